@@ -1,0 +1,1 @@
+int kestrova_resources_anchor = 0;
