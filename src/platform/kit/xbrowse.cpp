@@ -94,6 +94,10 @@ TXBrowse::TXBrowse(QWidget* parent)
 
 TXBrowse::~TXBrowse()
 {
+    // The view asks the model (which reads the columns) while it goes away:
+    // take it down while the columns still exist.
+    delete view_;
+    view_ = nullptr;
     if (source_ && subscription_)
         source_->unsubscribe(subscription_);
 }
@@ -288,7 +292,7 @@ TXBrowse::Row TXBrowse::readRow(qint64 key)
             // A field shown as the source writes it; numbers right-aligned.
             const QVariant v = source_->fieldValue(field_index_[c]);
             numeric = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
-            text = source_->fieldText(field_index_[c]);
+            text = source_->fieldText(field_index_[c], v);
         }
         row.texts.append(text);
         row.numeric.append(numeric);
@@ -462,7 +466,7 @@ void TXBrowse::updateScrollBar()
     vbar_->setValue(static_cast<int>(std::max<qint64>(0, at - 1) / scale));
     scroll_guard_ = false;
     const bool needed = !blank_ && count > visibleRows();
-    if (needed != vbar_->isVisible()) {
+    if (needed == vbar_->isHidden()) {
         vbar_->setVisible(needed);
         layoutParts();
     }
@@ -623,10 +627,10 @@ void TXBrowse::showEvent(QShowEvent* event)
 
 void TXBrowse::layoutParts()
 {
-    if (layout_guard_)
-        return;
+    if (layout_guard_ || !view_ || !vbar_)
+        return; // still being built
     layout_guard_ = true;
-    const int sbw = vbar_->isVisible() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vbar_) : 0;
+    const int sbw = !vbar_->isHidden() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vbar_) : 0;
     const QRect viewRect(0, 0, std::max(0, width() - sbw), height());
     if (view_->geometry() != viewRect)
         view_->setGeometry(viewRect);

@@ -9,7 +9,7 @@ namespace kit {
 
 RowSource::~RowSource() = default;
 
-QString RowSource::fieldText(int index) { return plainText(fieldValue(index)); }
+QString RowSource::fieldText(int, const QVariant& value) { return plainText(value); }
 
 int RowSource::subscribe(std::function<void(Event)> listener)
 {

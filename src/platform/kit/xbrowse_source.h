@@ -58,10 +58,11 @@ public:
     // QString. An invalid QVariant when the index is unknown or there is no
     // current record.
     virtual QVariant fieldValue(int index) = 0;
-    // A field of the current record as the grid shows it when its column has
-    // no picture: text as stored, a number as text in its own width, a date
-    // in the date format. The default converts fieldValue() with plainText().
-    virtual QString fieldText(int index);
+    // How the grid shows `value`, just read from field `index` of the current
+    // record, when its column has no picture: text as stored, a number as
+    // text in its own width, a date in the date format. The default is
+    // plainText(value); a table adapter knows the field's width and decimals.
+    virtual QString fieldText(int index, const QVariant& value);
 
     // Observers: the grid subscribes; the source (or code moving it) calls
     // notify(). Returns a token for unsubscribe().
