@@ -272,8 +272,9 @@ TEST_F(GridFixture, KeysReachTheWindowsHandlerAsVirtualKeyCodes)
         // does on Windows; the handlers ignore it.
         const size_t expected = (c.mods & Qt::ShiftModifier) ? 2u : 1u;
         ASSERT_EQ(got.size(), expected) << "key " << c.key;
-        if (expected == 2u)
+        if (expected == 2u) {
             EXPECT_EQ(got.front(), 16);
+        }
         EXPECT_EQ(got.back(), c.vk) << "key " << c.key;
     }
     // Navigation, Tab and F1 stay with the grid and the focus chain.
