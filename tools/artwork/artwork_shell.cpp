@@ -102,3 +102,23 @@ Drawing app16(QStringLiteral("icons"), QStringLiteral("app"), 64, 64, appIcon);
 Drawing appBitmap(QStringLiteral("bitmaps"), QStringLiteral("app"), 32, 32, appIcon);
 
 } // namespace
+
+namespace {
+
+// The message bar's web item: a small globe.
+Drawing webItem(QStringLiteral("bitmaps"), QStringLiteral("msg_tarnel"), 16, 16, [](QPainter& p, int w, int h) {
+    const QRectF r(1.5, 1.5, w - 3, h - 3);
+    QRadialGradient g(r.center() - QPointF(2, 2), w * 0.7);
+    g.setColorAt(0, palette::blueLight);
+    g.setColorAt(1, palette::blue);
+    p.setPen(QPen(palette::blue.darker(150), 1.0));
+    p.setBrush(g);
+    p.drawEllipse(r);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 170), 0.9));
+    p.drawEllipse(QRectF(r.center().x() - r.width() / 4.5, r.top(), r.width() / 2.25, r.height()));
+    p.drawLine(QPointF(r.left() + 1, r.center().y()), QPointF(r.right() - 1, r.center().y()));
+    p.drawLine(QPointF(r.center().x(), r.top() + 0.5), QPointF(r.center().x(), r.bottom() - 0.5));
+});
+
+} // namespace
