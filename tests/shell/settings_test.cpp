@@ -2,6 +2,7 @@
 // write-back of defaults.
 #include "platform/kit/ini.h"
 #include "shell/settings.h"
+#include "qt_support.h"
 #include "test_support.h"
 
 #include <QFile>
