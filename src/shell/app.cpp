@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTranslator>
 #include <QWindow>
@@ -137,7 +138,10 @@ TApplication::TApplication(const QString& folder)
     oWndMain->setBottomBar(msg_bar_);
     const QColor face = QApplication::palette().color(QPalette::Button);
     const QString web = webAddress();
-    oMsgItem3 = new TMsgItem(msg_bar_, web, 152, oFont, QColor(3, 95, 156), face, true,
+    // The item shows the address without its scheme, which fits its 152 pixels.
+    QString shown = web;
+    shown.remove(QRegularExpression(QStringLiteral("^[a-z]+://"), QRegularExpression::CaseInsensitiveOption));
+    oMsgItem3 = new TMsgItem(msg_bar_, shown, 152, oFont, QColor(3, 95, 156), face, true,
                              [web] { callEntry(QStringLiteral("GOWEB"), { web }); },
                              QStringLiteral("MSG_TARNEL"), QStringLiteral("MSG_TARNEL"),
                              QStringLiteral("visitar la web de tarnel"));
