@@ -1,6 +1,8 @@
 #include "app/modules.h"
 
+#include "shell/tips.h"
+
 void registerModules()
 {
-    // Each module adds its registration call here as it lands.
+    registerTipEntries();
 }
