@@ -1,0 +1,8 @@
+#include "app/modules.h"
+
+#include "shell/tips.h"
+
+void registerModules()
+{
+    registerTipEntries();
+}
