@@ -63,6 +63,9 @@ private:
 
 class TRibbonBar : public QWidget {
     Q_OBJECT
+    // The selected tab as a property, so code that knows the bar only as a
+    // widget (the application object storing it on close) can read it.
+    Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTabProperty NOTIFY tabChanged)
 public:
     // A ribbon `height` pixels high whose tab strip takes the top `topMargin`.
     explicit TRibbonBar(const QStringList& tabs, QWidget* parent = nullptr, int height = 120, int topMargin = 25);
@@ -81,6 +84,7 @@ public:
     int selectedTab() const { return selected_; }
     // Shows a tab's page; false, changing nothing, when the tab is out of range.
     bool setSelectedTab(int tab);
+    void setSelectedTabProperty(int tab) { setSelectedTab(tab); }
 
     int barHeight() const { return height(); }
     int topMargin() const { return top_margin_; }
