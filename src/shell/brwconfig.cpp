@@ -58,7 +58,7 @@ public:
         shown.header = u"Ver"_s;
         shown.width = kShownWidth;
         shown.alignment = Qt::AlignCenter;
-        shown.bitmap = [this] { return source_->fieldValue(kShown).toBool() ? u"16_CHECK"_s : QString(); };
+        shown.bitmap = [this] { return list_->source()->fieldValue(kShown).toBool() ? u"16_CHECK"_s : QString(); };
         list_->addColumn(shown);
         kit::XbColumn caption;
         caption.header = u"Columna"_s;

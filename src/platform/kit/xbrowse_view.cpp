@@ -170,8 +170,11 @@ void XbHeader::paintSection(QPainter* painter, const QRect& rect, int logicalInd
     painter->drawLine(rect.topRight(), rect.bottomRight());
     const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
     painter->setPen(QColor(30, 40, 60));
-    const QRect textRect = rect.adjusted(5, 0, -4, 0);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+    // Narrow columns (a check mark, a bitmap) get their caption centred.
+    const Qt::Alignment colAlign = logicalIndex < grid_->columnCount() ? grid_->column(logicalIndex + 1).alignment : Qt::Alignment();
+    const bool centred = (colAlign & Qt::AlignHCenter) || rect.width() < 40;
+    const QRect textRect = centred ? rect.adjusted(1, 0, -1, 0) : rect.adjusted(5, 0, -4, 0);
+    painter->drawText(textRect, (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
     painter->restore();
 }
