@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -397,6 +398,12 @@ TEST_F(GridFixture, MalformedOrForeignStateIsIgnored)
 
 TEST_F(GridFixture, StandardLookValuesApply)
 {
+    grid->goToKey(3);
+    grid->setFocus();
+    const QString shots = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(grid->grab().save(shots + QStringLiteral("/grid.png")));
+
     XbLook look;
     look.rowHeight = 21;
     look.headerHeight = 30;
