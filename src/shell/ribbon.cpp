@@ -156,6 +156,13 @@ kit::TRibbonBar* BuildRibbon(TApplication& app)
     // The stored tab, read directly: nothing is written back.
     const int stored = leadingNumber(readIniString(app.cIniFile, u"Config"_s, u"Ribbon"_s, u"1"_s));
 
+    // Built once at start-up; building again replaces the ribbon there is.
+    if (app.oRebar) {
+        if (app.oWndMain && app.oWndMain->topBar() == app.oRebar.data())
+            app.oWndMain->setTopBar(nullptr);
+        delete app.oRebar.data();
+    }
+
     const QStringList tabs = { u"Libros"_s, u"Discos"_s, u"Videos"_s, u"Software - Internet"_s, u"Utilidades"_s };
     auto* ribbon = new kit::TRibbonBar(tabs, app.oWndMain, kRibbonHeight, kRibbonTopMargin);
     ribbon->setObjectName(u"ribbon"_s);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -300,4 +301,15 @@ TEST_F(RibbonTest, HoverLookAndScreenshotOfTheMainWindow)
     const QImage window = app->oWndMain->grab().toImage();
     ASSERT_TRUE(window.save(shots + u"/main_window_ribbon.png"_s));
     EXPECT_EQ(window.width(), 1024);
+}
+
+TEST_F(RibbonTest, BuildingAgainReplacesTheRibbon)
+{
+    kit::TRibbonBar* first = start();
+    QPointer<kit::TRibbonBar> watch(first);
+    kit::TRibbonBar* second = BuildRibbon(*app);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(app->oRebar.data(), second);
+    EXPECT_EQ(app->oWndMain->topBar(), second);
+    EXPECT_EQ(app->oWndMain->findChildren<kit::TRibbonBar*>().size(), 1);
 }
