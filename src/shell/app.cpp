@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTranslator>
 #include <QWindow>
@@ -133,12 +134,17 @@ TApplication::TApplication(const QString& folder)
     oWndMain->resize(1024, 768);
     kit::setMainWindow(oWndMain);
 
-    msg_bar_ = new TMsgBar(oWndMain, cMsgBar, true, oFont);
+    msg_bar_ = new TMsgBar(oWndMain, cMsgBar, true, false, false, false, Qt::black, {}, {}, false);
+    msg_bar_->setFont(oFont);
+    msg_bar_->Default();
     oWndMain->setBottomBar(msg_bar_);
     const QColor face = QApplication::palette().color(QPalette::Button);
     const QString web = webAddress();
-    oMsgItem3 = new TMsgItem(msg_bar_, web, 152, oFont, QColor(3, 95, 156), face, true,
-                             [web] { callEntry(QStringLiteral("GOWEB"), { web }); },
+    // The item shows the address without its scheme, which fits its 152 pixels.
+    QString shown = web;
+    shown.remove(QRegularExpression(QStringLiteral("^[a-z]+://"), QRegularExpression::CaseInsensitiveOption));
+    oMsgItem3 = new TMsgItem(msg_bar_, shown, 152, oFont, QColor(3, 95, 156), face, true,
+                             [web](int, int) { callEntry(QStringLiteral("GOWEB"), { web }); },
                              QStringLiteral("MSG_TARNEL"), QStringLiteral("MSG_TARNEL"),
                              QStringLiteral("visitar la web de tarnel"));
     msg_bar_->DateOn();
@@ -396,6 +402,8 @@ bool SETWINCOORS(QWidget* window, const QString& iniFile)
 
 int MAIN(int argc, char** argv)
 {
+    INITTIME();
+    kit::setErrorLogContext([] { return QStringLiteral("Running time: ") + TIMEFROMSTART(); });
     kit::Application qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
 
