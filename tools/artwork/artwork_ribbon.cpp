@@ -538,17 +538,7 @@ Drawing reorder = bb("bb_u_reorder", [](QPainter& p) {
     }
     arrow(p, QPointF(24, 4), QPointF(24, 29), palette::green, 3.0);
 });
-Drawing index = bb("bb_index", [](QPainter& p) {
-    shadowed(p, roundRect(QRectF(3, 3, 19, 24), 1.5), palette::paper);
-    p.setPen(QPen(palette::ink.lighter(170), 1.2));
-    for (int y = 8; y <= 22; y += 4)
-        p.drawLine(QPointF(6, y), QPointF(18, y));
-    p.setPen(QPen(palette::ink, 3.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(23, 23), QPointF(29, 29));
-    p.setPen(QPen(palette::ink, 1.6));
-    p.setBrush(QColor(0xC8, 0xE0, 0xFA, 200));
-    p.drawEllipse(QRectF(13, 13, 12, 12));
-});
+// "BB_INDEX" (Reindexar) is the re-index dialog's own bitmap, drawn with the data layer's artwork.
 void zipBox(QPainter& p)
 {
     shadowed(p, roundRect(QRectF(4, 12, 24, 17), 2), palette::amber.darker(105));
