@@ -3,6 +3,7 @@
 
 #include "platform/kit/dialog.h"
 #include "platform/kit/xbrowse.h"
+#include "shell/common.h"
 #include "shell/msgbox.h"
 #include "shell/settings.h"
 
@@ -157,8 +158,12 @@ private:
             return;
         }
         grid_->swapVisual(static_cast<int>(row), static_cast<int>(other));
+        // The row's caption, shown flag and width move with its column.
         QList<QVariantList> rows = source_->rows();
-        rows.swapItemsAt(static_cast<int>(row - 1), static_cast<int>(other - 1));
+        if (direction < 0)
+            SWAPUPARRAY(rows, row);
+        else
+            SWAPDWARRAY(rows, row);
         source_->setRows(rows);
         source_->moveTo(other); // the list's current row moves with its column
         showWidth();
