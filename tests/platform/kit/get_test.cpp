@@ -208,6 +208,10 @@ TEST_F(GetTest, CancelClickedWithTheMouseSkipsValid)
         f.get->setFocus();
         type(edit(102), QStringLiteral("0"));
         QTest::mouseClick(dlg->control(2), Qt::LeftButton);
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "the click on Cancel did not close the dialog";
+            dlg->done(-1);
+        }
     });
     result = dlg->activate();
     EXPECT_EQ(result, QDialog::Rejected);
