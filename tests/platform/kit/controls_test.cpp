@@ -15,10 +15,10 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
+#include "qt_support.h"
+
 #include <gtest/gtest.h>
 #include <memory>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

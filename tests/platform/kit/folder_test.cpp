@@ -14,10 +14,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include "qt_support.h"
+
 #include <gtest/gtest.h>
 #include <memory>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

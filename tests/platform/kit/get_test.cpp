@@ -13,10 +13,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include "qt_support.h"
+
 #include <gtest/gtest.h>
 #include <memory>
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

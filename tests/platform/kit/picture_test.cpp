@@ -2,10 +2,9 @@
 // and the editing rules of the edit buffer, all without widgets.
 #include "platform/kit/picture.h"
 
-#include <gtest/gtest.h>
+#include "qt_support.h"
 
-// Failures print texts readably.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include <gtest/gtest.h>
 
 using kit::EditBuffer;
 using kit::Picture;
