@@ -157,6 +157,7 @@ public:
             auto* w = qobject_cast<QWidget*>(o);
             if (!w)
                 break;
+            swallow_release_ = nullptr;
             TControl* leaving = pending_.data();
             pending_ = nullptr;
             if (!leaving) {
@@ -167,12 +168,23 @@ public:
             }
             if (!leaving || inside(w, leaving->widget()) || isCancel(w))
                 break;
-            if (leaving->lostFocus())
+            blocked_ = false;
+            const bool passed = leaving->lostFocus();
+            // A check that ran a modal dialog (a question, a form) outlived
+            // the click: its release went nowhere, so the press is dropped
+            // too rather than leave a button held down. The user clicks again.
+            const bool stale = blocked_;
+            if (passed && !stale)
                 break;
-            swallow_release_ = w;
-            leaving->refocus();
+            if (!stale)
+                swallow_release_ = w;
+            if (!passed)
+                leaving->refocus();
             return true;
         }
+        case QEvent::WindowBlocked:
+            blocked_ = true;
+            break;
         case QEvent::MouseButtonRelease:
             if (swallow_release_ && o == swallow_release_) {
                 swallow_release_ = nullptr;
@@ -217,6 +229,7 @@ private:
 
     QPointer<TControl> pending_;
     QPointer<QObject> swallow_release_;
+    bool blocked_ = false; // a modal window opened while a check ran
 };
 
 QString containerName(const QWidget* container)

@@ -180,6 +180,35 @@ TEST_F(GetTest, ValidRunsBeforeAClickElsewhereAndCanRefuseIt)
     EXPECT_EQ(focus(), edit(103));
 }
 
+TEST_F(GetTest, AClickOutlivedByAModalCheckIsDropped)
+{
+    // A check that opens a dialog of its own (the "add it now?" question and
+    // the form it leads to) passes; the click that started it is not replayed.
+    QString author = QStringLiteral("Nuevo     ");
+    int checks = 0;
+    int picked = 0;
+    auto* get = new kit::TGet(101, dlg.get(), kit::bind(author));
+    get->setValid([&] {
+        ++checks;
+        QDialog form(dlg.get());
+        form.setModal(true);
+        QTimer::singleShot(20, &form, &QDialog::accept);
+        form.exec();
+        return true;
+    });
+    new kit::TButton(106, dlg.get(), [&] { ++picked; });
+    show();
+    get->setFocus();
+    type(edit(101), QStringLiteral("x"));
+    QTest::mouseClick(dlg->control(106), Qt::LeftButton);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(picked, 0);
+    EXPECT_FALSE(static_cast<QPushButton*>(dlg->control(106))->isDown());
+    QTest::mouseClick(dlg->control(106), Qt::LeftButton);
+    EXPECT_EQ(picked, 1);
+    EXPECT_EQ(checks, 1); // the field was left already
+}
+
 TEST_F(GetTest, EscSkipsValidAndLeavesTheVariable)
 {
     WidthField f;
