@@ -1,6 +1,7 @@
 #include "shell/common.h"
 
 #include "platform/kit/desktop.h"
+#include "platform/kit/filedialogs.h"
 
 #include "shell/msgbox.h"
 #include "shell/paths.h"
@@ -113,8 +114,7 @@ void GETDIR(QLineEdit* field, const FolderPicker& picker)
     if (!field)
         return;
     const QString start = nativePath(field->text().trimmed());
-    const QString chosen = picker ? picker(field, start)
-                                  : QFileDialog::getExistingDirectory(field->window(), QString(), start);
+    const QString chosen = picker ? picker(field, start) : kit::chooseFolder(QString(), start, field->window());
     if (chosen.isEmpty())
         return;
     field->setText(chosen.endsWith(u'/') || chosen.endsWith(u'\\') ? chosen : chosen + u'/');
