@@ -337,7 +337,7 @@ Status Table::skip(long n)
         return {};
     }
     if (n > 0) {
-        bof_ = false;
+        // At the end already (an empty table included) the flags stay as they are.
         for (long i = 0; i < n && !eof_; ++i) {
             auto next = nextInOrder(recno_);
             if (!next.ok())
@@ -347,6 +347,8 @@ Status Table::skip(long n)
                 return r.status();
             if (*r == 0)
                 toPhantom(false);
+            else
+                bof_ = false;
         }
         return {};
     }
