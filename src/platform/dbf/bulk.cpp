@@ -97,7 +97,13 @@ Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields
     if (Status s = DbfFile::writeEmptyTable(rep->file(), headerBytes(header)); !s.ok())
         return s;
 
-    const fs::path existingMemo = siblingNoCase(dbfPath, ".fpt");
+    // An existing memo file keeps its name; a new one takes the case of the
+    // table's extension ("libros.fpt" beside "libros.dbf", "NA.FPT" beside "NA.DBF").
+    const std::string ext = dbfPath.extension().string();
+    const bool upperExt = ext.size() > 1 && ext[1] >= 'A' && ext[1] <= 'Z';
+    fs::path existingMemo = siblingNoCase(dbfPath, ".fpt");
+    if (!isFile(existingMemo))
+        existingMemo.replace_extension(upperExt ? ".FPT" : ".fpt");
     std::optional<ReplacementFile> memoRep;
     if (withMemo) {
         auto m = ReplacementFile::create(existingMemo);
