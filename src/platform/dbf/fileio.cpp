@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
+#include <chrono>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,14 +273,14 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept
 Result<ReplacementFile> ReplacementFile::create(const fs::path& finalPath)
 {
     static std::atomic<unsigned> counter { 0 };
-    std::random_device rd;
     const fs::path folder = finalPath.has_parent_path() ? finalPath.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 20; ++attempt) {
         // A leading dot and a ".tmp" end keep the name away from any table
         // name the program looks for.
         const fs::path temp = folder
             / ("." + finalPath.filename().string() + "." + std::to_string(::getpid()) + "-"
-                + std::to_string(counter++) + "-" + std::to_string(rd() % 100000) + ".tmp");
+                + std::to_string(counter++) + "-"
+                + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000) + ".tmp");
         auto f = File::create(temp);
         if (!f.ok()) {
             if (f.status().code() == Status::Code::ioError || f.status().code() == Status::Code::notFound)

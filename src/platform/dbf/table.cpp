@@ -90,7 +90,6 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
     const size_t len = h.recordLength;
     t->blank_ = blankRecord(h);
     t->cacheCapacity_ = static_cast<std::uint32_t>(std::max<size_t>(1, kCacheBytes / len));
-    t->cache_.resize(static_cast<size_t>(t->cacheCapacity_) * len);
     t->cur_ = t->blank_.data();
     if (Status s = t->goTop(); !s.ok())
         return s;
@@ -171,6 +170,9 @@ const char* Table::fetch(std::uint32_t recno, Status& status)
         n = recno - first + 1;
     }
     cacheCount_ = 0;
+    // The buffer grows to what the walks need, so small tables keep small buffers.
+    if (cache_.size() < static_cast<size_t>(n) * len)
+        cache_.resize(static_cast<size_t>(n) * len);
     status = dbf_->readRecords(first, n, cache_.data());
     if (!status.ok())
         return nullptr;
@@ -794,7 +796,7 @@ Status Table::pack()
     const size_t len = dbf_->recordLength();
     const std::uint32_t total = dbf_->recordCount();
     const std::uint64_t headerLength = dbf_->header().headerLength;
-    std::vector<char> in(static_cast<size_t>(cacheCapacity_) * len);
+    std::vector<char> in(static_cast<size_t>(std::min(cacheCapacity_, std::max<std::uint32_t>(total, 1))) * len);
     std::vector<char> kept;
     kept.reserve(in.size());
     std::uint64_t offset = headerLength;
