@@ -1,7 +1,9 @@
 // dbfcheck --dump: a table's visible records as text, so that tables written
 // by different engines (or before and after a change) compare line by line.
 // Text and memo fields print as the upper-case hex of their bytes, so that
-// padding and code-page bytes are seen exactly.
+// padding and code-page bytes are seen exactly. A table that cannot be read,
+// a memo that cannot be read or a damaged table (whose sound records are
+// still printed) end the command with a one-line reason and exit code 1.
 #include "commands.h"
 
 #include "platform/dbf/date.h"
@@ -83,8 +85,14 @@ int dump(const Args& args, std::ostream& out, std::ostream& err)
             return 1;
         }
     }
+    const std::string damage = table.damage();
     if (auto s = table.close(); !s.ok()) {
         err << "dbfcheck: " << s.toString() << "\n";
+        return 1;
+    }
+    if (!damage.empty()) {
+        // The sound records are printed; the damage still fails the check.
+        err << "dbfcheck: damaged table: " << damage << "\n";
         return 1;
     }
     return 0;

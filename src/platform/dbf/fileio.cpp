@@ -283,8 +283,9 @@ Result<ReplacementFile> ReplacementFile::create(const fs::path& finalPath)
                 + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000) + ".tmp");
         auto f = File::create(temp);
         if (!f.ok()) {
-            if (f.status().code() == Status::Code::ioError || f.status().code() == Status::Code::notFound)
-                return f.status();
+            std::error_code ec;
+            if (!fs::exists(temp, ec))
+                return f.status(); // not a name clash: the folder cannot be written
             continue;
         }
         ReplacementFile r;

@@ -200,7 +200,7 @@ void Table::toPhantom(bool bofToo)
     bof_ = bofToo;
 }
 
-bool Table::visibleNow() const
+bool Table::visible() const
 {
     if (options_.deletedHidden && cur_[0] == kDeletedFlag)
         return false;
@@ -260,7 +260,7 @@ Result<std::uint32_t> Table::settleForward(std::uint32_t recno)
     while (recno != 0) {
         if (Status s = load(recno); !s.ok())
             return s;
-        if (visibleNow())
+        if (visible())
             return recno;
         auto next = nextInOrder(recno);
         if (!next.ok())
@@ -275,7 +275,7 @@ Result<std::uint32_t> Table::settleBackward(std::uint32_t recno)
     while (recno != 0) {
         if (Status s = load(recno); !s.ok())
             return s;
-        if (visibleNow())
+        if (visible())
             return recno;
         auto prev = prevInOrder(recno);
         if (!prev.ok())
@@ -518,6 +518,11 @@ Status Table::checkWritable() const
         return Status::corruption("damaged memo file makes the table read-only: " + memoDamage_);
     if (memo_ && memo_->format() != MemoFormat::fpt)
         return Status::notSupported("tables with DBT memo files are read-only: " + path_.string());
+    // Only the versions we write ourselves are changed: another format's
+    // extra bytes (Visual FoxPro's null flags) would not be kept right.
+    const std::uint8_t version = dbf_->header().version;
+    if (version != kVersionPlain && version != kVersionFoxMemo)
+        return Status::notSupported("tables of this version are read-only: " + path_.string());
     return {};
 }
 
@@ -662,6 +667,19 @@ Status Table::putRaw(int i, std::string_view bytes)
     if (!rec.ok())
         return rec.status();
     writeText(f, *rec, bytes);
+    return {};
+}
+
+Status Table::blankField(int i)
+{
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
+    if (field(i).type == FieldType::memo)
+        return putMemo(i, "");
+    auto rec = editable();
+    if (!rec.ok())
+        return rec.status();
+    writeText(field(i), *rec, "");
     return {};
 }
 

@@ -19,7 +19,9 @@
 //
 // Errors: every call that can fail returns a Status; a failed write leaves the
 // change pending in the record copy, so it can be retried or given up with
-// close(). A damaged table (see DbfFile::damage) opens for reading only.
+// close(). A damaged table (see DbfFile::damage) opens for reading only, and
+// so do tables in formats we read but do not write (dBase with DBT memos,
+// Visual FoxPro): changes to them are Code::notSupported.
 //
 // Not thread-safe: one thread uses a table at a time.
 #pragma once
@@ -88,6 +90,9 @@ public:
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     bool deleted() const { return cur_[0] == kDeletedFlag; }
+    // True when the current record passes the deleted-hidden setting and the
+    // filter, i.e. a walk would stop on it.
+    bool visible() const;
 
     // --- Navigation (each writes a pending record change first)
     Status goTop();
@@ -156,6 +161,9 @@ public:
     Status putMemo(int i, std::string_view value);
     // Field bytes as stored, cut or blank-padded to the width (not for M).
     Status putRaw(int i, std::string_view bytes);
+    // Empties the field: blanks (which read as "", 0, the empty date and
+    // false); a memo field loses its text.
+    Status blankField(int i);
 
     Status putText(std::string_view name, std::string_view value);
     Status putNumber(std::string_view name, double value);
@@ -208,7 +216,6 @@ private:
 
     Status load(std::uint32_t recno); // makes `recno` current (cur_)
     void toPhantom(bool bofToo);
-    bool visibleNow() const;
     const char* fetch(std::uint32_t recno, Status& status);
     Result<char*> editable();
     Status writeCurrent();

@@ -69,7 +69,9 @@ public:
         return {};
     }
 
-    // pack() and zap(): the record numbers change wholesale.
+    // pack() and zap(): the record numbers change wholesale. When the
+    // rewrite fails after `rewriting`, `rewritten` is not called and the
+    // table's files are as they were.
     virtual Status rewriting(Table& table, Rewrite kind)
     {
         (void)table, (void)kind;

@@ -236,6 +236,13 @@ TEST(DbfFile, VisualFoxProTableWithNullFlagsAndBinaryMemoPointers)
     EXPECT_EQ((*t)->memo("NOTAS").value(), "hola");
     ASSERT_OK((*t)->skip(1));
     EXPECT_EQ((*t)->memo("NOTAS").value(), "");
+    t.value().reset();
+
+    // We read this version but do not write it: its null flags would go wrong.
+    auto w = Table::open(dir / "vfp.dbf");
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ((*w)->putText("NOMBRE", "Luz").code(), Status::Code::notSupported);
+    EXPECT_EQ((*w)->appendBlank().code(), Status::Code::notSupported);
 }
 
 TEST(DbfFile, UnknownVersionsAndFieldTypesAreReportedNotGuessed)

@@ -237,3 +237,52 @@ TEST(Fixtures, CollateTableHoldsEveryByte)
         EXPECT_EQ(t->number("N"), r);
     }
 }
+
+TEST(Fixtures, ChangesToACopyKeepEverythingElseAsTheOtherEngineWroteIt)
+{
+    testsupport::TempDir dir;
+    testsupport::copyFixture("xbase/mixed.dbf", dir.path());
+    testsupport::copyFixture("xbase/mixed.fpt", dir.path());
+    const std::string dbfBefore = readBytes(dir / "mixed.dbf");
+    const std::string fptBefore = readBytes(dir / "mixed.fpt");
+    std::vector<std::string> memosBefore;
+    {
+        auto t = Table::open(dir / "mixed.dbf");
+        ASSERT_TRUE(t.ok()) << t.status().toString();
+        (*t)->setDeletedHidden(false);
+        for (expectOk((*t)->goTop()); !(*t)->eof(); expectOk((*t)->skip(1)))
+            memosBefore.push_back((*t)->memo("MXOBSERV").value());
+        ASSERT_OK((*t)->goTo(10));
+        ASSERT_OK((*t)->putMemo("MXOBSERV", "m\xE1s corto")); // fits: written over the old text
+        ASSERT_OK((*t)->putText("MXNOMBRE", "Nu\xF1o"));
+        ASSERT_OK((*t)->appendBlank());
+        ASSERT_OK((*t)->putText("MXNOMBRE", "Nuevo"));
+        ASSERT_OK((*t)->putMemo("MXOBSERV", std::string(300, 'n'))); // new blocks at the end
+        ASSERT_OK((*t)->close());
+    }
+    memosBefore[9] = "m\xE1s corto";
+    memosBefore.push_back(std::string(300, 'n'));
+
+    const std::string dbfAfter = readBytes(dir / "mixed.dbf");
+    // The header as the other engine wrote it (its flags byte included), but
+    // the date and the count; every record but the changed one as it was.
+    EXPECT_EQ(dbfAfter[28], 0x01);
+    EXPECT_EQ(dbfAfter.substr(8, 322 - 8), dbfBefore.substr(8, 322 - 8));
+    EXPECT_EQ(u32le(dbfAfter, 4), 3001u);
+    for (std::uint32_t r = 1; r <= 3000; ++r) {
+        if (r == 10)
+            continue;
+        ASSERT_EQ(dbfAfter.substr(322 + (r - 1) * 88, 88), dbfBefore.substr(322 + (r - 1) * 88, 88)) << r;
+    }
+    const std::string fptAfter = readBytes(dir / "mixed.fpt");
+    EXPECT_EQ(fptAfter.substr(4, 1024 - 4), fptBefore.substr(4, 1024 - 4)); // the extension area stays
+    EXPECT_EQ(fptAfter.size(), fptBefore.size() + 320); // 8 + 300 bytes: five 64-byte blocks
+
+    auto t = Table::open(dir / "mixed.dbf");
+    ASSERT_TRUE(t.ok());
+    (*t)->setDeletedHidden(false);
+    std::vector<std::string> memosAfter;
+    for (expectOk((*t)->goTop()); !(*t)->eof(); expectOk((*t)->skip(1)))
+        memosAfter.push_back((*t)->memo("MXOBSERV").value());
+    EXPECT_EQ(memosAfter, memosBefore);
+}

@@ -239,6 +239,13 @@ TEST_F(TableTest, FieldsByNameAndPositionWithWidthRules)
     EXPECT_EQ(table->text("NOPE"), "");
     EXPECT_EQ(table->number(42), 0);
 
+    ASSERT_OK(table->blankField(2));
+    EXPECT_EQ(table->rawField(2), "       ");
+    EXPECT_TRUE(table->empty(2));
+    ASSERT_OK(table->putMemo("NOTAS", "algo"));
+    ASSERT_OK(table->blankField(5));
+    EXPECT_EQ(table->memo(5).value(), "");
+
     ASSERT_OK(table->putText("NOTAS", "  \r\n ")); // text into a memo field
     EXPECT_TRUE(table->empty(5)); // blanks only
     ASSERT_OK(table->commit());
