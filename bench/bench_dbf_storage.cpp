@@ -64,9 +64,14 @@ const std::vector<dbf::FieldSpec> kBooks = {
 };
 
 // Windows-1252 words, some with accents, for titles and names.
-const char* const kWords[] = { "el", "la", "de", "amor", "tiempo", "c\xF3lera", "a\xF1os", "soledad", "ciudad",
-    "perros", "sombra", "viento", "casa", "esp\xEDritus", "noche", "d\xED" "as", "r\xEDo", "mar", "historia",
-    "secreto", "jard\xED" "n", "camino", "\xE1rbol", "ni\xF1o", "coraz\xF3n", "Amores", "guerra", "paz" };
+const char* const kWords[] = { "el", "la", "de", "amor", "tiempo", "c\xF3lera", "a\xF1os", "soledad",
+    "ciudad", "perros", "sombra", "viento", "casa", "esp\xEDritus", "noche",
+    "d\xED"
+    "as",
+    "r\xEDo", "mar", "historia", "secreto",
+    "jard\xED"
+    "n",
+    "camino", "\xE1rbol", "ni\xF1o", "coraz\xF3n", "Amores", "guerra", "paz" };
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
 
 class Generator {
@@ -79,8 +84,7 @@ public:
     {
         std::string s;
         for (int i = 0; i < n; ++i) {
-            if (i)
-                s += ' ';
+            if (i) s += ' ';
             s += kWords[random_() % kWordCount];
         }
         return s;
@@ -126,12 +130,16 @@ void fillRecord(dbf::Table& t, Generator& g, std::uint32_t i)
     check(t.putNumber(7, 1 + g.next(20)), "edition");
     check(t.putText(8, "84-" + std::to_string(100000 + g.next(900000))), "isbn");
     check(t.putNumber(9, g.next(100000) / 100.0), "price");
-    check(t.putDate(10, dbf::makeDate(1990 + static_cast<int>(g.next(35)), 1 + static_cast<int>(g.next(12)),
-                            1 + static_cast<int>(g.next(28)))),
+    check(t.putDate(10,
+              dbf::makeDate(1990 + static_cast<int>(g.next(35)), 1 + static_cast<int>(g.next(12)),
+                  1 + static_cast<int>(g.next(28)))),
         "date");
     check(t.putText(12, g.words(1)), "subject");
     check(t.putText(13, "Espa\xF1ol"), "language");
-    check(t.putText(16, "Estanter\xED" "a " + std::to_string(g.next(50))), "location");
+    check(t.putText(16,
+              "Estanter\xED"
+              "a " + std::to_string(g.next(50))),
+        "location");
     check(t.putNumber(18, 50 + g.next(900)), "pages");
     check(t.putNumber(20, g.next(11)), "rating");
     if (i % 5 == 0)
@@ -156,8 +164,7 @@ double append(const fs::path& p, std::uint32_t count, bool commitEach, unsigned 
     for (std::uint32_t i = 1; i <= count; ++i) {
         check(t->appendBlank(), "append");
         fillRecord(*t, g, i);
-        if (commitEach)
-            check(t->commit(), "commit");
+        if (commitEach) check(t->commit(), "commit");
     }
     check(t->commit(), "commit");
     const double seconds = secondsSince(start);
@@ -194,8 +201,7 @@ ScanResult bestScan(dbf::Table& t, const std::string& word, bool copying, int ru
     ScanResult best { 1e9, 0 };
     for (int i = 0; i < runs; ++i) {
         const ScanResult r = scan(t, word, copying);
-        if (r.seconds < best.seconds)
-            best = r;
+        if (r.seconds < best.seconds) best = r;
     }
     return best;
 }
@@ -233,9 +239,11 @@ int main(int argc, char** argv)
     {
         auto t = openTable(books);
         const ScanResult inPlace = bestScan(*t, "amor", false, 5);
-        std::printf("scan-100k         %8.2f ms  %u matches of AMOR\n", inPlace.seconds * 1e3, inPlace.matches);
+        std::printf(
+            "scan-100k         %8.2f ms  %u matches of AMOR\n", inPlace.seconds * 1e3, inPlace.matches);
         const ScanResult copying = bestScan(*t, "amor", true, 5);
-        std::printf("scan-100k-upper   %8.2f ms  %u matches of AMOR\n", copying.seconds * 1e3, copying.matches);
+        std::printf(
+            "scan-100k-upper   %8.2f ms  %u matches of AMOR\n", copying.seconds * 1e3, copying.matches);
     }
     const long peak100k = peakMemoryKiB();
     std::printf("peak memory after the 100k runs: %ld KiB\n", peak100k);

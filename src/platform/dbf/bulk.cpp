@@ -20,8 +20,14 @@ bool isFile(const fs::path& p)
     return fs::is_regular_file(p, ec);
 }
 
-bool isNumber(FieldType t) { return t == FieldType::numeric || t == FieldType::floating; }
-bool isTextual(FieldType t) { return t == FieldType::character || t == FieldType::memo; }
+bool isNumber(FieldType t)
+{
+    return t == FieldType::numeric || t == FieldType::floating;
+}
+bool isTextual(FieldType t)
+{
+    return t == FieldType::character || t == FieldType::memo;
+}
 
 struct FieldCopy {
     int from;
@@ -34,10 +40,8 @@ Status copyField(Table& target, Table& source, const FieldCopy& c)
     const Field& tf = target.field(c.to);
     if (sf.type == FieldType::memo) {
         auto text = source.memo(c.from);
-        if (!text.ok())
-            return text.status();
-        if (text->empty())
-            return {};
+        if (!text.ok()) return text.status();
+        if (text->empty()) return {};
         return tf.type == FieldType::memo ? target.putMemo(c.to, *text) : target.putText(c.to, *text);
     }
     switch (tf.type) {
@@ -51,8 +55,7 @@ Status copyField(Table& target, Table& source, const FieldCopy& c)
     case FieldType::floating:
         if (sf.width == tf.width && sf.decimals == tf.decimals)
             return target.putRaw(c.to, source.rawField(c.from)); // same layout: keep the bytes
-        if (emptyText(source.rawField(c.from)))
-            return {};
+        if (emptyText(source.rawField(c.from))) return {};
         return target.putNumber(c.to, source.number(c.from));
     case FieldType::date:
         return target.putDate(c.to, source.date(c.from));
@@ -64,10 +67,8 @@ Status copyField(Table& target, Table& source, const FieldCopy& c)
 
 bool compatible(FieldType from, FieldType to)
 {
-    if (from == to)
-        return true;
-    if (isNumber(from) && isNumber(to))
-        return true;
+    if (from == to) return true;
+    if (isNumber(from) && isNumber(to)) return true;
     return isTextual(from) && isTextual(to);
 }
 
@@ -75,8 +76,7 @@ bool compatible(FieldType from, FieldType to)
 
 Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields)
 {
-    if (Status s = checkFieldSpecs(fields); !s.ok())
-        return s;
+    if (Status s = checkFieldSpecs(fields); !s.ok()) return s;
     const DbfHeader header = newHeader(fields);
     const bool withMemo = header.memoFormat != MemoFormat::none;
 
@@ -86,41 +86,33 @@ Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields
     std::optional<File> old;
     if (isFile(dbfPath)) {
         auto f = File::open(dbfPath, Access::readWrite);
-        if (!f.ok())
-            return f.status();
+        if (!f.ok()) return f.status();
         old.emplace(std::move(*f));
     }
 
     auto rep = ReplacementFile::create(dbfPath);
-    if (!rep.ok())
-        return rep.status();
-    if (Status s = DbfFile::writeEmptyTable(rep->file(), headerBytes(header)); !s.ok())
-        return s;
+    if (!rep.ok()) return rep.status();
+    if (Status s = DbfFile::writeEmptyTable(rep->file(), headerBytes(header)); !s.ok()) return s;
 
     // An existing memo file keeps its name; a new one takes the case of the
     // table's extension ("libros.fpt" beside "libros.dbf", "NA.FPT" beside "NA.DBF").
     const std::string ext = dbfPath.extension().string();
     const bool upperExt = ext.size() > 1 && ext[1] >= 'A' && ext[1] <= 'Z';
     fs::path existingMemo = siblingNoCase(dbfPath, ".fpt");
-    if (!isFile(existingMemo))
-        existingMemo.replace_extension(upperExt ? ".FPT" : ".fpt");
+    if (!isFile(existingMemo)) existingMemo.replace_extension(upperExt ? ".FPT" : ".fpt");
     std::optional<ReplacementFile> memoRep;
     if (withMemo) {
         auto m = ReplacementFile::create(existingMemo);
-        if (!m.ok())
-            return m.status();
+        if (!m.ok()) return m.status();
         const std::string image = MemoFile::emptyFptImage(kFptNewBlockSize);
-        if (Status s = m->file().writeAt(0, image.data(), image.size()); !s.ok())
-            return s;
+        if (Status s = m->file().writeAt(0, image.data(), image.size()); !s.ok()) return s;
         memoRep.emplace(std::move(*m));
     }
     // The table first: the new, empty table beside an old memo file is
     // consistent, while the old table beside a new memo file would not be.
-    if (Status s = rep->commit(); !s.ok())
-        return s;
+    if (Status s = rep->commit(); !s.ok()) return s;
     if (memoRep) {
-        if (Status s = memoRep->commit(); !s.ok())
-            return s;
+        if (Status s = memoRep->commit(); !s.ok()) return s;
     } else {
         for (const char* ext : { ".fpt", ".dbt" }) {
             const fs::path stale = siblingNoCase(dbfPath, ext);
@@ -134,10 +126,8 @@ Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields
 
 Result<std::uint32_t> appendFrom(Table& target, Table& source)
 {
-    if (&target == &source)
-        return Status::invalidArgument("a table cannot be appended to itself");
-    if (Status s = target.flush(); !s.ok())
-        return s;
+    if (&target == &source) return Status::invalidArgument("a table cannot be appended to itself");
+    if (Status s = target.flush(); !s.ok()) return s;
     std::vector<FieldCopy> copies;
     for (int to = 0; to < target.fieldCount(); ++to) {
         const int from = source.fieldIndex(target.field(to).name);
@@ -154,25 +144,23 @@ Result<std::uint32_t> appendFrom(Table& target, Table& source)
             failure = s;
             break;
         }
-        if (source.deleted())
-            continue;
+        if (source.deleted()) continue;
         if (Status s = target.appendBlank(); !s.ok()) {
             failure = s;
             break;
         }
         for (const FieldCopy& c : copies) {
             if (Status s = copyField(target, source, c); !s.ok()) {
-                failure = s.withContext("record " + std::to_string(r) + " of " + source.path().filename().string());
+                failure = s.withContext(
+                    "record " + std::to_string(r) + " of " + source.path().filename().string());
                 break;
             }
         }
         ++appended;
     }
-    if (Status s = target.flush(); failure.ok() && !s.ok())
-        failure = s;
+    if (Status s = target.flush(); failure.ok() && !s.ok()) failure = s;
     (void)source.goTo(saved);
-    if (!failure.ok())
-        return failure;
+    if (!failure.ok()) return failure;
     return appended;
 }
 
@@ -182,8 +170,7 @@ Result<std::uint32_t> appendFrom(Table& target, const fs::path& sourcePath)
     options.access = Access::readOnly;
     options.noIndex = true;
     auto source = Table::open(sourcePath, options);
-    if (!source.ok())
-        return source.status();
+    if (!source.ok()) return source.status();
     auto result = appendFrom(target, **source);
     (void)(*source)->close();
     return result;

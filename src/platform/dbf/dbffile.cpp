@@ -35,7 +35,10 @@ void putU16le(char* p, std::uint32_t v)
     p[1] = static_cast<char>(v >> 8 & 0xFF);
 }
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string upperName(std::string_view name)
 {
@@ -64,8 +67,7 @@ std::string hexByte(unsigned v)
 
 std::string describeType(char t)
 {
-    if (t >= 0x21 && t <= 0x7E)
-        return std::string("'") + t + "'";
+    if (t >= 0x21 && t <= 0x7E) return std::string("'") + t + "'";
     return hexByte(static_cast<unsigned char>(t));
 }
 
@@ -95,12 +97,10 @@ void putDate(char* p, const Date& d)
 
 Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
 {
-    if (size < kHeaderPrefixSize)
-        return Status::corruption("file too short for a table header");
+    if (size < kHeaderPrefixSize) return Status::corruption("file too short for a table header");
     DbfHeader h;
     h.version = data[0];
-    if (!knownVersion(h.version))
-        return Status::notSupported("unknown table version " + hexByte(h.version));
+    if (!knownVersion(h.version)) return Status::notSupported("unknown table version " + hexByte(h.version));
     int year = 1900 + data[1];
     if (year < 1980) // some writers stored the year modulo 100
         year += 100;
@@ -126,8 +126,7 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
             terminated = true;
             break;
         }
-        if (pos + kDescriptorSize > h.headerLength)
-            break;
+        if (pos + kDescriptorSize > h.headerLength) break;
         const unsigned char* d = data + pos;
         size_t nameLen = 0;
         while (nameLen < 11 && d[nameLen] != 0)
@@ -136,8 +135,8 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
         if (name.empty())
-            return Status::corruption("field " + std::to_string((pos - kHeaderPrefixSize) / kDescriptorSize + 1)
-                + " has no name");
+            return Status::corruption(
+                "field " + std::to_string((pos - kHeaderPrefixSize) / kDescriptorSize + 1) + " has no name");
         const char type = static_cast<char>(d[11]);
         const int width = d[16];
         const int decimals = d[17];
@@ -157,16 +156,15 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
         switch (type) {
         case 'C':
             f.type = FieldType::character;
-            if (width < 1)
-                return Status::corruption("field " + name + " has width 0");
+            if (width < 1) return Status::corruption("field " + name + " has width 0");
             f.decimals = 0;
             break;
         case 'N':
         case 'F':
             f.type = type == 'N' ? FieldType::numeric : FieldType::floating;
             if (width < 1 || width > 20 || (decimals > 0 && decimals >= width))
-                return Status::corruption("field " + name + " has an impossible width " + std::to_string(width)
-                    + "," + std::to_string(decimals));
+                return Status::corruption("field " + name + " has an impossible width "
+                    + std::to_string(width) + "," + std::to_string(decimals));
             break;
         case 'D':
             f.type = FieldType::date;
@@ -190,16 +188,14 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
             hasMemo = true;
             break;
         default:
-            return Status::notSupported("field " + name + " has type " + describeType(type)
-                + ", which this engine does not read");
+            return Status::notSupported(
+                "field " + name + " has type " + describeType(type) + ", which this engine does not read");
         }
         offset += width;
         h.fields.push_back(std::move(f));
     }
-    if (!terminated && h.fields.empty())
-        return Status::corruption("no field descriptors in the header");
-    if (h.fields.empty())
-        return Status::corruption("table without fields");
+    if (!terminated && h.fields.empty()) return Status::corruption("no field descriptors in the header");
+    if (h.fields.empty()) return Status::corruption("table without fields");
     if (static_cast<std::uint32_t>(offset) > h.recordLength)
         return Status::corruption("record length " + std::to_string(h.recordLength)
             + " shorter than its fields (" + std::to_string(offset) + ")");
@@ -216,10 +212,8 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
 
 Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
 {
-    if (specs.empty())
-        return Status::invalidArgument("a table needs at least one field");
-    if (specs.size() > 255)
-        return Status::invalidArgument("a table holds at most 255 fields");
+    if (specs.empty()) return Status::invalidArgument("a table needs at least one field");
+    if (specs.size() > 255) return Status::invalidArgument("a table holds at most 255 fields");
     int recordLength = 1;
     for (size_t i = 0; i < specs.size(); ++i) {
         const FieldSpec& s = specs[i];
@@ -227,12 +221,13 @@ Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
         if (n.empty() || static_cast<int>(n.size()) > kMaxNameLength)
             return Status::invalidArgument("field name '" + n + "' must have 1 to 10 characters");
         const bool letterFirst = (n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z');
-        if (!letterFirst)
-            return Status::invalidArgument("field name '" + n + "' must start with a letter");
+        if (!letterFirst) return Status::invalidArgument("field name '" + n + "' must start with a letter");
         for (char c : n) {
-            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            const bool ok
+                = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
             if (!ok)
-                return Status::invalidArgument("field name '" + n + "' holds a character other than A-Z, 0-9, _");
+                return Status::invalidArgument(
+                    "field name '" + n + "' holds a character other than A-Z, 0-9, _");
         }
         for (size_t j = 0; j < i; ++j)
             if (upperName(specs[j].name) == upperName(n))
@@ -243,8 +238,7 @@ Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
         case FieldType::character:
             if (width < 1 || width > 254)
                 return Status::invalidArgument("text field " + n + " must be 1 to 254 wide");
-            if (s.decimals != 0)
-                return Status::invalidArgument("text field " + n + " cannot have decimals");
+            if (s.decimals != 0) return Status::invalidArgument("text field " + n + " cannot have decimals");
             break;
         case FieldType::numeric:
         case FieldType::floating:
@@ -257,16 +251,15 @@ Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
         case FieldType::logical:
         case FieldType::memo:
             if (width != fixed || s.decimals != 0)
-                return Status::invalidArgument("field " + n + " must have width " + std::to_string(fixed)
-                    + " and no decimals");
+                return Status::invalidArgument(
+                    "field " + n + " must have width " + std::to_string(fixed) + " and no decimals");
             break;
         default:
             return Status::invalidArgument("field " + n + " has an unknown type");
         }
         recordLength += width;
     }
-    if (recordLength > 65535)
-        return Status::invalidArgument("record longer than 65535 bytes");
+    if (recordLength > 65535) return Status::invalidArgument("record longer than 65535 bytes");
     return {};
 }
 
@@ -321,13 +314,15 @@ std::string headerBytes(const DbfHeader& h)
     return out;
 }
 
-std::string blankRecord(const DbfHeader& header) { return std::string(header.recordLength, ' '); }
+std::string blankRecord(const DbfHeader& header)
+{
+    return std::string(header.recordLength, ' ');
+}
 
 Result<std::unique_ptr<DbfFile>> DbfFile::open(const fs::path& path, Access access)
 {
     auto file = File::open(path, access);
-    if (!file.ok())
-        return file.status();
+    if (!file.ok()) return file.status();
     return load(std::move(*file), access);
 }
 
@@ -335,22 +330,17 @@ Result<std::unique_ptr<DbfFile>> DbfFile::load(File file, Access access)
 {
     const std::string name = file.path().string();
     auto size = file.size();
-    if (!size.ok())
-        return size.status();
+    if (!size.ok()) return size.status();
     unsigned char prefix[kHeaderPrefixSize];
     auto got = file.readAt(0, prefix, sizeof prefix);
-    if (!got.ok())
-        return got.status();
-    if (*got < sizeof prefix)
-        return Status::corruption("file too short for a table header: " + name);
+    if (!got.ok()) return got.status();
+    if (*got < sizeof prefix) return Status::corruption("file too short for a table header: " + name);
     const std::uint32_t headerLength = getU16le(prefix + 8);
     std::string raw(std::max<size_t>(headerLength, kHeaderPrefixSize), '\0');
     auto gotAll = file.readAt(0, raw.data(), raw.size());
-    if (!gotAll.ok())
-        return gotAll.status();
+    if (!gotAll.ok()) return gotAll.status();
     auto header = parseHeader(reinterpret_cast<const unsigned char*>(raw.data()), *gotAll);
-    if (!header.ok())
-        return header.status().withContext(name);
+    if (!header.ok()) return header.status().withContext(name);
 
     auto dbf = std::unique_ptr<DbfFile>(new DbfFile());
     dbf->access_ = access;
@@ -376,8 +366,7 @@ Status DbfFile::writeEmptyTable(File& file, std::string_view headerImage)
 
 Status DbfFile::checkWritable() const
 {
-    if (!file_.isOpen())
-        return Status::invalidArgument("table is closed");
+    if (!file_.isOpen()) return Status::invalidArgument("table is closed");
     if (access_ == Access::readOnly)
         return Status::invalidArgument("table opened read-only: " + path().string());
     if (!damage_.empty())
@@ -389,29 +378,27 @@ Status DbfFile::readRecords(std::uint32_t first, std::uint32_t count, char* out)
 {
     if (first < 1 || count == 0 || first - 1 + static_cast<std::uint64_t>(count) > header_.recordCount)
         return Status::invalidArgument("record range outside the table");
-    const std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(first - 1) * header_.recordLength;
+    const std::uint64_t offset
+        = header_.headerLength + static_cast<std::uint64_t>(first - 1) * header_.recordLength;
     return file_.readExact(offset, out, static_cast<size_t>(count) * header_.recordLength);
 }
 
 Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
 {
-    if (Status s = checkWritable(); !s.ok())
-        return s;
+    if (Status s = checkWritable(); !s.ok()) return s;
     if (recno < 1 || recno > header_.recordCount + 1)
         return Status::invalidArgument("record " + std::to_string(recno) + " outside the table");
-    const std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
+    const std::uint64_t offset
+        = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
     if (recno <= header_.recordCount) {
-        if (Status s = file_.writeAt(offset, image, header_.recordLength); !s.ok())
-            return s;
+        if (Status s = file_.writeAt(offset, image, header_.recordLength); !s.ok()) return s;
         dateStale_ = true;
     } else {
-        if (header_.recordCount == UINT32_MAX)
-            return Status::invalidArgument("table full");
+        if (header_.recordCount == UINT32_MAX) return Status::invalidArgument("table full");
         // The new record and the end-of-file byte go in one write.
         std::string bytes(image, header_.recordLength);
         bytes += kEndOfFile;
-        if (Status s = file_.writeAt(offset, bytes.data(), bytes.size()); !s.ok())
-            return s;
+        if (Status s = file_.writeAt(offset, bytes.data(), bytes.size()); !s.ok()) return s;
         ++header_.recordCount;
         headerDirty_ = true;
     }
@@ -439,25 +426,20 @@ Status DbfFile::writeHeaderPrefix()
 
 Status DbfFile::commit()
 {
-    if (!file_.isOpen())
-        return Status::invalidArgument("table is closed");
+    if (!file_.isOpen()) return Status::invalidArgument("table is closed");
     if (dataDirty_) {
-        if (Status s = file_.sync(); !s.ok())
-            return s;
+        if (Status s = file_.sync(); !s.ok()) return s;
         dataDirty_ = false;
     }
     if (dateStale_) {
-        if (header_.lastUpdate != Date::today())
-            headerDirty_ = true;
+        if (header_.lastUpdate != Date::today()) headerDirty_ = true;
         dateStale_ = false;
     }
     if (headerDirty_) {
         // The header's date changes at most once a day, the count only with
         // appends: a commit of changed records alone costs one sync.
-        if (Status s = writeHeaderPrefix(); !s.ok())
-            return s;
-        if (Status s = file_.sync(); !s.ok())
-            return s;
+        if (Status s = writeHeaderPrefix(); !s.ok()) return s;
+        if (Status s = file_.sync(); !s.ok()) return s;
         headerDirty_ = false;
     }
     return {};
@@ -475,8 +457,7 @@ std::string DbfFile::headerImage(std::uint32_t recordCount) const
 Status DbfFile::adopt(File file)
 {
     auto loaded = load(std::move(file), access_);
-    if (!loaded.ok())
-        return loaded.status();
+    if (!loaded.ok()) return loaded.status();
     DbfFile& other = **loaded;
     file_ = std::move(other.file_);
     header_ = std::move(other.header_);
@@ -490,8 +471,7 @@ Status DbfFile::adopt(File file)
 
 Status DbfFile::close()
 {
-    if (!file_.isOpen())
-        return {};
+    if (!file_.isOpen()) return {};
     Status s;
     if (access_ == Access::readWrite && damage_.empty() && (dataDirty_ || headerDirty_ || dateStale_))
         s = commit();

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <chrono>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,15 +22,16 @@ std::function<void(std::string_view)>& rewriteHook()
     return hook;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
 }
 
@@ -41,10 +42,8 @@ Status lockFile(int fd, Access access, const fs::path& path)
 {
     const int op = (access == Access::readWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
     while (::flock(fd, op) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == EWOULDBLOCK)
-            return Status::locked("file in use by another open: " + path.string());
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return Status::locked("file in use by another open: " + path.string());
         return Status::fromErrno("cannot lock", path.string(), errno);
     }
     return {};
@@ -52,7 +51,10 @@ Status lockFile(int fd, Access access, const fs::path& path)
 
 } // namespace
 
-File::~File() { close(); }
+File::~File()
+{
+    close();
+}
 
 File::File(File&& other) noexcept
     : fd_(other.fd_)
@@ -79,9 +81,8 @@ Result<File> File::open(const fs::path& path, Access access)
     do {
         fd = ::open(path.c_str(), flags);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return Status::fromErrno("cannot open", path.string(), errno);
-    struct stat st {};
+    if (fd < 0) return Status::fromErrno("cannot open", path.string(), errno);
+    struct stat st { };
     if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
         return Status::invalidArgument("not a regular file: " + path.string());
@@ -89,8 +90,7 @@ Result<File> File::open(const fs::path& path, Access access)
     File f;
     f.fd_ = fd;
     f.path_ = path;
-    if (Status s = lockFile(fd, access, path); !s.ok())
-        return s;
+    if (Status s = lockFile(fd, access, path); !s.ok()) return s;
     return f;
 }
 
@@ -100,13 +100,11 @@ Result<File> File::create(const fs::path& path)
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return Status::fromErrno("cannot create", path.string(), errno);
+    if (fd < 0) return Status::fromErrno("cannot create", path.string(), errno);
     File f;
     f.fd_ = fd;
     f.path_ = path;
-    if (Status s = lockFile(fd, Access::readWrite, path); !s.ok())
-        return s;
+    if (Status s = lockFile(fd, Access::readWrite, path); !s.ok()) return s;
     return f;
 }
 
@@ -117,12 +115,10 @@ Result<size_t> File::readAt(std::uint64_t offset, void* buffer, size_t size) con
     while (done < size) {
         const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return Status::fromErrno("cannot read", path_.string(), errno);
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         done += static_cast<size_t>(n);
     }
     return done;
@@ -131,10 +127,8 @@ Result<size_t> File::readAt(std::uint64_t offset, void* buffer, size_t size) con
 Status File::readExact(std::uint64_t offset, void* buffer, size_t size) const
 {
     auto n = readAt(offset, buffer, size);
-    if (!n.ok())
-        return n.status();
-    if (*n != size)
-        return Status::corruption("unexpected end of file in " + path_.string());
+    if (!n.ok()) return n.status();
+    if (*n != size) return Status::corruption("unexpected end of file in " + path_.string());
     return {};
 }
 
@@ -145,8 +139,7 @@ Status File::writeAt(std::uint64_t offset, const void* buffer, size_t size)
     while (done < size) {
         const ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return Status::fromErrno("cannot write", path_.string(), errno);
         }
         done += static_cast<size_t>(n);
@@ -156,17 +149,15 @@ Status File::writeAt(std::uint64_t offset, const void* buffer, size_t size)
 
 Result<std::uint64_t> File::size() const
 {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        return Status::fromErrno("cannot stat", path_.string(), errno);
+    struct stat st { };
+    if (::fstat(fd_, &st) != 0) return Status::fromErrno("cannot stat", path_.string(), errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 Status File::truncate(std::uint64_t size)
 {
     while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-        if (errno == EINTR)
-            continue;
+        if (errno == EINTR) continue;
         return Status::fromErrno("cannot truncate", path_.string(), errno);
     }
     return {};
@@ -175,8 +166,7 @@ Status File::truncate(std::uint64_t size)
 Status File::sync()
 {
     while (::fdatasync(fd_) != 0) {
-        if (errno == EINTR)
-            continue;
+        if (errno == EINTR) continue;
         return Status::fromErrno("cannot sync", path_.string(), errno);
     }
     return {};
@@ -194,17 +184,13 @@ Result<fs::path> findFileNoCase(const fs::path& folder, std::string_view name)
 {
     std::error_code ec;
     const fs::path exact = folder / std::string(name);
-    if (fs::is_regular_file(exact, ec))
-        return exact;
+    if (fs::is_regular_file(exact, ec)) return exact;
     fs::directory_iterator it(folder, ec);
-    if (ec)
-        return Status::notFound("cannot read folder " + folder.string() + ": " + ec.message());
+    if (ec) return Status::notFound("cannot read folder " + folder.string() + ": " + ec.message());
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            break;
+        if (ec) break;
         const std::string candidate = it->path().filename().string();
-        if (equalNoCase(candidate, name) && it->is_regular_file(ec))
-            return it->path();
+        if (equalNoCase(candidate, name) && it->is_regular_file(ec)) return it->path();
     }
     return Status::notFound("file not found: " + (folder / std::string(name)).string());
 }
@@ -222,8 +208,7 @@ Status syncFolder(const fs::path& folder)
 {
     const fs::path dir = folder.empty() ? fs::path(".") : folder;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Status::fromErrno("cannot open folder", dir.string(), errno);
+    if (fd < 0) return Status::fromErrno("cannot open folder", dir.string(), errno);
     int rc;
     do {
         rc = ::fsync(fd);
@@ -280,12 +265,12 @@ Result<ReplacementFile> ReplacementFile::create(const fs::path& finalPath)
         const fs::path temp = folder
             / ("." + finalPath.filename().string() + "." + std::to_string(::getpid()) + "-"
                 + std::to_string(counter++) + "-"
-                + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000) + ".tmp");
+                + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000)
+                + ".tmp");
         auto f = File::create(temp);
         if (!f.ok()) {
             std::error_code ec;
-            if (!fs::exists(temp, ec))
-                return f.status(); // not a name clash: the folder cannot be written
+            if (!fs::exists(temp, ec)) return f.status(); // not a name clash: the folder cannot be written
             continue;
         }
         ReplacementFile r;
@@ -300,8 +285,7 @@ Result<ReplacementFile> ReplacementFile::create(const fs::path& finalPath)
 Status ReplacementFile::commit()
 {
     rewriteStep("rewrite-written");
-    if (Status s = file_.sync(); !s.ok())
-        return s;
+    if (Status s = file_.sync(); !s.ok()) return s;
     rewriteStep("rewrite-synced");
     if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
         return Status::fromErrno("cannot rename over", finalPath_.string(), errno);
@@ -311,12 +295,14 @@ Status ReplacementFile::commit()
     return syncFolder(finalPath_.has_parent_path() ? finalPath_.parent_path() : fs::path("."));
 }
 
-void TEST_setRewriteHook(std::function<void(std::string_view step)> hook) { rewriteHook() = std::move(hook); }
+void TEST_setRewriteHook(std::function<void(std::string_view step)> hook)
+{
+    rewriteHook() = std::move(hook);
+}
 
 void rewriteStep(std::string_view step)
 {
-    if (rewriteHook())
-        rewriteHook()(step);
+    if (rewriteHook()) rewriteHook()(step);
 }
 
 } // namespace dbf

@@ -8,9 +8,15 @@
 
 namespace dbf {
 
-double readNumber(const Field& f, const char* record) { return val(fieldBytes(f, record)); }
+double readNumber(const Field& f, const char* record)
+{
+    return val(fieldBytes(f, record));
+}
 
-Date readDate(const Field& f, const char* record) { return dateFromDtos(fieldBytes(f, record)); }
+Date readDate(const Field& f, const char* record)
+{
+    return dateFromDtos(fieldBytes(f, record));
+}
 
 bool readLogical(const Field& f, const char* record)
 {
@@ -32,14 +38,12 @@ Result<std::uint32_t> readMemoBlock(const Field& f, const char* record)
         ++i;
     while (i < w && p[i] >= '0' && p[i] <= '9') {
         block = block * 10 + (p[i] - '0');
-        if (block > 0xFFFFFFFFull)
-            return Status::corruption("memo pointer of " + f.name + " out of range");
+        if (block > 0xFFFFFFFFull) return Status::corruption("memo pointer of " + f.name + " out of range");
         ++i;
     }
     while (i < w && (p[i] == ' ' || p[i] == 0))
         ++i;
-    if (i != w)
-        return Status::corruption("memo pointer of " + f.name + " is not a number");
+    if (i != w) return Status::corruption("memo pointer of " + f.name + " is not a number");
     return static_cast<std::uint32_t>(block);
 }
 
@@ -55,8 +59,9 @@ Status writeNumber(const Field& f, char* record, double value)
 {
     auto text = formatNumber(value, f.width, f.decimals);
     if (!text)
-        return Status::invalidArgument("number " + std::string(trimLeft(str(value, 30, f.decimals))) + " does not fit field "
-            + f.name + " (" + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")");
+        return Status::invalidArgument("number " + std::string(trimLeft(str(value, 30, f.decimals)))
+            + " does not fit field " + f.name + " (" + std::to_string(f.width) + ","
+            + std::to_string(f.decimals) + ")");
     std::memcpy(record + f.offset, text->data(), static_cast<size_t>(f.width));
     return {};
 }
@@ -66,7 +71,10 @@ void writeDate(const Field& f, char* record, const Date& date)
     writeText(f, record, date.valid() ? dtos(date) : std::string(8, ' '));
 }
 
-void writeLogical(const Field& f, char* record, bool value) { record[f.offset] = value ? 'T' : 'F'; }
+void writeLogical(const Field& f, char* record, bool value)
+{
+    record[f.offset] = value ? 'T' : 'F';
+}
 
 void writeMemoBlock(const Field& f, char* record, std::uint32_t block)
 {

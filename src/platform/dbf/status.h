@@ -18,12 +18,12 @@ class [[nodiscard]] Status {
 public:
     enum class Code {
         ok,
-        notFound,        // a file, field, alias or record that is not there
-        corruption,      // a file whose bytes break its format
-        notSupported,    // a valid file or request this engine does not handle
+        notFound, // a file, field, alias or record that is not there
+        corruption, // a file whose bytes break its format
+        notSupported, // a valid file or request this engine does not handle
         invalidArgument, // a caller's value that cannot be used (e.g. a number too wide)
-        ioError,         // the operating system refused a read, write or sync
-        locked,          // the file is held by another open, here or in another process
+        ioError, // the operating system refused a read, write or sync
+        locked, // the file is held by another open, here or in another process
     };
 
     Status() = default; // ok
@@ -66,8 +66,7 @@ const char* codeName(Status::Code code);
 
 // A value or the Status that explains why there is none.
 // REQUIRES: value() and operator* only on a Result that is ok().
-template <class T>
-class [[nodiscard]] Result {
+template <class T> class [[nodiscard]] Result {
 public:
     Result(T value)
         : value_(std::move(value))
@@ -77,8 +76,7 @@ public:
         : status_(std::move(status))
     {
         assert(!status_.ok() && "a Result made from a Status must carry an error");
-        if (status_.ok())
-            status_ = Status::invalidArgument("result without a value");
+        if (status_.ok()) status_ = Status::invalidArgument("result without a value");
     }
 
     bool ok() const { return value_.has_value(); }

@@ -58,7 +58,8 @@ public:
     // file: Code::notFound. Unknown version or field type: notSupported.
     // Broken header: corruption. A memo file whose header is broken leaves the
     // table readable with damage() set and memo reads failing.
-    static Result<std::unique_ptr<Table>> open(const std::filesystem::path& dbfPath, const OpenOptions& options = {});
+    static Result<std::unique_ptr<Table>> open(
+        const std::filesystem::path& dbfPath, const OpenOptions& options = {});
 
     ~Table(); // closes, ignoring errors: call close() to see them
     Table(const Table&) = delete;

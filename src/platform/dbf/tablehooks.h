@@ -39,13 +39,16 @@ enum class Rewrite { pack, zap };
 
 // Every call may return an error; a "before" error stops the operation (the
 // table's files stay as they were) and is returned to the table's caller.
+// An observer may read records (Table::peekRecord, the field readers) but
+// must not move the table or change it from inside a call.
 class TableObserver {
 public:
     virtual ~TableObserver() = default;
 
     // A record image is about to be written at `recno`. `before` is the image
     // the file holds (empty for an appended record), `after` the new one.
-    virtual Status recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after)
+    virtual Status recordWriting(
+        Table& table, std::uint32_t recno, std::string_view before, std::string_view after)
     {
         (void)table, (void)recno, (void)before, (void)after;
         return {};

@@ -47,12 +47,9 @@ const std::array<unsigned char, 256>& upperTable()
 
 std::optional<std::string> formatNumber(double value, int width, int decimals)
 {
-    if (width < 1 || !std::isfinite(value))
-        return std::nullopt;
-    if (decimals < 0)
-        decimals = 0;
-    if (decimals >= width)
-        return std::nullopt;
+    if (width < 1 || !std::isfinite(value)) return std::nullopt;
+    if (decimals < 0) decimals = 0;
+    if (decimals >= width) return std::nullopt;
 
     const bool negative = value < 0;
     std::string digits;
@@ -73,19 +70,15 @@ std::optional<std::string> formatNumber(double value, int width, int decimals)
         std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
         digits = buf;
     }
-    if (negative && !zero)
-        digits.insert(digits.begin(), '-');
-    if (static_cast<int>(digits.size()) > width)
-        return std::nullopt;
+    if (negative && !zero) digits.insert(digits.begin(), '-');
+    if (static_cast<int>(digits.size()) > width) return std::nullopt;
     return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
 }
 
 std::string str(double value, int width, int decimals)
 {
-    if (width < 1)
-        return std::string();
-    if (auto text = formatNumber(value, width, decimals))
-        return *text;
+    if (width < 1) return std::string();
+    if (auto text = formatNumber(value, width, decimals)) return *text;
     return std::string(static_cast<size_t>(width), '*');
 }
 
@@ -99,8 +92,7 @@ double val(std::string_view text)
     char buf[80];
     size_t n = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        if (text[i] == '-')
-            buf[n++] = '-';
+        if (text[i] == '-') buf[n++] = '-';
         ++i;
     }
     bool anyDigit = false;
@@ -117,15 +109,12 @@ double val(std::string_view text)
             break;
         }
     }
-    if (!anyDigit)
-        return 0.0;
+    if (!anyDigit) return 0.0;
     double result = 0.0;
     const char* begin = buf;
-    if (n > 0 && buf[n - 1] == '.')
-        --n; // "12." reads as 12
+    if (n > 0 && buf[n - 1] == '.') --n; // "12." reads as 12
     auto [ptr, ec] = std::from_chars(begin, buf + n, result, std::chars_format::fixed);
-    if (ec != std::errc())
-        return 0.0;
+    if (ec != std::errc()) return 0.0;
     (void)ptr;
     return result;
 }
@@ -149,29 +138,24 @@ std::string_view trimLeft(std::string_view text)
 bool emptyText(std::string_view text)
 {
     for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
     return true;
 }
 
 bool containsUpper(std::string_view text, std::string_view upperNeedle)
 {
-    if (upperNeedle.empty())
-        return true;
-    if (upperNeedle.size() > text.size())
-        return false;
+    if (upperNeedle.empty()) return true;
+    if (upperNeedle.size() > text.size()) return false;
     const auto& up = upperTable();
     const auto first = static_cast<unsigned char>(upperNeedle[0]);
     const size_t last = text.size() - upperNeedle.size();
     for (size_t i = 0; i <= last; ++i) {
-        if (up[static_cast<unsigned char>(text[i])] != first)
-            continue;
+        if (up[static_cast<unsigned char>(text[i])] != first) continue;
         size_t k = 1;
         while (k < upperNeedle.size()
             && up[static_cast<unsigned char>(text[i + k])] == static_cast<unsigned char>(upperNeedle[k]))
             ++k;
-        if (k == upperNeedle.size())
-            return true;
+        if (k == upperNeedle.size()) return true;
     }
     return false;
 }
