@@ -51,7 +51,7 @@ void writeText(const Field& f, char* record, std::string_view text)
 {
     const size_t w = static_cast<size_t>(f.width);
     const size_t n = std::min(w, text.size());
-    std::memcpy(record + f.offset, text.data(), n);
+    if (n > 0) std::memcpy(record + f.offset, text.data(), n);
     std::memset(record + f.offset + n, ' ', w - n);
 }
 
