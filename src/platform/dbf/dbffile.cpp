@@ -236,8 +236,8 @@ Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
         const int width = (fixed && s.width == 0) ? fixed : s.width;
         switch (s.type) {
         case FieldType::character:
-            if (width < 1 || width > 254)
-                return Status::invalidArgument("text field " + n + " must be 1 to 254 wide");
+            if (width < 1 || width > 255)
+                return Status::invalidArgument("text field " + n + " must be 1 to 255 wide");
             if (s.decimals != 0) return Status::invalidArgument("text field " + n + " cannot have decimals");
             break;
         case FieldType::numeric:

@@ -102,8 +102,9 @@ struct DbfHeader {
 Result<DbfHeader> parseHeader(const unsigned char* data, size_t size);
 
 // Checks a structure for a new table: names of 1 to 10 letters, digits or '_'
-// starting with a letter, each name once (in any case); widths C 1-254,
-// N 1-20 with decimals below width - 1 (or none), D 8, L 1, M 10.
+// starting with a letter, each name once (in any case); widths C 1-255 (all a
+// width byte holds: the program keeps 255-wide notes), N 1-20 with decimals
+// below width - 1 (or none), D 8, L 1, M 10.
 Status checkFieldSpecs(const std::vector<FieldSpec>& specs);
 
 // The header of a new, empty table of the given structure (names upper-cased,

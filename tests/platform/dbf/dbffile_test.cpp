@@ -102,6 +102,25 @@ TEST(DbfFile, TableWithoutMemoIsVersion03AndHasNoMemoFile)
     EXPECT_FALSE(fs::exists(dir / "idiomas.fpt"));
 }
 
+TEST(DbfFile, WidestTextFieldRoundTrips)
+{
+    testsupport::TempDir dir;
+    ASSERT_OK(createTable(dir / "autores.dbf",
+        { { "AUCATEGOR", FieldType::character, 1, 0 }, { "AUNOTAS", FieldType::character, 255, 0 } }));
+    const std::string b = readBytes(dir / "autores.dbf");
+    EXPECT_EQ(static_cast<unsigned char>(b[32 + 32 + 16]), 255);
+    EXPECT_EQ(u16le(b, 10), 257u);
+    auto t = openRw(dir / "autores.dbf");
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->appendBlank());
+    const std::string notes = std::string(254, 'n') + "!";
+    ASSERT_OK(t->putText("AUNOTAS", notes + "cut"));
+    ASSERT_OK(t->close());
+    auto r = openRw(dir / "autores.dbf");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text("AUNOTAS"), notes);
+}
+
 TEST(DbfFile, RecordsAndMemosAreWrittenInTheFormat)
 {
     testsupport::TempDir dir;
@@ -285,7 +304,7 @@ TEST(DbfFile, FieldStructureIsCheckedAtCreation)
         { "digit first", { { "1A", FieldType::character, 5, 0 } } },
         { "blank in name", { { "A B", FieldType::character, 5, 0 } } },
         { "twice", { { "A", FieldType::character, 5, 0 }, { "a", FieldType::numeric, 5, 0 } } },
-        { "text too wide", { { "A", FieldType::character, 255, 0 } } },
+        { "text too wide", { { "A", FieldType::character, 256, 0 } } },
         { "number too wide", { { "A", FieldType::numeric, 21, 0 } } },
         { "too many decimals", { { "A", FieldType::numeric, 4, 3 } } },
         { "date width", { { "A", FieldType::date, 6, 0 } } },
