@@ -14,14 +14,14 @@
 // appends, commits or closes. The image the file held is kept while the copy
 // is changed (originalRecord()), for the indexes. appendBlank adds a blank
 // record that is written the same way. commit() writes the pending record,
-// then syncs memo, records and header to the disk: a committed record
-// survives a crash of the process or of the machine.
+// then syncs memo, records and header to the disk: once commit() has returned,
+// the record survives a crash of the process or of the machine.
 //
 // Errors: every call that can fail returns a Status; a failed write leaves the
 // change pending in the record copy, so it can be retried or given up with
-// close(). A damaged table (see DbfFile::damage) opens for reading only, and
-// so do tables in formats we read but do not write (dBase with DBT memos,
-// Visual FoxPro): changes to them are Code::notSupported.
+// close(). A damaged table (see DbfFile::damage) opens for reading only
+// (changes fail with Code::corruption), and so do tables in formats we read
+// but do not write, dBase with DBT memos and Visual FoxPro (notSupported).
 //
 // Not thread-safe: one thread uses a table at a time.
 #pragma once
@@ -66,8 +66,9 @@ public:
     Table& operator=(const Table&) = delete;
 
     // Writes what is pending (as commit()), tells the observers, closes the
-    // files and releases the lock. The table is unusable afterwards. Returns
-    // the first error met; the files are closed in any case.
+    // files and releases the lock. Afterwards every call that would move or
+    // change the table fails with invalidArgument. Returns the first error
+    // met; the files are closed in any case.
     Status close();
     bool isOpen() const { return !closed_; }
 
@@ -130,7 +131,7 @@ public:
     // --- Reading the current record. Views stay valid until the table moves,
     // appends or changes the field.
     std::string_view record() const { return std::string_view(cur_, dbf_->recordLength()); }
-    // REQUIRES for the index forms: 0 <= i < fieldCount().
+    // A position outside 0..fieldCount()-1 reads empty.
     std::string_view rawField(int i) const;
     std::string_view text(int i) const { return rawField(i); } // padded as stored
     double number(int i) const;
@@ -148,9 +149,10 @@ public:
     bool logical(std::string_view name) const;
     Result<std::string> memo(std::string_view name) const;
 
-    // --- Changing the current record. Each fails with invalidArgument at the
-    // phantom record or for a field of another type, and when the table is
-    // read-only or damaged.
+    // --- Changing the current record. Each fails, changing nothing, with
+    // invalidArgument at the phantom record, for an unknown field or one of
+    // another type and when the table is read-only; with corruption when it
+    // is damaged; with notSupported for a format we do not write.
     // C: cut or blank-padded to the width; M: the memo text.
     Status putText(int i, std::string_view value);
     // N: an error when the number does not fit the width (nothing is changed).
