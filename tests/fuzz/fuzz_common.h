@@ -10,23 +10,21 @@
 
 namespace fuzzing {
 
-// A private folder, made once per process and removed at exit.
+// A private folder for this process, made once, inside the folder named by
+// KESTROVA_FUZZ_SCRATCH (run.sh sets it and removes it afterwards, since
+// libFuzzer ends without running exit handlers), else in /dev/shm (the
+// targets sync what they write, which memory makes cheap) or /tmp.
 inline const std::filesystem::path& scratch()
 {
     static const std::filesystem::path folder = [] {
-        // Memory-backed when possible: the targets sync what they write.
-        char name[] = "/dev/shm/kestrova-fuzz-XXXXXX";
-        char fallback[] = "/tmp/kestrova-fuzz-XXXXXX";
-        const char* made = mkdtemp(name);
-        if (!made)
-            made = mkdtemp(fallback);
-        if (!made)
-            std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(scratch(), ec);
-        });
-        return std::filesystem::path(made);
+        std::string parents[] = { "", "/dev/shm", "/tmp" };
+        if (const char* env = std::getenv("KESTROVA_FUZZ_SCRATCH"); env && *env) parents[0] = env;
+        for (const std::string& parent : parents) {
+            if (parent.empty()) continue;
+            std::string name = parent + "/kestrova-fuzz-XXXXXX";
+            if (const char* made = mkdtemp(name.data())) return std::filesystem::path(made);
+        }
+        std::abort();
     }();
     return folder;
 }
@@ -45,8 +43,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
 // Stops the run (the fuzzer reports it as a crash) when `ok` is false.
 inline void require(bool ok)
 {
-    if (!ok)
-        __builtin_trap();
+    if (!ok) __builtin_trap();
 }
 
 } // namespace fuzzing

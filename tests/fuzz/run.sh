@@ -20,6 +20,12 @@ if ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ && cma
   exit 1
 fi
 
+# The targets write their inputs to files: keep those in memory when possible,
+# in a folder removed at the end.
+files="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
+export KESTROVA_FUZZ_SCRATCH="$files"
+trap 'rm -rf "$files"' EXIT
+
 status=0
 for src in "$here"/fuzz_*.cpp; do
   name="$(basename "$src" .cpp)"
