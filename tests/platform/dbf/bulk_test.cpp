@@ -4,7 +4,7 @@
 
 #include "platform/dbf/bulk.h"
 #include "platform/dbf/table.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

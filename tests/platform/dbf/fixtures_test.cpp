@@ -6,7 +6,7 @@
 
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "platform/dbf/memo.h"
 #include "platform/dbf/record.h"
 #include "platform/dbf/table.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
