@@ -1,10 +1,40 @@
 #include "data/entries.h"
 
+#include "data/areas.h"
+#include "data/open.h"
+#include "data/rebuild.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 
+namespace {
+
+QString text(const QVariantList& args, int i) { return args.value(i).toString(); }
+
+} // namespace
+
 void registerDataLayer()
 {
+    defineEntry(QStringLiteral("DB_SETUP"), [](const QVariantList&) {
+        DB_SETUP();
+        return QVariant();
+    });
+    defineEntry(QStringLiteral("DB_OPEN"), [](const QVariantList& args) {
+        return QVariant(DB_OPEN(text(args, 0), text(args, 1)));
+    });
+    defineEntry(QStringLiteral("DB_OPENNOINDEX"), [](const QVariantList& args) {
+        return QVariant(DB_OPENNOINDEX(text(args, 0), text(args, 1)));
+    });
+    defineEntry(QStringLiteral("DB_OPENALL"), [](const QVariantList&) { return QVariant(DB_OPENALL()); });
+    defineEntry(QStringLiteral("DBCLOSEALL"), [](const QVariantList&) {
+        DBCLOSEALL();
+        return QVariant();
+    });
+    defineEntry(QStringLiteral("DB_PACK"), [](const QVariantList&) {
+        DB_PACK();
+        return QVariant();
+    });
+    defineEntry(QStringLiteral("UT_ACTUALIZAR"), [](const QVariantList&) { return QVariant(UT_ACTUALIZAR()); });
+
     defineEntry(QStringLiteral("GOWEB"), [](const QVariantList& args) {
         return QVariant(GOWEB(args.value(0).toString()));
     });

@@ -1,0 +1,84 @@
+#include "data/areas.h"
+
+#include "platform/dbf/date.h"
+#include "platform/kit/errorlog.h"
+#include "shell/app.h"
+#include "shell/paths.h"
+
+#include <QFile>
+
+namespace data {
+
+namespace {
+
+EngineSettings& settings()
+{
+    static EngineSettings s;
+    return s;
+}
+
+std::filesystem::path& folderOverride()
+{
+    static std::filesystem::path p;
+    return p;
+}
+
+// The one place where the index layer joins the work areas. Until the
+// compound index code is part of the engine, tables open without indexes.
+void attachIndexes(dbf::WorkAreas& areas)
+{
+    (void)areas;
+}
+
+} // namespace
+
+dbf::WorkAreas& workAreas()
+{
+    static dbf::WorkAreas* areas = [] {
+        auto* a = new dbf::WorkAreas(); // lives as long as the program: tables close in DBCLOSEALL
+        attachIndexes(*a);
+        return a;
+    }();
+    return *areas;
+}
+
+bool indexesAttach() { return false; }
+
+const EngineSettings& engineSettings() { return settings(); }
+
+std::filesystem::path toPath(const QString& folder)
+{
+    return std::filesystem::path(QFile::encodeName(nativePath(folder)).toStdString());
+}
+
+QString fromPath(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
+
+std::filesystem::path dataFolder()
+{
+    if (!folderOverride().empty())
+        return folderOverride();
+    if (const TApplication* app = OAPP(); app && !app->cDbfPath.isEmpty())
+        return toPath(app->cDbfPath);
+    return {};
+}
+
+void setDataFolder(const std::filesystem::path& folder) { folderOverride() = folder; }
+
+} // namespace data
+
+void DB_SETUP()
+{
+    data::EngineSettings& s = data::settings();
+    s.dateFormat = QStringLiteral("dd-mm-yyyy");
+    s.century = true;
+    s.deletedHidden = true;
+    s.epoch = dbf::defaultEpoch();
+    data::workAreas().setDeletedHidden(true);
+}
+
+void DBCLOSEALL()
+{
+    const dbf::Status s = data::workAreas().closeAll();
+    if (!s.ok())
+        kit::reportUnexpected(QStringLiteral("DBCLOSEALL"), QString::fromStdString(s.toString()));
+}

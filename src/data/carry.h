@@ -1,0 +1,38 @@
+// Carrying the records of a table file of any earlier structure into a new,
+// open table: the copy by field name that the structure rebuild makes.
+//
+// Each field of the new table takes the value of the old field of the same
+// name (in any case). Text is cut or blank-padded to the new width. A field
+// whose type changed is converted only where nothing is lost: text that
+// reads wholly as a number or a date, a number or date that fits as text, a
+// memo that fits a text field; otherwise it stays empty, as does a field the
+// old table lacks. Fields only the old table has are dropped. Records
+// flagged as deleted are left behind.
+//
+// The old table is read for reading only and never changed. When its memo
+// file is missing the other fields are still carried and the memos stay
+// empty (the result says how many records had a memo that was lost).
+#pragma once
+
+#include "platform/dbf/status.h"
+#include "platform/dbf/table.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace data {
+
+struct CarryResult {
+    std::uint32_t records = 0;         // records appended
+    bool memoFileMissing = false;      // the old table names a memo file that is not there
+    std::uint32_t lostMemoRecords = 0; // records whose memo texts could not be carried
+};
+
+// Appends the live records of the table file `oldTable` to `target` (the
+// records are written, not committed). Fails, with the records appended so
+// far left in `target`, when the old table cannot be read whole: locked by
+// another open, damaged (records missing, a memo that cannot be read), or of
+// a format the engine does not read.
+dbf::Result<CarryResult> carryRecords(dbf::Table& target, const std::filesystem::path& oldTable);
+
+} // namespace data

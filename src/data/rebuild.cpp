@@ -1,0 +1,101 @@
+#include "data/rebuild.h"
+
+#include "data/areas.h"
+#include "platform/kit/bitmaps.h"
+#include "platform/kit/progress.h"
+#include "shell/app.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+bool& rebuildFailed()
+{
+    static bool failed = false;
+    return failed;
+}
+
+QString tableName(const data::TableDef& table)
+{
+    QString text = u'"' + QString::fromStdString(table.dbfName()) + u'"';
+    if (table.label)
+        text += QStringLiteral(" (") + QString::fromUtf16(table.label) + u')';
+    return text;
+}
+
+QString languageCode()
+{
+    const TApplication* app = OAPP();
+    return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error)
+{
+    return QStringLiteral("No se ha podido actualizar el fichero ") + tableName(table)
+           + QStringLiteral(".\r\nSus datos se conservan tal como estaban y no se regenerarán los índices.")
+           + QStringLiteral("\r\n\r\nDetalle: ") + QString::fromStdString(error.toString());
+}
+
+QString lostMemosMessage(const std::vector<const data::TableDef*>& tables)
+{
+    QStringList names;
+    for (const data::TableDef* t : tables)
+        names << tableName(*t);
+    return QStringLiteral("No se ha encontrado el fichero de notas de ") + names.join(QStringLiteral(", "))
+           + QStringLiteral(".\r\nSe han conservado los demás datos, pero las notas de ")
+           + (tables.size() == 1 ? QStringLiteral("esa tabla") : QStringLiteral("esas tablas"))
+           + QStringLiteral(" han quedado vacías.");
+}
+
+data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& folder, QLabel* label,
+                                 QProgressBar* meter)
+{
+    (void)dialog;
+    (void)meter; // the rebuild names the tables; the bar is not advanced
+    WaitCursor wait;
+    return data::rebuildAll(data::toPath(folder), data::workAreas(), [label](const data::TableDef& table) {
+        // The exchange work table is made silently.
+        if (label && table.label)
+            label->setText(QString::fromUtf16(table.label));
+        kit::pumpEvents();
+    });
+}
+
+bool lastRebuildFailed() { return rebuildFailed(); }
+
+bool UT_ACTUALIZAR()
+{
+    if (windowGuard(GuardRefusal::Silent))
+        return false;
+
+    kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
+    if (!dialog.isValid())
+        return false; // the kit has said the template is missing
+    if (auto* picture = dialog.control<QLabel>(111))
+        picture->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
+    dialog.setText(99, QStringLiteral("Actualizando ficheros de datos"));
+
+    const QString folder = data::fromPath(data::dataFolder());
+    data::RebuildOutcome outcome;
+    dialog.run([&] { outcome = UT_CREARDBF(&dialog, folder, dialog.control<QLabel>(10), dialog.meter(101)); });
+
+    rebuildFailed() = !outcome.ok();
+    if (!outcome.lostMemos.empty())
+        MSGALERT(lostMemosMessage(outcome.lostMemos));
+    if (!outcome.ok())
+        MSGSTOP(rebuildFailureMessage(*outcome.failed, outcome.error));
+    return outcome.ok();
+}

@@ -1,0 +1,44 @@
+// The structure rebuild (`UT_ACTUALIZAR`) and its worker (`UT_CREARDBF`):
+// every table of the data folder made again with the structure of schema.h,
+// the records of the old tables carried over, under the progress dialog
+// "UT_INDEXAR_ES" that names each table as it is rebuilt.
+//
+// The rebuild never deletes a table before its replacement is complete
+// (structure.h). A table that cannot be rebuilt keeps its old files and stops
+// the run; the error box names it, and the re-index that every caller runs
+// next does not run (lastRebuildFailed). A table whose memo file is missing
+// keeps every other field; a warning names it once the run is over.
+//
+// Thread-safety: GUI thread only.
+#pragma once
+
+#include "data/structure.h"
+
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+namespace kit {
+class ProgressDialog;
+}
+
+// `UT_CREARDBF`: rebuilds the tables of `folder` in order, writing each
+// table's label into `label` and letting pending messages through; `meter`
+// is not advanced. Shows the wait cursor while it runs. Returns what
+// happened (the first table that failed, the tables whose memos were lost).
+data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& folder, QLabel* label,
+                                 QProgressBar* meter);
+
+// `UT_ACTUALIZAR`: the structure rebuild command. Refused silently (false)
+// while a dialog is open over the collection window, which is closed
+// otherwise. Runs the worker under the progress dialog, then says what went
+// wrong, if anything. True when every table was rebuilt.
+bool UT_ACTUALIZAR();
+
+// True when the last rebuild stopped on a table that could not be rebuilt;
+// the re-index then refuses to run until a rebuild succeeds.
+bool lastRebuildFailed();
+
+// The messages of a failed table and of lost memos.
+QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error);
+QString lostMemosMessage(const std::vector<const data::TableDef*>& tables);

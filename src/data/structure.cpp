@@ -1,0 +1,285 @@
+#include "data/structure.h"
+
+#include "data/carry.h"
+#include "platform/dbf/bulk.h"
+#include "platform/dbf/codepage.h"
+#include "platform/dbf/fileio.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using dbf::Status;
+
+namespace data {
+
+namespace {
+
+bool isFile(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool sameNoCase(const std::string& a, const std::string& b) { return dbf::upper(a) == dbf::upper(b); }
+
+// Every file of the folder whose name is `name` in some case.
+std::vector<fs::path> caseVariants(const fs::path& folder, const std::string& name)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (sameNoCase(it->path().filename().string(), name))
+            found.push_back(it->path());
+    return found;
+}
+
+Status removeFile(const fs::path& p)
+{
+    std::error_code ec;
+    if (!fs::remove(p, ec) && ec && ec != std::errc::no_such_file_or_directory)
+        return Status::ioError("cannot remove " + p.string() + ": " + ec.message());
+    return {};
+}
+
+// Removes `name` in every case but the one given (the new file's own name),
+// or in every case when `keepExact` is false.
+Status removeVariants(const fs::path& folder, const std::string& name, bool keepExact)
+{
+    for (const fs::path& p : caseVariants(folder, name)) {
+        if (keepExact && p.filename().string() == name)
+            continue;
+        if (Status s = removeFile(p); !s.ok())
+            return s;
+    }
+    return {};
+}
+
+Status renameFile(const fs::path& from, const fs::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return Status::fromErrno("cannot rename to", to.string(), errno);
+    return {};
+}
+
+fs::path buildFile(const fs::path& folder, const char* ext) { return folder / (std::string(kBuildName) + ext); }
+
+Status writeMarker(const fs::path& folder, const TableDef& table)
+{
+    auto rep = dbf::ReplacementFile::create(folder / kSwapMarker);
+    if (!rep.ok())
+        return rep.status();
+    const std::string text(table.file);
+    if (Status s = rep->file().writeAt(0, text.data(), text.size()); !s.ok())
+        return s;
+    return rep->commit();
+}
+
+// The second half of the switch, from the marker on; safe to run again after
+// a crash at any point of it.
+Status finishSwap(const fs::path& folder, const TableDef& table)
+{
+    const fs::path dbfPath = folder / table.dbfName();
+    if (table.hasMemo() && isFile(buildFile(folder, ".fpt"))) {
+        if (Status s = renameFile(buildFile(folder, ".fpt"), folder / table.fptName()); !s.ok())
+            return s;
+        dbf::rewriteStep("rebuild-memo-renamed");
+    }
+    if (isFile(buildFile(folder, ".dbf"))) {
+        if (Status s = renameFile(buildFile(folder, ".dbf"), dbfPath); !s.ok())
+            return s;
+        dbf::rewriteStep("rebuild-table-renamed");
+    }
+    if (!isFile(dbfPath))
+        return Status::notFound("the rebuilt table " + dbfPath.string() + " is missing");
+    // Old files under other spellings ("LIBROS.DBF"), and memo files the new
+    // table does not use, belong to the table that was replaced.
+    const std::pair<std::string, bool> stale[] = {
+        { table.dbfName(), true },
+        { table.fptName(), table.hasMemo() },
+        { table.cdxName(), false },
+        { std::string(table.file) + ".dbt", false },
+    };
+    for (const auto& [name, keepExact] : stale)
+        if (Status s = removeVariants(folder, name, keepExact); !s.ok())
+            return s;
+    if (Status s = dbf::syncFolder(folder); !s.ok())
+        return s;
+    dbf::rewriteStep("rebuild-old-removed");
+    if (Status s = removeVariants(folder, kSwapMarker, false); !s.ok())
+        return s;
+    return dbf::syncFolder(folder);
+}
+
+Status swapIn(const fs::path& folder, const TableDef& table)
+{
+    // The index goes first: from here on the start-up finds it missing and
+    // rebuilds, which finishes the switch once the marker is there.
+    if (Status s = removeVariants(folder, table.cdxName(), false); !s.ok())
+        return s;
+    if (Status s = dbf::syncFolder(folder); !s.ok())
+        return s;
+    dbf::rewriteStep("rebuild-index-removed");
+    if (Status s = writeMarker(folder, table); !s.ok())
+        return s;
+    dbf::rewriteStep("rebuild-marker-written");
+    return finishSwap(folder, table);
+}
+
+void removeBuildFiles(const fs::path& folder)
+{
+    for (const char* ext : { ".dbf", ".fpt", ".cdx" })
+        (void)removeVariants(folder, std::string(kBuildName) + ext, false);
+}
+
+// The engine's temporary files are ".<name>.<pid>-<n>-<t>.tmp"; the number
+// after the name's last dot but one is the process that made it.
+bool strayTemporary(const std::string& name)
+{
+    if (name.size() < 6 || name[0] != '.' || name.substr(name.size() - 4) != ".tmp")
+        return false;
+    const std::string stem = name.substr(0, name.size() - 4);
+    const size_t dot = stem.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    const std::string tail = stem.substr(dot + 1);
+    int dashes = 0;
+    for (char c : tail) {
+        if (c == '-')
+            ++dashes;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    if (dashes != 2 || tail.front() == '-')
+        return false;
+    const long pid = std::stol(tail.substr(0, tail.find('-')));
+    if (pid == static_cast<long>(::getpid()))
+        return true; // nothing of ours is being rewritten while the folder is tidied
+    // Another running process may still be writing it.
+    return !(::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+std::vector<dbf::FieldSpec> fieldSpecs(const TableDef& table)
+{
+    std::vector<dbf::FieldSpec> specs;
+    specs.reserve(table.fields.size());
+    for (const FieldDef& f : table.fields)
+        specs.push_back(dbf::FieldSpec { std::string(f.name), static_cast<dbf::FieldType>(f.type), f.width,
+                                         f.decimals });
+    return specs;
+}
+
+dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& table, dbf::WorkAreas& areas)
+{
+    if (Status s = areas.closeAll(); !s.ok())
+        return s;
+    TableOutcome outcome;
+    if (!table.hasIndex()) {
+        // The exchange work table is only ever a scratch pad: made empty.
+        if (Status s = dbf::createTable(folder / table.dbfName(), fieldSpecs(table)); !s.ok())
+            return s;
+        if (Status s = removeVariants(folder, table.dbfName(), true); !s.ok())
+            return s;
+        return outcome;
+    }
+
+    if (Status s = dbf::createTable(buildFile(folder, ".dbf"), fieldSpecs(table)); !s.ok())
+        return s;
+    dbf::rewriteStep("rebuild-created");
+
+    dbf::OpenOptions options;
+    options.noIndex = true;
+    auto fail = [&](Status s) {
+        (void)areas.closeAll();
+        removeBuildFiles(folder);
+        return s;
+    };
+    if (Status s = areas.open(folder, std::string(kBuildName) + ".dbf", "NA", options); !s.ok())
+        return fail(s);
+    dbf::Table* target = areas.current();
+
+    if (auto old = dbf::findFileNoCase(folder, table.dbfName()); old.ok()) {
+        auto carried = carryRecords(*target, *old);
+        if (!carried.ok())
+            return fail(carried.status());
+        outcome.records = carried->records;
+        outcome.memoFileMissing = carried->memoFileMissing;
+        outcome.lostMemoRecords = carried->lostMemoRecords;
+    }
+    if (Status s = target->commit(); !s.ok())
+        return fail(s);
+    dbf::rewriteStep("rebuild-committed");
+    if (Status s = areas.closeAll(); !s.ok())
+        return fail(s);
+
+    if (Status s = swapIn(folder, table); !s.ok()) {
+        // Before the marker the old files are whole and the new ones can go;
+        // after it the new files are the table, and the next start finishes
+        // the switch.
+        if (!isFile(folder / kSwapMarker))
+            removeBuildFiles(folder);
+        return s;
+    }
+    return outcome;
+}
+
+RebuildOutcome rebuildAll(const fs::path& folder, dbf::WorkAreas& areas,
+                          const std::function<void(const TableDef&)>& onTable)
+{
+    RebuildOutcome outcome;
+    (void)areas.closeAll();
+    if (auto [table, error] = recoverDataFolder(folder); !error.ok()) {
+        outcome.failed = table ? table : &tables()[0];
+        outcome.error = error;
+        return outcome;
+    }
+    for (const TableDef& table : tables()) {
+        if (onTable)
+            onTable(table);
+        auto done = rebuildTable(folder, table, areas);
+        if (!done.ok()) {
+            outcome.failed = &table;
+            outcome.error = done.status();
+            break;
+        }
+        if (done->memoFileMissing && done->lostMemoRecords > 0)
+            outcome.lostMemos.push_back(&table);
+    }
+    (void)areas.closeAll();
+    return outcome;
+}
+
+std::pair<const TableDef*, Status> recoverDataFolder(const fs::path& folder)
+{
+    if (auto marker = dbf::findFileNoCase(folder, kSwapMarker); marker.ok()) {
+        std::string name;
+        if (auto f = dbf::File::open(*marker, dbf::Access::readOnly); f.ok()) {
+            char buffer[64] = {};
+            if (auto n = f->readAt(0, buffer, sizeof buffer - 1); n.ok())
+                name.assign(buffer, *n);
+        }
+        const TableDef* table = tableByName(name);
+        if (table && table->hasIndex()
+            && (isFile(buildFile(folder, ".dbf")) || isFile(folder / table->dbfName()))) {
+            if (Status s = finishSwap(folder, *table); !s.ok())
+                return { table, s };
+        } else {
+            (void)removeVariants(folder, kSwapMarker, false);
+        }
+    }
+    removeBuildFiles(folder);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (strayTemporary(it->path().filename().string()))
+            (void)removeFile(it->path());
+    (void)dbf::syncFolder(folder);
+    return { nullptr, Status() };
+}
+
+} // namespace data

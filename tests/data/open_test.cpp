@@ -1,0 +1,143 @@
+// Opening the tables: all eighteen under their aliases, the messages for a
+// missing file and for a failed open, the work areas left behind by each,
+// and the pack of the current table.
+#include "data_support.h"
+
+#include "data/areas.h"
+#include "data/open.h"
+#include "platform/kit/responder.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace datatest;
+using namespace Qt::Literals::StringLiterals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TableOpening : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    kit::ScriptedResponder boxes;
+
+    void SetUp() override
+    {
+        makeDataFolder(dir.path());
+        data::setDataFolder(dir.path());
+        DB_SETUP();
+    }
+    void TearDown() override
+    {
+        DBCLOSEALL();
+        data::setDataFolder({});
+    }
+    dbf::WorkAreas& areas() { return data::workAreas(); }
+};
+
+const QString kMissing = u"Uno de los archivos que se intentaba abrir no se ha encontrado.\r\n\r\n"
+                         u"Por favor reindexe los ficheros del programa."_s;
+const QString kFailed = u"Ha sucedido un error al abrir un fichero.\r\nPor favor reinicie el programa."_s;
+
+} // namespace
+
+TEST_F(TableOpening, TheMessagesReadAsTheProgramHasAlwaysWrittenThem)
+{
+    EXPECT_EQ(missingFileMessage(), kMissing);
+    EXPECT_EQ(openErrorMessage(), kFailed);
+}
+
+TEST_F(TableOpening, AllTablesOpenUnderTheirAliasesWithTheDiscMediaSelected)
+{
+    ASSERT_TRUE(DB_OPENALL());
+    const std::vector<std::string> expected = { "LI", "MU", "CN", "CD", "VI", "SO", "IN", "MA", "UB",
+                                                "ID", "AG", "AU", "ED", "CL", "CA", "NO", "MD", "SM" };
+    EXPECT_EQ(areas().aliases(), expected);
+    EXPECT_EQ(areas().currentAlias(), "SM");
+    EXPECT_EQ(areas().find("CD")->path().filename(), "candisc.dbf");
+    EXPECT_TRUE(boxes.requests().empty());
+    // Every open is exclusive: a second open of a table fails.
+    EXPECT_FALSE(dbf::Table::open(dir / "libros.dbf").ok());
+    DBCLOSEALL();
+    EXPECT_EQ(areas().count(), 0u);
+    EXPECT_TRUE(dbf::Table::open(dir / "libros.dbf").ok());
+}
+
+TEST_F(TableOpening, AMissingFileIsSaidOnceAndLeavesNoTableOpen)
+{
+    // Any missing file of any table, the last two (opened without naming
+    // their index) included.
+    for (const char* missing : { "videos.cdx", "intermed.dbf", "soporte.dbf", "libros.dbf", "musica.fpt" }) {
+        SCOPED_TRACE(missing);
+        testsupport::TempDir aside;
+        fs::rename(dir / missing, aside / missing);
+        boxes.clear();
+        EXPECT_FALSE(DB_OPENALL());
+        EXPECT_EQ(areas().count(), 0u);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
+        EXPECT_EQ(boxes.requests()[0].text, kMissing);
+        fs::rename(aside / missing, dir / missing);
+    }
+    boxes.clear();
+    EXPECT_TRUE(DB_OPENALL());
+}
+
+TEST_F(TableOpening, OneMissingTableLeavesTheOthersOpen)
+{
+    ASSERT_TRUE(DB_OPEN(u"Libros"_s, u"LI"_s));
+    fs::remove(dir / "musica.cdx");
+    EXPECT_FALSE(DB_OPEN(u"Musica"_s, u"MU"_s));
+    EXPECT_EQ(boxes.texts(), QStringList { kMissing });
+    EXPECT_EQ(areas().aliases(), std::vector<std::string> { "LI" });
+    // Without naming its index the table opens.
+    EXPECT_TRUE(DB_OPENNOINDEX(u"Musica"_s, u"MU"_s));
+    EXPECT_EQ(areas().currentAlias(), "MU");
+}
+
+TEST_F(TableOpening, AFailedOpenSaysSoAndClosesEveryTable)
+{
+    auto holder = dbf::Table::open(dir / "videos.dbf"); // another program holds it
+    ASSERT_TRUE(holder.ok());
+    ASSERT_TRUE(DB_OPEN(u"Libros"_s, u"LI"_s));
+    EXPECT_FALSE(DB_OPEN(u"Videos"_s, u"VI"_s));
+    EXPECT_EQ(boxes.texts(), QStringList { kFailed });
+    EXPECT_EQ(areas().count(), 0u);
+
+    boxes.clear();
+    EXPECT_FALSE(DB_OPENALL());
+    EXPECT_EQ(boxes.texts(), QStringList { kFailed });
+    EXPECT_EQ(areas().count(), 0u);
+}
+
+TEST_F(TableOpening, WithoutAnAliasATableOpensUnderItsFileName)
+{
+    ASSERT_TRUE(DB_OPENNOINDEX(u"CanDisc"_s));
+    EXPECT_EQ(areas().currentAlias(), "CANDISC");
+    // Names are found in any case, as a folder copied from Windows spells them.
+    DBCLOSEALL();
+    fs::rename(dir / "idiomas.dbf", dir / "IDIOMAS.DBF");
+    fs::rename(dir / "idiomas.cdx", dir / "Idiomas.Cdx");
+    EXPECT_TRUE(DB_OPEN(u"idiomas"_s, u"ID"_s));
+}
+
+TEST_F(TableOpening, PackRemovesTheDeletedRecordsOfTheCurrentTable)
+{
+    writeTable(dir / "idiomas.dbf", data::fieldSpecs(*data::tableByName("idiomas")),
+               { { { "IDIOMA", "Gallego" } }, { { "IDIOMA", "Latín" } }, { { "IDIOMA", "Bable" } } }, { 1 });
+    ASSERT_TRUE(DB_OPEN(u"Idiomas"_s, u"ID"_s));
+    DB_PACK();
+    DBCLOSEALL();
+    const std::vector<Row> rows = readTable(dir / "idiomas.dbf", true);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("IDIOMA"), "Gallego");
+    EXPECT_EQ(rows[1].at("IDIOMA"), "Bable");
+}
+
+TEST_F(TableOpening, OpeningAllTablesFirstFinishesAnInterruptedRebuild)
+{
+    writeTable(dir / "na.dbf", data::fieldSpecs(*data::tableByName("libros")), { { { "LITITULO", "Resto" } } });
+    ASSERT_TRUE(DB_OPENALL());
+    EXPECT_FALSE(fs::exists(dir / "na.dbf"));
+    EXPECT_FALSE(fs::exists(dir / "na.fpt"));
+}

@@ -1,0 +1,157 @@
+// The structure rebuild command: its progress dialog names each table as it
+// is rebuilt, a table that cannot be rebuilt is named in an error box (and
+// holds back the re-index), lost memos are named in a warning, and a dialog
+// open over the collection window makes it do nothing at all.
+#include "data_support.h"
+
+#include "data/areas.h"
+#include "data/entries.h"
+#include "data/rebuild.h"
+#include "platform/dbf/fileio.h"
+#include "platform/kit/responder.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+using namespace datatest;
+using namespace Qt::Literals::StringLiterals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RebuildCommand : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    kit::ScriptedResponder boxes;
+
+    void SetUp() override { data::setDataFolder(dir.path()); }
+    void TearDown() override
+    {
+        dbf::TEST_setRewriteHook({});
+        data::setDataFolder({});
+    }
+};
+
+} // namespace
+
+TEST_F(RebuildCommand, TheDialogNamesEachTableAsItIsRebuilt)
+{
+    struct Seen {
+        QString caption, doing, table;
+        bool picture = false;
+        int bar = -1;
+    };
+    std::vector<Seen> seen;
+    dbf::TEST_setRewriteHook([&](std::string_view step) {
+        if (step != "rebuild-created")
+            return;
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        Seen s;
+        s.caption = dialog->windowTitle();
+        s.doing = dialog->findChild<QLabel*>(u"id99"_s)->text();
+        s.table = dialog->findChild<QLabel*>(u"id10"_s)->text();
+        s.picture = !dialog->findChild<QLabel*>(u"id111"_s)->pixmap().isNull();
+        s.bar = dialog->findChild<QProgressBar*>(u"id101"_s)->value();
+        seen.push_back(s);
+    });
+
+    EXPECT_TRUE(UT_ACTUALIZAR());
+    EXPECT_FALSE(lastRebuildFailed());
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the dialog closed itself
+
+    QStringList labels;
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.caption, u"Un momento por favor"_s);
+        EXPECT_EQ(s.doing, u"Actualizando ficheros de datos"_s);
+        EXPECT_TRUE(s.picture);
+        EXPECT_EQ(s.bar, 0);
+        labels << s.table;
+    }
+    const QStringList expected = {
+        u"Fichero de Agenda"_s, u"Fichero de Autores"_s, u"Fichero de Categorias"_s, u"Fichero de Idiomas"_s,
+        u"Fichero de Soportes"_s, u"Fichero de Colecciones"_s, u"Fichero de Editores"_s,
+        u"Fichero de Direcciones Internet"_s, u"Fichero de Libros"_s, u"Fichero de Materias"_s,
+        u"Fichero de Ubicaciones"_s, u"Fichero de Discos"_s, u"Fichero de Canciones"_s, u"Fichero de Canciones"_s,
+        u"Fichero de Anotaciones"_s, u"Fichero de Software"_s, u"Fichero de Videos"_s,
+    };
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(filesIn(dir.path()).size(), 24u);
+}
+
+TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedAndHoldsBackTheReindex)
+{
+    writeTable(dir / "editores.dbf", data::fieldSpecs(*data::tableByName("editores")),
+               { { { "EDNOMBRE", "Planeta" } } });
+    auto holder = dbf::Table::open(dir / "editores.dbf");
+    ASSERT_TRUE(holder.ok());
+
+    EXPECT_FALSE(UT_ACTUALIZAR());
+    EXPECT_TRUE(lastRebuildFailed());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+        u"No se ha podido actualizar el fichero \"editores.dbf\" (Fichero de Editores).\r\n"
+        u"Sus datos se conservan tal como estaban y no se regenerarán los índices."_s))
+        << boxes.requests()[0].text.toStdString();
+
+    (void)(*holder)->close();
+    boxes.clear();
+    EXPECT_TRUE(UT_ACTUALIZAR());
+    EXPECT_FALSE(lastRebuildFailed());
+    EXPECT_EQ(readTable(dir / "editores.dbf").at(0).at("EDNOMBRE"), "Planeta");
+}
+
+TEST_F(RebuildCommand, LostMemosAreNamedInAWarning)
+{
+    writeTable(dir / "software.dbf", data::fieldSpecs(*data::tableByName("software")),
+               { { { "SOTITULO", "Editor" }, { "SODESCRI", "descripción" } } });
+    fs::remove(dir / "software.fpt");
+
+    EXPECT_TRUE(UT_ACTUALIZAR());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Alert);
+    EXPECT_EQ(boxes.requests()[0].text,
+              u"No se ha encontrado el fichero de notas de \"software.dbf\" (Fichero de Software).\r\n"
+              u"Se han conservado los demás datos, pero las notas de esa tabla han quedado vacías."_s);
+    EXPECT_EQ(readTable(dir / "software.dbf").at(0).at("SOTITULO"), "Editor");
+}
+
+TEST_F(RebuildCommand, ADialogOverTheCollectionWindowMakesItDoNothing)
+{
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    app.oDlg = window;
+    {
+        EditGuard form;
+        EXPECT_FALSE(UT_ACTUALIZAR());
+        EXPECT_TRUE(filesIn(dir.path()).empty());
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_FALSE(window.isNull());
+    }
+    // With no dialog over it the window is closed and the rebuild runs.
+    EXPECT_TRUE(UT_ACTUALIZAR());
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_EQ(filesIn(dir.path()).size(), 24u);
+    delete window.data();
+    setOApp(nullptr);
+}
+
+TEST_F(RebuildCommand, IsReachableByName)
+{
+    registerDataLayer();
+    EXPECT_TRUE(callEntry(u"UT_ACTUALIZAR"_s, {}, false).toBool());
+    EXPECT_TRUE(fs::exists(dir / "libros.dbf"));
+}
