@@ -1,0 +1,50 @@
+// The in-memory record source and the field reader for report columns.
+#include "reports/recordsource.h"
+
+namespace reports {
+
+std::function<QVariant()> fieldReader(const RecordSource& source, const QString& field)
+{
+    return [&source, field] { return source.fieldGet(field); };
+}
+
+MemorySource::MemorySource(QStringList fields, std::vector<QVariantList> rows)
+    : fields_(std::move(fields))
+    , rows_(std::move(rows))
+{
+}
+
+void MemorySource::skip(long n)
+{
+    const long count = static_cast<long>(rows_.size());
+    pos_ = std::clamp(pos_ + n, 0L, count);
+}
+
+bool MemorySource::goTo(long recNo)
+{
+    if (recNo < 1 || recNo > static_cast<long>(rows_.size())) {
+        pos_ = static_cast<long>(rows_.size());
+        return false;
+    }
+    pos_ = recNo - 1;
+    return true;
+}
+
+int MemorySource::fieldPos(const QString& name) const
+{
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_.at(i).compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant MemorySource::fieldGet(const QString& name) const
+{
+    const int i = fieldPos(name);
+    if (i < 0 || eof())
+        return {};
+    const QVariantList& row = rows_[static_cast<size_t>(pos_)];
+    return i < row.size() ? row.at(i) : QVariant();
+}
+
+} // namespace reports
