@@ -11,10 +11,32 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace reports {
+
+namespace {
+
+// Qt's PDF writer allocates and frees a large buffer for every page it
+// compresses. With glibc's defaults each free hands the top of the heap back
+// to the system and the next page faults it in again, which costs more than
+// writing the page (half the time of a long list). Keeping some freed heap
+// in hand avoids that; it is set once, for the whole program.
+void keepHeapForPages()
+{
+#ifdef __GLIBC__
+    static const bool done = [] { return mallopt(M_TOP_PAD, 64 << 20) == 1; }();
+    (void)done;
+#endif
+}
+
+} // namespace
 
 bool writePdf(const kit::TPrinter& device, const QString& path, QString* error)
 {
+    keepHeapForPages();
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;

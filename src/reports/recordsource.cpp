@@ -5,7 +5,8 @@ namespace reports {
 
 std::function<QVariant()> fieldReader(const RecordSource& source, const QString& field)
 {
-    return [&source, field] { return source.fieldGet(field); };
+    const int pos = source.fieldPos(field);
+    return [&source, pos] { return source.fieldGet(pos); };
 }
 
 MemorySource::MemorySource(QStringList fields, std::vector<QVariantList> rows)
@@ -32,15 +33,15 @@ bool MemorySource::goTo(long recNo)
 
 int MemorySource::fieldPos(const QString& name) const
 {
+    const QString wanted = name.trimmed();
     for (int i = 0; i < fields_.size(); ++i)
-        if (fields_.at(i).compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+        if (fields_.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-QVariant MemorySource::fieldGet(const QString& name) const
+QVariant MemorySource::fieldGet(int i) const
 {
-    const int i = fieldPos(name);
     if (i < 0 || eof())
         return {};
     const QVariantList& row = rows_[static_cast<size_t>(pos_)];

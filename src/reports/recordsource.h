@@ -30,14 +30,18 @@ public:
     // Makes record `recNo` current; false (and end of file) when there is
     // no such record.
     virtual bool goTo(long recNo) = 0;
+    // The position (0-based) of a field by name in any case; -1 when unknown.
+    virtual int fieldPos(const QString& name) const = 0;
     // The value of a field of the current record: text (trailing blanks
     // kept), a number as double, a date as QDate, a logical as bool. An
     // invalid value for an unknown field or at end of file.
-    virtual QVariant fieldGet(const QString& name) const = 0;
+    virtual QVariant fieldGet(int pos) const = 0;
+    QVariant fieldGet(const QString& name) const { return fieldGet(fieldPos(name)); }
 };
 
 // A reader of one field of the current record of `source`, for a column's
-// data line. The source must outlive the reader.
+// data line; the field is looked up by name once. The source must outlive
+// the reader.
 std::function<QVariant()> fieldReader(const RecordSource& source, const QString& field);
 
 // Records held in memory, in the order given. Field names match in any case.
@@ -50,9 +54,9 @@ public:
     void goTop() override { pos_ = 0; }
     long recNo() const override { return eof() ? 0 : pos_ + 1; }
     bool goTo(long recNo) override;
-    QVariant fieldGet(const QString& name) const override;
-
-    int fieldPos(const QString& name) const; // 0-based, -1 when unknown
+    int fieldPos(const QString& name) const override;
+    QVariant fieldGet(int pos) const override;
+    using RecordSource::fieldGet;
     long recCount() const { return static_cast<long>(rows_.size()); }
 
 private:

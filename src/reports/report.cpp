@@ -769,6 +769,16 @@ void TReport::release()
 
 // ----------------------------------------------------------------- drawing
 
+int TReport::pixX(double value, int unit) const
+{
+    return static_cast<int>((unit == 2 ? value / 2.54 : value) * nLogPixX);
+}
+
+int TReport::pixY(double value, int unit) const
+{
+    return static_cast<int>((unit == 2 ? value / 2.54 : value) * nLogPixY);
+}
+
 void TReport::Margin(double value, int side, int unit)
 {
     const double inches = unit == 2 ? value / 2.54 : value;
@@ -819,9 +829,7 @@ void TReport::SayImage(double row, double col, const QImage& image, double width
 {
     if (!oDevice || image.isNull())
         return;
-    const double k = unit == 2 ? 1 / 2.54 : 1.0;
-    const QRect target(static_cast<int>(col * k * nLogPixX), static_cast<int>(row * k * nLogPixY),
-                       static_cast<int>(width * k * nLogPixX), static_cast<int>(height * k * nLogPixY));
+    const QRect target(pixX(col, unit), pixY(row, unit), pixX(width, unit), pixY(height, unit));
     oDevice->image(target, image);
 }
 
@@ -829,18 +837,14 @@ void TReport::Box(double top, double left, double bottom, double right, int penN
 {
     if (!oDevice || aPen.empty())
         return;
-    const double k = unit == 2 ? 1 / 2.54 : 1.0;
-    oDevice->box(static_cast<int>(top * k * nLogPixY), static_cast<int>(left * k * nLogPixX),
-                 static_cast<int>(bottom * k * nLogPixY), static_cast<int>(right * k * nLogPixX), pen(penNo));
+    oDevice->box(pixY(top, unit), pixX(left, unit), pixY(bottom, unit), pixX(right, unit), pen(penNo));
 }
 
 void TReport::Line(double top, double left, double bottom, double right, int penNo, int unit)
 {
     if (!oDevice || aPen.empty())
         return;
-    const double k = unit == 2 ? 1 / 2.54 : 1.0;
-    oDevice->line(static_cast<int>(top * k * nLogPixY), static_cast<int>(left * k * nLogPixX),
-                  static_cast<int>(bottom * k * nLogPixY), static_cast<int>(right * k * nLogPixX), pen(penNo));
+    oDevice->line(pixY(top, unit), pixX(left, unit), pixY(bottom, unit), pixX(right, unit), pen(penNo));
 }
 
 void TReport::Shadow(int height)

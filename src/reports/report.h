@@ -215,6 +215,9 @@ private:
     bool forHolds() const;
     bool shown(const kit::TRColumn& c) const { return c.nLeft < nWidth || nWidth <= 0; }
     int ruleBand() const;
+    // Pixels of a length in inches (unit 1) or centimetres (2), truncated.
+    int pixX(double value, int unit) const;
+    int pixY(double value, int unit) const;
     void textRule(int kind, int position);
     void textGrid(int height, int row);
     void runPlay();

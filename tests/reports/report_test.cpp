@@ -91,9 +91,9 @@ TEST(ReportLayout, ColumnsAreCentredAndValuesAlignedByKind)
     EXPECT_EQ(priceRight, margin + 42 * b);
     const auto title = findTexts(*dev, 0, QStringLiteral("Listado de prueba"));
     ASSERT_EQ(title.size(), 1u);
-    const int tw = dev->textWidth(title[0].text, title[0].font);
+    const int tw = dev->textWidth(title[0].text, dev->font(title[0].font));
     EXPECT_EQ(static_cast<int>(title[0].pos.x()), margin + (r->nRptWidth - tw) / 2);
-    EXPECT_TRUE(title[0].font.bold()); // title line 2 in the title font
+    EXPECT_TRUE(dev->font(title[0].font).bold()); // title line 2 in the title font
 }
 
 TEST(ReportLayout, OrientationFollowsTheWidth)
@@ -541,4 +541,117 @@ TEST(ReportPicture, ANumberTooWideForItsColumnShowsAsterisksNotCutDigits)
         stars = stars || (t.startsWith(u"*") && t.count(u'*') == t.size());
     }
     EXPECT_TRUE(stars);
+}
+
+// ------------------------------------------------------------ look, drawing
+
+TEST(ReportLook, CellViewBoxesTheTotalsAndLabelsEveryPage)
+{
+    MemorySource src = numberedBooks(150);
+    auto r = buildList(src, kBookCols);
+    r->cPageTotal = u"Suma y sigue"_s;
+    r->cGrandTotal = u"Total general"_s;
+    r->CellView();
+    r->aColumns[2]->lShadow = true;
+    auto dev = runToDevice(*r);
+    ASSERT_TRUE(dev);
+    ASSERT_GE(dev->pageCount(), 3);
+    EXPECT_TRUE(r->lJoin && r->lSeparator && r->lBoxOnTotal);
+    for (int p = 0; p < dev->pageCount(); ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p + 1);
+        const bool last = p == dev->pageCount() - 1;
+        EXPECT_EQ(findTexts(*dev, p, u"Suma y sigue"_s).size(), last ? 0u : 1u);
+        EXPECT_EQ(findTexts(*dev, p, u"Total general"_s).size(), last ? 1u : 0u);
+        int vertical = 0;
+        int shadows = 0;
+        for (const auto& op : dev->aMeta()[size_t(p)].ops()) {
+            if (const auto* l = std::get_if<kit::PageRecord::Line>(&op); l && l->line.dx() == 0)
+                ++vertical;
+            if (const auto* b = std::get_if<kit::PageRecord::Box>(&op); b && b->fill == r->nClrShadow)
+                ++shadows;
+        }
+        EXPECT_GT(vertical, 0) << "grid lines";
+        EXPECT_GT(shadows, 0) << "the shadowed column";
+        // Joined rules run across the gaps: one rule spans from the first
+        // column's left edge to the last column's right edge.
+        const double left = r->aCols.front() - r->nSeparator / 2;
+        const double right = r->aColumns.back()->right() + r->nSeparator / 2;
+        bool across = false;
+        for (const QLineF& l : pageRules(*dev, p))
+            across = across || (std::min(l.x1(), l.x2()) <= left + 1 && std::max(l.x1(), l.x2()) >= right - 1);
+        EXPECT_TRUE(across) << "a record separator across all columns";
+    }
+}
+
+TEST(ReportLook, SummaryPrintsTotalsWithoutTheRecords)
+{
+    MemorySource src = numberedBooks(150);
+    auto r = buildList(src, kBookCols);
+    r->lSummary = true;
+    auto dev = runToDevice(*r);
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(dev->pageCount(), 1);
+    for (const QString& t : pageTexts(*dev, 0))
+        EXPECT_FALSE(isCode(t)) << t.toStdString();
+    EXPECT_EQ(findTexts(*dev, 0, u"16.987,50"_s).size(), 1u);
+    EXPECT_EQ(findTexts(*dev, 0, u"Total libros:     150"_s).size(), 1u);
+}
+
+TEST(ReportDrawing, OneRecordCardWithMarginsPicturesBoxesAndColours)
+{
+    testsupport::TempDir dir;
+    const QString picture = QString::fromStdString((dir / "portada.png").string());
+    QImage cover(120, 180, QImage::Format_RGB32);
+    cover.fill(Qt::darkBlue);
+    ASSERT_TRUE(cover.save(picture));
+
+    MemorySource src = numberedBooks(5);
+    src.goTo(3);
+    ListOptions o;
+    o.closingLine = false;
+    auto r = buildList(src, { { u"CODIGO"_s, u" "_s, 12 }, { u"TITULO"_s, u" "_s, 28 } }, o);
+    r->Margin(1, 1, 1);
+    r->Margin(2.54, 4, 2);
+    EXPECT_EQ(r->nLeftMargin, 600);
+    EXPECT_EQ(r->nTopMargin, 600);
+    EXPECT_NEAR(r->PhyWidth(1), 8.27, 0.01);
+    EXPECT_NEAR(r->PhyHeight(2), 29.7, 0.01);
+    r->SetTxtColor(Qt::darkRed, 1);
+    // A record card: only the current record, its body printed at the start.
+    bool done = false;
+    r->bWhile = [&done] { return !done; };
+    r->bSkip = [&done](long) { done = true; };
+    r->bInit = [&](TReport& rep) {
+        rep.SayBitmap(1, 1.35, picture, 1, 1.5);
+        rep.SayBitmap(1, 3, u"/no/existe.png"_s);
+        rep.Box(1, 1, 2, 2);
+        rep.Line(2.54, 2.54, 2.54, 5.08, 1, 2);
+        rep.StartLine();
+        rep.Say(1, u"Código:"_s, 1);
+        rep.Say(2, src.fieldGet(u"CODIGO"_s), 1);
+        rep.EndLine();
+    };
+    auto dev = runToDevice(*r);
+    ASSERT_TRUE(dev);
+    ASSERT_EQ(dev->pageCount(), 1);
+    EXPECT_EQ(r->nCounter, 1);
+    std::vector<QRectF> pictures;
+    std::vector<QRectF> boxes;
+    std::vector<QLineF> lines;
+    for (const auto& op : dev->aMeta()[0].ops()) {
+        if (const auto* p = std::get_if<kit::PageRecord::Picture>(&op))
+            pictures.push_back(p->target);
+        if (const auto* b = std::get_if<kit::PageRecord::Box>(&op); b && !b->fill.isValid())
+            boxes.push_back(b->rect);
+        if (const auto* l = std::get_if<kit::PageRecord::Line>(&op))
+            lines.push_back(l->line);
+    }
+    EXPECT_EQ(pictures, (std::vector<QRectF> { QRectF(810, 600, 600, 900) })) << "the missing file draws nothing";
+    EXPECT_EQ(boxes, (std::vector<QRectF> { QRectF(600, 600, 600, 600) }));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), QLineF(600, 600, 1200, 600)), lines.end());
+    const auto label = findTexts(*dev, 0, u"Código:"_s);
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].colour, QColor(Qt::darkRed));
+    EXPECT_EQ(label[0].pos.x(), r->aCols[0]);
+    EXPECT_EQ(findTexts(*dev, 0, u"0000000003"_s).size(), 2u) << "the card line and the record's own line";
 }

@@ -86,18 +86,18 @@ std::vector<PageRecord::Text> PageRecord::texts() const
     return out;
 }
 
-void PageRecord::replay(QPainter& painter) const
+void PageRecord::replay(QPainter& painter, const std::vector<QFont>& fonts) const
 {
     // Fonts and pens change rarely along a page; setting them only on a
     // change keeps a long list cheap to draw.
-    const QFont* lastFont = nullptr;
+    int lastFont = -1;
     QColor lastColour;
     bool textPen = false;
     for (const Op& op : ops_) {
         if (const auto* t = std::get_if<Text>(&op)) {
-            if (!lastFont || !(*lastFont == t->font)) {
-                painter.setFont(t->font);
-                lastFont = &t->font;
+            if (t->font != lastFont && t->font >= 0 && size_t(t->font) < fonts.size()) {
+                painter.setFont(fonts[size_t(t->font)]);
+                lastFont = t->font;
             }
             if (!textPen || lastColour != t->colour) {
                 painter.setPen(t->colour);
@@ -110,11 +110,15 @@ void PageRecord::replay(QPainter& painter) const
             textPen = false;
             painter.drawLine(l->line);
         } else if (const auto* b = std::get_if<Box>(&op)) {
-            painter.setPen(b->pen);
-            painter.setBrush(b->brush);
             textPen = false;
-            painter.drawRect(b->rect);
-            painter.setBrush(Qt::NoBrush);
+            if (b->fill.isValid() && b->pen.style() == Qt::NoPen) {
+                painter.fillRect(b->rect, b->fill);
+            } else {
+                painter.setPen(b->pen);
+                painter.setBrush(b->fill.isValid() ? QBrush(b->fill) : QBrush());
+                painter.drawRect(b->rect);
+                painter.setBrush(Qt::NoBrush);
+            }
         } else if (const auto* p = std::get_if<Picture>(&op)) {
             painter.drawImage(p->target, p->image);
         } else if (const auto* c = std::get_if<Clip>(&op)) {
@@ -266,25 +270,57 @@ QFont TPrinter::deviceFont(const QFont& pointFont) const
     return f;
 }
 
+int TPrinter::fontIndex(const QFont& font) const
+{
+    if (lastFont_ >= 0 && fonts_[size_t(lastFont_)].font == font)
+        return lastFont_;
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        if (fonts_[i].font == font) {
+            lastFont_ = static_cast<int>(i);
+            return lastFont_;
+        }
+    }
+    QFontMetricsF fm(font);
+    fonts_.push_back({ font, fm, qCeil(fm.height()), qCeil(fm.ascent()), fm.maxWidth() });
+    lastFont_ = static_cast<int>(fonts_.size()) - 1;
+    return lastFont_;
+}
+
+std::vector<QFont> TPrinter::fontTable() const
+{
+    std::vector<QFont> out;
+    out.reserve(fonts_.size());
+    for (const FontEntry& e : fonts_)
+        out.push_back(e.font);
+    return out;
+}
+
 int TPrinter::textWidth(const QString& text, const QFont& font) const
 {
     if (output_ == Output::TextFile)
         return static_cast<int>(text.size());
-    return qCeil(QFontMetricsF(font).horizontalAdvance(text));
+    return qCeil(fonts_[size_t(fontIndex(font))].metrics.horizontalAdvance(text));
+}
+
+bool TPrinter::surelyFits(const QString& text, const QFont& font, int width) const
+{
+    if (output_ == Output::TextFile)
+        return text.size() <= width;
+    return text.size() * fonts_[size_t(fontIndex(font))].maxWidth <= width;
 }
 
 int TPrinter::textHeight(const QFont& font) const
 {
     if (output_ == Output::TextFile)
         return 1;
-    return qCeil(QFontMetricsF(font).height());
+    return fonts_[size_t(fontIndex(font))].height;
 }
 
 int TPrinter::textAscent(const QFont& font) const
 {
     if (output_ == Output::TextFile)
         return 0;
-    return qCeil(QFontMetricsF(font).ascent());
+    return fonts_[size_t(fontIndex(font))].ascent;
 }
 
 QString TPrinter::fitText(const QString& text, const QFont& font, int width) const
@@ -293,7 +329,7 @@ QString TPrinter::fitText(const QString& text, const QFont& font, int width) con
         return {};
     if (output_ == Output::TextFile)
         return text.left(width);
-    const QFontMetricsF fm(font);
+    const QFontMetricsF& fm = fonts_[size_t(fontIndex(font))].metrics;
     if (fm.horizontalAdvance(text) <= width)
         return text;
     // The longest prefix that fits, by halving.
@@ -331,7 +367,8 @@ void TPrinter::say(int row, int col, const QString& text, const QFont& font, con
         const int w = textWidth(text, font);
         x = align == Right ? col + width - w : col + (width - w) / 2;
     }
-    pages_.back().add(PageRecord::Text { QPointF(x, row), qreal(textAscent(font)), text, font, colour });
+    const int index = fontIndex(font);
+    pages_.back().add(PageRecord::Text { QPointF(x, row), qreal(textAscent(font)), text, index, colour });
 }
 
 void TPrinter::line(int top, int left, int bottom, int right, const QPen& pen)
@@ -343,13 +380,13 @@ void TPrinter::line(int top, int left, int bottom, int right, const QPen& pen)
 void TPrinter::box(int top, int left, int bottom, int right, const QPen& pen)
 {
     if (pageOpen_)
-        pages_.back().add(PageRecord::Box { QRectF(QPointF(left, top), QPointF(right, bottom)), pen, Qt::NoBrush });
+        pages_.back().add(PageRecord::Box { QRectF(QPointF(left, top), QPointF(right, bottom)), pen, QColor() });
 }
 
 void TPrinter::fillRect(const QRect& rect, const QColor& colour)
 {
     if (pageOpen_)
-        pages_.back().add(PageRecord::Box { QRectF(rect), Qt::NoPen, QBrush(colour) });
+        pages_.back().add(PageRecord::Box { QRectF(rect), QPen(Qt::NoPen), colour });
 }
 
 void TPrinter::image(const QRect& target, const QImage& img)
@@ -423,7 +460,7 @@ void TPrinter::replay(int index, QPainter& painter, const QRectF& target) const
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(target.width() / printable_.width(), target.height() / printable_.height());
-    pages_[static_cast<size_t>(index)].replay(painter);
+    pages_[static_cast<size_t>(index)].replay(painter, fontTable());
     painter.restore();
 }
 

@@ -22,6 +22,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineF>
 #include <QPageLayout>
@@ -46,7 +47,7 @@ public:
         QPointF pos;  // top left of the text's line box
         qreal ascent; // from the top of the line box to the baseline
         QString text;
-        QFont font; // pixel-sized device font
+        int font; // index in the device's font table (TPrinter::font)
         QColor colour;
     };
     struct Line {
@@ -55,8 +56,8 @@ public:
     };
     struct Box {
         QRectF rect;
-        QPen pen;     // Qt::NoPen for a filled rectangle
-        QBrush brush; // Qt::NoBrush for an outline
+        QPen pen;    // Qt::NoPen for a filled rectangle
+        QColor fill; // invalid for an outline
     };
     struct Picture {
         QRectF target;
@@ -68,7 +69,10 @@ public:
     };
     using Op = std::variant<Text, Line, Box, Picture, Clip>;
 
-    void add(Op op) { ops_.push_back(std::move(op)); }
+    template <class T> void add(T&& op)
+    {
+        ops_.emplace_back(std::in_place_type<std::decay_t<T>>, std::forward<T>(op));
+    }
     const std::vector<Op>& ops() const { return ops_; }
     bool isEmpty() const { return ops_.empty(); }
 
@@ -76,8 +80,8 @@ public:
     std::vector<Text> texts() const;
 
     // Draws the page with the painter's current transform, which maps page
-    // pixels to the target device.
-    void replay(QPainter& painter) const;
+    // pixels to the target device; `fonts` is the device's font table.
+    void replay(QPainter& painter, const std::vector<QFont>& fonts) const;
 
 private:
     std::vector<Op> ops_;
@@ -174,8 +178,14 @@ public:
     int textWidth(const QString& text, const QFont& font) const;
     int textHeight(const QFont& font) const;
     int textAscent(const QFont& font) const;
+    // True when `text` fits in `width` pixels whatever its letters (its
+    // length times the font's widest letter), without measuring it.
+    bool surelyFits(const QString& text, const QFont& font, int width) const;
     // The leading characters of `text` that fit in `width` pixels.
     QString fitText(const QString& text, const QFont& font, int width) const;
+
+    // The fonts the recorded pages use, by the index a Text operation keeps.
+    const QFont& font(int index) const { return fonts_[size_t(index)].font; }
 
     // Pages. startPage() ends an open page first; drawing with no open page
     // is ignored.
@@ -220,6 +230,17 @@ private:
     void adoptLayout(const QPageLayout& layout, int dpiX, int dpiY);
     void setOrientation(bool landscape);
     bool writeTextFile() const;
+    // The font table entry of a font (added on first use), with its metrics
+    // measured once: pages draw thousands of texts in a handful of fonts.
+    struct FontEntry {
+        QFont font;
+        QFontMetricsF metrics;
+        int height;
+        int ascent;
+        qreal maxWidth;
+    };
+    int fontIndex(const QFont& font) const;
+    std::vector<QFont> fontTable() const;
 
     Output output_;
     QString document_;
@@ -233,6 +254,8 @@ private:
     std::unique_ptr<QPrinter> printer_;
     QString textPath_;
     std::vector<PageRecord> pages_;
+    mutable std::vector<FontEntry> fonts_;
+    mutable int lastFont_ = -1;
     bool pageOpen_ = false;
     bool ended_ = false;
 };

@@ -214,12 +214,6 @@ void TRColumn::sayText(ReportSurface& report, int row, const QString& text, int 
         return;
     TPrinter& dev = *report.oDevice;
     const QFont& f = report.font(fontNo);
-    QString shown = text;
-    if (dev.textWidth(shown, f) > nWidth) {
-        // A number cut short would print a wrong amount: it shows as
-        // asterisks instead, as an overflowing picture does.
-        shown = number ? dev.fitText(QString(text.size(), u'*'), f, nWidth) : dev.fitText(text, f, nWidth);
-    }
     TPrinter::Align align = number ? TPrinter::Right : TPrinter::Left;
     if (nAlign == 1)
         align = TPrinter::Left;
@@ -227,7 +221,24 @@ void TRColumn::sayText(ReportSurface& report, int row, const QString& text, int 
         align = TPrinter::Right;
     else if (nAlign == 3)
         align = TPrinter::Centre;
-    dev.say(row, nLeft, shown, f, report.textColour(fontNo), nWidth, align);
+    // Long lists measure every value: a left-aligned text short enough to
+    // fit even in the font's widest letters is not measured at all.
+    QString shown = text;
+    int x = nLeft;
+    if (align != TPrinter::Left || !dev.surelyFits(text, f, nWidth)) {
+        int w = dev.textWidth(shown, f);
+        if (w > nWidth) {
+            // A number cut short would print a wrong amount: it shows as
+            // asterisks instead, as an overflowing picture does.
+            shown = number ? dev.fitText(QString(text.size(), u'*'), f, nWidth) : dev.fitText(text, f, nWidth);
+            w = dev.textWidth(shown, f);
+        }
+        if (align == TPrinter::Right)
+            x = nLeft + nWidth - w;
+        else if (align == TPrinter::Centre)
+            x = nLeft + (nWidth - w) / 2;
+    }
+    dev.say(row, x, shown, f, report.textColour(fontNo));
 }
 
 } // namespace kit
