@@ -102,3 +102,49 @@ Drawing app16(QStringLiteral("icons"), QStringLiteral("app"), 64, 64, appIcon);
 Drawing appBitmap(QStringLiteral("bitmaps"), QStringLiteral("app"), 32, 32, appIcon);
 
 } // namespace
+
+namespace {
+
+// The message bar's web item: a small globe.
+Drawing webItem(QStringLiteral("bitmaps"), QStringLiteral("msg_tarnel"), 16, 16, [](QPainter& p, int w, int h) {
+    const QRectF r(1.5, 1.5, w - 3, h - 3);
+    QRadialGradient g(r.center() - QPointF(2, 2), w * 0.7);
+    g.setColorAt(0, palette::blueLight);
+    g.setColorAt(1, palette::blue);
+    p.setPen(QPen(palette::blue.darker(150), 1.0));
+    p.setBrush(g);
+    p.drawEllipse(r);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 170), 0.9));
+    p.drawEllipse(QRectF(r.center().x() - r.width() / 4.5, r.top(), r.width() / 2.25, r.height()));
+    p.drawLine(QPointF(r.left() + 1, r.center().y()), QPointF(r.right() - 1, r.center().y()));
+    p.drawLine(QPointF(r.center().x(), r.top() + 0.5), QPointF(r.center().x(), r.bottom() - 0.5));
+});
+
+} // namespace
+
+namespace {
+
+// The tip of the day: a light bulb.
+Drawing tip(QStringLiteral("bitmaps"), QStringLiteral("tip"), 32, 32, [](QPainter& p, int w, int h) {
+    const double u = w / 32.0;
+    QRadialGradient glow(QPointF(16 * u, 12 * u), 12 * u);
+    glow.setColorAt(0, QColor(255, 250, 210));
+    glow.setColorAt(1, palette::amber);
+    p.setPen(QPen(palette::amber.darker(160), 1.2 * u));
+    p.setBrush(glow);
+    QPainterPath bulb;
+    bulb.addEllipse(QPointF(16 * u, 12 * u), 9 * u, 9 * u);
+    QPainterPath neck;
+    neck.addRect(QRectF(12 * u, 17 * u, 8 * u, 5 * u));
+    p.drawPath(bulb.united(neck));
+    p.setBrush(QColor(0x9A, 0xA3, 0xAD));
+    p.setPen(QPen(palette::ink, 1.0 * u));
+    for (int i = 0; i < 3; ++i)
+        p.drawRoundedRect(QRectF(11.5 * u, (22 + 2.6 * i) * u, 9 * u, 2.6 * u), 1.2 * u, 1.2 * u);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1.6 * u, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(10 * u, 6 * u, 8 * u, 8 * u), 100 * 16, 80 * 16);
+    Q_UNUSED(h);
+});
+
+} // namespace
