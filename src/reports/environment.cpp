@@ -3,7 +3,8 @@
 
 #include "platform/kit/dialog.h"
 #include "platform/kit/mainwindow.h"
-#include "platform/kit/responder.h"
+#include "shell/app.h"
+#include "shell/msgbox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,17 +13,7 @@
 namespace reports {
 
 namespace {
-
 int gBeeps = 0;
-
-QString boxTitle(const QString& title)
-{
-    if (!title.isEmpty())
-        return title;
-    const Environment& e = environment();
-    return e.cVersion.isEmpty() ? e.cAppName : e.cAppName + u' ' + e.cVersion;
-}
-
 } // namespace
 
 Environment& environment()
@@ -31,14 +22,28 @@ Environment& environment()
     return env;
 }
 
-QString language() { return environment().cLanguage.isEmpty() ? QStringLiteral("ES") : environment().cLanguage; }
-QString pdfFolder() { return environment().cPdfPath; }
-QWidget* mainWindow() { return kit::mainWindow(); }
-QFont programFont() { return kit::TDialog::programFont(); }
+QString language()
+{
+    const QString code = OAPP() ? OAPP()->cLanguage : environment().cLanguage;
+    return code.isEmpty() ? QStringLiteral("ES") : code;
+}
 
-void msgStop(const QString& text, const QString& title) { kit::ask(kit::MessageKind::Stop, text, boxTitle(title)); }
-void msgAlert(const QString& text, const QString& title) { kit::ask(kit::MessageKind::Alert, text, boxTitle(title)); }
-bool msgYesNo(const QString& text, const QString& title) { return kit::ask(kit::MessageKind::YesNo, text, boxTitle(title)); }
+QString pdfFolder() { return OAPP() ? OAPP()->cPdfPath : environment().cPdfPath; }
+
+QString productTitle() { return OAPP() ? OAPP()->cAppName + OAPP()->cVersion : TApplication::productTitle(); }
+
+QWidget* mainWindow()
+{
+    if (TApplication* app = OAPP(); app && app->oWndMain)
+        return app->oWndMain;
+    return kit::mainWindow();
+}
+
+QFont programFont() { return OAPP() ? OAPP()->oFont : kit::TDialog::programFont(); }
+
+void msgStop(const QString& text, const QString& title) { MSGSTOP(text, title); }
+void msgAlert(const QString& text, const QString& title) { MSGALERT(text, title); }
+bool msgYesNo(const QString& text, const QString& title) { return MSGYESNO(text, title); }
 
 void openDocument(const QString& path)
 {

@@ -3,9 +3,9 @@
 // main window and program font, the message boxes and the desktop's "open".
 //
 // Everything the engine, the preview and the PDF output need of the
-// application object goes through here, so the coupling sits in one place.
-// Until the application object exists the values live in a small settings
-// record that the start-up (and the tests) fill in.
+// application object (`oApp`) goes through here, so the coupling sits in one
+// place. While there is no application object (tests, tools) the values come
+// from a small settings record instead.
 #pragma once
 
 #include <QFont>
@@ -16,25 +16,26 @@ class QWidget;
 
 namespace reports {
 
+// Used while no application object exists.
 struct Environment {
     QString cLanguage = QStringLiteral("ES"); // language code of the dialog templates
     QString cPdfPath;                         // the PDF folder
-    QString cAppName = QStringLiteral("Kestrova");
-    QString cVersion;
-    // Opens a finished file with the desktop's handler; tests replace it.
+    // Opens a finished file with the desktop's handler (with or without an
+    // application object); tests replace it so that nothing is started.
     std::function<void(const QString& path)> openFile;
 };
 
-// The settings record the report modules read (one for the program).
 Environment& environment();
 
-QString language();
-QString pdfFolder();
-QWidget* mainWindow();
-QFont programFont();
+QString language();           // oApp:cLanguage
+QString pdfFolder();          // oApp:cPdfPath
+QString productTitle();       // oApp:cAppName + oApp:cVersion
+QWidget* mainWindow();        // oApp:oWndMain
+QFont programFont();          // oApp:oFont
 
-// The program's message boxes, titled with the product name and version
-// unless a title is given. msgYesNo returns true for yes.
+// The program's message boxes (MSGSTOP, MSGALERT, MSGYESNO), titled with the
+// product name and version unless a title is given. msgYesNo returns true
+// for yes.
 void msgStop(const QString& text, const QString& title = {});
 void msgAlert(const QString& text, const QString& title = {});
 bool msgYesNo(const QString& text, const QString& title = {});

@@ -56,7 +56,7 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error)
         QPdfWriter writer(&file);
         writer.setResolution(dpiX);
         writer.setTitle(device.cDocument());
-        writer.setCreator(environment().cAppName);
+        writer.setCreator(productTitle());
         // The sheet in points, named in portrait; the orientation turns it.
         const QSizeF sheet(device.paperSize().width() * 72.0 / dpiX, device.paperSize().height() * 72.0 / dpiY);
         const bool landscape = sheet.width() > sheet.height();

@@ -6,7 +6,7 @@
 #include "platform/kit/responder.h"
 #include "reports/environment.h"
 #include "reports/pdf.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>

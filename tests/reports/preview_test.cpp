@@ -9,7 +9,7 @@
 #include "reports/pageview.h"
 #include "reports/preview.h"
 #include "reports/printrange.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QComboBox>

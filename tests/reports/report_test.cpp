@@ -7,7 +7,7 @@
 #include "platform/kit/responder.h"
 #include "reports/environment.h"
 #include "reports/reportdefinition.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <QFile>
 #include <QLabel>
