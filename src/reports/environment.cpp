@@ -1,13 +1,13 @@
 // The report modules' link to the application: settings, windows, boxes.
 #include "reports/environment.h"
 
+#include "platform/kit/desktop.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/mainwindow.h"
 #include "shell/app.h"
 #include "shell/msgbox.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace reports {
@@ -45,14 +45,7 @@ void msgStop(const QString& text, const QString& title) { MSGSTOP(text, title); 
 void msgAlert(const QString& text, const QString& title) { MSGALERT(text, title); }
 bool msgYesNo(const QString& text, const QString& title) { return MSGYESNO(text, title); }
 
-void openDocument(const QString& path)
-{
-    if (const auto& open = environment().openFile) {
-        open(path);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+void openDocument(const QString& path) { kit::openDocument(path); }
 
 void beep()
 {

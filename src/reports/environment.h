@@ -20,9 +20,6 @@ namespace reports {
 struct Environment {
     QString cLanguage = QStringLiteral("ES"); // language code of the dialog templates
     QString cPdfPath;                         // the PDF folder
-    // Opens a finished file with the desktop's handler (with or without an
-    // application object); tests replace it so that nothing is started.
-    std::function<void(const QString& path)> openFile;
 };
 
 Environment& environment();
@@ -40,7 +37,7 @@ void msgStop(const QString& text, const QString& title = {});
 void msgAlert(const QString& text, const QString& title = {});
 bool msgYesNo(const QString& text, const QString& title = {});
 
-// Opens a file with the desktop's handler (environment().openFile when set).
+// Opens a file with the desktop's handler (kit::openDocument).
 void openDocument(const QString& path);
 
 // The system beep that refuses a step; counted so tests can see it.

@@ -1,6 +1,7 @@
 // PDF output: the recorded report replayed into a PDF and read back with
 // poppler's tools, the target path rules, and the preview's PDF command with
 // its question, refusals and failures.
+#include "platform/kit/desktop.h"
 #include "report_fixture.h"
 
 #include "platform/kit/responder.h"
@@ -53,9 +54,13 @@ struct OpenRecorder {
     QStringList opened;
     OpenRecorder()
     {
-        environment().openFile = [this](const QString& p) { opened << p; };
+        previous_ = kit::setUrlOpener([this](const QUrl& url) {
+            opened << url.toLocalFile();
+            return true;
+        });
     }
-    ~OpenRecorder() { environment().openFile = nullptr; }
+    ~OpenRecorder() { kit::setUrlOpener(previous_); }
+    kit::UrlOpener previous_;
 };
 
 } // namespace

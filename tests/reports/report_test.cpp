@@ -519,8 +519,8 @@ TEST(ReportPicture, ValuesPrintThroughTheirPicture)
         { 2.5, QString(), u"2.50"_s },
         { u"abc"_s, u"@!"_s, u"ABC"_s },
         { u"abc  "_s, u"NO"_s, u"abc  "_s },
-        { QDate(2024, 2, 1), QString(), u"01/02/2024"_s },
-        { QDate(), QString(), u"  /  /    "_s },
+        { QDate(2024, 2, 1), QString(), u"01-02-2024"_s },
+        { QDate(), QString(), u"  -  -    "_s },
         { true, QString(), u"T"_s },
         { QVariant(), QString(), QString() },
     };

@@ -2,6 +2,8 @@
 // display pictures the reports use.
 #include "platform/kit/reportcolumn.h"
 
+#include "platform/kit/picture.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
@@ -15,91 +17,6 @@ QString rightTrimmed(QString s)
     while (!s.isEmpty() && s.back().isSpace())
         s.chop(1);
     return s;
-}
-
-bool isDigitSlot(QChar c) { return c == u'9' || c == u'#'; }
-
-struct Picture {
-    QString functions; // the letters after "@"
-    QString mask;      // the template
-};
-
-Picture splitPicture(const QString& picture)
-{
-    Picture p;
-    if (picture.startsWith(u'@')) {
-        const qsizetype space = picture.indexOf(u' ');
-        p.functions = picture.mid(1, space < 0 ? -1 : space - 1).toUpper();
-        if (space >= 0)
-            p.mask = picture.mid(space + 1).trimmed();
-    } else {
-        p.mask = picture;
-    }
-    return p;
-}
-
-QString swapSeparators(QString s)
-{
-    for (QChar& c : s) {
-        if (c == u',')
-            c = u'.';
-        else if (c == u'.')
-            c = u',';
-    }
-    return s;
-}
-
-QString formatNumber(double v, const Picture& pic)
-{
-    const bool european = pic.functions.contains(u'E');
-    if (pic.functions.contains(u'Z') && v == 0)
-        return QString(pic.mask.isEmpty() ? 1 : pic.mask.size(), u' ');
-    if (pic.mask.isEmpty()) {
-        const bool integral = std::floor(v) == v && std::fabs(v) < 1e15;
-        const QString s = integral ? QString::number(static_cast<qlonglong>(v)) : QString::number(v, 'f', 2);
-        return european ? swapSeparators(s) : s;
-    }
-    const qsizetype dot = pic.mask.indexOf(u'.');
-    const QString intMask = dot < 0 ? pic.mask : pic.mask.left(dot);
-    const QString fracMask = dot < 0 ? QString() : pic.mask.mid(dot + 1);
-    int decimals = 0;
-    for (QChar c : fracMask)
-        decimals += isDigitSlot(c) ? 1 : 0;
-    const QString digits = QString::number(std::fabs(v), 'f', decimals);
-    const qsizetype point = digits.indexOf(u'.');
-    const QString intDigits = point < 0 ? digits : digits.left(point);
-    const QString fracDigits = point < 0 ? QString() : digits.mid(point + 1);
-
-    const QString overflow(pic.mask.size(), u'*');
-    QString out = intMask;
-    qsizetype k = intDigits.size() - 1;
-    for (qsizetype i = intMask.size() - 1; i >= 0; --i) {
-        const QChar c = intMask.at(i);
-        if (isDigitSlot(c))
-            out[i] = k >= 0 ? intDigits.at(k--) : u' ';
-        else if (c == u',')
-            out[i] = k >= 0 ? u',' : u' ';
-    }
-    if (k >= 0)
-        return overflow;
-    const bool negative = v < 0 && std::fabs(v) >= 0.5 * std::pow(10.0, -decimals);
-    if (negative) {
-        qsizetype first = 0;
-        while (first < out.size() && !out.at(first).isDigit())
-            ++first;
-        if (first == 0 || out.at(first - 1) != u' ')
-            return overflow;
-        out[first - 1] = u'-';
-    }
-    if (dot >= 0) {
-        QString frac = fracMask;
-        qsizetype j = 0;
-        for (qsizetype i = 0; i < frac.size(); ++i)
-            if (isDigitSlot(frac.at(i)))
-                frac[i] = j < fracDigits.size() ? fracDigits.at(j++) : u'0';
-        out += u'.' + frac;
-    }
-    return european ? swapSeparators(out) : out;
 }
 
 } // namespace
@@ -127,25 +44,24 @@ QString formatReportValue(const QVariant& value, const QString& picture)
 {
     if (!value.isValid() || value.isNull())
         return value.typeId() == QMetaType::QString ? value.toString() : QString();
-    const Picture pic = picture.compare(u"NO", Qt::CaseInsensitive) == 0 ? Picture {} : splitPicture(picture);
-    if (isReportNumber(value))
-        return formatNumber(value.toDouble(), pic);
-    switch (value.typeId()) {
-    case QMetaType::QDate: {
-        const QDate d = value.toDate();
-        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("  /  /    ");
+    // "NO" stands for no picture in the program's column lists.
+    if (!picture.isEmpty() && picture.compare(u"NO", Qt::CaseInsensitive) != 0)
+        return transform(value, picture);
+    if (isReportNumber(value)) {
+        const double v = value.toDouble();
+        const bool integral = std::floor(v) == v && std::fabs(v) < 1e15;
+        return integral ? QString::number(static_cast<qlonglong>(v)) : QString::number(v, 'f', 2);
     }
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return transformDate(value.toDate(), Picture());
     case QMetaType::QDateTime:
-        return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+        return transformDate(value.toDateTime().date(), Picture());
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("T") : QStringLiteral("F");
     default:
-        break;
+        return value.toString();
     }
-    QString s = value.toString();
-    if (pic.functions.contains(u'!') || (!pic.mask.isEmpty() && pic.mask.count(u'!') == pic.mask.size()))
-        s = s.toUpper();
-    return s;
 }
 
 void TRColumn::stabilize(const ReportSurface& report, int colNo)
@@ -183,8 +99,8 @@ bool TRColumn::numericPicture() const
     const QString p = picture(1);
     if (p.compare(u"NO", Qt::CaseInsensitive) == 0)
         return false;
-    const QString mask = splitPicture(p).mask;
-    return std::any_of(mask.begin(), mask.end(), isDigitSlot);
+    const Picture picture(p);
+    return picture.integerPositions() + picture.decimalPositions() > 0;
 }
 
 void TRColumn::sayTitle(ReportSurface& report, int row, int line) const
