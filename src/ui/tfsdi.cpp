@@ -1,0 +1,259 @@
+// The collection-window container: units, construction, closing (tfsdi.h).
+#include "ui/tfsdi.h"
+
+#include "platform/kit/mainwindow.h"
+#include "ui/appslots.h"
+#include "ui/fsdisplitter.h"
+#include "ui/ttabs.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+
+namespace ui {
+
+using namespace kit;
+
+bool TFsdi::lRegistered = false;
+
+namespace {
+
+QPointer<TFsdi>& newestContainer()
+{
+    static QPointer<TFsdi> c;
+    return c;
+}
+
+std::function<QWidget*(TFsdi*)>& gridMaker()
+{
+    static std::function<QWidget*(TFsdi*)> maker;
+    return maker;
+}
+
+// Until the kit's record grid is part of the build the container holds an
+// empty white area in its place; the window modules add their columns once
+// it is the real grid.
+QWidget* standInGrid(TFsdi* parent)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("grid"));
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    w->setPalette(pal);
+    return w;
+}
+
+constexpr int kTabsAboveBottom = 26;
+
+} // namespace
+
+TFsdi::TFsdi(QWidget* oWnd, const QString& title)
+    : QWidget([&]() -> QWidget* {
+        QWidget* w = oWnd ? oWnd : appslots::mainWindow();
+        if (auto* main = qobject_cast<kit::TWindow*>(w))
+            return main->client();
+        return w;
+    }())
+    , cTitle(title)
+{
+    lRegistered = true;
+    nClrText = kWhite;
+    nClrPane = sysColour(BtnFace);
+    setFont(appslots::programFont());
+    if (!title.isEmpty())
+        setWindowTitle(title);
+
+    // Cover the parent, from the top of the client area down to its bottom.
+    const int w = parentWidget() ? parentWidget()->width() : 0;
+    const int h = parentWidget() ? parentWidget()->height() : 0;
+    setGeometry(0, 0, w, h);
+    const int bar = appslots::barHeight();
+    const double bottomInMainClient = bar + h;
+    nGridBottom = bottomInMainClient / 2.0 - bar;
+    nGridRight = w / 2.0;
+
+    newestContainer() = this;
+    appslots::setDialog(this);
+}
+
+TFsdi::~TFsdi()
+{
+    if (appslots::dialog() == this)
+        appslots::setDialog(nullptr);
+}
+
+TFsdi* TFsdi::defaultParent()
+{
+    TFsdi* c = newestContainer().data();
+    return (c && !c->closing_) ? c : nullptr;
+}
+
+void TFsdi::setGridMaker(std::function<QWidget*(TFsdi*)> maker) { gridMaker() = std::move(maker); }
+
+QRect TFsdi::unitsToPixels(const UnitEdges& e)
+{
+    const int x = static_cast<int>(2 * e.left);
+    const int y = static_cast<int>(2 * e.top);
+    const int w = static_cast<int>(2 * (e.right - e.left + 1));
+    const int h = static_cast<int>(2 * (e.bottom - e.top + 1));
+    return QRect(x, y, w, h);
+}
+
+bool TFsdi::placeControl(QWidget* parent, QWidget* control, const UnitEdges& e)
+{
+    if (auto* f = qobject_cast<TFsdi*>(parent); f && !f->shown_once_) {
+        f->adopted_.push_back({ control, e });
+        control->setGeometry(unitsToPixels(e));
+        return true;
+    }
+    control->setGeometry(static_cast<int>(e.left), static_cast<int>(e.top), static_cast<int>(e.right - e.left + 1),
+                         static_cast<int>(e.bottom - e.top + 1));
+    return false;
+}
+
+std::optional<UnitEdges> TFsdi::unitEdgesOf(const QWidget* control) const
+{
+    for (const Adopted& a : adopted_)
+        if (a.widget == control)
+            return a.edges;
+    return std::nullopt;
+}
+
+void TFsdi::NewGrid(double nSplit)
+{
+    QWidget* grid = gridMaker() ? gridMaker()(this) : standInGrid(this);
+    if (grid->parentWidget() != this)
+        grid->setParent(this);
+    grid_ = grid;
+    placeControl(this, grid, { 0, nSplit + 2, nGridBottom, nGridRight });
+    appslots::setGrid(grid);
+}
+
+void TFsdi::NewSplitter(double nSplit, QWidget* oPrev1, QWidget* oPrev2)
+{
+    TTabs* tabs = appslots::tabs();
+    double tabsHeight = 0;
+    if (tabs) {
+        if (auto e = unitEdgesOf(tabs))
+            tabsHeight = e->bottom - e->top + 1;
+        else
+            tabsHeight = tabs->height() / 2.0;
+    }
+    // One unit wide (left + width), as high as the grid and the tabs
+    // (top + height − 1).
+    const UnitEdges edges { 0, nSplit, nGridBottom + tabsHeight - 1, nSplit + 1 };
+    const QRect px = unitsToPixels(edges);
+    auto* s = new FsdiSplitter(this, px.x(), px.y(), px.width(), px.height());
+    placeControl(this, s, edges);
+    QList<QWidget*> before { oPrev1 };
+    if (oPrev2)
+        before.push_back(oPrev2);
+    s->setBefore(before);
+    s->setAfter({ grid_.data(), tabs });
+    splitter_ = s;
+    appslots::setSplitter(s);
+}
+
+int TFsdi::splitterPosition() const { return splitter_ ? splitter_->x() : 0; }
+
+QList<QWidget*> TFsdi::splitterBefore() const
+{
+    auto* s = qobject_cast<FsdiSplitter*>(splitter_.data());
+    return s ? s->before() : QList<QWidget*>();
+}
+
+QList<QWidget*> TFsdi::splitterAfter() const
+{
+    auto* s = qobject_cast<FsdiSplitter*>(splitter_.data());
+    return s ? s->after() : QList<QWidget*>();
+}
+
+void TFsdi::Activate(std::function<bool()> bValid, std::function<void()> bInit)
+{
+    valid_ = std::move(bValid);
+    init_ = std::move(bInit);
+    activated_ = true;
+    show();
+    raise();
+    if (init_) {
+        const auto init = init_;
+        init();
+    }
+}
+
+void TFsdi::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shown_once_)
+        return;
+    shown_once_ = true;
+    placeAdopted();
+}
+
+void TFsdi::placeAdopted()
+{
+    for (const Adopted& a : adopted_) {
+        if (!a.widget)
+            continue;
+        a.widget->setGeometry(unitsToPixels(a.edges));
+        a.widget->show();
+        if (auto* c = dynamic_cast<ContainerControl*>(a.widget.data()))
+            c->Initiate();
+    }
+}
+
+void TFsdi::fit(int width, int height)
+{
+    resize(width, height);
+    if (splitter_)
+        splitter_->resize(splitter_->width(), height);
+    if (grid_) {
+        grid_->resize(width - grid_->x(), height - kTabsAboveBottom);
+        if (TTabs* tabs = appslots::tabs(); tabs && tabs->parentWidget() == this)
+            tabs->move(tabs->x(), height - kTabsAboveBottom);
+    }
+}
+
+bool TFsdi::runValidation()
+{
+    if (!valid_)
+        return true;
+    const auto valid = valid_;
+    return valid();
+}
+
+bool TFsdi::End()
+{
+    if (closing_)
+        return true;
+    if (!runValidation())
+        return false;
+    closing_ = true;
+    hide();
+    deleteLater();
+    return true;
+}
+
+void TFsdi::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (!runValidation()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+    hide();
+    deleteLater();
+}
+
+void TFsdi::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(nClrPane));
+}
+
+} // namespace ui
