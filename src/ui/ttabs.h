@@ -38,7 +38,7 @@ public:
         int nTop = 0;
         int nLeft = 0;
         QStringList aPrompts = { QStringLiteral("&One"), QStringLiteral("&Two"), QStringLiteral("T&hree") };
-        std::function<void(int)> bAction;
+        std::function<void(int)> bAction {};
         QWidget* oWnd = nullptr;
         int nOption = 1;
         kit::Colour nClrText = 0;
@@ -47,7 +47,7 @@ public:
         bool lDesign = false;
         int nWidth = 200;
         int nHeight = 29;
-        QString cMsg;
+        QString cMsg {};
     };
 
     // Without lPixel the top is nTop × 15 and the left nLeft × 6. Bottom =

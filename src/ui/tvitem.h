@@ -37,33 +37,33 @@ class TVItem;
 // `New`'s arguments after the menu, in their order, with their defaults
 // (the fourth, which nothing reads, is left out).
 struct VItemArgs {
-    QString cCaption;
-    QString cImage;
+    QString cCaption {};
+    QString cImage {};
     bool lGroup = false;
-    std::optional<kit::Colour> nClrText;
-    std::optional<kit::Colour> nClrPane;
-    QString cTextAlign;
-    QString cImgAlign;
-    std::optional<int> nHeight;
+    std::optional<kit::Colour> nClrText {};
+    std::optional<kit::Colour> nClrPane {};
+    QString cTextAlign {};
+    QString cImgAlign {};
+    std::optional<int> nHeight {};
     int nLString = 0;
-    QString cSeparator;
+    QString cSeparator {};
     int nWString = 0;
     bool lUnder = false;
-    std::optional<int> nLeftImg;
-    std::optional<kit::Colour> nClrPane2;
+    std::optional<int> nLeftImg {};
+    std::optional<kit::Colour> nClrPane2 {};
     bool lVGrad = false;
-    std::function<void(TVMenu*)> bAction;
+    std::function<void(TVMenu*)> bAction {};
     QMenu* oPopup = nullptr;
-    std::optional<kit::Colour> nClrPSel;
-    std::optional<kit::Colour> nClrTSel;
+    std::optional<kit::Colour> nClrPSel {};
+    std::optional<kit::Colour> nClrTSel {};
     bool lMirGrad = false;
     int nSteps = 50;
-    QString cToolTip;
+    QString cToolTip {};
     kit::Colour nColorSep = 0;
     bool lIcon = false;
-    std::optional<int> nTString;
-    std::function<bool(TVItem*)> bWhen;
-    std::optional<kit::Colour> nClrPSel2;
+    std::optional<int> nTString {};
+    std::function<bool(TVItem*)> bWhen {};
+    std::optional<kit::Colour> nClrPSel2 {};
 };
 
 

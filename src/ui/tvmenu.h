@@ -57,53 +57,53 @@ class TVMenu;
 // `New`'s arguments after nTop, nLeft, nWidth, nHeight and oWnd, in their
 // order, with their defaults.
 struct VMenuArgs {
-    std::function<void(TVMenu*)> bAction;
+    std::function<void(TVMenu*)> bAction {};
     kit::Colour nClrText = kit::kWhite;
     kit::Colour nClrPane = kit::rgb(239, 243, 255);
-    std::optional<QFont> oFont;
+    std::optional<QFont> oFont {};
     bool lBorder = false;
     kit::Colour nClrBorder = kit::kWhite;
     int nHItem = 0;
-    QString cTextAlign;
-    QString cTipoSel;
+    QString cTextAlign {};
+    QString cTipoSel {};
     int nLeftMargen = 5;
-    std::optional<kit::Colour> nClrPSel; // default nClrPane
+    std::optional<kit::Colour> nClrPSel {}; // default nClrPane
     double nSpeed = 1;
-    QString cModeSel;
-    std::function<void(TVMenu*)> bChange;
-    std::optional<kit::Colour> nClrTSel;  // default nClrText
+    QString cModeSel {};
+    std::function<void(TVMenu*)> bChange {};
+    std::optional<kit::Colour> nClrTSel {};  // default nClrText
     TVMenu* oAttachTo = nullptr;
-    std::optional<kit::Colour> nClrTOver; // default nClrText
-    std::optional<kit::Colour> nClrPOver; // default nClrPane
-    std::optional<kit::Colour> nClrPOver2;
-    std::optional<kit::Colour> nClrPSel2;
+    std::optional<kit::Colour> nClrTOver {}; // default nClrText
+    std::optional<kit::Colour> nClrPOver {}; // default nClrPane
+    std::optional<kit::Colour> nClrPOver2 {};
+    std::optional<kit::Colour> nClrPSel2 {};
     bool lVGradSel = false;
     bool lMGradSel = false;
-    std::optional<kit::Colour> nClrPane2;
-    QString cWaterMark;
+    std::optional<kit::Colour> nClrPane2 {};
+    QString cWaterMark {};
 };
 
 // `SetTitle`'s arguments after the title, in their order, with their defaults.
 struct VMenuTitleArgs {
     int nHeight = 22;
-    std::optional<QFont> oFont; // default: the menu's font argument (none: the caption font)
+    std::optional<QFont> oFont {}; // default: the menu's font argument (none: the caption font)
     kit::Colour nClrText = kit::kWhite;
     kit::Colour nClrPane = kit::rgb(29, 87, 199);
-    std::optional<kit::Colour> nClrPane2;
+    std::optional<kit::Colour> nClrPane2 {};
     int nSteps = 50;
     bool lVGrad = false;
-    QString cBitmap;
-    QString cAlign;
-    QString cIcon;
-    QString cBmpUp;
-    QString cBmpDown;
+    QString cBitmap {};
+    QString cAlign {};
+    QString cIcon {};
+    QString cBmpUp {};
+    QString cBmpDown {};
     bool lOpenClose = false;
     int nHBtn = 17;
     bool lRndSquare = false;
     bool lMirGrad = false;
     int nRadSqr = 2;
-    std::optional<int> nLeftText;
-    std::optional<int> nLeftImg;
+    std::optional<int> nLeftText {};
+    std::optional<int> nLeftImg {};
 };
 
 
