@@ -1,6 +1,10 @@
 #include "app/modules.h"
 
+#include "data/entries.h"
+#include "shell/tips.h"
+
 void registerModules()
 {
-    // Each module adds its registration call here as it lands.
+    registerTipEntries();
+    registerDataLayer();
 }

@@ -134,7 +134,9 @@ TApplication::TApplication(const QString& folder)
     oWndMain->resize(1024, 768);
     kit::setMainWindow(oWndMain);
 
-    msg_bar_ = new TMsgBar(oWndMain, cMsgBar, true, oFont);
+    msg_bar_ = new TMsgBar(oWndMain, cMsgBar, true, false, false, false, Qt::black, {}, {}, false);
+    msg_bar_->setFont(oFont);
+    msg_bar_->Default();
     oWndMain->setBottomBar(msg_bar_);
     const QColor face = QApplication::palette().color(QPalette::Button);
     const QString web = webAddress();
@@ -142,7 +144,7 @@ TApplication::TApplication(const QString& folder)
     QString shown = web;
     shown.remove(QRegularExpression(QStringLiteral("^[a-z]+://"), QRegularExpression::CaseInsensitiveOption));
     oMsgItem3 = new TMsgItem(msg_bar_, shown, 152, oFont, QColor(3, 95, 156), face, true,
-                             [web] { callEntry(QStringLiteral("GOWEB"), { web }); },
+                             [web](int, int) { callEntry(QStringLiteral("GOWEB"), { web }); },
                              QStringLiteral("MSG_TARNEL"), QStringLiteral("MSG_TARNEL"),
                              QStringLiteral("visitar la web de tarnel"));
     msg_bar_->DateOn();
@@ -400,6 +402,8 @@ bool SETWINCOORS(QWidget* window, const QString& iniFile)
 
 int MAIN(int argc, char** argv)
 {
+    INITTIME();
+    kit::setErrorLogContext([] { return QStringLiteral("Running time: ") + TIMEFROMSTART(); });
     kit::Application qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
 

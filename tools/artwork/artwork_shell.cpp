@@ -122,3 +122,29 @@ Drawing webItem(QStringLiteral("bitmaps"), QStringLiteral("msg_tarnel"), 16, 16,
 });
 
 } // namespace
+
+namespace {
+
+// The tip of the day: a light bulb.
+Drawing tip(QStringLiteral("bitmaps"), QStringLiteral("tip"), 32, 32, [](QPainter& p, int w, int h) {
+    const double u = w / 32.0;
+    QRadialGradient glow(QPointF(16 * u, 12 * u), 12 * u);
+    glow.setColorAt(0, QColor(255, 250, 210));
+    glow.setColorAt(1, palette::amber);
+    p.setPen(QPen(palette::amber.darker(160), 1.2 * u));
+    p.setBrush(glow);
+    QPainterPath bulb;
+    bulb.addEllipse(QPointF(16 * u, 12 * u), 9 * u, 9 * u);
+    QPainterPath neck;
+    neck.addRect(QRectF(12 * u, 17 * u, 8 * u, 5 * u));
+    p.drawPath(bulb.united(neck));
+    p.setBrush(QColor(0x9A, 0xA3, 0xAD));
+    p.setPen(QPen(palette::ink, 1.0 * u));
+    for (int i = 0; i < 3; ++i)
+        p.drawRoundedRect(QRectF(11.5 * u, (22 + 2.6 * i) * u, 9 * u, 2.6 * u), 1.2 * u, 1.2 * u);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1.6 * u, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(10 * u, 6 * u, 8 * u, 8 * u), 100 * 16, 80 * 16);
+    Q_UNUSED(h);
+});
+
+} // namespace
