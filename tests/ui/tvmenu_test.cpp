@@ -1,6 +1,8 @@
 // The side menu and its items, driven with real mouse and key events on the
 // offscreen platform: layout in pixels, the counter title, hover and the
 // action run on release.
+#include "shell/common.h"
+#include "ui/drawhelpers.h"
 #include "ui/tfsdi.h"
 #include "ui/tvitem.h"
 #include "ui/tvmenu.h"
@@ -8,6 +10,7 @@
 #include "qt_support.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QTest>
@@ -181,21 +184,38 @@ TEST_F(MenuFixture, TitleBandBitmapAndGradient)
 TEST_F(MenuFixture, CounterTextIsShownWhole)
 {
     show();
-    // The counter writes the title directly and asks for a repaint.
+    // The window counter writes the title directly and asks for a repaint.
+    const QString books = QStringLiteral("Libros: ") + counterText(1) + QStringLiteral(" / ") + counterText(12);
+    EXPECT_EQ(books, QStringLiteral("Libros:       1 /      12"));
     const QString texts[] = {
-        QStringLiteral("Libros:       1 /      12"),
-        QStringLiteral("Propietarios:   1.234 /   1.234"),
-        QStringLiteral("Canciones: 999.999 / 999.999"),
+        books,
+        QStringLiteral("Propietarios: ") + counterText(1234) + QStringLiteral(" / ") + counterText(1234),
+        QStringLiteral("Canciones: ") + counterText(999999) + QStringLiteral(" / ") + counterText(999999),
     };
     for (const QString& text : texts) {
-        counterTitle(text);
+        counterTitle(QStringLiteral("x"));
+        menu->cTitle = text;
+        menu->update();
         const int available = menu->width() - (menu->nWImage + 5);
         const QFont font = menu->titleFontFor(text, available);
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), available) << text.toStdString();
         EXPECT_GE(QFontInfo(font).pixelSize(), 9);
+        // On screen: the text's ink stops short of the menu's right edge,
+        // where a cut-off text would run into it.
+        const QImage img = pixels();
+        int rightmostInk = 0;
+        for (int y = menu->nHTitle - menu->nHTitleAux; y < menu->nHTitle; ++y) {
+            const Colour band = at(img, menu->width() - 1, y);
+            for (int x = menu->nWImage + 5; x < menu->width(); ++x)
+                if (at(img, x, y) != band)
+                    rightmostInk = std::max(rightmostInk, x);
+        }
+        EXPECT_GT(rightmostInk, menu->width() / 2) << text.toStdString();
+        EXPECT_LT(rightmostInk, menu->width() - 2) << text.toStdString();
     }
     // A short counter keeps the caption font itself.
     EXPECT_EQ(menu->titleFontFor(QStringLiteral("Libros:  1 / 2"), 140).weight(), QFont::Bold);
+    EXPECT_EQ(menu->titleFontFor(QStringLiteral("Libros:  1 / 2"), 140).stretch(), CREAFCAPT().stretch());
     // SetTitle cuts trailing blanks.
     counterTitle(QStringLiteral("Libros:   "));
     EXPECT_EQ(menu->cTitle, QStringLiteral("Libros:"));
