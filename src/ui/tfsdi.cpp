@@ -222,6 +222,21 @@ bool TFsdi::runValidation()
     return valid();
 }
 
+// Once closing, the application object no longer holds the window or its
+// parts, whether or not the window's own validation emptied them.
+void TFsdi::releaseSlots()
+{
+    if (appslots::dialog() == this)
+        appslots::setDialog(nullptr);
+    auto mine = [this](QWidget* w) { return w && w->parentWidget() == this; };
+    if (mine(appslots::grid()))
+        appslots::setGrid(nullptr);
+    if (mine(appslots::tabs()))
+        appslots::setTabs(nullptr);
+    if (mine(appslots::splitter()))
+        appslots::setSplitter(nullptr);
+}
+
 bool TFsdi::End()
 {
     if (closing_)
@@ -229,6 +244,7 @@ bool TFsdi::End()
     if (!runValidation())
         return false;
     closing_ = true;
+    releaseSlots();
     hide();
     deleteLater();
     return true;
@@ -245,6 +261,7 @@ void TFsdi::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
+    releaseSlots();
     event->accept();
     hide();
     deleteLater();

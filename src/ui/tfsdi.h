@@ -141,6 +141,7 @@ private:
     };
     void placeAdopted();
     bool runValidation();
+    void releaseSlots();
 
     QList<Adopted> adopted_;
     QPointer<QWidget> grid_;

@@ -133,6 +133,8 @@ TVItem* TVItem::New(TVMenu* menu, const Args& a)
     item->aPos[1] = 0;
     menu->aItems.emplace_back(item);
     menu->item_paints_.push_back(0);
+    if (menu->hasWindow())
+        menu->update();
     return item;
 }
 
@@ -431,8 +433,9 @@ void TVItem::ActDlg()
 {
     if (!oDlgChild)
         return;
-    oDlgChild->move(0, nTop());
+    // Shown first (a dialog places itself when shown), then moved into the item.
     oDlgChild->show();
+    oDlgChild->move(0, nTop());
     lDlgAct = true;
 }
 

@@ -117,6 +117,15 @@ TEST(CountedGradient, StepsAndCaps)
     EXPECT_EQ(at(img, 0, 0), kBlack);
     EXPECT_EQ(at(img, 29, 0), rgb(0, 0, (29 * ((240 * 256) / 30)) / 256));
     EXPECT_EQ(at(img, 5, 3), kWhite); // the null-pen rectangle stops a row short
+
+    QImage tall = makeBitmap(3, 10, kWhite);
+    {
+        Dc dc(tall);
+        VGRADIENTFILL(dc, { 0, 0, 10, 3 }, kBlack, rgb(0, 250, 0), 5); // 5 bands of 2 rows
+    }
+    EXPECT_EQ(at(tall, 0, 0), kBlack);
+    EXPECT_EQ(at(tall, 0, 9), rgb(0, (4 * ((250 * 256) / 5)) / 256, 0));
+    EXPECT_EQ(at(tall, 2, 5), kWhite); // the null-pen rectangle stops a column short
 }
 
 TEST(GreyImages, BrightestChannelAndMagentaKept)

@@ -175,6 +175,11 @@ TEST_F(WindowFixture, ClosingRunsTheValidationWhateverClosesIt)
     EXPECT_EQ(validations, 3);
     EXPECT_FALSE(fsdi->isVisible());
     EXPECT_TRUE(fsdi->isClosing());
+    // The application object lets go of the window and its parts at once.
+    EXPECT_EQ(appslots::dialog(), nullptr);
+    EXPECT_EQ(appslots::grid(), nullptr);
+    EXPECT_EQ(appslots::tabs(), nullptr);
+    EXPECT_EQ(appslots::splitter(), nullptr);
     EXPECT_TRUE(fsdi->End()); // already closing: no second validation
     EXPECT_EQ(validations, 3);
     EXPECT_EQ(TFsdi::defaultParent(), nullptr);

@@ -251,3 +251,19 @@ TEST_F(TabsFixture, PromptsAddedReplacedAndEdited)
     EXPECT_EQ(tabs->aPrompts, QStringList({ QStringLiteral("Uno"), QStringLiteral("Dos") }));
     EXPECT_EQ(tabs->nOption, 1);
 }
+
+TEST_F(TabsFixture, StripDefinedInADialogTakesThePlaceOfItsControl)
+{
+    auto* dialog = new QWidget(host);
+    auto* placeholder = new QWidget(dialog);
+    placeholder->setObjectName(QStringLiteral("id301"));
+    placeholder->setGeometry(12, 40, 300, 29);
+    dialog->show();
+    TTabs* strip = TTabs::ReDefine(301, { QStringLiteral("&Uno"), QStringLiteral("&Dos") }, [](int) {}, dialog);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry(), QRect(12, 40, 300, 29));
+    EXPECT_EQ(strip->objectName(), QStringLiteral("id301"));
+    EXPECT_FALSE(placeholder->isVisible());
+    EXPECT_EQ(strip->aSizes.size(), 2);
+    EXPECT_EQ(TTabs::ReDefine(999, {}, {}, dialog), nullptr);
+}

@@ -141,3 +141,27 @@ TEST_F(PictureBoxFixture, GoodFileLoadsAndPaintedActionRuns)
     EXPECT_EQ(at(img, 81, 163), fromQColor(QColor(Qt::darkYellow)));
     EXPECT_EQ(at(img, 82, 163), sysColour(BtnFace)); // 82 × 164
 }
+
+TEST_F(PictureBoxFixture, BoxDefinedInADialogAndTheSecondDrawing)
+{
+    auto* page = new QWidget(host);
+    auto* placeholder = new QWidget(page);
+    placeholder->setObjectName(QStringLiteral("id120"));
+    placeholder->setGeometry(5, 6, 100, 50);
+    page->show();
+    TZoomImage* formBox = TZoomImage::ReDefine(120, {}, {}, page);
+    ASSERT_NE(formBox, nullptr);
+    EXPECT_EQ(formBox->geometry(), QRect(5, 6, 100, 50));
+    EXPECT_EQ(TZoomImage::ReDefine(121, {}, {}, page), nullptr);
+
+    // JPaint draws the fitted picture and then, zoomed to the box's height
+    // when it is taller, once more over it; no background.
+    formBox->setPicture(solid(40, 200, Qt::red));
+    QImage canvas = makeBitmap(100, 50, kWhite);
+    {
+        Dc dc(canvas);
+        formBox->JPaint(dc);
+    }
+    EXPECT_EQ(at(canvas, 9, 49), rgb(255, 0, 0)); // 10 × 50
+    EXPECT_EQ(at(canvas, 10, 49), kWhite);
+}
