@@ -2,8 +2,10 @@
 #include "ui/tfsdi.h"
 
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/splitter.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/brwconfig.h"
 #include "ui/appslots.h"
-#include "ui/fsdisplitter.h"
 #include "ui/ttabs.h"
 
 #include <QCloseEvent>
@@ -21,26 +23,6 @@ QPointer<TFsdi>& newestContainer()
 {
     static QPointer<TFsdi> c;
     return c;
-}
-
-std::function<QWidget*(TFsdi*)>& gridMaker()
-{
-    static std::function<QWidget*(TFsdi*)> maker;
-    return maker;
-}
-
-// Until the kit's record grid is part of the build the container holds an
-// empty white area in its place; the window modules add their columns once
-// it is the real grid.
-QWidget* standInGrid(TFsdi* parent)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("grid"));
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    w->setPalette(pal);
-    return w;
 }
 
 constexpr int kTabsAboveBottom = 26;
@@ -88,8 +70,6 @@ TFsdi* TFsdi::defaultParent()
     return (c && !c->closing_) ? c : nullptr;
 }
 
-void TFsdi::setGridMaker(std::function<QWidget*(TFsdi*)> maker) { gridMaker() = std::move(maker); }
-
 QRect TFsdi::unitsToPixels(const UnitEdges& e)
 {
     const int x = static_cast<int>(2 * e.left);
@@ -121,9 +101,8 @@ std::optional<UnitEdges> TFsdi::unitEdgesOf(const QWidget* control) const
 
 void TFsdi::NewGrid(double nSplit)
 {
-    QWidget* grid = gridMaker() ? gridMaker()(this) : standInGrid(this);
-    if (grid->parentWidget() != this)
-        grid->setParent(this);
+    auto* grid = new kit::TXBrowse(this);
+    UT_BRWROWCONFIG(grid);
     grid_ = grid;
     placeControl(this, grid, { 0, nSplit + 2, nGridBottom, nGridRight });
     appslots::setGrid(grid);
@@ -143,28 +122,34 @@ void TFsdi::NewSplitter(double nSplit, QWidget* oPrev1, QWidget* oPrev2)
     // (top + height − 1).
     const UnitEdges edges { 0, nSplit, nGridBottom + tabsHeight - 1, nSplit + 1 };
     const QRect px = unitsToPixels(edges);
-    auto* s = new FsdiSplitter(this, px.x(), px.y(), px.width(), px.height());
+    auto* s = new kit::TSplitter(this, Qt::Vertical, px.x(), px.y(), px.width(), px.height());
     placeControl(this, s, edges);
     QList<QWidget*> before { oPrev1 };
     if (oPrev2)
         before.push_back(oPrev2);
     s->setBefore(before);
     s->setAfter({ grid_.data(), tabs });
+    // Both groups follow the band while it moves; the kit's default colours.
+    s->setUpdateWhileMoving(true);
     splitter_ = s;
     appslots::setSplitter(s);
 }
 
-int TFsdi::splitterPosition() const { return splitter_ ? splitter_->x() : 0; }
+int TFsdi::splitterPosition() const
+{
+    auto* s = qobject_cast<kit::TSplitter*>(splitter_.data());
+    return s ? s->position() : 0;
+}
 
 QList<QWidget*> TFsdi::splitterBefore() const
 {
-    auto* s = qobject_cast<FsdiSplitter*>(splitter_.data());
+    auto* s = qobject_cast<kit::TSplitter*>(splitter_.data());
     return s ? s->before() : QList<QWidget*>();
 }
 
 QList<QWidget*> TFsdi::splitterAfter() const
 {
-    auto* s = qobject_cast<FsdiSplitter*>(splitter_.data());
+    auto* s = qobject_cast<kit::TSplitter*>(splitter_.data());
     return s ? s->after() : QList<QWidget*>();
 }
 

@@ -33,7 +33,6 @@
 namespace ui {
 
 class TTabs;
-class FsdiSplitter;
 
 // Edges {top, left, bottom, right} in container units (they may be
 // fractional: the grid's bottom is half a pixel height).
@@ -62,9 +61,9 @@ public:
     ~TFsdi() override;
     static TFsdi* New(QWidget* oWnd = nullptr, const QString& cTitle = {}) { return new TFsdi(oWnd, cTitle); }
 
-    // Makes the grid (top 0, left nSplit + 2, bottom nGridBottom, right
-    // nGridRight, container units) and stores it in `oGrid`. The caller adds
-    // the columns and binds it.
+    // Makes the grid, a kit::TXBrowse with the program's standard look (top
+    // 0, left nSplit + 2, bottom nGridBottom, right nGridRight, container
+    // units), and stores it in `oGrid`. The caller adds the columns and binds it.
     void NewGrid(double nSplit);
     QWidget* grid() const { return grid_.data(); }
 
@@ -117,10 +116,6 @@ public:
     // container (nullptr when none).
     static TFsdi* defaultParent();
 
-    // Makes the grid with `maker` instead of the kit's grid (tools and tests
-    // that show a stand-in); an empty function restores the default.
-    static void setGridMaker(std::function<QWidget*(TFsdi*)> maker);
-
     // Members of the model.
     double nGridBottom = 0;
     double nGridRight = 0;
@@ -145,7 +140,7 @@ private:
 
     QList<Adopted> adopted_;
     QPointer<QWidget> grid_;
-    QPointer<QWidget> splitter_; // an FsdiSplitter
+    QPointer<QWidget> splitter_; // a kit::TSplitter
     std::function<bool()> valid_;
     std::function<void()> init_;
     bool shown_once_ = false;

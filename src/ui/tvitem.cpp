@@ -2,6 +2,7 @@
 #include "ui/tvitem.h"
 
 #include "platform/kit/dialog.h"
+#include "shell/brwconfig.h"
 #include "ui/drawhelpers.h"
 #include "ui/tvmenu.h"
 
@@ -323,11 +324,7 @@ void TVItem::PaintSel(Dc& hDC, const Rect& r, bool lOver)
         break;
     case LookXBox: {
         // A rounded outline over no fill, a white frame just inside it.
-        const auto pen = hDC.setPen(rgb(125, 162, 206));
-        const auto brush = hDC.setBrush(std::nullopt);
-        hDC.roundRect({ r.top, r.left + 1, r.bottom, r.right - 1 }, 2, 2);
-        hDC.setBrush(brush);
-        hDC.setPen(pen);
+        ROUNDBOX(&hDC.painter(), r.left + 1, r.top, r.right - 1, r.bottom, 2, 2, static_cast<int>(rgb(125, 162, 206)));
         BOXEX(hDC, { r.top + 1, r.left + 2, r.bottom - 1, r.right - 2 }, kWhite);
         break;
     }

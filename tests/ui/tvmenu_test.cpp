@@ -239,8 +239,14 @@ TEST_F(MenuFixture, HoverBoxFollowsThePointerAndRepaintsOnlyTwoItems)
     const int top2 = menu->item(2)->nTop();
     EXPECT_EQ(at(img, 1, top2 + 5), kBox);          // the rounded outline's left side
     EXPECT_EQ(at(img, 2, top2 + 5), kWhite);        // the white frame inside it
-    EXPECT_EQ(at(img, 1, top2), sysColour(BtnFace)); // corner left out
     EXPECT_EQ(at(img, 50, top2), kBox);             // top side
+    const int w = menu->width();
+    EXPECT_EQ(at(img, w - 2, top2 + 5), kBox);      // right side: x = width − 2
+    EXPECT_EQ(at(img, 50, top2 + 21), kBox);        // bottom side: y = height − 1
+    EXPECT_EQ(at(img, w - 3, top2 + 5), kWhite);    // the white frame just inside
+    EXPECT_EQ(at(img, 50, top2 + 20), kWhite);
+    EXPECT_EQ(at(img, w - 1, top2 + 5), sysColour(BtnFace)); // outside the box: the item's background
+    EXPECT_EQ(at(img, 0, top2 + 5), sysColour(BtnFace));
     EXPECT_EQ(at(img, 1, menu->item(3)->nTop() + 5), sysColour(BtnFace));
 
     const int before[] = { menu->TEST_itemPaints(1), menu->TEST_itemPaints(2), menu->TEST_itemPaints(3),

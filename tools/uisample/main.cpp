@@ -6,10 +6,11 @@
 // what is on screen to OUTPUT.png. With HOVER=n in the environment the
 // pointer rests on item n of the command menu.
 //
-// The record grid here is a stand-in table with the books' first columns;
-// everything else is the program's own components as the windows use them.
+// The grid holds a few books in memory instead of the books table; the
+// rest is built exactly as the window modules build it.
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/draw.h"
+#include "platform/kit/xbrowse.h"
 #include "ui/appslots.h"
 #include "ui/tfsdi.h"
 #include "ui/ttabs.h"
@@ -18,10 +19,8 @@
 #include "ui/tzoomimage.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTableWidget>
 #include <QTest>
 #include <cstdio>
 
@@ -62,55 +61,58 @@ QImage sampleCover()
     return img;
 }
 
-// The grid's stand-in: the books' first columns with a few rows.
-QWidget* sampleGrid(TFsdi* parent)
+// The grid with the books' first columns and a few rows in memory.
+void fillGrid(kit::TXBrowse* grid)
 {
-    auto* grid = new QTableWidget(parent);
-    const QStringList headers = { QStringLiteral("Código"), QStringLiteral("Título"), QStringLiteral("Título original"),
-                                  QStringLiteral("Autor"), QStringLiteral("Materia"), QStringLiteral("Idioma") };
-    // Code widened from the books' 70: ten digits of this font and the cell margins need more.
-    const int widths[] = { 92, 209, 209, 108, 112, 80 };
-    const char16_t* rows[][6] = {
-        { u"0000000012", u"Cien años de soledad", u"Cien años de soledad", u"García Márquez, G.", u"Novela", u"Español" },
-        { u"0000000007", u"Don Quijote de la Mancha", u"El ingenioso hidalgo", u"Cervantes, M. de", u"Novela", u"Español" },
-        { u"0000000031", u"El nombre de la rosa", u"Il nome della rosa", u"Eco, U.", u"Novela", u"Español" },
-        { u"0000000004", u"Ficciones", u"Ficciones", u"Borges, J. L.", u"Relatos", u"Español" },
-        { u"0000000019", u"La casa de los espíritus", u"La casa de los espíritus", u"Allende, I.", u"Novela", u"Español" },
-        { u"0000000026", u"La Regenta", u"La Regenta", u"Clarín", u"Novela", u"Español" },
-        { u"0000000002", u"Platero y yo", u"Platero y yo", u"Jiménez, J. R.", u"Poesía", u"Español" },
-        { u"0000000015", u"Rayuela", u"Rayuela", u"Cortázar, J.", u"Novela", u"Español" },
-        { u"0000000009", u"Historia del tiempo", u"A Brief History of Time", u"Hawking, S.", u"Ciencia", u"Español" },
-        { u"0000000033", u"Viaje al centro de la Tierra", u"Voyage au centre de la Terre", u"Verne, J.", u"Aventuras", u"Francés" },
-        { u"0000000021", u"El Aleph", u"El Aleph", u"Borges, J. L.", u"Relatos", u"Español" },
-        { u"0000000011", u"Niebla", u"Niebla", u"Unamuno, M. de", u"Novela", u"Español" },
+    const QStringList fields = { QStringLiteral("LICODIGO"), QStringLiteral("LITITULO"), QStringLiteral("LITITORIG"),
+                                 QStringLiteral("LIAUTOR"),  QStringLiteral("LIMATERIA"), QStringLiteral("LIIDIOMA"),
+                                 QStringLiteral("LIPRESTAD") };
+    const char16_t* rows[][7] = {
+        { u"0000000012", u"Cien años de soledad", u"Cien años de soledad", u"García Márquez, G.", u"Novela", u"Español", u"" },
+        { u"0000000007", u"Don Quijote de la Mancha", u"El ingenioso hidalgo", u"Cervantes, M. de", u"Novela", u"Español", u"" },
+        { u"0000000031", u"El nombre de la rosa", u"Il nome della rosa", u"Eco, U.", u"Novela", u"Español", u"Marta" },
+        { u"0000000004", u"Ficciones", u"Ficciones", u"Borges, J. L.", u"Relatos", u"Español", u"" },
+        { u"0000000019", u"La casa de los espíritus", u"La casa de los espíritus", u"Allende, I.", u"Novela", u"Español", u"" },
+        { u"0000000026", u"La Regenta", u"La Regenta", u"Clarín", u"Novela", u"Español", u"Luis" },
+        { u"0000000002", u"Platero y yo", u"Platero y yo", u"Jiménez, J. R.", u"Poesía", u"Español", u"" },
+        { u"0000000015", u"Rayuela", u"Rayuela", u"Cortázar, J.", u"Novela", u"Español", u"" },
+        { u"0000000009", u"Historia del tiempo", u"A Brief History of Time", u"Hawking, S.", u"Ciencia", u"Español", u"" },
+        { u"0000000033", u"Viaje al centro de la Tierra", u"Voyage au centre de la Terre", u"Verne, J.", u"Aventuras", u"Francés", u"" },
+        { u"0000000021", u"El Aleph", u"El Aleph", u"Borges, J. L.", u"Relatos", u"Español", u"" },
+        { u"0000000011", u"Niebla", u"Niebla", u"Unamuno, M. de", u"Novela", u"Español", u"" },
     };
-    grid->setColumnCount(static_cast<int>(headers.size()));
-    grid->setRowCount(static_cast<int>(std::size(rows)));
-    grid->setHorizontalHeaderLabels(headers);
-    // A narrow record selector without numbers, as the program's grids have.
-    grid->setVerticalHeaderLabels(QStringList(static_cast<int>(std::size(rows)), QString()));
-    for (int c = 0; c < headers.size(); ++c)
-        grid->setColumnWidth(c, widths[c]);
-    for (int r = 0; r < static_cast<int>(std::size(rows)); ++r) {
-        grid->setRowHeight(r, 21);
-        for (int c = 0; c < 6; ++c)
-            grid->setItem(r, c, new QTableWidgetItem(QString::fromUtf16(rows[r][c])));
+    QList<QVariantList> data;
+    for (const auto& r : rows) {
+        QVariantList row;
+        for (const char16_t* v : r)
+            row.push_back(QString::fromUtf16(v));
+        data.push_back(row);
     }
-    grid->verticalHeader()->setDefaultSectionSize(21);
-    grid->verticalHeader()->setFixedWidth(14);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->horizontalHeader()->setFixedHeight(24);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setFrameShape(QFrame::NoFrame);
-    grid->setShowGrid(true);
-    grid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #dfe3ea; background: white; "
-                                       "selection-background-color: #cfe0f5; selection-color: black; }"
-                                       "QHeaderView::section { background: #eceff4; border: 0; "
-                                       "border-right: 1px solid #c8ced8; border-bottom: 1px solid #c8ced8; "
-                                       "padding-left: 4px; }"));
-    grid->selectRow(1);
-    return grid;
+    const struct {
+        const char16_t* header;
+        int width;
+        const char* field;
+    } columns[] = { { u"Código", 70, "LICODIGO" }, { u"Título", 209, "LITITULO" }, { u"Título original", 209, "LITITORIG" },
+                    { u"Autor", 108, "LIAUTOR" },  { u"Materia", 112, "LIMATERIA" }, { u"Idioma", 80, "LIIDIOMA" } };
+    for (const auto& c : columns) {
+        kit::XbColumn col;
+        col.header = QString::fromUtf16(c.header);
+        col.width = c.width;
+        col.field = QString::fromLatin1(c.field);
+        grid->addColumn(col);
+    }
+    kit::XbColumn lent;
+    lent.header = QStringLiteral("Prestado");
+    lent.width = 58;
+    lent.alignment = Qt::AlignCenter;
+    lent.bitmap = [grid] {
+        kit::RowSource* src = grid->source();
+        const int field = src->fieldIndex(QStringLiteral("LIPRESTAD"));
+        return src->fieldValue(field).toString().isEmpty() ? QStringLiteral("16_PRES_OFF") : QStringLiteral("16_PRES_ON");
+    };
+    grid->addColumn(lent);
+    grid->setArray(data, fields);
+    grid->goToKey(2);
 }
 
 } // namespace
@@ -136,9 +138,9 @@ int main(int argc, char** argv)
     client.setAutoFillBackground(true);
     client.show();
 
-    TFsdi::setGridMaker(sampleGrid);
     TFsdi* fsdi = TFsdi::New(&client, QStringLiteral("Gestión de Libros"));
     fsdi->NewGrid(kSplit);
+    fillGrid(qobject_cast<kit::TXBrowse*>(fsdi->grid()));
 
     const Colour face = sysColour(BtnFace);
     const VMenuArgs look { .nClrText = 0, .nClrPane = face, .nHItem = 22, .cTipoSel = QStringLiteral("XBOX") };
