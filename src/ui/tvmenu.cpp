@@ -136,11 +136,40 @@ TVMenu::TVMenu(int nTop, int nLeft, int nWidth, int nHeight, QWidget* oWnd, cons
     }
 }
 
-TVMenu::~TVMenu()
+TVMenu* TVMenu::Redefine(QWidget* oWnd, int nId, const Args& args)
 {
-    // Items first: their child dialogs and popups go with them.
+    if (!oWnd)
+        return nullptr;
+    QWidget* placeholder = oWnd->findChild<QWidget*>(QStringLiteral("id%1").arg(nId));
+    if (!placeholder)
+        return nullptr;
+    const QRect g = placeholder->geometry();
+    auto* menu = new TVMenu(g.y(), g.x(), g.width() - 1, g.height() - 1, placeholder->parentWidget(), args);
+    if (menu->nTipoSel > LookSolidUnderline)
+        menu->nTipoSel = LookNone;
+    menu->lMirGrad = false;
+    menu->setObjectName(placeholder->objectName());
+    placeholder->hide();
+    placeholder->deleteLater();
+    return menu;
+}
+
+TVMenu::~TVMenu() { Destroy(); }
+
+void TVMenu::Destroy()
+{
+    // Items first: their child dialogs go with them (ended even though they
+    // refuse to close), and their popups, which the menu's owner parented.
+    for (auto& it : aItems)
+        if (it->oPopup)
+            it->oPopup->deleteLater();
     aItems.clear();
+    item_paints_.clear();
     oImageList.End();
+    hImageTitle = QImage();
+    hIconTitle = QIcon();
+    hBmpUp = hBmpDown = QImage();
+    hWater = hFondo = QImage();
 }
 
 void TVMenu::Default()
@@ -566,15 +595,18 @@ void TVMenu::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void TVMenu::GotFocus() { update(); }
+void TVMenu::LostFocus() { update(); }
+
 void TVMenu::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    update();
+    GotFocus();
 }
 
 void TVMenu::focusOutEvent(QFocusEvent* event)
 {
-    update();
+    LostFocus();
     QWidget::focusOutEvent(event);
 }
 

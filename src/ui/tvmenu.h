@@ -120,6 +120,10 @@ public:
     {
         return new TVMenu(nTop, nLeft, nWidth, nHeight, oWnd, args);
     }
+    // `Redefine`: a menu in place of control nId of a dialog (its geometry,
+    // in pixels). Only the looks 1 to 5 are known here; no mirrored
+    // gradient. nullptr when the dialog has no such control.
+    static TVMenu* Redefine(QWidget* oWnd, int nId, const Args& args = {});
     ~TVMenu() override;
 
     bool lRndSquare() const { return lxRndSquare; }
@@ -141,6 +145,13 @@ public:
     void PaintItem(int n);
     // Ends the menu: hidden now, deleted once back in the event loop.
     void End();
+    // Releases the items (with their popups, own bitmaps and child
+    // dialogs), the image list's strip and the title, button, watermark and
+    // background bitmaps. Run by the destruction.
+    void Destroy();
+    // Focus changes repaint the menu.
+    void GotFocus();
+    void LostFocus();
 
     void LButtonDown(int nRow, int nCol, int nKeyFlags = 0);
     void LButtonUp(int nRow, int nCol, int nKeyFlags = 0);

@@ -201,3 +201,26 @@ TEST_F(WindowFixture, ControlsMadeAfterShowingArePlacedInPixels)
     EXPECT_EQ(fsdi->unitEdgesOf(menu)->right, 5 + 92);
     EXPECT_EQ(TFsdi::unitsToPixels({ 2, 5, 162, 97 }), QRect(10, 4, 186, 322));
 }
+
+TEST_F(WindowFixture, ATabActionThatClosesTheWindowLeavesNothingBehind)
+{
+    build(102);
+    QPointer<TFsdi> guardFsdi(fsdi);
+    QPointer<TTabs> guardTabs(tabs);
+    QPointer<TVMenu> guardMenu(menu);
+    bool aliveInside = false;
+    tabs->bAction = [&](int) {
+        fsdi->End();
+        aliveInside = guardTabs && guardFsdi; // the strip outlives its own action
+    };
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(tabs->tabX(2) + 10, 10));
+    EXPECT_TRUE(aliveInside);
+    EXPECT_EQ(validations, 1);
+    testsupport::waitUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !guardFsdi;
+    });
+    EXPECT_FALSE(guardFsdi);
+    EXPECT_FALSE(guardTabs);
+    EXPECT_FALSE(guardMenu);
+}

@@ -206,3 +206,24 @@ TEST_F(LooksFixture, ItemImagesAndBoldness)
     EXPECT_TRUE(m->GetUnderline().underline());
     EXPECT_EQ(m->GetBold().weight(), QFont::Bold);
 }
+
+TEST_F(LooksFixture, MenuDefinedInADialogKnowsTheFirstFiveLooks)
+{
+    auto* dialog = new QWidget(host);
+    auto* placeholder = new QWidget(dialog);
+    placeholder->setObjectName(QStringLiteral("id201"));
+    placeholder->setGeometry(8, 12, 160, 200);
+    dialog->show();
+    TVMenu* m = TVMenu::Redefine(dialog, 201, { .cTipoSel = QStringLiteral("XBOX") });
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->geometry(), QRect(8, 12, 160, 200));
+    EXPECT_EQ(m->nTipoSel, LookXBox);
+    EXPECT_FALSE(placeholder->isVisible());
+    auto* second = new QWidget(dialog);
+    second->setObjectName(QStringLiteral("id202"));
+    EXPECT_EQ(TVMenu::Redefine(dialog, 202, { .cTipoSel = QStringLiteral("RAISED") })->nTipoSel, LookNone);
+    EXPECT_EQ(TVMenu::Redefine(dialog, 999), nullptr);
+    m->Destroy();
+    EXPECT_EQ(m->itemCount(), 0);
+    EXPECT_TRUE(m->oImageList.hBmpMem.isNull());
+}
