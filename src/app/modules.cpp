@@ -1,10 +1,12 @@
 #include "app/modules.h"
 
 #include "data/entries.h"
+#include "shell/help.h"
 #include "shell/tips.h"
 
 void registerModules()
 {
     registerTipEntries();
+    registerHelpEntries();
     registerDataLayer();
 }

@@ -11,6 +11,7 @@
 #include "shell/msgbar.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
+#include "shell/ribbon.h"
 #include "shell/settings.h"
 
 #include <QApplication>
@@ -166,8 +167,8 @@ QString TApplication::webAddress() const
 
 void TApplication::BuildRibbon()
 {
-    // The ribbon module builds the bar, sets oRebar and nBarHeight.
-    callEntry(QStringLiteral("BuildRibbon"));
+    // Sets oRebar and nBarHeight too.
+    ::BuildRibbon(*this);
 }
 
 void TApplication::Show()
@@ -192,8 +193,10 @@ void TApplication::Activate()
     Show();
     QApplication::exec();
     // After the loop: release the ribbon and the program font.
-    if (lRibbon && oRebar)
+    if (lRibbon && oRebar) {
+        oWndMain->setTopBar(nullptr);
         delete oRebar.data();
+    }
     oFont = QFont();
 }
 

@@ -45,15 +45,13 @@ public:
         for (int n : grid_->columnOrder())
             rows.append({ !grid_->isColumnHidden(n), grid_->column(n).header, grid_->columnWidth(n) });
 
-        auto* frame = dlg_.control<QFrame>(100);
         width_ = dlg_.control<QSpinBox>(101);
-        if (!frame || !width_)
+        if (!width_)
             return;
-        list_ = new kit::TXBrowse(frame);
+        list_ = kit::redefineBrowse(&dlg_, 100);
+        if (!list_)
+            return;
         list_->setObjectName(u"list"_s);
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(1, 1, 1, 1);
-        layout->addWidget(list_);
         UT_BRWROWCONFIG(list_);
         kit::XbColumn shown;
         shown.header = u"Ver"_s;

@@ -1,5 +1,7 @@
 #include "shell/common.h"
 
+#include "platform/kit/desktop.h"
+#include "platform/kit/filedialogs.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 
@@ -18,19 +20,6 @@ namespace {
 // The automatic code has ten digits.
 constexpr int kCodeDigits = 10;
 constexpr quint64 kLargestCode = 9999999999ULL;
-
-UrlOpener& installedOpener()
-{
-    static UrlOpener opener;
-    return opener;
-}
-
-bool openUrl(const QUrl& url)
-{
-    if (const UrlOpener& opener = installedOpener())
-        return opener(url);
-    return QDesktopServices::openUrl(url);
-}
 
 // Blanks and control characters have no place inside an address: they are
 // how a line of the mail's headers, or a second command, would be smuggled in.
@@ -124,8 +113,7 @@ void GETDIR(QLineEdit* field, const FolderPicker& picker)
     if (!field)
         return;
     const QString start = nativePath(field->text().trimmed());
-    const QString chosen = picker ? picker(field, start)
-                                  : QFileDialog::getExistingDirectory(field->window(), QString(), start);
+    const QString chosen = picker ? picker(field, start) : kit::chooseFolder(QString(), start, field->window());
     if (chosen.isEmpty())
         return;
     field->setText(chosen.endsWith(u'/') || chosen.endsWith(u'\\') ? chosen : chosen + u'/');
@@ -217,13 +205,6 @@ QString nextCodeWarning(NextCode::Outcome outcome, bool fromButton)
 // ---------------------------------------------------------------------------
 // Web and mail addresses.
 
-UrlOpener setUrlOpener(UrlOpener opener)
-{
-    UrlOpener previous = std::move(installedOpener());
-    installedOpener() = std::move(opener);
-    return previous;
-}
-
 QUrl webLink(const QString& address)
 {
     QString text = address.trimmed();
@@ -278,7 +259,7 @@ bool GOWEB(const QString& address)
                                 "(http, https o ftp)."));
         return false;
     }
-    if (!openUrl(url)) {
+    if (!kit::openUrl(url)) {
         MSGALERT(QStringLiteral("No se ha podido abrir la dirección en el navegador."));
         return false;
     }
@@ -293,7 +274,7 @@ bool GOMAIL(const QString& address)
                                 "válida."));
         return false;
     }
-    if (!openUrl(url)) {
+    if (!kit::openUrl(url)) {
         MSGALERT(QStringLiteral("No se ha podido abrir el programa de correo."));
         return false;
     }

@@ -119,13 +119,8 @@ NextCode nextItemCode(const QString& lastCode);
 // hint about switching the automatic codes off.
 QString nextCodeWarning(NextCode::Outcome outcome, bool fromButton);
 
-// Opening addresses with the desktop's handlers. Tests install their own
-// opener so that nothing is started; it returns whether the handler took the
-// address. Returns the opener that was installed before; an empty opener
-// restores the desktop's.
-using UrlOpener = std::function<bool(const QUrl&)>;
-UrlOpener setUrlOpener(UrlOpener opener);
-
+// Addresses are opened through kit::openUrl (platform/kit/desktop.h), whose
+// opener tests replace.
 // The link `GOWEB` would open for an address: only http, https and ftp, with
 // "http://" added when the address names no scheme. Invalid for anything else
 // (another scheme, blanks or line breaks inside, no host, empty).

@@ -188,11 +188,3 @@ kit::TRibbonBar* BuildRibbon(TApplication& app)
     return ribbon;
 }
 
-void registerRibbonEntries()
-{
-    defineEntry(u"BuildRibbon"_s, [](const QVariantList&) {
-        if (TApplication* app = OAPP())
-            BuildRibbon(*app);
-        return QVariant();
-    });
-}

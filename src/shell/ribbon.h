@@ -18,7 +18,3 @@ class TRibbonBar;
 // `Config`, key `Ribbon`, default 1; a value that names no tab selects the
 // first). Returns the ribbon, owned by the main window.
 kit::TRibbonBar* BuildRibbon(TApplication& app);
-
-// Defines the entry point "BuildRibbon" (the application object calls it
-// while it builds the main window).
-void registerRibbonEntries();

@@ -1,4 +1,5 @@
 // The data layer's entry points reach the routines they name.
+#include "platform/kit/desktop.h"
 #include "data/entries.h"
 #include "platform/kit/responder.h"
 #include "shell/common.h"
@@ -13,7 +14,7 @@ TEST(DataEntries, WebMailAndResourcesAreReachableByName)
 {
     registerDataLayer();
     std::vector<QUrl> opened;
-    const UrlOpener previous = setUrlOpener([&opened](const QUrl& url) {
+    const kit::UrlOpener previous = kit::setUrlOpener([&opened](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
@@ -28,5 +29,5 @@ TEST(DataEntries, WebMailAndResourcesAreReachableByName)
     EXPECT_EQ(opened[0], QUrl(u"http://www.kestrova.es"_s));
     EXPECT_EQ(opened[1].toString(), u"mailto:ana@correo.es"_s);
     EXPECT_EQ(responder.requests().size(), 1u);
-    setUrlOpener(previous);
+    kit::setUrlOpener(previous);
 }

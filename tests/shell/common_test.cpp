@@ -3,6 +3,7 @@
 // web and mail addresses (through a recording opener, so nothing is started),
 // the font list, the folder picker, pop-up placement, and the window guard's
 // refusals.
+#include "platform/kit/desktop.h"
 #include "platform/kit/responder.h"
 #include "qt_support.h"
 #include "shell/app.h"
@@ -32,17 +33,17 @@ class RecordingOpener {
 public:
     RecordingOpener()
     {
-        previous_ = setUrlOpener([this](const QUrl& url) {
+        previous_ = kit::setUrlOpener([this](const QUrl& url) {
             opened.push_back(url);
             return accept;
         });
     }
-    ~RecordingOpener() { setUrlOpener(previous_); }
+    ~RecordingOpener() { kit::setUrlOpener(previous_); }
     std::vector<QUrl> opened;
     bool accept = true;
 
 private:
-    UrlOpener previous_;
+    kit::UrlOpener previous_;
 };
 
 const QString kRequired = u"Es obligatorio rellenar este campo."_s;

@@ -24,7 +24,7 @@ using testsupport::RecordedCall;
 namespace {
 
 const QStringList kRecorded = { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"DBCLOSEALL"_s,
-                                u"TIPOFDAY"_s, u"UTCONFIGAPP"_s, u"BuildRibbon"_s };
+                                u"TIPOFDAY"_s, u"UTCONFIGAPP"_s };
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -119,11 +119,11 @@ TEST_F(StartupTest, FirstStartWritesKeysCreatesFoldersRebuildsAndStoresVersion)
 
     // Missing files: rebuild and quiet re-index; then the version change:
     // rebuild and re-index with its success message; then open, close, tip.
-    EXPECT_EQ(callNames(), (QStringList { u"BuildRibbon"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"UT_ACTUALIZAR"_s,
+    EXPECT_EQ(callNames(), (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"UT_ACTUALIZAR"_s,
                                           u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
-    EXPECT_EQ(calls[2].args, QVariantList { false });
-    EXPECT_EQ(calls[4].args, QVariantList { true });
-    EXPECT_EQ(calls[7].args, (QVariantList { folder + u"tips.ini"_s, true }));
+    EXPECT_EQ(calls[1].args, QVariantList { false });
+    EXPECT_EQ(calls[3].args, QVariantList { true });
+    EXPECT_EQ(calls[6].args, (QVariantList { folder + u"tips.ini"_s, true }));
     EXPECT_TRUE(responder.texts().contains(u"Se ha detectado un cambio de versión.\r\nA continuación se "
                                            "actualizarán los ficheros de la aplicación."_s));
     EXPECT_EQ(app->oWndMain->windowTitle(), u"Kestrova 7.5"_s);
@@ -162,7 +162,7 @@ TEST_F(StartupTest, OneMissingFileRebuildsOnceAndFilesMatchInAnyCase)
     QFile::remove(folder + u"datos/ubicaci.cdx"_s);
     writeIni("[Config]\r\nVersion=7.5\r\n");
     start();
-    EXPECT_EQ(callNames(), (QStringList { u"BuildRibbon"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s,
+    EXPECT_EQ(callNames(), (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s,
                                           u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
     EXPECT_TRUE(responder.texts().isEmpty());
 }
@@ -192,8 +192,8 @@ TEST_F(StartupTest, DataFolderThatCannotBeCreatedAsksForTheSettingsAndEndsOnCanc
         return QVariant(false);
     });
     start();
-    EXPECT_EQ(callNames(), (QStringList { u"BuildRibbon"_s, u"UTCONFIGAPP"_s }));
-    EXPECT_EQ(calls[1].args, QVariantList { true });
+    EXPECT_EQ(callNames(), (QStringList { u"UTCONFIGAPP"_s }));
+    EXPECT_EQ(calls[0].args, QVariantList { true });
     ASSERT_EQ(responder.texts().size(), 2);
     EXPECT_EQ(responder.texts()[0], u"No se han podido encontrar los ficheros de la aplicación en la ruta indicada "
                                     "en la configuración del programa\r\nPor favor, indique la ubicación correcta en "

@@ -148,3 +148,40 @@ TEST_F(TipsTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)
 }
 
 } // namespace
+
+#include "platform/kit/desktop.h"
+#include "shell/help.h"
+
+namespace {
+
+TEST(Help, OpensTheHelpFileOrSaysItIsMissing)
+{
+    testsupport::TempDir dir;
+    kit::ScriptedResponder answers;
+    TAGet cache;
+    setOAGet(&cache);
+    std::vector<QUrl> opened;
+    const kit::UrlOpener previous = kit::setUrlOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    {
+        TApplication app(QString::fromStdString(dir.str()));
+        setOApp(&app);
+        app.cHelpFile = QString::fromStdString((dir / "kestrova.chm").string());
+        HELPINDEX();
+        EXPECT_TRUE(opened.empty());
+        ASSERT_EQ(answers.requests().size(), 1u);
+        EXPECT_TRUE(answers.requests()[0].text.contains(u"kestrova.chm"_s));
+
+        QFile(app.cHelpFile).open(QIODevice::WriteOnly);
+        HELPINDEX();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], QUrl::fromLocalFile(app.cHelpFile));
+        setOApp(nullptr);
+    }
+    setOAGet(nullptr);
+    kit::setUrlOpener(previous);
+}
+
+} // namespace

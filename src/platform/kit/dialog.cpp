@@ -1,5 +1,6 @@
 #include "platform/kit/dialog.h"
 
+#include "platform/kit/controls.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
 
@@ -181,7 +182,8 @@ TDialog::~TDialog() = default;
 
 QWidget* TDialog::control(int id) const
 {
-    return findChild<QWidget*>(QStringLiteral("id%1").arg(id));
+    // Not inside folder pages: each page has ids of its own.
+    return findControl(const_cast<TDialog*>(this), id);
 }
 
 int TDialog::activate(std::function<void()> onInit, bool centred)

@@ -2,10 +2,13 @@
 // key position, the pointer followed both ways, keys, and the saved state.
 #include "platform/kit/xbrowse.h"
 
+#include "platform/kit/controls.h"
+
 #include "platform/kit/xbrowse_view.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QStyle>
 #include <algorithm>
 
@@ -725,6 +728,18 @@ bool TXBrowse::RestoreState(const QString& state)
         selected_column_ = visibleColumns().value(0, 1);
     view_->viewport()->update();
     return true;
+}
+
+TXBrowse* redefineBrowse(QWidget* container, int id)
+{
+    QWidget* frame = findControl(container, id);
+    if (!frame)
+        return nullptr;
+    auto* grid = new TXBrowse(frame);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(grid);
+    return grid;
 }
 
 } // namespace kit

@@ -60,6 +60,12 @@ struct XbLook {
     bool transparent = false;
 };
 
+class TXBrowse;
+
+// Puts a grid into the template's placeholder "id<N>" (a frame of a dialog
+// or folder page), filling it. nullptr when the placeholder is missing.
+TXBrowse* redefineBrowse(QWidget* container, int id);
+
 // Windows virtual-key code of a key event (0 for keys the program never asks
 // for). Letters give their capital's code with or without Shift; keypad
 // digits give 96-105.

@@ -1,12 +1,12 @@
 // Spreadsheet export over libxlsxwriter, and the grid's ToExcel.
 #include "platform/kit/xlsx.h"
 
+#include "platform/kit/desktop.h"
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,12 +18,6 @@ namespace {
 
 // Longest text a spreadsheet cell takes.
 constexpr int kMaxCellChars = 32767;
-
-std::function<bool(const QUrl&)>& opener()
-{
-    static std::function<bool(const QUrl&)> fn;
-    return fn;
-}
 
 // Text as a cell takes it: the tables' blank padding cut, characters that XML
 // cannot carry dropped, and no longer than a cell holds.
@@ -226,16 +220,6 @@ QString newExportPath()
         if (!QFileInfo::exists(path))
             return path;
     }
-}
-
-void setDocumentOpener(std::function<bool(const QUrl&)> fn) { opener() = std::move(fn); }
-
-bool openDocument(const QString& path)
-{
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    if (opener())
-        return opener()(url);
-    return QDesktopServices::openUrl(url);
 }
 
 bool TXBrowse::ToExcel()

@@ -64,9 +64,5 @@ bool exportGrid(TXBrowse& grid, const QString& path, QString* error = nullptr, b
 // A new file name for an export in the temporary folder.
 QString newExportPath();
 
-// Opens a document with the desktop's handler. Tests replace the opener so
-// that nothing is launched; nullptr restores the desktop's.
-bool openDocument(const QString& path);
-void setDocumentOpener(std::function<bool(const QUrl&)> opener);
 
 } // namespace kit

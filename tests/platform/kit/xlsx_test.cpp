@@ -1,4 +1,5 @@
 // Spreadsheet export: the workbook is unzipped and its sheet read back.
+#include "platform/kit/desktop.h"
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
 #include "platform/kit/xlsx.h"
@@ -113,12 +114,12 @@ TEST_F(ExportFixture, ToExcelOpensTheFileWithTheDesktopsHandler)
 {
     ScriptedResponder responder;
     QList<QUrl> opened;
-    setDocumentOpener([&](const QUrl& url) {
+    const kit::UrlOpener previousOpener = kit::setUrlOpener([&](const QUrl& url) {
         opened.append(url);
         return true;
     });
     EXPECT_TRUE(grid.ToExcel());
-    setDocumentOpener({});
+    kit::setUrlOpener(previousOpener);
     ASSERT_EQ(opened.size(), 1);
     const QString file = opened[0].toLocalFile();
     EXPECT_TRUE(file.endsWith(u".xlsx"_s));
