@@ -1,5 +1,6 @@
 #include "app/modules.h"
 
+#include "backup/zipbackup.h"
 #include "data/entries.h"
 #include "shell/help.h"
 #include "shell/tips.h"
@@ -9,4 +10,5 @@ void registerModules()
     registerTipEntries();
     registerHelpEntries();
     registerDataLayer();
+    registerBackupEntries();
 }
