@@ -2,7 +2,6 @@
 
 #include "platform/kit/desktop.h"
 #include "platform/kit/filedialogs.h"
-
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 

@@ -30,11 +30,8 @@ struct XbColumn {
 // dd-mm-yyyy (blanks for an empty date), logicals ".T." / ".F.".
 QString plainText(const QVariant& value);
 
-// The text of a value through an xBase picture. Supported: the functions "@!"
-// (upper case) and "@E" (European: "." between thousands, "," before the
-// decimals), and a template of 9 / # digit places with "," thousands and "."
-// decimal separators. A number too wide for its template shows as asterisks.
-// Anything else is shown as plainText().
+// The text of a value through an xBase picture (kit::transform); without a
+// picture, plainText().
 QString pictureText(const QVariant& value, const QString& picture);
 
 } // namespace kit
