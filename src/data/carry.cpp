@@ -1,5 +1,7 @@
 #include "data/carry.h"
 
+#include "data/tablewriter.h"
+
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/dbffile.h"
 #include "platform/dbf/fileio.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,22 +151,20 @@ dbf::Date wholeDate(std::string_view text)
 }
 
 // Writes a number only when the field shows it without loss.
-Status putNumberExact(dbf::Table& target, int to, double value)
+void putNumberExact(const Field& f, char* record, double value)
 {
-    const Field& f = target.field(to);
     const std::optional<std::string> text = dbf::formatNumber(value, f.width, f.decimals);
-    if (!text)
-        return {};
+    if (!text || text->size() != static_cast<size_t>(f.width))
+        return;
     if (std::fabs(dbf::val(*text) - value) > 1e-9 * std::max(1.0, std::fabs(value)))
-        return {};
-    return target.putRaw(to, *text);
+        return;
+    std::memcpy(record + f.offset, text->data(), text->size());
 }
 
-Status putTextIfFits(dbf::Table& target, int to, std::string_view text)
+void putTextIfFits(const Field& f, char* record, std::string_view text)
 {
-    if (text.empty() || text.size() > static_cast<size_t>(target.field(to).width))
-        return {};
-    return target.putText(to, text);
+    if (!text.empty() && text.size() <= static_cast<size_t>(f.width))
+        dbf::writeText(f, record, text);
 }
 
 class OldTable {
@@ -242,15 +243,19 @@ dbf::Result<std::unique_ptr<OldTable>> OldTable::open(const fs::path& path)
     return t;
 }
 
-Status carryField(dbf::Table& target, const OldTable& old, const FieldMap& m, const char* record, bool& memoLost)
+Status carryField(TableWriter& target, char* out, const OldTable& old, const FieldMap& m, const char* record,
+                  bool& memoLost)
 {
     const Field& sf = old.header().fields[static_cast<size_t>(m.from)];
+    const Field& tf = target.field(m.to);
     const std::string_view raw = dbf::fieldBytes(sf, record);
     switch (m.conv) {
     case Conv::same:
-        return target.putRaw(m.to, raw);
+        std::memcpy(out + tf.offset, raw.data(), raw.size());
+        return {};
     case Conv::text:
-        return target.putText(m.to, raw);
+        dbf::writeText(tf, out, raw);
+        return {};
     case Conv::memoToMemo:
     case Conv::memoToText: {
         auto text = old.memo(sf, record);
@@ -260,53 +265,60 @@ Status carryField(dbf::Table& target, const OldTable& old, const FieldMap& m, co
             memoLost = true;
             return {};
         }
-        if (m.conv == Conv::memoToText)
-            return putTextIfFits(target, m.to, dbf::trimRight(**text));
-        return dbf::emptyText(**text) ? Status() : target.putMemo(m.to, **text);
+        if (m.conv == Conv::memoToText) {
+            putTextIfFits(tf, out, dbf::trimRight(**text));
+            return {};
+        }
+        return dbf::emptyText(**text) ? Status() : target.putMemo(tf, out, **text);
     }
     case Conv::textToMemo: {
         const std::string_view text = dbf::trimRight(raw);
-        return text.empty() ? Status() : target.putMemo(m.to, text);
+        return text.empty() ? Status() : target.putMemo(tf, out, text);
     }
     case Conv::number:
-        if (dbf::emptyText(raw))
-            return {};
-        return putNumberExact(target, m.to, dbf::readNumber(sf, record));
+        if (!dbf::emptyText(raw))
+            putNumberExact(tf, out, dbf::readNumber(sf, record));
+        return {};
     case Conv::textToNumber: {
         const std::string_view text = trimBoth(raw);
-        if (!wholeNumber(text))
-            return {};
-        return putNumberExact(target, m.to, dbf::val(text));
+        if (wholeNumber(text))
+            putNumberExact(tf, out, dbf::val(text));
+        return {};
     }
     case Conv::textToDate: {
         const dbf::Date d = wholeDate(trimBoth(raw));
-        return d.empty() ? Status() : target.putDate(m.to, d);
+        if (!d.empty())
+            dbf::writeDate(tf, out, d);
+        return {};
     }
     case Conv::numberToText:
-        return putTextIfFits(target, m.to, trimBoth(raw));
+        putTextIfFits(tf, out, trimBoth(raw));
+        return {};
     case Conv::dateToText: {
         const dbf::Date d = dbf::readDate(sf, record);
-        return d.empty() ? Status() : putTextIfFits(target, m.to, dbf::dtoc(d));
+        if (!d.empty())
+            putTextIfFits(tf, out, dbf::dtoc(d));
+        return {};
     }
     case Conv::textToLogical: {
         const std::string text = dbf::upper(trimBoth(raw));
         if (text == "T" || text == ".T." || text == "S" || text == "Y")
-            return target.putLogical(m.to, true);
-        if (text == "F" || text == ".F." || text == "N")
-            return target.putLogical(m.to, false);
+            dbf::writeLogical(tf, out, true);
+        else if (text == "F" || text == ".F." || text == "N")
+            dbf::writeLogical(tf, out, false);
         return {};
     }
     case Conv::logicalToText:
-        if (dbf::emptyText(raw) || raw[0] == '?')
-            return {};
-        return target.putText(m.to, dbf::readLogical(sf, record) ? "T" : "F");
+        if (!dbf::emptyText(raw) && raw[0] != '?')
+            dbf::writeText(tf, out, dbf::readLogical(sf, record) ? "T" : "F");
+        return {};
     }
     return {};
 }
 
 } // namespace
 
-dbf::Result<CarryResult> carryRecords(dbf::Table& target, const fs::path& oldTable)
+dbf::Result<CarryResult> carryRecords(TableWriter& target, const fs::path& oldTable)
 {
     auto opened = OldTable::open(oldTable);
     if (!opened.ok())
@@ -339,11 +351,12 @@ dbf::Result<CarryResult> carryRecords(dbf::Table& target, const fs::path& oldTab
             const char* record = buffer.data() + static_cast<size_t>(k) * length;
             if (record[0] == dbf::kDeletedFlag)
                 continue;
-            if (Status s = target.appendBlank(); !s.ok())
-                return s;
+            auto out = target.newRecord();
+            if (!out.ok())
+                return out.status();
             bool memoLost = false;
             for (const FieldMap& m : maps) {
-                if (Status s = carryField(target, old, m, record, memoLost); !s.ok())
+                if (Status s = carryField(target, *out, old, m, record, memoLost); !s.ok())
                     return s.withContext("record " + std::to_string(first + k) + " of "
                                          + oldTable.filename().string());
             }
@@ -353,8 +366,6 @@ dbf::Result<CarryResult> carryRecords(dbf::Table& target, const fs::path& oldTab
         }
         first += n;
     }
-    if (Status s = target.flush(); !s.ok())
-        return s;
     return result;
 }
 

@@ -1,5 +1,5 @@
-// Carrying the records of a table file of any earlier structure into a new,
-// open table: the copy by field name that the structure rebuild makes.
+// Carrying the records of a table file of any earlier structure into a new
+// table being written: the copy by field name that the structure rebuild makes.
 //
 // Each field of the new table takes the value of the old field of the same
 // name (in any case). Text is cut or blank-padded to the new width. A field
@@ -15,12 +15,13 @@
 #pragma once
 
 #include "platform/dbf/status.h"
-#include "platform/dbf/table.h"
 
 #include <cstdint>
 #include <filesystem>
 
 namespace data {
+
+class TableWriter;
 
 struct CarryResult {
     std::uint32_t records = 0;         // records appended
@@ -29,10 +30,10 @@ struct CarryResult {
 };
 
 // Appends the live records of the table file `oldTable` to `target` (the
-// records are written, not committed). Fails, with the records appended so
+// caller finishes the new table). Fails, with the records appended so
 // far left in `target`, when the old table cannot be read whole: locked by
 // another open, damaged (records missing, a memo that cannot be read), or of
 // a format the engine does not read.
-dbf::Result<CarryResult> carryRecords(dbf::Table& target, const std::filesystem::path& oldTable);
+dbf::Result<CarryResult> carryRecords(TableWriter& target, const std::filesystem::path& oldTable);
 
 } // namespace data

@@ -1,6 +1,7 @@
 #include "data/structure.h"
 
 #include "data/carry.h"
+#include "data/tablewriter.h"
 #include "platform/dbf/bulk.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/fileio.h"
@@ -189,34 +190,27 @@ dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& t
         return outcome;
     }
 
-    if (Status s = dbf::createTable(buildFile(folder, ".dbf"), fieldSpecs(table)); !s.ok())
-        return s;
+    auto writer = TableWriter::create(buildFile(folder, ".dbf"), fieldSpecs(table));
+    if (!writer.ok())
+        return writer.status();
     dbf::rewriteStep("rebuild-created");
-
-    dbf::OpenOptions options;
-    options.noIndex = true;
     auto fail = [&](Status s) {
-        (void)areas.closeAll();
+        writer->reset();
         removeBuildFiles(folder);
         return s;
     };
-    if (Status s = areas.open(folder, std::string(kBuildName) + ".dbf", "NA", options); !s.ok())
-        return fail(s);
-    dbf::Table* target = areas.current();
-
     if (auto old = dbf::findFileNoCase(folder, table.dbfName()); old.ok()) {
-        auto carried = carryRecords(*target, *old);
+        auto carried = carryRecords(**writer, *old);
         if (!carried.ok())
             return fail(carried.status());
         outcome.records = carried->records;
         outcome.memoFileMissing = carried->memoFileMissing;
         outcome.lostMemoRecords = carried->lostMemoRecords;
     }
-    if (Status s = target->commit(); !s.ok())
+    if (Status s = (*writer)->finish(); !s.ok())
         return fail(s);
+    writer->reset();
     dbf::rewriteStep("rebuild-committed");
-    if (Status s = areas.closeAll(); !s.ok())
-        return fail(s);
 
     if (Status s = swapIn(folder, table); !s.ok()) {
         // Before the marker the old files are whole and the new ones can go;

@@ -2,6 +2,8 @@
 
 #include "platform/kit/desktop.h"
 #include "platform/kit/filedialogs.h"
+#include "platform/kit/folder.h"
+#include "platform/kit/get.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 
@@ -69,6 +71,22 @@ bool VALEMPTY(const QVariant& value, QWidget* field)
     if (field)
         field->setFocus();
     return false;
+}
+
+bool CHECKGETS(const QList<kit::TControl*>& controls, kit::TFolder* folder)
+{
+    for (kit::TControl* control : controls) {
+        auto* get = qobject_cast<kit::TGet*>(control);
+        if (!get || !get->isPlainGet() || !get->hasValid())
+            continue;
+        if (get->runValid())
+            continue;
+        if (folder)
+            folder->showPageOf(get->widget());
+        get->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void DLGCENTER(QWidget* dialog, QWidget* window)

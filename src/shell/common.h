@@ -22,6 +22,10 @@
 
 class QLineEdit;
 class QWidget;
+namespace kit {
+class TControl;
+class TFolder;
+}
 
 // `VALEMPTY`: true when `value` is not empty. When it is (blank text, zero,
 // an empty date, false, nothing), the error box says "Es obligatorio rellenar
@@ -29,6 +33,13 @@ class QWidget;
 bool VALEMPTY(const QVariant& value, QWidget* field);
 // Whether a value counts as empty the way the tables' fields do.
 bool isEmptyValue(const QVariant& value);
+
+// `CHECKGETS`: runs again, in order, the VALID of every plain edit field of
+// `controls` that has one (auto-completing fields are checked when left, not
+// here). At the first that fails the page of `folder` holding it comes to the
+// front (when it lies on one), the field gets the focus, and the result is
+// false. True when none fails. The forms call it from their OK button.
+bool CHECKGETS(const QList<kit::TControl*>& controls, kit::TFolder* folder = nullptr);
 
 // `DLGCENTER`: centres `dialog` over `window` (over the screen when no window
 // is given).

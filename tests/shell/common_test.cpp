@@ -4,6 +4,9 @@
 // the font list, the folder picker, pop-up placement, and the window guard's
 // refusals.
 #include "platform/kit/desktop.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/folder.h"
+#include "platform/kit/get.h"
 #include "platform/kit/responder.h"
 #include "qt_support.h"
 #include "shell/app.h"
@@ -418,6 +421,58 @@ TEST(Common, TakeOffExtCutsOnlyTheFileNamesOwnExtension)
     EXPECT_EQ(TAKEOFFEXT(u"listado.txt"_s), u"listado"_s);
     EXPECT_EQ(TAKEOFFEXT(u"c:\\prog.v7\\kestrova.exe"_s), u"c:\\prog.v7\\kestrova"_s);
     EXPECT_EQ(TAKEOFFEXT(u"/opt/kestrova.d/kestrova"_s), u"/opt/kestrova.d/kestrova"_s);
+}
+
+// ---------------------------------------------------------------------------
+// The re-check of a form's fields on acceptance.
+
+namespace {
+
+// A field that is checked when it is left and not again on acceptance, as
+// the auto-completing field is.
+class CompletingGet : public kit::TGet {
+public:
+    using kit::TGet::TGet;
+    bool isPlainGet() const override { return false; }
+};
+
+} // namespace
+
+TEST(Common, CheckGetsStopsAtTheFirstFailingFieldAndShowsItsPage)
+{
+    kit::ScriptedResponder boxes;
+    kit::TDialog dlg(u"TEST_FOLDER"_s);
+    ASSERT_TRUE(dlg.isValid());
+    auto* folder = new kit::TFolder(100, &dlg, { u"&Uno"_s, u"&Dos"_s }, { u"TEST_FOLDER_A"_s, u"TEST_FOLDER_B"_s });
+    QString code = u"1"_s, name, other, later, skipped;
+    std::vector<QString> ran;
+    auto* onDialog = new kit::TGet(101, &dlg, kit::bind(code));
+    onDialog->setValid([&] { ran.push_back(u"dialog"_s); return true; });
+    auto* noValid = new kit::TGet(100, folder->page(0), kit::bind(name));
+    auto* completing = new CompletingGet(101, folder->page(0), kit::bind(skipped));
+    completing->setValid([&] { ran.push_back(u"completing"_s); return false; });
+    auto* failing = new kit::TGet(100, folder->page(1), kit::bind(other));
+    bool failingPasses = false;
+    failing->setValid([&] { ran.push_back(u"failing"_s); return failingPasses; });
+
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    folder->setCurrent(0);
+    onDialog->setFocus();
+
+    const QList<kit::TControl*> controls = { onDialog, noValid, completing, failing };
+    EXPECT_FALSE(CHECKGETS(controls, folder));
+    EXPECT_EQ(ran, (std::vector<QString> { u"dialog"_s, u"failing"_s }));
+    EXPECT_EQ(folder->current(), 1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return failing->widget()->hasFocus(); }));
+
+    ran.clear();
+    failingPasses = true;
+    EXPECT_TRUE(CHECKGETS(controls, folder));
+    EXPECT_EQ(ran, (std::vector<QString> { u"dialog"_s, u"failing"_s }));
+    EXPECT_TRUE(CHECKGETS({}, nullptr));
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 // ---------------------------------------------------------------------------
