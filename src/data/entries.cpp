@@ -3,6 +3,7 @@
 #include "data/areas.h"
 #include "data/open.h"
 #include "data/rebuild.h"
+#include "data/reindex.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 
@@ -34,6 +35,9 @@ void registerDataLayer()
         return QVariant();
     });
     defineEntry(QStringLiteral("UT_ACTUALIZAR"), [](const QVariantList&) { return QVariant(UT_ACTUALIZAR()); });
+    defineEntry(QStringLiteral("UT_INDEXAR"), [](const QVariantList& args) {
+        return QVariant(UT_INDEXAR(args.value(0).toBool()));
+    });
 
     defineEntry(QStringLiteral("GOWEB"), [](const QVariantList& args) {
         return QVariant(GOWEB(args.value(0).toString()));

@@ -1,0 +1,209 @@
+#include "data/reindex.h"
+
+#include "data/areas.h"
+#include "data/open.h"
+#include "data/rebuild.h"
+#include "data/schema.h"
+#include "data/tags.h"
+#include "platform/kit/bitmaps.h"
+#include "platform/kit/progress.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One pump for every record of every tag: the bar moves and the dialog
+// repaints once per screen frame, not once per record.
+kit::FramePump& meterPump()
+{
+    static kit::FramePump pump;
+    return pump;
+}
+
+QString languageCode()
+{
+    const TApplication* app = OAPP();
+    return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString latin(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+QString indexFailureMessage(const data::ReindexStep& step, const dbf::Status& error)
+{
+    return QStringLiteral("No se han podido generar los índices del fichero \"")
+           + QString::fromStdString(step.table->dbfName()) + QStringLiteral("\" (") + QString::fromUtf16(step.label)
+           + QStringLiteral(").\r\nLos demás ficheros se han indexado; vuelva a regenerar los índices cuando se "
+                            "haya corregido el problema.\r\n\r\nDetalle: ")
+           + QString::fromStdString(error.toString());
+}
+
+// Every index file of the tables the re-index handles, in any spelling: a
+// damaged index is never opened again, it is made anew.
+void removeIndexFiles(const fs::path& folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const QString name = QString::fromStdString(it->path().filename().string());
+        for (const data::ReindexStep& step : data::reindexSteps())
+            if (name.compare(QString::fromStdString(step.table->cdxName()), Qt::CaseInsensitive) == 0)
+                found.push_back(it->path());
+    }
+    for (const fs::path& p : found)
+        fs::remove(p, ec);
+}
+
+// Old software records without any environment get the old value 3.
+dbf::Status convertSoftware(dbf::Table& t)
+{
+    const int legacy = t.fieldIndex("SOENTORNO");
+    const int current = t.fieldIndex("SOENTORNO6");
+    if (legacy < 0 || current < 0)
+        return {};
+    for (std::uint32_t r = 1; r <= t.lastRec(); ++r) {
+        if (dbf::Status s = t.goTo(r); !s.ok())
+            return s;
+        const Environments before { static_cast<int>(t.number(legacy)), static_cast<int>(t.number(current)) };
+        const Environments after = convertedEnvironment(before);
+        if (after.legacy != before.legacy)
+            if (dbf::Status s = t.putNumber(legacy, after.legacy); !s.ok())
+                return s;
+    }
+    if (dbf::Status s = t.commit(); !s.ok())
+        return s;
+    return t.goTop();
+}
+
+struct IndexRun {
+    bool complete = true;
+    std::vector<QString> failures; // said once the dialog has closed
+};
+
+} // namespace
+
+Environments convertedEnvironment(Environments e)
+{
+    if (e.legacy == 0 && e.current == 0)
+        e.legacy = 3;
+    return e;
+}
+
+void UT_REINICIARMETER(QProgressBar* bar, int& count)
+{
+    count = 0;
+    if (bar) {
+        bar->setValue(0);
+        bar->repaint();
+    }
+}
+
+bool UT_AVANZAMETER(QProgressBar* bar, int& count)
+{
+    ++count;
+    if (meterPump().pump() && bar)
+        bar->setValue(std::min(count, bar->maximum()));
+    return true;
+}
+
+namespace {
+
+IndexRun indexTables(QLabel* label, QProgressBar* bar)
+{
+    WaitCursor wait;
+    IndexRun run;
+    DBCLOSEALL();
+    const fs::path folder = data::dataFolder();
+    removeIndexFiles(folder);
+
+    for (const data::ReindexStep& step : data::reindexSteps()) {
+        const data::TableDef& def = *step.table;
+        DBCLOSEALL();
+        const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
+        if (!DB_OPENNOINDEX(latin(def.file), alias)) {
+            run.complete = false; // already said
+            continue;
+        }
+        dbf::Table& t = *data::workAreas().current();
+        dbf::Status status = t.pack();
+        if (label)
+            label->setText(QString::fromUtf16(step.label));
+        if (bar) {
+            bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(t.lastRec(), INT32_MAX)));
+            bar->setValue(0);
+        }
+        meterPump().flush();
+        if (status.ok() && def.file == "software")
+            status = convertSoftware(t);
+        int count = 0;
+        if (status.ok())
+            status = data::createTags(
+                t, def, [&](const data::TagDef&) { UT_REINICIARMETER(bar, count); },
+                [&] { return UT_AVANZAMETER(bar, count); });
+        if (!status.ok()) {
+            run.complete = false;
+            run.failures.push_back(indexFailureMessage(step, status));
+        }
+        DBCLOSEALL();
+    }
+    DBCLOSEALL();
+    return run;
+}
+
+} // namespace
+
+bool UT_CREARCDX(QLabel* label, QProgressBar* bar)
+{
+    const IndexRun run = indexTables(label, bar);
+    for (const QString& failure : run.failures)
+        MSGSTOP(failure);
+    return run.complete;
+}
+
+bool UT_INDEXAR(bool message)
+{
+    if (windowGuard(GuardRefusal::Silent))
+        return false;
+    // A rebuild that stopped on a table has said so; indexing the tables it
+    // left half done would hide that.
+    if (lastRebuildFailed())
+        return false;
+
+    kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
+    if (!dialog.isValid())
+        return false;
+    if (auto* picture = dialog.control<QLabel>(111))
+        picture->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
+    dialog.setText(99, QStringLiteral("Generando índices de la aplicación"));
+    QLabel* label = dialog.control<QLabel>(10);
+    QProgressBar* bar = dialog.meter(101);
+
+    IndexRun run;
+    dialog.run([&] {
+        run = indexTables(label, bar);
+        // The integrity pass needs every table and its tags.
+        if (run.complete)
+            callEntry(QStringLiteral("UT_INTEGRIDAD"), { QVariant::fromValue(static_cast<QObject*>(label)),
+                                                         QVariant::fromValue(static_cast<QObject*>(bar)) });
+    });
+    for (const QString& failure : run.failures)
+        MSGSTOP(failure);
+    if (run.complete && message)
+        MSGINFO(QStringLiteral("La regeneración de índices se realizó correctamente."));
+    return run.complete;
+}

@@ -1,0 +1,49 @@
+// The re-index (`UT_INDEXAR`) and its worker (`UT_CREARCDX`): every table but
+// the exchange work table packed and given all its tags afresh, under the
+// progress dialog "UT_INDEXAR_ES", whose bar moves with every record of every
+// tag; then the integrity pass (`UT_INTEGRIDAD`, called by name) in the same
+// dialog, and, when asked for, the success message.
+//
+// Every index file is written afresh (all seventeen are removed first), so a
+// damaged index is always mended by a re-index. A table that is missing or
+// cannot be indexed is said in a box and the others are still indexed; the
+// integrity pass then does not run on the incomplete set.
+//
+// Thread-safety: GUI thread only.
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+
+// `UT_REINICIARMETER`: `count` := 0, the bar at 0, repainted.
+void UT_REINICIARMETER(QProgressBar* bar, int& count);
+
+// `UT_AVANZAMETER`: the per-record progress action of a tag build: adds one
+// to `count`, moves the bar on (never past its maximum, the table's record
+// count) and lets pending window messages through; the bar is repainted and
+// messages let through at most once per screen frame. Always true, so the
+// build goes on.
+bool UT_AVANZAMETER(QProgressBar* bar, int& count);
+
+// `UT_CREARCDX`: packs every table and creates its tags, writing each table's
+// label into `label` and driving `bar`. True when every table was indexed;
+// a table that was not has been reported.
+bool UT_CREARCDX(QLabel* label, QProgressBar* bar);
+
+// `UT_INDEXAR`: the re-index command. Refused silently while a dialog is
+// open over the collection window (which is closed otherwise), and when the
+// structure rebuild that just ran failed. `message`: the success message
+// "La regeneración de índices se realizó correctamente." closes the run.
+// True when every table was indexed and the integrity pass ran.
+bool UT_INDEXAR(bool message = false);
+
+// What the software environment conversion does to one record: an old record
+// with neither environment gets the old environment 3, which the integrity
+// pass turns into environment 2; any other record keeps what it has.
+struct Environments {
+    int legacy;  // SOENTORNO
+    int current; // SOENTORNO6
+};
+Environments convertedEnvironment(Environments e);
