@@ -1,6 +1,13 @@
 #include "data/records.h"
 
 #include "data/areas.h"
+#include "data/tags.h"
+#include "platform/dbf/codepage.h"
+#include "platform/dbf/xbase.h"
+#include "platform/kit/ansi.h"
+#include "platform/kit/errorlog.h"
+#include "shell/common.h"
+#include "shell/msgbox.h"
 
 namespace {
 
@@ -17,7 +24,113 @@ constexpr LoanFields kLoanFields[] = {
     { "SO", "SOPRESTAD", "SOFECHA" },
 };
 
+dbf::Table* tableOf(const QString& alias) { return data::workAreas().find(alias.toStdString()); }
+
+void report(const char* where, const dbf::Status& s)
+{
+    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(s.toString()));
+}
+
+// Puts a table's order and record back as they were, whatever happens between.
+class KeepPosition {
+public:
+    explicit KeepPosition(dbf::Table& t)
+        : t_(t)
+        , order_(data::orderName(t))
+        , recno_(t.recno())
+    {
+    }
+    ~KeepPosition()
+    {
+        (void)data::selectOrder(t_, order_);
+        (void)t_.goTo(recno_);
+    }
+    KeepPosition(const KeepPosition&) = delete;
+    KeepPosition& operator=(const KeepPosition&) = delete;
+
+    void restoreTo(std::string order, std::uint32_t recno)
+    {
+        order_ = std::move(order);
+        recno_ = recno;
+    }
+
+private:
+    dbf::Table& t_;
+    std::string order_;
+    std::uint32_t recno_;
+};
+
 } // namespace
+
+void GETNEWCOD(bool fromButton, const QString& alias, const QString& codeField, QString& code)
+{
+    (void)codeField;
+    dbf::Table* t = tableOf(alias);
+    if (!t)
+        return;
+    std::string last;
+    {
+        KeepPosition keep(*t);
+        dbf::Status s = data::selectOrder(*t, "codigo");
+        if (s.ok())
+            s = t->goBottom();
+        if (!s.ok()) {
+            report("GETNEWCOD", s);
+            return;
+        }
+        // The key of the tag is the upper-cased code.
+        if (!t->eof()) {
+            const int field = t->fieldIndex(codeField.toStdString());
+            last = dbf::upper(t->text(field >= 0 ? field : 0));
+        }
+    }
+    const NextCode next = nextItemCode(kit::fromAnsi(last));
+    if (next.outcome == NextCode::Proposed)
+        code = next.code;
+    else
+        MSGALERT(nextCodeWarning(next.outcome, fromButton));
+}
+
+bool FINDREC(const QString& alias, const QString& key, const QString& tag)
+{
+    dbf::Table* t = tableOf(alias);
+    if (!t)
+        return false;
+    KeepPosition keep(*t);
+    if (dbf::Status s = data::selectOrder(*t, tag.toStdString()); !s.ok()) {
+        report("FINDREC", s);
+        return false;
+    }
+    auto found = data::seekKey(*t, dbf::upper(kit::toAnsi(key)));
+    if (!found.ok()) {
+        report("FINDREC", found.status());
+        return false;
+    }
+    return *found;
+}
+
+void FILLCMB(const QString& alias, const QString& tag, QStringList& list, const QString& field,
+             const std::optional<QString>& restoreOrder, std::optional<std::uint32_t> restoreRecord,
+             QString& first)
+{
+    dbf::Table* t = tableOf(alias);
+    if (t) {
+        KeepPosition keep(*t);
+        keep.restoreTo(restoreOrder ? restoreOrder->toStdString() : data::orderName(*t),
+                       restoreRecord ? *restoreRecord : t->recno());
+        const int column = t->fieldIndex(field.toStdString());
+        dbf::Status s = data::selectOrder(*t, tag.toStdString());
+        if (s.ok())
+            s = t->goTop();
+        while (s.ok() && !t->eof()) {
+            list.append(kit::fromAnsi(t->text(column)));
+            s = t->skip(1);
+        }
+        if (!s.ok())
+            report("FILLCMB", s);
+    }
+    first = list.isEmpty() ? QString() : list.first();
+}
 
 bool ISPRESTADO(const QString& alias)
 {
@@ -32,4 +145,21 @@ bool ISPRESTADO(const QString& alias)
         return (borrower >= 0 && !table->empty(borrower)) || (date >= 0 && !table->empty(date));
     }
     return false;
+}
+
+QString counterTitle(const QString& alias, const QString& label)
+{
+    std::uint64_t position = 0, count = 0;
+    if (dbf::Table* t = tableOf(alias)) {
+        auto p = data::keyPosition(*t);
+        auto n = data::keyCount(*t);
+        if (p.ok() && n.ok()) {
+            position = *p;
+            count = *n;
+        } else {
+            report("REFRESHCONT", p.ok() ? n.status() : p.status());
+        }
+    }
+    return (label.isEmpty() ? alias : label) + counterText(static_cast<qint64>(position)) + QStringLiteral(" / ")
+           + counterText(static_cast<qint64>(count));
 }

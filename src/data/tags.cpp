@@ -16,3 +16,40 @@ dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function
 }
 
 } // namespace data
+
+namespace data {
+
+dbf::Status selectOrder(dbf::Table& t, std::string_view name)
+{
+    (void)t;
+    if (name.empty())
+        return {};
+    return dbf::Status::notSupported("compound indexes are not available");
+}
+
+std::string orderName(const dbf::Table& t)
+{
+    (void)t;
+    return {};
+}
+
+dbf::Result<bool> seekKey(dbf::Table& t, std::string_view key)
+{
+    (void)t;
+    (void)key;
+    return dbf::Status::notSupported("compound indexes are not available");
+}
+
+dbf::Result<std::uint64_t> keyPosition(dbf::Table& t)
+{
+    (void)t;
+    return dbf::Status::notSupported("compound indexes are not available");
+}
+
+dbf::Result<std::uint64_t> keyCount(dbf::Table& t)
+{
+    (void)t;
+    return dbf::Status::notSupported("compound indexes are not available");
+}
+
+} // namespace data

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace data {
@@ -26,5 +27,23 @@ using TagProgress = std::function<bool()>;
 // replaced). `beforeTag` runs before each tag, `perRecord` for each record.
 dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
                        const TagProgress& perRecord);
+
+} // namespace data
+
+namespace data {
+
+// Makes the tag `name` (matched on its first ten characters in any case) the
+// order of `t`; an empty name goes back to record order. notFound when the
+// table has no such tag.
+dbf::Status selectOrder(dbf::Table& t, std::string_view name);
+// The name of the tag that is the order of `t`, or empty for record order.
+std::string orderName(const dbf::Table& t);
+// Seeks `key` (already upper-cased, Windows-1252) in the order of `t`; true
+// and on the first record whose key begins with it, or false at the end.
+dbf::Result<bool> seekKey(dbf::Table& t, std::string_view key);
+// The current record's position in the order (1-based; 0 at the end or when
+// it is not in the order), and the number of keys of the order.
+dbf::Result<std::uint64_t> keyPosition(dbf::Table& t);
+dbf::Result<std::uint64_t> keyCount(dbf::Table& t);
 
 } // namespace data
