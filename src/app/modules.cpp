@@ -2,6 +2,7 @@
 
 #include "backup/zipbackup.h"
 #include "data/entries.h"
+#include "reports/xmlexport.h"
 #include "shell/configapp.h"
 #include "shell/help.h"
 #include "shell/importversion.h"
@@ -15,4 +16,5 @@ void registerModules()
     registerImportEntries();
     registerDataLayer();
     registerBackupEntries();
+    registerXmlEntries();
 }

@@ -26,28 +26,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QDialog* waitForModal()
-{
-    QDialog* dlg = nullptr;
-    testsupport::waitUntil([&] {
-        dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dlg && dlg->isVisible();
-    }, 3000);
-    return dlg;
-}
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -66,9 +46,9 @@ protected:
         setOApp(app.get());
         QDir().mkpath(app->cDbfPath);
         QDir().mkpath(app->cZipPath);
-        writeFile(app->cDbfPath + u"libros.dbf"_s, QByteArray(2000, 'L'));
-        writeFile(app->cDbfPath + u"autores.dbf"_s, "autores");
-        writeFile(app->cDbfPath + u"Agenda.fpt"_s, "memo");
+        EXPECT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, QByteArray(2000, 'L')));
+        EXPECT_TRUE(testsupport::writeFile(app->cDbfPath + u"autores.dbf"_s, "autores"));
+        EXPECT_TRUE(testsupport::writeFile(app->cDbfPath + u"Agenda.fpt"_s, "memo"));
         for (const QString& name : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s })
             defineEntry(name, [this, name](const QVariantList& args) {
                 calls << name + u'(' + (args.isEmpty() ? QString() : args[0].toString()) + u')';
@@ -85,20 +65,6 @@ protected:
     }
 
     // Runs `command` and, on its dialog, does `act`.
-    void drive(const std::function<void()>& command, const std::function<void(QDialog*)>& act)
-    {
-        QTimer::singleShot(0, [act] {
-            QDialog* dlg = waitForModal();
-            ASSERT_NE(dlg, nullptr);
-            act(dlg);
-        });
-        command();
-    }
-
-    static void press(QDialog* dlg, int id)
-    {
-        QTest::mouseClick(dlg->findChild<QPushButton*>(u"id%1"_s.arg(id)), Qt::LeftButton);
-    }
 };
 
 TEST(BackupNames, DefaultAndChosen)
@@ -113,7 +79,7 @@ TEST_F(BackupTest, BackupListsTheFilesAndWritesTheArchive)
 {
     QStringList shownNames;
     QString shownName;
-    drive([] { ZIPBACKUP(); }, [&](QDialog* dlg) {
+    testsupport::driveModal([] { ZIPBACKUP(); }, [&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), u"Kestrova 7.5 - hacer copia de seguridad"_s);
         auto* grid = dlg->findChild<kit::TXBrowse*>();
         ASSERT_NE(grid, nullptr);
@@ -123,7 +89,7 @@ TEST_F(BackupTest, BackupListsTheFilesAndWritesTheArchive)
             shownNames << grid->source()->fieldValue(0).toString();
         }
         shownName = dlg->findChild<QLineEdit*>(u"id104"_s)->text();
-        press(dlg, 1);
+        testsupport::pressButton(dlg, 1);
     });
     EXPECT_EQ(shownNames, (QStringList { u"Agenda.fpt"_s, u"autores.dbf"_s, u"libros.dbf"_s }));
     const QString archive = app->cZipPath + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".ZIP"_s;
@@ -136,11 +102,11 @@ TEST_F(BackupTest, BackupListsTheFilesAndWritesTheArchive)
 
 TEST_F(BackupTest, SecondBackupOfTheDayAsksAndReplaces)
 {
-    drive([] { ZIPBACKUP(); }, [](QDialog* dlg) { press(dlg, 1); });
+    testsupport::driveModal([] { ZIPBACKUP(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
     QFile::remove(app->cDbfPath + u"autores.dbf"_s);
     answers.clear();
     answers.pushAnswer(true);
-    drive([] { ZIPBACKUP(); }, [](QDialog* dlg) { press(dlg, 1); });
+    testsupport::driveModal([] { ZIPBACKUP(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
     ASSERT_EQ(answers.texts().size(), 2);
     EXPECT_EQ(answers.texts()[0], u"El fichero de destino especificado ya exite.\r\n\r\n¿Desea reemplazarlo?"_s);
     std::vector<kzip::Member> members;
@@ -153,12 +119,12 @@ TEST_F(BackupTest, ChosenNameGetsZipAndCancellingKeepsTheName)
 {
     files.push(folder + u"zip/copia"_s);
     QString afterChoice, afterCancel;
-    drive([] { ZIPBACKUP(); }, [&](QDialog* dlg) {
-        press(dlg, 105);
+    testsupport::driveModal([] { ZIPBACKUP(); }, [&](QDialog* dlg) {
+        testsupport::pressButton(dlg, 105);
         afterChoice = dlg->findChild<QLineEdit*>(u"id104"_s)->text().trimmed();
-        press(dlg, 105);  // no answer left: the file dialog is cancelled
+        testsupport::pressButton(dlg, 105);  // no answer left: the file dialog is cancelled
         afterCancel = dlg->findChild<QLineEdit*>(u"id104"_s)->text().trimmed();
-        press(dlg, 2);
+        testsupport::pressButton(dlg, 2);
     });
     EXPECT_EQ(afterChoice, folder + u"zip/copia.zip"_s);
     EXPECT_EQ(afterCancel, afterChoice);
@@ -170,45 +136,45 @@ TEST_F(BackupTest, ChosenNameGetsZipAndCancellingKeepsTheName)
 TEST_F(BackupTest, RestoreListsReplacesAndRebuilds)
 {
     const std::string archive = (dir / "copia.zip").string();
-    writeFile(folder + u"stage_libros.dbf"_s, QByteArray(2000, 'N'));
+    ASSERT_TRUE(testsupport::writeFile(folder + u"stage_libros.dbf"_s, QByteArray(2000, 'N')));
     QFile::rename(folder + u"stage_libros.dbf"_s, folder + u"libros.dbf"_s);
     ASSERT_TRUE(kzip::createArchive(archive, { (dir / "libros.dbf") }).status);
     files.push(QString::fromStdString(archive));
     QStringList row;
-    drive([] { ZIPRESTORE(); }, [&](QDialog* dlg) {
+    testsupport::driveModal([] { ZIPRESTORE(); }, [&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), u"Kestrova 7.5 - restaurar copia de seguridad"_s);
-        press(dlg, 105);
+        testsupport::pressButton(dlg, 105);
         auto* grid = dlg->findChild<kit::TXBrowse*>();
         grid->source()->goToKey(1);
         for (int f = 0; f < 3; ++f)
             row << grid->source()->fieldValue(f).toString();
-        press(dlg, 1);
+        testsupport::pressButton(dlg, 1);
     });
     ASSERT_EQ(row.size(), 3);
     EXPECT_EQ(row[0], u" libros.dbf"_s);
     EXPECT_EQ(row[1], u"          2  KB"_s);  // "@E 999,999,999 " then " KB"
-    EXPECT_EQ(readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'N'));
-    EXPECT_EQ(readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("autores"));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'N'));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("autores"));
     EXPECT_EQ(answers.texts(), QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
     EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
 }
 
 TEST_F(BackupTest, RestoreWithoutArchiveOrFromAForeignFileFails)
 {
-    drive([] { ZIPRESTORE(); }, [](QDialog* dlg) { press(dlg, 1); });
+    testsupport::driveModal([] { ZIPRESTORE(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
     EXPECT_EQ(answers.texts(), QStringList { u"La restauración del fichero de copia de seguridad ha fallado."_s });
     EXPECT_TRUE(calls.isEmpty());
 
     answers.clear();
-    writeFile(folder + u"falso.zip"_s, "no soy un zip");
+    ASSERT_TRUE(testsupport::writeFile(folder + u"falso.zip"_s, "no soy un zip"));
     files.push(folder + u"falso.zip"_s);
-    drive([] { ZIPRESTORE(); }, [](QDialog* dlg) {
-        press(dlg, 105);
-        press(dlg, 1);
+    testsupport::driveModal([] { ZIPRESTORE(); }, [](QDialog* dlg) {
+        testsupport::pressButton(dlg, 105);
+        testsupport::pressButton(dlg, 1);
     });
     EXPECT_EQ(answers.texts(), (QStringList { u"El fichero no es un fichero ZIP válido o parece estar dañado."_s,
                                               u"La restauración del fichero de copia de seguridad ha fallado."_s }));
-    EXPECT_EQ(readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
 }
 
 TEST_F(BackupTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)

@@ -28,28 +28,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QDialog* waitForModal()
-{
-    QDialog* dlg = nullptr;
-    testsupport::waitUntil([&] {
-        dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dlg && dlg->isVisible();
-    }, 3000);
-    return dlg;
-}
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class ToolsTest : public ::testing::Test {
 protected:
@@ -84,24 +64,6 @@ protected:
         setOAGet(nullptr);
     }
 
-    void drive(const std::function<void()>& command, const std::function<void(QDialog*)>& act)
-    {
-        QTimer::singleShot(0, [act] {
-            QDialog* dlg = waitForModal();
-            ASSERT_NE(dlg, nullptr);
-            act(dlg);
-        });
-        command();
-    }
-
-    static void press(QDialog* dlg, int id)
-    {
-        for (auto* b : dlg->findChildren<QPushButton*>(u"id%1"_s.arg(id)))
-            if (b->window() == dlg) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-    }
 
     QString ini(const QString& key) { return kit::PrivateProfile(app->cIniFile).read(u"Config"_s, key).value_or(u"-"_s); }
 };
@@ -109,7 +71,7 @@ protected:
 TEST_F(ToolsTest, CodeBoxesFollowTheMandatoryBox)
 {
     bool autTicked = false, autEnabled = true, autAfterUntick = true, autEnabledAfter = true;
-    drive([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
+    testsupport::driveModal([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
         auto* tabs = dlg->findChild<QTabWidget*>(u"id100"_s);
         tabs->setCurrentIndex(1);
         QWidget* page = tabs->widget(1);
@@ -121,7 +83,7 @@ TEST_F(ToolsTest, CodeBoxesFollowTheMandatoryBox)
         QTest::mouseClick(oblig, Qt::LeftButton);  // untick: they are switched off
         autAfterUntick = aut->isChecked();
         autEnabledAfter = aut->isEnabled();
-        press(dlg, 1);
+        testsupport::pressButton(dlg, 1);
     });
     EXPECT_TRUE(autTicked);
     EXPECT_FALSE(autEnabled);
@@ -135,13 +97,13 @@ TEST_F(ToolsTest, MissingFolderIsRefusedAndTheDialogStaysOpen)
 {
     bool stillOpen = false;
     const QString before = app->cDbfPath;
-    drive([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
+    testsupport::driveModal([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
         auto* data = dlg->findChild<QLineEdit*>(u"id100"_s);
         data->selectAll();
         QTest::keyClicks(data, folder + u"no-existe/"_s);
-        press(dlg, 1);
+        testsupport::pressButton(dlg, 1);
         stillOpen = dlg->isVisible();
-        press(dlg, 2);
+        testsupport::pressButton(dlg, 2);
     });
     EXPECT_TRUE(stillOpen);
     ASSERT_FALSE(answers.texts().isEmpty());
@@ -153,11 +115,11 @@ TEST_F(ToolsTest, AcceptWritesTheKeysAndPathsKeepTheirCase)
 {
     const QString other = folder + u"Otra Carpeta/"_s;
     QDir().mkpath(other);
-    drive([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
+    testsupport::driveModal([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
         auto* pdf = dlg->findChild<QLineEdit*>(u"id108"_s);
         pdf->selectAll();
         QTest::keyClicks(pdf, other);
-        press(dlg, 1);
+        testsupport::pressButton(dlg, 1);
     });
     EXPECT_EQ(app->cPdfPath, other);
     EXPECT_EQ(ini(u"Pdf"_s), other);
@@ -170,7 +132,7 @@ TEST_F(ToolsTest, ForcedCancelEndsTheProgram)
     app->Show();
     testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); });
     answers.clear();
-    drive([] { UTCONFIGAPP(true); }, [](QDialog* dlg) { press(dlg, 2); });
+    testsupport::driveModal([] { UTCONFIGAPP(true); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 2); });
     EXPECT_EQ(answers.texts(), QStringList { u"El programa no podrá continuar mientras no corrija las rutas a los "
                                              "archivos del programa."_s });
     EXPECT_TRUE(app->exiting());
@@ -181,19 +143,19 @@ TEST_F(ToolsTest, ImportReplacesTheDataWithTheOldTables)
 {
     const QString old = folder + u"viejo/"_s;
     QDir().mkpath(old);
-    writeFile(old + u"LIBROS.DBF"_s, "old books");
-    writeFile(old + u"libros.dbt"_s, "old memos");
-    writeFile(old + u"notas.txt"_s, "not a table");
-    writeFile(app->cDbfPath + u"libros.dbf"_s, "new books");
-    writeFile(app->cDbfPath + u"libros.cdx"_s, "index");
+    ASSERT_TRUE(testsupport::writeFile(old + u"LIBROS.DBF"_s, "old books"));
+    ASSERT_TRUE(testsupport::writeFile(old + u"libros.dbt"_s, "old memos"));
+    ASSERT_TRUE(testsupport::writeFile(old + u"notas.txt"_s, "not a table"));
+    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, "new books"));
+    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.cdx"_s, "index"));
     files.push(old);
-    drive([] { UTIMPORTARVERSION(); }, [](QDialog* dlg) {
-        press(dlg, 102);
-        press(dlg, 1);
+    testsupport::driveModal([] { UTIMPORTARVERSION(); }, [](QDialog* dlg) {
+        testsupport::pressButton(dlg, 102);
+        testsupport::pressButton(dlg, 1);
     });
     EXPECT_EQ(answers.texts(), QStringList { u"La importación se realizó correctamente."_s });
-    EXPECT_EQ(readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("old books"));
-    EXPECT_EQ(readFile(app->cDbfPath + u"libros.dbt"_s), QByteArray("old memos"));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("old books"));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbt"_s), QByteArray("old memos"));
     EXPECT_FALSE(QFile::exists(app->cDbfPath + u"libros.cdx"_s));
     EXPECT_FALSE(QFile::exists(app->cDbfPath + u"notas.txt"_s));
     EXPECT_FALSE(QDir(app->cDbfPath + u".importacion"_s).exists());
@@ -204,16 +166,16 @@ TEST_F(ToolsTest, ImportRefusesFoldersWithoutTablesOrTheDataFolderItself)
 {
     const QString old = folder + u"solo-memos/"_s;
     QDir().mkpath(old);
-    writeFile(old + u"libros.fpt"_s, "memos");
-    writeFile(app->cDbfPath + u"libros.dbf"_s, "present");
+    ASSERT_TRUE(testsupport::writeFile(old + u"libros.fpt"_s, "memos"));
+    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, "present"));
     EXPECT_EQ(importOldData(old, app->cDbfPath, nullptr, nullptr), ImportOutcome::NoTables);
     EXPECT_EQ(importOldData(app->cDbfPath, app->cDbfPath, nullptr, nullptr), ImportOutcome::SameFolder);
-    EXPECT_EQ(readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("present"));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("present"));
 
     files.push(old);
-    drive([] { UTIMPORTARVERSION(); }, [](QDialog* dlg) {
-        press(dlg, 102);
-        press(dlg, 1);
+    testsupport::driveModal([] { UTIMPORTARVERSION(); }, [](QDialog* dlg) {
+        testsupport::pressButton(dlg, 102);
+        testsupport::pressButton(dlg, 1);
     });
     EXPECT_EQ(answers.texts(), QStringList { u"El directorio indicado no contiene datos del programa."_s });
     EXPECT_TRUE(calls.isEmpty());
@@ -222,10 +184,10 @@ TEST_F(ToolsTest, ImportRefusesFoldersWithoutTablesOrTheDataFolderItself)
 TEST_F(ToolsTest, ImportAsksForTheFolder)
 {
     bool stillOpen = false;
-    drive([] { UTIMPORTARVERSION(); }, [&](QDialog* dlg) {
-        press(dlg, 1);
+    testsupport::driveModal([] { UTIMPORTARVERSION(); }, [&](QDialog* dlg) {
+        testsupport::pressButton(dlg, 1);
         stillOpen = dlg->isVisible();
-        press(dlg, 2);
+        testsupport::pressButton(dlg, 2);
     });
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(answers.texts(), QStringList { u"Es obligatorio rellenar este campo."_s });

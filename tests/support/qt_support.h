@@ -2,7 +2,13 @@
 // entry points called by name.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -27,6 +33,50 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// The modal dialog on screen, once it is shown (nullptr after 3 s).
+inline QDialog* waitForModal()
+{
+    QDialog* dlg = nullptr;
+    waitUntil([&] {
+        dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return dlg && dlg->isVisible();
+    }, 3000);
+    return dlg;
+}
+
+// Runs `command`, which opens a modal dialog, and does `act` on that dialog
+// once it is shown.
+inline void driveModal(const std::function<void()>& command, const std::function<void(QDialog*)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        if (QDialog* dlg = waitForModal())
+            act(dlg);
+    });
+    command();
+}
+
+// Clicks the button "id<N>" of the dialog itself (not one on another window).
+inline void pressButton(QDialog* dlg, int id)
+{
+    for (auto* b : dlg->findChildren<QPushButton*>(QStringLiteral("id%1").arg(id)))
+        if (b->window() == dlg) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+}
+
+inline bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct RecordedCall {
