@@ -1,0 +1,103 @@
+// Helpers shared by the index tests: the fixture's order listings and a
+// minimal read-only view of a DBF file's records, enough to compute keys from
+// the fixture tables without the table engine.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cdxtest {
+
+// One tag of an orders listing: its header line and its record numbers.
+struct ListedOrder {
+    std::string header;
+    std::vector<std::uint32_t> recnos;
+};
+
+// Reads a "*.orders.txt" listing: "TAG name ..." lines followed by numbers.
+inline std::map<std::string, ListedOrder> readOrders(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    std::map<std::string, ListedOrder> out;
+    std::string line;
+    ListedOrder* current = nullptr;
+    while (std::getline(in, line)) {
+        if (line.rfind("TAG ", 0) == 0) {
+            std::istringstream words(line.substr(4));
+            std::string name;
+            words >> name;
+            current = &out[name];
+            current->header = line;
+            continue;
+        }
+        std::istringstream numbers(line);
+        std::uint32_t n = 0;
+        while (current && numbers >> n)
+            current->recnos.push_back(n);
+    }
+    return out;
+}
+
+// The raw bytes of a DBF file's fields, record by record.
+struct RawField {
+    std::string name;
+    char type = 'C';
+    int width = 0;
+    int decimals = 0;
+    int offset = 0; // from the start of the record (the deletion flag is byte 0)
+};
+
+struct RawTable {
+    std::vector<RawField> fields;
+    std::vector<std::string> records; // whole records, deletion flag first
+
+    int field(const std::string& name) const
+    {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].name == name)
+                return static_cast<int>(i);
+        throw std::runtime_error("no field " + name);
+    }
+    std::string value(std::size_t recno, const std::string& name) const
+    {
+        const RawField& f = fields[static_cast<std::size_t>(field(name))];
+        return records.at(recno - 1).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+    }
+    bool deleted(std::size_t recno) const { return records.at(recno - 1)[0] == '*'; }
+};
+
+inline RawTable readRawTable(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](std::size_t o) { return static_cast<unsigned>(static_cast<unsigned char>(b.at(o)) | static_cast<unsigned char>(b.at(o + 1)) << 8); };
+    auto u32 = [&](std::size_t o) { return u16(o) | u16(o + 2) << 16; };
+    RawTable t;
+    const std::size_t count = u32(4);
+    const std::size_t headerLen = u16(8);
+    const std::size_t recordLen = u16(10);
+    int offset = 1;
+    for (std::size_t o = 32; o + 32 <= headerLen && b.at(o) != '\r'; o += 32) {
+        RawField f;
+        f.name = std::string(b.data() + o, 11).c_str();
+        f.type = b[o + 11];
+        f.width = static_cast<unsigned char>(b[o + 16]);
+        f.decimals = static_cast<unsigned char>(b[o + 17]);
+        f.offset = offset;
+        offset += f.width;
+        t.fields.push_back(f);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        t.records.push_back(b.substr(headerLen + i * recordLen, recordLen));
+    return t;
+}
+
+} // namespace cdxtest
