@@ -3,6 +3,8 @@
 // the fixture tables without the table engine.
 #pragma once
 
+#include "platform/dbf/expr.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,60 @@ inline RawTable readRawTable(const std::filesystem::path& file)
     }
     for (std::size_t i = 0; i < count; ++i)
         t.records.push_back(b.substr(headerLen + i * recordLen, recordLen));
+    return t;
+}
+
+// A record of a RawTable seen through the engine's RecordAccess.
+class RawRecord : public dbf::RecordAccess {
+public:
+    explicit RawRecord(const RawTable& table, std::size_t recno = 1) : table_(table), recno_(recno) { }
+    void go(std::size_t recno) { recno_ = recno; }
+    int fieldCount() const override { return static_cast<int>(table_.fields.size()); }
+    dbf::FieldInfo fieldInfo(int i) const override
+    {
+        const RawField& f = table_.fields[static_cast<std::size_t>(i)];
+        return { f.name, f.type, f.width, f.decimals };
+    }
+    std::string_view fieldBytes(int i) const override
+    {
+        const RawField& f = table_.fields[static_cast<std::size_t>(i)];
+        return std::string_view(table_.records[recno_ - 1]).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+    }
+    bool isDeleted() const override { return table_.deleted(recno_); }
+
+private:
+    const RawTable& table_;
+    std::size_t recno_;
+};
+
+// Builds a table in memory: fields as {name, type, width, decimals} and
+// records as lists of field values (padded to the width: text on the right,
+// numbers on the left).
+inline RawTable makeTable(const std::vector<RawField>& fields, const std::vector<std::vector<std::string>>& rows,
+    const std::vector<bool>& deleted = {})
+{
+    RawTable t;
+    int offset = 1;
+    for (RawField f : fields) {
+        f.offset = offset;
+        offset += f.width;
+        t.fields.push_back(f);
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string rec(1, r < deleted.size() && deleted[r] ? '*' : ' ');
+        for (std::size_t i = 0; i < t.fields.size(); ++i) {
+            std::string v = i < rows[r].size() ? rows[r][i] : std::string();
+            const std::size_t w = static_cast<std::size_t>(t.fields[i].width);
+            if (v.size() > w)
+                v.resize(w);
+            if (t.fields[i].type == 'N')
+                v.insert(0, w - v.size(), ' ');
+            else
+                v.append(w - v.size(), ' ');
+            rec += v;
+        }
+        t.records.push_back(rec);
+    }
     return t;
 }
 
