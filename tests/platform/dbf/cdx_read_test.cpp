@@ -31,20 +31,6 @@ Fixture loadFixture(const std::string& base)
     return f;
 }
 
-// Walks a tag in its own order (descending tags from the stored end).
-std::vector<std::uint32_t> walk(dbf::CdxTag& tag)
-{
-    std::vector<std::uint32_t> out;
-    dbf::cdx::Cursor c;
-    auto& tree = tag.tree();
-    EXPECT_TRUE((tag.descending() ? tree.last(c) : tree.first(c)).ok());
-    while (c.valid()) {
-        out.push_back(c.recno);
-        EXPECT_TRUE((tag.descending() ? tree.prev(c) : tree.next(c)).ok());
-    }
-    return out;
-}
-
 class FixtureIndex : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(FixtureIndex, EveryTagWalksInTheListedOrder)
@@ -61,7 +47,7 @@ TEST_P(FixtureIndex, EveryTagWalksInTheListedOrder)
         const std::string& header = f.orders.at(tag.name()).header;
         EXPECT_NE(header.find(" KEY " + tag.keyExpression() + " FOR " + tag.forExpression() + " DESC "), std::string::npos);
         EXPECT_NE(header.find(tag.descending() ? "DESC T" : "DESC F"), std::string::npos);
-        EXPECT_EQ(walk(tag), f.orders.at(tag.name()).recnos);
+        EXPECT_EQ(cdxtest::walkTag(tag), f.orders.at(tag.name()).recnos);
         auto size = tag.tree().size();
         ASSERT_TRUE(size.ok());
         EXPECT_EQ(size.value(), f.orders.at(tag.name()).recnos.size());

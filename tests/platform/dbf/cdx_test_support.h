@@ -3,6 +3,7 @@
 // the fixture tables without the table engine.
 #pragma once
 
+#include "platform/dbf/cdx_index.h"
 #include "platform/dbf/expr.h"
 
 #include <cstdint>
@@ -124,6 +125,39 @@ private:
     const RawTable& table_;
     std::size_t recno_;
 };
+
+// The records of a RawTable as the index builds read them.
+class RawSource : public dbf::RecordSource {
+public:
+    explicit RawSource(const RawTable& table) : table_(table), record_(table) { }
+    std::uint32_t recordCount() const override { return static_cast<std::uint32_t>(table_.records.size()); }
+    dbf::IndexResult<const dbf::RecordAccess*> record(std::uint32_t recno) override
+    {
+        record_.go(recno);
+        return static_cast<const dbf::RecordAccess*>(&record_);
+    }
+
+private:
+    const RawTable& table_;
+    RawRecord record_;
+};
+
+// Walks a tag in its own order (descending tags from the stored end) and
+// returns the record numbers; an empty list and a failure on error.
+inline std::vector<std::uint32_t> walkTag(dbf::CdxTag& tag, dbf::IndexStatus* status = nullptr)
+{
+    std::vector<std::uint32_t> out;
+    dbf::cdx::Cursor c;
+    auto& tree = tag.tree();
+    dbf::IndexStatus s = tag.descending() ? tree.last(c) : tree.first(c);
+    while (s.ok() && c.valid()) {
+        out.push_back(c.recno);
+        s = tag.descending() ? tree.prev(c) : tree.next(c);
+    }
+    if (status)
+        *status = s;
+    return s.ok() ? out : std::vector<std::uint32_t> {};
+}
 
 // Builds a table in memory: fields as {name, type, width, decimals} and
 // records as lists of field values (padded to the width: text on the right,
