@@ -358,7 +358,7 @@ IndexStatus Tree::atRank(std::uint64_t n, Cursor& c)
             return r.status();
         NodePtr node = r.value();
         std::uint64_t rest = n;
-        bool beyond = false;
+        bool beyond = node->leaf() && n >= node->count();
         for (std::size_t depth = 0; !node->leaf(); ++depth) {
             if (depth >= kMaxDepth)
                 return corrupt("node loop in tag " + std::to_string(headerOffset_));
@@ -485,38 +485,102 @@ IndexStatus Tree::linkNewSibling(const NodePtr& node, const NodePtr& sibling)
     return {};
 }
 
+// Where to cut an overflowing leaf. Each entry costs its packed bytes plus
+// the key bytes left after compression, and the first entry of a leaf loses
+// the compression against its predecessor; the costs are taken with the
+// packing of the whole leaf, which no part of it needs more than. Appending
+// at the very end leaves the old leaf full; otherwise the cut that shares the
+// bytes most evenly, and when no single cut gives two fitting halves (long
+// keys that compressed well together), as many cuts as filling leaves one
+// after the other needs.
+std::vector<std::size_t> Tree::splitPoints(const Node& n, bool appending) const
+{
+    const std::size_t count = n.count(), kl = format_.length;
+    std::uint32_t maxRecno = 0;
+    for (std::uint32_t r : n.recnos)
+        maxRecno = std::max(maxRecno, r);
+    const LeafLayout l = leafLayout(format_.length, maxRecno);
+    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
+    std::vector<std::size_t> firstCost(count), cost(count), prefix(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* key = n.keys.data() + i * kl;
+        std::size_t trail = 0;
+        while (trail < kl && key[kl - 1 - trail] == format_.fill)
+            ++trail;
+        trail = std::min(trail, trailCap);
+        std::size_t dup = 0;
+        if (i > 0) {
+            const std::uint8_t* prev = key - kl;
+            while (dup < kl && key[dup] == prev[dup])
+                ++dup;
+            dup = std::min({ dup, dupCap, kl - trail });
+        }
+        firstCost[i] = l.bytes + kl - trail;
+        cost[i] = l.bytes + kl - dup - trail;
+        prefix[i + 1] = prefix[i] + cost[i];
+    }
+    const auto chunk = [&](std::size_t from, std::size_t to) { return firstCost[from] + prefix[to] - prefix[from + 1]; };
+    if (appending && chunk(0, count - 1) <= kLeafSpace && chunk(count - 1, count) <= kLeafSpace)
+        return { count - 1 };
+    std::size_t best = 0, bestGap = static_cast<std::size_t>(-1);
+    for (std::size_t cut = 1; cut < count; ++cut) {
+        const std::size_t left = chunk(0, cut), right = chunk(cut, count);
+        if (left <= kLeafSpace && right <= kLeafSpace) {
+            const std::size_t gap = left > right ? left - right : right - left;
+            if (gap < bestGap) {
+                bestGap = gap;
+                best = cut;
+            }
+        }
+    }
+    if (best != 0)
+        return { best };
+    std::vector<std::size_t> cuts;
+    for (std::size_t from = 0; from < count;) {
+        std::size_t to = from + 1;
+        while (to < count && chunk(from, to + 1) <= kLeafSpace)
+            ++to;
+        if (to < count)
+            cuts.push_back(to);
+        from = to;
+    }
+    return cuts;
+}
+
 IndexStatus Tree::splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool appending)
 {
+    const std::vector<std::size_t> cuts = splitPoints(*leaf, appending);
+    if (cuts.empty())
+        return corrupt("a single key does not fit a leaf");
     IndexResult<NodePtr> made = file_.newNode(format_, kAttrLeaf);
     if (!made.ok())
         return made.status();
     const NodePtr right = made.value();
-    const std::size_t n = leaf->count();
-    // Appending at the very end (records added in key order) leaves the old
-    // leaf full; otherwise the entries are shared half and half.
-    std::size_t split = appending ? n - 1 : n / 2;
-    for (std::size_t i = split; i < n; ++i)
+    // Cut off the last part; what stays may need cutting again (below).
+    const std::size_t n = leaf->count(), cut = cuts.back();
+    for (std::size_t i = cut; i < n; ++i)
         copyEntry(*right, right->count(), *leaf, i);
-    while (leaf->count() > split)
+    while (leaf->count() > cut)
         eraseEntry(*leaf, leaf->count() - 1);
-    while (!fits(*leaf) && leaf->count() > 1) {
-        copyEntry(*right, 0, *leaf, leaf->count() - 1);
-        eraseEntry(*leaf, leaf->count() - 1);
-    }
-    while (!fits(*right) && right->count() > 1) {
-        copyEntry(*leaf, leaf->count(), *right, 0);
-        eraseEntry(*right, 0);
-    }
-    if (!fits(*leaf) || !fits(*right))
+    if (!fits(*right))
         return corrupt("keys too long to share a leaf");
     leaf->attributes = kAttrLeaf;
     IndexStatus s = linkNewSibling(leaf, right);
     if (!s.ok())
         return s;
     const std::uint32_t lc = static_cast<std::uint32_t>(leaf->count()), rc = static_cast<std::uint32_t>(right->count());
-    if (path.empty())
-        return newRoot(leaf, right, lc, rc);
-    return addParentEntry(path, path.size() - 1, leaf, right, lc, rc);
+    s = path.empty() ? newRoot(leaf, right, lc, rc) : addParentEntry(path, path.size() - 1, leaf, right, lc, rc);
+    if (!s.ok() || fits(*leaf))
+        return s;
+    // The parents may have changed: find the leaf again from the root.
+    std::vector<Step> again;
+    NodePtr same;
+    s = descend(leaf->keys.data() + (leaf->count() - 1) * format_.length, format_.length, leaf->recnos.back(), again, same);
+    if (!s.ok())
+        return s;
+    if (same != leaf)
+        return corrupt("leaf lost while splitting");
+    return splitLeaf(again, leaf, false);
 }
 
 IndexStatus Tree::newRoot(const NodePtr& left, const NodePtr& right, std::uint32_t leftCount, std::uint32_t rightCount)

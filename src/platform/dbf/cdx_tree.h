@@ -134,6 +134,7 @@ private:
     void setMax(Node& parent, std::size_t i, const Node& child) const;
     void dirty(const NodePtr& n) { file_.markDirty(n, format_); }
     IndexStatus fixMax(std::vector<Step>& path, std::size_t level, const Node& child);
+    std::vector<std::size_t> splitPoints(const Node& n, bool appending) const;
     IndexStatus splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool appending);
     IndexStatus splitInterior(std::vector<Step>& path, std::size_t level);
     IndexStatus linkNewSibling(const NodePtr& node, const NodePtr& sibling);
