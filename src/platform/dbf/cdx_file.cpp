@@ -63,7 +63,7 @@ IndexResult<std::unique_ptr<File>> File::open(const std::string& path, bool writ
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     std::unique_ptr<File> f(new File(fd, path, writable, options, size));
     if (size < kHeaderSize + kPageSize || size % kPageSize != 0 || size > 0xFFFFFE00u)
-        return IndexStatus::error(IndexErrc::corrupt, "index file size " + std::to_string(size) + " is not a whole number of pages");
+        return f->fail(IndexStatus::error(IndexErrc::corrupt, "size " + std::to_string(size) + " is not a whole number of pages"));
     IndexStatus s = f->loadFreeList();
     if (!s.ok())
         return s;

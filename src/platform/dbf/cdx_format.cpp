@@ -103,7 +103,7 @@ IndexResult<Header> decodeHeader(const std::uint8_t* b, std::uint64_t fileSize)
     if (h.keyLength == 0 || h.keyLength > kMaxKeyLength)
         return corrupt("key length " + std::to_string(h.keyLength) + " out of range");
     if (!(h.options & kOptCompact))
-        return IndexStatus::error(IndexErrc::notSupported, "not a compact index (options " + std::to_string(h.options) + ")");
+        return corrupt("not a compact index header (options " + std::to_string(h.options) + ")");
     if (!validPage(h.root, fileSize))
         return corrupt("root node offset " + std::to_string(h.root) + " outside the file");
     const std::size_t forPos = getU16(b + kHdrForPos), forLen = getU16(b + kHdrForLen);

@@ -17,7 +17,6 @@
 #include <array>
 #include <cstring>
 #include <map>
-#include <unordered_set>
 
 namespace dbf::cdx {
 
@@ -252,6 +251,14 @@ IndexStatus Tree::prev(Cursor& c)
 
 IndexResult<std::vector<std::uint32_t>*> Tree::childCounts(const Node& n, std::size_t depth)
 {
+    // A node met again while its own count is being taken is a loop.
+    if (!counting_.insert(n.offset).second)
+        return corrupt("node loop at " + std::to_string(n.offset));
+    struct Done {
+        std::unordered_set<std::uint32_t>& set;
+        std::uint32_t offset;
+        ~Done() { set.erase(offset); }
+    } done { counting_, n.offset };
     auto it = counts_.find(n.offset);
     if (it == counts_.end() || it->second.size() != n.count())
         it = counts_.insert_or_assign(n.offset, std::vector<std::uint32_t>(n.count(), kUnknown)).first;

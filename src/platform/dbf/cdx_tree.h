@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dbf::cdx {
@@ -161,6 +162,7 @@ private:
     Header header_;
     std::uint64_t stamp_ = 1;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
+    std::unordered_set<std::uint32_t> counting_; // nodes whose count is being taken
 };
 
 } // namespace dbf::cdx
