@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::close(fd);
     FuzzRecord record;
     dbf::IndexOptions options;
-    options.file.syncOnFlush = false;
+    options.file.durability = dbf::cdx::Durability::none;
     options.file.cacheBytes = 64 * 1024; // small, so eviction paths run too
     auto index = dbf::CdxIndex::open(path, record, true, options);
     if (index.ok()) {

@@ -36,14 +36,17 @@ bool allZero(const std::uint8_t* p, std::size_t n)
 } // namespace
 
 File::File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size)
-    : fd_(fd), path_(std::move(path)), writable_(writable), options_(options), size_(size)
+    : fd_(fd), path_(std::move(path)), writable_(writable), options_(options), size_(size), writtenSize_(size)
 {
 }
 
 File::~File()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        if (writable_ && failure_.ok())
+            close();
         ::close(fd_);
+    }
 }
 
 IndexResult<std::unique_ptr<File>> File::open(const std::string& path, bool writable, const FileOptions& options)
@@ -64,7 +67,13 @@ IndexResult<std::unique_ptr<File>> File::open(const std::string& path, bool writ
     std::unique_ptr<File> f(new File(fd, path, writable, options, size));
     if (size < kHeaderSize + kPageSize || size % kPageSize != 0 || size > 0xFFFFFE00u)
         return f->fail(IndexStatus::error(IndexErrc::corrupt, "size " + std::to_string(size) + " is not a whole number of pages"));
-    IndexStatus s = f->loadFreeList();
+    std::array<std::uint8_t, kPageSize> first {};
+    IndexStatus s = f->readPage(0, first.data());
+    if (!s.ok())
+        return s;
+    if (std::memcmp(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark) == 0)
+        return f->fail(IndexStatus::error(IndexErrc::corrupt, "it was being changed when the program or the machine stopped"));
+    s = f->loadFreeList();
     if (!s.ok())
         return s;
     return f;
@@ -89,6 +98,9 @@ IndexResult<std::unique_ptr<File>> File::create(const std::string& path, const F
     std::array<std::uint8_t, kHeaderSize + kPageSize> image {};
     encodeHeader(dir, image.data());
     encodeNode(root, dirFormat, image.data() + kHeaderSize);
+    if (options.durability == Durability::onClose)
+        std::memcpy(image.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
+    f->marked_ = true; // a new file counts as being changed until closed
     IndexStatus s = f->writePage(0, image.data(), image.size());
     if (!s.ok())
         return s;
@@ -136,8 +148,67 @@ IndexStatus File::readPage(std::uint32_t offset, std::uint8_t* page, std::size_t
     return {};
 }
 
+void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
+{
+    const std::size_t budget = options_.pageCacheBytes / kPageSize;
+    if (budget == 0)
+        return;
+    if (pages_.size() >= budget && pages_.find(offset) == pages_.end()) {
+        // Forget the least recently used quarter.
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> byUse;
+        byUse.reserve(pages_.size());
+        for (const auto& [o, p] : pages_)
+            byUse.emplace_back(p.lastUse, o);
+        const std::size_t drop = std::max<std::size_t>(1, byUse.size() / 4);
+        std::nth_element(byUse.begin(), byUse.begin() + static_cast<std::ptrdiff_t>(drop - 1), byUse.end());
+        for (std::size_t i = 0; i < drop; ++i)
+            pages_.erase(byUse[i].second);
+    }
+    RawPage& r = pages_[offset];
+    std::memcpy(r.bytes.data(), page, kPageSize);
+    r.lastUse = ++tick_;
+}
+
+IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
+{
+    if (auto it = pages_.find(offset); it != pages_.end()) {
+        std::memcpy(page, it->second.bytes.data(), kPageSize);
+        it->second.lastUse = ++tick_;
+        return {};
+    }
+    if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kPageSize) > size_)
+        return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
+    // Read the aligned group of 32 pages around it (neighbours in the
+    // file are mostly neighbours in the tree).
+    constexpr std::uint32_t kGroup = 32 * kPageSize;
+    const std::uint32_t start = offset - offset % kGroup;
+    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kGroup, size_ - start));
+    std::array<std::uint8_t, kGroup> group {};
+    IndexStatus s = readPage(start, group.data(), length);
+    if (!s.ok())
+        return s;
+    for (std::uint32_t at = 0; at < length; at += kPageSize)
+        if (start + at != offset && cache_.find(start + at) == cache_.end() && pages_.find(start + at) == pages_.end())
+            keepPage(start + at, group.data() + at);
+    keepPage(offset, group.data() + (offset - start));
+    std::memcpy(page, group.data() + (offset - start), kPageSize);
+    return {};
+}
+
 IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
 {
+    // Keep the page cache in step with the disk.
+    for (std::size_t at = 0; at + kPageSize <= length; at += kPageSize)
+        if (auto it = pages_.find(offset + static_cast<std::uint32_t>(at)); it != pages_.end())
+            std::memcpy(it->second.bytes.data(), page + at, kPageSize);
+    if (length % kPageSize != 0)
+        pages_.erase(offset + static_cast<std::uint32_t>(length - length % kPageSize));
+    if (!marked_ && options_.durability == Durability::onClose) {
+        IndexStatus s = markChanging();
+        if (!s.ok())
+            return s;
+    }
+    unsynced_ = true;
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::pwrite(fd_, page + done, length - done, static_cast<off_t>(offset + done));
@@ -148,6 +219,30 @@ IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std:
         done += static_cast<std::size_t>(n);
     }
     return {};
+}
+
+IndexStatus File::sync()
+{
+    if (options_.durability != Durability::none && ::fdatasync(fd_) != 0)
+        return fail(ioError("cannot sync", path_));
+    unsynced_ = false;
+    return {};
+}
+
+// Puts the "being changed" mark into the first header and syncs it, before
+// any other page of this session of changes is written.
+IndexStatus File::markChanging()
+{
+    std::array<std::uint8_t, kPageSize> first {};
+    IndexStatus s = readPage(0, first.data());
+    if (!s.ok())
+        return s;
+    std::memcpy(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
+    marked_ = true; // so that the write below does not come back here
+    s = writePage(0, first.data());
+    if (!s.ok())
+        return s;
+    return sync();
 }
 
 IndexStatus File::loadFreeList()
@@ -236,7 +331,7 @@ IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
         return it->second.node;
     }
     std::array<std::uint8_t, kPageSize> page {};
-    IndexStatus s = readPage(offset, page.data());
+    IndexStatus s = readNodePage(offset, page.data());
     if (!s.ok())
         return s;
     auto n = std::make_shared<Node>();
@@ -262,7 +357,7 @@ IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat
     if (auto it = cache_.find(offset); it != cache_.end())
         return NodeInfo { it->second.node->attributes, static_cast<std::uint32_t>(it->second.node->count()) };
     std::array<std::uint8_t, kPageSize> page {};
-    IndexStatus s = readPage(offset, page.data());
+    IndexStatus s = readNodePage(offset, page.data());
     if (!s.ok())
         return s;
     const std::uint16_t attributes = getU16(page.data());
@@ -305,6 +400,7 @@ IndexResult<NodePtr> File::newNode(const KeyFormat& format, std::uint16_t attrib
     c.node = n;
     c.format = format;
     c.dirty = true;
+    dirty_.push_back(offset);
     c.lastUse = ++tick_;
     c.bytes = footprint(*n);
     cacheBytes_ += c.bytes;
@@ -323,6 +419,8 @@ void File::markDirty(const NodePtr& n, const KeyFormat& format)
         c.bytes = 0;
         it = cache_.find(n->offset);
     }
+    if (!it->second.dirty)
+        dirty_.push_back(n->offset);
     it->second.dirty = true;
     it->second.lastUse = ++tick_;
     const std::size_t bytes = footprint(*n);
@@ -410,18 +508,17 @@ IndexStatus File::flush()
         return failure_;
     if (!writable_)
         return {};
-    bool wrote = false;
-    std::vector<std::uint32_t> dirty;
-    for (auto& [offset, c] : cache_)
-        if (c.dirty)
-            dirty.push_back(offset);
-    std::sort(dirty.begin(), dirty.end());
-    for (std::uint32_t offset : dirty) {
-        IndexStatus s = writeNode(cache_[offset]);
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    for (std::uint32_t offset : dirty_) {
+        auto it = cache_.find(offset);
+        if (it == cache_.end() || !it->second.dirty)
+            continue; // written when it left the cache, or freed
+        IndexStatus s = writeNode(it->second);
         if (!s.ok())
             return s;
-        wrote = true;
     }
+    dirty_.clear();
     if (freeListChanged_) {
         // Write the links of the pages freed since the last flush (those
         // below freeLinked_ are on disk already) and the list's head.
@@ -443,21 +540,59 @@ IndexStatus File::flush()
     for (const auto& [offset, h] : pendingHeaders_) {
         std::array<std::uint8_t, kHeaderSize> bytes {};
         encodeHeader(h, bytes.data());
+        if (offset == 0 && marked_ && options_.durability == Durability::onClose)
+            std::memcpy(bytes.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
         IndexStatus s = writePage(offset, bytes.data(), bytes.size());
         if (!s.ok())
             return s;
-        wrote = true;
     }
     pendingHeaders_.clear();
     // Pages reserved at the end but never written still belong to the file.
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_) {
-        if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
-            return fail(ioError("cannot extend", path_));
-        wrote = true;
+    if (size_ > writtenSize_) {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_) {
+            if (!marked_ && options_.durability == Durability::onClose) {
+                IndexStatus s = markChanging();
+                if (!s.ok())
+                    return s;
+            }
+            if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
+                return fail(ioError("cannot extend", path_));
+            unsynced_ = true;
+        }
+        writtenSize_ = size_;
     }
-    if (wrote && options_.syncOnFlush && ::fdatasync(fd_) != 0)
-        return fail(ioError("cannot sync", path_));
+    if (unsynced_ && options_.durability == Durability::everyFlush)
+        return sync();
+    return {};
+}
+
+IndexStatus File::close()
+{
+    if (!writable_)
+        return failure_;
+    IndexStatus s = flush();
+    if (!s.ok())
+        return s;
+    if (unsynced_ || marked_) {
+        s = sync();
+        if (!s.ok())
+            return s;
+    }
+    if (marked_ && options_.durability == Durability::onClose) {
+        std::array<std::uint8_t, kPageSize> first {};
+        s = readPage(0, first.data());
+        if (!s.ok())
+            return s;
+        std::memset(first.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
+        s = writePage(0, first.data());
+        if (!s.ok())
+            return s;
+        s = sync();
+        if (!s.ok())
+            return s;
+    }
+    marked_ = false;
     return {};
 }
 

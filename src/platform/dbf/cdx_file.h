@@ -4,11 +4,25 @@
 // through this class and never touch the file themselves.
 //
 // Writes are held back: changed nodes and headers stay in memory, marked
-// dirty, until flush() writes them (nodes first, headers last) and, when the
-// options ask for it, syncs the file. A node pushed out of the cache is
-// written first. Once a read finds damage or a write fails, the file keeps
-// that status and refuses every later request, so nothing more is written
-// through a damaged index; reopening it (or re-indexing) is the way out.
+// dirty, until flush() writes them (nodes first, headers last). A node pushed
+// out of the cache is written first. Once a read finds damage or a write
+// fails, the file keeps that status and refuses every later request, so
+// nothing more is written through a damaged index; reopening it (or
+// re-indexing) is the way out.
+//
+// What survives a crash (Durability):
+//  * onClose (the default): before the first page of a session of changes
+//    reaches the disk, a mark saying "being changed" is written into the
+//    file's first header and synced; flushes then only write; close() syncs
+//    the pages, removes the mark and syncs again. An index that was being
+//    changed when the process or the machine stopped still has the mark and
+//    is reported damaged on its next opening, so a possibly stale index is
+//    never used: a re-index makes it again. Commits cost no sync of the
+//    index.
+//  * everyFlush: every flush ends with a sync and no mark is used. A crash
+//    in the middle of a flush can leave a damaged index that goes unnoticed
+//    until it is used.
+//  * none: never syncs (scratch files and tests).
 //
 // Not thread-safe: one File is used by one thread at a time.
 #pragma once
@@ -16,6 +30,7 @@
 #include "platform/dbf/cdx_format.h"
 #include "platform/dbf/index_status.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,13 +42,22 @@ namespace dbf::cdx {
 
 using NodePtr = std::shared_ptr<Node>;
 
+enum class Durability { onClose, everyFlush, none };
+
 struct FileOptions {
     // Decoded nodes kept in memory, in bytes (about); at least a few pages.
-    std::size_t cacheBytes = 4u << 20;
-    // flush() ends with fdatasync(), so that what it wrote survives a crash
-    // of the machine, not only of the process.
-    bool syncOnFlush = true;
+    std::size_t cacheBytes = 8u << 20;
+    // Pages kept as they are on the disk, in bytes, read 32 at a time: a
+    // node missing from the decoded cache is then mostly decoded again
+    // without a system call.
+    std::size_t pageCacheBytes = 8u << 20;
+    Durability durability = Durability::onClose;
 };
+
+// Where the "being changed" mark stands in the first header (a reserved
+// area that other engines leave alone) and what it holds.
+inline constexpr std::size_t kChangingMarkOffset = 496;
+inline constexpr char kChangingMark[4] = { 'O', 'P', 'E', 'N' };
 
 class File {
 public:
@@ -42,8 +66,9 @@ public:
     File& operator=(const File&) = delete;
 
     // Opens an existing file. Fails with notFound when it does not exist, io
-    // when it cannot be opened, corrupt when its size is not whole pages or
-    // its free-page list is damaged.
+    // when it cannot be opened, corrupt when its size is not whole pages, its
+    // free-page list is damaged, or it still bears the "being changed" mark
+    // of a session that never closed.
     static IndexResult<std::unique_ptr<File>> open(const std::string& path, bool writable, const FileOptions& options = {});
     // Creates (or truncates) a file holding only an empty tag directory.
     static IndexResult<std::unique_ptr<File>> create(const std::string& path, const FileOptions& options = {});
@@ -93,6 +118,10 @@ public:
 
     // Writes every pending change; syncs when the options say so.
     IndexStatus flush();
+    // Flushes, syncs and removes the "being changed" mark; the file stays
+    // open and usable (a later change marks it again). The destructor does
+    // the same, ignoring failures.
+    IndexStatus close();
 
     // Number of pages on the free list (for checks and tests).
     std::size_t freePageCount() const { return freePages_.size(); }
@@ -107,9 +136,15 @@ private:
     };
 
     File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size);
+    File() = delete;
     IndexStatus readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length = kPageSize);
+    // One node's page, through the page cache.
+    IndexStatus readNodePage(std::uint32_t offset, std::uint8_t* page);
+    void keepPage(std::uint32_t offset, const std::uint8_t* page);
     IndexStatus writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length = kPageSize);
     IndexStatus writeNode(Cached& entry);
+    IndexStatus markChanging();
+    IndexStatus sync();
     IndexStatus loadFreeList();
     IndexStatus evictIfNeeded();
     IndexStatus requireWritable();
@@ -122,12 +157,21 @@ private:
     std::uint64_t size_ = 0;
     IndexStatus failure_;
     std::unordered_map<std::uint32_t, Cached> cache_;
+    struct RawPage {
+        std::array<std::uint8_t, kPageSize> bytes;
+        std::uint64_t lastUse;
+    };
+    std::unordered_map<std::uint32_t, RawPage> pages_;
     std::size_t cacheBytes_ = 0;
     std::uint64_t tick_ = 0;
     std::map<std::uint32_t, Header> pendingHeaders_;
     std::vector<std::uint32_t> freePages_; // the free list, head last
     std::size_t freeLinked_ = 0;           // leading free pages whose links are on disk
     bool freeListChanged_ = false;
+    std::vector<std::uint32_t> dirty_;     // offsets marked dirty since the last flush
+    bool marked_ = false;                  // the "being changed" mark is on the disk
+    bool unsynced_ = false;                // pages written since the last sync
+    std::uint64_t writtenSize_ = 0;        // the file's length on the disk, as far as known
 };
 
 } // namespace dbf::cdx

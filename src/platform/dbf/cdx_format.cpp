@@ -185,7 +185,8 @@ void toRawForm(const KeyFormat& f, const std::uint8_t* sortForm, std::uint8_t* o
 
 IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n)
 {
-    const std::string where = "node at " + std::to_string(offset) + ": ";
+    // Built only when something is wrong: decoding is on every cache miss.
+    const auto where = [offset]() { return "node at " + std::to_string(offset) + ": "; };
     n.offset = offset;
     n.attributes = getU16(p);
     const std::size_t count = getU16(p + 2);
@@ -195,13 +196,13 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
     n.recnos.clear();
     n.children.clear();
     if (n.attributes > (kAttrRoot | kAttrLeaf))
-        return corrupt(where + "unknown node attributes " + std::to_string(n.attributes));
+        return corrupt(where() + "unknown node attributes " + std::to_string(n.attributes));
     if (!validLink(n.left, fileSize) || !validLink(n.right, fileSize) || n.left == offset || n.right == offset)
-        return corrupt(where + "sibling pointer outside the file");
+        return corrupt(where() + "sibling pointer outside the file");
     const std::size_t kl = f.length;
     if (!n.leaf()) {
         if (count == 0 || count > interiorCapacity(f.length))
-            return corrupt(where + "key count " + std::to_string(count) + " beyond the node");
+            return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
         n.keys.resize(count * kl);
         n.recnos.resize(count);
         n.children.resize(count);
@@ -211,7 +212,7 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
             n.recnos[i] = getU32BE(e + kl);
             n.children[i] = getU32BE(e + kl + 4);
             if (!validPage(n.children[i], fileSize) || n.children[i] == offset)
-                return corrupt(where + "child pointer outside the file");
+                return corrupt(where() + "child pointer outside the file");
         }
         return {};
     }
@@ -224,13 +225,15 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
         return {};
     }
     if (bytes == 0 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
-        return corrupt(where + "bad leaf entry layout");
+        return corrupt(where() + "bad leaf entry layout");
     if (count * bytes > kLeafSpace)
-        return corrupt(where + "key count " + std::to_string(count) + " beyond the node");
+        return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
     n.keys.resize(count * kl);
     n.recnos.resize(count);
-    std::vector<std::uint8_t> raw(kl);
-    std::vector<std::uint8_t> prev(kl, f.fill);
+    // Keys are rebuilt in sort form directly: the shared beginning comes
+    // from the previous key (already converted) and only the stored bytes
+    // need converting, since the collation maps byte by byte.
+    const std::uint8_t fillSort = f.collated ? collationWeight(f.fill) : f.fill;
     std::size_t keyEnd = kPageSize; // stored key bytes run backwards from here
     const std::size_t entriesEnd = kLeafDataStart + count * bytes;
     for (std::size_t i = 0; i < count; ++i) {
@@ -242,17 +245,20 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
         const std::size_t dup = static_cast<std::size_t>((v >> recBits) & dupMask);
         const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & trailMask);
         if (dup + trail > kl || (i == 0 && dup != 0))
-            return corrupt(where + "wrong key length in entry " + std::to_string(i));
+            return corrupt(where() + "wrong key length in entry " + std::to_string(i));
         const std::size_t stored = kl - dup - trail;
         if (keyEnd < entriesEnd + stored)
-            return corrupt(where + "key bytes overlap the entries");
+            return corrupt(where() + "key bytes overlap the entries");
         keyEnd -= stored;
-        std::memcpy(raw.data(), prev.data(), dup);
-        std::memcpy(raw.data() + dup, p + keyEnd, stored);
-        std::memset(raw.data() + dup + stored, f.fill, trail);
-        toSortForm(f, raw.data(), n.keys.data() + i * kl);
+        std::uint8_t* out = n.keys.data() + i * kl;
+        if (dup > 0)
+            std::memcpy(out, out - kl, dup);
+        if (f.collated)
+            toCollationWeights(p + keyEnd, stored, out + dup);
+        else
+            std::memcpy(out + dup, p + keyEnd, stored);
+        std::memset(out + dup + stored, fillSort, trail);
         n.recnos[i] = recno;
-        prev.swap(raw);
     }
     return {};
 }

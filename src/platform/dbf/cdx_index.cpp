@@ -115,11 +115,7 @@ CdxIndex::CdxIndex(std::unique_ptr<cdx::File> file, const RecordLayout& layout, 
 {
 }
 
-CdxIndex::~CdxIndex()
-{
-    if (file_ && file_->writable() && file_->failure().ok())
-        file_->flush();
-}
+CdxIndex::~CdxIndex() = default; // the file closes itself
 
 IndexResult<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, const RecordLayout& layout, bool writable,
     const IndexOptions& options)
@@ -257,9 +253,10 @@ IndexStatus CdxIndex::directoryErase(const std::string& name, std::uint32_t head
 
 IndexStatus CdxIndex::fillTag(CdxTag& tag, RecordSource& source, const std::function<bool(std::uint32_t)>& progress, bool* stopped)
 {
-    KeySorter sorter(tag.keyLength(), options_.sortBudget, folderOf(file_->path()));
+    KeySorter sorter(tag.keyLength(), options_.sortBudget, folderOf(file_->path()), sortArena_);
     std::vector<std::uint8_t> key(tag.keyLength());
     const std::uint32_t count = source.recordCount();
+    sorter.expect(count);
     for (std::uint32_t recno = 1; recno <= count; ++recno) {
         IndexResult<const RecordAccess*> record = source.record(recno);
         if (!record.ok())
@@ -381,7 +378,7 @@ IndexStatus CdxIndex::buildCopy(const std::string& path, RecordSource& source) c
         if (!t.ok())
             return t.status();
     }
-    return copy.value()->flush();
+    return copy.value()->close();
 }
 
 KeySnapshot CdxIndex::snapshot(const RecordAccess& record) const
@@ -404,6 +401,8 @@ IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, con
 {
     if (!file_->failure().ok())
         return file_->failure();
+    if (!sortArena_.empty())
+        std::vector<std::uint8_t>().swap(sortArena_); // builds are over
     if (after.generation_ != generation_ || (before && before->generation_ != generation_))
         return IndexStatus::error(IndexErrc::invalidArgument, "the tags changed between the two snapshots of a record");
     for (std::size_t i = 0; i < tags_.size(); ++i) {
@@ -439,5 +438,11 @@ IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, con
 }
 
 IndexStatus CdxIndex::flush() { return file_->flush(); }
+
+IndexStatus CdxIndex::close()
+{
+    std::vector<std::uint8_t>().swap(sortArena_);
+    return file_->close();
+}
 
 } // namespace dbf

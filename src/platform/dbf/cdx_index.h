@@ -154,8 +154,12 @@ public:
     // and is not means the index no longer matches the table: corrupt.
     IndexStatus update(std::uint32_t recno, const KeySnapshot* before, const KeySnapshot& after);
 
-    // Writes pending changes (and syncs, unless the options say otherwise).
+    // Writes pending changes (syncing them when the options say so); a
+    // table's commit calls it.
     IndexStatus flush();
+    // Writes everything, syncs and marks the file as cleanly closed (see
+    // cdx_file.h); the index stays usable. The destructor does the same.
+    IndexStatus close();
 
     // The specs of the tags in creation order.
     std::vector<TagSpec> specs() const;
@@ -175,6 +179,7 @@ private:
     std::unique_ptr<cdx::Tree> directory_;
     std::vector<std::unique_ptr<CdxTag>> tags_;
     std::uint64_t generation_ = 1;
+    std::vector<std::uint8_t> sortArena_; // kept from one tag build to the next
 };
 
 // A tag name as the file stores it: cut to 10 characters, upper case.

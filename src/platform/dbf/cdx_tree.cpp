@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 
 namespace dbf::cdx {
 
@@ -1062,37 +1061,44 @@ private:
     IndexStatus emit(std::size_t l)
     {
         Level& lv = levels_[l];
-        std::array<std::uint8_t, kPageSize> page {};
-        if (!encodeNode(lv.node, format_, page.data()))
+        const std::size_t at = pages_.size();
+        pages_.resize(at + kPageSize);
+        if (!encodeNode(lv.node, format_, pages_.data() + at))
             return file_.fail(IndexStatus::error(IndexErrc::corrupt, "built node does not fit its page"));
         if (l > 0)
             counts_[lv.node.offset] = lv.childCounts;
-        out_[lv.node.offset] = page;
-        return out_.size() >= 256 ? flushOut() : IndexStatus {};
+        offsets_.push_back(lv.node.offset);
+        return offsets_.size() >= 512 ? flushOut() : IndexStatus {};
     }
 
     // Writes the buffered pages, contiguous runs in one call each.
     IndexStatus flushOut()
     {
-        std::vector<std::uint8_t> run;
+        std::vector<std::size_t> order(offsets_.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return offsets_[a] < offsets_[b]; });
+        run_.clear();
         std::uint32_t runStart = 0;
-        for (auto it = out_.begin(); it != out_.end(); ++it) {
-            if (!run.empty() && it->first != runStart + run.size()) {
-                IndexStatus s = file_.writeDirect(runStart, run.data(), run.size());
+        for (std::size_t i : order) {
+            if (!run_.empty() && offsets_[i] != runStart + run_.size()) {
+                IndexStatus s = file_.writeDirect(runStart, run_.data(), run_.size());
                 if (!s.ok())
                     return s;
-                run.clear();
+                run_.clear();
             }
-            if (run.empty())
-                runStart = it->first;
-            run.insert(run.end(), it->second.begin(), it->second.end());
+            if (run_.empty())
+                runStart = offsets_[i];
+            run_.insert(run_.end(), pages_.begin() + static_cast<std::ptrdiff_t>(i * kPageSize),
+                pages_.begin() + static_cast<std::ptrdiff_t>((i + 1) * kPageSize));
         }
-        if (!run.empty()) {
-            IndexStatus s = file_.writeDirect(runStart, run.data(), run.size());
+        if (!run_.empty()) {
+            IndexStatus s = file_.writeDirect(runStart, run_.data(), run_.size());
             if (!s.ok())
                 return s;
         }
-        out_.clear();
+        pages_.clear();
+        offsets_.clear();
         return {};
     }
 
@@ -1102,7 +1108,9 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& counts_;
     std::vector<Level> levels_;
     std::size_t used_ = 0;
-    std::map<std::uint32_t, std::array<std::uint8_t, kPageSize>> out_;
+    std::vector<std::uint8_t> pages_;     // encoded pages waiting to be written
+    std::vector<std::uint32_t> offsets_;  // their offsets
+    std::vector<std::uint8_t> run_;
 };
 
 } // namespace
@@ -1117,9 +1125,6 @@ IndexStatus Tree::build(EntrySource& source, std::uint32_t maxRecno)
     Builder builder(file_, format_, maxRecno, counts_);
     const std::uint8_t* key = nullptr;
     std::uint32_t recno = 0;
-    const std::uint8_t* prevKey = nullptr;
-    std::vector<std::uint8_t> prev(format_.length);
-    std::uint32_t prevRecno = 0;
     // A build that fails half way leaves the tag empty but whole.
     const auto abandon = [this](IndexStatus why) {
         if (file_.failure().ok())
@@ -1134,14 +1139,6 @@ IndexStatus Tree::build(EntrySource& source, std::uint32_t maxRecno)
             break;
         if (recno > maxRecno || recno == 0)
             return abandon(IndexStatus::error(IndexErrc::invalidArgument, "record number beyond the stated maximum"));
-        if (prevKey) {
-            const int c = std::memcmp(prev.data(), key, format_.length);
-            if (c > 0 || (c == 0 && prevRecno >= recno))
-                return abandon(IndexStatus::error(IndexErrc::invalidArgument, "build entries out of order"));
-        }
-        std::memcpy(prev.data(), key, format_.length);
-        prevKey = prev.data();
-        prevRecno = recno;
         s = builder.addLeafEntry(key, recno);
         if (!s.ok())
             return abandon(s);

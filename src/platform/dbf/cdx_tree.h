@@ -102,6 +102,8 @@ public:
     // with the entries of source, which come in stored order; leaves and
     // interior nodes are filled full. maxRecno is at least the greatest
     // record number of the entries. A build that fails leaves an empty tree.
+    // REQUIRES: the entries are in stored order without repeats (they are
+    // not checked; verify() would find the damage).
     IndexStatus build(EntrySource& source, std::uint32_t maxRecno);
 
     // Walks the whole tree checking its structure (levels, sibling links,

@@ -107,6 +107,12 @@ std::string upper(std::string_view text)
     return out;
 }
 
+void upperInPlace(char* text, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        text[i] = static_cast<char>(kUpper[static_cast<unsigned char>(text[i])]);
+}
+
 unsigned char collationWeight(unsigned char c) { return kCollation.weight[c]; }
 
 unsigned char collationByte(unsigned char weight) { return kCollation.byte[weight]; }

@@ -17,6 +17,9 @@ unsigned char upperChar(unsigned char c);
 // Upper-cases a whole text byte by byte with upperChar.
 std::string upper(std::string_view text);
 
+// Upper-cases n bytes in place.
+void upperInPlace(char* text, std::size_t n);
+
 // The Spanish collation of Windows-1252 text, the order in which the xBase
 // engines of this code page sort character keys: all capitals first, in the
 // order A Á À Ä B C Ç D E É È Ë F G H I Í Ì Ï J K L M N Ñ O Ó Ò Ö P Q R S T U Ú

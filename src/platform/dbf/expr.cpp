@@ -267,8 +267,7 @@ public:
     void chars(const RecordAccess& r, char* out) const override
     {
         a_->chars(r, out);
-        for (int i = 0; i < width(); ++i)
-            out[i] = static_cast<char>(upperChar(static_cast<unsigned char>(out[i])));
+        upperInPlace(out, static_cast<std::size_t>(width()));
     }
 
 private:

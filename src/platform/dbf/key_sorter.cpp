@@ -32,10 +32,17 @@ IndexStatus writeAll(int fd, const std::uint8_t* data, std::size_t length, std::
     return {};
 }
 
-std::uint64_t prefix8(const std::uint8_t* p, std::size_t n)
+// Big-endian value of eight bytes from `from` (zeros past n): compares as
+// the bytes do.
+std::uint64_t bytes8(const std::uint8_t* p, std::size_t from, std::size_t n)
 {
+    if (from + 8 <= n) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p + from, 8);
+        return __builtin_bswap64(v); // the engine runs on little-endian machines
+    }
     std::uint64_t v = 0;
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = from; i < from + 8; ++i)
         v = v << 8 | (i < n ? p[i] : 0);
     return v;
 }
@@ -59,7 +66,10 @@ public:
         if (s_.runs_.empty()) {
             if (pos_ >= s_.order_.size())
                 return false;
-            const std::uint8_t* e = s_.batch_.data() + static_cast<std::size_t>(s_.order_[pos_++]) * s_.entrySize_;
+            // The entries are read out of place: ask for a later one early.
+            if (pos_ + 8 < s_.order_.size())
+                __builtin_prefetch(s_.arena_.data() + static_cast<std::size_t>(s_.order_[pos_ + 8]) * s_.entrySize_);
+            const std::uint8_t* e = s_.arena_.data() + static_cast<std::size_t>(s_.order_[pos_++]) * s_.entrySize_;
             return emit(e, key, recno);
         }
         if (!primed_) {
@@ -152,9 +162,9 @@ private:
     std::size_t last_ = kNone;
 };
 
-KeySorter::KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir)
+KeySorter::KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir, std::vector<std::uint8_t>& arena)
     : keyLength_(keyLength), entrySize_(keyLength + 4), budget_(std::max<std::size_t>(budget, 64 * 1024)),
-      scratchDir_(std::move(scratchDir))
+      scratchDir_(std::move(scratchDir)), arena_(arena)
 {
 }
 
@@ -164,45 +174,75 @@ KeySorter::~KeySorter()
         ::close(scratch_);
 }
 
+void KeySorter::expect(std::size_t entries)
+{
+    const std::size_t want = std::min(budget_, entries * entrySize_);
+    if (arena_.size() < want)
+        arena_.resize(want);
+}
+
 IndexStatus KeySorter::add(const std::uint8_t* key, std::uint32_t recno)
 {
-    if (batch_.size() + entrySize_ > budget_) {
+    if (used_ + entrySize_ > budget_) {
         IndexStatus s = spill();
         if (!s.ok())
             return s;
     }
-    batch_.insert(batch_.end(), key, key + keyLength_);
-    const std::uint8_t r[4] = { static_cast<std::uint8_t>(recno >> 24), static_cast<std::uint8_t>(recno >> 16),
-        static_cast<std::uint8_t>(recno >> 8), static_cast<std::uint8_t>(recno) };
-    batch_.insert(batch_.end(), r, r + 4);
+    if (arena_.size() < used_ + entrySize_)
+        arena_.resize(std::min(budget_, std::max(used_ + entrySize_, arena_.size() * 2)));
+    std::uint8_t* e = arena_.data() + used_;
+    used_ += entrySize_;
+    std::memcpy(e, key, keyLength_);
+    e[keyLength_] = static_cast<std::uint8_t>(recno >> 24);
+    e[keyLength_ + 1] = static_cast<std::uint8_t>(recno >> 16);
+    e[keyLength_ + 2] = static_cast<std::uint8_t>(recno >> 8);
+    e[keyLength_ + 3] = static_cast<std::uint8_t>(recno);
     return {};
 }
 
 IndexStatus KeySorter::sortBatch()
 {
-    // Sort on the first eight bytes held beside each index, falling back to
-    // the whole entry only on a tie: most comparisons never touch the keys.
-    const std::size_t n = batch_.size() / entrySize_;
-    struct Item {
-        std::uint64_t head;
-        std::uint32_t index;
-    };
+    // Entries are sorted through small items that hold 32 bytes of the key
+    // beside the entry's index, so most comparisons never touch the entries
+    // (a cache miss each). Items whose 32 bytes tie are sorted again on the
+    // next 32 bytes, and so on: long keys that share long beginnings (an
+    // author's name before the title) cost a few passes over the tied
+    // groups, never a full comparison from the first byte.
+    const std::size_t n = used_ / entrySize_;
     std::vector<Item> items(n);
     for (std::size_t i = 0; i < n; ++i)
-        items[i] = { prefix8(batch_.data() + i * entrySize_, entrySize_), static_cast<std::uint32_t>(i) };
-    const std::uint8_t* base = batch_.data();
-    const std::size_t size = entrySize_;
-    std::sort(items.begin(), items.end(), [base, size](const Item& a, const Item& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        if (size <= 8)
-            return false;
-        return std::memcmp(base + a.index * size + 8, base + b.index * size + 8, size - 8) < 0;
-    });
+        items[i].index = static_cast<std::uint32_t>(i);
+    sortItems(items.data(), items.data() + n, 0);
     order_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         order_[i] = items[i].index;
     return {};
+}
+
+void KeySorter::sortItems(Item* begin, Item* end, std::size_t offset)
+{
+    for (Item* it = begin; it != end; ++it) {
+        const std::uint8_t* e = arena_.data() + static_cast<std::size_t>(it->index) * entrySize_;
+        for (std::size_t k = 0; k < kHeld; ++k)
+            it->part[k] = bytes8(e, offset + 8 * k, entrySize_);
+    }
+    const auto less = [](const Item& a, const Item& b) {
+        for (std::size_t k = 0; k < kHeld; ++k)
+            if (a.part[k] != b.part[k])
+                return a.part[k] < b.part[k];
+        return false;
+    };
+    std::sort(begin, end, less);
+    if (offset + 8 * kHeld >= entrySize_)
+        return; // the whole entry (record number included) was compared
+    for (Item* run = begin; run != end;) {
+        Item* runEnd = run + 1;
+        while (runEnd != end && !less(*run, *runEnd))
+            ++runEnd;
+        if (runEnd - run > 1)
+            sortItems(run, runEnd, offset + 8 * kHeld);
+        run = runEnd;
+    }
 }
 
 IndexStatus KeySorter::spill()
@@ -222,8 +262,8 @@ IndexStatus KeySorter::spill()
     std::vector<std::uint8_t> out;
     out.reserve(1 << 20);
     for (std::size_t k = 0; k < order_.size(); ++k) {
-        const auto from = batch_.begin() + static_cast<std::ptrdiff_t>(order_[k] * entrySize_);
-        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(entrySize_));
+        const std::uint8_t* from = arena_.data() + static_cast<std::size_t>(order_[k]) * entrySize_;
+        out.insert(out.end(), from, from + entrySize_);
         if (out.size() + entrySize_ > (1u << 20) || k + 1 == order_.size()) {
             s = writeAll(scratch_, out.data(), out.size(), scratchSize_);
             if (!s.ok())
@@ -233,14 +273,14 @@ IndexStatus KeySorter::spill()
         }
     }
     runs_.push_back({ start, order_.size() });
-    batch_.clear();
+    used_ = 0;
     order_.clear();
     return {};
 }
 
 IndexStatus KeySorter::finish()
 {
-    IndexStatus s = runs_.empty() ? sortBatch() : (batch_.empty() ? IndexStatus {} : spill());
+    IndexStatus s = runs_.empty() ? sortBatch() : (used_ == 0 ? IndexStatus {} : spill());
     if (!s.ok())
         return s;
     source_ = std::make_unique<Source>(*this);

@@ -47,7 +47,7 @@ struct TreeFile {
     TreeFile(const KeyFormat& format, const std::vector<Entry>& initial = {}, std::uint32_t maxRecno = 1000000)
     {
         path = (dir / "t.cdx").string();
-        auto f = File::create(path, FileOptions { 64 * 1024, false });
+        auto f = File::create(path, FileOptions { 64 * 1024, 64 * 1024, Durability::none });
         EXPECT_TRUE(f.ok());
         file = std::move(f.value());
         header = file->appendPages(2);
@@ -64,7 +64,7 @@ struct TreeFile {
         ASSERT_TRUE(file->flush().ok());
         tree.reset();
         file.reset();
-        auto f = File::open(path, true, FileOptions { 64 * 1024, false });
+        auto f = File::open(path, true, FileOptions { 64 * 1024, 64 * 1024, Durability::none });
         ASSERT_TRUE(f.ok()) << f.status().message();
         file = std::move(f.value());
         tree = std::make_unique<Tree>(*file, header, format);
