@@ -11,6 +11,8 @@
 
 #include <array>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,11 +60,18 @@ std::vector<std::string> treePages(const std::string& file, std::uint32_t header
     return pages;
 }
 
-class WrittenIndex : public ::testing::TestWithParam<std::string> { };
+struct Build {
+    std::string base;
+    std::size_t sortBudget; // small budgets make the builds sort in runs
+};
+
+class WrittenIndex : public ::testing::TestWithParam<Build> { };
 
 TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
 {
-    const std::string base = GetParam();
+    const std::string base = GetParam().base;
+    dbf::IndexOptions options;
+    options.sortBudget = GetParam().sortBudget;
     const auto table = cdxtest::readRawTable(fixture(base + ".dbf"));
     const auto orders = cdxtest::readOrders(fixture(base + ".orders.txt"));
     cdxtest::RawRecord layout(table);
@@ -73,7 +82,7 @@ TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
     testsupport::TempDir dir;
     const std::string path = (dir / (base + ".cdx")).string();
     {
-        auto ours = dbf::CdxIndex::create(path, layout);
+        auto ours = dbf::CdxIndex::create(path, layout, options);
         ASSERT_TRUE(ours.ok()) << ours.status().message();
         for (const dbf::TagSpec& spec : theirs.value()->specs()) {
             auto tag = ours.value()->createTag(spec, source);
@@ -105,6 +114,57 @@ TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, WrittenIndex, ::testing::Values("collate", "mixed"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, WrittenIndex,
+    ::testing::Values(Build { "collate", 32u << 20 }, Build { "mixed", 32u << 20 }, Build { "mixed", 64u << 10 }),
+    [](const ::testing::TestParamInfo<Build>& p) { return p.param.base + (p.param.sortBudget < (1u << 20) ? "InRuns" : ""); });
+
+// An index that was being changed when its process stopped, without closing
+// it, is refused on its next opening (it may miss changes that never reached
+// the disk); one that was closed opens, with the changes in it.
+TEST(WrittenIndexDurability, AnIndexLeftOpenByAStoppedProcessIsRefused)
+{
+    const auto table = cdxtest::readRawTable(fixture("mixed.dbf"));
+    testsupport::TempDir dir;
+    const auto path = testsupport::copyFixture("xbase/mixed.cdx", dir.path());
+    cdxtest::RawRecord record(table);
+    const auto changeInAChild = [&](bool closeFirst) {
+        const pid_t child = fork();
+        if (child == 0) {
+            auto index = dbf::CdxIndex::open(path.string(), record, true);
+            if (!index.ok())
+                _exit(2);
+            record.go(5);
+            const auto before = index.value()->snapshot(record);
+            cdxtest::RawTable changed = table;
+            changed.records[4].replace(2, 5, "ZZZZZ"); // a new name for record 5
+            cdxtest::RawRecord after(changed, 5);
+            if (!index.value()->update(5, &before, index.value()->snapshot(after)).ok() || !index.value()->flush().ok())
+                _exit(3);
+            if (closeFirst && !index.value()->close().ok())
+                _exit(4);
+            _exit(0); // no destructors: as if the process stopped here
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(changeInAChild(false), 0);
+    {
+        auto index = dbf::CdxIndex::open(path.string(), record, false);
+        ASSERT_FALSE(index.ok());
+        EXPECT_EQ(index.status().code(), dbf::IndexErrc::corrupt);
+        EXPECT_NE(index.status().message().find("rebuild the indexes"), std::string::npos);
+    }
+    // The same change, closed this time.
+    testsupport::copyFixture("xbase/mixed.cdx", dir.path());
+    ASSERT_EQ(changeInAChild(true), 0);
+    auto index = dbf::CdxIndex::open(path.string(), record, false);
+    ASSERT_TRUE(index.ok()) << index.status().message();
+    dbf::CdxTag& nombre = index.value()->tag(0);
+    dbf::cdx::Cursor last;
+    ASSERT_TRUE(nombre.tree().last(last).ok());
+    EXPECT_EQ(last.recno, 5u); // "ZZZZZ..." sorts last
+    EXPECT_TRUE(nombre.tree().verify({}).ok());
+}
 
 } // namespace
