@@ -148,49 +148,56 @@ IndexStatus File::readPage(std::uint32_t offset, std::uint8_t* page, std::size_t
     return {};
 }
 
-void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
+File::RawPage* File::slotOf(std::uint32_t offset)
 {
+    // As many slots as the file has pages (a power of two), up to the
+    // budget: a small index never holds a big cache. A grown file gets a
+    // bigger, empty cache.
     const std::size_t budget = options_.pageCacheBytes / kPageSize;
     if (budget == 0)
-        return;
-    if (pages_.size() >= budget && pages_.find(offset) == pages_.end()) {
-        // Forget the least recently used quarter.
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> byUse;
-        byUse.reserve(pages_.size());
-        for (const auto& [o, p] : pages_)
-            byUse.emplace_back(p.lastUse, o);
-        const std::size_t drop = std::max<std::size_t>(1, byUse.size() / 4);
-        std::nth_element(byUse.begin(), byUse.begin() + static_cast<std::ptrdiff_t>(drop - 1), byUse.end());
-        for (std::size_t i = 0; i < drop; ++i)
-            pages_.erase(byUse[i].second);
+        return nullptr;
+    if (pages_.size() < budget && pages_.size() * kPageSize < size_) {
+        std::size_t slots = 64;
+        while (slots < budget && slots * kPageSize < size_)
+            slots *= 2;
+        pages_.assign(std::min(slots, budget), RawPage {});
     }
-    RawPage& r = pages_[offset];
-    std::memcpy(r.bytes.data(), page, kPageSize);
-    r.lastUse = ++tick_;
+    return &pages_[(offset / kPageSize) % pages_.size()];
+}
+
+void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
+{
+    if (offset == 0)
+        return;
+    if (RawPage* slot = slotOf(offset)) {
+        slot->offset = offset;
+        std::memcpy(slot->bytes.data(), page, kPageSize);
+    }
 }
 
 IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 {
-    if (auto it = pages_.find(offset); it != pages_.end()) {
-        std::memcpy(page, it->second.bytes.data(), kPageSize);
-        it->second.lastUse = ++tick_;
+    RawPage* slot = slotOf(offset);
+    if (slot && slot->offset == offset && offset != 0) {
+        std::memcpy(page, slot->bytes.data(), kPageSize);
         return {};
     }
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kPageSize) > size_)
         return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
-    // Read the aligned group of 32 pages around it (neighbours in the
+    // Read the aligned group of eight pages around it (neighbours in the
     // file are mostly neighbours in the tree).
-    constexpr std::uint32_t kGroup = 32 * kPageSize;
+    constexpr std::uint32_t kGroup = 8 * kPageSize;
     const std::uint32_t start = offset - offset % kGroup;
     const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kGroup, size_ - start));
     std::array<std::uint8_t, kGroup> group {};
     IndexStatus s = readPage(start, group.data(), length);
     if (!s.ok())
         return s;
+    // A page whose decoded node is cached (and maybe changed) may be kept
+    // all the same: it is only read again after that node has been written,
+    // which updates its slot.
     for (std::uint32_t at = 0; at < length; at += kPageSize)
-        if (start + at != offset && cache_.find(start + at) == cache_.end() && pages_.find(start + at) == pages_.end())
-            keepPage(start + at, group.data() + at);
-    keepPage(offset, group.data() + (offset - start));
+        keepPage(start + at, group.data() + at);
     std::memcpy(page, group.data() + (offset - start), kPageSize);
     return {};
 }
@@ -198,11 +205,18 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
 {
     // Keep the page cache in step with the disk.
-    for (std::size_t at = 0; at + kPageSize <= length; at += kPageSize)
-        if (auto it = pages_.find(offset + static_cast<std::uint32_t>(at)); it != pages_.end())
-            std::memcpy(it->second.bytes.data(), page + at, kPageSize);
-    if (length % kPageSize != 0)
-        pages_.erase(offset + static_cast<std::uint32_t>(length - length % kPageSize));
+    if (!pages_.empty()) {
+        for (std::size_t at = 0; at < length; at += kPageSize) {
+            const std::uint32_t o = offset + static_cast<std::uint32_t>(at);
+            RawPage* slot = slotOf(o);
+            if (slot->offset != o)
+                continue;
+            if (at + kPageSize <= length)
+                std::memcpy(slot->bytes.data(), page + at, kPageSize);
+            else
+                slot->offset = 0; // partly written: forget it
+        }
+    }
     if (!marked_ && options_.durability == Durability::onClose) {
         IndexStatus s = markChanging();
         if (!s.ok())
@@ -482,10 +496,14 @@ IndexStatus File::evictIfNeeded()
     // Drop the least recently used quarter of the unheld nodes, writing the
     // changed ones first.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> candidates;
+    candidates.reserve(cache_.size());
     for (auto& [offset, c] : cache_)
         if (c.node.use_count() == 1)
             candidates.emplace_back(c.lastUse, offset);
-    std::sort(candidates.begin(), candidates.end());
+    // Only the oldest part needs ordering: about a third of the entries.
+    const std::size_t part = std::min(candidates.size(), candidates.size() / 3 + 1);
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(part), candidates.end());
+    candidates.resize(part);
     const std::size_t target = budget - budget / 4;
     for (const auto& [use, offset] : candidates) {
         if (cacheBytes_ <= target)

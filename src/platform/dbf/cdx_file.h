@@ -47,10 +47,11 @@ enum class Durability { onClose, everyFlush, none };
 struct FileOptions {
     // Decoded nodes kept in memory, in bytes (about); at least a few pages.
     std::size_t cacheBytes = 8u << 20;
-    // Pages kept as they are on the disk, in bytes, read 32 at a time: a
+    // Pages kept as they are on the disk, in bytes, read eight at a time: a
     // node missing from the decoded cache is then mostly decoded again
-    // without a system call.
-    std::size_t pageCacheBytes = 8u << 20;
+    // without a system call. Each page has one slot, chosen by its offset,
+    // so keeping a page costs no search and no bookkeeping.
+    std::size_t pageCacheBytes = 16u << 20;
     Durability durability = Durability::onClose;
 };
 
@@ -158,10 +159,11 @@ private:
     IndexStatus failure_;
     std::unordered_map<std::uint32_t, Cached> cache_;
     struct RawPage {
+        std::uint32_t offset = 0; // 0: empty slot (offset 0 is a header, never cached)
         std::array<std::uint8_t, kPageSize> bytes;
-        std::uint64_t lastUse;
     };
-    std::unordered_map<std::uint32_t, RawPage> pages_;
+    RawPage* slotOf(std::uint32_t offset);
+    std::vector<RawPage> pages_;
     std::size_t cacheBytes_ = 0;
     std::uint64_t tick_ = 0;
     std::map<std::uint32_t, Header> pendingHeaders_;

@@ -13,6 +13,8 @@
 // whose length differs from its node's entry count is dropped.
 #include "platform/dbf/cdx_tree.h"
 
+#include "platform/dbf/codepage.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -914,10 +916,16 @@ class Builder {
 public:
     Builder(File& file, const KeyFormat& format, std::uint32_t maxRecno,
         std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& counts)
-        : file_(file), format_(format), layout_(leafLayout(format.length, maxRecno)), counts_(counts)
+        : file_(file), format_(format), layout_(leafLayout(format.length, maxRecno)), counts_(counts),
+          dupCap_((1u << layout_.dupBits) - 1), trailCap_((1u << layout_.trailBits) - 1),
+          fillSort_(format.collated ? collationWeight(format.fill) : format.fill), lastKey_(format.length)
     {
+        startLeafPage();
     }
 
+    // Leaves are packed straight into their page as the entries come, with
+    // one packing for the whole build (taken from the greatest record
+    // number), so that no entry is ever moved or converted twice.
     IndexStatus addLeafEntry(const std::uint8_t* key, std::uint32_t recno)
     {
         if (levels_.empty()) {
@@ -925,19 +933,43 @@ public:
             if (!s.ok())
                 return s;
         }
-        Level& lv = levels_[0];
-        std::size_t need = entryBytes(lv.node, key);
-        if (lv.node.count() > 0 && used_ + need > kLeafSpace) {
+        const std::size_t kl = format_.length;
+        std::size_t trail = 0;
+        while (trail < kl && key[kl - 1 - trail] == fillSort_)
+            ++trail;
+        trail = std::min(trail, trailCap_);
+        const auto shared = [&]() {
+            std::size_t dup = 0;
+            if (leafCount_ > 0) {
+                while (dup < kl && lastKey_[dup] == key[dup])
+                    ++dup;
+                dup = std::min({ dup, dupCap_, kl - trail });
+            }
+            return dup;
+        };
+        std::size_t dup = shared();
+        if (leafCount_ > 0 && used_ + layout_.bytes + kl - dup - trail > kLeafSpace) {
             IndexStatus s = startNext(0);
             if (!s.ok())
                 return s;
-            need = entryBytes(levels_[0].node, key);
+            dup = 0;
         }
-        Node& n = levels_[0].node;
-        n.keys.insert(n.keys.end(), key, key + format_.length);
-        n.recnos.push_back(recno);
+        const std::size_t stored = kl - dup - trail;
+        keyEnd_ -= stored;
+        if (format_.collated)
+            fromCollationWeights(key + dup, stored, leafPage_.data() + keyEnd_);
+        else
+            std::memcpy(leafPage_.data() + keyEnd_, key + dup, stored);
+        const std::uint64_t v = static_cast<std::uint64_t>(recno) | static_cast<std::uint64_t>(dup) << layout_.recBits
+            | static_cast<std::uint64_t>(trail) << (layout_.recBits + layout_.dupBits);
+        std::uint8_t* e = leafPage_.data() + kLeafDataStart + leafCount_ * layout_.bytes;
+        for (std::size_t k = 0; k < layout_.bytes; ++k)
+            e[k] = static_cast<std::uint8_t>(v >> (8 * k));
+        used_ += layout_.bytes + stored;
+        ++leafCount_;
+        std::memcpy(lastKey_.data(), key, kl);
+        lastRecno_ = recno;
         levels_[0].total += 1;
-        used_ += need;
         return {};
     }
 
@@ -977,22 +1009,37 @@ private:
         std::vector<std::uint32_t> childCounts; // interior levels
     };
 
-    std::size_t entryBytes(const Node& n, const std::uint8_t* key) const
+    // Completes the header of the leaf being packed and copies it out.
+    void finishLeafPage(const Node& meta, std::uint8_t* page)
     {
-        const std::size_t kl = format_.length;
-        const std::size_t dupCap = (1u << layout_.dupBits) - 1, trailCap = (1u << layout_.trailBits) - 1;
-        std::size_t trail = 0;
-        while (trail < kl && key[kl - 1 - trail] == format_.fill)
-            ++trail;
-        trail = std::min(trail, trailCap);
-        std::size_t dup = 0;
-        if (n.count() > 0) {
-            const std::uint8_t* prev = n.keys.data() + (n.count() - 1) * kl;
-            while (dup < kl && prev[dup] == key[dup])
-                ++dup;
-            dup = std::min({ dup, dupCap, kl - trail });
+        if (leafCount_ == 0) {
+            encodeNode(meta, format_, page); // an empty tag's root
+            return;
         }
-        return layout_.bytes + kl - dup - trail;
+        std::uint8_t* p = leafPage_.data();
+        std::memset(p, 0, kLeafDataStart);
+        putU16(p, meta.attributes);
+        putU16(p + 2, static_cast<std::uint16_t>(leafCount_));
+        putU32(p + 4, meta.left);
+        putU32(p + 8, meta.right);
+        putU16(p + 12, static_cast<std::uint16_t>(kLeafSpace - used_));
+        putU32(p + 14, layout_.recBits >= 32 ? 0xFFFFFFFFu : (1u << layout_.recBits) - 1);
+        p[18] = static_cast<std::uint8_t>(dupCap_);
+        p[19] = static_cast<std::uint8_t>(trailCap_);
+        p[20] = layout_.recBits;
+        p[21] = layout_.dupBits;
+        p[22] = layout_.trailBits;
+        p[23] = layout_.bytes;
+        const std::size_t entriesEnd = kLeafDataStart + leafCount_ * layout_.bytes;
+        std::memset(p + entriesEnd, 0, keyEnd_ - entriesEnd);
+        std::memcpy(page, p, kPageSize);
+    }
+
+    void startLeafPage()
+    {
+        leafCount_ = 0;
+        used_ = 0;
+        keyEnd_ = kPageSize;
     }
 
     IndexStatus startLevel(std::size_t l)
@@ -1030,7 +1077,7 @@ private:
         lv.total = 0;
         lv.childCounts.clear();
         if (l == 0)
-            used_ = 0;
+            startLeafPage();
         return {};
     }
 
@@ -1050,8 +1097,13 @@ private:
         const Node& child = levels_[l].node;
         Level& up = levels_[l + 1];
         const std::size_t kl = format_.length;
-        up.node.keys.insert(up.node.keys.end(), child.keys.end() - static_cast<std::ptrdiff_t>(kl), child.keys.end());
-        up.node.recnos.push_back(child.recnos.back());
+        if (l == 0) {
+            up.node.keys.insert(up.node.keys.end(), lastKey_.begin(), lastKey_.end());
+            up.node.recnos.push_back(lastRecno_);
+        } else {
+            up.node.keys.insert(up.node.keys.end(), child.keys.end() - static_cast<std::ptrdiff_t>(kl), child.keys.end());
+            up.node.recnos.push_back(child.recnos.back());
+        }
         up.node.children.push_back(child.offset);
         up.total += levels_[l].total;
         up.childCounts.push_back(static_cast<std::uint32_t>(levels_[l].total));
@@ -1063,8 +1115,11 @@ private:
         Level& lv = levels_[l];
         const std::size_t at = pages_.size();
         pages_.resize(at + kPageSize);
-        if (!encodeNode(lv.node, format_, pages_.data() + at))
+        if (l == 0) {
+            finishLeafPage(lv.node, pages_.data() + at);
+        } else if (!encodeNode(lv.node, format_, pages_.data() + at)) {
             return file_.fail(IndexStatus::error(IndexErrc::corrupt, "built node does not fit its page"));
+        }
         if (l > 0)
             counts_[lv.node.offset] = lv.childCounts;
         offsets_.push_back(lv.node.offset);
@@ -1107,7 +1162,13 @@ private:
     LeafLayout layout_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& counts_;
     std::vector<Level> levels_;
-    std::size_t used_ = 0;
+    std::size_t dupCap_, trailCap_;
+    std::uint8_t fillSort_;
+    // The leaf being packed.
+    std::array<std::uint8_t, kPageSize> leafPage_ {};
+    std::size_t leafCount_ = 0, used_ = 0, keyEnd_ = kPageSize;
+    std::vector<std::uint8_t> lastKey_;
+    std::uint32_t lastRecno_ = 0;
     std::vector<std::uint8_t> pages_;     // encoded pages waiting to be written
     std::vector<std::uint32_t> offsets_;  // their offsets
     std::vector<std::uint8_t> run_;
