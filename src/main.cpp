@@ -1,12 +1,10 @@
-// Kestrova's program entry.
-#include <QApplication>
-#include <QMainWindow>
+// Kestrova's program entry: every module defines its entry points, then the
+// main routine runs the program.
+#include "shell/app.h"
+#include "app/modules.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Kestrova 7.5"));
-    w.show();
-    return app.exec();
+    registerModules();
+    return MAIN(argc, argv);
 }

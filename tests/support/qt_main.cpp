@@ -1,13 +1,16 @@
 // Test entry for suites that drive widgets: one QApplication for the whole run,
 // on whatever platform QT_QPA_PLATFORM names (offscreen under CTest).
-#include <QApplication>
+#include "platform/kit/errorlog.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The program's own application class: an exception escaping an event
+    // handler is reported, as in the program.
+    kit::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

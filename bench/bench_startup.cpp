@@ -1,0 +1,101 @@
+// Start-up: the time from the program's entry to the main window shown with
+// its first-display checks done.
+//
+// Workloads:
+//   first start   a program folder with nothing in it (settings file, folders
+//                 and, once the data layer is built, the tables are created)
+//   next start    the same folder again (everything exists)
+// Each is run several times in fresh processes' worth of state; the median
+// and the minimum are printed. Run on an optimised build:
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs]
+#include "app/modules.h"
+#include "platform/kit/errorlog.h"
+#include "platform/kit/mainwindow.h"
+#include "platform/kit/responder.h"
+#include "shell/aget.h"
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double startOnce(const QString& folder)
+{
+    QElapsedTimer t;
+    t.start();
+    TAGet cache;
+    setOAGet(&cache);
+    double ms = 0;
+    {
+        TApplication app(folder);
+        setOApp(&app);
+        app.Show();
+        while (!app.oWndMain->firstDisplayDone())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ms = t.nsecsElapsed() / 1e6;
+        app.oWndMain->setCloseCheck({});
+        setOApp(nullptr);
+    }
+    setOAGet(nullptr);
+    return ms;
+}
+
+// Milliseconds since this process was started by the system.
+double msSinceProcessStart()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string field;
+    for (int i = 0; i < 22 && stat >> field; ++i) {
+    }
+    const double startTicks = std::stod(field);
+    timespec boot {};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const double nowMs = boot.tv_sec * 1e3 + boot.tv_nsec / 1e6;
+    return nowMs - startTicks * 1e3 / sysconf(_SC_CLK_TCK);
+}
+
+void report(const char* name, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    std::printf("%-12s runs %2zu  min %7.1f ms  median %7.1f ms  max %7.1f ms\n", name, v.size(), v.front(),
+                v[v.size() / 2], v.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    kit::Application qapp(argc, argv);
+    registerModules();
+    // Answers every box without showing it (a first start shows the version alert).
+    kit::ScriptedResponder answers;
+#ifndef NDEBUG
+    std::printf("WARNING: unoptimised build, figures are not meaningful\n");
+#endif
+    std::vector<double> first, next;
+    {
+        QTemporaryDir dir;
+        startOnce(dir.path());
+        std::printf("process start to main window shown (first start, cold): %.1f ms\n", msSinceProcessStart());
+    }
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir dir;
+        first.push_back(startOnce(dir.path()));
+        next.push_back(startOnce(dir.path()));
+    }
+    report("first start", first);
+    report("next start", next);
+    return 0;
+}

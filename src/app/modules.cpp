@@ -1,0 +1,20 @@
+#include "app/modules.h"
+
+#include "backup/zipbackup.h"
+#include "data/entries.h"
+#include "reports/xmlexport.h"
+#include "shell/configapp.h"
+#include "shell/help.h"
+#include "shell/importversion.h"
+#include "shell/tips.h"
+
+void registerModules()
+{
+    registerTipEntries();
+    registerHelpEntries();
+    registerConfigEntries();
+    registerImportEntries();
+    registerDataLayer();
+    registerBackupEntries();
+    registerXmlEntries();
+}

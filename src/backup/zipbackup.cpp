@@ -1,0 +1,296 @@
+#include "backup/zipbackup.h"
+
+#include "platform/kit/bitmaps.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/filedialogs.h"
+#include "platform/kit/get.h"
+#include "platform/kit/picture.h"
+#include "platform/kit/progress.h"
+#include "platform/kit/xbrowse.h"
+#include "platform/zip/archive.h"
+#include "shell/app.h"
+#include "shell/brwconfig.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+#include "shell/paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <algorithm>
+
+namespace {
+
+const QString kBlankItem = QString(30, u' ');
+
+QString languageOf()
+{
+    TApplication* app = OAPP();
+    return app ? app->cLanguage : QStringLiteral("ES");
+}
+
+QString titleOf(const QString& what)
+{
+    TApplication* app = OAPP();
+    return (app ? app->cAppName + app->cVersion : TApplication::productTitle()) + what;
+}
+
+// The file list's three columns of 100 pixels, the last two right-aligned.
+void setUpFileGrid(kit::TXBrowse* grid)
+{
+    UT_BRWROWCONFIG(grid);
+    const char16_t* headers[] = { u"Fichero", u"Tamaño", u"Fecha modificación" };
+    for (int i = 0; i < 3; ++i) {
+        kit::XbColumn c;
+        c.header = QString::fromUtf16(headers[i]);
+        c.width = 100;
+        c.field = QString::number(i + 1);
+        c.alignment = i == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter;
+        grid->addColumn(c);
+    }
+}
+
+} // namespace
+
+QString defaultBackupName(const QString& backupFolder, const QDate& day)
+{
+    return joinPath(nativePath(backupFolder), day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".ZIP"));
+}
+
+QString backupNameFromDialog(const QString& chosen)
+{
+    QString name = chosen.trimmed();
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".zip");
+    return name;
+}
+
+BackupFiles listBackupFiles(const QString& folder)
+{
+    BackupFiles out;
+    const QDir dir(nativePath(folder));
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo& f : files) {
+        out.paths << f.absoluteFilePath();
+        out.totalBytes += f.size();
+        out.rows.append({ f.fileName(), f.size(), f.lastModified().date() });
+    }
+    std::stable_sort(out.rows.begin(), out.rows.end(), [](const QVariantList& a, const QVariantList& b) {
+        return a[0].toString().toUpper() < b[0].toString().toUpper();
+    });
+    return out;
+}
+
+bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& members)
+{
+    rows.clear();
+    members = 0;
+    std::vector<kzip::Member> list;
+    if (!kzip::listArchive(QFile::encodeName(nativePath(archive)).toStdString(), list) || list.empty())
+        return false;
+    for (const kzip::Member& m : list) {
+        const QString name = QFileInfo(QString::fromLocal8Bit(m.name.c_str())).fileName();
+        const QDate date(m.modified.tm_year + 1900, m.modified.tm_mon + 1, m.modified.tm_mday);
+        rows.append({ u' ' + name,
+                      kit::transform(static_cast<double>(m.size) / 1000.0, QStringLiteral("@E 999,999,999 "))
+                          + QStringLiteral(" KB"),
+                      u' ' + kit::transformDate(date, kit::Picture()) });
+    }
+    members = static_cast<int>(list.size());
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariantList& a, const QVariantList& b) {
+        return a[0].toString().toUpper() < b[0].toString().toUpper();
+    });
+    return true;
+}
+
+bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text)
+{
+    if (meter) {
+        meter->setRange(0, static_cast<int>(files.size()));
+        meter->setValue(0);
+    }
+    std::vector<std::filesystem::path> paths;
+    for (const QString& f : files)
+        paths.emplace_back(QFile::encodeName(nativePath(f)).toStdString());
+    const auto result = kzip::createArchive(QFile::encodeName(nativePath(archive)).toStdString(), paths, 9,
+                                            [&](int ordinal, const std::string& name) {
+                                                if (meter)
+                                                    meter->setValue(ordinal);
+                                                if (text)
+                                                    text->setText(QString::fromLocal8Bit(name.c_str()));
+                                                kit::pumpEvents();
+                                            });
+    return result.status.ok;
+}
+
+bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text)
+{
+    if (meter) {
+        meter->setRange(0, std::max(members, 1));
+        meter->setValue(0);
+    }
+    if (archive.trimmed().isEmpty())
+        return false;
+    const auto result = kzip::extractArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString(),
+                                             QFile::encodeName(nativePath(folder)).toStdString(),
+                                             [&](int ordinal, const std::string& name) {
+                                                 if (meter)
+                                                     meter->setValue(ordinal);
+                                                 if (text)
+                                                     text->setText(QString::fromLocal8Bit(name.c_str()));
+                                                 kit::pumpEvents();
+                                             });
+    return result.status.ok;
+}
+
+void ZIPBACKUP()
+{
+    TApplication* app = OAPP();
+    if (!app)
+        return;
+    BackupFiles files = listBackupFiles(app->cDbfPath);
+    if (windowGuard(GuardRefusal::Backup))
+        return;
+
+    kit::TDialog dlg(kit::languageTemplate(QStringLiteral("ZipBackup"), languageOf()), nullptr,
+                     titleOf(QStringLiteral(" - hacer copia de seguridad")));
+    if (!dlg.isValid())
+        return;
+    QString dataFolder = app->cDbfPath;
+    kit::TGet folderField(101, &dlg, kit::bind(dataFolder));
+    folderField.setReadOnly(true);
+    folderField.setColors(Qt::black, Qt::white);
+    kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 102);
+    if (grid) {
+        setUpFileGrid(grid);
+        grid->setArray(files.rows);
+    }
+    // Paths keep their case on this system: the name is not upper-cased.
+    QString archive = defaultBackupName(app->cZipPath, QDate::currentDate()) + QString(20, u' ');
+    kit::TGet nameField(104, &dlg, kit::bind(archive));
+    nameField.setWidth(static_cast<int>(archive.size()));
+    kit::TButton choose(105, &dlg, [&] {
+        const QString chosen = kit::chooseSaveFile(QStringLiteral("Nombre de archivo de copia de seguridad en Disco Duro"),
+                                                   nativePath(app->cZipPath), QStringLiteral("ZipFile | *.zip"), &dlg);
+        if (chosen.trimmed().isEmpty())
+            return;
+        archive = backupNameFromDialog(chosen);
+        nameField.refresh();
+    });
+    choose.setToolTip(QStringLiteral("seleccionar fichero de destino"));
+    kit::TButton accept(1, &dlg, [&] {
+        nameField.assign();
+        const QString target = nativePath(archive.trimmed());
+        if (QFileInfo::exists(target)
+            && !MSGYESNO(QStringLiteral("El fichero de destino especificado ya exite.\r\n\r\n¿Desea reemplazarlo?"))) {
+            nameField.setFocus();
+            return;
+        }
+        dlg.accept();
+    });
+    kit::TButton cancel(2, &dlg);
+    cancel.setCancel(true);
+    if (dlg.activate() != QDialog::Accepted)
+        return;
+
+    const QString target = nativePath(archive.trimmed());
+    bool ok = false;
+    kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageOf()));
+    if (auto* bmp = progress.control<QLabel>(111))
+        bmp->setPixmap(kit::bitmap(QStringLiteral("APP")));
+    progress.setText(99, QStringLiteral("Realizando copia de seguridad..."));
+    progress.setText(100, kBlankItem);
+    progress.run([&] { ok = DOMAKEZIP(progress.meter(101), target, files.paths, progress.control<QLabel>(100)); });
+    if (ok)
+        MSGINFO(QStringLiteral("La creación del fichero de copia de seguridad se realizó correctamente."));
+    else
+        MSGSTOP(QStringLiteral("La creación del fichero de copia de seguridad falló."));
+}
+
+void ZIPRESTORE()
+{
+    TApplication* app = OAPP();
+    if (!app)
+        return;
+    // A data folder given relative (".\datos\") hangs from the program folder.
+    QString destination = nativePath(app->cDbfPath);
+    if (destination.startsWith(u'.'))
+        destination = joinPath(app->cExePath, destination.mid(1));
+    if (windowGuard(GuardRefusal::Restore))
+        return;
+
+    kit::TDialog dlg(kit::languageTemplate(QStringLiteral("ZipRestore"), languageOf()), nullptr,
+                     titleOf(QStringLiteral(" - restaurar copia de seguridad")));
+    if (!dlg.isValid())
+        return;
+    QString archive;
+    kit::TGet nameField(101, &dlg, kit::bind(archive));
+    kit::TGet folderField(104, &dlg, kit::bind(destination));
+    folderField.setReadOnly(true);
+    folderField.setColors(Qt::black, Qt::white);
+    kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 102);
+    if (grid) {
+        setUpFileGrid(grid);
+        grid->setArray({ QVariantList { QString(), QString(), QString() } });
+    }
+    int members = 0;
+    kit::TButton choose(105, &dlg, [&] {
+        const QString chosen = kit::chooseOpenFile(QStringLiteral("Nombre de archivo de copia de seguridad a restaurar"),
+                                                   nativePath(app->cZipPath), QStringLiteral("ZipFile   | *.zip"), &dlg);
+        if (chosen.isEmpty())
+            return;
+        archive = chosen;
+        nameField.setWidth(static_cast<int>(std::max<qsizetype>(archive.size(), 60)));
+        nameField.refresh();
+        QList<QVariantList> rows;
+        if (!listArchiveRows(archive, rows, members)) {
+            MSGSTOP(QStringLiteral("El fichero no es un fichero ZIP válido o parece estar dañado."));
+            return;
+        }
+        if (grid)
+            grid->setArray(rows);
+    });
+    choose.setToolTip(QStringLiteral("seleccionar fichero con la copia de seguridad"));
+    kit::TButton accept(1, &dlg, [&] {
+        nameField.assign();
+        dlg.accept();
+    });
+    kit::TButton cancel(2, &dlg);
+    cancel.setCancel(true);
+    if (dlg.activate() != QDialog::Accepted)
+        return;
+
+    bool ok = false;
+    kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageOf()));
+    if (auto* bmp = progress.control<QLabel>(111))
+        bmp->setPixmap(kit::bitmap(QStringLiteral("APP")));
+    progress.setText(99, QStringLiteral("Restaurando copia de seguridad..."));
+    progress.setText(100, kBlankItem);
+    progress.run([&] {
+        ok = DOMAKEUNZIP(progress.meter(101), archive, destination, members, progress.control<QLabel>(100));
+    });
+    if (!ok) {
+        MSGSTOP(QStringLiteral("La restauración del fichero de copia de seguridad ha fallado."));
+        return;
+    }
+    MSGINFO(QStringLiteral("La restauración del fichero de copia de seguridad se realizó correctamente."));
+    callEntry(QStringLiteral("UT_ACTUALIZAR"));
+    callEntry(QStringLiteral("UT_INDEXAR"), { false });
+}
+
+void registerBackupEntries()
+{
+    defineEntry(QStringLiteral("ZIPBACKUP"), [](const QVariantList&) {
+        ZIPBACKUP();
+        return QVariant();
+    });
+    defineEntry(QStringLiteral("ZIPRESTORE"), [](const QVariantList&) {
+        ZIPRESTORE();
+        return QVariant();
+    });
+}

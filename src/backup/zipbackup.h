@@ -1,0 +1,44 @@
+// Backup and restore of the data folder as zip archives (`ZIPBACKUP`,
+// `ZIPRESTORE`): the files concerned in a list, the archive's name asked
+// for, the work done in a progress dialog. A restore is followed by the
+// structure rebuild and the re-index.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class QLabel;
+class QProgressBar;
+
+// The commands of the ribbon's "Copiar" and "Restaurar".
+void ZIPBACKUP();
+void ZIPRESTORE();
+
+// The default archive: backup folder + yyyymmdd + ".ZIP".
+QString defaultBackupName(const QString& backupFolder, const QDate& day);
+// A name chosen in the file dialog: trimmed, ".zip" added without extension.
+QString backupNameFromDialog(const QString& chosen);
+
+// The rows the backup dialog lists for a folder's files (name, size, date),
+// sorted by upper-cased name, and the work list in the folder's order.
+struct BackupFiles {
+    QStringList paths;          // full paths, in the folder's listing order
+    QList<QVariantList> rows;   // name, size, modification date; sorted
+    qint64 totalBytes = 0;
+};
+BackupFiles listBackupFiles(const QString& folder);
+
+// The rows the restore dialog lists for an archive's members (a blank and
+// the name, the size in KB through "@E 999,999,999 ", a blank and the date);
+// false when the archive cannot be listed.
+bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& members);
+
+// The work of the progress dialogs: true on success. The bar and the text
+// control follow the files (either may be null).
+bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text);
+bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text);
+
+// Defines the entry points "ZIPBACKUP" and "ZIPRESTORE".
+void registerBackupEntries();

@@ -1,0 +1,482 @@
+// Reading and writing the DBF header and record images.
+#include "platform/dbf/dbffile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+namespace dbf {
+
+namespace {
+
+std::uint32_t getU32le(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+        | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t getU16le(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+void putU32le(char* p, std::uint32_t v)
+{
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8 & 0xFF);
+    p[2] = static_cast<char>(v >> 16 & 0xFF);
+    p[3] = static_cast<char>(v >> 24 & 0xFF);
+}
+
+void putU16le(char* p, std::uint32_t v)
+{
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8 & 0xFF);
+}
+
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperName(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        c = upperAscii(c);
+    return out;
+}
+
+bool knownVersion(std::uint8_t v)
+{
+    return v == kVersionPlain || v == kVersionFoxMemo || v == kVersionDbase3Memo || v == kVersionDbase4Memo
+        || v == kVersionVisualFox || v == kVersionVisualFoxAutoinc || v == kVersionVisualFoxVarchar;
+}
+
+bool visualFox(std::uint8_t v)
+{
+    return v == kVersionVisualFox || v == kVersionVisualFoxAutoinc || v == kVersionVisualFoxVarchar;
+}
+
+std::string hexByte(unsigned v)
+{
+    static const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[v >> 4 & 0xF] + digits[v & 0xF];
+}
+
+std::string describeType(char t)
+{
+    if (t >= 0x21 && t <= 0x7E) return std::string("'") + t + "'";
+    return hexByte(static_cast<unsigned char>(t));
+}
+
+// The fixed width of a type, or 0 when the caller chooses it.
+int fixedWidth(FieldType t)
+{
+    switch (t) {
+    case FieldType::date:
+        return 8;
+    case FieldType::logical:
+        return 1;
+    case FieldType::memo:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+void putDate(char* p, const Date& d)
+{
+    p[0] = static_cast<char>(std::clamp(d.year - 1900, 0, 255));
+    p[1] = static_cast<char>(d.month);
+    p[2] = static_cast<char>(d.day);
+}
+
+} // namespace
+
+Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
+{
+    if (size < kHeaderPrefixSize) return Status::corruption("file too short for a table header");
+    DbfHeader h;
+    h.version = data[0];
+    if (!knownVersion(h.version)) return Status::notSupported("unknown table version " + hexByte(h.version));
+    int year = 1900 + data[1];
+    if (year < 1980) // some writers stored the year modulo 100
+        year += 100;
+    h.lastUpdate = makeDate(year, data[2], data[3]);
+    h.recordCount = getU32le(data + 4);
+    h.headerLength = getU16le(data + 8);
+    h.recordLength = getU16le(data + 10);
+    h.tableFlags = data[28];
+    h.codePage = data[29];
+
+    if (h.headerLength < kHeaderPrefixSize + kDescriptorSize + 1)
+        return Status::corruption("header length " + std::to_string(h.headerLength) + " too small");
+    if (size < h.headerLength)
+        return Status::corruption("header length " + std::to_string(h.headerLength) + " beyond the file");
+    if (h.recordLength < 2)
+        return Status::corruption("record length " + std::to_string(h.recordLength) + " too small");
+
+    bool terminated = false;
+    bool hasMemo = false;
+    int offset = 1; // the deletion flag comes first
+    for (size_t pos = kHeaderPrefixSize; pos + 1 <= h.headerLength; pos += kDescriptorSize) {
+        if (static_cast<char>(data[pos]) == kHeaderTerminator) {
+            terminated = true;
+            break;
+        }
+        if (pos + kDescriptorSize > h.headerLength) break;
+        const unsigned char* d = data + pos;
+        size_t nameLen = 0;
+        while (nameLen < 11 && d[nameLen] != 0)
+            ++nameLen;
+        std::string name(reinterpret_cast<const char*>(d), nameLen);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (name.empty())
+            return Status::corruption(
+                "field " + std::to_string((pos - kHeaderPrefixSize) / kDescriptorSize + 1) + " has no name");
+        const char type = static_cast<char>(d[11]);
+        const int width = d[16];
+        const int decimals = d[17];
+        const bool system = (d[18] & kFieldFlagSystem) != 0 && visualFox(h.version);
+
+        if (type == '0' && system) {
+            // Visual FoxPro's hidden null-flags column: part of the record,
+            // never a field of the table.
+            offset += width;
+            continue;
+        }
+        Field f;
+        f.name = name;
+        f.width = width;
+        f.decimals = decimals;
+        f.offset = offset;
+        switch (type) {
+        case 'C':
+            f.type = FieldType::character;
+            if (width < 1) return Status::corruption("field " + name + " has width 0");
+            f.decimals = 0;
+            break;
+        case 'N':
+        case 'F':
+            f.type = type == 'N' ? FieldType::numeric : FieldType::floating;
+            if (width < 1 || width > 20 || (decimals > 0 && decimals >= width))
+                return Status::corruption("field " + name + " has an impossible width "
+                    + std::to_string(width) + "," + std::to_string(decimals));
+            break;
+        case 'D':
+            f.type = FieldType::date;
+            if (width != 8)
+                return Status::notSupported("date field " + name + " of width " + std::to_string(width));
+            f.decimals = 0;
+            break;
+        case 'L':
+            f.type = FieldType::logical;
+            if (width != 1)
+                return Status::corruption("logical field " + name + " of width " + std::to_string(width));
+            f.decimals = 0;
+            break;
+        case 'M':
+            f.type = FieldType::memo;
+            if (width == 4 && visualFox(h.version))
+                f.binaryMemo = true;
+            else if (width != 10)
+                return Status::corruption("memo field " + name + " of width " + std::to_string(width));
+            f.decimals = 0;
+            hasMemo = true;
+            break;
+        default:
+            return Status::notSupported(
+                "field " + name + " has type " + describeType(type) + ", which this engine does not read");
+        }
+        offset += width;
+        h.fields.push_back(std::move(f));
+    }
+    if (!terminated && h.fields.empty()) return Status::corruption("no field descriptors in the header");
+    if (h.fields.empty()) return Status::corruption("table without fields");
+    if (static_cast<std::uint32_t>(offset) > h.recordLength)
+        return Status::corruption("record length " + std::to_string(h.recordLength)
+            + " shorter than its fields (" + std::to_string(offset) + ")");
+    if (hasMemo) {
+        if (h.version == kVersionDbase3Memo)
+            h.memoFormat = MemoFormat::dbt3;
+        else if (h.version == kVersionDbase4Memo)
+            h.memoFormat = MemoFormat::dbt4;
+        else
+            h.memoFormat = MemoFormat::fpt;
+    }
+    return h;
+}
+
+Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
+{
+    if (specs.empty()) return Status::invalidArgument("a table needs at least one field");
+    if (specs.size() > 255) return Status::invalidArgument("a table holds at most 255 fields");
+    int recordLength = 1;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const FieldSpec& s = specs[i];
+        const std::string& n = s.name;
+        if (n.empty() || static_cast<int>(n.size()) > kMaxNameLength)
+            return Status::invalidArgument("field name '" + n + "' must have 1 to 10 characters");
+        const bool letterFirst = (n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z');
+        if (!letterFirst) return Status::invalidArgument("field name '" + n + "' must start with a letter");
+        for (char c : n) {
+            const bool ok
+                = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            if (!ok)
+                return Status::invalidArgument(
+                    "field name '" + n + "' holds a character other than A-Z, 0-9, _");
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (upperName(specs[j].name) == upperName(n))
+                return Status::invalidArgument("field name '" + n + "' given twice");
+        const int fixed = fixedWidth(s.type);
+        const int width = (fixed && s.width == 0) ? fixed : s.width;
+        switch (s.type) {
+        case FieldType::character:
+            if (width < 1 || width > 255)
+                return Status::invalidArgument("text field " + n + " must be 1 to 255 wide");
+            if (s.decimals != 0) return Status::invalidArgument("text field " + n + " cannot have decimals");
+            break;
+        case FieldType::numeric:
+        case FieldType::floating:
+            if (width < 1 || width > 20)
+                return Status::invalidArgument("number field " + n + " must be 1 to 20 wide");
+            if (s.decimals < 0 || (s.decimals > 0 && s.decimals > width - 2))
+                return Status::invalidArgument("number field " + n + " has too many decimals for its width");
+            break;
+        case FieldType::date:
+        case FieldType::logical:
+        case FieldType::memo:
+            if (width != fixed || s.decimals != 0)
+                return Status::invalidArgument(
+                    "field " + n + " must have width " + std::to_string(fixed) + " and no decimals");
+            break;
+        default:
+            return Status::invalidArgument("field " + n + " has an unknown type");
+        }
+        recordLength += width;
+    }
+    if (recordLength > 65535) return Status::invalidArgument("record longer than 65535 bytes");
+    return {};
+}
+
+DbfHeader newHeader(const std::vector<FieldSpec>& specs)
+{
+    DbfHeader h;
+    int offset = 1;
+    bool hasMemo = false;
+    for (const FieldSpec& s : specs) {
+        Field f;
+        f.name = upperName(s.name);
+        f.type = s.type;
+        const int fixed = fixedWidth(s.type);
+        f.width = (fixed && s.width == 0) ? fixed : s.width;
+        f.decimals = s.decimals;
+        f.offset = offset;
+        offset += f.width;
+        hasMemo = hasMemo || s.type == FieldType::memo;
+        h.fields.push_back(std::move(f));
+    }
+    h.version = hasMemo ? kVersionFoxMemo : kVersionPlain;
+    h.memoFormat = hasMemo ? MemoFormat::fpt : MemoFormat::none;
+    h.lastUpdate = Date::today();
+    h.recordCount = 0;
+    h.headerLength = static_cast<std::uint32_t>(kHeaderPrefixSize + kDescriptorSize * specs.size() + 1);
+    h.recordLength = static_cast<std::uint32_t>(offset);
+    h.tableFlags = 0;
+    h.codePage = kCodePageWindows1252;
+    return h;
+}
+
+std::string headerBytes(const DbfHeader& h)
+{
+    std::string out(h.headerLength, '\0');
+    out[0] = static_cast<char>(h.version);
+    putDate(&out[1], h.lastUpdate.empty() ? Date::today() : h.lastUpdate);
+    putU32le(&out[4], h.recordCount);
+    putU16le(&out[8], h.headerLength);
+    putU16le(&out[10], h.recordLength);
+    out[28] = static_cast<char>(h.tableFlags);
+    out[29] = static_cast<char>(h.codePage);
+    size_t pos = kHeaderPrefixSize;
+    for (const Field& f : h.fields) {
+        std::memcpy(&out[pos], f.name.data(), std::min<size_t>(f.name.size(), 10));
+        out[pos + 11] = static_cast<char>(f.type);
+        putU32le(&out[pos + 12], static_cast<std::uint32_t>(f.offset));
+        out[pos + 16] = static_cast<char>(f.width);
+        out[pos + 17] = static_cast<char>(f.decimals);
+        pos += kDescriptorSize;
+    }
+    out[pos] = kHeaderTerminator;
+    return out;
+}
+
+std::string blankRecord(const DbfHeader& header)
+{
+    return std::string(header.recordLength, ' ');
+}
+
+Result<std::unique_ptr<DbfFile>> DbfFile::open(const fs::path& path, Access access)
+{
+    auto file = File::open(path, access);
+    if (!file.ok()) return file.status();
+    return load(std::move(*file), access);
+}
+
+Result<std::unique_ptr<DbfFile>> DbfFile::load(File file, Access access)
+{
+    const std::string name = file.path().string();
+    auto size = file.size();
+    if (!size.ok()) return size.status();
+    unsigned char prefix[kHeaderPrefixSize];
+    auto got = file.readAt(0, prefix, sizeof prefix);
+    if (!got.ok()) return got.status();
+    if (*got < sizeof prefix) return Status::corruption("file too short for a table header: " + name);
+    const std::uint32_t headerLength = getU16le(prefix + 8);
+    std::string raw(std::max<size_t>(headerLength, kHeaderPrefixSize), '\0');
+    auto gotAll = file.readAt(0, raw.data(), raw.size());
+    if (!gotAll.ok()) return gotAll.status();
+    auto header = parseHeader(reinterpret_cast<const unsigned char*>(raw.data()), *gotAll);
+    if (!header.ok()) return header.status().withContext(name);
+
+    auto dbf = std::unique_ptr<DbfFile>(new DbfFile());
+    dbf->access_ = access;
+    dbf->header_ = std::move(*header);
+    dbf->rawHeader_ = std::move(raw);
+    const std::uint64_t available = *size - dbf->header_.headerLength;
+    const std::uint64_t sound = available / dbf->header_.recordLength;
+    if (sound < dbf->header_.recordCount) {
+        dbf->damage_ = "the header counts " + std::to_string(dbf->header_.recordCount)
+            + " records but the file holds " + std::to_string(sound);
+        dbf->header_.recordCount = static_cast<std::uint32_t>(sound);
+    }
+    dbf->file_ = std::move(file);
+    return dbf;
+}
+
+Status DbfFile::writeEmptyTable(File& file, std::string_view headerImage)
+{
+    std::string bytes(headerImage);
+    bytes += kEndOfFile;
+    return file.writeAt(0, bytes.data(), bytes.size());
+}
+
+Status DbfFile::checkWritable() const
+{
+    if (!file_.isOpen()) return Status::invalidArgument("table is closed");
+    if (access_ == Access::readOnly)
+        return Status::invalidArgument("table opened read-only: " + path().string());
+    if (!damage_.empty())
+        return Status::corruption("damaged table is read-only (" + damage_ + "): " + path().string());
+    return {};
+}
+
+Status DbfFile::readRecords(std::uint32_t first, std::uint32_t count, char* out) const
+{
+    if (first < 1 || count == 0 || first - 1 + static_cast<std::uint64_t>(count) > header_.recordCount)
+        return Status::invalidArgument("record range outside the table");
+    const std::uint64_t offset
+        = header_.headerLength + static_cast<std::uint64_t>(first - 1) * header_.recordLength;
+    return file_.readExact(offset, out, static_cast<size_t>(count) * header_.recordLength);
+}
+
+Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
+{
+    if (Status s = checkWritable(); !s.ok()) return s;
+    if (recno < 1 || recno > header_.recordCount + 1)
+        return Status::invalidArgument("record " + std::to_string(recno) + " outside the table");
+    const std::uint64_t offset
+        = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
+    if (recno <= header_.recordCount) {
+        if (Status s = file_.writeAt(offset, image, header_.recordLength); !s.ok()) return s;
+        dateStale_ = true;
+    } else {
+        if (header_.recordCount == UINT32_MAX) return Status::invalidArgument("table full");
+        // The new record and the end-of-file byte go in one write.
+        std::string bytes(image, header_.recordLength);
+        bytes += kEndOfFile;
+        if (Status s = file_.writeAt(offset, bytes.data(), bytes.size()); !s.ok()) return s;
+        ++header_.recordCount;
+        headerDirty_ = true;
+    }
+    dataDirty_ = true;
+    return {};
+}
+
+void DbfFile::setTableFlags(std::uint8_t flags)
+{
+    if (header_.tableFlags != flags) {
+        header_.tableFlags = flags;
+        headerDirty_ = true;
+    }
+}
+
+Status DbfFile::writeHeaderPrefix()
+{
+    header_.lastUpdate = Date::today();
+    char* p = rawHeader_.data();
+    putDate(p + 1, header_.lastUpdate);
+    putU32le(p + 4, header_.recordCount);
+    p[28] = static_cast<char>(header_.tableFlags);
+    return file_.writeAt(0, p, kHeaderPrefixSize);
+}
+
+Status DbfFile::commit()
+{
+    if (!file_.isOpen()) return Status::invalidArgument("table is closed");
+    if (dataDirty_) {
+        if (Status s = file_.sync(); !s.ok()) return s;
+        dataDirty_ = false;
+    }
+    if (dateStale_) {
+        if (header_.lastUpdate != Date::today()) headerDirty_ = true;
+        dateStale_ = false;
+    }
+    if (headerDirty_) {
+        // The header's date changes at most once a day, the count only with
+        // appends: a commit of changed records alone costs one sync.
+        if (Status s = writeHeaderPrefix(); !s.ok()) return s;
+        if (Status s = file_.sync(); !s.ok()) return s;
+        headerDirty_ = false;
+    }
+    return {};
+}
+
+std::string DbfFile::headerImage(std::uint32_t recordCount) const
+{
+    std::string image = rawHeader_.substr(0, header_.headerLength);
+    putDate(image.data() + 1, Date::today());
+    putU32le(image.data() + 4, recordCount);
+    image[28] = static_cast<char>(header_.tableFlags);
+    return image;
+}
+
+Status DbfFile::adopt(File file)
+{
+    auto loaded = load(std::move(file), access_);
+    if (!loaded.ok()) return loaded.status();
+    DbfFile& other = **loaded;
+    file_ = std::move(other.file_);
+    header_ = std::move(other.header_);
+    rawHeader_ = std::move(other.rawHeader_);
+    damage_ = std::move(other.damage_);
+    dataDirty_ = false;
+    headerDirty_ = false;
+    dateStale_ = false;
+    return {};
+}
+
+Status DbfFile::close()
+{
+    if (!file_.isOpen()) return {};
+    Status s;
+    if (access_ == Access::readWrite && damage_.empty() && (dataDirty_ || headerDirty_ || dateStale_))
+        s = commit();
+    file_.close();
+    return s;
+}
+
+} // namespace dbf

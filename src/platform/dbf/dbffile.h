@@ -1,0 +1,191 @@
+// The DBF table file: header, field descriptors and fixed-length record
+// images, as the xBase family writes them. We write version 0xF5 (FoxPro with
+// an FPT memo file) for tables with memo fields and 0x03 for the others, with
+// the last-update date and the record count kept current and an end-of-file
+// byte (0x1A) after the last record. We read those two and also 0x83 and 0x8B
+// (dBase III and IV, with DBT memos) and 0x30-0x32 (Visual FoxPro).
+//
+// Layout (all integers little-endian):
+//   0      version byte
+//   1..3   date of last update: years since 1900, month, day
+//   4..7   record count            8..9   header length   10..11 record length
+//   28     table flags (0x01: structural index present)   29 code-page mark
+//   32..   one 32-byte descriptor per field: name (11 bytes, NUL-padded),
+//          type (11), offset in the record (12..15), width (16), decimals (17),
+//          flags (18; 0x01 marks a hidden system field)
+//   then   0x0D, and for Visual FoxPro 263 bytes of database link
+//   header length onwards: records of `record length` bytes, each starting
+//   with the deletion flag (' ' or '*'), then 0x1A.
+//
+// The file keeps what is written through to disk in a fixed order, so that a
+// crash never leaves a committed record unreadable: records first, then the
+// header that counts them (see commit()).
+#pragma once
+
+#include "platform/dbf/date.h"
+#include "platform/dbf/fileio.h"
+#include "platform/dbf/status.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbf {
+
+// Version bytes.
+inline constexpr std::uint8_t kVersionPlain = 0x03; // no memo
+inline constexpr std::uint8_t kVersionFoxMemo = 0xF5; // FoxPro 2, FPT memo
+inline constexpr std::uint8_t kVersionDbase3Memo = 0x83; // dBase III, DBT memo
+inline constexpr std::uint8_t kVersionDbase4Memo = 0x8B; // dBase IV, DBT memo
+inline constexpr std::uint8_t kVersionVisualFox = 0x30; // Visual FoxPro
+inline constexpr std::uint8_t kVersionVisualFoxAutoinc = 0x31;
+inline constexpr std::uint8_t kVersionVisualFoxVarchar = 0x32;
+
+inline constexpr size_t kHeaderPrefixSize = 32;
+inline constexpr size_t kDescriptorSize = 32;
+inline constexpr char kHeaderTerminator = 0x0D;
+inline constexpr char kEndOfFile = 0x1A;
+inline constexpr char kDeletedFlag = '*';
+inline constexpr char kLiveFlag = ' ';
+inline constexpr std::uint8_t kFlagStructuralIndex = 0x01; // byte 28
+inline constexpr std::uint8_t kCodePageWindows1252 = 0x03; // byte 29
+inline constexpr std::uint8_t kFieldFlagSystem = 0x01; // descriptor byte 18
+inline constexpr int kMaxNameLength = 10;
+
+enum class FieldType : char {
+    character = 'C',
+    numeric = 'N',
+    floating = 'F', // read as N: same text layout
+    date = 'D',
+    logical = 'L',
+    memo = 'M',
+};
+
+// A field as the caller asks for it when creating a table.
+struct FieldSpec {
+    std::string name;
+    FieldType type = FieldType::character;
+    int width = 0; // D, L and M take their fixed width when 0 is given
+    int decimals = 0;
+};
+
+// A field of an open table.
+struct Field {
+    std::string name; // as stored (upper case in files we write)
+    FieldType type = FieldType::character;
+    int width = 0;
+    int decimals = 0;
+    int offset = 0; // position of the first byte in the record image
+    bool binaryMemo = false; // Visual FoxPro: 4-byte binary block number
+};
+
+enum class MemoFormat { none, fpt, dbt3, dbt4 };
+
+struct DbfHeader {
+    std::uint8_t version = kVersionPlain;
+    Date lastUpdate;
+    std::uint32_t recordCount = 0;
+    std::uint32_t headerLength = 0;
+    std::uint32_t recordLength = 0;
+    std::uint8_t tableFlags = 0;
+    std::uint8_t codePage = 0;
+    std::vector<Field> fields; // visible fields; hidden system fields are left out
+    MemoFormat memoFormat = MemoFormat::none; // none when there is no M field
+};
+
+// Reads a header from the first bytes of a file (`size` of them; at least the
+// header length is needed). Unknown versions and field types are
+// Code::notSupported; impossible lengths and widths are Code::corruption.
+Result<DbfHeader> parseHeader(const unsigned char* data, size_t size);
+
+// Checks a structure for a new table: names of 1 to 10 letters, digits or '_'
+// starting with a letter, each name once (in any case); widths C 1-255 (all a
+// width byte holds: the program keeps 255-wide notes), N 1-20 with decimals
+// below width - 1 (or none), D 8, L 1, M 10.
+Status checkFieldSpecs(const std::vector<FieldSpec>& specs);
+
+// The header of a new, empty table of the given structure (names upper-cased,
+// fixed widths filled in). REQUIRES: checkFieldSpecs(specs).ok().
+DbfHeader newHeader(const std::vector<FieldSpec>& specs);
+
+// The header bytes (descriptors and terminator included) for `header`.
+std::string headerBytes(const DbfHeader& header);
+
+// A record image of blanks: a live record whose every field is empty.
+std::string blankRecord(const DbfHeader& header);
+
+// An open DBF file. Not thread-safe.
+class DbfFile {
+public:
+    // Opens an existing table file: readWrite locks it exclusively, readOnly
+    // shares the lock with other readers. A file whose records stop short of
+    // the header's count opens with the sound records only; damage() then says
+    // what is wrong and every write is refused. Nothing is written by opening.
+    static Result<std::unique_ptr<DbfFile>> open(const std::filesystem::path& path, Access access);
+
+    // Writes a table without records (the header bytes and the end-of-file
+    // byte) into an empty file.
+    static Status writeEmptyTable(File& file, std::string_view headerImage);
+
+    const std::filesystem::path& path() const { return file_.path(); }
+    const DbfHeader& header() const { return header_; }
+    const std::vector<Field>& fields() const { return header_.fields; }
+    std::uint32_t recordCount() const { return header_.recordCount; }
+    size_t recordLength() const { return header_.recordLength; }
+    bool readOnly() const { return access_ == Access::readOnly; }
+
+    // Empty when the file is sound; otherwise what is wrong with it.
+    const std::string& damage() const { return damage_; }
+
+    // ok when writes are allowed; otherwise why not (read-only or damaged).
+    Status checkWritable() const;
+
+    // Reads `count` records starting at record `first` (1-based) into `out`.
+    // REQUIRES: first >= 1, first + count - 1 <= recordCount().
+    Status readRecords(std::uint32_t first, std::uint32_t count, char* out) const;
+
+    // Writes a record image. recno 1..recordCount() overwrites; recno
+    // recordCount() + 1 appends (with the end-of-file byte after it) and the
+    // count grows. The header is written by commit() or close().
+    Status writeRecord(std::uint32_t recno, const char* image);
+
+    // Changes the table-flags byte (written by the next commit).
+    void setTableFlags(std::uint8_t flags);
+
+    // Writes records and header through to the disk, in that order: the
+    // records are synced before the header that counts them is written, and
+    // the header is synced too. Afterwards a crash keeps every record written.
+    Status commit();
+
+    // The header bytes of this table with `recordCount` records and today's
+    // date, for a rewritten file (pack, zap). Everything else, the field
+    // descriptors and any bytes of other engines included, is kept.
+    std::string headerImage(std::uint32_t recordCount) const;
+
+    // Takes over a rewritten file (pack, zap) that already has the table's
+    // name, reading its header. On failure this object keeps its old file.
+    Status adopt(File file);
+
+    // Commits when anything changed, then closes the file and releases the
+    // lock. Further calls fail.
+    Status close();
+
+private:
+    DbfFile() = default;
+    static Result<std::unique_ptr<DbfFile>> load(File file, Access access);
+    Status writeHeaderPrefix();
+
+    File file_;
+    Access access_ = Access::readOnly;
+    DbfHeader header_;
+    std::string rawHeader_; // the header bytes as read (descriptors included)
+    std::string damage_;
+    bool dataDirty_ = false; // records written since the last sync
+    bool headerDirty_ = false; // count, flags or date to be written
+    bool dateStale_ = false; // records overwritten: the date may need to go current
+};
+
+} // namespace dbf

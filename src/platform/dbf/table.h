@@ -1,0 +1,258 @@
+// An open table: its DBF file, its memo file, the current record and the
+// walk through the records.
+//
+// Position: the current record is a record number (recno) from 1 to
+// lastRec(), or the phantom record lastRec() + 1 past the end, where eof() is
+// true and every field reads empty. go top, go bottom and skip walk the
+// current order (record order unless an index order is set, tablehooks.h) and
+// pass over hidden records: deleted ones while deletedHidden() is on (the
+// default, as the program runs) and those a filter rejects. goTo reaches any
+// record, hidden or not.
+//
+// Changes: field writes, delete and recall change a copy of the current
+// record; the copy goes to the file when the table moves to another record,
+// appends, commits or closes. The image the file held is kept while the copy
+// is changed (originalRecord()), for the indexes. appendBlank adds a blank
+// record that is written the same way. commit() writes the pending record,
+// then syncs memo, records and header to the disk: once commit() has returned,
+// the record survives a crash of the process or of the machine.
+//
+// Errors: every call that can fail returns a Status; a failed write leaves the
+// change pending in the record copy, so it can be retried or given up with
+// close(). A damaged table (see DbfFile::damage) opens for reading only
+// (changes fail with Code::corruption), and so do tables in formats we read
+// but do not write, dBase with DBT memos and Visual FoxPro (notSupported).
+//
+// Not thread-safe: one thread uses a table at a time.
+#pragma once
+
+#include "platform/dbf/date.h"
+#include "platform/dbf/dbffile.h"
+#include "platform/dbf/memo.h"
+#include "platform/dbf/status.h"
+#include "platform/dbf/tablehooks.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbf {
+
+struct OpenOptions {
+    Access access = Access::readWrite; // readWrite is exclusive use
+    bool noIndex = false; // carried for the index layer: open without the structural index
+    bool deletedHidden = true;
+};
+
+class Table {
+public:
+    using RecordFilter = std::function<bool(const Table&)>;
+
+    // Opens the table at `dbfPath` with its memo file (found next to it in any
+    // case). readWrite takes the table for exclusive use: a second open, here
+    // or in another process, fails with Code::locked. Missing file or memo
+    // file: Code::notFound. Unknown version or field type: notSupported.
+    // Broken header: corruption. A memo file whose header is broken leaves the
+    // table readable with damage() set and memo reads failing.
+    static Result<std::unique_ptr<Table>> open(
+        const std::filesystem::path& dbfPath, const OpenOptions& options = {});
+
+    ~Table(); // closes, ignoring errors: call close() to see them
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Writes what is pending (as commit()), tells the observers, closes the
+    // files and releases the lock. Afterwards every call that would move or
+    // change the table fails with invalidArgument. Returns the first error
+    // met; the files are closed in any case.
+    Status close();
+    bool isOpen() const { return !closed_; }
+
+    // --- Structure and state
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path memoPath() const;
+    const OpenOptions& options() const { return options_; }
+    bool readOnly() const { return options_.access == Access::readOnly; }
+    const DbfHeader& header() const { return dbf_->header(); }
+    // Empty when sound; otherwise what is wrong (the table is then read-only).
+    std::string damage() const;
+    int fieldCount() const { return static_cast<int>(dbf_->fields().size()); }
+    const std::vector<Field>& fields() const { return dbf_->fields(); }
+    // REQUIRES: 0 <= i < fieldCount().
+    const Field& field(int i) const { return dbf_->fields()[static_cast<size_t>(i)]; }
+    // The position of a field named in any case, or -1.
+    int fieldIndex(std::string_view name) const;
+
+    std::uint32_t recno() const { return recno_; }
+    std::uint32_t lastRec() const;
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    bool deleted() const { return cur_[0] == kDeletedFlag; }
+    // True when the current record passes the deleted-hidden setting and the
+    // filter, i.e. a walk would stop on it.
+    bool visible() const;
+
+    // --- Navigation (each writes a pending record change first)
+    Status goTop();
+    Status goBottom();
+    // Moves n visible records forward (backward when negative). Past the last
+    // one: eof() and the phantom record. Before the first: bof() on the first
+    // visible record. skip(0) rereads the current record.
+    Status skip(long n = 1);
+    // Any record 1..lastRec(), hidden or not; another number gives eof().
+    Status goTo(std::uint32_t recno);
+
+    // From the top, the first visible record for which `condition` holds;
+    // false (and eof()) when there is none.
+    Result<bool> locate(const RecordFilter& condition);
+    // The same from the record after the current one.
+    Result<bool> continueLocate(const RecordFilter& condition);
+
+    void setDeletedHidden(bool hidden) { options_.deletedHidden = hidden; }
+    bool deletedHidden() const { return options_.deletedHidden; }
+    // Records for which `filter` is false are passed over like deleted ones.
+    // The filter reads the record through the table it is given.
+    void setFilter(RecordFilter filter) { filter_ = std::move(filter); }
+    void clearFilter() { filter_ = nullptr; }
+    bool hasFilter() const { return static_cast<bool>(filter_); }
+
+    // The order walked by goTop, goBottom and skip; null for record order.
+    void setOrder(std::shared_ptr<RecordSequence> order) { order_ = std::move(order); }
+    RecordSequence* order() const { return order_.get(); }
+
+    void addObserver(std::shared_ptr<TableObserver> observer);
+    void removeObserver(const TableObserver* observer);
+    const std::vector<std::shared_ptr<TableObserver>>& observers() const { return observers_; }
+
+    // --- Reading the current record. Views stay valid until the table moves,
+    // appends or changes the field.
+    std::string_view record() const { return std::string_view(cur_, dbf_->recordLength()); }
+    // A position outside 0..fieldCount()-1 reads empty.
+    std::string_view rawField(int i) const;
+    std::string_view text(int i) const { return rawField(i); } // padded as stored
+    double number(int i) const;
+    Date date(int i) const;
+    bool logical(int i) const;
+    // The memo text; a damaged pointer or memo block is Code::corruption.
+    Result<std::string> memo(int i) const;
+    // The xBase Empty() rule for the field (a memo of blanks is empty).
+    bool empty(int i) const;
+
+    // By field name in any case: an unknown name reads empty.
+    std::string_view text(std::string_view name) const;
+    double number(std::string_view name) const;
+    Date date(std::string_view name) const;
+    bool logical(std::string_view name) const;
+    Result<std::string> memo(std::string_view name) const;
+
+    // --- Changing the current record. Each fails, changing nothing, with
+    // invalidArgument at the phantom record, for an unknown field or one of
+    // another type and when the table is read-only; with corruption when it
+    // is damaged; with notSupported for a format we do not write.
+    // C: cut or blank-padded to the width; M: the memo text.
+    Status putText(int i, std::string_view value);
+    // N: an error when the number does not fit the width (nothing is changed).
+    Status putNumber(int i, double value);
+    Status putDate(int i, const Date& value);
+    Status putLogical(int i, bool value);
+    // The memo text is stored in the memo file at once (reusing its blocks
+    // when it fits); the record points to it from the next record write.
+    Status putMemo(int i, std::string_view value);
+    // Field bytes as stored, cut or blank-padded to the width (not for M).
+    Status putRaw(int i, std::string_view bytes);
+    // Empties the field: blanks (which read as "", 0, the empty date and
+    // false); a memo field loses its text.
+    Status blankField(int i);
+
+    Status putText(std::string_view name, std::string_view value);
+    Status putNumber(std::string_view name, double value);
+    Status putDate(std::string_view name, const Date& value);
+    Status putLogical(std::string_view name, bool value);
+    Status putMemo(std::string_view name, std::string_view value);
+
+    // Adds a blank record at the end and makes it current.
+    Status appendBlank();
+    // Flags (unflags) the current record as deleted; it stays current.
+    Status deleteRecord();
+    Status recall();
+    // Writes a pending record change to the file (no sync).
+    Status flush();
+    // Writes the pending record change and syncs memo, records and header.
+    Status commit();
+
+    // Removes the deleted records for good: the table file is rebuilt beside
+    // the old one and renamed over it, so a crash leaves the old or the new
+    // file whole. Memo texts stay where they are. Ends at the top.
+    Status pack();
+    // Removes every record, the same way (and empties the memo file). Ends at
+    // the phantom record of the empty table.
+    Status zap();
+
+    // --- For the index layer
+    // True when the current record has a change not yet written.
+    bool recordChanged() const { return dirty_; }
+    // The image the file holds for the current record while it has pending
+    // changes; empty otherwise and for an appended record not yet written.
+    std::string_view originalRecord() const { return original_; }
+    // The image of any record without moving the table (a pending change of
+    // the current record included). Valid until the next call of any table
+    // function.
+    Result<std::string_view> peekRecord(std::uint32_t recno);
+    // Sets or clears the header flag that says a structural index exists.
+    Status setStructuralIndexFlag(bool present);
+
+private:
+    Table() = default;
+
+    // The walk of the current order: record order, or the sequence set.
+    Result<std::uint32_t> firstInOrder();
+    Result<std::uint32_t> lastInOrder();
+    Result<std::uint32_t> nextInOrder(std::uint32_t recno);
+    Result<std::uint32_t> prevInOrder(std::uint32_t recno);
+    // From `recno` on (back), the first record that is visible; 0 for none.
+    Result<std::uint32_t> settleForward(std::uint32_t recno);
+    Result<std::uint32_t> settleBackward(std::uint32_t recno);
+
+    Status load(std::uint32_t recno); // makes `recno` current (cur_)
+    void toPhantom(bool bofToo);
+    const char* fetch(std::uint32_t recno, Status& status);
+    Result<char*> editable();
+    Status writeCurrent();
+    Status checkWritable() const;
+    int requireIndex(std::string_view name, Status& status) const;
+    Status notifyCommit(bool before);
+
+    std::filesystem::path path_;
+    OpenOptions options_;
+    std::unique_ptr<DbfFile> dbf_;
+    std::unique_ptr<MemoFile> memo_;
+    std::string memoDamage_;
+    std::shared_ptr<RecordSequence> order_;
+    std::vector<std::shared_ptr<TableObserver>> observers_;
+    RecordFilter filter_;
+
+    std::uint32_t recno_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+    const char* cur_ = nullptr; // the current record image
+    std::string blank_; // the phantom record
+    std::string edit_; // the changed copy of the current record
+    std::string original_; // what the file holds for it
+    bool dirty_ = false;
+    bool pendingAppend_ = false;
+    bool closed_ = false;
+
+    // A window of consecutive records read in one go. Sequential walks fill
+    // it in large blocks; a jump reads just the record wanted.
+    std::vector<char> cache_;
+    std::uint32_t cacheFirst_ = 0;
+    std::uint32_t cacheCount_ = 0;
+    std::uint32_t cacheCapacity_ = 1;
+    std::string peek_;
+};
+
+} // namespace dbf

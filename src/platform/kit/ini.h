@@ -1,0 +1,85 @@
+// Private-profile settings files ("kestrova.ini", "tips.ini") with the rules
+// Windows applies to them: sections and keys match in any case, values are
+// kept verbatim as Windows-1252 text, a missing file reads as empty.
+//
+// Every write rewrites the whole file through a temporary file that is
+// synced and renamed over the old one, so a crash leaves either the old or
+// the new settings, never half a file. A file that cannot be written is
+// reported through the return value only: settings never stop the program.
+//
+// Thread-safety: none; the program uses it from the GUI thread only.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kit {
+
+// Low-level private-profile calls on one file. They never write anything back.
+class PrivateProfile {
+public:
+    explicit PrivateProfile(QString path);
+
+    const QString& path() const { return path_; }
+
+    // The value of a key, or nothing when the section or key is missing.
+    std::optional<QString> read(const QString& section, const QString& key) const;
+    // The value of a key, or `def` when missing.
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    // The leading whole number of a key's value (0 when it starts with no
+    // digit), or `def` when the key is missing.
+    int readInt(const QString& section, const QString& key, int def) const;
+    // The key names of a section, in file order.
+    QStringList keys(const QString& section) const;
+    QStringList sections() const;
+
+    // Creates file, section or key as needed; false when the file could not
+    // be written (the old file is then untouched).
+    bool write(const QString& section, const QString& key, const QString& value);
+    // Removes a key / a whole section; true also when there was nothing to remove.
+    bool removeKey(const QString& section, const QString& key);
+    bool removeSection(const QString& section);
+
+private:
+    QString path_;
+};
+
+// The settings class of the program (`TIni`): typed reads whose value is
+// written back when it equals the default, so a missing key is created.
+class TIni {
+public:
+    // Adds ".ini" to a non-empty name that holds no dot.
+    explicit TIni(const QString& fileName);
+
+    const QString& fileName() const { return profile_.path(); }
+
+    // Reads a key in the type of its default; see the .cpp for the rules.
+    QString Get(const QString& section, const QString& key, const QString& def);
+    QString Get(const QString& section, const QString& key, const char16_t* def) { return Get(section, key, QString::fromUtf16(def)); }
+    int Get(const QString& section, const QString& key, int def);
+    bool Get(const QString& section, const QString& key, bool def);
+    QDate Get(const QString& section, const QString& key, const QDate& def);
+
+    // Writes a value as its text form; false when the file could not be written.
+    bool Set(const QString& section, const QString& key, const QString& value);
+    bool Set(const QString& section, const QString& key, const char16_t* value) { return Set(section, key, QString::fromUtf16(value)); }
+    bool Set(const QString& section, const QString& key, int value);
+    bool Set(const QString& section, const QString& key, bool value);
+    bool Set(const QString& section, const QString& key, const QDate& value);
+    // A number with decimals, stored with that many decimals ("51.00").
+    bool Set(const QString& section, const QString& key, double value, int decimals);
+
+    PrivateProfile& profile() { return profile_; }
+
+    // Text forms of the value types.
+    static QString logicalText(bool value) { return value ? QStringLiteral(".T.") : QStringLiteral(".F."); }
+    static QString dateText(const QDate& date);
+    static QDate dateFromText(const QString& text);
+
+private:
+    PrivateProfile profile_;
+};
+
+} // namespace kit

@@ -1,0 +1,65 @@
+// The program's top-level window (`TWindow`'s role): a frame with a client
+// area, an optional bar on top (the ribbon) and a message bar at the bottom,
+// plus the three hooks the application hangs on it: an action run once when
+// the window is first displayed, an action run on every resize, and a close
+// check that can refuse the close.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+namespace kit {
+
+class TWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TWindow(QWidget* parent = nullptr);
+    ~TWindow() override;
+
+    // Runs once, from the event loop, after the window is first shown and
+    // before the first user input.
+    void setOnFirstDisplay(std::function<void()> action) { on_first_display_ = std::move(action); }
+    void setOnResize(std::function<void()> action) { on_resize_ = std::move(action); }
+    // Returns true when the window may close.
+    void setCloseCheck(std::function<bool()> check) { close_check_ = std::move(check); }
+
+    // The bar above the client area (the ribbon); the window does not own it
+    // beyond Qt's parent ownership.
+    void setTopBar(QWidget* bar);
+    QWidget* topBar() const { return top_bar_; }
+
+    // The bar along the bottom (the message bar).
+    void setBottomBar(QWidget* bar);
+    QWidget* bottomBar() const { return bottom_bar_; }
+
+    // The area between the top bar and the message bar, where a collection
+    // window lives.
+    QWidget* client() const { return client_; }
+
+    // Background colour of the client area.
+    void setBackground(const QColor& colour);
+
+    bool firstDisplayDone() const { return first_display_done_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* central_ = nullptr;
+    QWidget* top_bar_ = nullptr;
+    QWidget* client_ = nullptr;
+    QWidget* bottom_bar_ = nullptr;
+    bool first_display_pending_ = true;
+    bool first_display_done_ = false;
+    std::function<void()> on_first_display_;
+    std::function<void()> on_resize_;
+    std::function<bool()> close_check_;
+};
+
+// The program's main window, which dialogs are owned by and centred over.
+void setMainWindow(QWidget* window);
+QWidget* mainWindow();
+
+} // namespace kit

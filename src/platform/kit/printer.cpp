@@ -1,0 +1,504 @@
+// The printer device: geometry from Qt's page layouts, pages kept as display
+// lists, replay onto any painter, printing on the system's printer and the
+// character-cell text file.
+#include "platform/kit/printer.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QtMath>
+#include <array>
+
+namespace kit {
+
+namespace {
+
+// The virtual page used when the system has no printer: A4 at a laser
+// printer's resolution, with the sixth of an inch such printers cannot reach.
+constexpr int kVirtualDpi = 600;
+constexpr double kVirtualMarginMm = 25.4 / 6.0;
+
+// A text file counts ten characters to the inch and six lines to the inch,
+// as line printers did; a page is 66 lines (11 inches).
+constexpr int kTextCpi = 10;
+constexpr int kTextLpi = 6;
+constexpr int kTextPageLines = 66;
+constexpr int kTextPageColumns = 80;
+
+PrinterFactory& factoryStore()
+{
+    static PrinterFactory factory;
+    return factory;
+}
+
+// Millimetres keep the paper sizes exact (Qt rounds A4 to whole points).
+QRect mmToPixels(const QRectF& mm, int dpiX, int dpiY)
+{
+    const int left = qRound(mm.left() * dpiX / 25.4);
+    const int top = qRound(mm.top() * dpiY / 25.4);
+    const int right = qRound(mm.right() * dpiX / 25.4);
+    const int bottom = qRound(mm.bottom() * dpiY / 25.4);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Code page 437 from 0x80 to 0xFF: the text file's rules use its box-drawing
+// characters, and its letters cover Spanish text but for a few capitals.
+constexpr std::array<char16_t, 128> kCp437High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+char toCp437(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return static_cast<char>(u);
+    for (int i = 0; i < 128; ++i)
+        if (kCp437High[i] == u)
+            return static_cast<char>(0x80 + i);
+    // Capitals the code page lacks (Á, Í, Ó, Ú...) keep their base letter.
+    const QString base = c.decomposition();
+    if (!base.isEmpty() && base.at(0).unicode() < 0x80)
+        return static_cast<char>(base.at(0).unicode());
+    return '?';
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- PageRecord
+
+std::vector<PageRecord::Text> PageRecord::texts() const
+{
+    std::vector<Text> out;
+    for (const Op& op : ops_)
+        if (const auto* t = std::get_if<Text>(&op))
+            out.push_back(*t);
+    return out;
+}
+
+void PageRecord::replay(QPainter& painter, const std::vector<QFont>& fonts) const
+{
+    // Fonts and pens change rarely along a page; setting them only on a
+    // change keeps a long list cheap to draw.
+    int lastFont = -1;
+    QColor lastColour;
+    bool textPen = false;
+    for (const Op& op : ops_) {
+        if (const auto* t = std::get_if<Text>(&op)) {
+            if (t->font != lastFont && t->font >= 0 && size_t(t->font) < fonts.size()) {
+                painter.setFont(fonts[size_t(t->font)]);
+                lastFont = t->font;
+            }
+            if (!textPen || lastColour != t->colour) {
+                painter.setPen(t->colour);
+                lastColour = t->colour;
+                textPen = true;
+            }
+            painter.drawText(QPointF(t->pos.x(), t->pos.y() + t->ascent), t->text);
+        } else if (const auto* l = std::get_if<Line>(&op)) {
+            painter.setPen(l->pen);
+            textPen = false;
+            painter.drawLine(l->line);
+        } else if (const auto* b = std::get_if<Box>(&op)) {
+            textPen = false;
+            if (b->fill.isValid() && b->pen.style() == Qt::NoPen) {
+                painter.fillRect(b->rect, b->fill);
+            } else {
+                painter.setPen(b->pen);
+                painter.setBrush(b->fill.isValid() ? QBrush(b->fill) : QBrush());
+                painter.drawRect(b->rect);
+                painter.setBrush(Qt::NoBrush);
+            }
+        } else if (const auto* p = std::get_if<Picture>(&op)) {
+            painter.drawImage(p->target, p->image);
+        } else if (const auto* c = std::get_if<Clip>(&op)) {
+            if (c->rect.isEmpty())
+                painter.setClipping(false);
+            else
+                painter.setClipRect(c->rect);
+        }
+    }
+}
+
+// ----------------------------------------------------------- printer choice
+
+PrinterFactory setPrinterFactory(PrinterFactory factory)
+{
+    PrinterFactory previous = std::move(factoryStore());
+    factoryStore() = std::move(factory);
+    return previous;
+}
+
+std::unique_ptr<QPrinter> openDefaultPrinter()
+{
+    if (const PrinterFactory& f = factoryStore())
+        return f();
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+// ------------------------------------------------------------------ TPrinter
+
+TPrinter::TPrinter(Output output, const QString& document)
+    : output_(output)
+    , document_(document)
+{
+}
+
+TPrinter::~TPrinter() = default;
+
+std::shared_ptr<TPrinter> TPrinter::open(Output output, const QString& document)
+{
+    if (output == Output::TextFile)
+        output = Output::Printer;
+    std::unique_ptr<QPrinter> printer = openDefaultPrinter();
+    if (!printer) {
+        if (output == Output::Preview)
+            return virtualA4(output, document);
+        // Nothing to print on: keep a geometry so nothing divides by zero,
+        // but no device context.
+        auto dev = virtualA4(output, document);
+        dev->dc_ = false;
+        return dev;
+    }
+    std::shared_ptr<TPrinter> dev(new TPrinter(output, document));
+    const int dpi = printer->resolution();
+    dev->adoptLayout(printer->pageLayout(), dpi, dpi);
+    dev->printer_ = std::move(printer);
+    dev->dc_ = dpi > 0 && dev->printable_.width() > 0 && dev->printable_.height() > 0;
+    return dev;
+}
+
+std::shared_ptr<TPrinter> TPrinter::virtualA4(Output output, const QString& document)
+{
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                             QMarginsF(kVirtualMarginMm, kVirtualMarginMm, kVirtualMarginMm, kVirtualMarginMm),
+                             QPageLayout::Millimeter);
+    return withLayout(output, layout, kVirtualDpi, kVirtualDpi, document);
+}
+
+std::shared_ptr<TPrinter> TPrinter::withLayout(Output output, const QPageLayout& layout, int dpiX, int dpiY,
+                                               const QString& document)
+{
+    std::shared_ptr<TPrinter> dev(new TPrinter(output, document));
+    dev->adoptLayout(layout, dpiX, dpiY);
+    dev->dc_ = dpiX > 0 && dpiY > 0 && dev->printable_.width() > 0 && dev->printable_.height() > 0;
+    return dev;
+}
+
+std::shared_ptr<TPrinter> TPrinter::textFile(const QString& path, const QString& document)
+{
+    std::shared_ptr<TPrinter> dev(new TPrinter(Output::TextFile, document));
+    dev->textPath_ = path;
+    dev->dpiX_ = kTextCpi;
+    dev->dpiY_ = kTextLpi;
+    dev->paper_ = QSize(kTextPageColumns, kTextPageLines);
+    dev->printable_ = QRect(QPoint(0, 0), dev->paper_);
+    dev->dc_ = !path.isEmpty();
+    return dev;
+}
+
+void TPrinter::adoptLayout(const QPageLayout& layout, int dpiX, int dpiY)
+{
+    layout_ = layout;
+    dpiX_ = dpiX;
+    dpiY_ = dpiY;
+    landscape_ = layout.orientation() == QPageLayout::Landscape;
+    if (dpiX <= 0 || dpiY <= 0) {
+        paper_ = {};
+        printable_ = {};
+        return;
+    }
+    paper_ = mmToPixels(layout.fullRect(QPageLayout::Millimeter), dpiX, dpiY).size();
+    printable_ = mmToPixels(layout.paintRect(QPageLayout::Millimeter), dpiX, dpiY);
+}
+
+void TPrinter::setOrientation(bool landscape)
+{
+    if (output_ == Output::TextFile || landscape == landscape_)
+        return;
+    const auto o = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    if (printer_) {
+        printer_->setPageOrientation(o);
+        adoptLayout(printer_->pageLayout(), dpiX_, dpiY_);
+    } else {
+        QPageLayout l = layout_;
+        l.setOrientation(o);
+        adoptLayout(l, dpiX_, dpiY_);
+    }
+}
+
+int TPrinter::nHorzSize() const
+{
+    return dpiX_ > 0 ? qRound(printable_.width() * 25.4 / dpiX_) : 0;
+}
+
+int TPrinter::nVertSize() const
+{
+    return dpiY_ > 0 ? qRound(printable_.height() * 25.4 / dpiY_) : 0;
+}
+
+void TPrinter::setTextPageWidth(int characters)
+{
+    if (output_ != Output::TextFile || characters <= 0)
+        return;
+    paper_.setWidth(characters);
+    printable_.setWidth(characters);
+}
+
+QFont TPrinter::deviceFont(const QFont& pointFont) const
+{
+    QFont f(pointFont);
+    double points = pointFont.pointSizeF();
+    if (points <= 0)
+        points = pointFont.pixelSize();
+    const int px = std::max(1, static_cast<int>(points * dpiY_ / 72.0));
+    f.setPixelSize(px);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+int TPrinter::fontIndex(const QFont& font) const
+{
+    if (lastFont_ >= 0 && fonts_[size_t(lastFont_)].font == font)
+        return lastFont_;
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        if (fonts_[i].font == font) {
+            lastFont_ = static_cast<int>(i);
+            return lastFont_;
+        }
+    }
+    QFontMetricsF fm(font);
+    fonts_.push_back({ font, fm, qCeil(fm.height()), qCeil(fm.ascent()), fm.maxWidth() });
+    lastFont_ = static_cast<int>(fonts_.size()) - 1;
+    return lastFont_;
+}
+
+std::vector<QFont> TPrinter::fontTable() const
+{
+    std::vector<QFont> out;
+    out.reserve(fonts_.size());
+    for (const FontEntry& e : fonts_)
+        out.push_back(e.font);
+    return out;
+}
+
+int TPrinter::textWidth(const QString& text, const QFont& font) const
+{
+    if (output_ == Output::TextFile)
+        return static_cast<int>(text.size());
+    return qCeil(fonts_[size_t(fontIndex(font))].metrics.horizontalAdvance(text));
+}
+
+bool TPrinter::surelyFits(const QString& text, const QFont& font, int width) const
+{
+    if (output_ == Output::TextFile)
+        return text.size() <= width;
+    return text.size() * fonts_[size_t(fontIndex(font))].maxWidth <= width;
+}
+
+int TPrinter::textHeight(const QFont& font) const
+{
+    if (output_ == Output::TextFile)
+        return 1;
+    return fonts_[size_t(fontIndex(font))].height;
+}
+
+int TPrinter::textAscent(const QFont& font) const
+{
+    if (output_ == Output::TextFile)
+        return 0;
+    return fonts_[size_t(fontIndex(font))].ascent;
+}
+
+QString TPrinter::fitText(const QString& text, const QFont& font, int width) const
+{
+    if (width <= 0)
+        return {};
+    if (output_ == Output::TextFile)
+        return text.left(width);
+    const QFontMetricsF& fm = fonts_[size_t(fontIndex(font))].metrics;
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    // The longest prefix that fits, by halving.
+    qsizetype lo = 0;
+    qsizetype hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(text.left(mid)) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.left(lo);
+}
+
+void TPrinter::startPage()
+{
+    if (ended_)
+        return;
+    if (pageOpen_)
+        endPage();
+    pages_.emplace_back();
+    pageOpen_ = true;
+}
+
+void TPrinter::endPage() { pageOpen_ = false; }
+
+void TPrinter::say(int row, int col, const QString& text, const QFont& font, const QColor& colour, int width,
+                   Align align)
+{
+    if (!pageOpen_ || text.isEmpty())
+        return;
+    int x = col;
+    if (align != Left && width > 0) {
+        const int w = textWidth(text, font);
+        x = align == Right ? col + width - w : col + (width - w) / 2;
+    }
+    const int index = fontIndex(font);
+    pages_.back().add(PageRecord::Text { QPointF(x, row), qreal(textAscent(font)), text, index, colour });
+}
+
+void TPrinter::line(int top, int left, int bottom, int right, const QPen& pen)
+{
+    if (pageOpen_)
+        pages_.back().add(PageRecord::Line { QLineF(left, top, right, bottom), pen });
+}
+
+void TPrinter::box(int top, int left, int bottom, int right, const QPen& pen)
+{
+    if (pageOpen_)
+        pages_.back().add(PageRecord::Box { QRectF(QPointF(left, top), QPointF(right, bottom)), pen, QColor() });
+}
+
+void TPrinter::fillRect(const QRect& rect, const QColor& colour)
+{
+    if (pageOpen_)
+        pages_.back().add(PageRecord::Box { QRectF(rect), QPen(Qt::NoPen), colour });
+}
+
+void TPrinter::image(const QRect& target, const QImage& img)
+{
+    if (pageOpen_ && !img.isNull())
+        pages_.back().add(PageRecord::Picture { QRectF(target), img });
+}
+
+void TPrinter::setClip(const QRect& rect)
+{
+    if (pageOpen_)
+        pages_.back().add(PageRecord::Clip { QRectF(rect) });
+}
+
+void TPrinter::clearClip()
+{
+    if (pageOpen_)
+        pages_.back().add(PageRecord::Clip { QRectF() });
+}
+
+bool TPrinter::End()
+{
+    if (ended_)
+        return true;
+    ended_ = true;
+    pageOpen_ = false;
+    bool ok = true;
+    if (!pages_.empty()) {
+        if (output_ == Output::Printer) {
+            std::vector<int> all;
+            for (int i = 1; i <= pageCount(); ++i)
+                all.push_back(i);
+            ok = printPages(all);
+        } else if (output_ == Output::TextFile) {
+            ok = writeTextFile();
+        }
+    }
+    pages_.clear();
+    return ok;
+}
+
+bool TPrinter::printPages(const std::vector<int>& pages) const
+{
+    if (!printer_ || !dc_)
+        return false;
+    printer_->setDocName(document_);
+    QPainter painter;
+    if (!painter.begin(printer_.get()))
+        return false;
+    // The painter's origin on a printer is the top left of its printable
+    // area, which is where the pages were laid out.
+    const QRectF target(0, 0, printer_->width(), printer_->height());
+    bool first = true;
+    for (int n : pages) {
+        if (n < 1 || n > pageCount())
+            continue;
+        if (!first && !printer_->newPage()) {
+            painter.end();
+            return false;
+        }
+        first = false;
+        replay(n - 1, painter, target);
+    }
+    return painter.end();
+}
+
+void TPrinter::replay(int index, QPainter& painter, const QRectF& target) const
+{
+    if (index < 0 || index >= pageCount() || printable_.isEmpty())
+        return;
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / printable_.width(), target.height() / printable_.height());
+    pages_[static_cast<size_t>(index)].replay(painter, fontTable());
+    painter.restore();
+}
+
+bool TPrinter::writeTextFile() const
+{
+    QByteArray out;
+    for (size_t p = 0; p < pages_.size(); ++p) {
+        std::vector<QString> lines(static_cast<size_t>(std::max(0, printable_.height())));
+        for (const PageRecord::Text& t : pages_[p].texts()) {
+            const int y = static_cast<int>(t.pos.y());
+            const int x = static_cast<int>(t.pos.x());
+            if (y < 0 || x < 0)
+                continue;
+            if (static_cast<size_t>(y) >= lines.size())
+                lines.resize(static_cast<size_t>(y) + 1);
+            QString& line = lines[static_cast<size_t>(y)];
+            if (line.size() < x + t.text.size())
+                line = line.leftJustified(x + t.text.size(), u' ');
+            line.replace(x, t.text.size(), t.text);
+        }
+        while (!lines.empty() && lines.back().trimmed().isEmpty())
+            lines.pop_back();
+        if (p > 0)
+            out += '\f';
+        for (QString& line : lines) {
+            while (!line.isEmpty() && line.back() == u' ')
+                line.chop(1);
+            for (QChar c : line)
+                out += toCp437(c);
+            out += "\r\n";
+        }
+    }
+    QSaveFile file(textPath_);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(out) != out.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace kit

@@ -1,0 +1,72 @@
+// Text of the grid's values: plain conversion and the xBase picture subset.
+#include "platform/kit/xbrowse_columns.h"
+
+#include "platform/kit/picture.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+
+namespace kit {
+
+namespace {
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Fills a numeric template ("999,999.99") with a value. The template's ","
+// is the thousands place and "." the decimal point; `european` swaps the two
+// characters shown.
+
+} // namespace
+
+QString plainText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        if (value.typeId() == QMetaType::QDate)
+            return QStringLiteral("  -  -    ");
+        return {};
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QStringLiteral("  -  -    ");
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 15);
+    }
+    default:
+        if (isNumber(value))
+            return QString::number(value.toLongLong());
+        return value.toString();
+    }
+}
+
+QString pictureText(const QVariant& value, const QString& picture)
+{
+    if (picture.isEmpty())
+        return plainText(value);
+    return transform(value, picture);
+}
+
+} // namespace kit

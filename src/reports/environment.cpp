@@ -1,0 +1,58 @@
+// The report modules' link to the application: settings, windows, boxes.
+#include "reports/environment.h"
+
+#include "platform/kit/desktop.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/mainwindow.h"
+#include "shell/app.h"
+#include "shell/msgbox.h"
+
+#include <QApplication>
+#include <QUrl>
+
+namespace reports {
+
+namespace {
+int gBeeps = 0;
+} // namespace
+
+Environment& environment()
+{
+    static Environment env;
+    return env;
+}
+
+QString language()
+{
+    const QString code = OAPP() ? OAPP()->cLanguage : environment().cLanguage;
+    return code.isEmpty() ? QStringLiteral("ES") : code;
+}
+
+QString pdfFolder() { return OAPP() ? OAPP()->cPdfPath : environment().cPdfPath; }
+
+QString productTitle() { return OAPP() ? OAPP()->cAppName + OAPP()->cVersion : TApplication::productTitle(); }
+
+QWidget* mainWindow()
+{
+    if (TApplication* app = OAPP(); app && app->oWndMain)
+        return app->oWndMain;
+    return kit::mainWindow();
+}
+
+QFont programFont() { return OAPP() ? OAPP()->oFont : kit::TDialog::programFont(); }
+
+void msgStop(const QString& text, const QString& title) { MSGSTOP(text, title); }
+void msgAlert(const QString& text, const QString& title) { MSGALERT(text, title); }
+bool msgYesNo(const QString& text, const QString& title) { return MSGYESNO(text, title); }
+
+void openDocument(const QString& path) { kit::openDocument(path); }
+
+void beep()
+{
+    ++gBeeps;
+    QApplication::beep();
+}
+
+int beepCount() { return gBeeps; }
+
+} // namespace reports

@@ -1,0 +1,47 @@
+// The report modules' one window onto the rest of the program: the language
+// of the dialog templates, the PDF folder, the product name and version, the
+// main window and program font, the message boxes and the desktop's "open".
+//
+// Everything the engine, the preview and the PDF output need of the
+// application object (`oApp`) goes through here, so the coupling sits in one
+// place. While there is no application object (tests, tools) the values come
+// from a small settings record instead.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace reports {
+
+// Used while no application object exists.
+struct Environment {
+    QString cLanguage = QStringLiteral("ES"); // language code of the dialog templates
+    QString cPdfPath;                         // the PDF folder
+};
+
+Environment& environment();
+
+QString language();           // oApp:cLanguage
+QString pdfFolder();          // oApp:cPdfPath
+QString productTitle();       // oApp:cAppName + oApp:cVersion
+QWidget* mainWindow();        // oApp:oWndMain
+QFont programFont();          // oApp:oFont
+
+// The program's message boxes (MSGSTOP, MSGALERT, MSGYESNO), titled with the
+// product name and version unless a title is given. msgYesNo returns true
+// for yes.
+void msgStop(const QString& text, const QString& title = {});
+void msgAlert(const QString& text, const QString& title = {});
+bool msgYesNo(const QString& text, const QString& title = {});
+
+// Opens a file with the desktop's handler (kit::openDocument).
+void openDocument(const QString& path);
+
+// The system beep that refuses a step; counted so tests can see it.
+void beep();
+int beepCount();
+
+} // namespace reports

@@ -1,0 +1,37 @@
+// PDF output of a recorded report (`SAVEASPDF`): every page of the device
+// becomes one PDF page of the same paper size and orientation, drawn from
+// the same display list the preview shows, with vector text in embedded
+// fonts (so the text can be searched and copied).
+//
+// The file is written to a temporary file in the PDF folder and renamed over
+// the target only when complete: a failure leaves any earlier file of that
+// name as it was, and success means the new file is in place — never merely
+// that a file of that name exists.
+#pragma once
+
+#include <QString>
+
+namespace kit {
+class TPrinter;
+}
+
+namespace reports {
+
+// Writes all recorded pages of `device` to `path`. Returns true when the
+// complete file is in place; false (with the reason in `error`, when given)
+// when there are no pages or the file could not be written.
+bool writePdf(const kit::TPrinter& device, const QString& path, QString* error = nullptr);
+
+// The full path of a PDF file name in `folder`: trailing blanks of the name
+// are ignored, and folder and name are joined with exactly one separator
+// ('\' and '/' both count as separators in the folder). Empty when the name
+// is refused: empty, "." or "..", or holding a folder part.
+QString pdfTarget(const QString& folder, const QString& name);
+
+// The preview's "Generar PDF": writes the pages into the PDF folder under
+// `fileName`, then asks whether to open the file. A refused name and a
+// failed write are reported in a box. Returns true when the file was
+// written. The preview stays open whatever the outcome.
+bool SAVEASPDF(const QString& fileName, const kit::TPrinter& device);
+
+} // namespace reports

@@ -1,0 +1,94 @@
+#include "shell/aget.h"
+
+namespace {
+
+const std::array<AGetSource, TAGet::kLists> kSources { {
+    { u"MaLi", u"materias.dbf", u"MA", u"MAMATERIA", u"LMATERIA" },
+    { u"MaMu", u"materias.dbf", u"MA", u"MAMATERIA", u"MMATERIA" },
+    { u"MaVi", u"materias.dbf", u"MA", u"MAMATERIA", u"VMATERIA" },
+    { u"MaSo", u"materias.dbf", u"MA", u"MAMATERIA", u"SMATERIA" },
+    { u"MaIn", u"materias.dbf", u"MA", u"MAMATERIA", u"IMATERIA" },
+    { u"AuLi", u"autores.dbf", u"AU", u"AUNOMBRE", u"ESCRITORES" },
+    { u"AuMI", u"autores.dbf", u"AU", u"AUNOMBRE", u"INTERPRETES" },
+    { u"AuMC", u"autores.dbf", u"AU", u"AUNOMBRE", u"COMPOSITORES" },
+    { u"AuMD", u"autores.dbf", u"AU", u"AUNOMBRE", u"DIRMUSICA" },
+    { u"AuVT", u"autores.dbf", u"AU", u"AUNOMBRE", u"DIRCINE" },
+    { u"AuVR", u"autores.dbf", u"AU", u"AUNOMBRE", u"ACTORES" },
+    { u"AuVF", u"autores.dbf", u"AU", u"AUNOMBRE", u"FOTOGRAFIA" },
+    { u"Id", u"idiomas.dbf", u"ID", u"IDIOMA", u"IDIOMA" },
+    { u"UbLi", u"ubicaci.dbf", u"UB", u"UBUBICACI", u"LUBICACION" },
+    { u"UbMu", u"ubicaci.dbf", u"UB", u"UBUBICACI", u"MUBICACION" },
+    { u"UbVi", u"ubicaci.dbf", u"UB", u"UBUBICACI", u"VUBICACION" },
+    { u"UbSo", u"ubicaci.dbf", u"UB", u"UBUBICACI", u"SUBICACION" },
+    { u"EdLi", u"editores.dbf", u"ED", u"EDNOMBRE", u"EDLIBROS" },
+    { u"EdMu", u"editores.dbf", u"ED", u"EDNOMBRE", u"EDDISCOS" },
+    { u"EdVi", u"editores.dbf", u"ED", u"EDNOMBRE", u"EDVIDEOS" },
+    { u"EdSo", u"editores.dbf", u"ED", u"EDNOMBRE", u"EDSOFTWARE" },
+    { u"ClLi", u"colibros.dbf", u"CL", u"CLNOMBRE", u"COLIBROS" },
+    { u"ClMu", u"colibros.dbf", u"CL", u"CLNOMBRE", u"CODISCOS" },
+    { u"ClVi", u"colibros.dbf", u"CL", u"CLNOMBRE", u"COVIDEOS" },
+    { u"AgPr", u"agenda.dbf", u"AG", u"PENOMBRE", u"PROPIETARIOS" },
+    { u"AgCo", u"agenda.dbf", u"AG", u"PENOMBRE", u"COMPRAS" },
+    { u"AgTo", u"agenda.dbf", u"AG", u"PENOMBRE", u"CONTACTOS" },
+    { u"Ca", u"categori.dbf", u"CA", u"CATEGORIA", u"TODOS" },
+    { u"Sm", u"soporte.dbf", u"SM", u"SMSOPORTE", u"SOPORTE" },
+} };
+
+TAGet::Reader& reader()
+{
+    static TAGet::Reader r;
+    return r;
+}
+
+} // namespace
+
+const std::array<AGetSource, TAGet::kLists>& TAGet::sources() { return kSources; }
+
+void TAGet::setReader(Reader r) { reader() = std::move(r); }
+
+TAGet::TAGet()
+{
+    for (auto& l : lists_)
+        l = std::make_shared<QStringList>();
+    stale_.fill(true);
+}
+
+void TAGet::Load()
+{
+    if (!reader())
+        return;
+    for (int i = 0; i < kLists; ++i) {
+        if (!stale_[i])
+            continue;
+        // Refill the same list object: forms hold it.
+        *lists_[i] = reader()(kSources[i]);
+        stale_[i] = false;
+    }
+}
+
+int TAGet::indexOf(const QString& key) const
+{
+    for (int i = 0; i < kLists; ++i)
+        if (key.compare(QString::fromUtf16(kSources[i].key), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TAGet::List TAGet::list(const QString& key) const
+{
+    const int i = indexOf(key);
+    return i < 0 ? nullptr : lists_[i];
+}
+
+bool TAGet::isStale(const QString& key) const
+{
+    const int i = indexOf(key);
+    return i >= 0 && stale_[i];
+}
+
+void TAGet::setStale(const QString& key, bool stale)
+{
+    const int i = indexOf(key);
+    if (i >= 0)
+        stale_[i] = stale;
+}

@@ -1,0 +1,50 @@
+// The program-wide cache of completion lists (`TAGet`): one list of names per
+// reference list and kind, 29 in all, each with a stale flag. `Load` refills
+// the stale lists in place, so a field holding a list sees the new names.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+// Where one list's names come from.
+struct AGetSource {
+    const char16_t* key;    // "MaLi": the list is aMaLi, its flag lMaLi
+    const char16_t* table;  // the table file
+    const char16_t* alias;  // the table's alias
+    const char16_t* field;  // the name field
+    const char16_t* tag;    // the tag that holds exactly the list's entries
+};
+
+class TAGet {
+public:
+    static constexpr int kLists = 29;
+    using List = std::shared_ptr<QStringList>;
+
+    // `New`: every list empty, every flag set.
+    TAGet();
+
+    // Refills each stale list and clears its flag; fresh lists stay as they are.
+    void Load();
+
+    // The list and flag by key ("MaLi", "AuLi" ...); nullptr / false for an
+    // unknown key.
+    List list(const QString& key) const;
+    bool isStale(const QString& key) const;
+    void setStale(const QString& key, bool stale = true);
+
+    static const std::array<AGetSource, kLists>& sources();
+
+    // Reads the sorted names of one list from its table; installed by the
+    // data layer. Without a reader Load leaves the lists as they are.
+    using Reader = std::function<QStringList(const AGetSource&)>;
+    static void setReader(Reader reader);
+
+private:
+    int indexOf(const QString& key) const;
+
+    std::array<List, kLists> lists_;
+    std::array<bool, kLists> stale_;
+};

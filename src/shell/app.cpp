@@ -1,0 +1,436 @@
+#include "shell/app.h"
+
+#include "platform/kit/bitmaps.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/errorlog.h"
+#include "platform/kit/ini.h"
+#include "platform/kit/mainwindow.h"
+#include "shell/aget.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbar.h"
+#include "shell/msgbox.h"
+#include "shell/paths.h"
+#include "shell/ribbon.h"
+#include "shell/settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTranslator>
+#include <QWindow>
+
+namespace {
+
+TApplication* gApp = nullptr;
+TAGet* gAGet = nullptr;
+
+// The product site, a setting of its own (read without write-back).
+const QString kDefaultWeb = QStringLiteral("https://www.kestrova.es");
+
+// The files the start-up expects in the data folder, in the order it checks them.
+const char16_t* const kRequiredFiles[] = {
+    u"agenda.dbf", u"agenda.cdx", u"agenda.fpt", u"autores.dbf", u"autores.cdx", u"cancion.dbf",
+    u"cancion.cdx", u"candisc.dbf", u"candisc.cdx", u"categori.dbf", u"categori.cdx", u"colibros.dbf",
+    u"colibros.cdx", u"editores.dbf", u"editores.cdx", u"idiomas.dbf", u"idiomas.cdx", u"intermed.dbf",
+    u"internet.dbf", u"internet.cdx", u"internet.fpt", u"libros.dbf", u"libros.cdx", u"libros.fpt",
+    u"materias.dbf", u"materias.cdx", u"musica.dbf", u"musica.cdx", u"musica.fpt", u"notas.dbf",
+    u"notas.cdx", u"soporte.dbf", u"soporte.cdx", u"software.dbf", u"software.cdx", u"software.fpt",
+    u"videos.dbf", u"videos.cdx", u"videos.fpt", u"ubicaci.dbf", u"ubicaci.cdx",
+};
+
+QFont systemGuiFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
+
+// The system 3-D face colour with each channel lowered by 30, stopping at 0.
+QColor mainBackground()
+{
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    return QColor(std::max(0, face.red() - 30), std::max(0, face.green() - 30), std::max(0, face.blue() - 30));
+}
+
+int windowMode(const QWidget* w)
+{
+    if (w->isMinimized())
+        return 1;
+    if (w->isMaximized())
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+TApplication* OAPP() { return gApp; }
+TAGet* OAGET() { return gAGet; }
+void setOApp(TApplication* app) { gApp = app; }
+void setOAGet(TAGet* cache) { gAGet = cache; }
+
+// ---------------------------------------------------------------------------
+// Default GUI font queries.
+
+QString GETDEFAULTFONTNAME() { return systemGuiFont().family(); }
+
+int GETDEFAULTFONTHEIGHT()
+{
+    // As a font description stores it: the character height in pixels, negative.
+    const QFont f = systemGuiFont();
+    if (f.pixelSize() > 0)
+        return -f.pixelSize();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return -qRound(f.pointSizeF() * dpi / 72.0);
+}
+
+int GETDEFAULTFONTWIDTH() { return 0; }
+bool GETDEFAULTFONTITALIC() { return systemGuiFont().italic(); }
+bool GETDEFAULTFONTUNDERLINE() { return systemGuiFont().underline(); }
+bool GETDEFAULTFONTBOLD() { return systemGuiFont().weight() == QFont::Bold; }
+bool GETDEFAULTFONTSTRIKEOUT() { return systemGuiFont().strikeOut(); }
+
+// ---------------------------------------------------------------------------
+
+TApplication::TApplication(const QString& folder)
+{
+    // Folders and files.
+    cExePath = folder.isEmpty() ? programFolder() : joinPath(folder, QString());
+    if (!cExePath.endsWith(u'/'))
+        cExePath += u'/';
+    cIniFile = cExePath + QStringLiteral("kestrova.ini");
+    cTipFile = cExePath + QStringLiteral("tips.ini");
+    cDbfPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Dbf"), cExePath + QStringLiteral("datos/"));
+    cZipPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Zip"), cExePath + QStringLiteral("zip/"));
+    cKvrPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Kvr"), cExePath + QStringLiteral("kvr/"));
+    cXMLPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Xml"), cExePath + QStringLiteral("xml/"));
+    cPdfPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Pdf"), cExePath + QStringLiteral("pdf/"));
+
+    // Code options.
+    lCodAut = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("CodAut"), true);
+    lCodOblig = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("CodOblig"), false);
+    lCodZero = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("CodZero"), false);
+
+    cLanguage = QStringLiteral("ES");
+    nEdit = 0;
+    lRibbon = true;
+
+    cAppName = QStringLiteral("Kestrova ");
+    cVersion = QStringLiteral("7.5");
+    cMsgBar = QStringLiteral("Kestrova, catálogo de colecciones privadas");
+    cHelpFile = TAKEOFFEXT(QCoreApplication::applicationFilePath()) + QStringLiteral(".chm");
+
+    oFont = QFont(GETDEFAULTFONTNAME());
+    oFont.setPixelSize(std::abs(GETDEFAULTFONTHEIGHT()));
+    kit::TDialog::setProgramFont(oFont);
+    oIcon = kit::icon(QStringLiteral("APP"));
+    kit::setErrorLogFile(cExePath + QStringLiteral("error.log"));
+
+    oWndMain = new kit::TWindow;
+    oWndMain->setWindowTitle(cAppName + cVersion);
+    oWndMain->setWindowIcon(oIcon);
+    oWndMain->setFont(oFont);
+    oWndMain->setBackground(mainBackground());
+    oWndMain->resize(1024, 768);
+    kit::setMainWindow(oWndMain);
+
+    msg_bar_ = new TMsgBar(oWndMain, cMsgBar, true, false, false, false, Qt::black, {}, {}, false);
+    msg_bar_->setFont(oFont);
+    msg_bar_->Default();
+    oWndMain->setBottomBar(msg_bar_);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    const QString web = webAddress();
+    // The item shows the address without its scheme, which fits its 152 pixels.
+    QString shown = web;
+    shown.remove(QRegularExpression(QStringLiteral("^[a-z]+://"), QRegularExpression::CaseInsensitiveOption));
+    oMsgItem3 = new TMsgItem(msg_bar_, shown, 152, oFont, QColor(3, 95, 156), face, true,
+                             [web](int, int) { callEntry(QStringLiteral("GOWEB"), { web }); },
+                             QStringLiteral("MSG_TARNEL"), QStringLiteral("MSG_TARNEL"),
+                             QStringLiteral("visitar la web de tarnel"));
+    msg_bar_->DateOn();
+
+    BuildRibbon();
+}
+
+TApplication::~TApplication()
+{
+    if (gApp == this)
+        gApp = nullptr;
+    delete oWndMain;
+}
+
+QString TApplication::webAddress() const
+{
+    return readIniString(cIniFile, QStringLiteral("Config"), QStringLiteral("Web"), kDefaultWeb);
+}
+
+void TApplication::BuildRibbon()
+{
+    // Sets oRebar and nBarHeight too.
+    ::BuildRibbon(*this);
+}
+
+void TApplication::Show()
+{
+    GETWINCOORS(oWndMain, cIniFile);
+    oWndMain->setOnFirstDisplay([this] {
+        CheckDirs();
+        if (exiting_)
+            return;
+        CheckFiles();
+        if (exiting_)
+            return;
+        callEntry(QStringLiteral("TIPOFDAY"), { cTipFile, true });
+    });
+    oWndMain->setOnResize([] { RESIZEWNDMAIN(); });
+    oWndMain->setCloseCheck([this] { return ExitFromX(); });
+    oWndMain->show();
+}
+
+void TApplication::Activate()
+{
+    Show();
+    QApplication::exec();
+    // After the loop: release the ribbon and the program font.
+    if (lRibbon && oRebar) {
+        oWndMain->setTopBar(nullptr);
+        delete oRebar.data();
+    }
+    oFont = QFont();
+}
+
+TApplication& TApplication::CheckDirs()
+{
+    for (const QString* path : { &cDbfPath, &cZipPath, &cKvrPath, &cXMLPath, &cPdfPath }) {
+        const QString native = nativePath(*path);
+        if (!QFileInfo(native).isDir())
+            QDir().mkdir(native);  // one level: a missing parent makes it fail quietly
+    }
+    if (!QFileInfo(nativePath(cDbfPath)).isDir()) {
+        MSGALERT(QStringLiteral("No se han podido encontrar los ficheros de la aplicación en la ruta indicada en "
+                                "la configuración del programa\r\nPor favor, indique la ubicación correcta en la "
+                                "casilla 'DATOS'"));
+        // The settings dialog in forced mode; cancelling it ends the program.
+        callEntry(QStringLiteral("UTCONFIGAPP"), { true });
+        // Nothing further can work without a data folder.
+        if (!exiting_ && !QFileInfo(nativePath(cDbfPath)).isDir())
+            exiting_ = true;
+    }
+    return *this;
+}
+
+TApplication* TApplication::CheckFiles()
+{
+    const QString stored = readIniString(cIniFile, QStringLiteral("Config"), QStringLiteral("Version"), QString());
+
+    for (const char16_t* file : kRequiredFiles) {
+        if (!fileExistsNoCase(nativePath(cDbfPath), QString::fromUtf16(file))) {
+            callEntry(QStringLiteral("UT_ACTUALIZAR"));
+            callEntry(QStringLiteral("UT_INDEXAR"), { false });
+            break;
+        }
+    }
+
+    // A stored 7.50 or 7.5.1 is still this version; an empty one never is.
+    if (stored.isEmpty() || !stored.startsWith(cVersion)) {
+        MSGALERT(QStringLiteral("Se ha detectado un cambio de versión.\r\nA continuación se actualizarán los "
+                                "ficheros de la aplicación."));
+        deleteIniSection(cIniFile, QStringLiteral("Browse"));
+        deleteIniSection(cIniFile, QStringLiteral("Report"));
+        callEntry(QStringLiteral("UT_ACTUALIZAR"));
+        callEntry(QStringLiteral("UT_INDEXAR"), { true });
+    }
+
+    // With no data layer there is nothing to open, which is no failure.
+    if (!callEntry(QStringLiteral("DB_OPENALL"), {}, true).toBool())
+        return nullptr;
+    if (gAGet)
+        gAGet->Load();
+    callEntry(QStringLiteral("DBCLOSEALL"));
+    writeIniString(cIniFile, QStringLiteral("Config"), QStringLiteral("Version"), cVersion.trimmed());
+    return this;
+}
+
+bool TApplication::ExitFromX()
+{
+    if (exiting_)
+        return true;
+    if (MODALSOBREFSDI())
+        return false;
+    SETWINCOORS(oWndMain, cIniFile);
+    exiting_ = true;
+    return true;
+}
+
+void TApplication::ExitFromSource()
+{
+    exiting_ = true;
+    oWndMain->setCloseCheck([this] {
+        SETWINCOORS(oWndMain, cIniFile);
+        return true;
+    });
+    oWndMain->close();
+}
+
+void TApplication::ExitFromBtn()
+{
+    if (MODALSOBREFSDI())
+        return;
+    if (!MSGYESNO(QStringLiteral("¿ Desea finalizar el programa ?")))
+        return;
+    const int tab = oRebar ? oRebar->property("selectedTab").toInt() : 1;
+    writeIniString(cIniFile, QStringLiteral("Config"), QStringLiteral("Ribbon"), QString::number(tab));
+    oWndMain->close();
+}
+
+void TApplication::End()
+{
+    if (oDlg && nEdit > 0)
+        return;
+    if (MSGYESNO(QStringLiteral("¿Desea finalizar el programa?"))) {
+        if (oDlg) {
+            oDlg->close();
+            QApplication::processEvents();
+        }
+        SETWINCOORS(oWndMain, cIniFile);
+        exiting_ = true;
+        oWndMain->close();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void RESIZEWNDMAIN()
+{
+    TApplication* app = OAPP();
+    if (!app || !app->oDlg || !app->oWndMain)
+        return;
+    QWidget* client = app->oWndMain->client();
+    const int width = client->width();
+    const int height = client->height();
+    app->oDlg->setGeometry(0, 0, width, height);
+    if (app->oSplit)
+        app->oSplit->resize(app->oSplit->width(), height);
+    if (app->oGrid) {
+        app->oGrid->resize(width - app->oGrid->x(), height - 26);
+        if (app->oTab)
+            app->oTab->move(app->oTab->x(), height - 26);
+    }
+    if (app->msgBar())
+        app->msgBar()->update();
+}
+
+void GETWINCOORS(QWidget* window, const QString& iniFile)
+{
+    kit::TIni ini(iniFile);
+    const QString section = QStringLiteral("config");
+    int top = ini.Get(section, QStringLiteral("nTop"), 0);
+    int left = ini.Get(section, QStringLiteral("nLeft"), 0);
+    int width = ini.Get(section, QStringLiteral("nRight"), 1024);
+    int height = ini.Get(section, QStringLiteral("nBottom"), 768);
+    const int mode = ini.Get(section, QStringLiteral("Mode"), windowMode(window));
+
+    if (top < -10 || left < -10) {
+        top = 1;
+        left = 1;
+        width = 1024;
+        height = 768;
+    }
+    if (width < 100 || height < 100) {
+        width = 1024;
+        height = 768;
+    }
+
+    if (top == 0 && left == 0) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r = window->frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            window->move(r.topLeft());
+        }
+    } else {
+        QRect wanted(left, top, width, height);
+        // A placement off every screen (a screen since removed) comes back
+        // onto the nearest one.
+        bool visible = false;
+        QScreen* nearest = QGuiApplication::primaryScreen();
+        int best = INT_MAX;
+        for (QScreen* s : QGuiApplication::screens()) {
+            const QRect g = s->availableGeometry();
+            if (g.intersects(wanted))
+                visible = true;
+            const QPoint d = g.center() - wanted.center();
+            if (d.manhattanLength() < best) {
+                best = d.manhattanLength();
+                nearest = s;
+            }
+        }
+        if (!visible && nearest) {
+            const QRect g = nearest->availableGeometry();
+            wanted.setSize(wanted.size().boundedTo(g.size()));
+            wanted.moveLeft(std::clamp(wanted.left(), g.left(), g.right() - wanted.width() + 1));
+            wanted.moveTop(std::clamp(wanted.top(), g.top(), g.bottom() - wanted.height() + 1));
+        }
+        window->move(wanted.topLeft());
+        window->resize(wanted.size());
+    }
+
+    if (mode == 1)
+        window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    else if (mode == 2)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    QApplication::processEvents();
+}
+
+bool SETWINCOORS(QWidget* window, const QString& iniFile)
+{
+    kit::TIni ini(iniFile);
+    const QString section = QStringLiteral("Config");
+    // A maximised window keeps the placement it comes back to.
+    const QRect g = window->isMaximized() || window->isMinimized() ? window->normalGeometry() : window->geometry();
+    const QPoint pos = window->isMaximized() || window->isMinimized() ? g.topLeft() : window->pos();
+    ini.Set(section, QStringLiteral("nTop"), pos.y());
+    ini.Set(section, QStringLiteral("nLeft"), pos.x());
+    ini.Set(section, QStringLiteral("nRight"), g.width());
+    ini.Set(section, QStringLiteral("nBottom"), g.height());
+    ini.Set(section, QStringLiteral("Mode"), windowMode(window));
+    if (TApplication* app = OAPP(); app && app->lRibbon) {
+        const int tab = app->oRebar ? app->oRebar->property("selectedTab").toInt() : 1;
+        ini.Set(section, QStringLiteral("Ribbon"), tab > 0 ? tab : 1);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+int MAIN(int argc, char** argv)
+{
+    INITTIME();
+    kit::setErrorLogContext([] { return QStringLiteral("Running time: ") + TIMEFROMSTART(); });
+    kit::Application qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrova"));
+
+    // Qt's own buttons and dialogs in Spanish.
+    QTranslator qtSpanish;
+    if (qtSpanish.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtSpanish);
+
+    MessageBoxResponder boxes;
+    kit::setResponder(&boxes);
+
+    // The table engine's defaults: tables, dates and deleted records.
+    callEntry(QStringLiteral("DB_SETUP"));
+
+    TAGet cache;
+    setOAGet(&cache);
+    int code = 0;
+    {
+        TApplication app;
+        setOApp(&app);
+        app.Activate();
+        setOApp(nullptr);
+    }
+    setOAGet(nullptr);
+    kit::setResponder(nullptr);
+    return code;
+}

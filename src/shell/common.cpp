@@ -1,0 +1,282 @@
+#include "shell/common.h"
+
+#include "platform/kit/desktop.h"
+#include "platform/kit/filedialogs.h"
+#include "shell/msgbox.h"
+#include "shell/paths.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// The automatic code has ten digits.
+constexpr int kCodeDigits = 10;
+constexpr quint64 kLargestCode = 9999999999ULL;
+
+// Blanks and control characters have no place inside an address: they are
+// how a line of the mail's headers, or a second command, would be smuggled in.
+bool hasBlankOrControl(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool isEmptyValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().trimmed().isEmpty();
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::Bool:
+        return !value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() == 0.0;
+    case QMetaType::QStringList:
+        return value.toStringList().isEmpty();
+    case QMetaType::QVariantList:
+        return value.toList().isEmpty();
+    default:
+        return value.toString().trimmed().isEmpty();
+    }
+}
+
+bool VALEMPTY(const QVariant& value, QWidget* field)
+{
+    if (!isEmptyValue(value))
+        return true;
+    MSGSTOP(QStringLiteral("Es obligatorio rellenar este campo."));
+    if (field)
+        field->setFocus();
+    return false;
+}
+
+void DLGCENTER(QWidget* dialog, QWidget* window)
+{
+    if (!dialog)
+        return;
+    QRect over;
+    if (window) {
+        over = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    } else if (QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen()) {
+        over = screen->availableGeometry();
+    } else {
+        return;
+    }
+    const QSize size = dialog->frameGeometry().size();
+    dialog->move(over.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+QStringList AGETFONT(QWidget* window, const FontSource& source)
+{
+    if (!window) {
+        MSGALERT(QStringLiteral("Error al procesar el manejador de la ventana.\r\n"
+                                "Sólo podrá usar las fuentes predefinidas."));
+        return {};
+    }
+    const FontSource read = source ? source : FontSource([] { return QFontDatabase::families(); });
+    QStringList names;
+    // The font list can come back empty while the system is still loading it.
+    for (int attempt = 0; attempt < 5 && names.isEmpty(); ++attempt)
+        names = read();
+    if (names.isEmpty()) {
+        MSGALERT(QStringLiteral("Error al obtener las fuentes.\r\nSólo podrá usar las fuentes predefinidas."));
+        return {};
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+void GETDIR(QLineEdit* field, const FolderPicker& picker)
+{
+    if (!field)
+        return;
+    const QString start = nativePath(field->text().trimmed());
+    const QString chosen = picker ? picker(field, start) : kit::chooseFolder(QString(), start, field->window());
+    if (chosen.isEmpty())
+        return;
+    field->setText(chosen.endsWith(u'/') || chosen.endsWith(u'\\') ? chosen : chosen + u'/');
+}
+
+QPoint ADJUSTWND(QWidget* control, int width, int height)
+{
+    if (!control)
+        return {};
+    QPoint at = control->mapToGlobal(QPoint(0, control->height()));
+    QScreen* screen = control->screen() ? control->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return at;
+    const QRect area = screen->geometry();
+    if (at.x() + width > area.x() + area.width())
+        at.setX(area.x() + area.width() - width);
+    if (at.y() + height > area.y() + area.height())
+        at.setY(area.y() + area.height() - height);
+    // A pop-up larger than the screen keeps at least its top-left corner on it.
+    at.setX(std::max(at.x(), area.x()));
+    at.setY(std::max(at.y(), area.y()));
+    return at;
+}
+
+int GETFREESYSTEMRESOURCES(int) { return 0; }
+
+std::function<QVariant()> BTITULO(const QStringList& titles, int position)
+{
+    const QString title = position >= 1 && position <= titles.size() ? titles.at(position - 1) : QString();
+    return [title] { return QVariant(title); };
+}
+
+QString BPICTURE(const QStringList& pictures, int position)
+{
+    return position >= 1 && position <= pictures.size() ? pictures.at(position - 1) : QString();
+}
+
+QString counterText(qint64 value)
+{
+    constexpr int kWidth = 7;
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u'.');
+    if (value < 0)
+        digits.prepend(u'-');
+    if (digits.size() > kWidth)
+        return QString(kWidth, u'*');
+    return digits.rightJustified(kWidth, u' ');
+}
+
+NextCode nextItemCode(const QString& lastCode)
+{
+    qsizetype i = 0;
+    while (i < lastCode.size() && lastCode.at(i) == u' ')
+        ++i;
+    QString digits;
+    while (i < lastCode.size() && lastCode.at(i) >= u'0' && lastCode.at(i) <= u'9')
+        digits += lastCode.at(i++);
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+
+    if (digits.size() > kCodeDigits)
+        return { NextCode::Exhausted, {} };
+    const quint64 value = digits.toULongLong();
+    if (value != 0) {
+        if (value >= kLargestCode)
+            return { NextCode::Exhausted, {} };
+        return { NextCode::Proposed, QString::number(value + 1).rightJustified(kCodeDigits, u'0') };
+    }
+    const QString trimmed = lastCode.trimmed();
+    if (trimmed.isEmpty() || trimmed == QStringLiteral("0000000000"))
+        return { NextCode::Proposed, QStringLiteral("0000000001") };
+    return { NextCode::NotNumeric, {} };
+}
+
+QString nextCodeWarning(NextCode::Outcome outcome, bool fromButton)
+{
+    QString text = outcome == NextCode::Exhausted
+                       ? QStringLiteral("Es imposible incrementar automáticamente el código porque ya se ha "
+                                        "alcanzado el mayor código numérico (9999999999).")
+                       : QStringLiteral("Es imposible incrementar automáticamente el código porque no está "
+                                        "siguiendo un patrón numérico.");
+    if (!fromButton)
+        text += QStringLiteral(" Si no desea que el programa lo intente generar, desactive la opción desde el "
+                               "panel de configuración.");
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Web and mail addresses.
+
+QUrl webLink(const QString& address)
+{
+    QString text = address.trimmed();
+    if (text.isEmpty() || hasBlankOrControl(text))
+        return {};
+
+    // Does the address name a scheme? "mailto:x" and "javascript:x" do;
+    // "www.site.es", "site.es:8080/x" and "localhost:8080" do not.
+    static const QRegularExpression schemeAtStart(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"),
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    bool namesScheme = false;
+    if (const auto m = schemeAtStart.match(text); m.hasMatch()) {
+        const QString scheme = m.captured(1);
+        const QString rest = m.captured(2);
+        namesScheme = rest.startsWith(QStringLiteral("//")) || rest.isEmpty()
+                      || (!scheme.contains(u'.') && !rest.at(0).isDigit());
+    }
+    if (!namesScheme)
+        text.prepend(QStringLiteral("http://"));
+
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https") && scheme != QStringLiteral("ftp"))
+        return {};
+    return url;
+}
+
+QUrl mailLink(const QString& address)
+{
+    const QString text = address.trimmed();
+    if (text.isEmpty() || hasBlankOrControl(text))
+        return {};
+    const qsizetype at = text.indexOf(u'@');
+    if (at <= 0 || at == text.size() - 1 || text.indexOf(u'@', at + 1) >= 0)
+        return {};
+    // Every character that could start a query ("?subject=", "&cc=") or a
+    // fragment is percent-encoded, so the link holds just the one address.
+    const QByteArray encoded = QUrl::toPercentEncoding(text, QByteArrayLiteral("@"));
+    const QUrl url = QUrl::fromEncoded(QByteArrayLiteral("mailto:") + encoded, QUrl::StrictMode);
+    if (!url.isValid() || url.hasQuery() || url.hasFragment())
+        return {};
+    return url;
+}
+
+bool GOWEB(const QString& address)
+{
+    const QUrl url = webLink(address);
+    if (!url.isValid()) {
+        MSGALERT(QStringLiteral("No se puede abrir la dirección indicada: sólo se abren direcciones web "
+                                "(http, https o ftp)."));
+        return false;
+    }
+    if (!kit::openUrl(url)) {
+        MSGALERT(QStringLiteral("No se ha podido abrir la dirección en el navegador."));
+        return false;
+    }
+    return true;
+}
+
+bool GOMAIL(const QString& address)
+{
+    const QUrl url = mailLink(address);
+    if (!url.isValid()) {
+        MSGALERT(QStringLiteral("No se puede escribir a la dirección indicada: no es una dirección de correo "
+                                "válida."));
+        return false;
+    }
+    if (!kit::openUrl(url)) {
+        MSGALERT(QStringLiteral("No se ha podido abrir el programa de correo."));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+// The import of an older version's data folder (`UTIMPORTARVERSION`): its
+// tables and memo files replace the present ones, and the structure rebuild
+// and the re-index bring them to the present structure.
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+
+void UTIMPORTARVERSION();
+
+// The work of the progress dialog: copies the old folder's *.dbf, *.dbt and
+// *.fpt files (any case, written in lower case) into the data folder in place
+// of its files. Nothing is deleted until every file has been copied whole
+// beside the data; on failure `error` says why and the data folder is as it
+// was. Either control may be null.
+enum class ImportOutcome { Done, NoTables, SameFolder, Failed };
+ImportOutcome importOldData(const QString& oldFolder, const QString& dataFolder, QProgressBar* meter, QLabel* text,
+                            QString* error = nullptr);
+
+// Defines the entry point "UTIMPORTARVERSION".
+void registerImportEntries();

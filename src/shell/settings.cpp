@@ -1,0 +1,83 @@
+#include "shell/settings.h"
+
+#include "platform/kit/ini.h"
+#include "shell/app.h"
+
+QString iniFileOf(const QString& file)
+{
+    if (!file.isEmpty())
+        return file;
+    if (TApplication* app = OAPP())
+        return app->cIniFile;
+    return QString();
+}
+
+QString GETINI(const QString& file, const QString& section, const QString& key, const QString& def)
+{
+    return kit::TIni(iniFileOf(file)).Get(section, key, def);
+}
+
+QString GETINI(const QString& file, const QString& section, const QString& key, const char16_t* def)
+{
+    return GETINI(file, section, key, QString::fromUtf16(def));
+}
+
+int GETINI(const QString& file, const QString& section, const QString& key, int def)
+{
+    return kit::TIni(iniFileOf(file)).Get(section, key, def);
+}
+
+bool GETINI(const QString& file, const QString& section, const QString& key, bool def)
+{
+    return kit::TIni(iniFileOf(file)).Get(section, key, def);
+}
+
+QDate GETINI(const QString& file, const QString& section, const QString& key, const QDate& def)
+{
+    return kit::TIni(iniFileOf(file)).Get(section, key, def);
+}
+
+void SETINI(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    kit::TIni(iniFileOf(file)).Set(section, key, value);
+}
+
+void SETINI(const QString& file, const QString& section, const QString& key, const char16_t* value)
+{
+    SETINI(file, section, key, QString::fromUtf16(value));
+}
+
+void SETINI(const QString& file, const QString& section, const QString& key, int value)
+{
+    kit::TIni(iniFileOf(file)).Set(section, key, value);
+}
+
+void SETINI(const QString& file, const QString& section, const QString& key, bool value)
+{
+    kit::TIni(iniFileOf(file)).Set(section, key, value);
+}
+
+void SETINI(const QString& file, const QString& section, const QString& key, const QDate& value)
+{
+    kit::TIni(iniFileOf(file)).Set(section, key, value);
+}
+
+void SETINI(const QString& file, const QString& section, const QString& key, double value, int decimals)
+{
+    kit::TIni(iniFileOf(file)).Set(section, key, value, decimals);
+}
+
+QString readIniString(const QString& file, const QString& section, const QString& key, const QString& def)
+{
+    return kit::PrivateProfile(iniFileOf(file)).readString(section, key, def);
+}
+
+void writeIniString(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    kit::PrivateProfile(iniFileOf(file)).write(section, key, value);
+}
+
+void deleteIniSection(const QString& file, const QString& section)
+{
+    kit::PrivateProfile(iniFileOf(file)).removeSection(section);
+}

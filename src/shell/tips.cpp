@@ -1,0 +1,101 @@
+#include "shell/tips.h"
+
+#include "platform/kit/bitmaps.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/ini.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+#include "shell/paths.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kOptions = QStringLiteral("Options");
+const QString kTotal = QStringLiteral("Total Tips");
+const QString kNext = QStringLiteral("Next Tip");
+const QString kTips = QStringLiteral("Tips");
+
+QString tipKey(int n) { return QStringLiteral("Tip") + QString::number(n); }
+
+// The number after `n`, back to 1 past the last tip.
+int following(int n, int total) { return n + 1 > total ? 1 : n + 1; }
+
+} // namespace
+
+void SHOWMYTIP(bool show, const QString& tipsFile)
+{
+    kit::PrivateProfile(tipsFile).write(kOptions, QStringLiteral("ShowTip"),
+                                        show ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void NEXTTIP(int /*number*/, const QString& tipsFile, QPlainTextEdit* text)
+{
+    kit::PrivateProfile tips(tipsFile);
+    const int n = tips.readInt(kNext, QStringLiteral("TipNo"), 0);
+    QString tip = tips.readString(kTips, tipKey(n), QString());
+    if (tip.isEmpty())
+        tip = QStringLiteral("error al leer el truco #Tips-121");
+    if (text) {
+        text->setPlainText(tip);
+        text->repaint();
+    }
+    tips.write(kNext, QStringLiteral("TipNo"), QString::number(following(n, tips.readInt(kTotal, kTotal, 0))));
+}
+
+void TIPOFDAY(const QString& storedName, bool atStartUp)
+{
+    const QString tipsFile = nativePath(storedName);
+    if (MODALSOBREFSDI())
+        return;
+    if (tipsFile.isEmpty() || !QFileInfo::exists(tipsFile))
+        return;
+    kit::PrivateProfile tips(tipsFile);
+    const bool show = tips.readInt(kOptions, QStringLiteral("ShowTip"), 1) != 0;
+    if (atStartUp && !show)
+        return;
+
+    const int total = tips.readInt(kTotal, kTotal, 0);
+    int n = tips.readInt(kNext, QStringLiteral("TipNo"), 0);
+    const QString tip = tips.readString(kTips, tipKey(n), QStringLiteral("Error"));
+    n = following(n, total);
+    tips.write(kNext, QStringLiteral("TipNo"), QString::number(n));
+
+    TApplication* app = OAPP();
+    kit::TDialog dlg(QStringLiteral("UT_TIP"), nullptr, app ? app->cAppName : QStringLiteral("Kestrova "));
+    if (!dlg.isValid())
+        return;
+    if (auto* bmp = dlg.control<QLabel>(100))
+        bmp->setPixmap(kit::bitmap(QStringLiteral("TIP")));
+    auto* text = dlg.control<QPlainTextEdit>(103);
+    if (text)
+        text->setPlainText(tip);
+    if (auto* box = dlg.control<QCheckBox>(104)) {
+        box->setChecked(show);
+        QObject::connect(box, &QCheckBox::toggled, &dlg, [tipsFile](bool on) { SHOWMYTIP(on, tipsFile); });
+    }
+    if (auto* next = dlg.control<QPushButton>(105))
+        QObject::connect(next, &QPushButton::clicked, &dlg, [&] { NEXTTIP(0, tipsFile, text); });
+    if (auto* leave = dlg.control<QPushButton>(106))
+        QObject::connect(leave, &QPushButton::clicked, &dlg, &QDialog::accept);
+    dlg.activate();
+
+    // Store the number after the last tip shown once more.
+    const QString last = tips.readString(kNext, QStringLiteral("TipNo"), QString::number(n));
+    if (!tips.write(kNext, QStringLiteral("TipNo"), last))
+        MSGSTOP(QStringLiteral("Escribiendo al fichero de trucos"), QStringLiteral("error Tips-111"));
+}
+
+void registerTipEntries()
+{
+    defineEntry(QStringLiteral("TIPOFDAY"), [](const QVariantList& args) {
+        TIPOFDAY(args.value(0).toString(), args.value(1).toBool());
+        return QVariant();
+    });
+}

@@ -1,0 +1,20 @@
+// Tip of the day: one numbered tip from a tips file ("tips.ini"), stepping
+// through the tips with "S&iguiente", remembering where it stopped and
+// whether to appear at start-up. The program only reads the tips and writes
+// back the next number and the start-up choice.
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+// Shows the dialog unless the window guard refuses, the file is missing, or
+// (at start-up) the user switched it off.
+void TIPOFDAY(const QString& tipsFile, bool atStartUp);
+// Shows the next tip in the text control and advances the stored number.
+void NEXTTIP(int number, const QString& tipsFile, QPlainTextEdit* text);
+// Writes the start-up choice.
+void SHOWMYTIP(bool show, const QString& tipsFile);
+
+// Defines the entry point "TIPOFDAY".
+void registerTipEntries();

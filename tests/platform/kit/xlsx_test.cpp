@@ -1,0 +1,159 @@
+// Spreadsheet export: the workbook is unzipped and its sheet read back.
+#include "platform/kit/desktop.h"
+#include "platform/kit/responder.h"
+#include "platform/kit/xbrowse.h"
+#include "platform/kit/xlsx.h"
+#include "test_support.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kit;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A member of the .xlsx (a zip), through the unzip tool.
+QString member(const QString& xlsx, const QString& name)
+{
+    QProcess unzip;
+    unzip.start(u"unzip"_s, { u"-p"_s, xlsx, name });
+    if (!unzip.waitForFinished(20000) || unzip.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// The text of every cell of the sheet, row by row, as the spreadsheet holds it
+// (inline strings, numbers as written).
+QList<QStringList> sheetRows(const QString& xml)
+{
+    QList<QStringList> rows;
+    static const QRegularExpression rowRe(u"<row [^>]*>(.*?)</row>"_s);
+    static const QRegularExpression cellRe(u"<c r=\"([A-Z]+)\\d+\"[^>]*?(?:/>|>(.*?)</c>)"_s);
+    static const QRegularExpression textRe(u"<t[^>]*>(.*?)</t>|<v>(.*?)</v>"_s);
+    auto it = rowRe.globalMatch(xml);
+    while (it.hasNext()) {
+        const QString body = it.next().captured(1);
+        QStringList cells;
+        auto ct = cellRe.globalMatch(body);
+        while (ct.hasNext()) {
+            const auto c = ct.next();
+            const int col = c.captured(1).at(0).unicode() - u'A';
+            while (cells.size() < col)
+                cells.append(QString());
+            const auto t = textRe.match(c.captured(2));
+            cells.append(t.hasMatch() ? (t.captured(1).isEmpty() ? t.captured(2) : t.captured(1)) : QString());
+        }
+        rows.append(cells);
+    }
+    return rows;
+}
+
+struct ExportFixture : ::testing::Test {
+    testsupport::TempDir dir;
+    TXBrowse grid;
+    std::shared_ptr<ArrayRowSource> rows;
+
+    void SetUp() override
+    {
+        const char16_t* headers[] = { u"Título", u"Año", u"Fch.Compra", u"Prestado", u"Ubicación" };
+        for (int i = 0; i < 5; ++i) {
+            XbColumn c;
+            c.header = QString::fromUtf16(headers[i]);
+            if (i == 3)
+                c.bitmap = [] { return u"16_PRES_ON"_s; };
+            else
+                c.field = QString::number(i + 1);
+            grid.addColumn(c);
+        }
+        rows = grid.setArray({
+            { u"El árbol de la ciencia     "_s, 1911.0, QDate(2020, 5, 17), QVariant(), u"Salón"_s },
+            { u"Cien años de soledad <1ª>"_s, 1967.0, QDate(), QVariant(), u"Niños & ñandúes"_s },
+            { u"Ça ira — «Œuvres»"_s, 2001.0, QDate(1999, 12, 31), QVariant(), QString() },
+        });
+        grid.goToKey(2); // the export leaves the pointer where it was
+    }
+
+    QString path(const char* name) const { return QString::fromStdString((dir / name).string()); }
+};
+
+} // namespace
+
+TEST_F(ExportFixture, VisibleColumnsAndEveryRowWithAccentsIntact)
+{
+    grid.swapVisual(1, 2);          // Año, Título, ...
+    grid.setColumnHidden(5, true);  // Ubicación not exported
+    const QString file = path("libros.xlsx");
+    QString error;
+    bool truncated = true;
+    ASSERT_TRUE(exportGrid(grid, file, &error, &truncated)) << error.toStdString();
+    EXPECT_FALSE(truncated);
+    const QString xml = member(file, u"xl/worksheets/sheet1.xml"_s);
+    ASSERT_FALSE(xml.isEmpty());
+    const QList<QStringList> got = sheetRows(xml);
+    ASSERT_EQ(got.size(), 4);
+    EXPECT_EQ(got[0], (QStringList { u"Año"_s, u"Título"_s, u"Fch.Compra"_s, u"Prestado"_s }));
+    // Text without its blank padding, numbers as numbers, XML escaped.
+    EXPECT_EQ(got[1].value(0), u"1911"_s);
+    EXPECT_EQ(got[1].value(1), u"El árbol de la ciencia"_s);
+    EXPECT_EQ(got[2].value(1), u"Cien años de soledad &lt;1ª&gt;"_s);
+    EXPECT_EQ(got[3].value(1), u"Ça ira — «Œuvres»"_s);
+    // Dates are spreadsheet dates (days since 1899-12-30); an empty date is an empty cell.
+    EXPECT_EQ(got[1].value(2), u"43968"_s);
+    EXPECT_EQ(got[2].value(2), QString());
+    EXPECT_FALSE(xml.contains(u"Salón"_s));
+    EXPECT_FALSE(xml.contains(u"16_PRES_ON"_s));
+    EXPECT_EQ(grid.source()->keyPosition(), 2);
+}
+
+TEST_F(ExportFixture, ToExcelOpensTheFileWithTheDesktopsHandler)
+{
+    ScriptedResponder responder;
+    QList<QUrl> opened;
+    const kit::UrlOpener previousOpener = kit::setUrlOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    EXPECT_TRUE(grid.ToExcel());
+    kit::setUrlOpener(previousOpener);
+    ASSERT_EQ(opened.size(), 1);
+    const QString file = opened[0].toLocalFile();
+    EXPECT_TRUE(file.endsWith(u".xlsx"_s));
+    EXPECT_TRUE(member(file, u"xl/worksheets/sheet1.xml"_s).contains(u"Niños &amp; ñandúes"_s));
+    EXPECT_TRUE(responder.texts().isEmpty());
+    QFile::remove(file);
+}
+
+TEST_F(ExportFixture, AFileThatCannotBeWrittenIsReported)
+{
+    const QString file = path("no/such/folder/x.xlsx");
+    QString error;
+    EXPECT_FALSE(exportGrid(grid, file, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST(XlsxWriter, ControlCharactersAndLongTextsNeverBreakTheWorkbook)
+{
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString((dir / "raw.xlsx").string());
+    {
+        XlsxWriter w(file, u"Hoja: [1]"_s);
+        ASSERT_TRUE(w.isOpen());
+        w.setColumns({ { u"A"_s, 10 }, { u"B"_s, 10 } });
+        ASSERT_TRUE(w.addRow({ QString(u"a\x01" "b\x1f" "c"_s), QString(40000, u'x') }));
+        ASSERT_TRUE(w.addRow({ true, 3.25 }));
+        EXPECT_EQ(w.rowsWritten(), 3);
+        ASSERT_TRUE(w.close()) << w.error().toStdString();
+    }
+    const QString xml = member(file, u"xl/worksheets/sheet1.xml"_s);
+    EXPECT_TRUE(xml.contains(u">abc<"_s));
+    EXPECT_TRUE(xml.contains(QString(32767, u'x')));
+    EXPECT_FALSE(xml.contains(QString(32768, u'x')));
+    EXPECT_TRUE(xml.contains(u"<v>3.25</v>"_s));
+    EXPECT_TRUE(member(file, u"xl/workbook.xml"_s).contains(u"name=\"Hoja 1\""_s));
+}

@@ -1,0 +1,114 @@
+// The printer device on its own: page geometry and orientation, device
+// fonts, measuring, the recorded display list and its replay.
+#include "report_fixture.h"
+
+#include "platform/kit/printer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace reportstest;
+using namespace Qt::StringLiterals;
+using kit::TPrinter;
+
+TEST(PrinterDevice, VirtualA4GeometryTurnsWithTheOrientation)
+{
+    auto dev = TPrinter::virtualA4(TPrinter::Output::Preview, u"doc"_s);
+    ASSERT_TRUE(dev->hasDC());
+    EXPECT_FALSE(dev->canPrint());
+    EXPECT_EQ(dev->orientation(), 1);
+    EXPECT_EQ(dev->paperSize(), QSize(4961, 7016));
+    EXPECT_EQ(dev->printableRect(), QRect(100, 100, 4761, 6816));
+    EXPECT_EQ(dev->nHorzSize(), 202); // millimetres of the printable area
+    EXPECT_EQ(dev->nVertSize(), 289);
+    dev->setLandscape();
+    EXPECT_EQ(dev->orientation(), 2);
+    EXPECT_EQ(dev->paperSize(), QSize(7016, 4961));
+    EXPECT_EQ(dev->nHorzRes(), 6816);
+    EXPECT_EQ(dev->nVertRes(), 4761);
+    EXPECT_GE(dev->nHorzSize(), dev->nVertSize());
+    dev->setPortrait();
+    EXPECT_EQ(dev->nHorzRes(), 4761);
+}
+
+TEST(PrinterDevice, FontsAreScaledFromPointsToDevicePixels)
+{
+    struct Case {
+        double points;
+        int dpi;
+        int pixels;
+    };
+    const Case cases[] = { { 10, 600, 83 }, { 12, 300, 50 }, { 8, 72, 8 }, { 10, 6, 1 } };
+    for (const Case& c : cases) {
+        const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+        auto dev = TPrinter::withLayout(TPrinter::Output::Preview, layout, c.dpi, c.dpi, u"doc"_s);
+        QFont f(kFace);
+        f.setPointSizeF(c.points);
+        f.setBold(true);
+        const QFont d = dev->deviceFont(f);
+        EXPECT_EQ(d.pixelSize(), c.pixels) << c.points << " pt at " << c.dpi << " dpi";
+        EXPECT_TRUE(d.bold());
+        EXPECT_EQ(d.family(), kFace);
+    }
+}
+
+TEST(PrinterDevice, PagesRecordWhatIsDrawnAndReplayItScaled)
+{
+    auto dev = TPrinter::virtualA4(TPrinter::Output::Preview, u"doc"_s);
+    const QFont f = dev->deviceFont(QFont(kFace, 10));
+    dev->say(0, 0, u"sin página"_s, f); // no page open: ignored
+    EXPECT_EQ(dev->pageCount(), 0);
+    dev->startPage();
+    dev->say(100, 200, u"izquierda"_s, f);
+    dev->say(300, 200, u"derecha"_s, f, Qt::black, 1000, TPrinter::Right);
+    dev->say(500, 200, u"centro"_s, f, Qt::black, 1000, TPrinter::Centre);
+    dev->line(700, 0, 700, 4761, QPen(Qt::black, 8));
+    dev->fillRect(QRect(0, 6000, 4761, 816), Qt::black);
+    dev->startPage(); // ends the first
+    dev->say(0, 0, u"segunda"_s, f);
+    dev->endPage();
+    ASSERT_EQ(dev->pageCount(), 2);
+
+    const auto texts = dev->aMeta()[0].texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].pos, QPointF(200, 100));
+    EXPECT_EQ(texts[1].pos.x() + dev->textWidth(u"derecha"_s, f), 1200);
+    EXPECT_EQ(texts[2].pos.x(), 200 + (1000 - dev->textWidth(u"centro"_s, f)) / 2);
+    EXPECT_EQ(dev->font(texts[0].font), f);
+    EXPECT_EQ(texts[0].ascent, dev->textAscent(f));
+
+    // Replayed at a tenth of the size, the black band at the foot lands at
+    // the foot of the image and the text above it leaves ink near the top.
+    QImage img(477, 682, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        dev->replay(0, p, QRectF(0, 0, 476.1, 681.6));
+    }
+    EXPECT_EQ(qGray(img.pixel(200, 660)), 0);
+    EXPECT_EQ(qGray(img.pixel(200, 560)), 255);
+    int ink = 0;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 20; x < 60; ++x)
+            ink += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(ink, 5);
+
+    EXPECT_TRUE(dev->End());
+    EXPECT_EQ(dev->pageCount(), 0) << "a preview device releases its pages when it ends";
+    dev->startPage();
+    EXPECT_EQ(dev->pageCount(), 0) << "nothing is recorded after the end";
+}
+
+TEST(PrinterDevice, FittingCutsTextToTheWidthGiven)
+{
+    auto dev = TPrinter::virtualA4(TPrinter::Output::Preview, u"doc"_s);
+    const QFont f = dev->deviceFont(QFont(kFace, 10));
+    const QString text = u"Un título bastante largo para su columna"_s;
+    const int w = dev->textWidth(u"Un título"_s, f);
+    EXPECT_EQ(dev->fitText(text, f, w), u"Un título"_s);
+    EXPECT_EQ(dev->fitText(text, f, 0), QString());
+    EXPECT_EQ(dev->fitText(text, f, 100000), text);
+    EXPECT_TRUE(dev->surelyFits(u"abc"_s, f, 3 * dev->textWidth(u"W"_s, f) * 3));
+    EXPECT_FALSE(dev->surelyFits(text, f, w));
+}

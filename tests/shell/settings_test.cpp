@@ -1,0 +1,150 @@
+// The settings file: private-profile rules and the typed reads with
+// write-back of defaults.
+#include "platform/kit/ini.h"
+#include "shell/settings.h"
+#include "qt_support.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    QString ini = QString::fromStdString((dir / "kestrova.ini").string());
+};
+
+TEST_F(SettingsTest, MissingLogicalKeyIsCreatedWithItsDefault)
+{
+    EXPECT_FALSE(GETINI(ini, u"Config"_s, u"CodOblig"_s, false));
+    EXPECT_EQ(kit::PrivateProfile(ini).read(u"Config"_s, u"CodOblig"_s), u".F."_s);
+    EXPECT_TRUE(GETINI(ini, u"Config"_s, u"CodAut"_s, true));
+    EXPECT_EQ(kit::PrivateProfile(ini).read(u"Config"_s, u"CodAut"_s), u".T."_s);
+}
+
+TEST_F(SettingsTest, LogicalIsTrueOnlyForDotTInAnyCase)
+{
+    struct Case {
+        const char* stored;
+        bool def;
+        bool expected;
+        const char* afterwards;  // the stored text after the read
+    };
+    const Case cases[] = {
+        { "TRUE", false, false, ".F." },  // equals the default: written back
+        { "TRUE", true, false, "TRUE" },  // differs from the default: nothing written
+        { ".t.", false, true, ".t." },
+        { ".T.", true, true, ".T." },
+        { "T", false, false, ".F." },
+        { "1", false, false, ".F." },
+        { "", false, false, ".F." },
+    };
+    for (const Case& c : cases) {
+        writeAll(ini, QByteArray("[Config]\r\nFlag=") + c.stored + "\r\n");
+        EXPECT_EQ(GETINI(ini, u"Config"_s, u"Flag"_s, c.def), c.expected) << c.stored;
+        EXPECT_EQ(kit::PrivateProfile(ini).read(u"Config"_s, u"Flag"_s), QString::fromLatin1(c.afterwards))
+            << c.stored << " default " << c.def;
+    }
+}
+
+TEST_F(SettingsTest, TextEqualToDefaultIsRewrittenAndOtherTextIsLeftAlone)
+{
+    writeAll(ini, "[Config]\r\nDbf=C:\\Datos\\\r\n");
+    EXPECT_EQ(GETINI(ini, u"Config"_s, u"Dbf"_s, u"C:\\Datos\\"_s), u"C:\\Datos\\"_s);
+    EXPECT_EQ(readAll(ini), QByteArray("[Config]\r\nDbf=C:\\Datos\\\r\n"));
+
+    writeAll(ini, "[Config]\r\nDbf=c:\\datos\\\r\n");
+    EXPECT_EQ(GETINI(ini, u"Config"_s, u"Dbf"_s, u"C:\\Datos\\"_s), u"c:\\datos\\"_s);
+    EXPECT_EQ(readAll(ini), QByteArray("[Config]\r\nDbf=c:\\datos\\\r\n"));
+}
+
+TEST_F(SettingsTest, NumbersReadTheirLeadingDigits)
+{
+    writeAll(ini, "[config]\r\nnTop=12abc\r\nnLeft=-30\r\nMode=x\r\n");
+    EXPECT_EQ(GETINI(ini, u"Config"_s, u"nTop"_s, 0), 12);
+    EXPECT_EQ(GETINI(ini, u"CONFIG"_s, u"NLEFT"_s, 0), -30);
+    EXPECT_EQ(GETINI(ini, u"Config"_s, u"Mode"_s, 0), 0);
+    // Mode read 0, equal to the default: rewritten as a number.
+    EXPECT_EQ(kit::PrivateProfile(ini).read(u"Config"_s, u"Mode"_s), u"0"_s);
+    EXPECT_EQ(GETINI(ini, u"Config"_s, u"nBottom"_s, 768), 768);
+    EXPECT_EQ(kit::PrivateProfile(ini).read(u"Config"_s, u"nBottom"_s), u"768"_s);
+}
+
+TEST_F(SettingsTest, FileNameWithoutDotGetsIniSuffix)
+{
+    const QString bare = QString::fromStdString((dir / "tips").string());
+    SETINI(bare, u"Tips"_s, u"Next"_s, 3);
+    EXPECT_TRUE(QFile::exists(bare + u".ini"_s));
+    EXPECT_FALSE(QFile::exists(bare));
+    EXPECT_EQ(GETINI(bare, u"tips"_s, u"next"_s, 0), 3);
+}
+
+TEST_F(SettingsTest, ValueTypesAreStoredAsText)
+{
+    SETINI(ini, u"Report"_s, u"Num"_s, 51.0, 2);
+    SETINI(ini, u"Report"_s, u"Date"_s, QDate(2026, 3, 9));
+    SETINI(ini, u"Report"_s, u"Flag"_s, true);
+    SETINI(ini, u"Report"_s, u"Count"_s, 42);
+    const kit::PrivateProfile p(ini);
+    EXPECT_EQ(p.read(u"Report"_s, u"Num"_s), u"51.00"_s);
+    EXPECT_EQ(p.read(u"Report"_s, u"Date"_s), u"09-03-2026"_s);
+    EXPECT_EQ(p.read(u"Report"_s, u"Flag"_s), u".T."_s);
+    EXPECT_EQ(p.read(u"Report"_s, u"Count"_s), u"42"_s);
+    EXPECT_EQ(GETINI(ini, u"Report"_s, u"Date"_s, QDate()), QDate(2026, 3, 9));
+}
+
+TEST_F(SettingsTest, TextIsStoredAsWindows1252AndLongValuesSurvive)
+{
+    const QString text = u"Año ñandú Çédille €"_s;
+    SETINI(ini, u"Browse"_s, u"Título"_s, text);
+    EXPECT_TRUE(readAll(ini).contains("A\xF1o \xF1\x61nd\xFA \xC7\xE9\x64ille \x80"));
+    EXPECT_EQ(GETINI(ini, u"browse"_s, u"TÍTULO"_s, QString()), text);
+
+    const QString state = QString(10000, u'x') + u"end"_s;
+    SETINI(ini, u"Browse"_s, u"LiAbm-State"_s, state);
+    EXPECT_EQ(readIniString(ini, u"Browse"_s, u"LiAbm-State"_s, QString()), state);
+}
+
+TEST_F(SettingsTest, KeysKeepTheirPlaceAndSectionsCanBeRemoved)
+{
+    writeAll(ini, "; kept comment\r\n[Config]\r\nA=1\r\nB=2\r\n\r\n[Browse]\r\nX=1\r\n[Report]\r\nY=2\r\n");
+    SETINI(ini, u"config"_s, u"a"_s, 5);
+    SETINI(ini, u"Config"_s, u"C"_s, 3);
+    deleteIniSection(ini, u"BROWSE"_s);
+    EXPECT_EQ(readAll(ini), QByteArray("; kept comment\r\n[Config]\r\na=5\r\nB=2\r\nC=3\r\n\r\n[Report]\r\nY=2\r\n"));
+}
+
+TEST_F(SettingsTest, UnwritableFileDoesNotStopTheRead)
+{
+    const QString missingFolder = QString::fromStdString((dir / "no" / "such" / "kestrova.ini").string());
+    EXPECT_TRUE(GETINI(missingFolder, u"Config"_s, u"CodAut"_s, true));
+    EXPECT_FALSE(kit::TIni(missingFolder).Set(u"Config"_s, u"CodAut"_s, true));
+}
+
+TEST_F(SettingsTest, WriteLeavesNoTemporaryFile)
+{
+    SETINI(ini, u"Config"_s, u"Dbf"_s, u"x"_s);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+// Start-up and shut-down of the application object: the settings it writes,
+// the folders it creates, the rebuilds it asks for, the placement it keeps,
+// and the close that a dialog over the collection window refuses.
+#include "platform/kit/ini.h"
+#include "platform/kit/mainwindow.h"
+#include "platform/kit/responder.h"
+#include "qt_support.h"
+#include "shell/aget.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using testsupport::RecordedCall;
+
+namespace {
+
+const QStringList kRecorded = { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"DBCLOSEALL"_s,
+                                u"TIPOFDAY"_s, u"UTCONFIGAPP"_s };
+
+class StartupTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    QString folder = QString::fromStdString(dir.str()) + u'/';
+    QString ini = folder + u"kestrova.ini"_s;
+    kit::ScriptedResponder responder;
+    std::vector<RecordedCall> calls;
+    TAGet cache;
+    std::unique_ptr<TApplication> app;
+
+    StartupTest()
+    {
+        for (const QString& name : kRecorded)
+            defineEntry(name, [this, name](const QVariantList& args) {
+                calls.push_back({ name, args });
+                return QVariant(true);
+            });
+        setOAGet(&cache);
+    }
+
+    ~StartupTest() override
+    {
+        if (app && app->oWndMain)
+            app->oWndMain->setCloseCheck({});
+        setOApp(nullptr);
+        app.reset();
+        setOAGet(nullptr);
+        for (const QString& name : kRecorded)
+            undefineEntry(name);
+    }
+
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QString iniValue(const QString& section, const QString& key)
+    {
+        return kit::PrivateProfile(ini).read(section, key).value_or(u"<missing>"_s);
+    }
+
+    // Makes the data folder hold every file the start-up checks.
+    void makeAllDataFiles()
+    {
+        QDir().mkpath(folder + u"datos"_s);
+        for (const char* f : { "agenda.dbf", "agenda.cdx", "agenda.fpt", "autores.dbf", "autores.cdx",
+                               "cancion.dbf", "cancion.cdx", "candisc.dbf", "candisc.cdx", "categori.dbf",
+                               "categori.cdx", "colibros.dbf", "colibros.cdx", "editores.dbf", "editores.cdx",
+                               "idiomas.dbf", "idiomas.cdx", "intermed.dbf", "internet.dbf", "internet.cdx",
+                               "internet.fpt", "libros.dbf", "libros.cdx", "libros.fpt", "materias.dbf",
+                               "materias.cdx", "musica.dbf", "musica.cdx", "musica.fpt", "notas.dbf", "notas.cdx",
+                               "soporte.dbf", "soporte.cdx", "software.dbf", "software.cdx", "software.fpt",
+                               "videos.dbf", "videos.cdx", "videos.fpt", "ubicaci.dbf", "ubicaci.cdx" }) {
+            QFile file(folder + u"datos/"_s + QString::fromLatin1(f));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    void start()
+    {
+        app = std::make_unique<TApplication>(folder);
+        setOApp(app.get());
+        app->Show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); }));
+    }
+
+    QStringList callNames() const
+    {
+        QStringList out;
+        for (const auto& c : calls)
+            out << c.name;
+        return out;
+    }
+};
+
+TEST_F(StartupTest, FirstStartWritesKeysCreatesFoldersRebuildsAndStoresVersion)
+{
+    start();
+    for (const char* key : { "Dbf", "Zip", "Kvr", "Xml", "Pdf" }) {
+        const QString value = iniValue(u"Config"_s, QString::fromLatin1(key));
+        EXPECT_TRUE(value.startsWith(folder)) << key;
+        EXPECT_TRUE(QFileInfo(value).isDir()) << key;
+    }
+    EXPECT_EQ(iniValue(u"Config"_s, u"Dbf"_s), folder + u"datos/"_s);
+    EXPECT_EQ(iniValue(u"Config"_s, u"CodAut"_s), u".T."_s);
+    EXPECT_EQ(iniValue(u"Config"_s, u"CodOblig"_s), u".F."_s);
+    EXPECT_EQ(iniValue(u"Config"_s, u"CodZero"_s), u".F."_s);
+    EXPECT_EQ(iniValue(u"Config"_s, u"Version"_s), u"7.5"_s);
+
+    // Missing files: rebuild and quiet re-index; then the version change:
+    // rebuild and re-index with its success message; then open, close, tip.
+    EXPECT_EQ(callNames(), (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"UT_ACTUALIZAR"_s,
+                                          u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
+    EXPECT_EQ(calls[1].args, QVariantList { false });
+    EXPECT_EQ(calls[3].args, QVariantList { true });
+    EXPECT_EQ(calls[6].args, (QVariantList { folder + u"tips.ini"_s, true }));
+    EXPECT_TRUE(responder.texts().contains(u"Se ha detectado un cambio de versión.\r\nA continuación se "
+                                           "actualizarán los ficheros de la aplicación."_s));
+    EXPECT_EQ(app->oWndMain->windowTitle(), u"Kestrova 7.5"_s);
+    EXPECT_EQ(app->oWndMain->size(), QSize(1024, 768));
+}
+
+TEST_F(StartupTest, VersionComparison)
+{
+    makeAllDataFiles();
+    struct Case {
+        const char* stored;
+        bool change;
+    };
+    for (const Case& c : { Case { "7.5", false }, Case { "7.5.1", false }, Case { "7.50", false },
+                           Case { "7.4", true }, Case { "", true } }) {
+        writeIni(QByteArray("[Config]\r\nVersion=") + c.stored + "\r\n[Browse]\r\nLiAbm-State=x\r\n[Report]\r\nLIReport=1\r\n");
+        calls.clear();
+        responder.clear();
+        start();
+        EXPECT_EQ(callNames().contains(u"UT_ACTUALIZAR"_s), c.change) << c.stored;
+        EXPECT_EQ(responder.texts().size(), c.change ? 1 : 0) << c.stored;
+        EXPECT_EQ(kit::PrivateProfile(ini).sections().contains(u"Browse"_s), !c.change) << c.stored;
+        EXPECT_EQ(kit::PrivateProfile(ini).sections().contains(u"Report"_s), !c.change) << c.stored;
+        EXPECT_EQ(iniValue(u"Config"_s, u"Version"_s), u"7.5"_s);
+        app->oWndMain->setCloseCheck({});
+        setOApp(nullptr);
+        app.reset();
+    }
+}
+
+TEST_F(StartupTest, OneMissingFileRebuildsOnceAndFilesMatchInAnyCase)
+{
+    makeAllDataFiles();
+    QFile::rename(folder + u"datos/libros.dbf"_s, folder + u"datos/LIBROS.DBF"_s);
+    QFile::remove(folder + u"datos/videos.fpt"_s);
+    QFile::remove(folder + u"datos/ubicaci.cdx"_s);
+    writeIni("[Config]\r\nVersion=7.5\r\n");
+    start();
+    EXPECT_EQ(callNames(), (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s,
+                                          u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
+    EXPECT_TRUE(responder.texts().isEmpty());
+}
+
+TEST_F(StartupTest, FailedOpenKeepsTheVersionUnstored)
+{
+    makeAllDataFiles();
+    writeIni("[Config]\r\nVersion=7.4\r\n");
+    defineEntry(u"DB_OPENALL"_s, [this](const QVariantList&) {
+        calls.push_back({ u"DB_OPENALL"_s, {} });
+        return QVariant(false);
+    });
+    start();
+    EXPECT_EQ(iniValue(u"Config"_s, u"Version"_s), u"7.4"_s);
+    EXPECT_FALSE(callNames().contains(u"DBCLOSEALL"_s));
+}
+
+TEST_F(StartupTest, DataFolderThatCannotBeCreatedAsksForTheSettingsAndEndsOnCancel)
+{
+    writeIni(("[Config]\r\nDbf=" + folder + "missing/parent/datos/\r\n").toUtf8());
+    defineEntry(u"UTCONFIGAPP"_s, [this](const QVariantList& args) {
+        calls.push_back({ u"UTCONFIGAPP"_s, args });
+        // The dialog cancelled in forced mode: its message, then the end.
+        kit::ask(kit::MessageKind::Stop,
+                 u"El programa no podrá continuar mientras no corrija las rutas a los archivos del programa."_s);
+        OAPP()->ExitFromSource();
+        return QVariant(false);
+    });
+    start();
+    EXPECT_EQ(callNames(), (QStringList { u"UTCONFIGAPP"_s }));
+    EXPECT_EQ(calls[0].args, QVariantList { true });
+    ASSERT_EQ(responder.texts().size(), 2);
+    EXPECT_EQ(responder.texts()[0], u"No se han podido encontrar los ficheros de la aplicación en la ruta indicada "
+                                    "en la configuración del programa\r\nPor favor, indique la ubicación correcta en "
+                                    "la casilla 'DATOS'"_s);
+    EXPECT_FALSE(app->oWndMain->isVisible());
+    EXPECT_EQ(iniValue(u"Config"_s, u"Version"_s), u"<missing>"_s);
+}
+
+TEST_F(StartupTest, CloseIsRefusedWhileADialogIsOpenOverTheCollectionWindow)
+{
+    makeAllDataFiles();
+    writeIni("[Config]\r\nVersion=7.5\r\n");
+    start();
+    auto* collection = new QWidget(app->oWndMain->client());
+    collection->setAttribute(Qt::WA_DeleteOnClose);
+    collection->show();
+    app->oDlg = collection;
+    app->nEdit = 1;
+
+    EXPECT_FALSE(app->oWndMain->close());
+    EXPECT_TRUE(app->oWndMain->isVisible());
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_EQ(responder.texts()[0], u"No puede cambiar de mantenimiento hasta que no cierre las ventanas abiertas "
+                                    "sobre el que está manejando."_s);
+
+    app->nEdit = 0;
+    app->oWndMain->move(40, 30);
+    app->oWndMain->resize(900, 600);
+    EXPECT_TRUE(app->oWndMain->close());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return app->oDlg.isNull(); }));
+    EXPECT_EQ(iniValue(u"Config"_s, u"nRight"_s), u"900"_s);
+    EXPECT_EQ(iniValue(u"Config"_s, u"nBottom"_s), u"600"_s);
+    EXPECT_EQ(iniValue(u"Config"_s, u"Mode"_s), u"0"_s);
+    EXPECT_EQ(iniValue(u"Config"_s, u"Ribbon"_s), u"1"_s);
+}
+
+TEST_F(StartupTest, PlacementFarOffScreenIsReset)
+{
+    makeAllDataFiles();
+    writeIni("[Config]\r\nVersion=7.5\r\nnTop=-32000\r\nnLeft=-32000\r\nnRight=160\r\nnBottom=28\r\nMode=1\r\n");
+    start();
+    EXPECT_EQ(app->oWndMain->size(), QSize(1024, 768));
+    EXPECT_TRUE(app->oWndMain->windowState() & Qt::WindowMinimized);
+}
+
+TEST_F(StartupTest, StoredPlacementIsRestored)
+{
+    makeAllDataFiles();
+    writeIni("[Config]\r\nVersion=7.5\r\nnTop=50\r\nnLeft=70\r\nnRight=800\r\nnBottom=500\r\nMode=0\r\n");
+    start();
+    EXPECT_EQ(app->oWndMain->size(), QSize(800, 500));
+    EXPECT_EQ(app->oWndMain->pos(), QPoint(70, 50));
+}
+
+TEST_F(StartupTest, PlacementOffEveryScreenComesBack)
+{
+    makeAllDataFiles();
+    writeIni("[Config]\r\nVersion=7.5\r\nnTop=5000\r\nnLeft=9000\r\nnRight=800\r\nnBottom=500\r\n");
+    start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(QRect(app->oWndMain->pos(), app->oWndMain->size())));
+}
+
+TEST_F(StartupTest, ResizeWithoutCollectionWindowChangesNothing)
+{
+    makeAllDataFiles();
+    writeIni("[Config]\r\nVersion=7.5\r\n");
+    start();
+    const QSize before = app->oWndMain->client()->size();
+    RESIZEWNDMAIN();
+    EXPECT_EQ(app->oWndMain->client()->size(), before);
+    EXPECT_TRUE(app->oDlg.isNull());
+}
+
+} // namespace

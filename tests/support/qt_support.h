@@ -1,0 +1,87 @@
+// Helpers for widget tests: waiting on the event loop, and a recorder for
+// entry points called by name.
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace testsupport {
+
+// Processes events until `done` holds or `ms` pass; returns whether it held.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The modal dialog on screen, once it is shown (nullptr after 3 s).
+inline QDialog* waitForModal()
+{
+    QDialog* dlg = nullptr;
+    waitUntil([&] {
+        dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return dlg && dlg->isVisible();
+    }, 3000);
+    return dlg;
+}
+
+// Runs `command`, which opens a modal dialog, and does `act` on that dialog
+// once it is shown.
+inline void driveModal(const std::function<void()>& command, const std::function<void(QDialog*)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        if (QDialog* dlg = waitForModal())
+            act(dlg);
+    });
+    command();
+}
+
+// Clicks the button "id<N>" of the dialog itself (not one on another window).
+inline void pressButton(QDialog* dlg, int id)
+{
+    for (auto* b : dlg->findChildren<QPushButton*>(QStringLiteral("id%1").arg(id)))
+        if (b->window() == dlg) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+}
+
+inline bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct RecordedCall {
+    QString name;
+    QVariantList args;
+};
+
+} // namespace testsupport
