@@ -585,6 +585,14 @@ IndexStatus File::flush()
     return {};
 }
 
+IndexStatus File::beginChange()
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok() || marked_ || options_.durability != Durability::onClose)
+        return s;
+    return markChanging();
+}
+
 IndexStatus File::close()
 {
     if (!writable_)

@@ -119,6 +119,8 @@ public:
 
     // Writes every pending change; syncs when the options say so.
     IndexStatus flush();
+    // Puts the "being changed" mark on the disk now (onClose durability).
+    IndexStatus beginChange();
     // Flushes, syncs and removes the "being changed" mark; the file stays
     // open and usable (a later change marks it again). The destructor does
     // the same, ignoring failures.

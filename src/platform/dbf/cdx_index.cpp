@@ -439,6 +439,8 @@ IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, con
 
 IndexStatus CdxIndex::flush() { return file_->flush(); }
 
+IndexStatus CdxIndex::beginChange() { return file_->beginChange(); }
+
 IndexStatus CdxIndex::close()
 {
     std::vector<std::uint8_t>().swap(sortArena_);

@@ -68,6 +68,8 @@ public:
     // Whether the record belongs to the tag (its FOR condition holds); when
     // it does, its key in sort form is written to key (keyLength() bytes).
     bool evaluate(const RecordAccess& record, std::uint8_t* key) const;
+    // True when the tag's condition keeps deleted records out.
+    bool excludesDeleted() const { return condition_ && condition_->requiresNotDeleted(); }
 
     // The sort form of a value to seek or to bound a scope: as many bytes as
     // the value gives (text longer than the key is cut), the whole key for
@@ -157,6 +159,9 @@ public:
     // Writes pending changes (syncing them when the options say so); a
     // table's commit calls it.
     IndexStatus flush();
+    // Marks the file as being changed now (see cdx_file.h), before a change
+    // made elsewhere that the index will follow (a pack).
+    IndexStatus beginChange();
     // Writes everything, syncs and marks the file as cleanly closed (see
     // cdx_file.h); the index stays usable. The destructor does the same.
     IndexStatus close();

@@ -335,6 +335,7 @@ class NotNode final : public Node {
 public:
     explicit NotNode(NodePtr a) : Node(ValueType::logical, 0), a_(std::move(a)) { }
     bool logical(const RecordAccess& r) const override { return !a_->logical(r); }
+    const Node& operand() const { return *a_; }
 
 private:
     NodePtr a_;
@@ -347,11 +348,23 @@ public:
     {
         return and_ ? (a_->logical(r) && b_->logical(r)) : (a_->logical(r) || b_->logical(r));
     }
+    bool isAnd() const { return and_; }
+    const Node& left() const { return *a_; }
+    const Node& right() const { return *b_; }
 
 private:
     bool and_;
     NodePtr a_, b_;
 };
+
+bool excludesDeleted(const Node& n)
+{
+    if (const auto* no = dynamic_cast<const NotNode*>(&n))
+        return dynamic_cast<const DeletedNode*>(&no->operand()) != nullptr;
+    if (const auto* both = dynamic_cast<const AndOr*>(&n))
+        return both->isAnd() && (excludesDeleted(both->left()) || excludesDeleted(both->right()));
+    return false;
+}
 
 enum class CmpOp { exactEq, eq, ne, lt, le, gt, ge };
 
@@ -909,5 +922,7 @@ std::string Expression::evalString(const RecordAccess& record) const
 double Expression::evalNumber(const RecordAccess& record) const { return root_->number(record); }
 
 bool Expression::evalLogical(const RecordAccess& record) const { return root_->logical(record); }
+
+bool Expression::requiresNotDeleted() const { return root_->type() == ValueType::logical && excludesDeleted(*root_); }
 
 } // namespace dbf

@@ -78,6 +78,9 @@ public:
     double evalNumber(const RecordAccess& record) const;
     // REQUIRES: type() is logical.
     bool evalLogical(const RecordAccess& record) const;
+    // True when the expression can only hold for records not deleted: it is
+    // "! deleted()" or a chain of .AND. with that as one of its terms.
+    bool requiresNotDeleted() const;
 
 private:
     std::string text_;

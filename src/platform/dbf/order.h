@@ -48,6 +48,8 @@ public:
     // Where the order stands.
     bool eof() const { return where_ == Where::eof; }
     bool bof() const { return where_ == Where::bof; }
+    // The key (sort form) of the current entry; REQUIRES recno() != 0.
+    const std::vector<std::uint8_t>& key() const { return cursor_.key; }
     // The record of the current entry (at BOF, the first entry's); 0 at EOF
     // or between entries.
     std::uint32_t recno() const { return where_ == Where::entry || where_ == Where::bof ? cursor_.recno : 0; }

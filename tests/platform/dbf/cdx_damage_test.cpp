@@ -4,7 +4,7 @@
 #include "platform/dbf/cdx_index.h"
 
 #include "cdx_test_support.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // shared beginnings and equal keys included.
 #include "platform/dbf/key_sorter.h"
 
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

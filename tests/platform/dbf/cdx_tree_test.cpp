@@ -4,7 +4,7 @@
 // splits, merges and root changes happen all the time.
 #include "platform/dbf/cdx_tree.h"
 
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

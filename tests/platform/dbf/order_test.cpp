@@ -7,7 +7,7 @@
 #include "platform/dbf/codepage.h"
 
 #include "cdx_test_support.h"
-#include "support/test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
