@@ -49,6 +49,12 @@ bool CdxTag::evaluate(const RecordAccess& record, std::uint8_t* key) const
 {
     if (condition_ && !condition_->evalLogical(record))
         return false;
+    keyOf(record, key);
+    return key_.type() != ValueType::logical;
+}
+
+void CdxTag::keyOf(const RecordAccess& record, std::uint8_t* key) const
+{
     switch (key_.type()) {
     case ValueType::character: {
         key_.evalChars(record, reinterpret_cast<char*>(key));
@@ -68,9 +74,8 @@ bool CdxTag::evaluate(const RecordAccess& record, std::uint8_t* key) const
         break;
     }
     case ValueType::logical:
-        return false; // never made: createTag refuses logical keys
+        break; // never made: createTag refuses logical keys
     }
-    return true;
 }
 
 IndexResult<std::vector<std::uint8_t>> CdxTag::searchKey(const KeyValue& value) const

@@ -68,6 +68,8 @@ public:
     // Whether the record belongs to the tag (its FOR condition holds); when
     // it does, its key in sort form is written to key (keyLength() bytes).
     bool evaluate(const RecordAccess& record, std::uint8_t* key) const;
+    // The record's key whether or not it belongs to the tag.
+    void keyOf(const RecordAccess& record, std::uint8_t* key) const;
     // True when the tag's condition keeps deleted records out.
     bool excludesDeleted() const { return condition_ && condition_->requiresNotDeleted(); }
 
