@@ -42,6 +42,59 @@ constexpr std::array<unsigned char, 256> makeUpperTable()
 
 constexpr std::array<unsigned char, 256> kUpper = makeUpperTable();
 
+// The capitals in collation order; the small letters follow the same order
+// through the upper-casing pairs above.
+constexpr std::array<unsigned char, 43> kCapitalsInOrder { {
+    'A', 0xC1, 0xC0, 0xC4, 'B', 'C', 0xC7, 'D', 'E', 0xC9, 0xC8, 0xCB, 'F', 'G', 'H',
+    'I', 0xCD, 0xCC, 0xCF, 'J', 'K', 'L', 'M', 'N', 0xD1, 'O', 0xD3, 0xD2, 0xD6, 'P',
+    'Q', 'R', 'S', 'T', 'U', 0xDA, 0xD9, 0xDC, 'V', 'W', 'X', 'Y', 'Z',
+} };
+
+struct CollationTables {
+    std::array<unsigned char, 256> weight {};
+    std::array<unsigned char, 256> byte {};
+};
+
+// Lays the bytes out in sort order: walking 0..255, the capitals block is put
+// where 'A' stands and the small block where 'a' stands; the letters that
+// moved into a block are skipped at their own place.
+constexpr CollationTables makeCollation()
+{
+    std::array<unsigned char, 43> smallInOrder {};
+    std::array<bool, 256> inBlock {};
+    for (std::size_t i = 0; i < kCapitalsInOrder.size(); ++i) {
+        const unsigned char capital = kCapitalsInOrder[i];
+        unsigned char small = capital;
+        for (int c = 0; c < 256; ++c)
+            if (c != capital && kUpper[c] == capital)
+                small = static_cast<unsigned char>(c);
+        smallInOrder[i] = small;
+        inBlock[capital] = true;
+        inBlock[small] = true;
+    }
+    CollationTables t {};
+    int next = 0;
+    auto place = [&](unsigned char c) {
+        t.weight[c] = static_cast<unsigned char>(next);
+        t.byte[next] = c;
+        ++next;
+    };
+    for (int c = 0; c < 256; ++c) {
+        if (c == 'A') {
+            for (unsigned char cap : kCapitalsInOrder)
+                place(cap);
+        } else if (c == 'a') {
+            for (unsigned char sm : smallInOrder)
+                place(sm);
+        } else if (!inBlock[c]) {
+            place(static_cast<unsigned char>(c));
+        }
+    }
+    return t;
+}
+
+constexpr CollationTables kCollation = makeCollation();
+
 } // namespace
 
 unsigned char upperChar(unsigned char c) { return kUpper[c]; }
@@ -52,6 +105,42 @@ std::string upper(std::string_view text)
     for (char& ch : out)
         ch = static_cast<char>(kUpper[static_cast<unsigned char>(ch)]);
     return out;
+}
+
+void upperInPlace(char* text, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        text[i] = static_cast<char>(kUpper[static_cast<unsigned char>(text[i])]);
+}
+
+unsigned char collationWeight(unsigned char c) { return kCollation.weight[c]; }
+
+unsigned char collationByte(unsigned char weight) { return kCollation.byte[weight]; }
+
+void toCollationWeights(const unsigned char* src, std::size_t n, unsigned char* dst)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = kCollation.weight[src[i]];
+}
+
+void fromCollationWeights(const unsigned char* src, std::size_t n, unsigned char* dst)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = kCollation.byte[src[i]];
+}
+
+int compareCollated(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const int wa = kCollation.weight[static_cast<unsigned char>(a[i])];
+        const int wb = kCollation.weight[static_cast<unsigned char>(b[i])];
+        if (wa != wb)
+            return wa - wb;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
 }
 
 } // namespace dbf

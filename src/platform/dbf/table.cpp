@@ -1,6 +1,8 @@
 // The open table: record cache, navigation, field access and changes.
 #include "platform/dbf/table.h"
 
+#include "platform/dbf/table_index.h"
+
 #include "platform/dbf/record.h"
 #include "platform/dbf/xbase.h"
 
@@ -90,6 +92,15 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
     t->blank_ = blankRecord(h);
     t->cacheCapacity_ = static_cast<std::uint32_t>(std::max<size_t>(1, kCacheBytes / len));
     t->cur_ = t->blank_.data();
+    if (!options.noIndex) {
+        const fs::path cdx = t->indexPath();
+        if (fs::exists(cdx)) {
+            auto index = TableIndex::open(*t, cdx);
+            if (!index.ok()) return index.status();
+            t->index_ = *index;
+            t->addObserver(t->index_);
+        }
+    }
     if (Status s = t->goTop(); !s.ok()) return s;
     return t;
 }
@@ -115,6 +126,7 @@ Status Table::close()
     if (first.ok()) first = s;
     observers_.clear();
     order_.reset();
+    index_.reset();
     filter_ = nullptr;
     closed_ = true;
     dirty_ = false;
@@ -701,6 +713,163 @@ Status Table::commit()
         if (Status s = memo_->sync(); !s.ok()) return s;
     if (Status s = dbf_->commit(); !s.ok()) return s;
     return notifyCommit(false);
+}
+
+// ---------------------------------------------------------------------------
+// Index orders
+
+fs::path Table::indexPath() const { return siblingNoCase(path_, ".cdx"); }
+
+int Table::orderCount() const { return index_ ? index_->orderCount() : 0; }
+
+Status Table::selectOrder(std::string_view tagName)
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    const int n = index_ ? index_->findOrder(tagName) : -1;
+    if (n < 0)
+        return Status::notFound("no tag " + std::string(tagName) + " for " + path_.filename().string());
+    return index_->setOrder(n);
+}
+
+Status Table::selectOrder(int n)
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (!index_) {
+        if (n != 0) return Status::invalidArgument("no order " + std::to_string(n) + ": the table has no index");
+        return {};
+    }
+    return index_->setOrder(n);
+}
+
+int Table::orderNumber() const { return index_ ? index_->orderNumber() : 0; }
+
+std::string Table::orderName() const { return index_ ? index_->orderName() : std::string(); }
+
+Result<bool> Table::seek(const KeyValue& value)
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (!index_ || index_->orderNumber() == 0) return Status::invalidArgument("seek needs an index order");
+    return index_->seek(value);
+}
+
+Status Table::setTopScope(const KeyValue& value)
+{
+    return index_ ? index_->setTopScope(value) : Status {};
+}
+
+Status Table::setBottomScope(const KeyValue& value)
+{
+    return index_ ? index_->setBottomScope(value) : Status {};
+}
+
+Status Table::setScope(std::string_view text)
+{
+    if (Status s = setTopScope(KeyValue::ofText(std::string(text))); !s.ok()) return s;
+    return setBottomScope(KeyValue::ofText(std::string(text)));
+}
+
+void Table::clearScopes()
+{
+    if (index_) index_->clearScopes();
+}
+
+Result<std::uint64_t> Table::keyCount()
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (!index_) {
+        // Record order without an index: the same counting as with one.
+        if (!options_.deletedHidden && !filter_) return std::uint64_t { lastRec() };
+        const std::uint32_t home = eof_ ? 0 : recno_;
+        std::uint64_t n = 0;
+        if (Status s = goTop(); !s.ok()) return s;
+        for (; !eof_; ++n)
+            if (Status s = skip(1); !s.ok()) return s;
+        if (Status s = goTo(home); !s.ok()) return s;
+        return n;
+    }
+    return index_->keyCount();
+}
+
+Result<std::uint64_t> Table::keyPosition()
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (!index_) {
+        if (eof_ || recno_ == 0) return std::uint64_t { 0 };
+        if (!options_.deletedHidden && !filter_) return std::uint64_t { recno_ };
+        if (!visible()) return std::uint64_t { 0 };
+        const std::uint32_t home = recno_;
+        std::uint64_t n = 0;
+        if (Status s = goTop(); !s.ok()) return s;
+        while (!eof_ && recno_ != home) {
+            ++n;
+            if (Status s = skip(1); !s.ok()) return s;
+        }
+        if (Status s = goTo(home); !s.ok()) return s;
+        return n + 1;
+    }
+    return index_->keyPosition();
+}
+
+Status Table::goToKeyPosition(std::uint64_t n)
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (!index_) {
+        if (n == 0) return goTo(0);
+        if (Status s = goTop(); !s.ok()) return s;
+        return n > 1 ? skip(static_cast<long>(n - 1)) : Status {};
+    }
+    return index_->goToKeyPosition(n);
+}
+
+Status Table::createTag(const TagSpec& spec, const std::function<bool(std::uint32_t)>& progress)
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (Status s = checkWritable(); !s.ok()) return s;
+    if (Status s = flush(); !s.ok()) return s;
+    if (!index_) {
+        // The index file beside the table: opened when it is sound (its
+        // other tags stay), made anew when missing or damaged.
+        const fs::path cdx = indexPath();
+        Result<std::shared_ptr<TableIndex>> index = Status::notFound("no index");
+        if (fs::exists(cdx)) index = TableIndex::open(*this, cdx);
+        if (!index.ok()) index = TableIndex::create(*this, cdx);
+        if (!index.ok()) return index.status();
+        index_ = *index;
+        addObserver(index_);
+    }
+    return index_->createTag(spec, progress);
+}
+
+Status Table::deleteTag(std::string_view name)
+{
+    if (!index_) return Status::notFound("no tag " + std::string(name) + ": the table has no index");
+    return index_->deleteTag(name);
+}
+
+Status Table::deleteIndex()
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (Status s = flush(); !s.ok()) return s;
+    if (index_) {
+        order_.reset();
+        removeObserver(index_.get());
+        index_.reset();
+    }
+    std::error_code ec;
+    fs::remove(indexPath(), ec);
+    if (ec) return Status::ioError("cannot delete " + indexPath().string() + ": " + ec.message());
+    if (!readOnly()) return setStructuralIndexFlag(false);
+    return {};
+}
+
+Status Table::readRecords(std::uint32_t first, std::uint32_t count, char* out)
+{
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (Status s = flush(); !s.ok()) return s;
+    if (count == 0) return {};
+    if (first < 1 || first + count - 1 > lastRec())
+        return Status::invalidArgument("records outside the table");
+    return dbf_->readRecords(first, count, out);
 }
 
 Status Table::setStructuralIndexFlag(bool present)

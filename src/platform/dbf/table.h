@@ -26,6 +26,7 @@
 // Not thread-safe: one thread uses a table at a time.
 #pragma once
 
+#include "platform/dbf/cdx_index.h"
 #include "platform/dbf/date.h"
 #include "platform/dbf/dbffile.h"
 #include "platform/dbf/memo.h"
@@ -42,9 +43,11 @@
 
 namespace dbf {
 
+class TableIndex;
+
 struct OpenOptions {
     Access access = Access::readWrite; // readWrite is exclusive use
-    bool noIndex = false; // carried for the index layer: open without the structural index
+    bool noIndex = false; // open without the structural index (the .cdx beside the table)
     bool deletedHidden = true;
 };
 
@@ -53,11 +56,14 @@ public:
     using RecordFilter = std::function<bool(const Table&)>;
 
     // Opens the table at `dbfPath` with its memo file (found next to it in any
-    // case). readWrite takes the table for exclusive use: a second open, here
-    // or in another process, fails with Code::locked. Missing file or memo
-    // file: Code::notFound. Unknown version or field type: notSupported.
-    // Broken header: corruption. A memo file whose header is broken leaves the
-    // table readable with damage() set and memo reads failing.
+    // case) and, unless options.noIndex, its structural index: the .cdx of
+    // the same name, when there is one. readWrite takes the table for
+    // exclusive use: a second open, here or in another process, fails with
+    // Code::locked. Missing file or memo file: Code::notFound. Unknown version
+    // or field type: notSupported. Broken header: corruption. A memo file
+    // whose header is broken leaves the table readable with damage() set and
+    // memo reads failing. A damaged index fails the open with corruption (its
+    // message asks for a re-index; opening with noIndex still works).
     static Result<std::unique_ptr<Table>> open(
         const std::filesystem::path& dbfPath, const OpenOptions& options = {});
 
@@ -192,7 +198,47 @@ public:
     // the phantom record of the empty table.
     Status zap();
 
+    // --- Index orders (table_index.h). Orders are the tags of the
+    // structural index, numbered from 1 in creation order; 0 is record order.
+    // The walk (goTop, skip...) follows the current order within its scopes.
+    TableIndex* index() const { return index_.get(); }
+    int orderCount() const;
+    // By tag name: its first 10 characters in any case ("titulo" is TITULO,
+    // never TITULORIGI). notFound (order unchanged) when there is no such tag.
+    Status selectOrder(std::string_view tagName);
+    // By number; 0 for record order. invalidArgument outside 0..orderCount().
+    Status selectOrder(int n);
+    int orderNumber() const;
+    std::string orderName() const; // empty in record order
+    // SOFTSEEK off: true and the first visible record whose key begins with
+    // the value; false and the end when there is none.
+    Result<bool> seek(const KeyValue& value);
+    Result<bool> seek(std::string_view text) { return seek(KeyValue::ofText(std::string(text))); }
+    // Scopes of the current order, kept per tag when the order changes.
+    Status setTopScope(const KeyValue& value);
+    Status setBottomScope(const KeyValue& value);
+    Status setScope(std::string_view text); // both ends to the same text
+    void clearScopes();
+    // The number of keys in the current order's scopes and the current
+    // record's position among them (0 when it is not among them).
+    Result<std::uint64_t> keyCount();
+    Result<std::uint64_t> keyPosition();
+    // Goes to the n-th key (the end when n is outside 1..keyCount()).
+    Status goToKeyPosition(std::uint64_t n);
+    // Builds a tag over every record (the .cdx is made when missing; a tag of
+    // the same name is replaced). progress runs after each record and may
+    // return false to stop. invalidArgument names a bad expression.
+    Status createTag(const TagSpec& spec, const std::function<bool(std::uint32_t)>& progress = {});
+    Status deleteTag(std::string_view name);
+    // Closes and deletes the index file; ok when there was none.
+    Status deleteIndex();
+    // Where the structural index is (or would be).
+    std::filesystem::path indexPath() const;
+
     // --- For the index layer
+    // Reads records first..first+count-1 as the file holds them (a pending
+    // change of the current record is written first).
+    Status readRecords(std::uint32_t first, std::uint32_t count, char* out);
     // True when the current record has a change not yet written.
     bool recordChanged() const { return dirty_; }
     // The image the file holds for the current record while it has pending
@@ -233,6 +279,7 @@ private:
     std::string memoDamage_;
     std::shared_ptr<RecordSequence> order_;
     std::vector<std::shared_ptr<TableObserver>> observers_;
+    std::shared_ptr<TableIndex> index_;
     RecordFilter filter_;
 
     std::uint32_t recno_ = 0;

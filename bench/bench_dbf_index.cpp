@@ -1,0 +1,376 @@
+// Benchmark of the index half of the table engine on data shaped like the
+// books table (27 fields) with its 13 tags, at 100,000 and 1,000,000 records.
+//
+// Workloads, in this order, each timed on its own:
+//   build      create the index and build all 13 tags over every record
+//   seek       10,000 seeks on TITULO of the upper-cased title of a random
+//              record (SOFTSEEK off; every one must be found)
+//   skip       from the top of TITULO to its end, one key at a time
+//   position   1,000 moves to a random key position of TITULO, each followed
+//              by asking the key position (what the grid's scroll bar does)
+//   append     10,000 new records added to all 13 tags, the index committed
+//              (written and synced) after each one
+// and the process's peak memory at the end.
+//
+// Records are made on demand from the record number (a seeded generator),
+// so the data costs no memory and every run sees the same data. Each
+// workload prints a check value (a sum of the record numbers it met) so that
+// a change of speed can never hide a change of answers.
+//
+// Usage: bench_dbf_index [records ...]   (default: 100000 1000000)
+// Compare two builds by running both on the same machine one after the other.
+#include "platform/dbf/cdx_index.h"
+#include "platform/dbf/codepage.h"
+#include "platform/dbf/order.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+// A stopwatch giving both the wall time and the processor time of this
+// process: on a busy machine the second is the steadier figure.
+struct Stopwatch {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = cpuNow();
+
+    static double cpuNow()
+    {
+        timespec ts {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    }
+    std::string ms() const
+    {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%9.1f ms (cpu %7.1f ms)",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 1e3, (cpuNow() - cpu) * 1e3);
+        return buf;
+    }
+};
+
+struct Field {
+    const char* name;
+    char type;
+    int width;
+    int decimals;
+};
+
+// The books table's fields, in file order.
+const Field kFields[] = {
+    { "LITITULO", 'C', 70, 0 }, { "LITITORIG", 'C', 60, 0 }, { "LICODIGO", 'C', 10, 0 }, { "LIPROPIET", 'C', 40, 0 },
+    { "LIAUTOR", 'C', 60, 0 }, { "LIEDITOR", 'C', 38, 0 }, { "LIANOEDIC", 'N', 4, 0 }, { "LINUMEDIC", 'N', 3, 0 },
+    { "LIISBN", 'C', 20, 0 }, { "LIPRECIO", 'N', 9, 2 }, { "LIFCHADQ", 'D', 8, 0 }, { "LIPROVEED", 'C', 40, 0 },
+    { "LIMATERIA", 'C', 30, 0 }, { "LIIDIOMA", 'C', 15, 0 }, { "LIPRESTAD", 'C', 30, 0 }, { "LIFECHAPR", 'D', 8, 0 },
+    { "LIUBICACI", 'C', 60, 0 }, { "LICIUDAD", 'C', 15, 0 }, { "LIPAGINAS", 'N', 4, 0 }, { "LIENCUAD", 'C', 15, 0 },
+    { "LIVALORACI", 'N', 2, 0 }, { "LIFCHLEC", 'D', 8, 0 }, { "LIOBSERV", 'M', 10, 0 }, { "LICOLECC", 'C', 40, 0 },
+    { "LINUMTOMOS", 'N', 6, 0 }, { "LIESTETOMO", 'N', 6, 0 }, { "LIIMAGEN", 'C', 120, 0 },
+};
+constexpr int kFieldCount = sizeof(kFields) / sizeof(kFields[0]);
+
+const char* const kWords[] = { "el", "la", "de", "los", "amor", "guerra", "noche", "sol", "mar", "casa", "camino", "tiempo",
+    "historia", "vida", "muerte", "ciudad", "sombra", "luz", "viaje", "secreto", "jard\xEDn", "r\xEDo", "monta\xF1" "a", "ni\xF1o",
+    "coraz\xF3n", "libro", "palabra", "silencio", "invierno", "verano", "oto\xF1o", "primavera", "mundo", "reino", "isla",
+    "puerta", "espejo", "caballero", "dama", "rey", "reina", "memoria", "olvido", "fuego", "agua", "tierra", "viento",
+    "estrella", "luna", "cielo", "hombre", "mujer", "pueblo", "lengua", "canci\xF3n", "sue\xF1o", "lobo", "\xE1guila",
+    "\xE1rbol", "nieve", "lluvia", "arena", "piedra", "oro", "plata", "hierro", "cristal", "papel", "tinta" };
+const char* const kGiven[] = { "Ana", "Ana Mar\xED" "a", "Anabel", "\xC1lvaro", "Beatriz", "Carlos", "Carmen", "Dolores",
+    "Emilio", "Fernando", "Gabriel", "Hugo", "In\xE9s", "Javier", "Julia", "Luis", "Manuel", "Mar\xED" "a", "Nuria", "\xD3scar",
+    "Pablo", "Pilar", "Ram\xF3n", "Rosa", "Sergio", "Teresa", "\xDArsula", "Vicente", "Yolanda", "Zoe" };
+const char* const kFamily[] = { "Garc\xED" "a", "Mart\xEDnez", "L\xF3pez", "S\xE1nchez", "P\xE9rez", "G\xF3mez", "Mu\xF1oz",
+    "Nu\xF1\x65z", "\xC1lvarez", "Ib\xE1\xF1\x65z", "Ortega", "Delgado", "Castro", "Ruiz", "Vidal", "Zurbar\xE1n", "de la Fuente",
+    "Aznar", "Olmo", "Ejea" };
+
+// A small, fast generator seeded per record.
+struct SplitMix {
+    std::uint64_t state;
+    std::uint32_t operator()()
+    {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 16);
+    }
+};
+
+// One generated record: the bytes a table file would hold.
+class BookRecord : public dbf::RecordAccess {
+public:
+    BookRecord()
+    {
+        int offset = 1;
+        for (const Field& f : kFields) {
+            offsets_.push_back(offset);
+            offset += f.width;
+        }
+        bytes_.assign(static_cast<std::size_t>(offset), ' ');
+        base_ = bytes_.data();
+    }
+    BookRecord(const BookRecord&) = delete;
+
+    int fieldCount() const override { return kFieldCount; }
+    dbf::FieldInfo fieldInfo(int i) const override
+    {
+        return { kFields[i].name, kFields[i].type, kFields[i].width, kFields[i].decimals };
+    }
+    std::string_view fieldBytes(int i) const override
+    {
+        return std::string_view(base_ + offsets_[static_cast<std::size_t>(i)], static_cast<std::size_t>(kFields[i].width));
+    }
+    bool isDeleted() const override { return false; }
+
+    // Fills the record of number recno (always the same bytes for it).
+    void make(std::uint32_t recno)
+    {
+        SplitMix rng { recno * 0x9E3779B97F4A7C15ull };
+        base_ = bytes_.data();
+        std::fill(bytes_.begin(), bytes_.end(), ' ');
+        const auto pick = [&](auto& list) { return std::string(list[rng() % (sizeof(list) / sizeof(list[0]))]); };
+        const auto words = [&](int lo, int hi) {
+            std::string s;
+            const int n = lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+            for (int i = 0; i < n; ++i) {
+                std::string w = pick(kWords);
+                if (i == 0)
+                    w[0] = static_cast<char>(dbf::upperChar(static_cast<unsigned char>(w[0])));
+                s += (i ? " " : "") + w;
+            }
+            return s;
+        };
+        const auto person = [&]() { return pick(kFamily) + ", " + pick(kGiven); };
+        const auto date = [&]() {
+            char d[16];
+            std::snprintf(d, sizeof d, "%04u%02u%02u", 1970 + static_cast<unsigned>(rng() % 55), 1 + static_cast<unsigned>(rng() % 12),
+                1 + static_cast<unsigned>(rng() % 28));
+            return std::string(d);
+        };
+        const auto number = [&](unsigned value, int width) {
+            std::string s = std::to_string(value);
+            return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+        };
+        set(0, words(1, 6));
+        set(1, rng() % 3 ? std::string() : words(1, 5));
+        char code[16];
+        std::snprintf(code, sizeof code, "%010u", recno);
+        set(2, code);
+        set(3, rng() % 4 ? person() : std::string());
+        set(4, person());
+        set(5, "Editorial " + pick(kWords));
+        set(6, number(1900 + static_cast<unsigned>(rng() % 125), 4));
+        set(10, rng() % 10 ? date() : std::string());
+        set(12, pick(kWords));
+        const bool lent = rng() % 20 == 0;
+        set(14, lent ? person() : std::string());
+        set(15, lent || rng() % 50 == 0 ? date() : std::string());
+        set(16, "Estanter\xED" "a " + std::to_string(rng() % 40));
+        set(23, rng() % 2 ? "Colecci\xF3n " + pick(kWords) : std::string());
+    }
+
+    std::string title() const { return std::string(fieldBytes(0)); }
+    const std::string& bytes() const { return bytes_; }
+    // Shows the record held at from (not copied; it must stay there).
+    void view(const char* from) { base_ = from; }
+
+private:
+    void set(int field, const std::string& value)
+    {
+        const std::size_t w = static_cast<std::size_t>(kFields[field].width);
+        std::memcpy(bytes_.data() + offsets_[static_cast<std::size_t>(field)], value.data(), std::min(w, value.size()));
+    }
+
+    std::vector<int> offsets_;
+    std::string bytes_;
+    const char* base_ = nullptr;
+};
+
+// The records as a table file's body would hold them, written once to a
+// scratch file and read back in large sequential blocks, as a table scan
+// reads its file.
+class BookSource : public dbf::RecordSource {
+public:
+    BookSource(std::uint32_t count, const std::filesystem::path& file) : count_(count)
+    {
+        recordLength_ = record_.bytes().size();
+        std::FILE* f = std::fopen(file.string().c_str(), "w+b");
+        BookRecord r;
+        for (std::uint32_t i = 1; i <= count; ++i) {
+            r.make(i);
+            std::fwrite(r.bytes().data(), 1, recordLength_, f);
+        }
+        std::fflush(f);
+        file_ = f;
+        perBlock_ = std::max<std::size_t>(1, (256 * 1024) / recordLength_);
+    }
+    ~BookSource() { std::fclose(file_); }
+    std::uint32_t recordCount() const override { return count_; }
+    dbf::IndexResult<const dbf::RecordAccess*> record(std::uint32_t recno) override
+    {
+        if (recno < first_ || recno >= first_ + loaded_) {
+            first_ = recno;
+            block_.resize(perBlock_ * recordLength_);
+            std::fseek(file_, static_cast<long>((recno - 1) * recordLength_), SEEK_SET);
+            loaded_ = static_cast<std::uint32_t>(std::fread(block_.data(), recordLength_, perBlock_, file_));
+        }
+        record_.view(block_.data() + (recno - first_) * recordLength_);
+        return static_cast<const dbf::RecordAccess*>(&record_);
+    }
+
+private:
+    std::uint32_t count_;
+    std::size_t recordLength_ = 0, perBlock_ = 1;
+    std::FILE* file_ = nullptr;
+    std::vector<char> block_;
+    std::uint32_t first_ = 0, loaded_ = 0;
+    BookRecord record_;
+};
+
+const dbf::TagSpec kTags[] = {
+    { "CODIGO", "upper(LiCodigo)", "! deleted()", false },
+    { "TITULO", "upper(LiTitulo)", "! deleted()", false },
+    { "TITULORIGINAL", "upper(LiTitOrig)", "! deleted()", false },
+    { "AUTOR", "upper(LiAutor)+upper(LiTitulo)", "! deleted()", false },
+    { "MATERIA", "upper(LiMateria)+upper(LiTitulo)", "! deleted()", false },
+    { "PROPIETARIO", "upper(LiPropiet)+upper(LiTitulo)", "! deleted()", false },
+    { "EDITOR", "upper(LiEditor)+upper(LiTitulo)", "! deleted()", false },
+    { "ANOEDIC", "str(LiAnoEdic,4)+upper(LiTitulo)", "! deleted()", false },
+    { "COLECCION", "upper(LiColecc)+upper(LiTitulo)", "! deleted()", false },
+    { "FCHCOMPRA", "dTOs(LiFchAdq)+upper(LiTitulo)", "! deleted()", false },
+    { "FCHPRESTAMO", "dTOs(LiFechaPr)+upper(LiTitulo)", "! deleted()", false },
+    { "PRESTADOS", "dTOs(LiFechaPr)+upper(LiPrestad)", "( !empty(LiFechaPr) .AND. !empty(LiPrestad) .AND. !deleted() )", false },
+    { "UBICACION", "upper(LiUbicaci)+upper(LiTitulo)", "! deleted()", false },
+};
+
+long peakKilobytes()
+{
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+bool check(const dbf::IndexStatus& s, const char* what)
+{
+    if (!s.ok())
+        std::fprintf(stderr, "%s failed: %s\n", what, s.message().c_str());
+    return s.ok();
+}
+
+int run(std::uint32_t records, const std::filesystem::path& dir)
+{
+    std::printf("-- %u records\n", records);
+    const std::string path = (dir / "libros.cdx").string();
+    BookSource source(records, dir / "libros.body");
+    BookRecord layout;
+
+    Stopwatch start;
+    auto created = dbf::CdxIndex::create(path, layout);
+    if (!check(created.status(), "create"))
+        return 1;
+    dbf::CdxIndex& index = *created.value();
+    for (const dbf::TagSpec& spec : kTags) {
+        auto tag = index.createTag(spec, source, [](std::uint32_t) { return true; });
+        if (!check(tag.status(), spec.name.c_str()))
+            return 1;
+    }
+    std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(), static_cast<double>(std::filesystem::file_size(path)) / 1e6);
+
+    dbf::CdxTag& titulo = index.tag(static_cast<std::size_t>(index.findTag("titulo")));
+    dbf::Order order(titulo);
+    std::mt19937 rng(12345);
+    BookRecord probe;
+    std::vector<std::string> sought;
+    for (int i = 0; i < 10000; ++i) {
+        probe.make(1 + rng() % records);
+        sought.push_back(dbf::upper(probe.title()));
+    }
+    start = Stopwatch {};
+    std::uint64_t sum = 0;
+    for (const std::string& key : sought) {
+        bool found = false;
+        if (!check(order.seek(dbf::KeyValue::ofText(key), found), "seek") || !found)
+            return 1;
+        sum += order.recno();
+    }
+    std::printf("10,000 seeks      %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
+
+    start = Stopwatch {};
+    sum = 0;
+    std::uint64_t keys = 0;
+    if (!check(order.goTop(), "top"))
+        return 1;
+    while (!order.eof()) {
+        sum += order.recno();
+        ++keys;
+        if (!check(order.skip(1), "skip"))
+            return 1;
+    }
+    std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
+        static_cast<unsigned long long>(sum));
+
+    // The first position after a build costs nothing more: the build left
+    // the counts behind. Reopen so that the counts are taken from the file.
+    created.value().reset();
+    auto reopened = dbf::CdxIndex::open(path, layout, true);
+    if (!check(reopened.status(), "reopen"))
+        return 1;
+    dbf::CdxIndex& idx = *reopened.value();
+    dbf::CdxTag& tit = idx.tag(static_cast<std::size_t>(idx.findTag("titulo")));
+    dbf::Order byTitle(tit);
+    start = Stopwatch {};
+    sum = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint64_t n = 1 + rng() % records;
+        if (!check(byTitle.goToPosition(n), "go to position"))
+            return 1;
+        auto pos = byTitle.position();
+        if (!check(pos.status(), "position") || pos.value() != n)
+            return 1;
+        sum += byTitle.recno();
+    }
+    std::printf("1,000 positional  %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
+
+    start = Stopwatch {};
+    BookRecord fresh;
+    for (std::uint32_t i = 1; i <= 10000; ++i) {
+        fresh.make(records + i);
+        const dbf::KeySnapshot keysOf = idx.snapshot(fresh);
+        if (!check(idx.update(records + i, nullptr, keysOf), "append") || !check(idx.flush(), "commit"))
+            return 1;
+    }
+    std::printf("10,000 appends    %s  each followed by a commit of the index\n", start.ms().c_str());
+    for (std::size_t t = 0; t < idx.tagCount(); ++t)
+        if (!check(idx.tag(t).tree().verify({}), "verify"))
+            return 1;
+    std::printf("peak memory       %9.1f MB\n", static_cast<double>(peakKilobytes()) / 1024.0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#ifndef NDEBUG
+    std::printf("warning: built without optimisation flags of a release (NDEBUG unset)\n");
+#endif
+    std::vector<std::uint32_t> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(static_cast<std::uint32_t>(std::stoul(argv[i])));
+    if (sizes.empty())
+        sizes = { 100000, 1000000 };
+    for (std::uint32_t n : sizes) {
+        const auto dir = std::filesystem::temp_directory_path() / ("bench_dbf_index-" + std::to_string(n));
+        std::filesystem::create_directories(dir);
+        const int rc = run(n, dir);
+        std::filesystem::remove_all(dir);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}

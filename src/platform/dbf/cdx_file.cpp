@@ -1,0 +1,625 @@
+// Page access, node cache, free pages and headers of a CDX file (see
+// cdx_file.h).
+//
+// The free list: the header at offset 0 points at the first free page; each
+// free page holds the offset of the next one in its first four bytes and
+// zeros elsewhere (0 ends the list). A list whose pages do not look like that
+// was written by an engine with other habits and is left alone rather than
+// trusted, so that a foreign file's live pages can never be handed out.
+#include "platform/dbf/cdx_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dbf::cdx {
+
+namespace {
+
+IndexStatus ioError(const std::string& what, const std::string& path)
+{
+    return IndexStatus::error(IndexErrc::io, what + " " + path + ": " + std::strerror(errno));
+}
+
+bool allZero(const std::uint8_t* p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+File::File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size)
+    : fd_(fd), path_(std::move(path)), writable_(writable), options_(options), size_(size), writtenSize_(size)
+{
+}
+
+File::~File()
+{
+    if (fd_ >= 0) {
+        if (writable_ && failure_.ok())
+            close();
+        ::close(fd_);
+    }
+}
+
+IndexResult<std::unique_ptr<File>> File::open(const std::string& path, bool writable, const FileOptions& options)
+{
+    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return IndexStatus::error(IndexErrc::notFound, "no index file " + path);
+        return ioError("cannot open", path);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        IndexStatus s = ioError("cannot read", path);
+        ::close(fd);
+        return s;
+    }
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    std::unique_ptr<File> f(new File(fd, path, writable, options, size));
+    if (size < kHeaderSize + kPageSize || size % kPageSize != 0 || size > 0xFFFFFE00u)
+        return f->fail(IndexStatus::error(IndexErrc::corrupt, "size " + std::to_string(size) + " is not a whole number of pages"));
+    std::array<std::uint8_t, kPageSize> first {};
+    IndexStatus s = f->readPage(0, first.data());
+    if (!s.ok())
+        return s;
+    if (std::memcmp(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark) == 0)
+        return f->fail(IndexStatus::error(IndexErrc::corrupt, "it was being changed when the program or the machine stopped"));
+    s = f->loadFreeList();
+    if (!s.ok())
+        return s;
+    return f;
+}
+
+IndexResult<std::unique_ptr<File>> File::create(const std::string& path, const FileOptions& options)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return ioError("cannot create", path);
+    std::unique_ptr<File> f(new File(fd, path, true, options, 0));
+    // The directory: its header, then an empty root leaf.
+    f->size_ = kHeaderSize + kPageSize;
+    Header dir;
+    dir.root = kHeaderSize;
+    dir.keyLength = kTagNameLength;
+    dir.options = kOptCompact | kOptCompound | kOptDirectory;
+    const KeyFormat dirFormat { static_cast<std::uint16_t>(kTagNameLength), false, ' ' };
+    Node root;
+    root.offset = kHeaderSize;
+    root.attributes = kAttrRoot | kAttrLeaf;
+    std::array<std::uint8_t, kHeaderSize + kPageSize> image {};
+    encodeHeader(dir, image.data());
+    encodeNode(root, dirFormat, image.data() + kHeaderSize);
+    if (options.durability == Durability::onClose)
+        std::memcpy(image.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
+    f->marked_ = true; // a new file counts as being changed until closed
+    IndexStatus s = f->writePage(0, image.data(), image.size());
+    if (!s.ok())
+        return s;
+    return f;
+}
+
+IndexStatus File::fail(IndexStatus status)
+{
+    if (failure_.ok() && !status.ok()) {
+        failure_ = status;
+        if (failure_.code() == IndexErrc::corrupt)
+            failure_ = IndexStatus::error(IndexErrc::corrupt,
+                "the index " + path_ + " is damaged (" + status.message() + "); rebuild the indexes");
+    }
+    return failure_.ok() ? status : failure_;
+}
+
+IndexStatus File::requireWritable()
+{
+    if (!failure_.ok())
+        return failure_;
+    if (!writable_)
+        return IndexStatus::error(IndexErrc::invalidArgument, "index " + path_ + " is open read-only");
+    return {};
+}
+
+IndexStatus File::readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length)
+{
+    if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(length) > size_)
+        return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd_, page + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(ioError("cannot read", path_));
+        if (n == 0) {
+            // Not yet written pages of a file being built read as zeros.
+            std::memset(page + done, 0, length - done);
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+File::RawPage* File::slotOf(std::uint32_t offset)
+{
+    // As many slots as the file has pages (a power of two), up to the
+    // budget: a small index never holds a big cache. A grown file gets a
+    // bigger, empty cache.
+    const std::size_t budget = options_.pageCacheBytes / kPageSize;
+    if (budget == 0)
+        return nullptr;
+    if (pages_.size() < budget && pages_.size() * kPageSize < size_) {
+        std::size_t slots = 64;
+        while (slots < budget && slots * kPageSize < size_)
+            slots *= 2;
+        pages_.assign(std::min(slots, budget), RawPage {});
+    }
+    return &pages_[(offset / kPageSize) % pages_.size()];
+}
+
+void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
+{
+    if (offset == 0)
+        return;
+    if (RawPage* slot = slotOf(offset)) {
+        slot->offset = offset;
+        std::memcpy(slot->bytes.data(), page, kPageSize);
+    }
+}
+
+IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
+{
+    RawPage* slot = slotOf(offset);
+    if (slot && slot->offset == offset && offset != 0) {
+        std::memcpy(page, slot->bytes.data(), kPageSize);
+        return {};
+    }
+    if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kPageSize) > size_)
+        return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
+    // Read the aligned group of eight pages around it (neighbours in the
+    // file are mostly neighbours in the tree).
+    constexpr std::uint32_t kGroup = 8 * kPageSize;
+    const std::uint32_t start = offset - offset % kGroup;
+    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kGroup, size_ - start));
+    std::array<std::uint8_t, kGroup> group {};
+    IndexStatus s = readPage(start, group.data(), length);
+    if (!s.ok())
+        return s;
+    // A page whose decoded node is cached (and maybe changed) may be kept
+    // all the same: it is only read again after that node has been written,
+    // which updates its slot.
+    for (std::uint32_t at = 0; at < length; at += kPageSize)
+        keepPage(start + at, group.data() + at);
+    std::memcpy(page, group.data() + (offset - start), kPageSize);
+    return {};
+}
+
+IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
+{
+    // Keep the page cache in step with the disk.
+    if (!pages_.empty()) {
+        for (std::size_t at = 0; at < length; at += kPageSize) {
+            const std::uint32_t o = offset + static_cast<std::uint32_t>(at);
+            RawPage* slot = slotOf(o);
+            if (slot->offset != o)
+                continue;
+            if (at + kPageSize <= length)
+                std::memcpy(slot->bytes.data(), page + at, kPageSize);
+            else
+                slot->offset = 0; // partly written: forget it
+        }
+    }
+    if (!marked_ && options_.durability == Durability::onClose) {
+        IndexStatus s = markChanging();
+        if (!s.ok())
+            return s;
+    }
+    unsynced_ = true;
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd_, page + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(ioError("cannot write", path_));
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+IndexStatus File::sync()
+{
+    if (options_.durability != Durability::none && ::fdatasync(fd_) != 0)
+        return fail(ioError("cannot sync", path_));
+    unsynced_ = false;
+    return {};
+}
+
+// Puts the "being changed" mark into the first header and syncs it, before
+// any other page of this session of changes is written.
+IndexStatus File::markChanging()
+{
+    std::array<std::uint8_t, kPageSize> first {};
+    IndexStatus s = readPage(0, first.data());
+    if (!s.ok())
+        return s;
+    std::memcpy(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
+    marked_ = true; // so that the write below does not come back here
+    s = writePage(0, first.data());
+    if (!s.ok())
+        return s;
+    return sync();
+}
+
+IndexStatus File::loadFreeList()
+{
+    std::array<std::uint8_t, kPageSize> page {};
+    IndexStatus s = readPage(0, page.data());
+    if (!s.ok())
+        return s;
+    std::vector<std::uint32_t> chain;
+    std::uint32_t next = getU32(page.data() + 4);
+    const std::uint64_t maxPages = size_ / kPageSize;
+    while (next != 0 && next != kNoPage) {
+        const bool inside = next % kPageSize == 0 && next >= kHeaderSize && next + static_cast<std::uint64_t>(kPageSize) <= size_;
+        if (!inside || chain.size() >= maxPages)
+            return fail(IndexStatus::error(IndexErrc::corrupt, "damaged free page list"));
+        std::array<std::uint8_t, kPageSize> free {};
+        s = readPage(next, free.data());
+        if (!s.ok())
+            return s;
+        if (!allZero(free.data() + 4, kPageSize - 4)) {
+            chain.clear(); // not a list of this engine's making: leave it alone
+            break;
+        }
+        chain.push_back(next);
+        next = getU32(free.data());
+    }
+    std::sort(chain.begin(), chain.end());
+    if (std::adjacent_find(chain.begin(), chain.end()) != chain.end())
+        return fail(IndexStatus::error(IndexErrc::corrupt, "loop in the free page list"));
+    // Keep the on-disk order, head last.
+    freePages_.clear();
+    next = getU32(page.data() + 4);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        freePages_.push_back(next);
+        std::array<std::uint8_t, 4> link {};
+        s = readPage(next, link.data(), 4);
+        if (!s.ok())
+            return s;
+        next = getU32(link.data());
+    }
+    std::reverse(freePages_.begin(), freePages_.end());
+    freeLinked_ = freePages_.size();
+    return {};
+}
+
+IndexResult<Header> File::header(std::uint32_t offset)
+{
+    if (!failure_.ok())
+        return failure_;
+    if (auto it = pendingHeaders_.find(offset); it != pendingHeaders_.end())
+        return it->second;
+    std::array<std::uint8_t, kHeaderSize> bytes {};
+    if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kHeaderSize) > size_)
+        return fail(IndexStatus::error(IndexErrc::corrupt, "tag header " + std::to_string(offset) + " outside the file"));
+    IndexStatus s = readPage(offset, bytes.data(), bytes.size());
+    if (!s.ok())
+        return s;
+    IndexResult<Header> h = decodeHeader(bytes.data(), size_);
+    if (!h.ok() && h.status().code() == IndexErrc::corrupt)
+        return fail(IndexStatus::error(IndexErrc::corrupt, "header at " + std::to_string(offset) + ": " + h.status().message()));
+    return h;
+}
+
+IndexStatus File::setHeader(std::uint32_t offset, const Header& header)
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok())
+        return s;
+    pendingHeaders_[offset] = header;
+    return {};
+}
+
+std::size_t File::footprint(const Node& n)
+{
+    return sizeof(Node) + 64 + n.keys.capacity() + 4 * (n.recnos.capacity() + n.children.capacity());
+}
+
+IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
+{
+    if (!failure_.ok())
+        return failure_;
+    if (auto it = cache_.find(offset); it != cache_.end()) {
+        if (it->second.format.length != format.length || it->second.format.collated != format.collated)
+            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
+        it->second.lastUse = ++tick_;
+        return it->second.node;
+    }
+    std::array<std::uint8_t, kPageSize> page {};
+    IndexStatus s = readNodePage(offset, page.data());
+    if (!s.ok())
+        return s;
+    auto n = std::make_shared<Node>();
+    s = decodeNode(page.data(), offset, format, size_, *n);
+    if (!s.ok())
+        return fail(s);
+    s = evictIfNeeded();
+    if (!s.ok())
+        return s;
+    Cached& c = cache_[offset];
+    c.node = n;
+    c.format = format;
+    c.lastUse = ++tick_;
+    c.bytes = footprint(*n);
+    cacheBytes_ += c.bytes;
+    return n;
+}
+
+IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat& format)
+{
+    if (!failure_.ok())
+        return failure_;
+    if (auto it = cache_.find(offset); it != cache_.end())
+        return NodeInfo { it->second.node->attributes, static_cast<std::uint32_t>(it->second.node->count()) };
+    std::array<std::uint8_t, kPageSize> page {};
+    IndexStatus s = readNodePage(offset, page.data());
+    if (!s.ok())
+        return s;
+    const std::uint16_t attributes = getU16(page.data());
+    const std::uint32_t count = getU16(page.data() + 2);
+    const bool leaf = attributes & kAttrLeaf;
+    const std::uint32_t bytes = page[kLeafDataStart - 1];
+    if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
+        || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace)))
+        return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node"));
+    return NodeInfo { attributes, count };
+}
+
+IndexResult<std::uint32_t> File::allocatePage()
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok())
+        return s;
+    if (freePages_.empty())
+        return appendPages(1);
+    const std::uint32_t offset = freePages_.back();
+    freePages_.pop_back();
+    freeLinked_ = std::min(freeLinked_, freePages_.size());
+    freeListChanged_ = true;
+    return offset;
+}
+
+IndexResult<NodePtr> File::newNode(const KeyFormat& format, std::uint16_t attributes)
+{
+    IndexResult<std::uint32_t> page = allocatePage();
+    if (!page.ok())
+        return page.status();
+    const std::uint32_t offset = page.value();
+    IndexStatus s = evictIfNeeded();
+    if (!s.ok())
+        return s;
+    auto n = std::make_shared<Node>();
+    n->offset = offset;
+    n->attributes = attributes;
+    Cached& c = cache_[offset];
+    c.node = n;
+    c.format = format;
+    c.dirty = true;
+    dirty_.push_back(offset);
+    c.lastUse = ++tick_;
+    c.bytes = footprint(*n);
+    cacheBytes_ += c.bytes;
+    return n;
+}
+
+void File::markDirty(const NodePtr& n, const KeyFormat& format)
+{
+    auto it = cache_.find(n->offset);
+    if (it == cache_.end() || it->second.node != n) {
+        // Held nodes are never evicted, so this only follows dropCache():
+        // keep the node so that the change is written all the same.
+        Cached& c = cache_[n->offset];
+        c.node = n;
+        c.format = format;
+        c.bytes = 0;
+        it = cache_.find(n->offset);
+    }
+    if (!it->second.dirty)
+        dirty_.push_back(n->offset);
+    it->second.dirty = true;
+    it->second.lastUse = ++tick_;
+    const std::size_t bytes = footprint(*n);
+    cacheBytes_ = cacheBytes_ - it->second.bytes + bytes;
+    it->second.bytes = bytes;
+}
+
+IndexStatus File::freeNode(std::uint32_t offset)
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok())
+        return s;
+    if (auto it = cache_.find(offset); it != cache_.end()) {
+        cacheBytes_ -= it->second.bytes;
+        cache_.erase(it);
+    }
+    freePages_.push_back(offset);
+    freeListChanged_ = true;
+    return {};
+}
+
+std::uint32_t File::appendPages(std::uint32_t count)
+{
+    const std::uint32_t offset = static_cast<std::uint32_t>(size_);
+    size_ += static_cast<std::uint64_t>(count) * kPageSize;
+    return offset;
+}
+
+IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length)
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok())
+        return s;
+    return writePage(offset, data, length);
+}
+
+void File::dropCache()
+{
+    cache_.clear();
+    cacheBytes_ = 0;
+}
+
+IndexStatus File::writeNode(Cached& c)
+{
+    std::array<std::uint8_t, kPageSize> page {};
+    if (!encodeNode(*c.node, c.format, page.data()))
+        return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(c.node->offset) + " does not fit its page"));
+    IndexStatus s = writePage(c.node->offset, page.data());
+    if (s.ok())
+        c.dirty = false;
+    return s;
+}
+
+IndexStatus File::evictIfNeeded()
+{
+    const std::size_t budget = std::max<std::size_t>(options_.cacheBytes, 64 * 1024);
+    if (cacheBytes_ <= budget)
+        return {};
+    // Drop the least recently used quarter of the unheld nodes, writing the
+    // changed ones first.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> candidates;
+    candidates.reserve(cache_.size());
+    for (auto& [offset, c] : cache_)
+        if (c.node.use_count() == 1)
+            candidates.emplace_back(c.lastUse, offset);
+    // Only the oldest part needs ordering: about a third of the entries.
+    const std::size_t part = std::min(candidates.size(), candidates.size() / 3 + 1);
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(part), candidates.end());
+    candidates.resize(part);
+    const std::size_t target = budget - budget / 4;
+    for (const auto& [use, offset] : candidates) {
+        if (cacheBytes_ <= target)
+            break;
+        Cached& c = cache_[offset];
+        if (c.dirty) {
+            IndexStatus s = writeNode(c);
+            if (!s.ok())
+                return s;
+        }
+        cacheBytes_ -= c.bytes;
+        cache_.erase(offset);
+    }
+    return {};
+}
+
+IndexStatus File::flush()
+{
+    if (!failure_.ok())
+        return failure_;
+    if (!writable_)
+        return {};
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    for (std::uint32_t offset : dirty_) {
+        auto it = cache_.find(offset);
+        if (it == cache_.end() || !it->second.dirty)
+            continue; // written when it left the cache, or freed
+        IndexStatus s = writeNode(it->second);
+        if (!s.ok())
+            return s;
+    }
+    dirty_.clear();
+    if (freeListChanged_) {
+        // Write the links of the pages freed since the last flush (those
+        // below freeLinked_ are on disk already) and the list's head.
+        for (std::size_t i = freeLinked_; i < freePages_.size(); ++i) {
+            std::array<std::uint8_t, kPageSize> page {};
+            putU32(page.data(), i == 0 ? 0 : freePages_[i - 1]);
+            IndexStatus s = writePage(freePages_[i], page.data());
+            if (!s.ok())
+                return s;
+        }
+        IndexResult<Header> dir = header(0);
+        if (!dir.ok())
+            return dir.status();
+        dir->freeList = freePages_.empty() ? 0 : freePages_.back();
+        pendingHeaders_[0] = dir.value();
+        freeLinked_ = freePages_.size();
+        freeListChanged_ = false;
+    }
+    for (const auto& [offset, h] : pendingHeaders_) {
+        std::array<std::uint8_t, kHeaderSize> bytes {};
+        encodeHeader(h, bytes.data());
+        if (offset == 0 && marked_ && options_.durability == Durability::onClose)
+            std::memcpy(bytes.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
+        IndexStatus s = writePage(offset, bytes.data(), bytes.size());
+        if (!s.ok())
+            return s;
+    }
+    pendingHeaders_.clear();
+    // Pages reserved at the end but never written still belong to the file.
+    if (size_ > writtenSize_) {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_) {
+            if (!marked_ && options_.durability == Durability::onClose) {
+                IndexStatus s = markChanging();
+                if (!s.ok())
+                    return s;
+            }
+            if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
+                return fail(ioError("cannot extend", path_));
+            unsynced_ = true;
+        }
+        writtenSize_ = size_;
+    }
+    if (unsynced_ && options_.durability == Durability::everyFlush)
+        return sync();
+    return {};
+}
+
+IndexStatus File::beginChange()
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok() || marked_ || options_.durability != Durability::onClose)
+        return s;
+    return markChanging();
+}
+
+IndexStatus File::close()
+{
+    if (!writable_)
+        return failure_;
+    IndexStatus s = flush();
+    if (!s.ok())
+        return s;
+    if (unsynced_ || marked_) {
+        s = sync();
+        if (!s.ok())
+            return s;
+    }
+    if (marked_ && options_.durability == Durability::onClose) {
+        std::array<std::uint8_t, kPageSize> first {};
+        s = readPage(0, first.data());
+        if (!s.ok())
+            return s;
+        std::memset(first.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
+        s = writePage(0, first.data());
+        if (!s.ok())
+            return s;
+        s = sync();
+        if (!s.ok())
+            return s;
+    }
+    marked_ = false;
+    return {};
+}
+
+} // namespace dbf::cdx

@@ -1,0 +1,181 @@
+// The pages of one open CDX file: reading and writing 512-byte pages, a
+// bounded cache of decoded nodes, the free-page list and the headers. The
+// trees of the tags (cdx_tree.h) and the index as a whole (cdx_index.h) work
+// through this class and never touch the file themselves.
+//
+// Writes are held back: changed nodes and headers stay in memory, marked
+// dirty, until flush() writes them (nodes first, headers last). A node pushed
+// out of the cache is written first. Once a read finds damage or a write
+// fails, the file keeps that status and refuses every later request, so
+// nothing more is written through a damaged index; reopening it (or
+// re-indexing) is the way out.
+//
+// What survives a crash (Durability):
+//  * onClose (the default): before the first page of a session of changes
+//    reaches the disk, a mark saying "being changed" is written into the
+//    file's first header and synced; flushes then only write; close() syncs
+//    the pages, removes the mark and syncs again. An index that was being
+//    changed when the process or the machine stopped still has the mark and
+//    is reported damaged on its next opening, so a possibly stale index is
+//    never used: a re-index makes it again. Commits cost no sync of the
+//    index.
+//  * everyFlush: every flush ends with a sync and no mark is used. A crash
+//    in the middle of a flush can leave a damaged index that goes unnoticed
+//    until it is used.
+//  * none: never syncs (scratch files and tests).
+//
+// Not thread-safe: one File is used by one thread at a time.
+#pragma once
+
+#include "platform/dbf/cdx_format.h"
+#include "platform/dbf/index_status.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dbf::cdx {
+
+using NodePtr = std::shared_ptr<Node>;
+
+enum class Durability { onClose, everyFlush, none };
+
+struct FileOptions {
+    // Decoded nodes kept in memory, in bytes (about); at least a few pages.
+    std::size_t cacheBytes = 8u << 20;
+    // Pages kept as they are on the disk, in bytes, read eight at a time: a
+    // node missing from the decoded cache is then mostly decoded again
+    // without a system call. Each page has one slot, chosen by its offset,
+    // so keeping a page costs no search and no bookkeeping.
+    std::size_t pageCacheBytes = 16u << 20;
+    Durability durability = Durability::onClose;
+};
+
+// Where the "being changed" mark stands in the first header (a reserved
+// area that other engines leave alone) and what it holds.
+inline constexpr std::size_t kChangingMarkOffset = 496;
+inline constexpr char kChangingMark[4] = { 'O', 'P', 'E', 'N' };
+
+class File {
+public:
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens an existing file. Fails with notFound when it does not exist, io
+    // when it cannot be opened, corrupt when its size is not whole pages, its
+    // free-page list is damaged, or it still bears the "being changed" mark
+    // of a session that never closed.
+    static IndexResult<std::unique_ptr<File>> open(const std::string& path, bool writable, const FileOptions& options = {});
+    // Creates (or truncates) a file holding only an empty tag directory.
+    static IndexResult<std::unique_ptr<File>> create(const std::string& path, const FileOptions& options = {});
+
+    const std::string& path() const { return path_; }
+    bool writable() const { return writable_; }
+    std::uint64_t size() const { return size_; }
+    const FileOptions& options() const { return options_; }
+
+    // The sticky failure: ok until damage is found or a write fails.
+    const IndexStatus& failure() const { return failure_; }
+    // Records damage or an I/O failure (the first one is kept) and returns it.
+    IndexStatus fail(IndexStatus status);
+
+    // Reads the header at offset (pending changes included).
+    IndexResult<Header> header(std::uint32_t offset);
+    // Replaces the header at offset; written at the next flush.
+    IndexStatus setHeader(std::uint32_t offset, const Header& header);
+
+    // The node at offset, decoded with format: from the cache or the disk.
+    // The pointer stays valid as long as it is held; while it is held the
+    // node stays in the cache, so changes made through it are not lost.
+    IndexResult<NodePtr> node(std::uint32_t offset, const KeyFormat& format);
+    // Only the attributes and key count of the node at offset (cheap: no
+    // decoding). Fails with corrupt when the count cannot fit the node.
+    struct NodeInfo {
+        std::uint16_t attributes = 0;
+        std::uint32_t count = 0;
+    };
+    IndexResult<NodeInfo> nodeInfo(std::uint32_t offset, const KeyFormat& format);
+    // A new empty node on a free page (or a new page at the end), dirty.
+    IndexResult<NodePtr> newNode(const KeyFormat& format, std::uint16_t attributes);
+    // Marks a node changed, to be written at the next flush.
+    // REQUIRES: node came from node() or newNode() with this format.
+    void markDirty(const NodePtr& node, const KeyFormat& format);
+    // Returns the node's page to the free list (the node must not be used).
+    IndexStatus freeNode(std::uint32_t offset);
+
+    // Reserves pages at the end of the file (new headers).
+    std::uint32_t appendPages(std::uint32_t count);
+    // A page for a bulk build: from the free list, else at the end.
+    IndexResult<std::uint32_t> allocatePage();
+    // Writes bytes at offset now, bypassing the cache (bulk builds).
+    IndexStatus writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length);
+    // Forgets every cached node (after a bulk build replaced pages).
+    void dropCache();
+
+    // Writes every pending change; syncs when the options say so.
+    IndexStatus flush();
+    // Puts the "being changed" mark on the disk now (onClose durability).
+    IndexStatus beginChange();
+    // Flushes, syncs and removes the "being changed" mark; the file stays
+    // open and usable (a later change marks it again). The destructor does
+    // the same, ignoring failures.
+    IndexStatus close();
+
+    // Number of pages on the free list (for checks and tests).
+    std::size_t freePageCount() const { return freePages_.size(); }
+
+private:
+    struct Cached {
+        NodePtr node;
+        KeyFormat format;
+        bool dirty = false;
+        std::uint64_t lastUse = 0;
+        std::size_t bytes = 0;
+    };
+
+    File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size);
+    File() = delete;
+    IndexStatus readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length = kPageSize);
+    // One node's page, through the page cache.
+    IndexStatus readNodePage(std::uint32_t offset, std::uint8_t* page);
+    void keepPage(std::uint32_t offset, const std::uint8_t* page);
+    IndexStatus writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length = kPageSize);
+    IndexStatus writeNode(Cached& entry);
+    IndexStatus markChanging();
+    IndexStatus sync();
+    IndexStatus loadFreeList();
+    IndexStatus evictIfNeeded();
+    IndexStatus requireWritable();
+    static std::size_t footprint(const Node& node);
+
+    int fd_ = -1;
+    std::string path_;
+    bool writable_ = false;
+    FileOptions options_;
+    std::uint64_t size_ = 0;
+    IndexStatus failure_;
+    std::unordered_map<std::uint32_t, Cached> cache_;
+    struct RawPage {
+        std::uint32_t offset = 0; // 0: empty slot (offset 0 is a header, never cached)
+        std::array<std::uint8_t, kPageSize> bytes;
+    };
+    RawPage* slotOf(std::uint32_t offset);
+    std::vector<RawPage> pages_;
+    std::size_t cacheBytes_ = 0;
+    std::uint64_t tick_ = 0;
+    std::map<std::uint32_t, Header> pendingHeaders_;
+    std::vector<std::uint32_t> freePages_; // the free list, head last
+    std::size_t freeLinked_ = 0;           // leading free pages whose links are on disk
+    bool freeListChanged_ = false;
+    std::vector<std::uint32_t> dirty_;     // offsets marked dirty since the last flush
+    bool marked_ = false;                  // the "being changed" mark is on the disk
+    bool unsynced_ = false;                // pages written since the last sync
+    std::uint64_t writtenSize_ = 0;        // the file's length on the disk, as far as known
+};
+
+} // namespace dbf::cdx

@@ -1,0 +1,395 @@
+// Page images of the compact CDX format to and from memory (see the format
+// notes in cdx_format.h). Every decoder checks each field against the page
+// before using it: a damaged file gives a corrupt status, never a read outside
+// the page.
+#include "platform/dbf/cdx_format.h"
+
+#include "platform/dbf/codepage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace dbf::cdx {
+
+namespace {
+
+// Offsets inside a header.
+constexpr std::size_t kHdrRoot = 0;
+constexpr std::size_t kHdrFree = 4;
+constexpr std::size_t kHdrChanges = 8;
+constexpr std::size_t kHdrKeyLength = 12;
+constexpr std::size_t kHdrOptions = 14;
+constexpr std::size_t kHdrSignature = 15;
+constexpr std::size_t kHdrHeaderLength = 16;
+constexpr std::size_t kHdrPageLength = 18;
+constexpr std::size_t kHdrDescending = 502;
+constexpr std::size_t kHdrForPos = 504;
+constexpr std::size_t kHdrForLen = 506;
+constexpr std::size_t kHdrKeyPos = 508;
+constexpr std::size_t kHdrKeyLen = 510;
+constexpr std::size_t kHdrPool = 512;
+constexpr std::size_t kPoolSize = 512;
+
+// Offsets inside a leaf header.
+constexpr std::size_t kLeafFree = 12;
+constexpr std::size_t kLeafRecMask = 14;
+constexpr std::size_t kLeafDupMask = 18;
+constexpr std::size_t kLeafTrailMask = 19;
+constexpr std::size_t kLeafRecBits = 20;
+constexpr std::size_t kLeafDupBits = 21;
+constexpr std::size_t kLeafTrailBits = 22;
+constexpr std::size_t kLeafBytes = 23;
+
+IndexStatus corrupt(const std::string& what)
+{
+    return IndexStatus::error(IndexErrc::corrupt, what);
+}
+
+bool validPage(std::uint32_t offset, std::uint64_t fileSize)
+{
+    return offset % kPageSize == 0 && offset >= kPageSize && offset + static_cast<std::uint64_t>(kPageSize) <= fileSize;
+}
+
+bool validLink(std::uint32_t offset, std::uint64_t fileSize)
+{
+    return offset == kNoPage || validPage(offset, fileSize);
+}
+
+int bitsFor(std::uint32_t value)
+{
+    int bits = 0;
+    while (value) {
+        ++bits;
+        value >>= 1;
+    }
+    return bits == 0 ? 1 : bits;
+}
+
+// Trailing fill bytes of a key (sort form and raw form agree on the fill).
+std::size_t trailingFill(const std::uint8_t* key, std::size_t length, std::uint8_t fill)
+{
+    std::size_t n = 0;
+    while (n < length && key[length - 1 - n] == fill)
+        ++n;
+    return n;
+}
+
+std::size_t commonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
+{
+    std::size_t n = 0;
+    while (n < length && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+std::string expressionText(const std::uint8_t* pool, std::size_t pos, std::size_t len)
+{
+    const char* start = reinterpret_cast<const char*>(pool + pos);
+    return std::string(start, strnlen(start, len));
+}
+
+} // namespace
+
+IndexResult<Header> decodeHeader(const std::uint8_t* b, std::uint64_t fileSize)
+{
+    Header h;
+    h.root = getU32(b + kHdrRoot);
+    h.freeList = getU32(b + kHdrFree);
+    h.changes = getU32(b + kHdrChanges);
+    h.keyLength = getU16(b + kHdrKeyLength);
+    h.options = b[kHdrOptions];
+    h.descending = getU16(b + kHdrDescending) != 0;
+    if (h.keyLength == 0 || h.keyLength > kMaxKeyLength)
+        return corrupt("key length " + std::to_string(h.keyLength) + " out of range");
+    if (!(h.options & kOptCompact))
+        return corrupt("not a compact index header (options " + std::to_string(h.options) + ")");
+    if (!validPage(h.root, fileSize))
+        return corrupt("root node offset " + std::to_string(h.root) + " outside the file");
+    const std::size_t forPos = getU16(b + kHdrForPos), forLen = getU16(b + kHdrForLen);
+    const std::size_t keyPos = getU16(b + kHdrKeyPos), keyLen = getU16(b + kHdrKeyLen);
+    if (keyPos + keyLen > kPoolSize || forPos + forLen > kPoolSize)
+        return corrupt("expression texts outside the header");
+    h.keyExpression = expressionText(b + kHdrPool, keyPos, keyLen);
+    h.forExpression = expressionText(b + kHdrPool, forPos, forLen);
+    return h;
+}
+
+void encodeHeader(const Header& h, std::uint8_t* b)
+{
+    std::memset(b, 0, kHeaderSize);
+    putU32(b + kHdrRoot, h.root);
+    putU32(b + kHdrFree, h.freeList);
+    putU32(b + kHdrChanges, h.changes);
+    putU16(b + kHdrKeyLength, h.keyLength);
+    b[kHdrOptions] = h.options;
+    b[kHdrSignature] = 1;
+    putU16(b + kHdrHeaderLength, static_cast<std::uint16_t>(kHeaderSize));
+    putU16(b + kHdrPageLength, static_cast<std::uint16_t>(kPageSize));
+    putU16(b + kHdrDescending, h.descending ? 1 : 0);
+    // The pool holds the key text then the FOR text, each NUL-terminated;
+    // texts that would not fit are cut (the caller checks lengths first).
+    const std::size_t keyLen = std::min(h.keyExpression.size(), kPoolSize / 2 - 1) + 1;
+    const std::size_t forLen = std::min(h.forExpression.size(), kPoolSize - keyLen - 1) + 1;
+    std::memcpy(b + kHdrPool, h.keyExpression.data(), keyLen - 1);
+    std::memcpy(b + kHdrPool + keyLen, h.forExpression.data(), forLen - 1);
+    putU16(b + kHdrForPos, static_cast<std::uint16_t>(keyLen));
+    putU16(b + kHdrForLen, static_cast<std::uint16_t>(forLen));
+    putU16(b + kHdrKeyPos, 0);
+    putU16(b + kHdrKeyLen, static_cast<std::uint16_t>(keyLen));
+}
+
+LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno)
+{
+    const int countBits = bitsFor(keyLength);
+    const int recBits = bitsFor(maxRecno);
+    LeafLayout l;
+    for (int bytes = 3; bytes <= 4; ++bytes) {
+        if (bytes * 8 - 2 * countBits >= recBits) {
+            l.bytes = static_cast<std::uint8_t>(bytes);
+            l.dupBits = l.trailBits = static_cast<std::uint8_t>(countBits);
+            l.recBits = static_cast<std::uint8_t>(bytes * 8 - 2 * countBits);
+            return l;
+        }
+    }
+    // Long keys over many records: keep 4 bytes and narrow the two counts.
+    int each = (32 - recBits) / 2;
+    if (each >= 1) {
+        l.bytes = 4;
+        l.dupBits = l.trailBits = static_cast<std::uint8_t>(each);
+        l.recBits = static_cast<std::uint8_t>(32 - 2 * each);
+        return l;
+    }
+    l.bytes = 5;
+    each = std::min(countBits, (40 - recBits) / 2);
+    l.dupBits = l.trailBits = static_cast<std::uint8_t>(each);
+    l.recBits = static_cast<std::uint8_t>(std::min(32, 40 - 2 * each));
+    return l;
+}
+
+void toSortForm(const KeyFormat& f, const std::uint8_t* raw, std::uint8_t* out)
+{
+    if (f.collated)
+        toCollationWeights(raw, f.length, out);
+    else if (out != raw)
+        std::memcpy(out, raw, f.length);
+}
+
+void toRawForm(const KeyFormat& f, const std::uint8_t* sortForm, std::uint8_t* out)
+{
+    if (f.collated)
+        fromCollationWeights(sortForm, f.length, out);
+    else if (out != sortForm)
+        std::memcpy(out, sortForm, f.length);
+}
+
+IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n)
+{
+    // Built only when something is wrong: decoding is on every cache miss.
+    const auto where = [offset]() { return "node at " + std::to_string(offset) + ": "; };
+    n.offset = offset;
+    n.attributes = getU16(p);
+    const std::size_t count = getU16(p + 2);
+    n.left = getU32(p + 4);
+    n.right = getU32(p + 8);
+    n.keys.clear();
+    n.recnos.clear();
+    n.children.clear();
+    if (n.attributes > (kAttrRoot | kAttrLeaf))
+        return corrupt(where() + "unknown node attributes " + std::to_string(n.attributes));
+    if (!validLink(n.left, fileSize) || !validLink(n.right, fileSize) || n.left == offset || n.right == offset)
+        return corrupt(where() + "sibling pointer outside the file");
+    const std::size_t kl = f.length;
+    if (!n.leaf()) {
+        if (count == 0 || count > interiorCapacity(f.length))
+            return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
+        n.keys.resize(count * kl);
+        n.recnos.resize(count);
+        n.children.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
+            toSortForm(f, e, n.keys.data() + i * kl);
+            n.recnos[i] = getU32BE(e + kl);
+            n.children[i] = getU32BE(e + kl + 4);
+            if (!validPage(n.children[i], fileSize) || n.children[i] == offset)
+                return corrupt(where() + "child pointer outside the file");
+        }
+        return {};
+    }
+    const std::uint32_t recMask = getU32(p + kLeafRecMask);
+    const std::uint32_t dupMask = p[kLeafDupMask];
+    const std::uint32_t trailMask = p[kLeafTrailMask];
+    const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits], trailBits = p[kLeafTrailBits];
+    const std::size_t bytes = p[kLeafBytes];
+    if (count == 0) {
+        return {};
+    }
+    if (bytes == 0 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
+        return corrupt(where() + "bad leaf entry layout");
+    if (count * bytes > kLeafSpace)
+        return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
+    n.keys.resize(count * kl);
+    n.recnos.resize(count);
+    // Keys are rebuilt in sort form directly: the shared beginning comes
+    // from the previous key (already converted) and only the stored bytes
+    // need converting, since the collation maps byte by byte.
+    const std::uint8_t fillSort = f.collated ? collationWeight(f.fill) : f.fill;
+    std::size_t keyEnd = kPageSize; // stored key bytes run backwards from here
+    const std::size_t entriesEnd = kLeafDataStart + count * bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = p + kLeafDataStart + i * bytes;
+        std::uint64_t v = 0;
+        for (std::size_t k = 0; k < bytes; ++k)
+            v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
+        const std::uint32_t recno = static_cast<std::uint32_t>(v & recMask);
+        const std::size_t dup = static_cast<std::size_t>((v >> recBits) & dupMask);
+        const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & trailMask);
+        if (dup + trail > kl || (i == 0 && dup != 0))
+            return corrupt(where() + "wrong key length in entry " + std::to_string(i));
+        const std::size_t stored = kl - dup - trail;
+        if (keyEnd < entriesEnd + stored)
+            return corrupt(where() + "key bytes overlap the entries");
+        keyEnd -= stored;
+        std::uint8_t* out = n.keys.data() + i * kl;
+        if (dup > 0)
+            std::memcpy(out, out - kl, dup);
+        if (f.collated)
+            toCollationWeights(p + keyEnd, stored, out + dup);
+        else
+            std::memcpy(out + dup, p + keyEnd, stored);
+        std::memset(out + dup + stored, fillSort, trail);
+        n.recnos[i] = recno;
+    }
+    return {};
+}
+
+std::size_t leafBytes(const Node& n, const KeyFormat& f)
+{
+    if (n.count() == 0)
+        return 0;
+    std::uint32_t maxRecno = 0;
+    for (std::uint32_t r : n.recnos)
+        maxRecno = std::max(maxRecno, r);
+    const LeafLayout l = leafLayout(f.length, maxRecno);
+    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
+    const std::size_t kl = f.length;
+    std::size_t total = n.count() * l.bytes;
+    for (std::size_t i = 0; i < n.count(); ++i) {
+        const std::uint8_t* key = n.keys.data() + i * kl;
+        const std::size_t trail = std::min(trailingFill(key, kl, f.fill), trailCap);
+        const std::size_t dup = i == 0 ? 0 : std::min({ commonPrefix(key - kl, key, kl), dupCap, kl - trail });
+        total += kl - dup - trail;
+    }
+    return total;
+}
+
+bool encodeNode(const Node& n, const KeyFormat& f, std::uint8_t* p)
+{
+    std::memset(p, 0, kPageSize);
+    putU16(p, n.attributes);
+    putU16(p + 2, static_cast<std::uint16_t>(n.count()));
+    putU32(p + 4, n.left);
+    putU32(p + 8, n.right);
+    const std::size_t kl = f.length;
+    if (!n.leaf()) {
+        if (n.count() > interiorCapacity(f.length))
+            return false;
+        for (std::size_t i = 0; i < n.count(); ++i) {
+            std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
+            toRawForm(f, n.keys.data() + i * kl, e);
+            putU32BE(e + kl, n.recnos[i]);
+            putU32BE(e + kl + 4, n.children[i]);
+        }
+        return true;
+    }
+    std::uint32_t maxRecno = 0;
+    for (std::uint32_t r : n.recnos)
+        maxRecno = std::max(maxRecno, r);
+    const LeafLayout l = leafLayout(f.length, maxRecno);
+    const std::uint32_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
+    putU32(p + kLeafRecMask, l.recBits >= 32 ? 0xFFFFFFFFu : (1u << l.recBits) - 1);
+    p[kLeafDupMask] = static_cast<std::uint8_t>(dupCap);
+    p[kLeafTrailMask] = static_cast<std::uint8_t>(trailCap);
+    p[kLeafRecBits] = l.recBits;
+    p[kLeafDupBits] = l.dupBits;
+    p[kLeafTrailBits] = l.trailBits;
+    p[kLeafBytes] = l.bytes;
+    std::size_t keyEnd = kPageSize;
+    const std::size_t entriesEnd = kLeafDataStart + n.count() * l.bytes;
+    if (entriesEnd > kPageSize)
+        return false;
+    std::vector<std::uint8_t> raw(kl);
+    for (std::size_t i = 0; i < n.count(); ++i) {
+        const std::uint8_t* key = n.keys.data() + i * kl;
+        const std::size_t trail = std::min<std::size_t>(trailingFill(key, kl, f.fill), trailCap);
+        const std::size_t dup = i == 0 ? 0 : std::min<std::size_t>({ commonPrefix(key - kl, key, kl), dupCap, kl - trail });
+        const std::size_t stored = kl - dup - trail;
+        if (keyEnd < entriesEnd + stored)
+            return false;
+        keyEnd -= stored;
+        toRawForm(f, key, raw.data());
+        std::memcpy(p + keyEnd, raw.data() + dup, stored);
+        const std::uint64_t v = static_cast<std::uint64_t>(n.recnos[i]) | static_cast<std::uint64_t>(dup) << l.recBits
+            | static_cast<std::uint64_t>(trail) << (l.recBits + l.dupBits);
+        std::uint8_t* e = p + kLeafDataStart + i * l.bytes;
+        for (std::size_t k = 0; k < l.bytes; ++k)
+            e[k] = static_cast<std::uint8_t>(v >> (8 * k));
+    }
+    putU16(p + kLeafFree, static_cast<std::uint16_t>(keyEnd - entriesEnd));
+    return true;
+}
+
+std::array<std::uint8_t, 8> encodeNumber(double value)
+{
+    if (value == 0)
+        value = 0.0; // one key for both zeros
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (bits & (std::uint64_t { 1 } << 63))
+        bits = ~bits;
+    else
+        bits |= std::uint64_t { 1 } << 63;
+    std::array<std::uint8_t, 8> out {};
+    for (int i = 0; i < 8; ++i)
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * (7 - i)));
+    return out;
+}
+
+double decodeNumber(const std::uint8_t* key)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = bits << 8 | key[i];
+    if (bits & (std::uint64_t { 1 } << 63))
+        bits &= ~(std::uint64_t { 1 } << 63);
+    else
+        bits = ~bits;
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+double julianDay(const char* d)
+{
+    int y = 0, m = 0, day = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (d[i] < '0' || d[i] > '9')
+            return 0;
+        const int digit = d[i] - '0';
+        if (i < 4)
+            y = y * 10 + digit;
+        else if (i < 6)
+            m = m * 10 + digit;
+        else
+            day = day * 10 + digit;
+    }
+    if (m < 1 || m > 12 || day < 1 || day > 31)
+        return 0;
+    // Gregorian calendar date to Julian day number.
+    const int a = (14 - m) / 12;
+    const int yy = y + 4800 - a;
+    const int mm = m + 12 * a - 3;
+    return day + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+} // namespace dbf::cdx

@@ -1,0 +1,202 @@
+// The bytes of a compound CDX index file (FoxPro "compact" format) and their
+// translation to and from in-memory nodes. No file access happens here: the
+// functions take and fill 512-byte page images, so the same code serves the
+// reader, the writer and the fuzz target.
+//
+// Format notes, as this engine reads and writes them (checked against files
+// written by an independent xBase engine with the Spanish code page):
+//
+//  * The file is a sequence of 512-byte pages. Offsets are byte offsets from
+//    the start of the file, always multiples of 512. Integers in headers and
+//    node headers are little-endian; inside interior-node entries the record
+//    number and child offset are big-endian.
+//  * A header takes two pages (1024 bytes):
+//      0   root node offset            4  free-page list (0 or -1 when none)
+//      8   change counter              12 key length (u16)
+//      14  options: 0x01 unique, 0x08 has FOR, 0x20 compact, 0x40 compound,
+//          0x80 the tag directory itself
+//      15  signature (1)
+//      16  u16 header length 1024, u16 page length 512 (written by the
+//          other engine; zero in older files, so never required)
+//      502 u16 descending flag       504 u16 FOR text position in the pool
+//      506 u16 FOR text length       508 u16 key text position in the pool
+//      510 u16 key text length       512..1023 the expression pool: the key
+//          text, NUL-terminated, then the FOR text, NUL-terminated.
+//    Lengths count the terminating NUL.
+//  * The header at offset 0 describes the tag directory: a compact index
+//    whose keys are the tag names (10 bytes, blank-padded, upper case) and
+//    whose "record numbers" are the offsets of the tags' own headers. A tag's
+//    place in creation order is the order of those header offsets.
+//  * Node header: u16 attributes (1 root, 2 leaf, both may be set), u16 key
+//    count, i32 left sibling, i32 right sibling (-1 at the ends).
+//  * Interior node: from byte 12, entries of key + record number + child
+//    offset (key length + 8 bytes each, as many as fit in 500 bytes). Each
+//    entry's key and record number are the greatest of the child's subtree.
+//  * Leaf node: u16 free bytes, u32 record-number mask, u8 duplicate-count
+//    mask, u8 trailing-count mask, u8 record-number bits, u8 duplicate bits,
+//    u8 trailing bits, u8 bytes per entry; from byte 24 one little-endian
+//    entry per key packing record number | duplicates << rb | trailing <<
+//    (rb + db). The key bytes are stored from the end of the page backwards:
+//    each key keeps only what is left after dropping the bytes it shares with
+//    the previous key of the same leaf (duplicates, counted over that key's
+//    full padded value) and its trailing fill bytes (blanks for character
+//    keys, zero bytes for numeric and date keys). The first key of a leaf
+//    shares nothing. The other engine sizes the fields so that a duplicate
+//    or trailing count can reach the key length and uses 3 bytes per entry
+//    when the record numbers fit, else 4; this engine does the same and, for
+//    long keys over big tables, narrows the two counts rather than growing
+//    past 4 bytes (a count is then capped and the key simply stored longer).
+//  * Keys are stored ascending, equal keys by ascending record number. A
+//    descending tag is stored the same way and walked from its end.
+//  * Character keys are the raw Windows-1252 bytes of the key expression (not
+//    collation weights); the order among them is the code page's collation.
+//    Numeric keys are 8-byte IEEE doubles, big-endian, with the sign bit set
+//    for values >= 0 and all bits inverted for negative ones, so the bytes
+//    compare as the numbers do. Date keys are the Julian day number encoded
+//    the same way. dtos() keys are plain text (YYYYMMDD or 8 blanks).
+//  * Files written by the other engine fill leaves and interior nodes as
+//    full as they go when a tag is built; its directory header is written
+//    with a signature after the page lengths that other engines ignore.
+#pragma once
+
+#include "platform/dbf/index_status.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dbf::cdx {
+
+inline constexpr std::uint32_t kPageSize = 512;
+inline constexpr std::uint32_t kHeaderSize = 1024;    // a header and its expression pool
+inline constexpr std::uint32_t kLeafDataStart = 24;    // entries start after the leaf header
+inline constexpr std::uint32_t kLeafSpace = kPageSize - kLeafDataStart;          // 488
+inline constexpr std::uint32_t kInteriorDataStart = 12;
+inline constexpr std::uint32_t kInteriorSpace = kPageSize - kInteriorDataStart;  // 500
+inline constexpr std::uint32_t kMaxKeyLength = 240;    // two entries must fit an interior node
+inline constexpr std::uint32_t kTagNameLength = 10;
+inline constexpr std::uint32_t kNoPage = 0xFFFFFFFFu;  // -1: no sibling / no free page
+inline constexpr std::uint32_t kMaxRecno = 0x7FFFFFFFu;
+
+inline constexpr std::uint8_t kOptUnique = 0x01;
+inline constexpr std::uint8_t kOptFor = 0x08;
+inline constexpr std::uint8_t kOptCompact = 0x20;
+inline constexpr std::uint8_t kOptCompound = 0x40;
+inline constexpr std::uint8_t kOptDirectory = 0x80;
+
+inline constexpr std::uint16_t kAttrRoot = 1;
+inline constexpr std::uint16_t kAttrLeaf = 2;
+
+// How the keys of one tag are stored and compared. Keys are kept in memory in
+// "sort form": for collated (character) keys each byte is replaced by its
+// collation weight, so memcmp gives the tag's order; other keys are raw.
+struct KeyFormat {
+    std::uint16_t length = 0;
+    bool collated = false;
+    std::uint8_t fill = ' '; // trailing byte dropped by compression (raw and sort form alike)
+};
+
+// One header (tag directory or tag).
+struct Header {
+    std::uint32_t root = 0;
+    std::uint32_t freeList = 0;
+    std::uint32_t changes = 0;
+    std::uint16_t keyLength = 0;
+    std::uint8_t options = kOptCompact | kOptCompound;
+    bool descending = false;
+    std::string keyExpression;
+    std::string forExpression;
+};
+
+// Reads a header from 1024 bytes. Fails with corrupt when a field cannot be
+// right (key length 0 or above 240, not a compact index, a root that is not a
+// page inside fileSize, expression texts outside their pool).
+IndexResult<Header> decodeHeader(const std::uint8_t* bytes, std::uint64_t fileSize);
+
+// Writes a header into 1024 bytes (everything not named above is zero).
+void encodeHeader(const Header& header, std::uint8_t* bytes);
+
+// A node decoded into memory, keys in sort form.
+struct Node {
+    std::uint32_t offset = 0;
+    std::uint16_t attributes = 0;
+    std::uint32_t left = kNoPage;
+    std::uint32_t right = kNoPage;
+    std::vector<std::uint8_t> keys;       // count() keys of the format's length, back to back
+    std::vector<std::uint32_t> recnos;    // record number of each key
+    std::vector<std::uint32_t> children;  // interior nodes: child offset of each entry
+
+    bool leaf() const { return (attributes & kAttrLeaf) != 0; }
+    bool root() const { return (attributes & kAttrRoot) != 0; }
+    std::size_t count() const { return recnos.size(); }
+};
+
+// Decodes the page at offset. Fails with corrupt, naming the reason, when the
+// page cannot be a node of this format: unknown attributes, a key count
+// beyond what the page holds, entry fields wider than their bytes, duplicate
+// or trailing counts beyond the key, key bytes overlapping the entries, or
+// pointers that are not pages inside fileSize.
+IndexStatus decodeNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
+    std::uint64_t fileSize, Node& out);
+
+// Bytes that a leaf holding these entries needs (entries and stored keys);
+// it fits a page when the result is at most kLeafSpace.
+std::size_t leafBytes(const Node& node, const KeyFormat& format);
+
+// The most entries an interior node of this key length holds.
+inline std::size_t interiorCapacity(std::uint16_t keyLength) { return kInteriorSpace / (keyLength + 8u); }
+
+// Writes a node into a 512-byte page. Returns false, writing nothing
+// meaningful, when a leaf's entries do not fit or an interior node holds more
+// entries than its capacity.
+bool encodeNode(const Node& node, const KeyFormat& format, std::uint8_t* page);
+
+// The packing of leaf entries chosen for a key length and the greatest record
+// number stored in the leaf.
+struct LeafLayout {
+    std::uint8_t recBits = 0, dupBits = 0, trailBits = 0, bytes = 0;
+};
+LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
+
+// Converts a key between raw bytes and sort form.
+void toSortForm(const KeyFormat& format, const std::uint8_t* raw, std::uint8_t* sortForm);
+void toRawForm(const KeyFormat& format, const std::uint8_t* sortForm, std::uint8_t* raw);
+
+// The sortable 8-byte form of a number (numeric keys) and its inverse.
+std::array<std::uint8_t, 8> encodeNumber(double value);
+double decodeNumber(const std::uint8_t* key);
+
+// The Julian day number of a YYYYMMDD date, 0 for a blank or invalid one.
+double julianDay(const char* yyyymmdd);
+
+// Little- and big-endian helpers shared by the index modules.
+inline std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t getU32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16
+        | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline std::uint32_t getU32BE(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 | static_cast<std::uint32_t>(p[2]) << 8
+        | static_cast<std::uint32_t>(p[3]);
+}
+inline void putU16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void putU32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void putU32BE(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
+}
+
+} // namespace dbf::cdx

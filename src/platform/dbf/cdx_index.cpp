@@ -1,0 +1,455 @@
+// A table's compound index: tag directory, tags, builds and upkeep (see
+// cdx_index.h).
+#include "platform/dbf/cdx_index.h"
+
+#include "platform/dbf/codepage.h"
+#include "platform/dbf/key_sorter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace dbf {
+
+namespace {
+
+constexpr cdx::KeyFormat kDirectoryFormat { static_cast<std::uint16_t>(cdx::kTagNameLength), false, ' ' };
+
+std::string folderOf(const std::string& path)
+{
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+std::string directoryKey(const std::string& name)
+{
+    std::string key = name;
+    key.resize(cdx::kTagNameLength, ' ');
+    return key;
+}
+
+} // namespace
+
+std::string normalTagName(std::string_view name)
+{
+    std::string out;
+    for (char c : name.substr(0, cdx::kTagNameLength))
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// ---- CdxTag ----
+
+bool CdxTag::evaluate(const RecordAccess& record, std::uint8_t* key) const
+{
+    if (condition_ && !condition_->evalLogical(record))
+        return false;
+    keyOf(record, key);
+    return key_.type() != ValueType::logical;
+}
+
+void CdxTag::keyOf(const RecordAccess& record, std::uint8_t* key) const
+{
+    switch (key_.type()) {
+    case ValueType::character: {
+        key_.evalChars(record, reinterpret_cast<char*>(key));
+        cdx::toSortForm(format_, key, key);
+        break;
+    }
+    case ValueType::numeric: {
+        const auto bytes = cdx::encodeNumber(key_.evalNumber(record));
+        std::memcpy(key, bytes.data(), bytes.size());
+        break;
+    }
+    case ValueType::date: {
+        char date[8];
+        key_.evalChars(record, date);
+        const auto bytes = cdx::encodeNumber(cdx::julianDay(date));
+        std::memcpy(key, bytes.data(), bytes.size());
+        break;
+    }
+    case ValueType::logical:
+        break; // never made: createTag refuses logical keys
+    }
+}
+
+IndexResult<std::vector<std::uint8_t>> CdxTag::searchKey(const KeyValue& value) const
+{
+    std::vector<std::uint8_t> out;
+    switch (key_.type()) {
+    case ValueType::character: {
+        if (value.number)
+            return IndexStatus::error(IndexErrc::invalidArgument, "tag " + name_ + " holds text, not numbers");
+        const std::size_t n = std::min<std::size_t>(value.text.size(), format_.length);
+        out.assign(value.text.begin(), value.text.begin() + static_cast<std::ptrdiff_t>(n));
+        if (format_.collated)
+            toCollationWeights(out.data(), out.size(), out.data());
+        return out;
+    }
+    case ValueType::numeric: {
+        if (!value.number)
+            return IndexStatus::error(IndexErrc::invalidArgument, "tag " + name_ + " holds numbers, not text");
+        const auto bytes = cdx::encodeNumber(*value.number);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    case ValueType::date: {
+        double day = value.number ? *value.number : 0;
+        if (!value.number) {
+            if (value.text.size() < 8)
+                return IndexStatus::error(IndexErrc::invalidArgument, "a date is sought as YYYYMMDD");
+            day = cdx::julianDay(value.text.data());
+        }
+        const auto bytes = cdx::encodeNumber(day);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    case ValueType::logical:
+        break;
+    }
+    return IndexStatus::error(IndexErrc::notSupported, "tag " + name_ + " has no usable key");
+}
+
+// ---- CdxIndex ----
+
+CdxIndex::CdxIndex(std::unique_ptr<cdx::File> file, const RecordLayout& layout, const IndexOptions& options)
+    : file_(std::move(file)), layout_(layout), options_(options)
+{
+}
+
+CdxIndex::~CdxIndex() = default; // the file closes itself
+
+IndexResult<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, const RecordLayout& layout, bool writable,
+    const IndexOptions& options)
+{
+    IndexResult<std::unique_ptr<cdx::File>> file = cdx::File::open(path, writable, options.file);
+    if (!file.ok())
+        return file.status();
+    std::unique_ptr<CdxIndex> index(new CdxIndex(std::move(file.value()), layout, options));
+    IndexStatus s = index->loadTags();
+    if (!s.ok())
+        return s;
+    return index;
+}
+
+IndexResult<std::unique_ptr<CdxIndex>> CdxIndex::create(const std::string& path, const RecordLayout& layout,
+    const IndexOptions& options)
+{
+    IndexResult<std::unique_ptr<cdx::File>> file = cdx::File::create(path, options.file);
+    if (!file.ok())
+        return file.status();
+    std::unique_ptr<CdxIndex> index(new CdxIndex(std::move(file.value()), layout, options));
+    IndexStatus s = index->loadTags();
+    if (!s.ok())
+        return s;
+    return index;
+}
+
+IndexStatus CdxIndex::removeFile(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return IndexStatus::error(IndexErrc::io, "cannot delete " + path + ": " + std::strerror(errno));
+    return {};
+}
+
+IndexStatus CdxIndex::loadTags()
+{
+    directory_ = std::make_unique<cdx::Tree>(*file_, 0, kDirectoryFormat);
+    IndexStatus s = directory_->open();
+    if (!s.ok())
+        return file_->fail(s);
+    if (!(directory_->header().options & cdx::kOptCompound))
+        return IndexStatus::error(IndexErrc::notSupported, file_->path() + " is not a compound index");
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    s = directory_->verify([&](const std::uint8_t* key, std::uint32_t offset) {
+        entries.emplace_back(offset, normalTagName(std::string_view(reinterpret_cast<const char*>(key), cdx::kTagNameLength)));
+    });
+    if (!s.ok())
+        return s;
+    // Creation order is the order of the tags' headers in the file.
+    std::sort(entries.begin(), entries.end());
+    tags_.clear();
+    for (const auto& [offset, name] : entries) {
+        if (offset < cdx::kHeaderSize || offset % cdx::kPageSize != 0)
+            return file_->fail(IndexStatus::error(IndexErrc::corrupt, "tag " + name + " has no header"));
+        IndexResult<cdx::Header> h = file_->header(offset);
+        if (!h.ok())
+            return h.status();
+        IndexResult<std::unique_ptr<CdxTag>> tag = makeTag(name, offset, h.value(), true);
+        if (!tag.ok()) {
+            if (tag.status().code() == IndexErrc::corrupt)
+                return tag.status();
+            return file_->fail(IndexStatus::error(IndexErrc::corrupt, "tag " + name + ": " + tag.status().message()));
+        }
+        tags_.push_back(std::move(tag.value()));
+    }
+    ++generation_;
+    return {};
+}
+
+IndexResult<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, std::uint32_t headerOffset,
+    const cdx::Header& header, bool fromFile) const
+{
+    auto tag = std::make_unique<CdxTag>();
+    tag->name_ = name;
+    IndexResult<Expression> key = Expression::parse(header.keyExpression, layout_);
+    if (!key.ok())
+        return key.status();
+    tag->key_ = key.value();
+    if (!header.forExpression.empty()) {
+        IndexResult<Expression> cond = Expression::parse(header.forExpression, layout_);
+        if (!cond.ok())
+            return cond.status();
+        if (cond->type() != ValueType::logical)
+            return IndexStatus::error(IndexErrc::invalidArgument,
+                "invalid expression '" + header.forExpression + "': a condition must be logical");
+        tag->condition_ = cond.value();
+    }
+    switch (tag->key_.type()) {
+    case ValueType::character:
+        if (tag->key_.width() < 1 || tag->key_.width() > static_cast<int>(cdx::kMaxKeyLength))
+            return IndexStatus::error(IndexErrc::invalidArgument, "invalid expression '" + header.keyExpression + "': a key of "
+                    + std::to_string(tag->key_.width()) + " characters (1 to 240 are possible)");
+        tag->format_ = { static_cast<std::uint16_t>(tag->key_.width()), true, ' ' };
+        break;
+    case ValueType::numeric:
+    case ValueType::date:
+        tag->format_ = { 8, false, 0 };
+        break;
+    case ValueType::logical:
+        return IndexStatus::error(IndexErrc::invalidArgument,
+            "invalid expression '" + header.keyExpression + "': a logical value is not a key");
+    }
+    tag->tree_ = std::make_unique<cdx::Tree>(*file_, headerOffset, tag->format_);
+    if (fromFile) {
+        IndexStatus s = tag->tree_->open();
+        if (!s.ok())
+            return s;
+    }
+    return tag;
+}
+
+int CdxIndex::findTag(std::string_view name) const
+{
+    const std::string wanted = normalTagName(name);
+    for (std::size_t i = 0; i < tags_.size(); ++i)
+        if (tags_[i]->name() == wanted)
+            return static_cast<int>(i);
+    return -1;
+}
+
+IndexStatus CdxIndex::directoryInsert(const std::string& name, std::uint32_t headerOffset)
+{
+    const std::string key = directoryKey(name);
+    return directory_->insert(reinterpret_cast<const std::uint8_t*>(key.data()), headerOffset);
+}
+
+IndexStatus CdxIndex::directoryErase(const std::string& name, std::uint32_t headerOffset)
+{
+    const std::string key = directoryKey(name);
+    IndexStatus s = directory_->erase(reinterpret_cast<const std::uint8_t*>(key.data()), headerOffset);
+    if (s.code() == IndexErrc::notFound)
+        return file_->fail(IndexStatus::error(IndexErrc::corrupt, "tag " + name + " missing from the tag directory"));
+    return s;
+}
+
+IndexStatus CdxIndex::fillTag(CdxTag& tag, RecordSource& source, const std::function<bool(std::uint32_t)>& progress, bool* stopped)
+{
+    KeySorter sorter(tag.keyLength(), options_.sortBudget, folderOf(file_->path()), sortArena_);
+    std::vector<std::uint8_t> key(tag.keyLength());
+    const std::uint32_t count = source.recordCount();
+    sorter.expect(count);
+    for (std::uint32_t recno = 1; recno <= count; ++recno) {
+        IndexResult<const RecordAccess*> record = source.record(recno);
+        if (!record.ok())
+            return record.status();
+        if (tag.evaluate(*record.value(), key.data())) {
+            IndexStatus s = sorter.add(key.data(), recno);
+            if (!s.ok())
+                return s;
+        }
+        if (progress && !progress(recno)) {
+            if (stopped)
+                *stopped = true;
+            break;
+        }
+    }
+    IndexStatus s = sorter.finish();
+    if (!s.ok())
+        return s;
+    return tag.tree().build(sorter.source(), std::max<std::uint32_t>(count, 1));
+}
+
+IndexResult<CdxTag*> CdxIndex::createTag(const TagSpec& spec, RecordSource& source,
+    const std::function<bool(std::uint32_t)>& progress, bool* stopped)
+{
+    if (!file_->failure().ok())
+        return file_->failure();
+    if (stopped)
+        *stopped = false;
+    const std::string name = normalTagName(spec.name);
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+        return IndexStatus::error(IndexErrc::invalidArgument, "invalid tag name '" + spec.name + "'");
+    cdx::Header header;
+    header.keyExpression = spec.keyExpression;
+    header.forExpression = spec.forExpression;
+    header.descending = spec.descending;
+    header.options = cdx::kOptCompact | cdx::kOptCompound | (spec.forExpression.empty() ? 0 : cdx::kOptFor);
+    if (spec.keyExpression.size() > 220 || spec.forExpression.size() > 250)
+        return IndexStatus::error(IndexErrc::invalidArgument, "expression too long for tag " + name);
+
+    // Parse first, so that a bad expression changes nothing.
+    IndexResult<std::unique_ptr<CdxTag>> made = makeTag(name, 0, header, false);
+    if (!made.ok())
+        return made.status();
+    header.keyLength = made.value()->format_.length;
+
+    const int existing = findTag(name);
+    std::uint32_t offset = 0;
+    std::size_t position = tags_.size();
+    if (existing >= 0) {
+        // Replace in place: same header, so the tag keeps its place.
+        position = static_cast<std::size_t>(existing);
+        offset = tags_[position]->tree().headerOffset();
+        IndexStatus s = tags_[position]->tree().releasePages();
+        if (!s.ok())
+            return s;
+    } else {
+        offset = file_->appendPages(2);
+        IndexStatus s = directoryInsert(name, offset);
+        if (!s.ok())
+            return s;
+    }
+    made.value()->tree_ = std::make_unique<cdx::Tree>(*file_, offset, made.value()->format_);
+    IndexStatus s = made.value()->tree().setHeader(header);
+    if (!s.ok())
+        return s;
+    CdxTag* tag = made.value().get();
+    if (existing >= 0)
+        tags_[position] = std::move(made.value());
+    else
+        tags_.push_back(std::move(made.value()));
+    ++generation_;
+    s = fillTag(*tag, source, progress, stopped);
+    if (!s.ok()) {
+        // A tag that could not be built is removed rather than left partial.
+        if (file_->failure().ok())
+            deleteTag(name);
+        return s;
+    }
+    s = file_->flush();
+    if (!s.ok())
+        return s;
+    return tag;
+}
+
+IndexStatus CdxIndex::deleteTag(std::string_view name)
+{
+    if (!file_->failure().ok())
+        return file_->failure();
+    const int i = findTag(name);
+    if (i < 0)
+        return IndexStatus::error(IndexErrc::notFound, "no tag " + std::string(name) + " in " + file_->path());
+    CdxTag& tag = *tags_[static_cast<std::size_t>(i)];
+    IndexStatus s = directoryErase(tag.name(), tag.tree().headerOffset());
+    if (!s.ok())
+        return s;
+    s = tag.tree().destroy();
+    if (!s.ok())
+        return s;
+    tags_.erase(tags_.begin() + i);
+    ++generation_;
+    return file_->flush();
+}
+
+std::vector<TagSpec> CdxIndex::specs() const
+{
+    std::vector<TagSpec> out;
+    for (const auto& t : tags_)
+        out.push_back({ t->name(), t->keyExpression(), t->forExpression(), t->descending() });
+    return out;
+}
+
+IndexStatus CdxIndex::buildCopy(const std::string& path, RecordSource& source) const
+{
+    IndexResult<std::unique_ptr<CdxIndex>> copy = create(path, layout_, options_);
+    if (!copy.ok())
+        return copy.status();
+    for (const TagSpec& spec : specs()) {
+        IndexResult<CdxTag*> t = copy.value()->createTag(spec, source);
+        if (!t.ok())
+            return t.status();
+    }
+    return copy.value()->close();
+}
+
+KeySnapshot CdxIndex::snapshot(const RecordAccess& record) const
+{
+    KeySnapshot snap;
+    snap.generation_ = generation_;
+    std::size_t total = 0;
+    for (const auto& t : tags_) {
+        snap.offsets_.push_back(total);
+        total += t->keyLength();
+    }
+    snap.keys_.resize(total);
+    snap.member_.resize(tags_.size());
+    for (std::size_t i = 0; i < tags_.size(); ++i)
+        snap.member_[i] = tags_[i]->evaluate(record, snap.keys_.data() + snap.offsets_[i]) ? 1 : 0;
+    return snap;
+}
+
+IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, const KeySnapshot& after)
+{
+    if (!file_->failure().ok())
+        return file_->failure();
+    if (!sortArena_.empty())
+        std::vector<std::uint8_t>().swap(sortArena_); // builds are over
+    if (after.generation_ != generation_ || (before && before->generation_ != generation_))
+        return IndexStatus::error(IndexErrc::invalidArgument, "the tags changed between the two snapshots of a record");
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+        CdxTag& tag = *tags_[i];
+        const bool was = before && before->member(i);
+        const bool is = after.member(i);
+        if (was && is && std::memcmp(before->key(i), after.key(i), tag.keyLength()) == 0)
+            continue;
+        if (was) {
+            IndexStatus s = tag.tree().erase(before->key(i), recno);
+            if (s.code() == IndexErrc::notFound && !tag.unique())
+                return file_->fail(IndexStatus::error(IndexErrc::corrupt,
+                    "record " + std::to_string(recno) + " is missing from tag " + tag.name()));
+            if (!s.ok() && s.code() != IndexErrc::notFound)
+                return s;
+        }
+        if (is) {
+            if (tag.unique()) {
+                // A unique tag keeps the first record of each key only.
+                cdx::Cursor c;
+                IndexStatus s = tag.tree().seek(after.key(i), tag.keyLength(), 0, c);
+                if (!s.ok())
+                    return s;
+                if (c.valid() && std::memcmp(c.key.data(), after.key(i), tag.keyLength()) == 0)
+                    continue;
+            }
+            IndexStatus s = tag.tree().insert(after.key(i), recno);
+            if (!s.ok())
+                return s;
+        }
+    }
+    return {};
+}
+
+IndexStatus CdxIndex::flush() { return file_->flush(); }
+
+IndexStatus CdxIndex::beginChange() { return file_->beginChange(); }
+
+IndexStatus CdxIndex::close()
+{
+    std::vector<std::uint8_t>().swap(sortArena_);
+    return file_->close();
+}
+
+} // namespace dbf

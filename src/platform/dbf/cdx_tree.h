@@ -1,0 +1,170 @@
+// The B+tree of one tag of a CDX file (or of its tag directory): lookups in
+// key order, walking, counting, inserting and removing keys, building from a
+// sorted stream, and a full structural check.
+//
+// The tree works in its stored order, which is ascending by key and then by
+// record number; the direction of descending tags is the order layer's
+// business (order.h). Keys are in sort form (cdx_format.h).
+//
+// Counting: the position of a key and the key at a position are answered
+// through a count of keys per subtree, kept for the interior nodes that have
+// been visited and updated in place by every change, so that a position is a
+// walk from the root to one leaf. The counts take about four bytes per leaf.
+//
+// Not thread-safe; a Tree belongs to one File and is used by one thread.
+#pragma once
+
+#include "platform/dbf/cdx_file.h"
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace dbf::cdx {
+
+// A place in a tree: an entry (leaf, index), or nowhere (before the first or
+// after the last entry). It remembers the entry's key and record number, so a
+// tree that changed meanwhile can find the place again.
+struct Cursor {
+    std::uint32_t leaf = 0; // 0: nowhere
+    std::uint32_t index = 0;
+    std::uint64_t stamp = 0;
+    std::vector<std::uint8_t> key;
+    std::uint32_t recno = 0;
+    NodePtr node; // the leaf, while the stamp holds
+
+    bool valid() const { return leaf != 0; }
+};
+
+// Entries in sorted order for Tree::build.
+class EntrySource {
+public:
+    virtual ~EntrySource() = default;
+    // Sets key (sort form, the tree's key length) and recno to the next entry
+    // and returns true, or returns false at the end. The key must stay valid
+    // until the next call.
+    virtual IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) = 0;
+};
+
+class Tree {
+public:
+    Tree(File& file, std::uint32_t headerOffset, const KeyFormat& format);
+
+    // Reads the header. Fails with corrupt when its key length is not the
+    // format's (a key expression and its stored keys disagree).
+    IndexStatus open();
+
+    std::uint32_t headerOffset() const { return headerOffset_; }
+    const KeyFormat& format() const { return format_; }
+    const Header& header() const { return header_; }
+    // Writes a changed header (descending flag, expressions) at the next flush.
+    IndexStatus setHeader(const Header& header);
+    // Changes on every insert, erase, clear or build.
+    std::uint64_t stamp() const { return stamp_; }
+
+    // Moves the cursor to the first / last entry, or nowhere when empty.
+    IndexStatus first(Cursor& c);
+    IndexStatus last(Cursor& c);
+    // Moves to the next / previous entry; nowhere past either end. A cursor
+    // whose entry was removed meanwhile moves relative to where it stood.
+    IndexStatus next(Cursor& c);
+    IndexStatus prev(Cursor& c);
+    // Moves to the first entry at or after (key[0..length), recno), comparing
+    // only the first length bytes of each key and, when length is the whole
+    // key, the record number. Nowhere when there is none.
+    // REQUIRES: length == key length, or recno is 0 (first key beginning with
+    // key) or 0xFFFFFFFF (first key beyond those beginning with key).
+    IndexStatus seek(const std::uint8_t* key, std::size_t length, std::uint32_t recno, Cursor& c);
+    // Finds the cursor's entry again after changes; sets found to whether it
+    // is still there (otherwise the cursor is on the next entry or nowhere).
+    IndexStatus refresh(Cursor& c, bool& found);
+
+    // Number of entries.
+    IndexResult<std::uint64_t> size();
+    // Number of entries before the cursor's (the size for nowhere).
+    // REQUIRES: the cursor is fresh (stamp() unchanged since it moved).
+    IndexResult<std::uint64_t> rank(const Cursor& c);
+    // Moves to the entry with n entries before it; nowhere when n >= size().
+    IndexStatus atRank(std::uint64_t n, Cursor& c);
+
+    // Adds an entry (nothing happens when it is there already).
+    IndexStatus insert(const std::uint8_t* key, std::uint32_t recno);
+    // Removes an entry; notFound when it is not there.
+    IndexStatus erase(const std::uint8_t* key, std::uint32_t recno);
+    // Removes every entry, leaving an empty root leaf.
+    IndexStatus clear();
+    // Frees every node of the tree, root included: the tree must be built
+    // (build()) before any other use.
+    IndexStatus releasePages();
+    // Fills the tree, which holds no pages (new, or after releasePages()),
+    // with the entries of source, which come in stored order; leaves and
+    // interior nodes are filled full. maxRecno is at least the greatest
+    // record number of the entries. A build that fails leaves an empty tree.
+    // REQUIRES: the entries are in stored order without repeats (they are
+    // not checked; verify() would find the damage).
+    IndexStatus build(EntrySource& source, std::uint32_t maxRecno);
+
+    // Walks the whole tree checking its structure (levels, sibling links,
+    // order, interior keys) and calls visit for every entry in stored order.
+    IndexStatus verify(const std::function<void(const std::uint8_t* key, std::uint32_t recno)>& visit);
+
+    // Frees every page of the tree and its header (the tag is being deleted).
+    IndexStatus destroy();
+
+private:
+    struct Step {
+        NodePtr node;
+        std::size_t index;
+    };
+    static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+    static constexpr std::size_t kMaxDepth = 32;
+
+    IndexResult<NodePtr> load(std::uint32_t offset);
+    IndexStatus corrupt(const std::string& what);
+    int compare(const Node& n, std::size_t i, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
+    std::size_t lowerBound(const Node& n, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
+    IndexStatus descend(const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf);
+    void place(Cursor& c, const NodePtr& leaf, std::size_t index);
+    IndexStatus stepRight(Cursor& c, NodePtr leaf, std::size_t index);
+    IndexStatus stepLeft(Cursor& c, NodePtr leaf, std::size_t index);
+    IndexStatus edge(Cursor& c, bool toLast);
+
+    // Structure changes.
+    void copyEntry(Node& to, std::size_t at, const Node& from, std::size_t i) const;
+    void eraseEntry(Node& n, std::size_t i) const;
+    void setMax(Node& parent, std::size_t i, const Node& child) const;
+    void dirty(const NodePtr& n) { file_.markDirty(n, format_); }
+    IndexStatus fixMax(std::vector<Step>& path, std::size_t level, const Node& child);
+    std::vector<std::size_t> splitPoints(const Node& n, bool appending) const;
+    IndexStatus splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool appending);
+    IndexStatus splitInterior(std::vector<Step>& path, std::size_t level);
+    IndexStatus linkNewSibling(const NodePtr& node, const NodePtr& sibling);
+    IndexStatus addParentEntry(std::vector<Step>& path, std::size_t level, const NodePtr& left, const NodePtr& right,
+        std::uint32_t leftCount, std::uint32_t rightCount);
+    IndexStatus newRoot(const NodePtr& left, const NodePtr& right, std::uint32_t leftCount, std::uint32_t rightCount);
+    IndexStatus removeChild(std::vector<Step>& path, std::size_t level, const NodePtr& child);
+    IndexStatus unlink(const NodePtr& node);
+    IndexStatus mergeIfSmall(std::vector<Step>& path, std::size_t level, const NodePtr& node);
+    IndexStatus collapseRoot();
+    bool fits(const Node& n) const;
+    IndexStatus collectPages(std::vector<std::uint32_t>& pages);
+    IndexStatus emptyRoot();
+
+    // Counting.
+    IndexResult<std::uint64_t> subtreeCount(std::uint32_t offset, std::size_t depth);
+    IndexResult<std::vector<std::uint32_t>*> childCounts(const Node& n, std::size_t depth);
+    void adjustCounts(const std::vector<Step>& path, int delta);
+    void forgetCount(const Node& parent, std::size_t index);
+
+    File& file_;
+    std::uint32_t headerOffset_;
+    KeyFormat format_;
+    Header header_;
+    std::uint64_t stamp_ = 1;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
+    std::unordered_set<std::uint32_t> counting_; // nodes whose count is being taken
+};
+
+} // namespace dbf::cdx

@@ -1,0 +1,292 @@
+// In-memory sort with spill-over runs and a k-way merge (see key_sorter.h).
+#include "platform/dbf/key_sorter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <queue>
+#include <unistd.h>
+
+namespace dbf {
+
+namespace {
+
+IndexStatus ioError(const std::string& what)
+{
+    return IndexStatus::error(IndexErrc::io, what + ": " + std::strerror(errno));
+}
+
+IndexStatus writeAll(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return ioError("cannot write the sort scratch file");
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// Big-endian value of eight bytes from `from` (zeros past n): compares as
+// the bytes do.
+std::uint64_t bytes8(const std::uint8_t* p, std::size_t from, std::size_t n)
+{
+    if (from + 8 <= n) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p + from, 8);
+        return __builtin_bswap64(v); // the engine runs on little-endian machines
+    }
+    std::uint64_t v = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        v = v << 8 | (i < n ? p[i] : 0);
+    return v;
+}
+
+} // namespace
+
+class KeySorter::Source final : public cdx::EntrySource {
+public:
+    explicit Source(KeySorter& s) : s_(s)
+    {
+        if (s_.runs_.empty())
+            return;
+        // One cursor per run, each reading its run in blocks.
+        const std::size_t block = std::max<std::size_t>(s_.entrySize_, (64 * 1024 / s_.entrySize_) * s_.entrySize_);
+        for (const Run& r : s_.runs_)
+            cursors_.push_back({ r.offset, r.count, {}, 0, 0, block });
+    }
+
+    IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    {
+        if (s_.runs_.empty()) {
+            if (pos_ >= s_.order_.size())
+                return false;
+            // The entries are read out of place: ask for a later one early.
+            if (pos_ + 8 < s_.order_.size())
+                __builtin_prefetch(s_.arena_.data() + static_cast<std::size_t>(s_.order_[pos_ + 8]) * s_.entrySize_);
+            const std::uint8_t* e = s_.arena_.data() + static_cast<std::size_t>(s_.order_[pos_++]) * s_.entrySize_;
+            return emit(e, key, recno);
+        }
+        if (!primed_) {
+            primed_ = true;
+            for (std::size_t i = 0; i < cursors_.size(); ++i) {
+                IndexResult<bool> ok = fill(cursors_[i]);
+                if (!ok.ok())
+                    return ok.status();
+                if (ok.value())
+                    heap_.push(i);
+            }
+        } else if (last_ != kNone) {
+            // Advance the run that gave the previous entry.
+            Cursor& c = cursors_[last_];
+            c.at += s_.entrySize_;
+            --c.left;
+            IndexResult<bool> ok = fill(c);
+            if (!ok.ok())
+                return ok.status();
+            if (ok.value())
+                heap_.push(last_);
+            last_ = kNone;
+        }
+        if (heap_.empty())
+            return false;
+        last_ = heap_.top();
+        heap_.pop();
+        Cursor& c = cursors_[last_];
+        return emit(c.buffer.data() + c.at, key, recno);
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Cursor {
+        std::uint64_t offset; // next unread byte of the run in the scratch file
+        std::uint64_t left;   // entries of the run not yet handed out
+        std::vector<std::uint8_t> buffer;
+        std::size_t at;       // current entry in buffer
+        std::size_t end;      // bytes in buffer
+        std::size_t block;
+    };
+
+    IndexResult<bool> emit(const std::uint8_t* e, const std::uint8_t*& key, std::uint32_t& recno)
+    {
+        key = e;
+        const std::uint8_t* r = e + s_.keyLength_;
+        recno = static_cast<std::uint32_t>(r[0]) << 24 | static_cast<std::uint32_t>(r[1]) << 16 | static_cast<std::uint32_t>(r[2]) << 8 | r[3];
+        return true;
+    }
+
+    // Makes c.at point at the run's current entry; false when it is used up.
+    IndexResult<bool> fill(Cursor& c)
+    {
+        if (c.left == 0)
+            return false;
+        if (c.at < c.end)
+            return true;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(c.block, c.left * s_.entrySize_));
+        c.buffer.resize(want);
+        std::size_t done = 0;
+        while (done < want) {
+            const ssize_t n = ::pread(s_.scratch_, c.buffer.data() + done, want - done, static_cast<off_t>(c.offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return ioError("cannot read the sort scratch file");
+            done += static_cast<std::size_t>(n);
+        }
+        c.offset += want;
+        c.at = 0;
+        c.end = want;
+        return true;
+    }
+
+    struct Greater {
+        const Source* self;
+        bool operator()(std::size_t a, std::size_t b) const
+        {
+            const Cursor& x = self->cursors_[a];
+            const Cursor& y = self->cursors_[b];
+            return std::memcmp(x.buffer.data() + x.at, y.buffer.data() + y.at, self->s_.entrySize_) > 0;
+        }
+    };
+
+    KeySorter& s_;
+    std::size_t pos_ = 0;
+    std::vector<Cursor> cursors_;
+    std::priority_queue<std::size_t, std::vector<std::size_t>, Greater> heap_ { Greater { this } };
+    bool primed_ = false;
+    std::size_t last_ = kNone;
+};
+
+KeySorter::KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir, std::vector<std::uint8_t>& arena)
+    : keyLength_(keyLength), entrySize_(keyLength + 4), budget_(std::max<std::size_t>(budget, 64 * 1024)),
+      scratchDir_(std::move(scratchDir)), arena_(arena)
+{
+}
+
+KeySorter::~KeySorter()
+{
+    if (scratch_ >= 0)
+        ::close(scratch_);
+}
+
+void KeySorter::expect(std::size_t entries)
+{
+    const std::size_t want = std::min(budget_, entries * entrySize_);
+    if (arena_.size() < want)
+        arena_.resize(want);
+}
+
+IndexStatus KeySorter::add(const std::uint8_t* key, std::uint32_t recno)
+{
+    if (used_ + entrySize_ > budget_) {
+        IndexStatus s = spill();
+        if (!s.ok())
+            return s;
+    }
+    if (arena_.size() < used_ + entrySize_)
+        arena_.resize(std::min(budget_, std::max(used_ + entrySize_, arena_.size() * 2)));
+    std::uint8_t* e = arena_.data() + used_;
+    used_ += entrySize_;
+    std::memcpy(e, key, keyLength_);
+    e[keyLength_] = static_cast<std::uint8_t>(recno >> 24);
+    e[keyLength_ + 1] = static_cast<std::uint8_t>(recno >> 16);
+    e[keyLength_ + 2] = static_cast<std::uint8_t>(recno >> 8);
+    e[keyLength_ + 3] = static_cast<std::uint8_t>(recno);
+    return {};
+}
+
+IndexStatus KeySorter::sortBatch()
+{
+    // Entries are sorted through small items that hold 32 bytes of the key
+    // beside the entry's index, so most comparisons never touch the entries
+    // (a cache miss each). Items whose 32 bytes tie are sorted again on the
+    // next 32 bytes, and so on: long keys that share long beginnings (an
+    // author's name before the title) cost a few passes over the tied
+    // groups, never a full comparison from the first byte.
+    const std::size_t n = used_ / entrySize_;
+    std::vector<Item> items(n);
+    for (std::size_t i = 0; i < n; ++i)
+        items[i].index = static_cast<std::uint32_t>(i);
+    sortItems(items.data(), items.data() + n, 0);
+    order_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order_[i] = items[i].index;
+    return {};
+}
+
+void KeySorter::sortItems(Item* begin, Item* end, std::size_t offset)
+{
+    for (Item* it = begin; it != end; ++it) {
+        const std::uint8_t* e = arena_.data() + static_cast<std::size_t>(it->index) * entrySize_;
+        for (std::size_t k = 0; k < kHeld; ++k)
+            it->part[k] = bytes8(e, offset + 8 * k, entrySize_);
+    }
+    const auto less = [](const Item& a, const Item& b) {
+        for (std::size_t k = 0; k < kHeld; ++k)
+            if (a.part[k] != b.part[k])
+                return a.part[k] < b.part[k];
+        return false;
+    };
+    std::sort(begin, end, less);
+    if (offset + 8 * kHeld >= entrySize_)
+        return; // the whole entry (record number included) was compared
+    for (Item* run = begin; run != end;) {
+        Item* runEnd = run + 1;
+        while (runEnd != end && !less(*run, *runEnd))
+            ++runEnd;
+        if (runEnd - run > 1)
+            sortItems(run, runEnd, offset + 8 * kHeld);
+        run = runEnd;
+    }
+}
+
+IndexStatus KeySorter::spill()
+{
+    if (scratch_ < 0) {
+        std::string pattern = (scratchDir_.empty() ? std::string(".") : scratchDir_) + "/.keysort-XXXXXX";
+        scratch_ = ::mkstemp(pattern.data());
+        if (scratch_ < 0)
+            return ioError("cannot create a sort scratch file in " + scratchDir_);
+        ::unlink(pattern.c_str());
+    }
+    IndexStatus s = sortBatch();
+    if (!s.ok())
+        return s;
+    // Written through a small buffer, so a spill never doubles the memory.
+    const std::uint64_t start = scratchSize_;
+    std::vector<std::uint8_t> out;
+    out.reserve(1 << 20);
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+        const std::uint8_t* from = arena_.data() + static_cast<std::size_t>(order_[k]) * entrySize_;
+        out.insert(out.end(), from, from + entrySize_);
+        if (out.size() + entrySize_ > (1u << 20) || k + 1 == order_.size()) {
+            s = writeAll(scratch_, out.data(), out.size(), scratchSize_);
+            if (!s.ok())
+                return s;
+            scratchSize_ += out.size();
+            out.clear();
+        }
+    }
+    runs_.push_back({ start, order_.size() });
+    used_ = 0;
+    order_.clear();
+    return {};
+}
+
+IndexStatus KeySorter::finish()
+{
+    IndexStatus s = runs_.empty() ? sortBatch() : (used_ == 0 ? IndexStatus {} : spill());
+    if (!s.ok())
+        return s;
+    source_ = std::make_unique<Source>(*this);
+    return {};
+}
+
+cdx::EntrySource& KeySorter::source() { return *source_; }
+
+} // namespace dbf

@@ -1,0 +1,73 @@
+// Sorting the keys of a tag being built. Entries (a fixed-length key in sort
+// form and a record number) are gathered in memory up to a budget; beyond it
+// each full batch is sorted and written as a run to a scratch file, and the
+// runs are merged at the end. Memory stays within the budget (plus a small
+// read buffer per run) whatever the number of records.
+//
+// Not thread-safe.
+#pragma once
+
+#include "platform/dbf/cdx_tree.h"
+#include "platform/dbf/index_status.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dbf {
+
+class KeySorter {
+public:
+    // keyLength: bytes of every key. budget: bytes of entries kept in memory.
+    // scratchDir: where the scratch file for runs is made (removed at once,
+    // so nothing is left behind even after a crash). arena: memory for the
+    // entries, lent by the caller so that builds one after another reuse it
+    // instead of faulting fresh pages in each time; it must outlive the
+    // sorter and is left holding garbage.
+    KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir, std::vector<std::uint8_t>& arena);
+    ~KeySorter();
+    KeySorter(const KeySorter&) = delete;
+    KeySorter& operator=(const KeySorter&) = delete;
+
+    // Makes room for about this many entries (within the budget) at once.
+    void expect(std::size_t entries);
+
+    // Adds an entry. Fails with io when a run cannot be written.
+    IndexStatus add(const std::uint8_t* key, std::uint32_t recno);
+
+    // Ends the input; the entries then come out of source() in order of key,
+    // then record number.
+    IndexStatus finish();
+    cdx::EntrySource& source();
+
+    std::size_t runCount() const { return runs_.size(); }
+
+private:
+    class Source;
+    static constexpr std::size_t kHeld = 4; // 8-byte parts of a key held in an item
+    struct Item {
+        std::uint64_t part[kHeld];
+        std::uint32_t index;
+    };
+    IndexStatus sortBatch();
+    void sortItems(Item* begin, Item* end, std::size_t offset);
+    IndexStatus spill();
+
+    std::size_t keyLength_;
+    std::size_t entrySize_; // key + big-endian record number: memcmp sorts both
+    std::size_t budget_;
+    std::string scratchDir_;
+    std::vector<std::uint8_t>& arena_;
+    std::size_t used_ = 0; // bytes of arena_ holding entries of the batch
+    std::vector<std::uint32_t> order_; // sorted entry indexes of the batch
+    int scratch_ = -1;
+    std::uint64_t scratchSize_ = 0;
+    struct Run {
+        std::uint64_t offset, count;
+    };
+    std::vector<Run> runs_;
+    std::unique_ptr<Source> source_;
+};
+
+} // namespace dbf

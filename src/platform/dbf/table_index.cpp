@@ -1,0 +1,577 @@
+// A table's structural index: orders, scopes, seek, positions, tag upkeep
+// (see table_index.h).
+#include "platform/dbf/table_index.h"
+
+#include "platform/dbf/fileio.h"
+#include "platform/dbf/key_sorter.h"
+#include "platform/dbf/table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace dbf {
+
+namespace fs = std::filesystem;
+
+Status toStatus(const IndexStatus& s)
+{
+    switch (s.code()) {
+    case IndexErrc::ok:
+        return {};
+    case IndexErrc::notFound:
+        return Status::notFound(s.message());
+    case IndexErrc::corrupt:
+        return Status::corruption(s.message());
+    case IndexErrc::invalidArgument:
+        return Status::invalidArgument(s.message());
+    case IndexErrc::notSupported:
+        return Status::notSupported(s.message());
+    case IndexErrc::io:
+        return Status::ioError(s.message());
+    }
+    return Status::invalidArgument(s.message());
+}
+
+// A record image of the table seen by the expressions.
+class TableIndex::Image : public RecordAccess {
+public:
+    explicit Image(const Table& table, const char* bytes = nullptr) : table_(table), bytes_(bytes) { }
+    void show(const char* bytes) { bytes_ = bytes; }
+    int fieldCount() const override { return table_.fieldCount(); }
+    FieldInfo fieldInfo(int i) const override
+    {
+        const Field& f = table_.field(i);
+        return { f.name, static_cast<char>(f.type), f.width, f.decimals };
+    }
+    std::string_view fieldBytes(int i) const override
+    {
+        const Field& f = table_.field(i);
+        return std::string_view(bytes_ + f.offset, static_cast<std::size_t>(f.width));
+    }
+    bool isDeleted() const override { return bytes_[0] == '*'; }
+
+private:
+    const Table& table_;
+    const char* bytes_;
+};
+
+// The table's records for tag builds, read in large blocks.
+class TableIndex::Source : public RecordSource {
+public:
+    explicit Source(Table& table) : table_(table), image_(table)
+    {
+        length_ = table.header().recordLength;
+        perBlock_ = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((256u << 10) / std::max<std::size_t>(length_, 1)));
+    }
+    std::uint32_t recordCount() const override { return table_.lastRec(); }
+    IndexResult<const RecordAccess*> record(std::uint32_t recno) override
+    {
+        if (recno < first_ || recno >= first_ + loaded_) {
+            const std::uint32_t n = std::min(perBlock_, table_.lastRec() - recno + 1);
+            block_.resize(static_cast<std::size_t>(n) * length_);
+            Status s = table_.readRecords(recno, n, block_.data());
+            if (!s.ok())
+                return IndexStatus::error(IndexErrc::io, s.message());
+            first_ = recno;
+            loaded_ = n;
+        }
+        image_.show(block_.data() + static_cast<std::size_t>(recno - first_) * length_);
+        return static_cast<const RecordAccess*>(&image_);
+    }
+
+private:
+    Table& table_;
+    Image image_;
+    std::size_t length_ = 0;
+    std::uint32_t perBlock_ = 1;
+    std::vector<char> block_;
+    std::uint32_t first_ = 0, loaded_ = 0;
+};
+
+// The current tag as the walk the table follows.
+class TableIndex::Sequence : public RecordSequence {
+public:
+    explicit Sequence(TableIndex& index) : index_(index) { }
+
+    Result<std::uint32_t> first(Table&) override { return move([](Order& o) { return o.goTop(); }, false); }
+    Result<std::uint32_t> last(Table&) override { return move([](Order& o) { return o.goBottom(); }, false); }
+    Result<std::uint32_t> next(Table&, std::uint32_t) override { return move([](Order& o) { return o.skip(1); }, true); }
+    Result<std::uint32_t> prev(Table&, std::uint32_t) override { return move([](Order& o) { return o.skip(-1); }, true); }
+
+private:
+    template <class F> Result<std::uint32_t> move(F step, bool fromCurrent)
+    {
+        Order* o = index_.currentOrder();
+        if (!o)
+            return 0u;
+        if (fromCurrent) {
+            IndexStatus s = index_.locateCurrent();
+            if (!s.ok())
+                return toStatus(s);
+        }
+        IndexStatus s = step(*o);
+        if (!s.ok())
+            return toStatus(s);
+        if (o->eof() || o->bof())
+            return 0u;
+        return o->recno();
+    }
+
+    TableIndex& index_;
+};
+
+// The layout the expressions are parsed against: the table's fields.
+class TableIndex::Layout : public RecordLayout {
+public:
+    explicit Layout(const Table& t) : table_(t) { }
+    int fieldCount() const override { return table_.fieldCount(); }
+    FieldInfo fieldInfo(int i) const override
+    {
+        const Field& f = table_.field(i);
+        return { f.name, static_cast<char>(f.type), f.width, f.decimals };
+    }
+
+private:
+    const Table& table_;
+};
+
+TableIndex::TableIndex(Table& table, fs::path path)
+    : table_(table), path_(std::move(path)), layout_(std::make_unique<Layout>(table))
+{
+}
+
+TableIndex::~TableIndex() = default;
+
+Result<std::shared_ptr<TableIndex>> TableIndex::open(Table& table, const fs::path& cdxPath)
+{
+    auto index = std::shared_ptr<TableIndex>(new TableIndex(table, cdxPath));
+    IndexResult<std::unique_ptr<CdxIndex>> cdx = CdxIndex::open(cdxPath.string(), *index->layout_, !table.readOnly());
+    if (!cdx.ok())
+        return toStatus(cdx.status());
+    index->cdx_ = std::move(cdx.value());
+    index->orders_.resize(index->cdx_->tagCount());
+    index->sequence_ = std::make_shared<Sequence>(*index);
+    return index;
+}
+
+Result<std::shared_ptr<TableIndex>> TableIndex::create(Table& table, const fs::path& cdxPath)
+{
+    auto index = std::shared_ptr<TableIndex>(new TableIndex(table, cdxPath));
+    IndexResult<std::unique_ptr<CdxIndex>> cdx = CdxIndex::create(cdxPath.string(), *index->layout_);
+    if (!cdx.ok())
+        return toStatus(cdx.status());
+    index->cdx_ = std::move(cdx.value());
+    index->sequence_ = std::make_shared<Sequence>(*index);
+    return index;
+}
+
+Order& TableIndex::orderOf(int n)
+{
+    std::unique_ptr<Order>& o = orders_[static_cast<std::size_t>(n - 1)];
+    if (!o)
+        o = std::make_unique<Order>(cdx_->tag(static_cast<std::size_t>(n - 1)));
+    return *o;
+}
+
+Order* TableIndex::currentOrder() { return current_ == 0 ? nullptr : &orderOf(current_); }
+
+Status TableIndex::setOrder(int n)
+{
+    if (n < 0 || n > orderCount())
+        return Status::invalidArgument("no order " + std::to_string(n) + " in " + path_.filename().string());
+    if (Status s = table_.flush(); !s.ok())
+        return s;
+    current_ = n;
+    table_.setOrder(n == 0 ? nullptr : sequence_);
+    return {};
+}
+
+IndexStatus TableIndex::locateCurrent()
+{
+    Order& o = orderOf(current_);
+    if (table_.eof() || table_.recno() == 0 || table_.recno() > table_.lastRec())
+        return o.locate(0, false, nullptr);
+    CdxTag& tag = cdx_->tag(static_cast<std::size_t>(current_ - 1));
+    std::vector<std::uint8_t> key(tag.keyLength());
+    const std::string_view rec = table_.record();
+    Image image(table_, rec.data());
+    const bool member = tag.evaluate(image, key.data());
+    if (!member)
+        tag.keyOf(image, key.data()); // outside the tag, its key still says where it would stand
+    return o.locate(table_.recno(), member, key.data());
+}
+
+Status TableIndex::setTopScope(const KeyValue& value)
+{
+    Order* o = currentOrder();
+    return o ? toStatus(o->setTopScope(value)) : Status {};
+}
+
+Status TableIndex::setBottomScope(const KeyValue& value)
+{
+    Order* o = currentOrder();
+    return o ? toStatus(o->setBottomScope(value)) : Status {};
+}
+
+void TableIndex::clearScopes()
+{
+    if (Order* o = currentOrder()) {
+        o->clearTopScope();
+        o->clearBottomScope();
+    }
+}
+
+Result<bool> TableIndex::seek(const KeyValue& value)
+{
+    Order* o = currentOrder();
+    if (!o)
+        return Status::invalidArgument("seek needs an index order");
+    if (Status s = table_.flush(); !s.ok())
+        return s;
+    bool found = false;
+    if (IndexStatus s = o->seek(value, found); !s.ok())
+        return toStatus(s);
+    IndexResult<std::vector<std::uint8_t>> wanted = o->tag().searchKey(value);
+    if (!wanted.ok())
+        return toStatus(wanted.status());
+    // The first entry with that beginning whose record the table shows.
+    while (found) {
+        if (Status s = table_.goTo(o->recno()); !s.ok())
+            return s;
+        if (table_.visible())
+            return true;
+        if (IndexStatus s = o->skip(1); !s.ok())
+            return toStatus(s);
+        found = !o->eof() && std::memcmp(o->key().data(), wanted->data(), wanted->size()) == 0;
+    }
+    if (Status s = table_.goTo(0); !s.ok())
+        return s;
+    return false;
+}
+
+bool TableIndex::countsNeedScan() const
+{
+    if (table_.hasFilter())
+        return true;
+    if (current_ == 0)
+        return false;
+    return table_.deletedHidden() && !cdx_->tag(static_cast<std::size_t>(current_ - 1)).excludesDeleted();
+}
+
+Result<std::uint64_t> TableIndex::scanPosition(bool wantCount)
+{
+    // Walk the order through the table (which applies the filter and hides
+    // deleted records), then come back.
+    const std::uint32_t home = table_.eof() ? 0 : table_.recno();
+    const bool homeBof = table_.bof();
+    std::uint64_t n = 0, position = 0;
+    if (Status s = table_.goTop(); !s.ok())
+        return s;
+    while (!table_.eof()) {
+        ++n;
+        if (!wantCount && table_.recno() == home) {
+            position = n;
+            break;
+        }
+        if (Status s = table_.skip(1); !s.ok())
+            return s;
+    }
+    if (Status s = table_.goTo(home); !s.ok())
+        return s;
+    (void)homeBof;
+    return wantCount ? n : position;
+}
+
+Status TableIndex::ensureDeletedMap()
+{
+    if (deletedMapReady_)
+        return {};
+    const std::uint32_t count = table_.lastRec();
+    deletedMap_.assign(count + 1, false);
+    deletedTotal_ = 0;
+    Source source(table_);
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        IndexResult<const RecordAccess*> rec = source.record(r);
+        if (!rec.ok())
+            return toStatus(rec.status());
+        if (rec.value()->isDeleted()) {
+            deletedMap_[r] = true;
+            ++deletedTotal_;
+        }
+    }
+    deletedMapReady_ = true;
+    return {};
+}
+
+Result<std::uint64_t> TableIndex::keyCount()
+{
+    if (Status s = table_.flush(); !s.ok())
+        return s;
+    if (countsNeedScan())
+        return scanPosition(true);
+    if (current_ == 0) {
+        if (!table_.deletedHidden())
+            return std::uint64_t { table_.lastRec() };
+        if (Status s = ensureDeletedMap(); !s.ok())
+            return s;
+        return std::uint64_t { table_.lastRec() } - deletedTotal_;
+    }
+    IndexResult<std::uint64_t> n = orderOf(current_).count();
+    return n.ok() ? Result<std::uint64_t>(n.value()) : Result<std::uint64_t>(toStatus(n.status()));
+}
+
+Result<std::uint64_t> TableIndex::keyPosition()
+{
+    if (Status s = table_.flush(); !s.ok())
+        return s;
+    if (table_.eof() || table_.recno() == 0)
+        return std::uint64_t { 0 };
+    if (countsNeedScan())
+        return scanPosition(false);
+    if (current_ == 0) {
+        if (!table_.deletedHidden())
+            return std::uint64_t { table_.recno() };
+        if (table_.deleted())
+            return std::uint64_t { 0 };
+        if (Status s = ensureDeletedMap(); !s.ok())
+            return s;
+        // Visible records up to this one: a count over the map, cheap next
+        // to reading the records.
+        const std::uint32_t r = table_.recno();
+        std::uint64_t hidden = 0;
+        for (std::uint32_t i = 1; i <= r && i < deletedMap_.size(); ++i)
+            hidden += deletedMap_[i] ? 1 : 0;
+        return std::uint64_t { r } - hidden;
+    }
+    IndexStatus s = locateCurrent();
+    if (!s.ok())
+        return toStatus(s);
+    IndexResult<std::uint64_t> p = orderOf(current_).position();
+    return p.ok() ? Result<std::uint64_t>(p.value()) : Result<std::uint64_t>(toStatus(p.status()));
+}
+
+Status TableIndex::goToKeyPosition(std::uint64_t n)
+{
+    if (Status s = table_.flush(); !s.ok())
+        return s;
+    if (countsNeedScan() || (current_ == 0 && table_.deletedHidden())) {
+        // Walk there through the table.
+        if (n == 0)
+            return table_.goTo(0);
+        if (Status s = table_.goTop(); !s.ok())
+            return s;
+        return n > 1 ? table_.skip(static_cast<long>(n - 1)) : Status {};
+    }
+    if (current_ == 0)
+        return table_.goTo(n <= table_.lastRec() ? static_cast<std::uint32_t>(n) : 0);
+    Order& o = orderOf(current_);
+    if (IndexStatus s = o.goToPosition(n); !s.ok())
+        return toStatus(s);
+    return table_.goTo(o.eof() ? 0 : o.recno());
+}
+
+Status TableIndex::createTag(const TagSpec& spec, const std::function<bool(std::uint32_t)>& progress)
+{
+    if (Status s = table_.flush(); !s.ok())
+        return s;
+    const int before = cdx_->findTag(spec.name);
+    Source source(table_);
+    IndexResult<CdxTag*> tag = cdx_->createTag(spec, source, progress);
+    if (!tag.ok())
+        return toStatus(tag.status());
+    if (before >= 0) {
+        orders_[static_cast<std::size_t>(before)].reset(); // a new tag: new scopes
+    } else {
+        orders_.emplace_back();
+    }
+    if (!table_.readOnly())
+        if (Status s = table_.setStructuralIndexFlag(true); !s.ok())
+            return s;
+    return {};
+}
+
+Status TableIndex::deleteTag(std::string_view name)
+{
+    const int i = cdx_->findTag(name);
+    if (i < 0)
+        return Status::notFound("no tag " + std::string(name) + " in " + path_.filename().string());
+    if (current_ == i + 1)
+        if (Status s = setOrder(0); !s.ok())
+            return s;
+    if (IndexStatus s = cdx_->deleteTag(name); !s.ok())
+        return toStatus(s);
+    orders_.erase(orders_.begin() + i);
+    if (current_ > i + 1)
+        --current_;
+    return {};
+}
+
+Status TableIndex::check(std::vector<std::string>& report)
+{
+    if (Status s = table_.flush(); !s.ok())
+        return s;
+    Status first;
+    for (std::size_t t = 0; t < cdx_->tagCount(); ++t) {
+        CdxTag& tag = cdx_->tag(t);
+        const std::size_t kl = tag.keyLength();
+        // The entries the records call for, sorted as the tag must hold them.
+        std::vector<std::uint8_t> arena;
+        KeySorter sorter(kl, 32u << 20, path_.parent_path().string(), arena);
+        Source source(table_);
+        std::vector<std::uint8_t> key(kl);
+        std::string problem;
+        for (std::uint32_t r = 1; r <= table_.lastRec() && problem.empty(); ++r) {
+            IndexResult<const RecordAccess*> rec = source.record(r);
+            if (!rec.ok()) {
+                problem = rec.status().message();
+                break;
+            }
+            if (table_.deletedHidden() && rec.value()->isDeleted() && !tag.excludesDeleted())
+                continue; // a hidden record is not looked for (nor missed)
+            if (tag.evaluate(*rec.value(), key.data()))
+                if (IndexStatus s = sorter.add(key.data(), r); !s.ok())
+                    problem = s.message();
+        }
+        if (problem.empty())
+            if (IndexStatus s = sorter.finish(); !s.ok())
+                problem = s.message();
+        std::uint64_t held = 0;
+        if (problem.empty()) {
+            IndexStatus walked = tag.tree().verify([&](const std::uint8_t* k, std::uint32_t recno) {
+                if (!problem.empty())
+                    return;
+                // Deleted records of a tag that may hold them are skipped
+                // when hidden, as above.
+                if (table_.deletedHidden() && !tag.excludesDeleted() && recno <= table_.lastRec()) {
+                    auto image = table_.peekRecord(recno);
+                    if (image.ok() && !image->empty() && (*image)[0] == '*')
+                        return;
+                }
+                const std::uint8_t* want = nullptr;
+                std::uint32_t wantRecno = 0;
+                IndexResult<bool> more = sorter.source().next(want, wantRecno);
+                if (!more.ok() || !more.value()) {
+                    problem = "holds record " + std::to_string(recno) + " that it should not";
+                    return;
+                }
+                if (wantRecno != recno || std::memcmp(want, k, kl) != 0)
+                    problem = "record " + std::to_string(recno) + " where record " + std::to_string(wantRecno) + " should be (key position "
+                        + std::to_string(held + 1) + ")";
+                ++held;
+            });
+            if (!walked.ok())
+                problem = walked.message();
+        }
+        if (problem.empty()) {
+            const std::uint8_t* extra = nullptr;
+            std::uint32_t extraRecno = 0;
+            IndexResult<bool> more = sorter.source().next(extra, extraRecno);
+            if (more.ok() && more.value())
+                problem = "misses record " + std::to_string(extraRecno);
+        }
+        if (problem.empty()) {
+            report.push_back("TAG " + tag.name() + " ok " + std::to_string(held) + " keys");
+        } else {
+            report.push_back("TAG " + tag.name() + " differs: " + problem);
+            if (first.ok())
+                first = Status::corruption(path_.filename().string() + " tag " + tag.name() + ": " + problem);
+        }
+    }
+    return first;
+}
+
+// ---- observer ----
+
+Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after)
+{
+    // The keys are taken now and applied once the write is done, so that a
+    // failed write leaves the index as it was.
+    pendingRecno_ = recno;
+    Image image(table);
+    if (before.empty()) {
+        pendingBefore_.reset();
+    } else {
+        image.show(before.data());
+        pendingBefore_ = std::make_unique<KeySnapshot>(cdx_->snapshot(image));
+    }
+    image.show(after.data());
+    pendingAfter_ = std::make_unique<KeySnapshot>(cdx_->snapshot(image));
+    if (deletedMapReady_) {
+        if (recno >= deletedMap_.size())
+            deletedMap_.resize(recno + 1, false);
+        const bool was = deletedMap_[recno];
+        const bool is = after[0] == '*';
+        if (was != is) {
+            deletedMap_[recno] = is;
+            deletedTotal_ = is ? deletedTotal_ + 1 : deletedTotal_ - 1;
+        }
+    }
+    return {};
+}
+
+Status TableIndex::recordWritten(Table&, std::uint32_t recno, std::string_view)
+{
+    if (!pendingAfter_ || recno != pendingRecno_)
+        return {};
+    IndexStatus s = cdx_->update(recno, pendingBefore_.get(), *pendingAfter_);
+    pendingBefore_.reset();
+    pendingAfter_.reset();
+    return toStatus(s);
+}
+
+Status TableIndex::committed(Table&) { return toStatus(cdx_->flush()); }
+
+Status TableIndex::rewriting(Table&, Rewrite)
+{
+    // Until the new index is in place, the file says it is being changed:
+    // a crash in between leaves an index that is refused, never a stale one.
+    return toStatus(cdx_->beginChange());
+}
+
+Status TableIndex::rewritten(Table&, Rewrite) { return rebuildAfterRewrite(); }
+
+Status TableIndex::rebuildAfterRewrite()
+{
+    // The records were renumbered: write a fresh index with the same tags
+    // beside the old one and put it in its place.
+    const fs::path fresh = path_.parent_path() / ("." + path_.filename().string() + ".new");
+    Source source(table_);
+    if (IndexStatus s = cdx_->buildCopy(fresh.string(), source); !s.ok()) {
+        std::error_code ec;
+        fs::remove(fresh, ec);
+        return toStatus(s);
+    }
+    std::error_code ec;
+    fs::rename(fresh, path_, ec);
+    if (ec)
+        return Status::ioError("cannot replace " + path_.string() + ": " + ec.message());
+    if (Status s = syncFolder(path_.parent_path().empty() ? fs::path(".") : path_.parent_path()); !s.ok())
+        return s;
+    // Keep the scope values of every order across the reopening.
+    std::vector<std::pair<std::optional<KeyValue>, std::optional<KeyValue>>> scopes(orders_.size());
+    for (std::size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i])
+            scopes[i] = { orders_[i]->topScope(), orders_[i]->bottomScope() };
+    IndexResult<std::unique_ptr<CdxIndex>> reopened = CdxIndex::open(path_.string(), *layout_, true);
+    if (!reopened.ok())
+        return toStatus(reopened.status());
+    orders_.clear();
+    cdx_ = std::move(reopened.value());
+    orders_.resize(cdx_->tagCount());
+    for (std::size_t i = 0; i < orders_.size() && i < scopes.size(); ++i) {
+        if (scopes[i].first || scopes[i].second) {
+            Order& o = orderOf(static_cast<int>(i + 1));
+            if (scopes[i].first)
+                (void)o.setTopScope(*scopes[i].first);
+            if (scopes[i].second)
+                (void)o.setBottomScope(*scopes[i].second);
+        }
+    }
+    deletedMapReady_ = false;
+    return {};
+}
+
+Status TableIndex::closing(Table&) { return toStatus(cdx_->close()); }
+
+} // namespace dbf

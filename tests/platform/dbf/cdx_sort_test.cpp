@@ -1,0 +1,72 @@
+// The key sorter of tag builds: in memory and with runs spilled to a scratch
+// file and merged, the entries come out in exactly std::sort's order, long
+// shared beginnings and equal keys included.
+#include "platform/dbf/key_sorter.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+using Entry = std::pair<std::vector<std::uint8_t>, std::uint32_t>;
+
+std::vector<Entry> sorted(std::vector<Entry> entries)
+{
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+class Sorter : public ::testing::TestWithParam<std::size_t> { };
+
+TEST_P(Sorter, GivesEntriesInKeyThenRecordOrder)
+{
+    const std::size_t keyLength = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(keyLength));
+    std::vector<Entry> entries;
+    // Keys in a few families with long common beginnings (as an author's
+    // name before a title), some keys repeated under other record numbers.
+    for (std::uint32_t r = 1; r <= 20000; ++r) {
+        std::vector<std::uint8_t> key(keyLength, ' ');
+        const unsigned family = rng() % 7;
+        for (std::size_t i = 0; i < keyLength; ++i)
+            key[i] = static_cast<std::uint8_t>(i < keyLength * 2 / 3 ? 'A' + family : 'A' + rng() % 3);
+        entries.push_back({ key, r });
+        if (r % 10 == 0)
+            entries.push_back({ key, r + 100000 });
+    }
+    std::shuffle(entries.begin(), entries.end(), rng);
+    for (const std::size_t budget : { std::size_t { 64 } << 20, std::size_t { 64 } << 10 }) {
+        SCOPED_TRACE(budget);
+        testsupport::TempDir dir;
+        std::vector<std::uint8_t> arena;
+        dbf::KeySorter sorter(keyLength, budget, dir.str(), arena);
+        for (const Entry& e : entries)
+            ASSERT_TRUE(sorter.add(e.first.data(), e.second).ok());
+        ASSERT_TRUE(sorter.finish().ok());
+        if (entries.size() * (keyLength + 4) > budget) {
+            EXPECT_GE(sorter.runCount(), 2u); // the small budget did spill
+        }
+        std::vector<Entry> out;
+        const std::uint8_t* key = nullptr;
+        std::uint32_t recno = 0;
+        for (;;) {
+            auto more = sorter.source().next(key, recno);
+            ASSERT_TRUE(more.ok());
+            if (!more.value())
+                break;
+            out.push_back({ std::vector<std::uint8_t>(key, key + keyLength), recno });
+        }
+        EXPECT_EQ(out, sorted(entries));
+        // The scratch file was removed as soon as it was made.
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyLengths, Sorter, ::testing::Values(1, 8, 17, 40, 130),
+    [](const ::testing::TestParamInfo<std::size_t>& p) { return "key" + std::to_string(p.param); });
+
+} // namespace

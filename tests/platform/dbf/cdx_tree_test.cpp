@@ -1,0 +1,234 @@
+// The B+tree of a tag under random changes, against a sorted set: every
+// insert, erase, split and merge keeps the structure valid, the walk equal to
+// the model, and positions and counts right. Long keys make nodes small, so
+// splits, merges and root changes happen all the time.
+#include "platform/dbf/cdx_tree.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace dbf::cdx;
+using Entry = std::pair<std::vector<std::uint8_t>, std::uint32_t>;
+
+class VectorSource : public EntrySource {
+public:
+    explicit VectorSource(const std::vector<Entry>& entries) : entries_(entries) { }
+    dbf::IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    {
+        if (at_ == entries_.size())
+            return false;
+        key = entries_[at_].first.data();
+        recno = entries_[at_].second;
+        ++at_;
+        return true;
+    }
+
+private:
+    const std::vector<Entry>& entries_;
+    std::size_t at_ = 0;
+};
+
+// A file with one tree in it.
+struct TreeFile {
+    testsupport::TempDir dir;
+    std::string path;
+    std::unique_ptr<File> file;
+    std::unique_ptr<Tree> tree;
+    std::uint32_t header = 0;
+
+    TreeFile(const KeyFormat& format, const std::vector<Entry>& initial = {}, std::uint32_t maxRecno = 1000000)
+    {
+        path = (dir / "t.cdx").string();
+        auto f = File::create(path, FileOptions { 64 * 1024, 64 * 1024, Durability::none });
+        EXPECT_TRUE(f.ok());
+        file = std::move(f.value());
+        header = file->appendPages(2);
+        tree = std::make_unique<Tree>(*file, header, format);
+        Header h;
+        h.keyLength = format.length;
+        EXPECT_TRUE(tree->setHeader(h).ok());
+        VectorSource source(initial);
+        EXPECT_TRUE(tree->build(source, maxRecno).ok());
+    }
+
+    void reopen(const KeyFormat& format)
+    {
+        ASSERT_TRUE(file->flush().ok());
+        tree.reset();
+        file.reset();
+        auto f = File::open(path, true, FileOptions { 64 * 1024, 64 * 1024, Durability::none });
+        ASSERT_TRUE(f.ok()) << f.status().message();
+        file = std::move(f.value());
+        tree = std::make_unique<Tree>(*file, header, format);
+        ASSERT_TRUE(tree->open().ok());
+    }
+};
+
+// Random keys of a few distinct shapes: shared beginnings, trailing fill,
+// equal keys under different record numbers.
+std::vector<std::uint8_t> randomKey(std::mt19937& rng, const KeyFormat& f)
+{
+    std::vector<std::uint8_t> k(f.length, f.fill);
+    const std::size_t used = std::uniform_int_distribution<std::size_t>(0, f.length)(rng);
+    for (std::size_t i = 0; i < used; ++i)
+        k[i] = static_cast<std::uint8_t>('A' + std::uniform_int_distribution<int>(0, i < 2 ? 2 : 25)(rng));
+    return k;
+}
+
+void checkAgainst(Tree& tree, const std::set<Entry>& model, std::mt19937& rng)
+{
+    std::vector<Entry> walked;
+    ASSERT_TRUE(tree.verify([&](const std::uint8_t* key, std::uint32_t recno) {
+        walked.push_back({ std::vector<std::uint8_t>(key, key + tree.format().length), recno });
+    }).ok());
+    ASSERT_EQ(walked, std::vector<Entry>(model.begin(), model.end()));
+    auto size = tree.size();
+    ASSERT_TRUE(size.ok());
+    ASSERT_EQ(size.value(), model.size());
+    // Backwards walk.
+    Cursor c;
+    ASSERT_TRUE(tree.last(c).ok());
+    for (auto it = model.rbegin(); it != model.rend(); ++it) {
+        ASSERT_TRUE(c.valid());
+        ASSERT_EQ(c.recno, it->second);
+        ASSERT_TRUE(tree.prev(c).ok());
+    }
+    ASSERT_FALSE(c.valid());
+    // Positions both ways, at a few random places.
+    for (int probe = 0; probe < 5 && !model.empty(); ++probe) {
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(rng);
+        ASSERT_TRUE(tree.atRank(n, c).ok());
+        ASSERT_TRUE(c.valid());
+        const Entry& e = *std::next(model.begin(), static_cast<std::ptrdiff_t>(n));
+        ASSERT_EQ(c.recno, e.second);
+        ASSERT_EQ(c.key, e.first);
+        auto rank = tree.rank(c);
+        ASSERT_TRUE(rank.ok());
+        ASSERT_EQ(rank.value(), n);
+        // A prefix seek lands on the first key with that beginning.
+        const std::size_t len = std::uniform_int_distribution<std::size_t>(1, tree.format().length)(rng);
+        ASSERT_TRUE(tree.seek(e.first.data(), len, 0, c).ok());
+        auto first = std::find_if(model.begin(), model.end(),
+            [&](const Entry& m) { return std::memcmp(m.first.data(), e.first.data(), len) >= 0; });
+        ASSERT_TRUE(c.valid());
+        ASSERT_EQ(c.recno, first->second);
+        ASSERT_TRUE(tree.seek(e.first.data(), len, 0xFFFFFFFFu, c).ok());
+        auto after = std::find_if(model.begin(), model.end(),
+            [&](const Entry& m) { return std::memcmp(m.first.data(), e.first.data(), len) > 0; });
+        if (after == model.end())
+            ASSERT_FALSE(c.valid());
+        else
+            ASSERT_EQ(c.recno, after->second);
+    }
+    ASSERT_TRUE(tree.atRank(model.size(), c).ok());
+    ASSERT_FALSE(c.valid());
+}
+
+struct Shape {
+    std::uint16_t keyLength;
+    bool collated;
+    std::uint8_t fill;
+};
+
+class TreeUnderChanges : public ::testing::TestWithParam<Shape> { };
+
+TEST_P(TreeUnderChanges, MatchesASortedSetThroughInsertsErasesAndReopens)
+{
+    const Shape shape = GetParam();
+    const KeyFormat f { shape.keyLength, shape.collated, shape.fill };
+    std::mt19937 rng(shape.keyLength * 7919u + shape.fill);
+    std::set<Entry> model;
+    // Start from a bulk build of a few hundred entries.
+    for (int i = 0; i < 300; ++i)
+        model.insert({ randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 5000) });
+    TreeFile tf(f, std::vector<Entry>(model.begin(), model.end()), 5000);
+    checkAgainst(*tf.tree, model, rng);
+    for (int round = 0; round < 12; ++round) {
+        const bool growing = round % 3 != 2;
+        for (int op = 0; op < 150; ++op) {
+            if (growing ? rng() % 4 != 0 : rng() % 4 == 0) {
+                Entry e { randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 100000) };
+                const dbf::IndexStatus s = tf.tree->insert(e.first.data(), e.second);
+                ASSERT_TRUE(s.ok()) << s.message();
+                model.insert(e);
+            } else if (!model.empty()) {
+                auto it = std::next(model.begin(), static_cast<std::ptrdiff_t>(rng() % model.size()));
+                ASSERT_TRUE(tf.tree->erase(it->first.data(), it->second).ok());
+                model.erase(it);
+            }
+        }
+        checkAgainst(*tf.tree, model, rng);
+        if (round % 4 == 3) {
+            tf.reopen(f);
+            checkAgainst(*tf.tree, model, rng);
+        }
+    }
+    // Everything out, then back in: the emptied pages are used again.
+    while (!model.empty()) {
+        ASSERT_TRUE(tf.tree->erase(model.begin()->first.data(), model.begin()->second).ok());
+        model.erase(model.begin());
+    }
+    checkAgainst(*tf.tree, model, rng);
+    const std::uint64_t size = tf.file->size();
+    EXPECT_GT(tf.file->freePageCount(), 0u);
+    for (int i = 0; i < 100; ++i) {
+        Entry e { randomKey(rng, f), static_cast<std::uint32_t>(i + 1) };
+        ASSERT_TRUE(tf.tree->insert(e.first.data(), e.second).ok());
+        model.insert(e);
+    }
+    checkAgainst(*tf.tree, model, rng);
+    EXPECT_EQ(tf.file->size(), size);
+    tf.reopen(f);
+    checkAgainst(*tf.tree, model, rng);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TreeUnderChanges,
+    ::testing::Values(Shape { 1, true, ' ' }, Shape { 10, true, ' ' }, Shape { 40, true, ' ' }, Shape { 8, false, 0 },
+        Shape { 120, true, ' ' }, Shape { 240, true, ' ' }),
+    [](const ::testing::TestParamInfo<Shape>& p) { return "key" + std::to_string(p.param.keyLength); });
+
+TEST(Tree, InsertingAnEntryTwiceAndErasingAMissingOneChangeNothing)
+{
+    const KeyFormat f { 4, true, ' ' };
+    TreeFile tf(f);
+    const std::uint8_t key[4] = { 'A', 'B', ' ', ' ' };
+    ASSERT_TRUE(tf.tree->insert(key, 7).ok());
+    ASSERT_TRUE(tf.tree->insert(key, 7).ok());
+    EXPECT_EQ(tf.tree->size().value(), 1u);
+    EXPECT_EQ(tf.tree->erase(key, 8).code(), dbf::IndexErrc::notFound);
+    EXPECT_EQ(tf.tree->size().value(), 1u);
+}
+
+TEST(Tree, CursorsSurviveChangesAroundThem)
+{
+    const KeyFormat f { 2, false, 0 };
+    std::vector<Entry> entries;
+    for (std::uint32_t r = 1; r <= 200; ++r)
+        entries.push_back({ { static_cast<std::uint8_t>(r / 256), static_cast<std::uint8_t>(r % 256) }, r });
+    TreeFile tf(f, entries, 200);
+    Cursor c;
+    ASSERT_TRUE(tf.tree->atRank(99, c).ok());
+    ASSERT_EQ(c.recno, 100u);
+    // The cursor's entry goes away: next lands on what followed it, prev on
+    // what came before.
+    ASSERT_TRUE(tf.tree->erase(entries[99].first.data(), 100).ok());
+    Cursor d = c;
+    ASSERT_TRUE(tf.tree->next(c).ok());
+    EXPECT_EQ(c.recno, 101u);
+    ASSERT_TRUE(tf.tree->prev(d).ok());
+    EXPECT_EQ(d.recno, 99u);
+    // Entries added before it do not move it.
+    ASSERT_TRUE(tf.tree->insert(entries[0].first.data(), 500).ok());
+    ASSERT_TRUE(tf.tree->next(c).ok());
+    EXPECT_EQ(c.recno, 102u);
+}
+
+} // namespace
