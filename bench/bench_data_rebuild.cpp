@@ -1,15 +1,21 @@
 // The structure rebuild and the re-index of a whole data folder written by
-// the sample generator (kgen): the bare work, and the commands as the user
-// runs them, under their progress dialogs (offscreen).
+// the sample generator (kgen), with and without their progress dialogs
+// (offscreen), against the engine's bare tag builds.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_data_rebuild [books] [folder]
 //
-// Defaults: 100000 books in a temporary folder. Each workload runs on a fresh
-// copy of the generated folder; the figures are wall-clock times of one run.
+// Defaults: 100000 books in a temporary folder. Each workload starts from a
+// fresh copy of the generated folder; the figures are wall-clock times.
+//   bare tag builds      every tag of every table, built by the engine with
+//                        no progress action, over tables already packed
+//   without the dialog   the rebuild and the re-index workers' own steps
+//   with the dialog      UT_ACTUALIZAR and UT_INDEXAR as the ribbon runs them
 #include "data/areas.h"
 #include "data/rebuild.h"
+#include "data/reindex.h"
 #include "data/sampledata.h"
 #include "data/structure.h"
+#include "data/tags.h"
 #include "platform/kit/responder.h"
 
 #include <QApplication>
@@ -32,7 +38,33 @@ void copyFolder(const fs::path& from, const fs::path& to)
         fs::copy_file(e.path(), to / e.path().filename());
 }
 
-double seconds(QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+bool fail(const char* what, const std::string& why)
+{
+    std::fprintf(stderr, "%s failed: %s\n", what, why.c_str());
+    return false;
+}
+
+// Every tag of every re-indexed table, as the engine alone builds them.
+bool bareTagBuilds(const fs::path& folder)
+{
+    for (const data::ReindexStep& step : data::reindexSteps()) {
+        fs::remove(folder / step.table->cdxName());
+        auto t = dbf::Table::open(folder / step.table->dbfName());
+        if (!t.ok())
+            return fail("open", t.status().toString());
+        for (const data::TagDef& tag : step.table->tags) {
+            const dbf::Status s = (*t)->createTag(dbf::TagSpec { std::string(tag.name), std::string(tag.key),
+                                                                  std::string(tag.condition), tag.descending });
+            if (!s.ok())
+                return fail("createTag", s.toString());
+        }
+        if (const dbf::Status s = (*t)->close(); !s.ok())
+            return fail("close", s.toString());
+    }
+    return true;
+}
 
 } // namespace
 
@@ -52,37 +84,50 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     auto made = data::writeSampleFolder(source, books);
-    if (!made.ok()) {
-        std::fprintf(stderr, "kgen failed: %s\n", made.status().toString().c_str());
-        return 1;
-    }
-    std::printf("kgen %u books (%u discs, %u tracks, %u videos): %.2f s\n", made->books, made->discs, made->tracks,
-                made->videos, seconds(t));
+    if (!made.ok())
+        return fail("kgen", made.status().toString()), 1;
+    std::printf("kgen %u books (%u discs, %u tracks, %u videos, %u software, %u internet): %.2f s\n", made->books,
+                made->discs, made->tracks, made->videos, made->software, made->internet, seconds(t));
 
-    // The bare rebuild: the worker's own steps, no dialog.
+    // Without the dialog: the workers' own steps.
     copyFolder(source, work);
     t.restart();
     dbf::WorkAreas areas;
-    const data::RebuildOutcome bare = data::rebuildAll(work, areas);
+    const data::RebuildOutcome rebuilt = data::rebuildAll(work, areas);
     const double bareRebuild = seconds(t);
-    if (!bare.ok()) {
-        std::fprintf(stderr, "rebuild failed: %s\n", bare.error.toString().c_str());
-        return 1;
-    }
+    if (!rebuilt.ok())
+        return fail("rebuild", rebuilt.error.toString()), 1;
+    t.restart();
+    if (const dbf::Status s = data::indexFolder(work); !s.ok())
+        return fail("re-index", s.toString()), 1;
+    const double bareReindex = seconds(t);
 
-    // The command under its progress dialog.
+    // The engine's tag builds alone, over the same packed tables.
+    t.restart();
+    if (!bareTagBuilds(work))
+        return 1;
+    const double tagBuilds = seconds(t);
+
+    // With the dialog: the commands as the ribbon runs them.
     copyFolder(source, work);
     data::setDataFolder(work);
     t.restart();
-    const bool ran = UT_ACTUALIZAR();
+    if (!UT_ACTUALIZAR())
+        return fail("UT_ACTUALIZAR", boxes.texts().join(u'|').toStdString()), 1;
     const double dialogRebuild = seconds(t);
-    if (!ran) {
-        std::fprintf(stderr, "UT_ACTUALIZAR failed: %s\n", boxes.texts().join(u'|').toStdString().c_str());
-        return 1;
-    }
-
-    std::printf("structure rebuild, bare:             %.2f s\n", bareRebuild);
-    std::printf("structure rebuild, progress dialog:  %.2f s\n", dialogRebuild);
+    t.restart();
+    if (!UT_INDEXAR(false))
+        return fail("UT_INDEXAR", boxes.texts().join(u'|').toStdString()), 1;
+    const double dialogReindex = seconds(t);
     data::setDataFolder({});
+
+    std::printf("engine's bare tag builds (117 tags):         %.2f s\n", tagBuilds);
+    std::printf("without the dialog: rebuild %.2f s + re-index %.2f s = %.2f s\n", bareRebuild, bareReindex,
+                bareRebuild + bareReindex);
+    std::printf("with the dialog:    rebuild %.2f s + re-index %.2f s = %.2f s\n", dialogRebuild, dialogReindex,
+                dialogRebuild + dialogReindex);
+    std::printf("re-index under the dialog / bare tag builds:  %.2f (target <= 1.2)\n", dialogReindex / tagBuilds);
+    std::printf("rebuild + re-index under the dialog:          %.2f s (target < 5 s)\n",
+                dialogRebuild + dialogReindex);
     return 0;
 }

@@ -23,26 +23,14 @@ std::filesystem::path& folderOverride()
     return p;
 }
 
-// The one place where the index layer joins the work areas. Until the
-// compound index code is part of the engine, tables open without indexes.
-void attachIndexes(dbf::WorkAreas& areas)
-{
-    (void)areas;
-}
-
 } // namespace
 
 dbf::WorkAreas& workAreas()
 {
-    static dbf::WorkAreas* areas = [] {
-        auto* a = new dbf::WorkAreas(); // lives as long as the program: tables close in DBCLOSEALL
-        attachIndexes(*a);
-        return a;
-    }();
+    // Lives as long as the program: the tables are closed by DBCLOSEALL.
+    static dbf::WorkAreas* areas = new dbf::WorkAreas();
     return *areas;
 }
-
-bool indexesAttach() { return false; }
 
 const EngineSettings& engineSettings() { return settings(); }
 

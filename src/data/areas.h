@@ -2,8 +2,8 @@
 // opens its tables in, the engine's defaults that the start-up sets
 // (`DB_SETUP`), and the data folder the tables live in.
 //
-// The index layer plugs into the work areas in one place (attachIndexes in
-// areas.cpp): every open then attaches the table's structural .cdx file.
+// A table opened here opens with its structural index (the .cdx of the same
+// name) unless it is opened with OpenOptions::noIndex.
 //
 // Thread-safety: GUI thread only, like the work areas themselves.
 #pragma once
@@ -33,10 +33,6 @@ std::filesystem::path dataFolder();
 // Makes `folder` the data folder (developer tools, tests); an empty path goes
 // back to the application object's.
 void setDataFolder(const std::filesystem::path& folder);
-
-// Whether opening a table attaches its compound index (the index layer is
-// present).
-bool indexesAttach();
 
 // A path as the tables' file calls want it, from a stored folder text.
 std::filesystem::path toPath(const QString& folder);

@@ -1,5 +1,6 @@
 #include "data/entries.h"
 
+#include "data/agetreader.h"
 #include "data/areas.h"
 #include "data/open.h"
 #include "data/rebuild.h"
@@ -15,6 +16,8 @@ QString text(const QVariantList& args, int i) { return args.value(i).toString();
 
 void registerDataLayer()
 {
+    TAGet::setReader(readCompletionList);
+
     defineEntry(QStringLiteral("DB_SETUP"), [](const QVariantList&) {
         DB_SETUP();
         return QVariant();

@@ -4,5 +4,6 @@
 // web and mail addresses, the free-resources query).
 #pragma once
 
-// Defines every entry point of the data layer (called once at start-up).
+// Defines every entry point of the data layer and installs the reader of the
+// completion lists (called once at start-up).
 void registerDataLayer();

@@ -69,40 +69,12 @@ void removeIndexFiles(const fs::path& folder)
         fs::remove(p, ec);
 }
 
-// Old software records without any environment get the old value 3.
-dbf::Status convertSoftware(dbf::Table& t)
-{
-    const int legacy = t.fieldIndex("SOENTORNO");
-    const int current = t.fieldIndex("SOENTORNO6");
-    if (legacy < 0 || current < 0)
-        return {};
-    for (std::uint32_t r = 1; r <= t.lastRec(); ++r) {
-        if (dbf::Status s = t.goTo(r); !s.ok())
-            return s;
-        const Environments before { static_cast<int>(t.number(legacy)), static_cast<int>(t.number(current)) };
-        const Environments after = convertedEnvironment(before);
-        if (after.legacy != before.legacy)
-            if (dbf::Status s = t.putNumber(legacy, after.legacy); !s.ok())
-                return s;
-    }
-    if (dbf::Status s = t.commit(); !s.ok())
-        return s;
-    return t.goTop();
-}
-
 struct IndexRun {
     bool complete = true;
     std::vector<QString> failures; // said once the dialog has closed
 };
 
 } // namespace
-
-Environments convertedEnvironment(Environments e)
-{
-    if (e.legacy == 0 && e.current == 0)
-        e.legacy = 3;
-    return e;
-}
 
 void UT_REINICIARMETER(QProgressBar* bar, int& count)
 {
@@ -149,7 +121,7 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         }
         meterPump().flush();
         if (status.ok() && def.file == "software")
-            status = convertSoftware(t);
+            status = data::convertSoftwareEnvironments(t);
         int count = 0;
         if (status.ok())
             status = data::createTags(

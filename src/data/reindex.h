@@ -38,12 +38,3 @@ bool UT_CREARCDX(QLabel* label, QProgressBar* bar);
 // "La regeneración de índices se realizó correctamente." closes the run.
 // True when every table was indexed and the integrity pass ran.
 bool UT_INDEXAR(bool message = false);
-
-// What the software environment conversion does to one record: an old record
-// with neither environment gets the old environment 3, which the integrity
-// pass turns into environment 2; any other record keeps what it has.
-struct Environments {
-    int legacy;  // SOENTORNO
-    int current; // SOENTORNO6
-};
-Environments convertedEnvironment(Environments e);

@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "data/structure.h"
+#include "data/tags.h"
 #include "platform/dbf/date.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/workareas.h"
@@ -848,6 +849,11 @@ dbf::Result<SampleSize> Generator::run()
                                           &Generator::writeAddressBook, &Generator::writeLoans })
         if (Status s = (this->*write)(); !s.ok())
             return s;
+    // Every tag, as the re-index makes them; the deleted records stay.
+    if (step_)
+        step_("tags");
+    if (Status s = indexFolder(folder_, false); !s.ok())
+        return s;
     return size_;
 }
 

@@ -1,8 +1,7 @@
 // Sample data folders for benchmarks, tests and trying the program out: every
 // table of the schema filled with made-up but plausible Spanish records (names
 // with accents and ñ), in proportions that follow the number of books asked
-// for, written through the program's own table creation and, when the index
-// layer is present, its own tag building.
+// for, written through the program's own table creation and tag building.
 //
 // For N books: N/2 music discs with about ten tracks each and the songs they
 // hold, N/4 videos, N/10 software titles and N/10 internet addresses, plus the

@@ -1,55 +1,110 @@
 #include "data/tags.h"
 
-#include "data/areas.h"
+#include "platform/dbf/cdx_index.h"
+#include "platform/dbf/fileio.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace data {
+
+namespace {
+
+dbf::TagSpec specOf(const TagDef& tag)
+{
+    return dbf::TagSpec { std::string(tag.name), std::string(tag.key), std::string(tag.condition),
+                          tag.descending };
+}
+
+} // namespace
 
 dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
                        const TagProgress& perRecord)
 {
-    (void)t;
-    (void)table;
-    (void)beforeTag;
-    (void)perRecord;
-    // The engine's index layer is not part of the program yet.
-    return dbf::Status::notSupported("compound indexes are not available");
-}
-
-} // namespace data
-
-namespace data {
-
-dbf::Status selectOrder(dbf::Table& t, std::string_view name)
-{
-    (void)t;
-    if (name.empty())
-        return {};
-    return dbf::Status::notSupported("compound indexes are not available");
-}
-
-std::string orderName(const dbf::Table& t)
-{
-    (void)t;
+    std::function<bool(std::uint32_t)> progress;
+    if (perRecord)
+        progress = [&perRecord](std::uint32_t) { return perRecord(); };
+    for (const TagDef& tag : table.tags) {
+        if (beforeTag)
+            beforeTag(tag);
+        if (dbf::Status s = t.createTag(specOf(tag), progress); !s.ok())
+            return s.withContext("tag " + std::string(tag.name));
+    }
     return {};
 }
 
-dbf::Result<bool> seekKey(dbf::Table& t, std::string_view key)
+Environments convertedEnvironment(Environments e)
 {
-    (void)t;
-    (void)key;
-    return dbf::Status::notSupported("compound indexes are not available");
+    if (e.legacy == 0 && e.current == 0)
+        e.legacy = 3;
+    return e;
 }
 
-dbf::Result<std::uint64_t> keyPosition(dbf::Table& t)
+dbf::Status convertSoftwareEnvironments(dbf::Table& t)
 {
-    (void)t;
-    return dbf::Status::notSupported("compound indexes are not available");
+    const int legacy = t.fieldIndex("SOENTORNO");
+    const int current = t.fieldIndex("SOENTORNO6");
+    if (legacy < 0 || current < 0)
+        return {};
+    for (std::uint32_t r = 1; r <= t.lastRec(); ++r) {
+        if (dbf::Status s = t.goTo(r); !s.ok())
+            return s;
+        const Environments before { static_cast<int>(t.number(legacy)), static_cast<int>(t.number(current)) };
+        const Environments after = convertedEnvironment(before);
+        if (after.legacy != before.legacy)
+            if (dbf::Status s = t.putNumber(legacy, after.legacy); !s.ok())
+                return s;
+    }
+    if (dbf::Status s = t.commit(); !s.ok())
+        return s;
+    return t.goTop();
 }
 
-dbf::Result<std::uint64_t> keyCount(dbf::Table& t)
+dbf::Status indexFolder(const fs::path& folder, bool asReindex)
 {
-    (void)t;
-    return dbf::Status::notSupported("compound indexes are not available");
+    for (const ReindexStep& step : reindexSteps()) {
+        const TableDef& def = *step.table;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            for (char& c : name)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (name == def.cdxName())
+                fs::remove(it->path(), ec);
+        }
+        auto found = dbf::findFileNoCase(folder, def.dbfName());
+        if (!found.ok())
+            return found.status();
+        auto opened = dbf::Table::open(*found);
+        if (!opened.ok())
+            return opened.status().withContext(def.dbfName());
+        dbf::Table& t = **opened;
+        dbf::Status s = asReindex ? t.pack() : dbf::Status();
+        if (s.ok() && asReindex && def.file == "software")
+            s = convertSoftwareEnvironments(t);
+        if (s.ok())
+            s = createTags(t, def, {}, {});
+        const dbf::Status closed = t.close();
+        if (!s.ok())
+            return s.withContext(def.dbfName());
+        if (!closed.ok())
+            return closed.withContext(def.dbfName());
+    }
+    return {};
 }
+
+dbf::Status selectOrder(dbf::Table& t, std::string_view name)
+{
+    return name.empty() ? t.selectOrder(0) : t.selectOrder(name);
+}
+
+std::string orderName(const dbf::Table& t) { return t.orderName(); }
+
+dbf::Result<bool> seekKey(dbf::Table& t, std::string_view key) { return t.seek(key); }
+
+dbf::Result<std::uint64_t> keyPosition(dbf::Table& t) { return t.keyPosition(); }
+
+dbf::Result<std::uint64_t> keyCount(dbf::Table& t) { return t.keyCount(); }
 
 } // namespace data

@@ -1,8 +1,9 @@
-// Index tags of the program's tables, as the index layer of the engine makes
-// and reads them: building every tag of a table (with a per-record action,
-// which drives the re-index's progress bar), choosing a tag by name as a
-// table's order, and what the shared routines read through an order (seek,
-// the last key, position and count).
+// Index tags of the program's tables as the engine's index layer makes and
+// reads them: indexing a table (pack, the software environment conversion,
+// every tag of the schema with a per-record action that drives the
+// re-index's progress bar), indexing a whole folder without any window, and
+// what the shared routines read through an order (seek, key position and
+// count).
 //
 // This is the one place where the data layer meets the index layer.
 #pragma once
@@ -12,6 +13,7 @@
 #include "platform/dbf/table.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,14 +25,30 @@ namespace data {
 using TagProgress = std::function<bool()>;
 
 // Creates every tag of `table` on the open table `t`, in the order of the
-// schema, in its compound index (made when missing; a tag of the same name is
-// replaced). `beforeTag` runs before each tag, `perRecord` for each record.
+// schema, in its compound index (made when missing; a tag of the same name
+// is replaced). `beforeTag` runs before each tag, `perRecord` for each record.
 dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
                        const TagProgress& perRecord);
 
-} // namespace data
+// What the software environment conversion does to one record: an old record
+// with neither environment gets the old environment 3, which the integrity
+// pass turns into environment 2; any other record keeps what it has.
+struct Environments {
+    int legacy;  // SOENTORNO
+    int current; // SOENTORNO6
+};
+Environments convertedEnvironment(Environments e);
+// Applies it to every record of the open software table and commits; the
+// table ends on its first record.
+dbf::Status convertSoftwareEnvironments(dbf::Table& t);
 
-namespace data {
+// Indexes the whole folder without windows: every index file removed and
+// each table given all its tags. `asReindex` also packs each table and
+// converts the software environments first, as the re-index does; without it
+// deleted records stay (out of every tag) and the records are as written.
+// Stops at the first error, naming the table. For developer tools,
+// benchmarks and tests.
+dbf::Status indexFolder(const std::filesystem::path& folder, bool asReindex = true);
 
 // Makes the tag `name` (matched on its first ten characters in any case) the
 // order of `t`; an empty name goes back to record order. notFound when the

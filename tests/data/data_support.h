@@ -4,6 +4,7 @@
 
 #include "data/schema.h"
 #include "data/structure.h"
+#include "data/tags.h"
 #include "platform/dbf/bulk.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/workareas.h"
@@ -138,17 +139,15 @@ inline std::string fileBytes(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A data folder holding all eighteen tables, empty, each of them with its
-// index file.
+// A data folder holding all eighteen tables, empty, each of them with all
+// its tags.
 inline void makeDataFolder(const fs::path& folder)
 {
     dbf::WorkAreas areas;
     const data::RebuildOutcome outcome = data::rebuildAll(folder, areas);
     ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
-    // Until the index layer is in the engine the index files stand in empty.
-    for (const data::TableDef& t : data::tables())
-        if (t.hasIndex())
-            std::ofstream(folder / t.cdxName()).put(' ');
+    const dbf::Status indexed = data::indexFolder(folder);
+    ASSERT_TRUE(indexed.ok()) << indexed.toString();
 }
 
 } // namespace datatest

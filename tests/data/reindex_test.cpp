@@ -4,6 +4,7 @@
 // environment is marked for the integrity pass, and one with an environment
 // keeps it.
 #include "data/reindex.h"
+#include "data/tags.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -62,8 +63,8 @@ TEST(ReindexMeter, TheCountGoesOnForEveryRecordAndTheBarFollowsOncePerFrame)
 TEST(ReindexMeter, SoftwareEnvironmentConversion)
 {
     struct Case {
-        Environments before;
-        Environments after;
+        data::Environments before;
+        data::Environments after;
     };
     const Case cases[] = {
         { { 0, 0 }, { 3, 0 } }, // an old record with no environment at all
@@ -73,7 +74,7 @@ TEST(ReindexMeter, SoftwareEnvironmentConversion)
         { { 1, 5 }, { 1, 5 } },
     };
     for (const Case& c : cases) {
-        const Environments got = convertedEnvironment(c.before);
+        const data::Environments got = data::convertedEnvironment(c.before);
         EXPECT_EQ(got.legacy, c.after.legacy) << c.before.legacy << "/" << c.before.current;
         EXPECT_EQ(got.current, c.after.current) << c.before.legacy << "/" << c.before.current;
     }

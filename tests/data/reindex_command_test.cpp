@@ -1,0 +1,266 @@
+// The re-index command: every table packed and given exactly its tags, in
+// order, with their keys, conditions and directions, checked against the
+// records; the orders the windows rely on; the success message only when
+// asked for; a damaged index mended; a missing table said without stopping
+// the others and without the integrity pass; and the refusals.
+#include "data_support.h"
+
+#include "data/areas.h"
+#include "data/entries.h"
+#include "data/open.h"
+#include "data/rebuild.h"
+#include "data/reindex.h"
+#include "platform/dbf/table_index.h"
+#include "platform/kit/responder.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+using namespace datatest;
+using namespace Qt::Literals::StringLiterals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kSuccess = u"La regeneración de índices se realizó correctamente."_s;
+
+class Reindex : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    kit::ScriptedResponder boxes;
+    int integrityRuns = 0;
+    bool integrityHadControls = false;
+
+    void SetUp() override
+    {
+        data::setDataFolder(dir.path());
+        DB_SETUP();
+        defineEntry(u"UT_INTEGRIDAD"_s, [this](const QVariantList& args) {
+            ++integrityRuns;
+            integrityHadControls = qobject_cast<QLabel*>(args.value(0).value<QObject*>())
+                                   && qobject_cast<QProgressBar*>(args.value(1).value<QObject*>());
+            return QVariant();
+        });
+        // A data folder as the start-up leaves it: rebuilt, not yet indexed.
+        dbf::WorkAreas areas;
+        ASSERT_TRUE(data::rebuildAll(dir.path(), areas).ok());
+    }
+    void TearDown() override
+    {
+        undefineEntry(u"UT_INTEGRIDAD"_s);
+        DBCLOSEALL();
+        data::setDataFolder({});
+    }
+
+    // The records of a table in the order of one of its tags, as one field.
+    std::vector<std::string> inOrder(const char* table, const char* tag, const char* field)
+    {
+        std::vector<std::string> out;
+        auto t = dbf::Table::open(dir / (std::string(table) + ".dbf"));
+        EXPECT_TRUE(t.ok());
+        if (!t.ok())
+            return out;
+        EXPECT_TRUE((*t)->selectOrder(tag).ok()) << tag;
+        dbf::Status s = (*t)->goTop();
+        while (s.ok() && !(*t)->eof()) {
+            out.emplace_back(dbf::trimRight((*t)->text(field)));
+            s = (*t)->skip(1);
+        }
+        EXPECT_TRUE(s.ok()) << s.toString();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Reindex, EveryTableGetsExactlyItsTagsInOrder)
+{
+    EXPECT_TRUE(UT_INDEXAR(true));
+    EXPECT_EQ(boxes.texts(), QStringList { kSuccess });
+    EXPECT_EQ(boxes.requests().at(0).kind, kit::MessageKind::Info);
+    EXPECT_EQ(integrityRuns, 1);
+    EXPECT_TRUE(integrityHadControls);
+
+    int tags = 0;
+    for (const data::TableDef& def : data::tables()) {
+        SCOPED_TRACE(def.file);
+        EXPECT_EQ(fs::exists(dir / def.cdxName()), def.hasIndex());
+        if (!def.hasIndex())
+            continue;
+        auto t = dbf::Table::open(dir / def.dbfName());
+        ASSERT_TRUE(t.ok());
+        dbf::TableIndex* index = (*t)->index();
+        ASSERT_NE(index, nullptr);
+        ASSERT_EQ(index->cdx().tagCount(), def.tags.size());
+        for (size_t i = 0; i < def.tags.size(); ++i) {
+            const dbf::CdxTag& tag = index->cdx().tag(i);
+            const data::TagDef& want = def.tags[i];
+            EXPECT_EQ(tag.name(), data::storedTagName(want.name));
+            EXPECT_EQ(tag.keyExpression(), want.key) << want.name;
+            EXPECT_EQ(tag.forExpression(), want.condition) << want.name;
+            EXPECT_EQ(tag.descending(), want.descending) << want.name;
+            ++tags;
+        }
+        std::vector<std::string> report;
+        EXPECT_TRUE(index->check(report).ok());
+    }
+    EXPECT_EQ(tags, 117);
+}
+
+TEST_F(Reindex, TheSuccessMessageOnlyWhenAskedFor)
+{
+    EXPECT_TRUE(UT_INDEXAR(false));
+    EXPECT_TRUE(boxes.requests().empty());
+    registerDataLayer();
+    EXPECT_TRUE(callEntry(u"UT_INDEXAR"_s, { true }, false).toBool());
+    EXPECT_EQ(boxes.texts(), QStringList { kSuccess });
+    boxes.clear();
+    EXPECT_TRUE(callEntry(u"UT_INDEXAR"_s, {}, false).toBool());
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(Reindex, TagNamesReachTheirTagsByTheirFirstTenCharacters)
+{
+    writeTable(dir / "autores.dbf", data::fieldSpecs(*data::tableByName("autores")),
+               { { { "AUCATEGOR", "C" }, { "AUNOMBRE", "Falla" }, { "AUMATERIA", "Zarzuela" } },
+                 { { "AUCATEGOR", "I" }, { "AUNOMBRE", "Camarón" }, { "AUMATERIA", "Flamenco" } },
+                 { { "AUCATEGOR", "C" }, { "AUNOMBRE", "Albéniz" }, { "AUMATERIA", "Clásica" } } });
+    ASSERT_TRUE(UT_INDEXAR(false));
+    auto t = dbf::Table::open(dir / "autores.dbf");
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE((*t)->selectOrder("compositores").ok());
+    EXPECT_EQ((*t)->orderName(), "COMPOSITOR");
+    ASSERT_TRUE((*t)->selectOrder("mcompositores").ok());
+    EXPECT_EQ((*t)->orderName(), "MCOMPOSITO");
+    ASSERT_TRUE((*t)->close().ok());
+    EXPECT_EQ(inOrder("autores", "compositores", "AUNOMBRE"), (std::vector<std::string> { "Albéniz", "Falla" }));
+    // The subject tag is keyed by subject, then name.
+    EXPECT_EQ(inOrder("autores", "mcompositores", "AUNOMBRE"), (std::vector<std::string> { "Albéniz", "Falla" }));
+    EXPECT_EQ(inOrder("autores", "interpretes", "AUNOMBRE"), (std::vector<std::string> { "Camarón" }));
+}
+
+TEST_F(Reindex, LentItemsNeedBothBorrowerAndDate)
+{
+    writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
+               { { { "LITITULO", "Solo fecha" }, { "LIFECHAPR", "20240301" } },
+                 { { "LITITULO", "Prestado" }, { "LIFECHAPR", "20240201" }, { "LIPRESTAD", "Luis" } },
+                 { { "LITITULO", "Solo nombre" }, { "LIPRESTAD", "Ana" } },
+                 { { "LITITULO", "En casa" } } });
+    ASSERT_TRUE(UT_INDEXAR(false));
+    EXPECT_EQ(inOrder("libros", "prestados", "LITITULO"), (std::vector<std::string> { "Prestado" }));
+    // Every book is in the loan-date order, those without a date first.
+    EXPECT_EQ(inOrder("libros", "fchprestamo", "LITITULO"),
+              (std::vector<std::string> { "En casa", "Solo nombre", "Prestado", "Solo fecha" }));
+}
+
+TEST_F(Reindex, TheOverallRatingOrderRunsFromFiveDownAndTitlesFromZ)
+{
+    writeTable(dir / "internet.dbf", data::fieldSpecs(*data::tableByName("internet")),
+               { { { "INNOMBRE", "Biblioteca" }, { "INVALORAC", "3" } },
+                 { { "INNOMBRE", "Archivo" }, { "INVALORAC", "5" } },
+                 { { "INNOMBRE", "Zoo" }, { "INVALORAC", "5" } },
+                 { { "INNOMBRE", "Museo" }, { "INVALORAC", "1" } } });
+    ASSERT_TRUE(UT_INDEXAR(false));
+    EXPECT_EQ(inOrder("internet", "vglobal", "INNOMBRE"),
+              (std::vector<std::string> { "Zoo", "Archivo", "Biblioteca", "Museo" }));
+}
+
+TEST_F(Reindex, SoftwareEnvironmentsSurviveAnyNumberOfReindexes)
+{
+    writeTable(dir / "software.dbf", data::fieldSpecs(*data::tableByName("software")),
+               { { { "SOTITULO", "Mac" }, { "SOENTORNO6", "4" } },
+                 { { "SOTITULO", "Antiguo" } },
+                 { { "SOTITULO", "Viejo DOS" }, { "SOENTORNO", "1" } } });
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(UT_INDEXAR(false));
+        const std::vector<Row> rows = readTable(dir / "software.dbf");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].at("SOENTORNO6"), "4");
+        EXPECT_EQ(rows[0].at("SOENTORNO"), ""); // blank: none
+        EXPECT_EQ(rows[1].at("SOENTORNO"), "3"); // the integrity pass makes it environment 2
+        EXPECT_EQ(rows[1].at("SOENTORNO6"), "");
+        EXPECT_EQ(rows[2].at("SOENTORNO"), "1");
+    }
+}
+
+TEST_F(Reindex, DeletedRecordsAreGoneAndEmptyTablesGetTheirTags)
+{
+    writeTable(dir / "videos.dbf", data::fieldSpecs(*data::tableByName("videos")),
+               { { { "VITITULO", "Borrada" } }, { { "VITITULO", "Queda" } } }, { 0 });
+    ASSERT_TRUE(UT_INDEXAR(false));
+    const std::vector<Row> rows = readTable(dir / "videos.dbf", true);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("VITITULO"), "Queda");
+
+    auto t = dbf::Table::open(dir / "idiomas.dbf");
+    ASSERT_TRUE(t.ok());
+    ASSERT_NE((*t)->index(), nullptr);
+    EXPECT_EQ((*t)->orderCount(), 1);
+    ASSERT_TRUE((*t)->selectOrder("idioma").ok());
+    EXPECT_EQ(*(*t)->keyCount(), 0u);
+}
+
+TEST_F(Reindex, ADamagedIndexIsMadeAnew)
+{
+    ASSERT_TRUE(UT_INDEXAR(false));
+    {
+        std::ofstream damage(dir / "editores.cdx", std::ios::binary | std::ios::in | std::ios::out);
+        damage.seekp(0);
+        damage << std::string(1024, '\x7f');
+    }
+    EXPECT_FALSE(DB_OPENALL());
+    boxes.clear();
+    EXPECT_TRUE(UT_INDEXAR(false));
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_TRUE(DB_OPENALL());
+}
+
+TEST_F(Reindex, AMissingTableIsSaidAndTheOthersAreIndexedWithoutTheIntegrityPass)
+{
+    fs::remove(dir / "cancion.dbf");
+    EXPECT_FALSE(UT_INDEXAR(true));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, missingFileMessage());
+    EXPECT_EQ(integrityRuns, 0);
+    for (const char* indexed : { "materias.cdx", "libros.cdx", "candisc.cdx", "soporte.cdx" })
+        EXPECT_TRUE(fs::exists(dir / indexed)) << indexed;
+    EXPECT_FALSE(fs::exists(dir / "cancion.cdx"));
+}
+
+TEST_F(Reindex, RefusedAfterAFailedRebuildAndWhileADialogIsOpen)
+{
+    auto holder = dbf::Table::open(dir / "notas.dbf");
+    ASSERT_TRUE(holder.ok());
+    EXPECT_FALSE(UT_ACTUALIZAR());
+    ASSERT_EQ(boxes.requests().size(), 1u); // the rebuild's own error box
+    boxes.clear();
+    EXPECT_FALSE(UT_INDEXAR(true));
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_FALSE(fs::exists(dir / "libros.cdx"));
+    (void)(*holder)->close();
+    EXPECT_TRUE(UT_ACTUALIZAR());
+
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    app.oDlg = window;
+    {
+        EditGuard form;
+        EXPECT_FALSE(UT_INDEXAR(true));
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_FALSE(fs::exists(dir / "libros.cdx"));
+    }
+    EXPECT_TRUE(UT_INDEXAR(false));
+    EXPECT_TRUE(fs::exists(dir / "libros.cdx"));
+    delete window.data();
+    setOApp(nullptr);
+}
