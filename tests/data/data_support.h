@@ -9,6 +9,7 @@
 #include "platform/dbf/table.h"
 #include "platform/dbf/workareas.h"
 #include "platform/dbf/xbase.h"
+#include "platform/kit/ansi.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -32,6 +33,9 @@ using Record = std::vector<Cell>;
 // A record read back: field name -> value as text (trailing blanks cut;
 // numbers as stored, trimmed; dates "YYYYMMDD"; logicals "T"/"F"/""; memos).
 using Row = std::map<std::string, std::string>;
+
+// A text as the tables keep it (Windows-1252), from this file's UTF-8.
+inline std::string ansi(const char* utf8) { return kit::toAnsi(QString::fromUtf8(utf8)); }
 
 inline dbf::FieldSpec field(const char* name, char type, int width = 0, int decimals = 0)
 {

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 using namespace datatest;
 using namespace Qt::Literals::StringLiterals;
@@ -111,6 +112,22 @@ TEST_F(Reindex, EveryTableGetsExactlyItsTagsInOrder)
         EXPECT_TRUE(index->check(report).ok());
     }
     EXPECT_EQ(tags, 117);
+}
+
+TEST_F(Reindex, TheDeveloperCheckerReadsEveryTableOfANewFolder)
+{
+    // The checker is built beside the test programs (build/tools/dbfcheck).
+    const fs::path checker = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "dbfcheck"
+                             / "dbfcheck";
+    if (!fs::exists(checker))
+        GTEST_SKIP() << "dbfcheck was not built (KESTROVA_BUILD_TOOLS off)";
+    writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
+               { { { "LITITULO", ansi("Añoranza") }, { "LIOBSERV", "nota" } } });
+    ASSERT_TRUE(UT_INDEXAR(false));
+    for (const data::TableDef& def : data::tables()) {
+        const std::string command = checker.string() + " --dump " + (dir / def.dbfName()).string() + " >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << def.file;
+    }
 }
 
 TEST_F(Reindex, TheSuccessMessageOnlyWhenAskedFor)
