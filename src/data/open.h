@@ -14,8 +14,9 @@
 #include <QString>
 
 // `DB_OPEN`: opens `name` ("Libros", any case, no extension) under `alias`
-// with its .cdx file as its index. A missing .dbf or .cdx: the error box says
-// a file was not found and asks for a re-index; nothing is closed; false.
+// with its .cdx file as its index. A missing .dbf or .cdx (or the memo file of
+// a table that has memo fields): the error box says a file was not found and
+// asks for a re-index; nothing is closed; false.
 // A failed open (the file is held elsewhere, or damaged): the error box says
 // a file could not be opened and asks for a restart; every work area is
 // closed; false. True when the table is open and selected.

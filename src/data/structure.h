@@ -41,7 +41,7 @@ struct TableOutcome {
 // live records of the old one (when there is one) carried over by field name
 // (see carry.h), swapped in for the old files. The old index file is gone
 // afterwards. The exchange work table is made empty instead. `areas` are
-// closed before and after. On failure the old table's files are as they were
+// closed first: no table may be open while its files change. On failure the old table's files are as they were
 // (the temporary files are removed) and the error says what went wrong.
 dbf::Result<TableOutcome> rebuildTable(const std::filesystem::path& folder, const TableDef& table,
                                        dbf::WorkAreas& areas);
