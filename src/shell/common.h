@@ -1,9 +1,9 @@
 // Small routines that the windows, forms and tools of every part of the
 // program share: the required-field check, the re-check of a form's fields,
 // centring and placing pop-ups, moving elements of a list up and down,
-// counting in a list, the font list, the folder picker, the report-column blocks, the window counter's number
-// format, the arithmetic of the next item code, and opening web and mail
-// addresses with the desktop's handlers.
+// counting in a list, the font list, the folder picker, the report-column
+// blocks, the window counter's number format, the arithmetic of the next item
+// code, and opening web and mail addresses with the desktop's handlers.
 //
 // The routines that read the tables (next item code, loan test, counter,
 // record look-ups) live with the data layer (data/records.h).
