@@ -87,7 +87,10 @@ void UT_REINICIARMETER(QProgressBar* bar, int& count)
 
 bool UT_AVANZAMETER(QProgressBar* bar, int& count)
 {
-    ++count;
+    // Thousands of records go by in a frame: the clock is read every few.
+    constexpr int kClockEvery = 64;
+    if (++count % kClockEvery != 0)
+        return true;
     if (meterPump().pump() && bar)
         bar->setValue(std::min(count, bar->maximum()));
     return true;
@@ -112,7 +115,7 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
             continue;
         }
         dbf::Table& t = *data::workAreas().current();
-        dbf::Status status = t.pack();
+        dbf::Status status = data::packTable(t);
         if (label)
             label->setText(QString::fromUtf16(step.label));
         if (bar) {

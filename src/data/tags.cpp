@@ -3,7 +3,9 @@
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/fileio.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +34,26 @@ dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function
             return s.withContext("tag " + std::string(tag.name));
     }
     return {};
+}
+
+dbf::Status packTable(dbf::Table& t)
+{
+    // The flags are read in large blocks: far cheaper than rewriting and
+    // syncing a whole table that has nothing to remove.
+    const size_t length = t.header().recordLength;
+    const std::uint32_t total = t.lastRec();
+    const std::uint32_t chunk = static_cast<std::uint32_t>(std::max<size_t>(1, (1 << 20) / length));
+    std::vector<char> buffer(static_cast<size_t>(std::min(chunk, std::max<std::uint32_t>(total, 1))) * length);
+    bool anyDeleted = false;
+    for (std::uint32_t first = 1; first <= total && !anyDeleted;) {
+        const std::uint32_t n = std::min(chunk, total - first + 1);
+        if (dbf::Status s = t.readRecords(first, n, buffer.data()); !s.ok())
+            return s;
+        for (std::uint32_t k = 0; k < n && !anyDeleted; ++k)
+            anyDeleted = buffer[static_cast<size_t>(k) * length] == dbf::kDeletedFlag;
+        first += n;
+    }
+    return anyDeleted ? t.pack() : t.goTop();
 }
 
 Environments convertedEnvironment(Environments e)
@@ -80,7 +102,7 @@ dbf::Status indexFolder(const fs::path& folder, bool asReindex)
         if (!opened.ok())
             return opened.status().withContext(def.dbfName());
         dbf::Table& t = **opened;
-        dbf::Status s = asReindex ? t.pack() : dbf::Status();
+        dbf::Status s = asReindex ? packTable(t) : dbf::Status();
         if (s.ok() && asReindex && def.file == "software")
             s = convertSoftwareEnvironments(t);
         if (s.ok())

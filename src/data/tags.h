@@ -30,6 +30,10 @@ using TagProgress = std::function<bool()>;
 dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
                        const TagProgress& perRecord);
 
+// Removes the deleted records of the open table for good (the pack); a
+// table without any leaves its file as it is rather than rewriting it.
+dbf::Status packTable(dbf::Table& t);
+
 // What the software environment conversion does to one record: an old record
 // with neither environment gets the old environment 3, which the integrity
 // pass turns into environment 2; any other record keeps what it has.

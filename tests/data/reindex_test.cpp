@@ -44,11 +44,13 @@ TEST(ReindexMeter, TheCountGoesOnForEveryRecordAndTheBarFollowsOncePerFrame)
     for (int i = 0; i < 1000; ++i)
         EXPECT_TRUE(UT_AVANZAMETER(&bar, count));
     EXPECT_EQ(count, 1000);
-    // The time of one frame later the bar stands where the count is.
+    // A frame later, within a few records, the bar stands where the count is
+    // (never past the table's record count).
     QTest::qWait(40);
-    EXPECT_TRUE(UT_AVANZAMETER(&bar, count));
-    EXPECT_EQ(count, 1001);
-    EXPECT_EQ(bar.value(), 1000); // never past the table's record count
+    for (int i = 0; i < 64; ++i)
+        EXPECT_TRUE(UT_AVANZAMETER(&bar, count));
+    EXPECT_EQ(count, 1064);
+    EXPECT_EQ(bar.value(), 1000);
     // A thousand records in far less than a second repaint a few times, not a thousand.
     const double frames = static_cast<double>(t.elapsed()) / 16.0 + 2;
     EXPECT_LE(bar.paints, static_cast<int>(frames) + 2);
