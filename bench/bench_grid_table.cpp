@@ -1,7 +1,8 @@
 // Record grid over a real table order of 1,000,000 records, offscreen.
 //
 // A books-like table (title, author, price, date) is written once into a
-// temporary folder with a tag on the upper-cased title; then:
+// temporary folder with a tag on the upper-cased title that leaves deleted
+// records out, as the program's tags do; then:
 //   open    bind the grid to the TITULO order, show and paint it
 //   last    Ctrl+End: to the last row
 //   thumb   the scroll bar's thumb to 200 seeded random places
@@ -79,10 +80,11 @@ int main(int argc, char** argv)
     const double fillMs = fill.elapsed();
     QElapsedTimer tag;
     tag.start();
-    if (!table.createTag({ "TITULO", "upper(LITITULO)", "", false }).ok() || !table.selectOrder("TITULO").ok())
+    if (!table.createTag({ "TITULO", "upper(LITITULO)", "!Deleted()", false }).ok() || !table.selectOrder("TITULO").ok())
         return 1;
     const double tagMs = tag.elapsed();
     (void)table.goTop();
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("table: %ld records written in %.0f ms, tag built in %.0f ms\n", records, fillMs, tagMs);
 
     kit::TXBrowse grid;

@@ -36,13 +36,22 @@ bool TableRowSource::goToKey(qint64 n)
 
 qint64 TableRowSource::skip(qint64 n)
 {
-    const qint64 before = keyPosition();
-    if (!table_.skip(n).ok())
-        return 0;
-    // The walk stops on the first or last key.
-    if (table_.eof())
-        (void)table_.goBottom();
-    return keyPosition() - before;
+    // The grid skips by a page at most: step by step, stopping on the first
+    // or last key, so no key position has to be worked out.
+    const qint64 step = n < 0 ? -1 : 1;
+    qint64 moved = 0;
+    while (moved != n) {
+        if (!table_.skip(step).ok())
+            break;
+        if (table_.eof()) {
+            (void)table_.goBottom();
+            break;
+        }
+        if (table_.bof())
+            break;
+        moved += step;
+    }
+    return moved;
 }
 
 qint64 TableRowSource::recordNumber() { return table_.eof() ? 0 : table_.recno(); }
