@@ -1,0 +1,101 @@
+#include "ui/tablerows.h"
+
+#include "platform/dbf/table.h"
+#include "platform/dbf/xbase.h"
+#include "platform/kit/ansi.h"
+
+#include <QDate>
+
+TableRowSource::TableRowSource(dbf::Table& table)
+    : table_(table)
+{
+}
+
+// Engine errors (a damaged index, a failed read) show as an empty order: the
+// grid never fails on them, and the next re-index repairs the index.
+qint64 TableRowSource::keyCount()
+{
+    auto n = table_.keyCount();
+    return n.ok() ? static_cast<qint64>(*n) : 0;
+}
+
+qint64 TableRowSource::keyPosition()
+{
+    if (table_.eof())
+        return 0;
+    auto n = table_.keyPosition();
+    return n.ok() ? static_cast<qint64>(*n) : 0;
+}
+
+bool TableRowSource::goToKey(qint64 n)
+{
+    if (n < 1 || n > keyCount())
+        return false;
+    return table_.goToKeyPosition(static_cast<std::uint64_t>(n)).ok() && !table_.eof();
+}
+
+qint64 TableRowSource::skip(qint64 n)
+{
+    // The grid skips by a page at most: step by step, stopping on the first
+    // or last key, so no key position has to be worked out.
+    const qint64 step = n < 0 ? -1 : 1;
+    qint64 moved = 0;
+    while (moved != n) {
+        if (!table_.skip(step).ok())
+            break;
+        if (table_.eof()) {
+            (void)table_.goBottom();
+            break;
+        }
+        if (table_.bof())
+            break;
+        moved += step;
+    }
+    return moved;
+}
+
+qint64 TableRowSource::recordNumber() { return table_.eof() ? 0 : table_.recno(); }
+
+bool TableRowSource::goToRecord(qint64 recno)
+{
+    if (recno < 0 || recno > static_cast<qint64>(table_.lastRec()))
+        return false;
+    const std::uint32_t target = recno == 0 ? table_.lastRec() + 1 : static_cast<std::uint32_t>(recno);
+    return table_.goTo(target).ok();
+}
+
+int TableRowSource::fieldIndex(const QString& name) { return table_.fieldIndex(kit::toAnsi(name)); }
+
+QVariant TableRowSource::fieldValue(int index)
+{
+    if (index < 0 || index >= table_.fieldCount() || table_.eof())
+        return {};
+    switch (table_.field(index).type) {
+    case dbf::FieldType::numeric:
+    case dbf::FieldType::floating:
+        return table_.number(index);
+    case dbf::FieldType::date: {
+        const dbf::Date d = table_.date(index);
+        return d.empty() ? QDate() : QDate(d.year, d.month, d.day);
+    }
+    case dbf::FieldType::logical:
+        return table_.logical(index);
+    case dbf::FieldType::memo: {
+        auto memo = table_.memo(index);
+        return memo.ok() ? kit::fromAnsi(*memo) : QString();
+    }
+    case dbf::FieldType::character:
+        break;
+    }
+    return kit::fromAnsi(table_.text(index));
+}
+
+QString TableRowSource::fieldText(int index, const QVariant& value)
+{
+    if (index >= 0 && index < table_.fieldCount()) {
+        const dbf::Field& f = table_.field(index);
+        if (f.type == dbf::FieldType::numeric || f.type == dbf::FieldType::floating)
+            return QString::fromLatin1(dbf::str(value.toDouble(), f.width, f.decimals));
+    }
+    return RowSource::fieldText(index, value);
+}
