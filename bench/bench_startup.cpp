@@ -5,9 +5,13 @@
 //   first start   a program folder with nothing in it (settings file, folders
 //                 and, once the data layer is built, the tables are created)
 //   next start    the same folder again (everything exists)
+//   full folder   (with a data folder made by `kgen N FOLDER` as second
+//                 argument) a program folder whose settings point at it: the
+//                 start-up checks the 41 files, opens every table, loads the
+//                 completion lists and closes the tables again
 // Each is run several times in fresh processes' worth of state; the median
 // and the minimum are printed. Run on an optimised build:
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs] [DATAFOLDER]
 #include "app/modules.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/mainwindow.h"
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -97,5 +102,19 @@ int main(int argc, char** argv)
     }
     report("first start", first);
     report("next start", next);
+    if (argc > 2) {
+        std::vector<double> full;
+        const QString data = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + u'/';
+        for (int i = 0; i < runs; ++i) {
+            QTemporaryDir dir;
+            QFile ini(dir.filePath(QStringLiteral("kestrova.ini")));
+            if (!ini.open(QIODevice::WriteOnly))
+                return 1;
+            ini.write(("[Config]\r\nVersion=7.5\r\nDbf=" + data + "\r\n").toLocal8Bit());
+            ini.close();
+            full.push_back(startOnce(dir.path()));
+        }
+        report("full folder", full);
+    }
     return 0;
 }
