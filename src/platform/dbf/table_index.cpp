@@ -190,7 +190,9 @@ Status TableIndex::setOrder(int n)
 IndexStatus TableIndex::locateCurrent()
 {
     Order& o = orderOf(current_);
-    if (table_.eof() || table_.recno() == 0 || table_.recno() > table_.lastRec())
+    // The table's flags may lag behind while it settles on a record (it
+    // loads records before it clears eof): the record number decides.
+    if (table_.recno() == 0 || table_.recno() > table_.lastRec())
         return o.locate(0, false, nullptr);
     CdxTag& tag = cdx_->tag(static_cast<std::size_t>(current_ - 1));
     std::vector<std::uint8_t> key(tag.keyLength());
@@ -264,7 +266,6 @@ Result<std::uint64_t> TableIndex::scanPosition(bool wantCount)
     // Walk the order through the table (which applies the filter and hides
     // deleted records), then come back.
     const std::uint32_t home = table_.eof() ? 0 : table_.recno();
-    const bool homeBof = table_.bof();
     std::uint64_t n = 0, position = 0;
     if (Status s = table_.goTop(); !s.ok())
         return s;
@@ -279,7 +280,6 @@ Result<std::uint64_t> TableIndex::scanPosition(bool wantCount)
     }
     if (Status s = table_.goTo(home); !s.ok())
         return s;
-    (void)homeBof;
     return wantCount ? n : position;
 }
 
