@@ -105,7 +105,11 @@ private:
         Order* o = index_.currentOrder();
         if (!o)
             return 0u;
-        if (fromCurrent) {
+        // The order already stands on the table's record when the table got
+        // there through it and nothing changed since: no need to find it.
+        const bool inStep = o == lastOrder_ && o->recno() == lastRecno_ && lastRecno_ == index_.table_.recno()
+            && o->tag().tree().stamp() == lastStamp_ && lastRecno_ != 0;
+        if (fromCurrent && !inStep) {
             IndexStatus s = index_.locateCurrent();
             if (!s.ok())
                 return toStatus(s);
@@ -113,12 +117,18 @@ private:
         IndexStatus s = step(*o);
         if (!s.ok())
             return toStatus(s);
+        lastOrder_ = o;
+        lastStamp_ = o->tag().tree().stamp();
+        lastRecno_ = o->eof() ? 0 : o->recno();
         if (o->eof() || o->bof())
             return 0u;
         return o->recno();
     }
 
     TableIndex& index_;
+    const Order* lastOrder_ = nullptr;
+    std::uint64_t lastStamp_ = 0;
+    std::uint32_t lastRecno_ = 0;
 };
 
 // The layout the expressions are parsed against: the table's fields.
