@@ -385,12 +385,12 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
             return 1;
     }
     std::printf("10,000 appends    %s  each committed (synced)\n", start.ms().c_str());
+    std::printf("peak memory       %9.1f MB  (before the final check of every tag)\n", static_cast<double>(peakKilobytes()) / 1024.0);
     std::vector<std::string> report;
     if (!checkStatus(table.index()->check(report), "check"))
         return 1;
     if (!checkStatus(table.close(), "close"))
         return 1;
-    std::printf("peak memory       %9.1f MB\n", static_cast<double>(peakKilobytes()) / 1024.0);
     return 0;
 }
 
@@ -477,10 +477,10 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
             return 1;
     }
     std::printf("10,000 appends    %s  each followed by a commit of the index\n", start.ms().c_str());
+    std::printf("peak memory       %9.1f MB  (of the process so far)\n", static_cast<double>(peakKilobytes()) / 1024.0);
     for (std::size_t t = 0; t < idx.tagCount(); ++t)
         if (!check(idx.tag(t).tree().verify({}), "verify"))
             return 1;
-    std::printf("peak memory       %9.1f MB\n", static_cast<double>(peakKilobytes()) / 1024.0);
     return 0;
 }
 
