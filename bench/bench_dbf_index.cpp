@@ -1,6 +1,11 @@
 // Benchmark of the index half of the table engine on data shaped like the
 // books table (27 fields) with its 13 tags, at 100,000 and 1,000,000 records.
 //
+// Each size runs twice: through the table (libros.dbf opened with its index,
+// as the program uses it; the table file itself is written directly before
+// the timing starts), and on the index alone over the same records (what
+// the index costs without the table's reading and syncing).
+//
 // Workloads, in this order, each timed on its own:
 //   build      create the index and build all 13 tags over every record
 //   seek       10,000 seeks on TITULO of the upper-cased title of a random
@@ -8,8 +13,8 @@
 //   skip       from the top of TITULO to its end, one key at a time
 //   position   1,000 moves to a random key position of TITULO, each followed
 //              by asking the key position (what the grid's scroll bar does)
-//   append     10,000 new records added to all 13 tags, the index committed
-//              (written and synced) after each one
+//   append     10,000 new records added to all 13 tags, each committed
+//              (through the table: the record synced to the disk)
 // and the process's peak memory at the end.
 //
 // Records are made on demand from the record number (a seeded generator),
@@ -19,9 +24,12 @@
 //
 // Usage: bench_dbf_index [records ...]   (default: 100000 1000000)
 // Compare two builds by running both on the same machine one after the other.
+#include "platform/dbf/bulk.h"
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/order.h"
+#include "platform/dbf/table.h"
+#include "platform/dbf/table_index.h"
 
 #include <algorithm>
 #include <chrono>
@@ -262,9 +270,133 @@ bool check(const dbf::IndexStatus& s, const char* what)
     return s.ok();
 }
 
+// The books table with `records` records, its body written straight to the
+// file (the setup, not timed).
+bool makeTable(const std::filesystem::path& path, std::uint32_t records)
+{
+    std::vector<dbf::FieldSpec> fields;
+    for (const Field& f : kFields)
+        fields.push_back({ f.name, static_cast<dbf::FieldType>(f.type), f.width, f.decimals });
+    if (!dbf::createTable(path, fields).ok())
+        return false;
+    std::FILE* file = std::fopen(path.string().c_str(), "r+b");
+    if (!file)
+        return false;
+    unsigned char head[12] {};
+    if (std::fread(head, 1, sizeof head, file) != sizeof head)
+        return false;
+    const long headerLength = head[8] | head[9] << 8;
+    std::fseek(file, headerLength, SEEK_SET);
+    BookRecord r;
+    for (std::uint32_t i = 1; i <= records; ++i) {
+        r.make(i);
+        std::fwrite(r.bytes().data(), 1, r.bytes().size(), file);
+    }
+    std::fputc(0x1A, file);
+    const unsigned char count[4] = { static_cast<unsigned char>(records), static_cast<unsigned char>(records >> 8),
+        static_cast<unsigned char>(records >> 16), static_cast<unsigned char>(records >> 24) };
+    std::fseek(file, 4, SEEK_SET);
+    std::fwrite(count, 1, 4, file);
+    return std::fclose(file) == 0;
+}
+
+bool checkStatus(const dbf::Status& s, const char* what)
+{
+    if (!s.ok())
+        std::fprintf(stderr, "%s failed: %s\n", what, s.toString().c_str());
+    return s.ok();
+}
+
+int runTable(std::uint32_t records, const std::filesystem::path& dir)
+{
+    std::printf("-- %u records, through the table\n", records);
+    const auto path = dir / "libros.dbf";
+    if (!makeTable(path, records)) {
+        std::fprintf(stderr, "cannot make the table\n");
+        return 1;
+    }
+    auto opened = dbf::Table::open(path);
+    if (!checkStatus(opened.status(), "open"))
+        return 1;
+    dbf::Table& table = **opened;
+    Stopwatch start;
+    for (const dbf::TagSpec& spec : kTags)
+        if (!checkStatus(table.createTag(spec, [](std::uint32_t) { return true; }), spec.name.c_str()))
+            return 1;
+    std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(),
+        static_cast<double>(std::filesystem::file_size(dir / "libros.cdx")) / 1e6);
+
+    if (!checkStatus(table.selectOrder("titulo"), "order"))
+        return 1;
+    std::mt19937 rng(12345);
+    BookRecord probe;
+    std::vector<std::string> sought;
+    for (int i = 0; i < 10000; ++i) {
+        probe.make(1 + rng() % records);
+        sought.push_back(dbf::upper(probe.title()));
+    }
+    start = Stopwatch {};
+    std::uint64_t sum = 0;
+    for (const std::string& key : sought) {
+        auto found = table.seek(key);
+        if (!checkStatus(found.status(), "seek") || !*found)
+            return 1;
+        sum += table.recno();
+    }
+    std::printf("10,000 seeks      %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
+
+    start = Stopwatch {};
+    sum = 0;
+    std::uint64_t keys = 0;
+    if (!checkStatus(table.goTop(), "top"))
+        return 1;
+    while (!table.eof()) {
+        sum += table.recno();
+        ++keys;
+        if (!checkStatus(table.skip(1), "skip"))
+            return 1;
+    }
+    std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
+        static_cast<unsigned long long>(sum));
+
+    start = Stopwatch {};
+    sum = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint64_t n = 1 + rng() % records;
+        if (!checkStatus(table.goToKeyPosition(n), "go to key"))
+            return 1;
+        auto pos = table.keyPosition();
+        if (!checkStatus(pos.status(), "position") || *pos != n)
+            return 1;
+        sum += table.recno();
+    }
+    std::printf("1,000 positional  %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
+
+    start = Stopwatch {};
+    BookRecord fresh;
+    for (std::uint32_t i = 1; i <= 10000; ++i) {
+        fresh.make(records + i);
+        if (!checkStatus(table.appendBlank(), "append"))
+            return 1;
+        for (int f = 0; f < kFieldCount; ++f)
+            if (kFields[f].type != 'M' && !checkStatus(table.putRaw(f, fresh.fieldBytes(f)), "write"))
+                return 1;
+        if (!checkStatus(table.commit(), "commit"))
+            return 1;
+    }
+    std::printf("10,000 appends    %s  each committed (synced)\n", start.ms().c_str());
+    std::printf("peak memory       %9.1f MB  (before the final check of every tag)\n", static_cast<double>(peakKilobytes()) / 1024.0);
+    std::vector<std::string> report;
+    if (!checkStatus(table.index()->check(report), "check"))
+        return 1;
+    if (!checkStatus(table.close(), "close"))
+        return 1;
+    return 0;
+}
+
 int run(std::uint32_t records, const std::filesystem::path& dir)
 {
-    std::printf("-- %u records\n", records);
+    std::printf("-- %u records, the index alone\n", records);
     const std::string path = (dir / "libros.cdx").string();
     BookSource source(records, dir / "libros.body");
     BookRecord layout;
@@ -345,10 +477,10 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
             return 1;
     }
     std::printf("10,000 appends    %s  each followed by a commit of the index\n", start.ms().c_str());
+    std::printf("peak memory       %9.1f MB  (of the process so far)\n", static_cast<double>(peakKilobytes()) / 1024.0);
     for (std::size_t t = 0; t < idx.tagCount(); ++t)
         if (!check(idx.tag(t).tree().verify({}), "verify"))
             return 1;
-    std::printf("peak memory       %9.1f MB\n", static_cast<double>(peakKilobytes()) / 1024.0);
     return 0;
 }
 
@@ -367,7 +499,11 @@ int main(int argc, char** argv)
     for (std::uint32_t n : sizes) {
         const auto dir = std::filesystem::temp_directory_path() / ("bench_dbf_index-" + std::to_string(n));
         std::filesystem::create_directories(dir);
-        const int rc = run(n, dir);
+        int rc = runTable(n, dir);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        if (rc == 0)
+            rc = run(n, dir);
         std::filesystem::remove_all(dir);
         if (rc != 0)
             return rc;

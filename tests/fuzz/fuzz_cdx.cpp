@@ -3,13 +3,13 @@
 // or a read outside the file. Every tag found is walked both ways, counted,
 // positioned, checked and written to, so the damage checks of every path are
 // exercised.
+#include "fuzz_common.h"
+
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/order.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -39,18 +39,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    char path[] = "/tmp/fuzz_cdx-XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd < 0)
-        return 0;
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    const std::string path = (fuzzing::scratch() / "input.cdx").string();
+    fuzzing::writeFile(path, data, size);
     FuzzRecord record;
     dbf::IndexOptions options;
     options.file.durability = dbf::cdx::Durability::none;
@@ -81,6 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)idx.flush();
         }
     }
-    ::unlink(path);
     return 0;
 }

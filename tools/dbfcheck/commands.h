@@ -15,4 +15,10 @@ using Args = std::vector<std::string>;
 // --dump FILE: every visible record in record order, one line each.
 int dump(const Args& args, std::ostream& out, std::ostream& err);
 
+// FOLDER: every table's tags checked against their records, a line per tag.
+int checkFolder(const Args& args, std::ostream& out, std::ostream& err);
+
+// --order FILE TAG: the record numbers of a tag from top to bottom.
+int printOrder(const Args& args, std::ostream& out, std::ostream& err);
+
 } // namespace dbfcheck

@@ -17,6 +17,8 @@ struct Command {
 
 constexpr Command kCommands[] = {
     { "--dump", "FILE", &dbfcheck::dump },
+    { "--order", "FILE TAG", &dbfcheck::printOrder },
+    { "", "FOLDER", &dbfcheck::checkFolder },
 };
 
 int usage(std::ostream& err)

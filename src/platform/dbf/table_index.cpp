@@ -105,7 +105,11 @@ private:
         Order* o = index_.currentOrder();
         if (!o)
             return 0u;
-        if (fromCurrent) {
+        // The order already stands on the table's record when the table got
+        // there through it and nothing changed since: no need to find it.
+        const bool inStep = o == lastOrder_ && o->recno() == lastRecno_ && lastRecno_ == index_.table_.recno()
+            && o->tag().tree().stamp() == lastStamp_ && lastRecno_ != 0;
+        if (fromCurrent && !inStep) {
             IndexStatus s = index_.locateCurrent();
             if (!s.ok())
                 return toStatus(s);
@@ -113,12 +117,18 @@ private:
         IndexStatus s = step(*o);
         if (!s.ok())
             return toStatus(s);
+        lastOrder_ = o;
+        lastStamp_ = o->tag().tree().stamp();
+        lastRecno_ = o->eof() ? 0 : o->recno();
         if (o->eof() || o->bof())
             return 0u;
         return o->recno();
     }
 
     TableIndex& index_;
+    const Order* lastOrder_ = nullptr;
+    std::uint64_t lastStamp_ = 0;
+    std::uint32_t lastRecno_ = 0;
 };
 
 // The layout the expressions are parsed against: the table's fields.
@@ -190,7 +200,9 @@ Status TableIndex::setOrder(int n)
 IndexStatus TableIndex::locateCurrent()
 {
     Order& o = orderOf(current_);
-    if (table_.eof() || table_.recno() == 0 || table_.recno() > table_.lastRec())
+    // The table's flags may lag behind while it settles on a record (it
+    // loads records before it clears eof): the record number decides.
+    if (table_.recno() == 0 || table_.recno() > table_.lastRec())
         return o.locate(0, false, nullptr);
     CdxTag& tag = cdx_->tag(static_cast<std::size_t>(current_ - 1));
     std::vector<std::uint8_t> key(tag.keyLength());
@@ -264,7 +276,6 @@ Result<std::uint64_t> TableIndex::scanPosition(bool wantCount)
     // Walk the order through the table (which applies the filter and hides
     // deleted records), then come back.
     const std::uint32_t home = table_.eof() ? 0 : table_.recno();
-    const bool homeBof = table_.bof();
     std::uint64_t n = 0, position = 0;
     if (Status s = table_.goTop(); !s.ok())
         return s;
@@ -279,7 +290,6 @@ Result<std::uint64_t> TableIndex::scanPosition(bool wantCount)
     }
     if (Status s = table_.goTo(home); !s.ok())
         return s;
-    (void)homeBof;
     return wantCount ? n : position;
 }
 

@@ -328,3 +328,87 @@ TEST_F(MixedOrders, AnEmptyScopeHasNoPositionAndNoCount)
 }
 
 } // namespace
+
+// ---- Orders through the table ----
+
+#include "platform/dbf/bulk.h"
+#include "platform/dbf/table.h"
+
+namespace {
+
+TEST(TableOrders, NamesNumbersScopesAndTheIndexOpeningWithItsTable)
+{
+    testsupport::TempDir dir;
+    const auto path = dir / "libros.dbf";
+    ASSERT_TRUE(dbf::createTable(path, { { "LITITULO", dbf::FieldType::character, 20, 0 },
+                                           { "LITITORIG", dbf::FieldType::character, 20, 0 } }).ok());
+    {
+        auto t = dbf::Table::open(path);
+        ASSERT_TRUE(t.ok());
+        dbf::Table& table = **t;
+        const char* titles[] = { "Zeta", "alfa", "Beta", "Alfa segunda", "\xC1rbol" };
+        for (const char* title : titles) {
+            ASSERT_TRUE(table.appendBlank().ok());
+            ASSERT_TRUE(table.putText("LITITULO", title).ok());
+            ASSERT_TRUE(table.putText("LITITORIG", std::string("x") + title).ok());
+        }
+        ASSERT_TRUE(table.commit().ok());
+        // A longer name is cut to ten characters: TITULORIGI.
+        ASSERT_TRUE(table.createTag({ "TITULORIGINAL", "upper(LiTitOrig)", "! deleted()", false }).ok());
+        ASSERT_TRUE(table.createTag({ "TITULO", "upper(LiTitulo)", "! deleted()", false }).ok());
+        EXPECT_FALSE(table.createTag({ "MALA", "upper(LiTitulo", "", false }).ok());
+        ASSERT_TRUE(table.close().ok());
+    }
+    auto t = dbf::Table::open(path); // the index opens with the table
+    ASSERT_TRUE(t.ok()) << t.status().toString();
+    dbf::Table& table = **t;
+    ASSERT_EQ(table.orderCount(), 2);
+    ASSERT_TRUE(table.selectOrder("titulo").ok());
+    EXPECT_EQ(table.orderName(), "TITULO"); // never TITULORIGI
+    EXPECT_EQ(table.orderNumber(), 2);
+    ASSERT_TRUE(table.selectOrder("tituloriginales").ok());
+    EXPECT_EQ(table.orderName(), "TITULORIGI");
+    EXPECT_EQ(table.selectOrder("titu").code(), dbf::Status::Code::notFound);
+    EXPECT_EQ(table.orderName(), "TITULORIGI"); // unchanged
+
+    // Scopes stay with their tag while another order is current.
+    ASSERT_TRUE(table.selectOrder(2).ok());
+    ASSERT_TRUE(table.setScope("ALFA").ok());
+    ASSERT_TRUE(table.goTop().ok());
+    EXPECT_EQ(table.recno(), 2u);
+    EXPECT_EQ(table.keyCount().value(), 2u); // "alfa", "Alfa segunda"
+    ASSERT_TRUE(table.selectOrder(0).ok());
+    ASSERT_TRUE(table.goTop().ok());
+    EXPECT_EQ(table.recno(), 1u); // record order
+    EXPECT_EQ(table.keyCount().value(), 5u);
+    ASSERT_TRUE(table.selectOrder("TITULO").ok());
+    EXPECT_EQ(table.keyCount().value(), 2u);
+    table.clearScopes();
+    std::vector<std::uint32_t> walked;
+    ASSERT_TRUE(table.goTop().ok());
+    while (!table.eof()) {
+        walked.push_back(table.recno());
+        ASSERT_TRUE(table.skip(1).ok());
+    }
+    EXPECT_EQ(walked, (std::vector<std::uint32_t> { 2, 4, 5, 3, 1 })); // Alfa, Alfa segunda, Árbol, Beta, Zeta
+    auto found = table.seek("BE");
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(*found);
+    EXPECT_EQ(table.recno(), 3u);
+    EXPECT_EQ(table.keyPosition().value(), 4u);
+    found = table.seek("BZ");
+    ASSERT_TRUE(found.ok());
+    EXPECT_FALSE(*found);
+    EXPECT_TRUE(table.eof());
+    ASSERT_TRUE(table.close().ok());
+
+    // Opened without its index, the table has no orders.
+    dbf::OpenOptions noIndex;
+    noIndex.noIndex = true;
+    auto plain = dbf::Table::open(path, noIndex);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ((*plain)->orderCount(), 0);
+    EXPECT_EQ((*plain)->selectOrder("titulo").code(), dbf::Status::Code::notFound);
+}
+
+} // namespace
