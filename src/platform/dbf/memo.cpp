@@ -214,6 +214,8 @@ Result<std::uint32_t> MemoFile::write(std::uint32_t oldBlock, std::string_view t
                 if (oldLength <= kMaxMemoLength && offset + kFptBlockHeaderSize + oldLength <= fileSize_
                     && blocksNeeded <= oldBlocks) {
                     if (Status s = file_.writeAt(offset, image.data(), image.size()); !s.ok()) return s;
+                    // The last block of a file cut short may grow the file.
+                    fileSize_ = std::max<std::uint64_t>(fileSize_, offset + image.size());
                     dirty_ = true;
                     return oldBlock;
                 }

@@ -200,3 +200,25 @@ TEST(Memo, MemoFileIsFoundInAnyCase)
     ASSERT_TRUE(t.ok()) << t.status().toString();
     EXPECT_EQ((*t)->memo(0).value(), "texto");
 }
+
+// A file cut short inside its last memo: rewriting that memo with a longer
+// text that still fits its block grows the file, and the text reads back.
+TEST(Memo, RewritingTheLastMemoOfAShortFileGrowsIt)
+{
+    testsupport::TempDir dir;
+    std::string fpt(512 + 20, '\0');
+    putU32be(fpt, 0, 2);
+    fpt[6] = 2; // block size 512
+    putU32be(fpt, 512, 1);
+    putU32be(fpt, 516, 0);
+    writeBytes(dir / "c.fpt", fpt);
+    auto memo = MemoFile::open(dir / "c.fpt", MemoFormat::fpt, Access::readWrite);
+    ASSERT_TRUE(memo.ok());
+    const std::string text(300, 'x');
+    auto block = (*memo)->write(1, text);
+    ASSERT_TRUE(block.ok());
+    EXPECT_EQ(*block, 1u);
+    auto back = (*memo)->read(1);
+    ASSERT_TRUE(back.ok()) << back.status().message();
+    EXPECT_EQ(*back, text);
+}
