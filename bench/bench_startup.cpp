@@ -34,27 +34,6 @@
 
 namespace {
 
-double startOnce(const QString& folder)
-{
-    QElapsedTimer t;
-    t.start();
-    TAGet cache;
-    setOAGet(&cache);
-    double ms = 0;
-    {
-        TApplication app(folder);
-        setOApp(&app);
-        app.Show();
-        while (!app.oWndMain->firstDisplayDone())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        ms = t.nsecsElapsed() / 1e6;
-        app.oWndMain->setCloseCheck({});
-        setOApp(nullptr);
-    }
-    setOAGet(nullptr);
-    return ms;
-}
-
 // Milliseconds since this process was started by the system.
 double msSinceProcessStart()
 {
@@ -69,10 +48,39 @@ double msSinceProcessStart()
     return nowMs - startTicks * 1e3 / sysconf(_SC_CLK_TCK);
 }
 
+// Milliseconds to the main window shown and painted; `checksMs` gets the
+// time until its first-display checks (folders, tables, lists) are done.
+double startOnce(const QString& folder, double* checksMs = nullptr, double* processMs = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    TAGet cache;
+    setOAGet(&cache);
+    double ms = 0;
+    {
+        TApplication app(folder);
+        setOApp(&app);
+        app.Show();
+        app.oWndMain->repaint();
+        ms = t.nsecsElapsed() / 1e6;
+        if (processMs)
+            *processMs = msSinceProcessStart();
+        while (!app.oWndMain->firstDisplayDone())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (checksMs)
+            *checksMs = t.nsecsElapsed() / 1e6;
+        app.oWndMain->setCloseCheck({});
+        setOApp(nullptr);
+    }
+    setOAGet(nullptr);
+    return ms;
+}
+
+
 void report(const char* name, std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    std::printf("%-12s runs %2zu  min %7.1f ms  median %7.1f ms  max %7.1f ms\n", name, v.size(), v.front(),
+    std::printf("%-14s runs %2zu  min %7.1f ms  median %7.1f ms  max %7.1f ms\n", name, v.size(), v.front(),
                 v[v.size() / 2], v.back());
 }
 
@@ -89,18 +97,22 @@ int main(int argc, char** argv)
 #ifndef NDEBUG
     std::printf("WARNING: unoptimised build, figures are not meaningful\n");
 #endif
-    std::vector<double> first, next;
+    std::vector<double> first, next, firstChecks, fullChecks;
     {
         QTemporaryDir dir;
-        startOnce(dir.path());
-        std::printf("process start to main window shown (first start, cold): %.1f ms\n", msSinceProcessStart());
+        double processMs = 0;
+        startOnce(dir.path(), nullptr, &processMs);
+        std::printf("process start to main window shown (first start, cold): %.1f ms\n", processMs);
     }
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir dir;
-        first.push_back(startOnce(dir.path()));
+        double checks = 0;
+        first.push_back(startOnce(dir.path(), &checks));
+        firstChecks.push_back(checks);
         next.push_back(startOnce(dir.path()));
     }
     report("first start", first);
+    report("  checks done", firstChecks);
     report("next start", next);
     if (argc > 2) {
         std::vector<double> full;
@@ -112,9 +124,12 @@ int main(int argc, char** argv)
                 return 1;
             ini.write(("[Config]\r\nVersion=7.5\r\nDbf=" + data + "\r\n").toLocal8Bit());
             ini.close();
-            full.push_back(startOnce(dir.path()));
+            double checks = 0;
+            full.push_back(startOnce(dir.path(), &checks));
+            fullChecks.push_back(checks);
         }
         report("full folder", full);
+        report("  checks done", fullChecks);
     }
     return 0;
 }
