@@ -5,6 +5,7 @@
 #include "data/open.h"
 #include "data/rebuild.h"
 #include "data/reindex.h"
+#include "data/renumber.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 
@@ -42,6 +43,10 @@ void registerDataLayer()
         return QVariant(UT_INDEXAR(args.value(0).toBool()));
     });
 
+    defineEntry(QStringLiteral("UTREORDENARCODIGOS"), [](const QVariantList&) {
+        UTREORDENARCODIGOS();
+        return QVariant();
+    });
     defineEntry(QStringLiteral("GOWEB"), [](const QVariantList& args) {
         return QVariant(GOWEB(args.value(0).toString()));
     });

@@ -1,0 +1,74 @@
+// The renumbering of item codes: physical order, deleted records kept, and a
+// disc's tracks following it to its new code.
+#include "data/areas.h"
+#include "data/open.h"
+#include "data/renumber.h"
+#include "data/reindex.h"
+#include "data_support.h"
+#include "platform/kit/responder.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace datatest;
+
+namespace {
+
+class Renumber : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    kit::ScriptedResponder boxes;
+
+    void SetUp() override
+    {
+        dbf::WorkAreas areas;
+        ASSERT_TRUE(data::rebuildAll(dir.path(), areas).ok());
+        data::setDataFolder(dir.path());
+        DB_SETUP();
+    }
+    void TearDown() override
+    {
+        DBCLOSEALL();
+        data::setDataFolder({});
+    }
+    void write(const char* table, const std::vector<Record>& records, const std::set<size_t>& deleted = {})
+    {
+        writeTable(dir / (std::string(table) + ".dbf"), data::fieldSpecs(*data::tableByName(table)), records,
+                   deleted);
+    }
+};
+
+TEST_F(Renumber, CodesFollowRecordOrderAndTracksFollowTheirDisc)
+{
+    write("libros", { { { "LICODIGO", "77" } }, { { "LICODIGO", "ABC" } }, { { "LICODIGO", "" } },
+                      { { "LICODIGO", "5" } } },
+          { 3 });
+    write("musica", { { { "MUCODIGO", "X9" } }, { { "MUCODIGO", "A1" } } });
+    write("candisc", { { { "CDMUCODIGO", "A1" }, { "CDORDEN", "01" } },
+                       { { "CDMUCODIGO", "X9" }, { "CDORDEN", "01" } },
+                       { { "CDMUCODIGO", "A1" }, { "CDORDEN", "02" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    ASSERT_TRUE(DB_OPENALL());
+    ASSERT_TRUE(renumberItemCodes(nullptr, nullptr));
+    DBCLOSEALL();
+
+    const auto books = readTable(dir / "libros.dbf", true);
+    ASSERT_EQ(books.size(), 4u);
+    EXPECT_EQ(books[0].at("LICODIGO"), "0000000001");
+    EXPECT_EQ(books[1].at("LICODIGO"), "0000000002");
+    EXPECT_EQ(books[2].at("LICODIGO"), "0000000003");
+    EXPECT_EQ(books[3].at("LICODIGO"), "5");  // deleted: keeps its code
+
+    const auto tracks = readTable(dir / "candisc.dbf");
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0].at("CDMUCODIGO"), "0000000002");
+    EXPECT_EQ(tracks[1].at("CDMUCODIGO"), "0000000001");
+    EXPECT_EQ(tracks[2].at("CDMUCODIGO"), "0000000002");
+}
+
+TEST_F(Renumber, MissingTableStopsBeforeAnyChange)
+{
+    EXPECT_FALSE(renumberItemCodes(nullptr, nullptr));  // nothing is open
+}
+
+} // namespace
