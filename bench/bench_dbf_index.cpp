@@ -320,8 +320,8 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         return 1;
     dbf::Table& table = **opened;
     Stopwatch start;
-    for (const dbf::TagSpec& spec : kTags)
-        if (!checkStatus(table.createTag(spec, [](std::uint32_t) { return true; }), spec.name.c_str()))
+    for (const dbf::TagSpec& tagSpec : kTags)
+        if (!checkStatus(table.createTag(tagSpec, [](std::uint32_t) { return true; }), tagSpec.name.c_str()))
             return 1;
     std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(),
         static_cast<double>(std::filesystem::file_size(dir / "libros.cdx")) / 1e6);
@@ -406,9 +406,9 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
     if (!check(created.status(), "create"))
         return 1;
     dbf::CdxIndex& index = *created.value();
-    for (const dbf::TagSpec& spec : kTags) {
-        auto tag = index.createTag(spec, source, [](std::uint32_t) { return true; });
-        if (!check(tag.status(), spec.name.c_str()))
+    for (const dbf::TagSpec& tagSpec : kTags) {
+        auto tag = index.createTag(tagSpec, source, [](std::uint32_t) { return true; });
+        if (!check(tag.status(), tagSpec.name.c_str()))
             return 1;
     }
     std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(), static_cast<double>(std::filesystem::file_size(path)) / 1e6);

@@ -283,22 +283,22 @@ IndexStatus CdxIndex::fillTag(CdxTag& tag, RecordSource& source, const std::func
     return tag.tree().build(sorter.source(), std::max<std::uint32_t>(count, 1));
 }
 
-IndexResult<CdxTag*> CdxIndex::createTag(const TagSpec& spec, RecordSource& source,
+IndexResult<CdxTag*> CdxIndex::createTag(const TagSpec& tagSpec, RecordSource& source,
     const std::function<bool(std::uint32_t)>& progress, bool* stopped)
 {
     if (!file_->failure().ok())
         return file_->failure();
     if (stopped)
         *stopped = false;
-    const std::string name = normalTagName(spec.name);
+    const std::string name = normalTagName(tagSpec.name);
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
-        return IndexStatus::error(IndexErrc::invalidArgument, "invalid tag name '" + spec.name + "'");
+        return IndexStatus::error(IndexErrc::invalidArgument, "invalid tag name '" + tagSpec.name + "'");
     cdx::Header header;
-    header.keyExpression = spec.keyExpression;
-    header.forExpression = spec.forExpression;
-    header.descending = spec.descending;
-    header.options = cdx::kOptCompact | cdx::kOptCompound | (spec.forExpression.empty() ? 0 : cdx::kOptFor);
-    if (spec.keyExpression.size() > 220 || spec.forExpression.size() > 250)
+    header.keyExpression = tagSpec.keyExpression;
+    header.forExpression = tagSpec.forExpression;
+    header.descending = tagSpec.descending;
+    header.options = cdx::kOptCompact | cdx::kOptCompound | (tagSpec.forExpression.empty() ? 0 : cdx::kOptFor);
+    if (tagSpec.keyExpression.size() > 220 || tagSpec.forExpression.size() > 250)
         return IndexStatus::error(IndexErrc::invalidArgument, "expression too long for tag " + name);
 
     // Parse first, so that a bad expression changes nothing.
@@ -378,8 +378,8 @@ IndexStatus CdxIndex::buildCopy(const std::string& path, RecordSource& source) c
     IndexResult<std::unique_ptr<CdxIndex>> copy = create(path, layout_, options_);
     if (!copy.ok())
         return copy.status();
-    for (const TagSpec& spec : specs()) {
-        IndexResult<CdxTag*> t = copy.value()->createTag(spec, source);
+    for (const TagSpec& tagSpec : specs()) {
+        IndexResult<CdxTag*> t = copy.value()->createTag(tagSpec, source);
         if (!t.ok())
             return t.status();
     }

@@ -142,7 +142,7 @@ public:
     // return false to stop the build, leaving the tag with the records seen
     // so far (stopped is then set). Fails with invalidArgument, naming the
     // expression, when an expression does not parse or gives no usable key.
-    IndexResult<CdxTag*> createTag(const TagSpec& spec, RecordSource& source,
+    IndexResult<CdxTag*> createTag(const TagSpec& tagSpec, RecordSource& source,
         const std::function<bool(std::uint32_t recno)>& progress = {}, bool* stopped = nullptr);
     // Deletes a tag; notFound when there is none of that name.
     IndexStatus deleteTag(std::string_view name);

@@ -821,7 +821,7 @@ Status Table::goToKeyPosition(std::uint64_t n)
     return index_->goToKeyPosition(n);
 }
 
-Status Table::createTag(const TagSpec& spec, const std::function<bool(std::uint32_t)>& progress)
+Status Table::createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress)
 {
     if (closed_) return Status::invalidArgument("table is closed");
     if (Status s = checkWritable(); !s.ok()) return s;
@@ -837,7 +837,7 @@ Status Table::createTag(const TagSpec& spec, const std::function<bool(std::uint3
         index_ = *index;
         addObserver(index_);
     }
-    return index_->createTag(spec, progress);
+    return index_->createTag(tagSpec, progress);
 }
 
 Status Table::deleteTag(std::string_view name)

@@ -228,7 +228,7 @@ public:
     // Builds a tag over every record (the .cdx is made when missing; a tag of
     // the same name is replaced). progress runs after each record and may
     // return false to stop. invalidArgument names a bad expression.
-    Status createTag(const TagSpec& spec, const std::function<bool(std::uint32_t)>& progress = {});
+    Status createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress = {});
     Status deleteTag(std::string_view name);
     // Closes and deletes the index file; ok when there was none.
     Status deleteIndex();

@@ -381,13 +381,13 @@ Status TableIndex::goToKeyPosition(std::uint64_t n)
     return table_.goTo(o.eof() ? 0 : o.recno());
 }
 
-Status TableIndex::createTag(const TagSpec& spec, const std::function<bool(std::uint32_t)>& progress)
+Status TableIndex::createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress)
 {
     if (Status s = table_.flush(); !s.ok())
         return s;
-    const int before = cdx_->findTag(spec.name);
+    const int before = cdx_->findTag(tagSpec.name);
     Source source(table_);
-    IndexResult<CdxTag*> tag = cdx_->createTag(spec, source, progress);
+    IndexResult<CdxTag*> tag = cdx_->createTag(tagSpec, source, progress);
     if (!tag.ok())
         return toStatus(tag.status());
     if (before >= 0) {

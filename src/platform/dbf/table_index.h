@@ -71,7 +71,7 @@ public:
     Status goToKeyPosition(std::uint64_t n);
 
     // --- Tags
-    Status createTag(const TagSpec& spec, const std::function<bool(std::uint32_t)>& progress);
+    Status createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress);
     Status deleteTag(std::string_view name);
 
     // Compares every tag with keys evaluated afresh from the records: each

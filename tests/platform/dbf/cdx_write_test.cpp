@@ -84,8 +84,8 @@ TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
     {
         auto ours = dbf::CdxIndex::create(path, layout, options);
         ASSERT_TRUE(ours.ok()) << ours.status().message();
-        for (const dbf::TagSpec& spec : theirs.value()->specs()) {
-            auto tag = ours.value()->createTag(spec, source);
+        for (const dbf::TagSpec& tagSpec : theirs.value()->specs()) {
+            auto tag = ours.value()->createTag(tagSpec, source);
             ASSERT_TRUE(tag.ok()) << tag.status().message();
         }
     }

@@ -34,7 +34,7 @@ std::string pad(std::string s, std::size_t w)
 }
 
 struct TagModel {
-    TagSpec spec;
+    TagSpec tagSpec;
     // The key as text (for character tags) and whether a record belongs.
     std::function<std::string(const Rec&)> key;
     std::function<bool(const Rec&)> member;
@@ -80,7 +80,7 @@ std::vector<std::uint32_t> expectedWalk(const TagModel& t, const std::vector<Rec
         const int c = compareCollated(t.key(recs[a - 1]), t.key(recs[b - 1]));
         return c != 0 ? c < 0 : a < b;
     });
-    if (t.spec.descending)
+    if (t.tagSpec.descending)
         std::reverse(out.begin(), out.end());
     return out;
 }
@@ -95,7 +95,7 @@ protected:
                                          { "PRESTA", FieldType::logical, 1, 0 } }));
         reopen();
         for (const TagModel& t : models_)
-            ASSERT_OK(table_->createTag(t.spec));
+            ASSERT_OK(table_->createTag(t.tagSpec));
     }
 
     void reopen()
@@ -136,8 +136,8 @@ protected:
         const std::uint32_t home = table_->eof() ? 0 : table_->recno();
         for (std::size_t i = 0; i < models_.size(); ++i) {
             const TagModel& t = models_[i];
-            SCOPED_TRACE(t.spec.name);
-            ASSERT_OK(table_->selectOrder(t.spec.name));
+            SCOPED_TRACE(t.tagSpec.name);
+            ASSERT_OK(table_->selectOrder(t.tagSpec.name));
             const auto expected = expectedWalk(t, model_);
             std::vector<std::uint32_t> walked;
             ASSERT_OK(table_->goTop());
