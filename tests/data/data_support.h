@@ -2,6 +2,8 @@
 // given records, whole tables read back as text, and a complete data folder.
 #pragma once
 
+#include "data/areas.h"
+#include "data/open.h"
 #include "data/schema.h"
 #include "data/structure.h"
 #include "data/tags.h"
@@ -10,6 +12,8 @@
 #include "platform/dbf/workareas.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
+#include "platform/kit/responder.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -153,5 +157,32 @@ inline void makeDataFolder(const fs::path& folder)
     const dbf::Status indexed = data::indexFolder(folder);
     ASSERT_TRUE(indexed.ok()) << indexed.toString();
 }
+
+// A data folder holding every table of the program, empty, made the data
+// layer's folder for the test; messages are answered by a scripted responder.
+class DataFolderTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    kit::ScriptedResponder boxes;
+
+    void SetUp() override
+    {
+        dbf::WorkAreas areas;
+        ASSERT_TRUE(data::rebuildAll(dir.path(), areas).ok());
+        data::setDataFolder(dir.path());
+        DB_SETUP();
+    }
+    void TearDown() override
+    {
+        DBCLOSEALL();
+        data::setDataFolder({});
+    }
+    // Writes the records of one of the program's tables.
+    void write(const char* table, const std::vector<Record>& records, const std::set<size_t>& deleted = {})
+    {
+        writeTable(dir / (std::string(table) + ".dbf"), data::fieldSpecs(*data::tableByName(table)), records,
+                   deleted);
+    }
+};
 
 } // namespace datatest

@@ -21,28 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Records : public ::testing::Test {
+class Records : public DataFolderTest {
 protected:
-    testsupport::TempDir dir;
-    kit::ScriptedResponder boxes;
-
-    void SetUp() override
-    {
-        dbf::WorkAreas areas;
-        ASSERT_TRUE(data::rebuildAll(dir.path(), areas).ok());
-        data::setDataFolder(dir.path());
-        DB_SETUP();
-    }
-    void TearDown() override
-    {
-        DBCLOSEALL();
-        data::setDataFolder({});
-    }
     // Writes the records of one table, indexes the folder and opens the table.
     void fill(const char* table, const std::vector<Record>& records, const std::set<size_t>& deleted = {})
     {
-        writeTable(dir / (std::string(table) + ".dbf"), data::fieldSpecs(*data::tableByName(table)), records,
-                   deleted);
+        write(table, records, deleted);
         ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
         const data::TableDef* def = data::tableByName(table);
         ASSERT_TRUE(DB_OPEN(QString::fromLatin1(table), QString::fromLatin1(def->alias.data(), 2)));

@@ -14,29 +14,7 @@ using namespace datatest;
 
 namespace {
 
-class Renumber : public ::testing::Test {
-protected:
-    testsupport::TempDir dir;
-    kit::ScriptedResponder boxes;
-
-    void SetUp() override
-    {
-        dbf::WorkAreas areas;
-        ASSERT_TRUE(data::rebuildAll(dir.path(), areas).ok());
-        data::setDataFolder(dir.path());
-        DB_SETUP();
-    }
-    void TearDown() override
-    {
-        DBCLOSEALL();
-        data::setDataFolder({});
-    }
-    void write(const char* table, const std::vector<Record>& records, const std::set<size_t>& deleted = {})
-    {
-        writeTable(dir / (std::string(table) + ".dbf"), data::fieldSpecs(*data::tableByName(table)), records,
-                   deleted);
-    }
-};
+using Renumber = DataFolderTest;
 
 TEST_F(Renumber, CodesFollowRecordOrderAndTracksFollowTheirDisc)
 {
