@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "backup/zipbackup.h"
+#include "catalogues/libros.h"
 #include "data/entries.h"
 #include "reports/xmlexport.h"
 #include "shell/configapp.h"
@@ -17,4 +18,5 @@ void registerModules()
     registerDataLayer();
     registerBackupEntries();
     registerXmlEntries();
+    registerBooksEntries();
 }

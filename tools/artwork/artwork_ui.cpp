@@ -204,7 +204,9 @@ Drawing devolver(QStringLiteral("bitmaps"), QStringLiteral("16_devolver"), 16, 1
     arrow(p, 11.5, 9.5, 8, palette::green, false);
 });
 
-Drawing imagen(QStringLiteral("bitmaps"), QStringLiteral("16_imagen"), 16, 16, [](QPainter& p, int, int) {
+// A framed landscape photograph: the picture of an item.
+void photo(QPainter& p)
+{
     const QRectF frame(1.5, 2.5, 13, 11);
     p.setPen(inkPen());
     QLinearGradient sky(frame.topLeft(), frame.bottomLeft());
@@ -227,6 +229,18 @@ Drawing imagen(QStringLiteral("bitmaps"), QStringLiteral("16_imagen"), 16, 16, [
     p.setPen(inkPen());
     p.setBrush(Qt::NoBrush);
     p.drawRect(frame);
+}
+
+Drawing imagen(QStringLiteral("bitmaps"), QStringLiteral("16_imagen"), 16, 16, [](QPainter& p, int, int) { photo(p); });
+
+// The grid's "Imagen" column: the photograph when the item has a picture,
+// an empty dotted frame when it has none.
+Drawing withPicture(QStringLiteral("bitmaps"), QStringLiteral("br_img1"), 16, 16, [](QPainter& p, int, int) { photo(p); });
+
+Drawing withoutPicture(QStringLiteral("bitmaps"), QStringLiteral("br_img2"), 16, 16, [](QPainter& p, int, int) {
+    p.setPen(QPen(QColor(0x9A, 0xA4, 0xB0), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(2.5, 3.5, 11, 9));
 });
 
 Drawing excel(QStringLiteral("bitmaps"), QStringLiteral("16_excel"), 16, 16, [](QPainter& p, int, int) {

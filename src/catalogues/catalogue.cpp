@@ -1,0 +1,573 @@
+#include "catalogues/catalogue.h"
+
+#include "data/areas.h"
+#include "data/open.h"
+#include "data/records.h"
+#include "platform/dbf/table.h"
+#include "platform/dbf/xbase.h"
+#include "platform/kit/ansi.h"
+#include "platform/kit/draw.h"
+#include "platform/kit/mainwindow.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/app.h"
+#include "shell/brwconfig.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+#include "shell/paths.h"
+#include "shell/settings.h"
+#include "ui/appslots.h"
+#include "ui/tablerows.h"
+#include "ui/tfsdi.h"
+#include "ui/ttabs.h"
+#include "ui/tvitem.h"
+#include "ui/tvmenu.h"
+#include "ui/tzoomimage.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace catalogue {
+
+namespace {
+
+const QString kBrowse = QStringLiteral("Browse");
+
+// The open window; at most one collection window exists at a time.
+QPointer<CatalogueWindow>& openWindowSlot()
+{
+    static QPointer<CatalogueWindow> window;
+    return window;
+}
+
+// The commands that act on the current item run the empty-table guard first.
+bool needsItem(Command command)
+{
+    switch (command) {
+    case Command::FormEdit:
+    case Command::FormDup:
+    case Command::Delete:
+    case Command::Search:
+    case Command::Print:
+    case Command::Return:
+    case Command::ViewPicture:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant widgetArg(QWidget* widget) { return QVariant::fromValue(static_cast<QObject*>(widget)); }
+
+QString trimmedRight(std::string_view stored)
+{
+    size_t end = stored.size();
+    while (end > 0 && (stored[end - 1] == ' ' || stored[end - 1] == '\0'))
+        --end;
+    return kit::fromAnsi(stored.substr(0, end));
+}
+
+// The width of the main window's client area, where the window is made.
+int clientWidth()
+{
+    QWidget* main = ui::appslots::mainWindow();
+    if (auto* window = qobject_cast<kit::TWindow*>(main))
+        return window->client()->width();
+    return main ? main->width() : 1024;
+}
+
+QVariantList commandArgs(const CatalogueSpec& spec, std::initializer_list<QVariant> args)
+{
+    QVariantList list(args);
+    if (spec.passLabel)
+        list << spec.label;
+    return list;
+}
+
+void focusGrid(const QPointer<kit::TXBrowse>& grid)
+{
+    if (grid && grid->isVisible())
+        grid->setFocus();
+}
+
+dbf::Table* tableOf(const CatalogueSpec& spec) { return data::workAreas().find(spec.alias.toStdString()); }
+
+} // namespace
+
+double clampSplit(double split, int clientWidth)
+{
+    // The menus need some width of their own (they are 2s - 18 pixels wide)
+    // and the grid keeps a usable strip to the right of the splitter.
+    constexpr double kLowest = 30;
+    const double highest = std::max(kLowest, (clientWidth - 120) / 2.0);
+    if (!(split >= kLowest)) // also a value that is not a number
+        return kLowest;
+    return std::min(split, highest);
+}
+
+WindowState readWindowState(const QString& settingsPrefix)
+{
+    WindowState state;
+    state.gridState = GETINI(QString(), kBrowse, settingsPrefix + u"State"_s, QString());
+    state.split = GETINI(QString(), kBrowse, settingsPrefix + u"Split"_s, u"102").trimmed().toDouble();
+    state.recno = GETINI(QString(), kBrowse, settingsPrefix + u"Recno"_s, u"1").trimmed().toLongLong();
+    state.order = GETINI(QString(), kBrowse, settingsPrefix + u"Order"_s, u"1").trimmed().toInt();
+    return state;
+}
+
+// ---------------------------------------------------------------------------
+
+CatalogueWindow::CatalogueWindow(const CatalogueSpec& spec, ui::TFsdi* fsdi)
+    : QObject(fsdi)
+    , spec_(spec)
+    , fsdi_(fsdi)
+{
+}
+
+CatalogueWindow* CatalogueWindow::open(const QString& alias)
+{
+    CatalogueWindow* window = openWindowSlot();
+    if (!window || !window->fsdi_ || window->fsdi_->isClosing())
+        return nullptr;
+    if (!alias.isEmpty() && window->spec_.alias.compare(alias, Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return window;
+}
+
+void CatalogueWindow::openWindow(const CatalogueSpec& spec)
+{
+    // The settings come first: reopening the window while it is open starts
+    // from the state its previous closing stored, not from the one closing now.
+    WindowState state = readWindowState(spec.settingsPrefix);
+    if (MODALSOBREFSDI())
+        return;
+    if (!DB_OPENALL())
+        return;
+    if (!data::workAreas().select(spec.alias.toStdString()).ok() || !data::workAreas().current()) {
+        DBCLOSEALL();
+        return;
+    }
+    (void)data::workAreas().current()->goTop();
+
+    state.split = clampSplit(state.split, clientWidth());
+    auto* fsdi = ui::TFsdi::New(nullptr, spec.title);
+    auto* window = new CatalogueWindow(spec, fsdi);
+    openWindowSlot() = window;
+    window->build(state);
+}
+
+dbf::Table* CatalogueWindow::table() const { return tableOf(spec_); }
+
+void CatalogueWindow::build(const WindowState& state)
+{
+    split_ = state.split;
+    fsdi_->NewGrid(split_);
+    grid_ = qobject_cast<kit::TXBrowse*>(fsdi_->grid());
+    buildGrid(state);
+    buildMenu(split_);
+    buildSecondPane(split_);
+    buildTabs(state, split_);
+    fsdi_->NewSplitter(split_, menu_, pane_);
+    placeOnStoredRecord(state.recno);
+    grid_->setSource(source_);
+    refreshCounter();
+
+    QPointer<CatalogueWindow> self(this);
+    fsdi_->Activate([self] { return self ? self->closing() : true; },
+                    [self] {
+                        if (self)
+                            self->firstShown();
+                    });
+}
+
+void CatalogueWindow::buildGrid(const WindowState& state)
+{
+    dbf::Table* t = table();
+    for (const ColumnSpec& c : spec_.columns) {
+        kit::XbColumn col;
+        col.header = c.header;
+        col.width = c.width;
+        if (c.centred)
+            col.alignment = Qt::AlignCenter;
+        const int field = t ? t->fieldIndex(c.field.toStdString()) : -1;
+        switch (c.kind) {
+        case ColumnKind::Text:
+        case ColumnKind::Date:
+        case ColumnKind::Memo:
+            col.field = c.field;
+            break;
+        case ColumnKind::Number:
+            col.field = c.field;
+            if (c.places > 0) {
+                const int places = c.places;
+                col.format = [places](const QVariant& v) {
+                    return QString::fromLatin1(dbf::str(v.toDouble(), places, 0));
+                };
+            }
+            break;
+        case ColumnKind::HasPicture:
+            col.alignment = Qt::AlignCenter;
+            col.bitmap = [this, field] {
+                dbf::Table* tt = table();
+                return tt && field >= 0 && !tt->empty(field) ? QStringLiteral("BR_IMG1") : QStringLiteral("BR_IMG2");
+            };
+            break;
+        case ColumnKind::Lent:
+            col.alignment = Qt::AlignCenter;
+            col.bitmap = [alias = spec_.alias] {
+                return ISPRESTADO(alias) ? QStringLiteral("16_PRES_ON") : QStringLiteral("16_PRES_OFF");
+            };
+            break;
+        case ColumnKind::Computed:
+            col.value = [this, text = c.text]() -> QVariant {
+                dbf::Table* tt = table();
+                return tt && text ? QVariant(text(*tt)) : QVariant(QString());
+            };
+            break;
+        }
+        grid_->addColumn(col);
+    }
+    grid_->setOnDoubleClick([this] { run(Command::FormEdit); });
+    if (t)
+        source_ = std::make_shared<TableRowSource>(*t);
+    if (!state.gridState.isEmpty())
+        grid_->RestoreState(state.gridState);
+    grid_->setOnChange([this] {
+        refreshCounter();
+        refreshPicture();
+    });
+    grid_->setOnKey([this](int vk) { handleKey(vk); });
+    grid_->setRowHeight(21);
+}
+
+// The look both side menus share: black text on the button face, items 22
+// high, the "XBOX" selection; the title band on the caption gradient.
+namespace {
+
+ui::VMenuArgs sideMenuLook()
+{
+    return { .nClrText = 0, .nClrPane = kit::sysColour(kit::BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX") };
+}
+
+ui::VMenuTitleArgs sideMenuTitle(const QString& bitmap)
+{
+    return { .nHeight = 25,
+             .nClrText = kit::sysColour(kit::CaptionText),
+             .nClrPane = kit::sysColour(kit::InactiveCaption),
+             .nClrPane2 = kit::sysColour(kit::ActiveCaption),
+             .lVGrad = true,
+             .cBitmap = bitmap };
+}
+
+} // namespace
+
+void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItemSpec>& items)
+{
+    for (const MenuItemSpec& item : items) {
+        switch (item.kind) {
+        case MenuItemSpec::Separator:
+            ui::TVItem::New(menu, { .nHeight = 8, .cSeparator = QStringLiteral("SEPARADOR") });
+            break;
+        case MenuItemSpec::Inset:
+            ui::TVItem::New(menu, { .nHeight = 15, .cSeparator = QStringLiteral("INSET") });
+            break;
+        case MenuItemSpec::Action: {
+            QPointer<CatalogueWindow> self(this);
+            ui::TVItem::New(menu, { .cCaption = item.caption,
+                                    .cImage = item.bitmap,
+                                    .nLString = 10,
+                                    .bAction = [self, item](ui::TVMenu*) {
+                                        if (!self)
+                                            return;
+                                        if (item.needsItem && emptyGuard(self->spec_)) {
+                                            focusGrid(self->grid_);
+                                            return;
+                                        }
+                                        self->run(item.command, item.entry);
+                                    } });
+            break;
+        }
+        }
+    }
+}
+
+void CatalogueWindow::buildMenu(double split)
+{
+    const int width = static_cast<int>(split) - 10;
+    menu_ = ui::TVMenu::New(2, 5, width, spec_.menuHeight, fsdi_, sideMenuLook());
+    menu_->SetTitle(counterTitle(spec_.alias, spec_.label), sideMenuTitle(spec_.titleBitmap));
+    addItems(menu_, spec_.items);
+}
+
+void CatalogueWindow::buildSecondPane(double split)
+{
+    const int width = static_cast<int>(split) - 10;
+    if (spec_.picturePane) {
+        pane_ = ui::TVMenu::New(165, 5, width, 190, fsdi_, sideMenuLook());
+        pane_->SetTitle(spec_.picturePane->title, sideMenuTitle(QString()));
+    } else if (spec_.secondMenu) {
+        const SecondMenuSpec& second = *spec_.secondMenu;
+        pane_ = ui::TVMenu::New(second.top, 5, width, second.height, fsdi_, sideMenuLook());
+        pane_->SetTitle(second.title, sideMenuTitle(QString()));
+        addItems(pane_, second.items);
+    }
+}
+
+void CatalogueWindow::buildTabs(const WindowState& state, double split)
+{
+    QStringList prompts;
+    for (const TabSpec& tab : spec_.tabs)
+        prompts << tab.prompt;
+    QWidget* main = ui::appslots::mainWindow();
+    const int mainWidth = main ? main->width() : 1024;
+    QPointer<CatalogueWindow> self(this);
+    tabs_ = ui::TTabs::New({ .nTop = static_cast<int>(fsdi_->nGridBottom),
+                             .nLeft = static_cast<int>(split) + 2,
+                             .aPrompts = prompts,
+                             .bAction = [self](int tab) {
+                                 if (self)
+                                     self->selectTab(tab);
+                             },
+                             .oWnd = fsdi_,
+                             .nOption = state.order,
+                             .nClrText = 0,
+                             .nClrPane = kit::lowerChannels(kit::sysColour(kit::BtnFace), 0x1E1E1E),
+                             .lPixel = true,
+                             .nWidth = mainWidth - 80,
+                             .nHeight = 12 });
+    // The splitter finds the tabs through the application object.
+    ui::appslots::setTabs(tabs_);
+    // The order is chosen before the grid is bound, so its first rows are
+    // read once, in the order they are shown in.
+    if (dbf::Table* t = table(); t && tabs_->nOption >= 1 && tabs_->nOption <= static_cast<int>(spec_.tabs.size()))
+        (void)t->selectOrder(spec_.tabs[static_cast<size_t>(tabs_->nOption - 1)].tag.toStdString());
+}
+
+void CatalogueWindow::placeOnStoredRecord(qint64 recno)
+{
+    dbf::Table* t = table();
+    if (!t)
+        return;
+    // The stored record is used only when it names a visible record of the
+    // selected order; a deleted record, one outside a conditional order or a
+    // number past the end starts the window on the first item instead.
+    if (recno >= 1 && recno <= static_cast<qint64>(t->lastRec()) && t->goTo(static_cast<std::uint32_t>(recno)).ok()
+        && !t->eof() && t->visible()) {
+        auto position = t->keyPosition();
+        if (position.ok() && *position > 0)
+            return;
+    }
+    (void)t->goTop();
+}
+
+void CatalogueWindow::firstShown()
+{
+    if (TApplication* app = OAPP(); app && app->oDlg == fsdi_)
+        RESIZEWNDMAIN();
+    else if (QWidget* parent = fsdi_->parentWidget())
+        fsdi_->fit(parent->width(), parent->height());
+    if (spec_.picturePane)
+        makePictureBox(split_);
+    selectTab(tabs_ ? tabs_->nOption : 0);
+    focusGrid(grid_);
+}
+
+bool CatalogueWindow::closing()
+{
+    if (grid_)
+        grid_->blank();
+    const QString& p = spec_.settingsPrefix;
+    if (grid_)
+        SETINI(QString(), kBrowse, p + u"State"_s, grid_->SaveState());
+    SETINI(QString(), kBrowse, p + u"Order"_s, tabs_ ? tabs_->nOption : 1);
+    if (dbf::Table* t = table())
+        SETINI(QString(), kBrowse, p + u"Recno"_s, QString::number(t->recno()));
+    SETINI(QString(), kBrowse, p + u"Split"_s, fsdi_->splitterPosition() / 2.0, 2);
+    if (pane_)
+        pane_->End();
+    if (menu_)
+        menu_->End();
+    // Nothing may read the tables once they are closed: the grid is blank and
+    // loses its source before the work areas go.
+    source_.reset();
+    DBCLOSEALL();
+    if (openWindowSlot() == this)
+        openWindowSlot() = nullptr;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+
+void selectTab(const CatalogueSpec& spec, kit::TXBrowse* grid, int tab, ui::TVMenu* menu)
+{
+    dbf::Table* t = tableOf(spec);
+    if (t && tab >= 1 && tab <= static_cast<int>(spec.tabs.size())) {
+        (void)t->selectOrder(spec.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
+        // A record outside the new order (a conditional tag) would leave the
+        // grid on no row: the first item of the order is shown instead.
+        auto position = t->keyPosition();
+        if (!t->eof() && (!position.ok() || *position == 0))
+            (void)t->goTop();
+    }
+    if (grid)
+        grid->refresh();
+    refreshCounter(spec, menu);
+}
+
+void handleKey(const CatalogueSpec& spec, int vk, const CommandContext& context)
+{
+    switch (vk) {
+    case 45: // Insert
+        runCommand(spec, Command::FormAdd, context);
+        return;
+    case 13: // Enter
+        runCommand(spec, Command::FormEdit, context);
+        return;
+    case 46: // Delete
+        runCommand(spec, Command::Delete, context);
+        return;
+    case 27: // Esc
+        runCommand(spec, Command::Close, context);
+        return;
+    default:
+        break;
+    }
+    if (vk >= 65 && vk <= 90)
+        runCommand(spec, Command::Search, context, QString(QChar(vk)));
+    else if (spec.keypadSearch && vk >= 96 && vk <= 105)
+        runCommand(spec, Command::Search, context, QString(QChar(u'0' + (vk - 96))));
+}
+
+void runCommand(const CatalogueSpec& spec, Command command, const CommandContext& context, const QVariant& preTyped,
+                const QString& entry)
+{
+    if (needsItem(command) && emptyGuard(spec))
+        return;
+    // A command may close the window: what is used afterwards is guarded.
+    const QPointer<kit::TXBrowse> gridPtr(context.grid);
+    const QPointer<QWidget> window(context.window);
+    const QVariant grid = widgetArg(context.grid);
+    const QVariant menu = context.menu ? widgetArg(context.menu) : QVariant();
+    switch (command) {
+    case Command::None:
+        break;
+    case Command::FormAdd:
+        callEntry(spec.commandName(u"FORM"_s), commandArgs(spec, { grid, u"add"_s, menu }));
+        break;
+    case Command::FormEdit:
+        callEntry(spec.commandName(u"FORM"_s), commandArgs(spec, { grid, u"edt"_s, menu }));
+        break;
+    case Command::FormDup:
+        callEntry(spec.commandName(u"FORM"_s), commandArgs(spec, { grid, u"dup"_s, menu }));
+        break;
+    case Command::Delete:
+        callEntry(spec.commandName(u"BORRAR"_s), commandArgs(spec, { grid, menu }));
+        break;
+    case Command::Search:
+        callEntry(spec.commandName(u"BUSCAR"_s), commandArgs(spec, { grid, menu, context.tab, preTyped }));
+        break;
+    case Command::Print:
+        callEntry(spec.commandName(u"IMPRIMIR"_s), { grid });
+        break;
+    case Command::Return:
+        callEntry(spec.commandName(u"DEVOLVER"_s));
+        focusGrid(gridPtr);
+        break;
+    case Command::ViewPicture: {
+        QString picture, title;
+        if (dbf::Table* t = tableOf(spec)) {
+            if (spec.picturePane)
+                picture = trimmedRight(t->text(spec.picturePane->pictureField.toStdString()));
+            title = trimmedRight(t->text(spec.titleField.toStdString()));
+        }
+        callEntry(spec.commandName(u"ZOOMIMAGEN"_s), { picture, title });
+        focusGrid(gridPtr);
+        break;
+    }
+    case Command::Excel:
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (gridPtr)
+            gridPtr->ToExcel();
+        QApplication::restoreOverrideCursor();
+        break;
+    case Command::GridConfig:
+        if (gridPtr)
+            UT_BRWCOLCONFIG(gridPtr, spec.settingsPrefix + u"State"_s);
+        focusGrid(gridPtr);
+        break;
+    case Command::Close:
+        if (auto* fsdi = qobject_cast<ui::TFsdi*>(window.data()))
+            fsdi->End();
+        else if (window)
+            window->close();
+        break;
+    case Command::Entry:
+        callEntry(entry, commandArgs(spec, { grid, menu }));
+        focusGrid(gridPtr);
+        break;
+    }
+}
+
+bool emptyGuard(const CatalogueSpec& spec)
+{
+    dbf::Table* t = tableOf(spec);
+    bool empty = !t || t->eof();
+    if (!empty) {
+        auto position = t->keyPosition();
+        empty = !position.ok() || *position == 0;
+    }
+    if (empty)
+        MSGSTOP(spec.emptyMessage);
+    return empty;
+}
+
+void refreshCounter(const CatalogueSpec& spec, ui::TVMenu* menu) { REFRESHCONT(menu, spec.alias, spec.label); }
+
+CommandContext CatalogueWindow::context() const
+{
+    return { grid_.data(), menu_.data(), tabs_ ? tabs_->nOption : 0, fsdi_.data() };
+}
+
+QString CatalogueWindow::currentPicturePath() const
+{
+    dbf::Table* t = table();
+    if (!t || t->eof() || !spec_.picturePane)
+        return {};
+    const QString stored = trimmedRight(t->text(spec_.picturePane->pictureField.toStdString()));
+    if (stored.isEmpty())
+        return {};
+    const QString path = nativePath(stored);
+    const QFileInfo info(path);
+    return info.isFile() ? path : QString();
+}
+
+void CatalogueWindow::makePictureBox(double split)
+{
+    if (!pane_)
+        return;
+    const int side = static_cast<int>(2 * split - 40);
+    picture_ = ui::TZoomImage::New(35, 10, side, side, {}, {}, true, pane_);
+    refreshPicture();
+}
+
+void CatalogueWindow::refreshPicture()
+{
+    if (!picture_)
+        return;
+    const QString path = currentPicturePath();
+    if (path.isEmpty()) {
+        picture_->hide();
+    } else {
+        if (path != picture_->cBmpFile || !picture_->hasPicture())
+            picture_->LoadBmp(path);
+        picture_->show();
+    }
+    picture_->update();
+}
+
+
+} // namespace catalogue

@@ -1,0 +1,267 @@
+// The collection window every catalogue shares: a grid of one table in the
+// order chosen by a row of tabs, a command menu titled with the window
+// counter, an optional second pane (the item's picture, or a menu of its
+// own), a splitter between the menus and the grid, and the window's state
+// kept in the settings file between openings.
+//
+// A catalogue is described once by a `CatalogueSpec` (alias, counter label,
+// title, columns, menu items, tabs with their tags, keys, settings prefix,
+// second pane); the books, discs, videos, software, songs and internet
+// windows differ only in their descriptions and in the commands they name.
+// The commands that act on an item (form, delete, search, print, return,
+// picture view) are reached by name with the item prefix ("LIFORM",
+// "LIBORRAR" ...) so each lives with its own module.
+//
+// At most one collection window is open; `CatalogueWindow::open()` finds it.
+// GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/kit/xbrowse.h"
+#include "ui/tfsdi.h"
+#include "ui/ttabs.h"
+#include "ui/tvmenu.h"
+#include "ui/tzoomimage.h"
+
+class TableRowSource;
+namespace dbf {
+class Table;
+}
+
+namespace catalogue {
+
+// How a grid column shows its value.
+enum class ColumnKind {
+    Text,      // the field as stored
+    Number,    // the field as text in its own width (or `places`)
+    Date,      // the date in the date format
+    Memo,      // the memo's text
+    HasPicture,// bitmap BR_IMG1 when the field is filled, else BR_IMG2
+    Lent,      // bitmap 16_PRES_ON when the item is lent, else 16_PRES_OFF
+    Computed,  // `text` of the current record
+};
+
+struct ColumnSpec {
+    QString header;
+    QString field;
+    int width = 80;
+    ColumnKind kind = ColumnKind::Text;
+    int places = 0;       // Number: digits shown (0: the field's width)
+    bool centred = false; // bitmaps are always centred
+    std::function<QString(dbf::Table&)> text {}; // Computed
+
+    static ColumnSpec of(const QString& header, const QString& field, int width, ColumnKind kind = ColumnKind::Text,
+                         int places = 0, bool centred = false)
+    {
+        ColumnSpec c;
+        c.header = header;
+        c.field = field;
+        c.width = width;
+        c.kind = kind;
+        c.places = places;
+        c.centred = centred;
+        return c;
+    }
+};
+
+// What a command-menu item or a grid key does.
+enum class Command {
+    None,
+    FormAdd,     // <prefix>FORM grid, "add", menu [, label]
+    FormEdit,    // <prefix>FORM grid, "edt", menu [, label]
+    FormDup,     // <prefix>FORM grid, "dup", menu [, label]
+    Delete,      // <prefix>BORRAR grid, menu [, label]
+    Search,      // <prefix>BUSCAR grid, menu, tab, pre-typed key or nothing [, label]
+    Print,       // <prefix>IMPRIMIR grid
+    Return,      // <prefix>DEVOLVER, then the grid takes the focus
+    ViewPicture, // <prefix>ZOOMIMAGEN picture path, title; then the grid takes the focus
+    Excel,       // the grid's spreadsheet export under the wait cursor
+    GridConfig,  // the column dialog on the <settings prefix>State key
+    Close,       // closes the window
+    Entry,       // the named entry with the grid, the menu [and the label]
+};
+
+struct MenuItemSpec {
+    enum Kind { Action, Separator, Inset };
+    Kind kind = Action;
+    QString caption;
+    QString bitmap;
+    Command command = Command::None;
+    QString entry; // Command::Entry
+    // Runs the empty-table guard first (an item that acts on the current item).
+    bool needsItem = false;
+
+    static MenuItemSpec separator() { return make(Separator, {}, {}, Command::None); }
+    static MenuItemSpec inset() { return make(Inset, {}, {}, Command::None); }
+    static MenuItemSpec action(const QString& caption, const QString& bitmap, Command command)
+    {
+        return make(Action, caption, bitmap, command);
+    }
+    // An item running the named entry with the grid and the menu.
+    static MenuItemSpec entryItem(const QString& caption, const QString& bitmap, const QString& entry, bool needsItem)
+    {
+        MenuItemSpec m = make(Action, caption, bitmap, Command::Entry);
+        m.entry = entry;
+        m.needsItem = needsItem;
+        return m;
+    }
+
+private:
+    static MenuItemSpec make(Kind kind, const QString& caption, const QString& bitmap, Command command)
+    {
+        MenuItemSpec m;
+        m.kind = kind;
+        m.caption = caption;
+        m.bitmap = bitmap;
+        m.command = command;
+        return m;
+    }
+};
+
+struct TabSpec {
+    QString prompt; // with its blank before and after
+    QString tag;
+};
+
+// The pane under the command menu showing the current item's picture.
+struct PicturePaneSpec {
+    QString title;        // "Portada", "Carátula", "Icono"
+    QString pictureField; // "LIIMAGEN"
+};
+
+// A second menu of commands in place of the picture pane.
+struct SecondMenuSpec {
+    QString title;
+    int top = 180;
+    int height = 150;
+    std::vector<MenuItemSpec> items;
+};
+
+struct CatalogueSpec {
+    QString alias;          // "LI": the work area, and the report key
+    QString prefix;         // "LI": the commands' names begin with it
+    QString label;          // "Libros: " — the window counter's label
+    bool passLabel = false; // the commands take the label as their last argument
+    QString title;          // "Gestión de Libros"
+    QString titleBitmap;    // "BB_LIBROS"
+    QString settingsPrefix; // "LiAbm-"
+    QString emptyMessage;   // "No hay ningún libro registrado."
+    QString titleField;     // "LITITULO": the picture view's title
+    int menuHeight = 160;
+    std::vector<ColumnSpec> columns;
+    std::vector<MenuItemSpec> items;
+    std::vector<TabSpec> tabs;
+    bool keypadSearch = false; // keypad digits open the search too
+    std::optional<PicturePaneSpec> picturePane;
+    std::optional<SecondMenuSpec> secondMenu;
+
+    QString commandName(const QString& suffix) const { return prefix + suffix; }
+};
+
+// The settings the window keeps in section `Browse`.
+struct WindowState {
+    QString gridState;
+    double split = 102;
+    qint64 recno = 1;
+    int order = 1;
+};
+
+// The split value a window may use in a client `clientWidth` pixels wide: a
+// stored value outside the window is brought back inside it.
+double clampSplit(double split, int clientWidth);
+
+// Where a command runs: the grid to refresh, the command menu whose title is
+// the counter (none from a picker), the selected tab (0: none) and the window
+// that Esc closes.
+struct CommandContext {
+    kit::TXBrowse* grid = nullptr;
+    ui::TVMenu* menu = nullptr;
+    int tab = 0;
+    QWidget* window = nullptr;
+};
+
+// The tab handler: selects the order of tab `tab` (a number outside the
+// tabs changes no order), refreshes the grid and, with a menu, the counter.
+void selectTab(const CatalogueSpec& spec, kit::TXBrowse* grid, int tab, ui::TVMenu* menu);
+// The grid's key handler (Windows virtual-key codes): Insert adds, Enter
+// edits, Delete deletes, Esc closes the window, a letter (and a keypad digit
+// where the catalogue allows it) opens the search pre-typed with it.
+void handleKey(const CatalogueSpec& spec, int vk, const CommandContext& context);
+// Runs a command as its menu item or key would.
+void runCommand(const CatalogueSpec& spec, Command command, const CommandContext& context,
+                const QVariant& preTyped = {}, const QString& entry = {});
+// The empty-table guard: true, after the stop message, when the current
+// record of the catalogue's table has no key in the current order.
+bool emptyGuard(const CatalogueSpec& spec);
+// Rewrites the window counter in the menu's title (nothing without a menu).
+void refreshCounter(const CatalogueSpec& spec, ui::TVMenu* menu);
+
+class CatalogueWindow : public QObject {
+    Q_OBJECT
+public:
+    // Opens the window of `spec` (the catalogue's entry function). Nothing
+    // opens when the window guard refuses or the tables cannot be opened.
+    static void openWindow(const CatalogueSpec& spec);
+    // The open collection window, when it is this catalogue's (any when
+    // `alias` is empty); nullptr otherwise.
+    static CatalogueWindow* open(const QString& alias = {});
+
+    const CatalogueSpec& spec() const { return spec_; }
+    ui::TFsdi* container() const { return fsdi_; }
+    kit::TXBrowse* grid() const { return grid_; }
+    ui::TVMenu* menu() const { return menu_; }
+    ui::TVMenu* secondPane() const { return pane_; }
+    ui::TTabs* tabs() const { return tabs_; }
+    ui::TZoomImage* pictureBox() const { return picture_; }
+    dbf::Table* table() const;
+
+    // The window's own context for commands and keys.
+    CommandContext context() const;
+    void selectTab(int tab) { catalogue::selectTab(spec_, grid_, tab, menu_); }
+    void handleKey(int vk) { catalogue::handleKey(spec_, vk, context()); }
+    void run(Command command, const QString& entry = {}) { runCommand(spec_, command, context(), {}, entry); }
+    // Makes the picture box of the picture pane (split value `split`) and
+    // shows the current item's picture.
+    void makePictureBox(double split);
+    // Shows the current item's picture, or hides the box when there is none.
+    void refreshPicture();
+    void refreshCounter() { catalogue::refreshCounter(spec_, menu_); }
+    // The path of the current item's picture file when it exists; empty otherwise.
+    QString currentPicturePath() const;
+
+private:
+    CatalogueWindow(const CatalogueSpec& spec, ui::TFsdi* fsdi);
+    void build(const WindowState& state);
+    void buildGrid(const WindowState& state);
+    void buildMenu(double split);
+    void buildSecondPane(double split);
+    void buildTabs(const WindowState& state, double split);
+    void addItems(ui::TVMenu* menu, const std::vector<MenuItemSpec>& items);
+    void placeOnStoredRecord(qint64 recno);
+    void firstShown();
+    bool closing();
+
+    CatalogueSpec spec_;
+    QPointer<ui::TFsdi> fsdi_;
+    QPointer<kit::TXBrowse> grid_;
+    QPointer<ui::TVMenu> menu_;
+    QPointer<ui::TVMenu> pane_;
+    QPointer<ui::TTabs> tabs_;
+    QPointer<ui::TZoomImage> picture_;
+    std::shared_ptr<TableRowSource> source_;
+    double split_ = 102;
+};
+
+// The settings as the window reads them on opening.
+WindowState readWindowState(const QString& settingsPrefix);
+
+} // namespace catalogue
