@@ -189,7 +189,7 @@ void CatalogueWindow::buildGrid(const WindowState& state)
     for (const ColumnSpec& c : spec_.columns) {
         kit::XbColumn col;
         col.header = c.header;
-        col.width = c.width;
+        col.width = kit::scaledColumnWidth(c.width, grid_->font());
         if (c.centred)
             col.alignment = Qt::AlignCenter;
         const int field = t ? t->fieldIndex(c.field.toStdString()) : -1;

@@ -4,6 +4,7 @@
 #include "platform/kit/picture.h"
 
 #include <QDate>
+#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
@@ -67,6 +68,13 @@ QString pictureText(const QVariant& value, const QString& picture)
     if (picture.isEmpty())
         return plainText(value);
     return transform(value, picture);
+}
+
+int scaledColumnWidth(int width, const QFont& font)
+{
+    const double digit = QFontMetricsF(font).horizontalAdvance(QStringLiteral("0000000000")) / 10.0;
+    const double factor = std::max(1.0, digit / 6.0);
+    return static_cast<int>(std::lround(width * factor));
 }
 
 } // namespace kit

@@ -7,6 +7,7 @@
 // ("@E 999,999", "9999", "@!") is applied by the small formatter here.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -33,5 +34,11 @@ QString plainText(const QVariant& value);
 // The text of a value through an xBase picture (kit::transform); without a
 // picture, plainText().
 QString pictureText(const QVariant& value, const QString& picture);
+
+// A column width given for the classic 8-point interface font, whose digits
+// are 6 pixels wide, scaled to the width the same text takes in `font`: the
+// windows' column widths are written for that font, and a wider one would
+// cut a ten-digit code in its 70 pixels. Never narrower than given.
+int scaledColumnWidth(int width, const QFont& font);
 
 } // namespace kit

@@ -1,0 +1,280 @@
+// The books window over large data folders: the time from the ribbon's books
+// button to the window shown with its first rows painted, switching tabs,
+// jumping to the last book, and the process's memory with the window open.
+//
+// Usage (offscreen, optimised build):
+//   bench_books_window [--shot FILE.png] FOLDER...
+// Each FOLDER is a data folder made by `kgen N FOLDER`. Every folder runs in
+// a process of its own (this program starts itself again), so the memory
+// figures of one size never include another's.
+//
+// Workloads, per folder:
+//   open       the books button pressed, the window made over all eighteen
+//              tables, and the whole window painted once (median of 7
+//              openings after a first one, which is printed apart)
+//   tab        each of the twelve tabs selected and the grid painted
+//   last book  Ctrl+End in the grid and the grid painted
+//   memory     resident memory with the window open, and the peak
+// With --shot, the main window is saved as a picture after the timings, on
+// a book whose cover is set to a picture drawn for the purpose.
+#include "app/modules.h"
+#include "catalogues/catalogue.h"
+#include "data/areas.h"
+#include "data/open.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/ansi.h"
+#include "platform/kit/ini.h"
+#include "platform/kit/mainwindow.h"
+#include "platform/kit/responder.h"
+#include "platform/kit/ribbonbar.h"
+#include "shell/aget.h"
+#include "shell/app.h"
+#include "ui/tvitem.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Resident memory now, in MB.
+double residentMb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double peakMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+kit::TRibbonButton* booksButton(TApplication& app)
+{
+    for (auto* b : app.oWndMain->findChildren<kit::TRibbonButton*>())
+        if (b->text() == u"Libros"_s)
+            return b;
+    return nullptr;
+}
+
+catalogue::CatalogueWindow* window() { return catalogue::CatalogueWindow::open(u"LI"_s); }
+
+// A made-up cover: a cloth binding with a title panel.
+QImage drawCover(const QString& title)
+{
+    QImage img(300, 440, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient cloth(0, 0, 300, 440);
+    cloth.setColorAt(0, QColor(0x7A, 0x1F, 0x22));
+    cloth.setColorAt(1, QColor(0x45, 0x10, 0x14));
+    p.fillRect(img.rect(), cloth);
+    p.setPen(QPen(QColor(0xD9, 0xB2, 0x5F), 4));
+    p.drawRect(QRectF(18, 18, 264, 404));
+    p.fillRect(QRectF(40, 110, 220, 170), QColor(0xF3, 0xE9, 0xD2));
+    QFont f(u"DejaVu Serif"_s);
+    f.setPixelSize(26);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0x45, 0x10, 0x14));
+    p.drawText(QRectF(50, 120, 200, 150), Qt::AlignCenter | Qt::TextWordWrap, title);
+    return img;
+}
+
+// Gives the book at the top of the title order a cover drawn for the shot.
+void giveFirstBookACover(const QString& dataFolder, const QString& programFolder)
+{
+    data::setDataFolder(data::toPath(dataFolder));
+    if (!DB_OPEN(u"Libros"_s, u"LI"_s))
+        return;
+    dbf::Table& t = *data::workAreas().current();
+    (void)t.selectOrder("TITULO");
+    (void)t.goTop();
+    const std::string_view stored = t.text("LITITULO");
+    const QString title = kit::fromAnsi(stored).trimmed();
+    const QString path = programFolder + u"portada.png"_s;
+    drawCover(title).save(path);
+    (void)t.putText("LIIMAGEN", kit::toAnsi(path));
+    (void)t.commit();
+    DBCLOSEALL();
+    data::setDataFolder({});
+}
+
+int runOne(const QString& dataFolder, const QString& shot)
+{
+    kit::ScriptedResponder boxes; // nothing may stop the run with a question
+    registerModules();
+    DB_SETUP();
+    QTemporaryDir program;
+    const QString folder = program.path() + u'/';
+    kit::PrivateProfile settings(folder + u"kestrova.ini"_s);
+    QString data = dataFolder;
+    if (!data.endsWith(u'/'))
+        data += u'/';
+    settings.write(u"Config"_s, u"Dbf"_s, data);
+    settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
+    // Every opening starts on the first book of the first tab.
+    settings.write(u"Browse"_s, u"LiAbm-Recno"_s, u"1"_s);
+    if (!shot.isEmpty())
+        giveFirstBookACover(data, folder);
+
+    TAGet cache;
+    setOAGet(&cache);
+    TApplication app(folder);
+    setOApp(&app);
+    app.oWndMain->resize(1280, 800);
+    app.Show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!app.oWndMain->firstDisplayDone() && wait.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    kit::TRibbonButton* books = booksButton(app);
+    if (!books) {
+        std::fprintf(stderr, "no books button\n");
+        return 1;
+    }
+    const double baseMb = residentMb();
+
+    auto openOnce = [&] {
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(books, Qt::LeftButton);
+        QApplication::processEvents();
+        if (!window())
+            return -1.0;
+        (void)window()->container()->grab();
+        return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    };
+    auto closeWindow = [&] {
+        if (window())
+            window()->container()->End();
+        QApplication::processEvents();
+    };
+
+    const double first = openOnce();
+    const double openMb = residentMb();
+    std::vector<double> opens;
+    for (int i = 0; i < 7; ++i) {
+        closeWindow();
+        opens.push_back(openOnce());
+    }
+    if (!window()) {
+        std::fprintf(stderr, "the window did not open: %s\n", qPrintable(boxes.texts().join(u" | "_s)));
+        return 1;
+    }
+    const qint64 books_count = window()->grid()->keyCount();
+
+    std::vector<double> tabs;
+    ui::TTabs* strip = window()->tabs();
+    for (int round = 0; round < 2; ++round)
+        for (int tab = 2; tab <= 13; ++tab) {
+            const int n = tab > 12 ? 1 : tab;
+            QElapsedTimer t;
+            t.start();
+            QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->tabX(n) + 10, 8));
+            (void)window()->grid()->grab();
+            tabs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        }
+
+    std::vector<double> lasts;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(window()->grid()->view(), Qt::Key_Home, Qt::ControlModifier);
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(window()->grid()->view(), Qt::Key_End, Qt::ControlModifier);
+        (void)window()->grid()->grab();
+        lasts.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    const double withWindowMb = residentMb();
+
+    std::printf("-- %lld books (%s)\n", static_cast<long long>(books_count), qPrintable(dataFolder));
+    std::printf("open, first          %8.1f ms\n", first);
+    std::printf("open, median of 7    %8.1f ms\n", median(opens));
+    std::printf("tab switch, median   %8.1f ms  (max %.1f ms, %zu switches)\n", median(tabs),
+                *std::max_element(tabs.begin(), tabs.end()), tabs.size());
+    std::printf("jump to last book    %8.1f ms  (median of %zu)\n", median(lasts), lasts.size());
+    std::printf("memory               %8.1f MB resident before opening, %.1f MB after the first opening, "
+                "%.1f MB after the runs; peak %.1f MB\n",
+                baseMb, openMb, withWindowMb, peakMb());
+
+    if (!shot.isEmpty()) {
+        QTest::keyClick(window()->grid()->view(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->tabX(1) + 10, 8));
+        QApplication::processEvents();
+        if (ui::TVMenu* menu = window()->menu(); menu && menu->itemCount() >= 2) {
+            ui::TVItem* item = menu->item(2);
+            QTest::mouseMove(menu, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
+        }
+        QApplication::processEvents();
+        const QImage picture = app.oWndMain->grab().toImage();
+        if (!picture.save(shot)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(shot));
+            return 1;
+        }
+        std::printf("picture              %s (%d x %d)\n", qPrintable(shot), picture.width(), picture.height());
+    }
+    closeWindow();
+    app.oWndMain->setCloseCheck({});
+    setOApp(nullptr);
+    setOAGet(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::vector<std::string> folders;
+    std::string shot;
+    bool child = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--shot" && i + 1 < argc)
+            shot = argv[++i];
+        else if (a == "--one")
+            child = true;
+        else
+            folders.push_back(a);
+    }
+    if (folders.empty()) {
+        std::fprintf(stderr, "usage: bench_books_window [--shot FILE.png] FOLDER...\n");
+        return 2;
+    }
+    if (child) {
+        QApplication app(argc, argv);
+        return runOne(QString::fromStdString(folders.front()), QString::fromStdString(shot));
+    }
+    int failures = 0;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        std::string command = "'" + std::string(argv[0]) + "' --one '" + folders[i] + "'";
+        if (i == 0 && !shot.empty())
+            command += " --shot '" + shot + "'";
+        failures += std::system(command.c_str()) != 0;
+    }
+    return failures == 0 ? 0 : 1;
+}
