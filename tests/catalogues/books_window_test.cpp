@@ -9,6 +9,7 @@
 #include "data/open.h"
 #include "data/sampledata.h"
 #include "platform/dbf/table.h"
+#include "platform/kit/desktop.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
@@ -17,10 +18,12 @@
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/brwconfig.h"
 #include "shell/entrypoints.h"
 #include "test_support.h"
 #include "ui/tvitem.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTableView>
 #include <QTest>
@@ -414,6 +417,38 @@ TEST_F(BooksWindowTest, MovingInTheGridUpdatesTheCounterAndTheCoverPane)
     EXPECT_EQ(counter(), u"Libros: "_s + total + u" / "_s + total);
     EXPECT_TRUE(boxes.texts().isEmpty());
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(BooksWindowTest, ExcelExportAndColumnDialogWorkFromTheMenu)
+{
+    makeData(40);
+    start();
+    pressBooksButton();
+    ASSERT_NE(window(), nullptr);
+
+    QList<QUrl> opened;
+    const kit::UrlOpener previous = kit::setUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    clickItem(u"Enviar a Excel"_s);
+    kit::setUrlOpener(previous);
+    ASSERT_EQ(opened.size(), 1);
+    QFile sheet(opened[0].toLocalFile());
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly)) << opened[0].toString().toStdString();
+    EXPECT_TRUE(sheet.readAll().startsWith("PK")); // an .xlsx is a zip archive
+    sheet.remove();
+
+    // The column dialog writes the layout under the books' key first.
+    QString title;
+    testsupport::driveModal([&] { clickItem(u"Configurar rejilla"_s); },
+                            [&](QDialog* dlg) {
+                                title = dlg->windowTitle();
+                                testsupport::pressButton(dlg, 400); // "&Aceptar"
+                            });
+    EXPECT_EQ(title, brwColConfigTitle());
+    EXPECT_EQ(browse(u"LiAbm-State"_s), window()->grid()->SaveState());
+    EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 } // namespace
