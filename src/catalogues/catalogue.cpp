@@ -167,13 +167,16 @@ void CatalogueWindow::build(const WindowState& state)
     fsdi_->NewGrid(split_);
     grid_ = qobject_cast<kit::TXBrowse*>(fsdi_->grid());
     buildGrid(state);
+    // The order and the record come before anything that shows them: the
+    // counter and the grid's first rows are then worked out once, on an
+    // index (counting in record order would visit every record).
+    selectInitialOrder(state.order);
+    placeOnStoredRecord(state.recno);
     buildMenu(split_);
     buildSecondPane(split_);
     buildTabs(state, split_);
     fsdi_->NewSplitter(split_, menu_, pane_);
-    placeOnStoredRecord(state.recno);
     grid_->setSource(source_);
-    refreshCounter();
 
     QPointer<CatalogueWindow> self(this);
     fsdi_->Activate([self] { return self ? self->closing() : true; },
@@ -340,10 +343,15 @@ void CatalogueWindow::buildTabs(const WindowState& state, double split)
                              .nHeight = 12 });
     // The splitter finds the tabs through the application object.
     ui::appslots::setTabs(tabs_);
-    // The order is chosen before the grid is bound, so its first rows are
-    // read once, in the order they are shown in.
-    if (dbf::Table* t = table(); t && tabs_->nOption >= 1 && tabs_->nOption <= static_cast<int>(spec_.tabs.size()))
-        (void)t->selectOrder(spec_.tabs[static_cast<size_t>(tabs_->nOption - 1)].tag.toStdString());
+}
+
+void CatalogueWindow::selectInitialOrder(int tab)
+{
+    // The tabs select their first tab for a stored number outside them.
+    if (tab < 1 || tab > static_cast<int>(spec_.tabs.size()))
+        tab = 1;
+    if (dbf::Table* t = table(); t && !spec_.tabs.empty())
+        (void)t->selectOrder(spec_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
 }
 
 void CatalogueWindow::placeOnStoredRecord(qint64 recno)

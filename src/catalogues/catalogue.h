@@ -246,6 +246,7 @@ private:
     void buildSecondPane(double split);
     void buildTabs(const WindowState& state, double split);
     void addItems(ui::TVMenu* menu, const std::vector<MenuItemSpec>& items);
+    void selectInitialOrder(int tab);
     void placeOnStoredRecord(qint64 recno);
     void firstShown();
     bool closing();
