@@ -398,8 +398,12 @@ bool CatalogueWindow::closing()
         pane_->End();
     if (menu_)
         menu_->End();
-    // Nothing may read the tables once they are closed: the grid is blank and
-    // loses its source before the work areas go.
+    // Nothing may read the tables once they are closed: the grid lets go of
+    // its source (and stays blank) before the work areas go.
+    if (grid_) {
+        grid_->setSource(nullptr);
+        grid_->blank();
+    }
     source_.reset();
     DBCLOSEALL();
     if (openWindowSlot() == this)
