@@ -451,4 +451,32 @@ TEST_F(BooksWindowTest, ExcelExportAndColumnDialogWorkFromTheMenu)
     EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
+TEST_F(BooksWindowTest, RefusedByTheWindowGuardOrAMissingTableNothingOpens)
+{
+    makeData(40);
+    start();
+    pressBooksButton();
+    QPointer<ui::TFsdi> first = window()->container();
+
+    // A dialog open over the window: the guard refuses and the window stays.
+    app->nEdit = 1;
+    pressBooksButton();
+    app->nEdit = 0;
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().value(0).startsWith(u"No puede cambiar de mantenimiento"_s));
+    EXPECT_EQ(window()->container(), first.data());
+    EXPECT_FALSE(first->isClosing());
+
+    // A table that cannot be opened: its message, no window, no table open.
+    clickItem(u"Salir"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app->oDlg.isNull(); }));
+    fs::remove(data / "libros.cdx");
+    boxes.clear();
+    pressBooksButton();
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_TRUE(app->oDlg.isNull());
+    EXPECT_EQ(data::workAreas().count(), 0u);
+}
+
 } // namespace
