@@ -17,9 +17,9 @@
 //   header length onwards: records of `record length` bytes, each starting
 //   with the deletion flag (' ' or '*'), then 0x1A.
 //
-// The file keeps what is written through to disk in a fixed order, so that a
-// crash never leaves a committed record unreadable: records first, then the
-// header that counts them (see commit()).
+// A commit writes the records, then the header that counts them, and makes
+// both durable with one sync, so that a crash never leaves a committed record
+// unreadable (see commit()).
 #pragma once
 
 #include "platform/dbf/date.h"
@@ -155,9 +155,9 @@ public:
     // Changes the table-flags byte (written by the next commit).
     void setTableFlags(std::uint8_t flags);
 
-    // Writes records and header through to the disk, in that order: the
-    // records are synced before the header that counts them is written, and
-    // the header is synced too. Afterwards a crash keeps every record written.
+    // Writes the header (when the count, flags or date changed) after the
+    // records and syncs both with one sync. Afterwards a crash keeps every
+    // record written. Nothing changed: no sync at all.
     Status commit();
 
     // The header bytes of this table with `recordCount` records and today's

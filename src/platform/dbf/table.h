@@ -97,7 +97,7 @@ public:
     std::uint32_t lastRec() const;
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
-    bool deleted() const { return cur_[0] == kDeletedFlag; }
+    bool deleted() const { return current()[0] == kDeletedFlag; }
     // True when the current record passes the deleted-hidden setting and the
     // filter, i.e. a walk would stop on it.
     bool visible() const;
@@ -136,7 +136,7 @@ public:
 
     // --- Reading the current record. Views stay valid until the table moves,
     // appends or changes the field.
-    std::string_view record() const { return std::string_view(cur_, dbf_->recordLength()); }
+    std::string_view record() const { return std::string_view(current(), dbf_->recordLength()); }
     // A position outside 0..fieldCount()-1 reads empty.
     std::string_view rawField(int i) const;
     std::string_view text(int i) const { return rawField(i); } // padded as stored
@@ -264,6 +264,21 @@ private:
     Result<std::uint32_t> settleBackward(std::uint32_t recno);
 
     Status load(std::uint32_t recno); // makes `recno` current (cur_)
+    // Makes `recno` current without reading it: the image is read when
+    // something first looks at it (current()).
+    void loadLater(std::uint32_t recno);
+    // True when the walk need not look at a record to know it is visible:
+    // no filter, and deleted records either shown or kept out by the order.
+    bool walkSeesOnlyVisible();
+    // The current record image, read now when its reading was put off. A
+    // failed read shows blanks and is returned by the next call that
+    // returns a Status (flush() passes it on).
+    const char* current() const
+    {
+        if (unread_) readDeferred();
+        return cur_;
+    }
+    void readDeferred() const;
     void toPhantom(bool bofToo);
     const char* fetch(std::uint32_t recno, Status& status);
     Result<char*> editable();
@@ -285,7 +300,9 @@ private:
     std::uint32_t recno_ = 0;
     bool bof_ = true;
     bool eof_ = true;
-    const char* cur_ = nullptr; // the current record image
+    mutable const char* cur_ = nullptr; // the current record image
+    mutable bool unread_ = false; // cur_ not read yet (loadLater)
+    mutable Status deferredFailure_; // a put-off read that failed
     std::string blank_; // the phantom record
     std::string edit_; // the changed copy of the current record
     std::string original_; // what the file holds for it
