@@ -24,6 +24,7 @@
 
 #include "platform/dbf/date.h"
 #include "platform/dbf/fileio.h"
+#include "platform/dbf/page_cache.h"
 #include "platform/dbf/status.h"
 
 #include <cstdint>
@@ -144,6 +145,9 @@ public:
     Status checkWritable() const;
 
     // Reads `count` records starting at record `first` (1-based) into `out`.
+    // Small reads (a record or a few, as seeks and walks in key order make
+    // them) go through a bounded page cache that every write here keeps
+    // current; large sequential reads go straight to the file.
     // REQUIRES: first >= 1, first + count - 1 <= recordCount().
     Status readRecords(std::uint32_t first, std::uint32_t count, char* out) const;
 
@@ -183,6 +187,7 @@ private:
     DbfHeader header_;
     std::string rawHeader_; // the header bytes as read (descriptors included)
     std::string damage_;
+    mutable PageCache pages_;
     bool dataDirty_ = false; // records written since the last sync
     bool headerDirty_ = false; // count, flags or date to be written
     bool dateStale_ = false; // records overwritten: the date may need to go current
