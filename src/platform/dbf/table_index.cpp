@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace dbf {
@@ -249,10 +250,9 @@ Result<bool> TableIndex::seek(const KeyValue& value)
     bool found = false;
     if (IndexStatus s = o->seek(value, found); !s.ok())
         return toStatus(s);
-    IndexResult<std::vector<std::uint8_t>> wanted = o->tag().searchKey(value);
-    if (!wanted.ok())
-        return toStatus(wanted.status());
     // The first entry with that beginning whose record the table shows.
+    // What was sought is only needed again when that is not the first one.
+    std::optional<IndexResult<std::vector<std::uint8_t>>> wanted;
     while (found) {
         if (Status s = table_.goTo(o->recno()); !s.ok())
             return s;
@@ -262,9 +262,15 @@ Result<bool> TableIndex::seek(const KeyValue& value)
             return true;
         if (table_.visible())
             return true;
+        if (!wanted) {
+            wanted = o->tag().searchKey(value);
+            if (!wanted->ok())
+                return toStatus(wanted->status());
+        }
         if (IndexStatus s = o->skip(1); !s.ok())
             return toStatus(s);
-        found = !o->eof() && std::memcmp(o->key().data(), wanted->data(), wanted->size()) == 0;
+        const std::vector<std::uint8_t>& key = wanted->value();
+        found = !o->eof() && std::memcmp(o->key().data(), key.data(), key.size()) == 0;
     }
     if (Status s = table_.goTo(0); !s.ok())
         return s;
