@@ -7,7 +7,12 @@
 // current order (record order unless an index order is set, tablehooks.h) and
 // pass over hidden records: deleted ones while deletedHidden() is on (the
 // default, as the program runs) and those a filter rejects. goTo reaches any
-// record, hidden or not.
+// record, hidden or not. A move that need not look at the record to know it
+// is visible (goTo; a walk with no filter through an order that keeps deleted
+// records out, or with deleted records shown) puts off reading it until a
+// field or the record is read: a seek or a walk that only counts costs no
+// record read. Should that late read fail, the record reads as blanks and
+// the next move, change or commit returns the failure.
 //
 // Changes: field writes, delete and recall change a copy of the current
 // record; the copy goes to the file when the table moves to another record,
