@@ -10,7 +10,8 @@
 //   build      create the index and build all 13 tags over every record
 //   seek       10,000 seeks on TITULO of the upper-cased title of a random
 //              record (SOFTSEEK off; every one must be found)
-//   skip       from the top of TITULO to its end, one key at a time
+//   skip       from the top of TITULO to its end, one key at a time (through
+//              the table also once more, reading a field of every record)
 //   position   1,000 moves to a random key position of TITULO, each followed
 //              by asking the key position (what the grid's scroll bar does)
 //   append     10,000 new records added to all 13 tags, each committed
@@ -358,6 +359,19 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
     }
     std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
         static_cast<unsigned long long>(sum));
+
+    // The same walk reading a field of every record: the walk alone puts
+    // off the record reads, this one pays for them.
+    start = Stopwatch {};
+    sum = 0;
+    if (!checkStatus(table.goTop(), "top"))
+        return 1;
+    while (!table.eof()) {
+        sum += static_cast<unsigned char>(table.rawField(0)[0]);
+        if (!checkStatus(table.skip(1), "skip"))
+            return 1;
+    }
+    std::printf("  ... reading    %s  (each title read), check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
 
     start = Stopwatch {};
     sum = 0;

@@ -128,6 +128,7 @@ public:
 
     const std::string& path() const { return file_->path(); }
     const IndexStatus& failure() const { return file_->failure(); }
+    cdx::Durability durability() const { return file_->options().durability; }
 
     // The tags in creation order.
     std::size_t tagCount() const { return tags_.size(); }

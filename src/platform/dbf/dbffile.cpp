@@ -10,6 +10,10 @@ namespace dbf {
 
 namespace {
 
+// Reads up to this size go through the page cache; longer ones are the
+// table's sequential walks, which read large blocks once.
+constexpr size_t kCachedReadLimit = 16 * 1024;
+
 std::uint32_t getU32le(const unsigned char* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
@@ -380,7 +384,12 @@ Status DbfFile::readRecords(std::uint32_t first, std::uint32_t count, char* out)
         return Status::invalidArgument("record range outside the table");
     const std::uint64_t offset
         = header_.headerLength + static_cast<std::uint64_t>(first - 1) * header_.recordLength;
-    return file_.readExact(offset, out, static_cast<size_t>(count) * header_.recordLength);
+    const size_t size = static_cast<size_t>(count) * header_.recordLength;
+    if (size > kCachedReadLimit) return file_.readExact(offset, out, size);
+    auto n = pages_.read(file_, offset, out, size);
+    if (!n.ok()) return n.status();
+    if (*n != size) return Status::corruption("unexpected end of file in " + path().string());
+    return {};
 }
 
 Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
@@ -391,14 +400,22 @@ Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
     const std::uint64_t offset
         = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
     if (recno <= header_.recordCount) {
-        if (Status s = file_.writeAt(offset, image, header_.recordLength); !s.ok()) return s;
+        if (Status s = file_.writeAt(offset, image, header_.recordLength); !s.ok()) {
+            pages_.clear(); // part of it may have been written
+            return s;
+        }
+        pages_.written(offset, image, header_.recordLength);
         dateStale_ = true;
     } else {
         if (header_.recordCount == UINT32_MAX) return Status::invalidArgument("table full");
         // The new record and the end-of-file byte go in one write.
         std::string bytes(image, header_.recordLength);
         bytes += kEndOfFile;
-        if (Status s = file_.writeAt(offset, bytes.data(), bytes.size()); !s.ok()) return s;
+        if (Status s = file_.writeAt(offset, bytes.data(), bytes.size()); !s.ok()) {
+            pages_.clear(); // part of it may have been written
+            return s;
+        }
+        pages_.written(offset, bytes.data(), bytes.size());
         ++header_.recordCount;
         headerDirty_ = true;
     }
@@ -421,27 +438,34 @@ Status DbfFile::writeHeaderPrefix()
     putDate(p + 1, header_.lastUpdate);
     putU32le(p + 4, header_.recordCount);
     p[28] = static_cast<char>(header_.tableFlags);
-    return file_.writeAt(0, p, kHeaderPrefixSize);
+    if (Status s = file_.writeAt(0, p, kHeaderPrefixSize); !s.ok()) {
+            pages_.clear(); // part of it may have been written
+            return s;
+        }
+    pages_.written(0, p, kHeaderPrefixSize);
+    return {};
 }
 
 Status DbfFile::commit()
 {
     if (!file_.isOpen()) return Status::invalidArgument("table is closed");
-    if (dataDirty_) {
-        if (Status s = file_.sync(); !s.ok()) return s;
-        dataDirty_ = false;
-    }
     if (dateStale_) {
         if (header_.lastUpdate != Date::today()) headerDirty_ = true;
         dateStale_ = false;
     }
-    if (headerDirty_) {
-        // The header's date changes at most once a day, the count only with
-        // appends: a commit of changed records alone costs one sync.
+    if (!dataDirty_ && !headerDirty_) return {};
+    // One sync covers the records and the header that counts them: a sync
+    // costs far more than the writes, and once it returns both are durable,
+    // which is all a commit promises. The records are written first. A crash
+    // inside the sync may leave the header counting an appended record that
+    // did not reach the disk; that record was not committed (commit had not
+    // returned), and the next opening finds the file short of its count and
+    // opens it as damaged, with every committed record readable.
+    if (headerDirty_)
         if (Status s = writeHeaderPrefix(); !s.ok()) return s;
-        if (Status s = file_.sync(); !s.ok()) return s;
-        headerDirty_ = false;
-    }
+    if (Status s = file_.sync(); !s.ok()) return s;
+    dataDirty_ = false;
+    headerDirty_ = false;
     return {};
 }
 
@@ -460,6 +484,7 @@ Status DbfFile::adopt(File file)
     if (!loaded.ok()) return loaded.status();
     DbfFile& other = **loaded;
     file_ = std::move(other.file_);
+    pages_.clear();
     header_ = std::move(other.header_);
     rawHeader_ = std::move(other.rawHeader_);
     damage_ = std::move(other.damage_);

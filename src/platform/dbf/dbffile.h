@@ -17,13 +17,14 @@
 //   header length onwards: records of `record length` bytes, each starting
 //   with the deletion flag (' ' or '*'), then 0x1A.
 //
-// The file keeps what is written through to disk in a fixed order, so that a
-// crash never leaves a committed record unreadable: records first, then the
-// header that counts them (see commit()).
+// A commit writes the records, then the header that counts them, and makes
+// both durable with one sync, so that a crash never leaves a committed record
+// unreadable (see commit()).
 #pragma once
 
 #include "platform/dbf/date.h"
 #include "platform/dbf/fileio.h"
+#include "platform/dbf/page_cache.h"
 #include "platform/dbf/status.h"
 
 #include <cstdint>
@@ -144,6 +145,9 @@ public:
     Status checkWritable() const;
 
     // Reads `count` records starting at record `first` (1-based) into `out`.
+    // Small reads (a record or a few, as seeks and walks in key order make
+    // them) go through a bounded page cache that every write here keeps
+    // current; large sequential reads go straight to the file.
     // REQUIRES: first >= 1, first + count - 1 <= recordCount().
     Status readRecords(std::uint32_t first, std::uint32_t count, char* out) const;
 
@@ -155,9 +159,9 @@ public:
     // Changes the table-flags byte (written by the next commit).
     void setTableFlags(std::uint8_t flags);
 
-    // Writes records and header through to the disk, in that order: the
-    // records are synced before the header that counts them is written, and
-    // the header is synced too. Afterwards a crash keeps every record written.
+    // Writes the header (when the count, flags or date changed) after the
+    // records and syncs both with one sync. Afterwards a crash keeps every
+    // record written. Nothing changed: no sync at all.
     Status commit();
 
     // The header bytes of this table with `recordCount` records and today's
@@ -183,6 +187,7 @@ private:
     DbfHeader header_;
     std::string rawHeader_; // the header bytes as read (descriptors included)
     std::string damage_;
+    mutable PageCache pages_;
     bool dataDirty_ = false; // records written since the last sync
     bool headerDirty_ = false; // count, flags or date to be written
     bool dateStale_ = false; // records overwritten: the date may need to go current

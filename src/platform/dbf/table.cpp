@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -198,12 +199,45 @@ Status Table::load(std::uint32_t recno)
     const char* p = fetch(recno, s);
     if (!p) return s;
     cur_ = p;
+    unread_ = false;
     recno_ = recno;
     return {};
 }
 
+void Table::loadLater(std::uint32_t recno)
+{
+    // A walk through an order that only stops on visible records, or a
+    // jump, often goes on before anything reads the record: a seek, a key
+    // count, a skip to a position. The read waits until it is wanted.
+    recno_ = recno;
+    cur_ = blank_.data();
+    unread_ = true;
+}
+
+void Table::readDeferred() const
+{
+    auto* self = const_cast<Table*>(this);
+    self->unread_ = false;
+    Status s;
+    const char* p = self->fetch(recno_, s);
+    if (p) {
+        cur_ = p;
+    } else {
+        cur_ = blank_.data();
+        if (deferredFailure_.ok()) deferredFailure_ = s;
+    }
+}
+
+bool Table::walkSeesOnlyVisible()
+{
+    if (filter_) return false;
+    if (!options_.deletedHidden) return true;
+    return order_ && order_->excludesDeleted();
+}
+
 void Table::toPhantom(bool bofToo)
 {
+    unread_ = false;
     recno_ = lastRec() + 1;
     cur_ = blank_.data();
     eof_ = true;
@@ -212,7 +246,7 @@ void Table::toPhantom(bool bofToo)
 
 bool Table::visible() const
 {
-    if (options_.deletedHidden && cur_[0] == kDeletedFlag) return false;
+    if (options_.deletedHidden && current()[0] == kDeletedFlag) return false;
     if (filter_ && !filter_(*this)) return false;
     return true;
 }
@@ -220,7 +254,13 @@ bool Table::visible() const
 Result<std::string_view> Table::peekRecord(std::uint32_t recno)
 {
     const size_t len = dbf_->recordLength();
-    if (recno == recno_ && !eof_) return std::string_view(cur_, len);
+    if (recno == recno_ && !eof_) {
+        if (unread_) {
+            readDeferred();
+            if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
+        }
+        return std::string_view(cur_, len);
+    }
     if (cacheCount_ > 0 && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
         return std::string_view(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * len, len);
     if (recno < 1 || recno > dbf_->recordCount())
@@ -259,6 +299,10 @@ Result<std::uint32_t> Table::prevInOrder(std::uint32_t recno)
 
 Result<std::uint32_t> Table::settleForward(std::uint32_t recno)
 {
+    if (recno != 0 && walkSeesOnlyVisible()) {
+        loadLater(recno);
+        return recno;
+    }
     while (recno != 0) {
         if (Status s = load(recno); !s.ok()) return s;
         if (visible()) return recno;
@@ -271,6 +315,10 @@ Result<std::uint32_t> Table::settleForward(std::uint32_t recno)
 
 Result<std::uint32_t> Table::settleBackward(std::uint32_t recno)
 {
+    if (recno != 0 && walkSeesOnlyVisible()) {
+        loadLater(recno);
+        return recno;
+    }
     while (recno != 0) {
         if (Status s = load(recno); !s.ok()) return s;
         if (visible()) return recno;
@@ -358,8 +406,8 @@ Status Table::goTo(std::uint32_t recno)
 {
     if (closed_) return Status::invalidArgument("table is closed");
     if (Status s = flush(); !s.ok()) return s;
-    if (recno >= 1 && recno <= lastRec()) {
-        if (Status s = load(recno); !s.ok()) return s;
+    if (recno >= 1 && recno <= dbf_->recordCount()) {
+        loadLater(recno);
         bof_ = false;
         eof_ = false;
     } else {
@@ -405,25 +453,25 @@ void Table::removeObserver(const TableObserver* observer)
 std::string_view Table::rawField(int i) const
 {
     if (i < 0 || i >= fieldCount()) return {};
-    return fieldBytes(field(i), cur_);
+    return fieldBytes(field(i), current());
 }
 
 double Table::number(int i) const
 {
     if (i < 0 || i >= fieldCount()) return 0.0;
-    return readNumber(field(i), cur_);
+    return readNumber(field(i), current());
 }
 
 Date Table::date(int i) const
 {
     if (i < 0 || i >= fieldCount() || field(i).type != FieldType::date) return {};
-    return readDate(field(i), cur_);
+    return readDate(field(i), current());
 }
 
 bool Table::logical(int i) const
 {
     if (i < 0 || i >= fieldCount() || field(i).type != FieldType::logical) return false;
-    return readLogical(field(i), cur_);
+    return readLogical(field(i), current());
 }
 
 Result<std::string> Table::memo(int i) const
@@ -431,7 +479,7 @@ Result<std::string> Table::memo(int i) const
     if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
     const Field& f = field(i);
     if (f.type != FieldType::memo) return wrongType(f, "M");
-    auto block = readMemoBlock(f, cur_);
+    auto block = readMemoBlock(f, current());
     if (!block.ok()) return block.status();
     if (*block == 0) return std::string();
     if (!memo_) return Status::corruption(memoDamage_.empty() ? "no memo file" : memoDamage_);
@@ -443,11 +491,11 @@ bool Table::empty(int i) const
     if (i < 0 || i >= fieldCount()) return true;
     const Field& f = field(i);
     if (f.type == FieldType::memo) {
-        if (emptyField(f, cur_)) return true;
+        if (emptyField(f, current())) return true;
         auto text = memo(i);
         return text.ok() && emptyText(*text);
     }
-    return emptyField(f, cur_);
+    return emptyField(f, current());
 }
 
 std::string_view Table::text(std::string_view name) const
@@ -499,6 +547,10 @@ Result<char*> Table::editable()
     if (Status s = checkWritable(); !s.ok()) return s;
     if (eof_ || recno_ < 1 || recno_ > lastRec())
         return Status::invalidArgument("no current record (end of table)");
+    if (unread_) {
+        readDeferred();
+        if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
+    }
     edit_.assign(cur_, dbf_->recordLength());
     original_ = edit_;
     cur_ = edit_.data();
@@ -667,6 +719,7 @@ Status Table::appendBlank()
     dirty_ = true;
     recno_ = dbf_->recordCount() + 1;
     cur_ = edit_.data();
+    unread_ = false;
     bof_ = false;
     eof_ = false;
     return {};
@@ -691,6 +744,7 @@ Status Table::recall()
 Status Table::flush()
 {
     if (closed_) return Status::invalidArgument("table is closed");
+    if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
     return writeCurrent();
 }
 

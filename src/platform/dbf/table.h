@@ -7,7 +7,12 @@
 // current order (record order unless an index order is set, tablehooks.h) and
 // pass over hidden records: deleted ones while deletedHidden() is on (the
 // default, as the program runs) and those a filter rejects. goTo reaches any
-// record, hidden or not.
+// record, hidden or not. A move that need not look at the record to know it
+// is visible (goTo; a walk with no filter through an order that keeps deleted
+// records out, or with deleted records shown) puts off reading it until a
+// field or the record is read: a seek or a walk that only counts costs no
+// record read. Should that late read fail, the record reads as blanks and
+// the next move, change or commit returns the failure.
 //
 // Changes: field writes, delete and recall change a copy of the current
 // record; the copy goes to the file when the table moves to another record,
@@ -97,7 +102,7 @@ public:
     std::uint32_t lastRec() const;
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
-    bool deleted() const { return cur_[0] == kDeletedFlag; }
+    bool deleted() const { return current()[0] == kDeletedFlag; }
     // True when the current record passes the deleted-hidden setting and the
     // filter, i.e. a walk would stop on it.
     bool visible() const;
@@ -136,7 +141,7 @@ public:
 
     // --- Reading the current record. Views stay valid until the table moves,
     // appends or changes the field.
-    std::string_view record() const { return std::string_view(cur_, dbf_->recordLength()); }
+    std::string_view record() const { return std::string_view(current(), dbf_->recordLength()); }
     // A position outside 0..fieldCount()-1 reads empty.
     std::string_view rawField(int i) const;
     std::string_view text(int i) const { return rawField(i); } // padded as stored
@@ -264,6 +269,21 @@ private:
     Result<std::uint32_t> settleBackward(std::uint32_t recno);
 
     Status load(std::uint32_t recno); // makes `recno` current (cur_)
+    // Makes `recno` current without reading it: the image is read when
+    // something first looks at it (current()).
+    void loadLater(std::uint32_t recno);
+    // True when the walk need not look at a record to know it is visible:
+    // no filter, and deleted records either shown or kept out by the order.
+    bool walkSeesOnlyVisible();
+    // The current record image, read now when its reading was put off. A
+    // failed read shows blanks and is returned by the next call that
+    // returns a Status (flush() passes it on).
+    const char* current() const
+    {
+        if (unread_) readDeferred();
+        return cur_;
+    }
+    void readDeferred() const;
     void toPhantom(bool bofToo);
     const char* fetch(std::uint32_t recno, Status& status);
     Result<char*> editable();
@@ -285,7 +305,9 @@ private:
     std::uint32_t recno_ = 0;
     bool bof_ = true;
     bool eof_ = true;
-    const char* cur_ = nullptr; // the current record image
+    mutable const char* cur_ = nullptr; // the current record image
+    mutable bool unread_ = false; // cur_ not read yet (loadLater)
+    mutable Status deferredFailure_; // a put-off read that failed
     std::string blank_; // the phantom record
     std::string edit_; // the changed copy of the current record
     std::string original_; // what the file holds for it

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace dbf {
@@ -98,6 +99,11 @@ public:
     Result<std::uint32_t> last(Table&) override { return move([](Order& o) { return o.goBottom(); }, false); }
     Result<std::uint32_t> next(Table&, std::uint32_t) override { return move([](Order& o) { return o.skip(1); }, true); }
     Result<std::uint32_t> prev(Table&, std::uint32_t) override { return move([](Order& o) { return o.skip(-1); }, true); }
+    bool excludesDeleted() override
+    {
+        Order* o = index_.currentOrder();
+        return o && o->tag().excludesDeleted();
+    }
 
 private:
     template <class F> Result<std::uint32_t> move(F step, bool fromCurrent)
@@ -244,18 +250,27 @@ Result<bool> TableIndex::seek(const KeyValue& value)
     bool found = false;
     if (IndexStatus s = o->seek(value, found); !s.ok())
         return toStatus(s);
-    IndexResult<std::vector<std::uint8_t>> wanted = o->tag().searchKey(value);
-    if (!wanted.ok())
-        return toStatus(wanted.status());
     // The first entry with that beginning whose record the table shows.
+    // What was sought is only needed again when that is not the first one.
+    std::optional<IndexResult<std::vector<std::uint8_t>>> wanted;
     while (found) {
         if (Status s = table_.goTo(o->recno()); !s.ok())
             return s;
+        // A tag that keeps deleted records out shows only visible ones when
+        // no filter is set: the record need not be read to know.
+        if (!table_.hasFilter() && (!table_.deletedHidden() || o->tag().excludesDeleted()))
+            return true;
         if (table_.visible())
             return true;
+        if (!wanted) {
+            wanted = o->tag().searchKey(value);
+            if (!wanted->ok())
+                return toStatus(wanted->status());
+        }
         if (IndexStatus s = o->skip(1); !s.ok())
             return toStatus(s);
-        found = !o->eof() && std::memcmp(o->key().data(), wanted->data(), wanted->size()) == 0;
+        const std::vector<std::uint8_t>& key = wanted->value();
+        found = !o->eof() && std::memcmp(o->key().data(), key.data(), key.size()) == 0;
     }
     if (Status s = table_.goTo(0); !s.ok())
         return s;
@@ -495,6 +510,12 @@ Status TableIndex::check(std::vector<std::string>& report)
 
 Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after)
 {
+    // The index file says it is being changed before the table holds a
+    // record the index on the disk does not know of: a crash from here on
+    // leaves an index that is refused, never a stale one. Only the first
+    // change of a session costs anything.
+    if (IndexStatus s = cdx_->beginChange(); !s.ok())
+        return toStatus(s);
     // The keys are taken now and applied once the write is done, so that a
     // failed write leaves the index as it was.
     pendingRecno_ = recno;
@@ -530,7 +551,17 @@ Status TableIndex::recordWritten(Table&, std::uint32_t recno, std::string_view)
     return toStatus(s);
 }
 
-Status TableIndex::committed(Table&) { return toStatus(cdx_->flush()); }
+Status TableIndex::committed(Table&)
+{
+    // While the file bears its "being changed" mark, what its pages hold on
+    // the disk does not matter until it is closed: a crash makes it refused
+    // whatever was written. So a commit writes no index page; changed nodes
+    // stay in the bounded node cache and reach the disk when they leave it
+    // or at close. An index that syncs at every flush is flushed as before.
+    if (cdx_->durability() == cdx::Durability::onClose)
+        return toStatus(cdx_->failure());
+    return toStatus(cdx_->flush());
+}
 
 Status TableIndex::rewriting(Table&, Rewrite)
 {

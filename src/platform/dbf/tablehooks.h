@@ -33,6 +33,10 @@ public:
     // this sequence.
     virtual Result<std::uint32_t> next(Table& table, std::uint32_t recno) = 0;
     virtual Result<std::uint32_t> prev(Table& table, std::uint32_t recno) = 0;
+    // True when the sequence never gives a deleted record (an index tag
+    // whose condition keeps them out), so the walk need not read a record
+    // to hide it.
+    virtual bool excludesDeleted() { return false; }
 };
 
 enum class Rewrite { pack, zap };
