@@ -453,19 +453,22 @@ Status DbfFile::commit()
         if (header_.lastUpdate != Date::today()) headerDirty_ = true;
         dateStale_ = false;
     }
-    if (!dataDirty_ && !headerDirty_) return {};
-    // One sync covers the records and the header that counts them: a sync
-    // costs far more than the writes, and once it returns both are durable,
-    // which is all a commit promises. The records are written first. A crash
-    // inside the sync may leave the header counting an appended record that
-    // did not reach the disk; that record was not committed (commit had not
-    // returned), and the next opening finds the file short of its count and
-    // opens it as damaged, with every committed record readable.
-    if (headerDirty_)
+    // The records reach the disk before the header that counts them, so the
+    // file is whole at every moment: a crash between the two syncs leaves
+    // the header counting one record fewer (that record was never
+    // committed), never a header counting a record the file does not hold,
+    // which would make the table open as damaged after a power cut.
+    if (dataDirty_) {
+        if (Status s = file_.sync(); !s.ok()) return s;
+        dataDirty_ = false;
+    }
+    if (headerDirty_) {
+        // The header's date changes at most once a day, the count only with
+        // appends: a commit of changed records alone costs one sync.
         if (Status s = writeHeaderPrefix(); !s.ok()) return s;
-    if (Status s = file_.sync(); !s.ok()) return s;
-    dataDirty_ = false;
-    headerDirty_ = false;
+        if (Status s = file_.sync(); !s.ok()) return s;
+        headerDirty_ = false;
+    }
     return {};
 }
 
