@@ -148,40 +148,17 @@ IndexStatus File::readPage(std::uint32_t offset, std::uint8_t* page, std::size_t
     return {};
 }
 
-File::RawPage* File::slotOf(std::uint32_t offset)
-{
-    // As many slots as the file has pages (a power of two), up to the
-    // budget: a small index never holds a big cache. A grown file gets a
-    // bigger, empty cache.
-    const std::size_t budget = options_.pageCacheBytes / kPageSize;
-    if (budget == 0)
-        return nullptr;
-    if (pages_.size() < budget && pages_.size() * kPageSize < size_) {
-        std::size_t slots = 64;
-        while (slots < budget && slots * kPageSize < size_)
-            slots *= 2;
-        pages_.assign(std::min(slots, budget), RawPage {});
-    }
-    return &pages_[(offset / kPageSize) % pages_.size()];
-}
-
 void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
 {
-    if (offset == 0)
-        return;
-    if (RawPage* slot = slotOf(offset)) {
-        slot->offset = offset;
-        std::memcpy(slot->bytes.data(), page, kPageSize);
-    }
+    // Offset 0 is the directory's header, read and written on its own.
+    if (offset != 0 && options_.pages)
+        options_.pages->keep(id_, offset, page);
 }
 
 IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 {
-    RawPage* slot = slotOf(offset);
-    if (slot && slot->offset == offset && offset != 0) {
-        std::memcpy(page, slot->bytes.data(), kPageSize);
+    if (offset != 0 && options_.pages && options_.pages->find(id_, offset, page))
         return {};
-    }
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kPageSize) > size_)
         return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
     // Read the aligned group of eight pages around it (neighbours in the
@@ -205,17 +182,9 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
 {
     // Keep the page cache in step with the disk.
-    if (!pages_.empty()) {
-        for (std::size_t at = 0; at < length; at += kPageSize) {
-            const std::uint32_t o = offset + static_cast<std::uint32_t>(at);
-            RawPage* slot = slotOf(o);
-            if (slot->offset != o)
-                continue;
-            if (at + kPageSize <= length)
-                std::memcpy(slot->bytes.data(), page + at, kPageSize);
-            else
-                slot->offset = 0; // partly written: forget it
-        }
+    if (options_.pages) {
+        for (std::size_t at = 0; at < length; at += kPageSize)
+            options_.pages->refresh(id_, offset + static_cast<std::uint32_t>(at), at + kPageSize <= length ? page + at : nullptr);
     }
     if (!marked_ && options_.durability == Durability::onClose) {
         IndexStatus s = markChanging();
@@ -382,6 +351,72 @@ IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat
         || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace)))
         return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node"));
     return NodeInfo { attributes, count };
+}
+
+IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat& format, std::vector<NodeOutline>& out,
+    std::vector<std::uint32_t>& children)
+{
+    if (!failure_.ok())
+        return failure_;
+    const auto pageInside = [this](std::uint32_t o) {
+        return o % kPageSize == 0 && o >= kPageSize && o + static_cast<std::uint64_t>(kPageSize) <= size_;
+    };
+    out.assign(offsets.size(), {});
+    std::vector<std::size_t> onDisk;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        if (auto it = cache_.find(offsets[i]); it != cache_.end()) {
+            const Node& n = *it->second.node;
+            out[i] = { n.attributes, static_cast<std::uint32_t>(n.count()), children.size() };
+            children.insert(children.end(), n.children.begin(), n.children.end());
+        } else if (!pageInside(offsets[i])) {
+            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offsets[i]) + " outside the file"));
+        } else {
+            onDisk.push_back(i);
+        }
+    }
+    std::sort(onDisk.begin(), onDisk.end(), [&](std::size_t a, std::size_t b) { return offsets[a] < offsets[b]; });
+    // Pages a few apart are read together (the gap costs less than a call);
+    // one read is at most 256 KB.
+    constexpr std::uint32_t kGap = 8 * kPageSize;
+    constexpr std::uint32_t kMaxRead = 256u << 10;
+    const std::size_t entry = format.length + 8u;
+    std::vector<std::uint8_t> buffer;
+    for (std::size_t k = 0; k < onDisk.size();) {
+        const std::uint32_t start = offsets[onDisk[k]];
+        std::uint32_t end = start + kPageSize;
+        std::size_t j = k + 1;
+        for (; j < onDisk.size(); ++j) {
+            const std::uint32_t o = offsets[onDisk[j]];
+            if (o > end + kGap || o + kPageSize - start > kMaxRead)
+                break;
+            end = std::max(end, o + kPageSize);
+        }
+        buffer.resize(end - start);
+        IndexStatus s = readPage(start, buffer.data(), buffer.size());
+        if (!s.ok())
+            return s;
+        for (; k < j; ++k) {
+            const std::uint32_t offset = offsets[onDisk[k]];
+            const std::uint8_t* page = buffer.data() + (offset - start);
+            const std::uint16_t attributes = getU16(page);
+            const std::uint32_t count = getU16(page + 2);
+            const bool leaf = attributes & kAttrLeaf;
+            const std::uint32_t bytes = page[kLeafDataStart - 1];
+            if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
+                || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace)))
+                return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node"));
+            out[onDisk[k]] = { attributes, count, children.size() };
+            if (leaf)
+                continue;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint32_t child = getU32BE(page + kInteriorDataStart + i * entry + format.length + 4);
+                if (!pageInside(child) || child == offset)
+                    return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file"));
+                children.push_back(child);
+            }
+        }
+    }
+    return {};
 }
 
 IndexResult<std::uint32_t> File::allocatePage()

@@ -28,6 +28,7 @@
 #pragma once
 
 #include "platform/dbf/cdx_format.h"
+#include "platform/dbf/cdx_page_store.h"
 #include "platform/dbf/index_status.h"
 
 #include <array>
@@ -47,11 +48,11 @@ enum class Durability { onClose, everyFlush, none };
 struct FileOptions {
     // Decoded nodes kept in memory, in bytes (about); at least a few pages.
     std::size_t cacheBytes = 8u << 20;
-    // Pages kept as they are on the disk, in bytes, read eight at a time: a
+    // Where pages are kept as they are on the disk, read eight at a time: a
     // node missing from the decoded cache is then mostly decoded again
-    // without a system call. Each page has one slot, chosen by its offset,
-    // so keeping a page costs no search and no bookkeeping.
-    std::size_t pageCacheBytes = 16u << 20;
+    // without a system call. One store, with one budget, serves every open
+    // index of the process (cdx_page_store.h); null keeps no pages.
+    PageStore* pages = &PageStore::shared();
     Durability durability = Durability::onClose;
 };
 
@@ -100,6 +101,20 @@ public:
         std::uint32_t count = 0;
     };
     IndexResult<NodeInfo> nodeInfo(std::uint32_t offset, const KeyFormat& format);
+    // The outlines of many nodes at once, for counting: attributes, key count
+    // and, for an interior node, its children (appended to children from
+    // firstChild on), without decoding any key. Pages not decoded in memory
+    // are read in file order, neighbours in one read, and not kept (a count
+    // passes over every leaf once). out has one outline per offset. Fails
+    // with corrupt for a page outside the file, a count beyond the node or a
+    // child pointer outside the file.
+    struct NodeOutline {
+        std::uint16_t attributes = 0;
+        std::uint32_t count = 0;
+        std::size_t firstChild = 0;
+    };
+    IndexStatus outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat& format, std::vector<NodeOutline>& out,
+        std::vector<std::uint32_t>& children);
     // A new empty node on a free page (or a new page at the end), dirty.
     IndexResult<NodePtr> newNode(const KeyFormat& format, std::uint16_t attributes);
     // Marks a node changed, to be written at the next flush.
@@ -160,12 +175,7 @@ private:
     std::uint64_t size_ = 0;
     IndexStatus failure_;
     std::unordered_map<std::uint32_t, Cached> cache_;
-    struct RawPage {
-        std::uint32_t offset = 0; // 0: empty slot (offset 0 is a header, never cached)
-        std::array<std::uint8_t, kPageSize> bytes;
-    };
-    RawPage* slotOf(std::uint32_t offset);
-    std::vector<RawPage> pages_;
+    std::uint64_t id_ = PageStore::newFileId(); // this file's pages in the store
     std::size_t cacheBytes_ = 0;
     std::uint64_t tick_ = 0;
     std::map<std::uint32_t, Header> pendingHeaders_;

@@ -252,29 +252,82 @@ IndexStatus Tree::prev(Cursor& c)
 
 IndexResult<std::vector<std::uint32_t>*> Tree::childCounts(const Node& n, std::size_t depth)
 {
-    // A node met again while its own count is being taken is a loop.
-    if (!counting_.insert(n.offset).second)
-        return corrupt("node loop at " + std::to_string(n.offset));
-    struct Done {
-        std::unordered_set<std::uint32_t>& set;
-        std::uint32_t offset;
-        ~Done() { set.erase(offset); }
-    } done { counting_, n.offset };
     auto it = counts_.find(n.offset);
     if (it == counts_.end() || it->second.size() != n.count())
         it = counts_.insert_or_assign(n.offset, std::vector<std::uint32_t>(n.count(), kUnknown)).first;
-    std::vector<std::uint32_t>* v = &it->second; // stays valid: the map only grows below
-    for (std::size_t i = 0; i < n.count(); ++i) {
-        if ((*v)[i] != kUnknown)
-            continue;
-        IndexResult<std::uint64_t> c = subtreeCount(n.children[i], depth + 1);
-        if (!c.ok())
-            return c.status();
-        if (c.value() >= kUnknown)
-            return IndexStatus::error(IndexErrc::notSupported, "too many keys under one node");
-        (*v)[i] = static_cast<std::uint32_t>(c.value());
-    }
+    std::vector<std::uint32_t>* v = &it->second; // stays valid: map elements never move
+    if (std::find(v->begin(), v->end(), kUnknown) == v->end())
+        return v;
+    IndexStatus s = countBelow(n, *v, depth);
+    if (!s.ok())
+        return s;
     return v;
+}
+
+// Counts the unknown subtrees of n one level at a time: every node of a level
+// is read in one pass in file order (leaves give their count from their
+// header, interior nodes their children), then the totals go back up. A
+// freshly built tag has its leaves side by side in the file, so a first count
+// reads them in large blocks instead of one page at a time.
+IndexStatus Tree::countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::size_t depth)
+{
+    struct Item {
+        std::uint32_t offset;
+        std::size_t parent; // index in the level above (unused on the first level)
+        std::size_t slot;   // the entry of the parent that leads here
+        std::vector<std::uint32_t>* counts = nullptr; // interior nodes: their children's counts
+        std::uint64_t total = 0;
+    };
+    std::vector<std::vector<Item>> levels(1);
+    for (std::size_t i = 0; i < n.count(); ++i)
+        if (counts[i] == kUnknown)
+            levels[0].push_back({ n.children[i], 0, i });
+    std::unordered_set<std::uint32_t> seen { n.offset };
+    std::vector<std::uint32_t> offsets, children;
+    std::vector<File::NodeOutline> outlines;
+    for (std::size_t l = 0; !levels[l].empty(); ++l) {
+        if (depth + 1 + l > kMaxDepth)
+            return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        offsets.clear();
+        children.clear();
+        for (const Item& item : levels[l]) {
+            if (!seen.insert(item.offset).second)
+                return corrupt("node loop at " + std::to_string(item.offset));
+            offsets.push_back(item.offset);
+        }
+        IndexStatus s = file_.outlines(offsets, format_, outlines, children);
+        if (!s.ok())
+            return s;
+        std::vector<Item> below;
+        for (std::size_t k = 0; k < levels[l].size(); ++k) {
+            Item& item = levels[l][k];
+            const File::NodeOutline& o = outlines[k];
+            if (o.attributes & kAttrLeaf) {
+                item.total = o.count;
+                continue;
+            }
+            std::vector<std::uint32_t>& v = counts_[item.offset];
+            if (v.size() != o.count)
+                v.assign(o.count, kUnknown);
+            item.counts = &v;
+            for (std::size_t c = 0; c < o.count; ++c)
+                if (v[c] == kUnknown)
+                    below.push_back({ children[o.firstChild + c], k, c });
+        }
+        levels.push_back(std::move(below));
+    }
+    for (std::size_t l = levels.size() - 1; l-- > 0;) {
+        for (Item& item : levels[l]) {
+            if (item.counts)
+                for (std::uint32_t c : *item.counts)
+                    item.total += c;
+            if (item.total >= kUnknown)
+                return IndexStatus::error(IndexErrc::notSupported, "too many keys under one node");
+            std::uint32_t& into = l == 0 ? counts[item.slot] : (*levels[l - 1][item.parent].counts)[item.slot];
+            into = static_cast<std::uint32_t>(item.total);
+        }
+    }
+    return {};
 }
 
 IndexResult<std::uint64_t> Tree::subtreeCount(std::uint32_t offset, std::size_t depth)

@@ -155,6 +155,7 @@ private:
     // Counting.
     IndexResult<std::uint64_t> subtreeCount(std::uint32_t offset, std::size_t depth);
     IndexResult<std::vector<std::uint32_t>*> childCounts(const Node& n, std::size_t depth);
+    IndexStatus countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::size_t depth);
     void adjustCounts(const std::vector<Step>& path, int delta);
     void forgetCount(const Node& parent, std::size_t index);
 
@@ -164,7 +165,6 @@ private:
     Header header_;
     std::uint64_t stamp_ = 1;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
-    std::unordered_set<std::uint32_t> counting_; // nodes whose count is being taken
 };
 
 } // namespace dbf::cdx

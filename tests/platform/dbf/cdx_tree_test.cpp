@@ -37,6 +37,13 @@ private:
 };
 
 // A file with one tree in it.
+// A small store of raw pages, so that pages come and go as the trees grow.
+PageStore& smallPages()
+{
+    static PageStore store(64 * 1024);
+    return store;
+}
+
 struct TreeFile {
     testsupport::TempDir dir;
     std::string path;
@@ -47,7 +54,7 @@ struct TreeFile {
     TreeFile(const KeyFormat& format, const std::vector<Entry>& initial = {}, std::uint32_t maxRecno = 1000000)
     {
         path = (dir / "t.cdx").string();
-        auto f = File::create(path, FileOptions { 64 * 1024, 64 * 1024, Durability::none });
+        auto f = File::create(path, FileOptions { 64 * 1024, &smallPages(), Durability::none });
         EXPECT_TRUE(f.ok());
         file = std::move(f.value());
         header = file->appendPages(2);
@@ -64,7 +71,7 @@ struct TreeFile {
         ASSERT_TRUE(file->flush().ok());
         tree.reset();
         file.reset();
-        auto f = File::open(path, true, FileOptions { 64 * 1024, 64 * 1024, Durability::none });
+        auto f = File::open(path, true, FileOptions { 64 * 1024, &smallPages(), Durability::none });
         ASSERT_TRUE(f.ok()) << f.status().message();
         file = std::move(f.value());
         tree = std::make_unique<Tree>(*file, header, format);
