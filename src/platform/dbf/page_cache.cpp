@@ -15,7 +15,9 @@ std::size_t PageCache::claim(std::uint64_t page)
         slot = free_.back();
         free_.pop_back();
     } else if (slots_.size() < capacity_) {
-        if (!storage_) storage_ = std::make_unique<char[]>(capacity_ * kPageSize);
+        // Not zero-filled: the system gives the memory as pages are first
+        // written, so a table read little costs little.
+        if (!storage_) storage_.reset(new char[capacity_ * kPageSize]);
         slot = slots_.size();
         slots_.emplace_back();
     } else {
