@@ -7,7 +7,8 @@
 // the index costs without the table's reading and syncing).
 //
 // Workloads, in this order, each timed on its own:
-//   build      create the index and build all 13 tags over every record
+//   build      create the index and build all 13 tags in one pass over the
+//              records
 //   seek       10,000 seeks on TITULO of the upper-cased title of a random
 //              record (SOFTSEEK off; every one must be found)
 //   skip       from the top of TITULO to its end, one key at a time (through
@@ -257,6 +258,8 @@ const dbf::TagSpec kTags[] = {
     { "UBICACION", "upper(LiUbicaci)+upper(LiTitulo)", "! deleted()", false },
 };
 
+std::vector<dbf::TagSpec> allTags() { return { std::begin(kTags), std::end(kTags) }; }
+
 long peakKilobytes()
 {
     struct rusage u {};
@@ -321,9 +324,9 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         return 1;
     dbf::Table& table = **opened;
     Stopwatch start;
-    for (const dbf::TagSpec& tagSpec : kTags)
-        if (!checkStatus(table.createTag(tagSpec, [](std::uint32_t) { return true; }), tagSpec.name.c_str()))
-            return 1;
+    // All the tags in one pass over the records, as the re-index makes them.
+    if (!checkStatus(table.createTags(allTags(), [](std::uint32_t) { return true; }), "tags"))
+        return 1;
     std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(),
         static_cast<double>(std::filesystem::file_size(dir / "libros.cdx")) / 1e6);
 
@@ -420,11 +423,8 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
     if (!check(created.status(), "create"))
         return 1;
     dbf::CdxIndex& index = *created.value();
-    for (const dbf::TagSpec& tagSpec : kTags) {
-        auto tag = index.createTag(tagSpec, source, [](std::uint32_t) { return true; });
-        if (!check(tag.status(), tagSpec.name.c_str()))
-            return 1;
-    }
+    if (!check(index.createTags(allTags(), source, [](std::uint32_t) { return true; }), "tags"))
+        return 1;
     std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(), static_cast<double>(std::filesystem::file_size(path)) / 1e6);
 
     dbf::CdxTag& titulo = index.tag(static_cast<std::size_t>(index.findTag("titulo")));

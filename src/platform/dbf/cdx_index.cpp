@@ -256,20 +256,39 @@ IndexStatus CdxIndex::directoryErase(const std::string& name, std::uint32_t head
     return s;
 }
 
-IndexStatus CdxIndex::fillTag(CdxTag& tag, RecordSource& source, const std::function<bool(std::uint32_t)>& progress, bool* stopped)
+IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std::vector<cdx::Header>& headers,
+    RecordSource& source, const std::function<bool(std::uint32_t)>& progress, bool* stopped)
 {
-    KeySorter sorter(tag.keyLength(), options_.sortBudget, folderOf(file_->path()), sortArena_);
-    std::vector<std::uint8_t> key(tag.keyLength());
+    // The budget is shared in proportion to the size of each tag's entries,
+    // so every sorter fills up (and spills) at about the same record.
+    std::size_t entryBytes = 0, keyBytes = 0;
+    for (const auto& tag : made) {
+        entryBytes += tag->keyLength() + 4u;
+        keyBytes += tag->keyLength();
+    }
+    if (sortArenas_.size() < made.size())
+        sortArenas_.resize(made.size());
     const std::uint32_t count = source.recordCount();
-    sorter.expect(count);
+    std::vector<std::unique_ptr<KeySorter>> sorters;
+    for (std::size_t t = 0; t < made.size(); ++t) {
+        const std::size_t share = static_cast<std::size_t>(
+            static_cast<double>(options_.sortBudget) * static_cast<double>(made[t]->keyLength() + 4u) / static_cast<double>(entryBytes));
+        sorters.push_back(std::make_unique<KeySorter>(made[t]->keyLength(), share, folderOf(file_->path()), sortArenas_[t]));
+        sorters.back()->expect(count);
+    }
+    std::vector<std::uint8_t> keys(keyBytes);
     for (std::uint32_t recno = 1; recno <= count; ++recno) {
         IndexResult<const RecordAccess*> record = source.record(recno);
         if (!record.ok())
             return record.status();
-        if (tag.evaluate(*record.value(), key.data())) {
-            IndexStatus s = sorter.add(key.data(), recno);
-            if (!s.ok())
-                return s;
+        std::uint8_t* key = keys.data();
+        for (std::size_t t = 0; t < made.size(); ++t) {
+            if (made[t]->evaluate(*record.value(), key)) {
+                IndexStatus s = sorters[t]->add(key, recno);
+                if (!s.ok())
+                    return s;
+            }
+            key += made[t]->keyLength();
         }
         if (progress && !progress(recno)) {
             if (stopped)
@@ -277,73 +296,98 @@ IndexStatus CdxIndex::fillTag(CdxTag& tag, RecordSource& source, const std::func
             break;
         }
     }
-    IndexStatus s = sorter.finish();
-    if (!s.ok())
-        return s;
-    return tag.tree().build(sorter.source(), std::max<std::uint32_t>(count, 1));
+    // Each tag takes its place in the file only now, its header just before
+    // its tree, as a build of one tag after another would lay them out; a
+    // pass that failed has changed nothing.
+    for (std::size_t t = 0; t < made.size(); ++t) {
+        IndexStatus s = sorters[t]->finish();
+        if (!s.ok())
+            return s;
+        const std::string name = made[t]->name();
+        const int existing = findTag(name);
+        std::uint32_t offset = 0;
+        if (existing >= 0) {
+            // Replace in place: same header, so the tag keeps its place.
+            offset = tags_[static_cast<std::size_t>(existing)]->tree().headerOffset();
+            s = tags_[static_cast<std::size_t>(existing)]->tree().releasePages();
+        } else {
+            offset = file_->appendPages(2);
+            s = directoryInsert(name, offset);
+        }
+        if (!s.ok())
+            return s;
+        made[t]->tree_ = std::make_unique<cdx::Tree>(*file_, offset, made[t]->format_);
+        CdxTag& tag = *made[t];
+        if (existing >= 0)
+            tags_[static_cast<std::size_t>(existing)] = std::move(made[t]);
+        else
+            tags_.push_back(std::move(made[t]));
+        ++generation_;
+        s = tag.tree().setHeader(headers[t]);
+        if (!s.ok())
+            return s;
+        s = tag.tree().build(sorters[t]->source(), std::max<std::uint32_t>(count, 1));
+        if (!s.ok())
+            return s;
+        sorters[t].reset();
+        if (made.size() > 1)
+            std::vector<std::uint8_t>().swap(sortArenas_[t]); // its entries are in the tree now
+    }
+    return {};
 }
 
 IndexResult<CdxTag*> CdxIndex::createTag(const TagSpec& tagSpec, RecordSource& source,
+    const std::function<bool(std::uint32_t)>& progress, bool* stopped)
+{
+    IndexStatus s = createTags({ tagSpec }, source, progress, stopped);
+    if (!s.ok())
+        return s;
+    return tags_[static_cast<std::size_t>(findTag(tagSpec.name))].get();
+}
+
+IndexStatus CdxIndex::createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& source,
     const std::function<bool(std::uint32_t)>& progress, bool* stopped)
 {
     if (!file_->failure().ok())
         return file_->failure();
     if (stopped)
         *stopped = false;
-    const std::string name = normalTagName(tagSpec.name);
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
-        return IndexStatus::error(IndexErrc::invalidArgument, "invalid tag name '" + tagSpec.name + "'");
-    cdx::Header header;
-    header.keyExpression = tagSpec.keyExpression;
-    header.forExpression = tagSpec.forExpression;
-    header.descending = tagSpec.descending;
-    header.options = cdx::kOptCompact | cdx::kOptCompound | (tagSpec.forExpression.empty() ? 0 : cdx::kOptFor);
-    if (tagSpec.keyExpression.size() > 220 || tagSpec.forExpression.size() > 250)
-        return IndexStatus::error(IndexErrc::invalidArgument, "expression too long for tag " + name);
-
-    // Parse first, so that a bad expression changes nothing.
-    IndexResult<std::unique_ptr<CdxTag>> made = makeTag(name, 0, header, false);
-    if (!made.ok())
-        return made.status();
-    header.keyLength = made.value()->format_.length;
-
-    const int existing = findTag(name);
-    std::uint32_t offset = 0;
-    std::size_t position = tags_.size();
-    if (existing >= 0) {
-        // Replace in place: same header, so the tag keeps its place.
-        position = static_cast<std::size_t>(existing);
-        offset = tags_[position]->tree().headerOffset();
-        IndexStatus s = tags_[position]->tree().releasePages();
-        if (!s.ok())
-            return s;
-    } else {
-        offset = file_->appendPages(2);
-        IndexStatus s = directoryInsert(name, offset);
-        if (!s.ok())
-            return s;
+    // Check everything first, so that a bad spec changes nothing.
+    std::vector<std::unique_ptr<CdxTag>> made;
+    std::vector<cdx::Header> headers;
+    std::vector<std::string> names;
+    for (const TagSpec& tagSpec : tagSpecs) {
+        const std::string name = normalTagName(tagSpec.name);
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+            return IndexStatus::error(IndexErrc::invalidArgument, "invalid tag name '" + tagSpec.name + "'");
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            return IndexStatus::error(IndexErrc::invalidArgument, "tag " + name + " given twice");
+        cdx::Header header;
+        header.keyExpression = tagSpec.keyExpression;
+        header.forExpression = tagSpec.forExpression;
+        header.descending = tagSpec.descending;
+        header.options = cdx::kOptCompact | cdx::kOptCompound | (tagSpec.forExpression.empty() ? 0 : cdx::kOptFor);
+        if (tagSpec.keyExpression.size() > 220 || tagSpec.forExpression.size() > 250)
+            return IndexStatus::error(IndexErrc::invalidArgument, "expression too long for tag " + name);
+        IndexResult<std::unique_ptr<CdxTag>> tag = makeTag(name, 0, header, false);
+        if (!tag.ok())
+            return tag.status();
+        header.keyLength = tag.value()->format_.length;
+        made.push_back(std::move(tag.value()));
+        headers.push_back(header);
+        names.push_back(name);
     }
-    made.value()->tree_ = std::make_unique<cdx::Tree>(*file_, offset, made.value()->format_);
-    IndexStatus s = made.value()->tree().setHeader(header);
-    if (!s.ok())
-        return s;
-    CdxTag* tag = made.value().get();
-    if (existing >= 0)
-        tags_[position] = std::move(made.value());
-    else
-        tags_.push_back(std::move(made.value()));
-    ++generation_;
-    s = fillTag(*tag, source, progress, stopped);
+
+    IndexStatus s = fillTags(made, headers, source, progress, stopped);
     if (!s.ok()) {
-        // A tag that could not be built is removed rather than left partial.
+        // Tags that could not be built are removed rather than left partial.
         if (file_->failure().ok())
-            deleteTag(name);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (!made[i] && findTag(names[i]) >= 0)
+                    deleteTag(names[i]);
         return s;
     }
-    s = file_->flush();
-    if (!s.ok())
-        return s;
-    return tag;
+    return file_->flush();
 }
 
 IndexStatus CdxIndex::deleteTag(std::string_view name)
@@ -378,11 +422,9 @@ IndexStatus CdxIndex::buildCopy(const std::string& path, RecordSource& source) c
     IndexResult<std::unique_ptr<CdxIndex>> copy = create(path, layout_, options_);
     if (!copy.ok())
         return copy.status();
-    for (const TagSpec& tagSpec : specs()) {
-        IndexResult<CdxTag*> t = copy.value()->createTag(tagSpec, source);
-        if (!t.ok())
-            return t.status();
-    }
+    IndexStatus s = copy.value()->createTags(specs(), source);
+    if (!s.ok())
+        return s;
     return copy.value()->close();
 }
 
@@ -406,8 +448,8 @@ IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, con
 {
     if (!file_->failure().ok())
         return file_->failure();
-    if (!sortArena_.empty())
-        std::vector<std::uint8_t>().swap(sortArena_); // builds are over
+    if (!sortArenas_.empty())
+        std::vector<std::vector<std::uint8_t>>().swap(sortArenas_); // builds are over
     if (after.generation_ != generation_ || (before && before->generation_ != generation_))
         return IndexStatus::error(IndexErrc::invalidArgument, "the tags changed between the two snapshots of a record");
     for (std::size_t i = 0; i < tags_.size(); ++i) {
@@ -448,7 +490,7 @@ IndexStatus CdxIndex::beginChange() { return file_->beginChange(); }
 
 IndexStatus CdxIndex::close()
 {
-    std::vector<std::uint8_t>().swap(sortArena_);
+    std::vector<std::vector<std::uint8_t>>().swap(sortArenas_);
     return file_->close();
 }
 

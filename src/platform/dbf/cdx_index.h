@@ -104,7 +104,10 @@ private:
 
 struct IndexOptions {
     cdx::FileOptions file;
-    std::size_t sortBudget = 32u << 20; // bytes of keys sorted in memory per tag build
+    // Bytes of keys sorted in memory by a build, shared by all the tags it
+    // makes (beyond it keys go to sorted runs in a scratch file), so a build's
+    // memory is bounded whatever the number of records or tags.
+    std::size_t sortBudget = 96u << 20;
 };
 
 class CdxIndex {
@@ -145,6 +148,16 @@ public:
     // expression, when an expression does not parse or gives no usable key.
     IndexResult<CdxTag*> createTag(const TagSpec& tagSpec, RecordSource& source,
         const std::function<bool(std::uint32_t recno)>& progress = {}, bool* stopped = nullptr);
+    // Builds several tags in one pass over the records of source, as
+    // createTag would one after another: every spec is checked first (a bad
+    // one changes nothing), tags of the same name are replaced in place, the
+    // others are added in the order given. progress runs once after each
+    // record (not once per tag) and may stop the build, leaving every tag with
+    // the records seen so far. Fails like createTag, also for two specs of
+    // one name. A failure while reading the records changes nothing; one
+    // while writing the trees removes the tags it was making.
+    IndexStatus createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& source,
+        const std::function<bool(std::uint32_t recno)>& progress = {}, bool* stopped = nullptr);
     // Deletes a tag; notFound when there is none of that name.
     IndexStatus deleteTag(std::string_view name);
 
@@ -177,7 +190,8 @@ private:
     IndexStatus loadTags();
     IndexResult<std::unique_ptr<CdxTag>> makeTag(const std::string& name, std::uint32_t headerOffset, const cdx::Header& header,
         bool fromFile) const;
-    IndexStatus fillTag(CdxTag& tag, RecordSource& source, const std::function<bool(std::uint32_t)>& progress, bool* stopped);
+    IndexStatus fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std::vector<cdx::Header>& headers, RecordSource& source,
+        const std::function<bool(std::uint32_t)>& progress, bool* stopped);
     IndexStatus directoryInsert(const std::string& name, std::uint32_t headerOffset);
     IndexStatus directoryErase(const std::string& name, std::uint32_t headerOffset);
 
@@ -187,7 +201,7 @@ private:
     std::unique_ptr<cdx::Tree> directory_;
     std::vector<std::unique_ptr<CdxTag>> tags_;
     std::uint64_t generation_ = 1;
-    std::vector<std::uint8_t> sortArena_; // kept from one tag build to the next
+    std::vector<std::vector<std::uint8_t>> sortArenas_; // kept from one tag build to the next
 };
 
 // A tag name as the file stores it: cut to 10 characters, upper case.

@@ -877,6 +877,11 @@ Status Table::goToKeyPosition(std::uint64_t n)
 
 Status Table::createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress)
 {
+    return createTags({ tagSpec }, progress);
+}
+
+Status Table::createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress)
+{
     if (closed_) return Status::invalidArgument("table is closed");
     if (Status s = checkWritable(); !s.ok()) return s;
     if (Status s = flush(); !s.ok()) return s;
@@ -891,7 +896,7 @@ Status Table::createTag(const TagSpec& tagSpec, const std::function<bool(std::ui
         index_ = *index;
         addObserver(index_);
     }
-    return index_->createTag(tagSpec, progress);
+    return index_->createTags(tagSpecs, progress);
 }
 
 Status Table::deleteTag(std::string_view name)

@@ -398,18 +398,31 @@ Status TableIndex::goToKeyPosition(std::uint64_t n)
 
 Status TableIndex::createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress)
 {
+    return createTags({ tagSpec }, progress);
+}
+
+Status TableIndex::createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress)
+{
     if (Status s = table_.flush(); !s.ok())
         return s;
-    const int before = cdx_->findTag(tagSpec.name);
+    std::vector<int> before;
+    for (const TagSpec& tagSpec : tagSpecs)
+        before.push_back(cdx_->findTag(tagSpec.name));
     Source source(table_);
-    IndexResult<CdxTag*> tag = cdx_->createTag(tagSpec, source, progress);
-    if (!tag.ok())
-        return toStatus(tag.status());
-    if (before >= 0) {
-        orders_[static_cast<std::size_t>(before)].reset(); // a new tag: new scopes
-    } else {
-        orders_.emplace_back();
+    if (IndexStatus s = cdx_->createTags(tagSpecs, source, progress); !s.ok()) {
+        // The failed build removed its tags: orders are made again on use
+        // (none may refer to a tag that is gone).
+        orders_.clear();
+        orders_.resize(cdx_->tagCount());
+        if (current_ > orderCount())
+            current_ = 0;
+        return toStatus(s);
     }
+    for (int i : before) {
+        if (i >= 0)
+            orders_[static_cast<std::size_t>(i)].reset(); // a new tag: new scopes
+    }
+    orders_.resize(cdx_->tagCount());
     if (!table_.readOnly())
         if (Status s = table_.setStructuralIndexFlag(true); !s.ok())
             return s;

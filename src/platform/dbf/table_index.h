@@ -72,6 +72,7 @@ public:
 
     // --- Tags
     Status createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress);
+    Status createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress);
     Status deleteTag(std::string_view name);
 
     // Compares every tag with keys evaluated afresh from the records: each

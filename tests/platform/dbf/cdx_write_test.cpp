@@ -63,6 +63,7 @@ std::vector<std::string> treePages(const std::string& file, std::uint32_t header
 struct Build {
     std::string base;
     std::size_t sortBudget; // small budgets make the builds sort in runs
+    bool together = false;  // every tag in one pass over the records
 };
 
 class WrittenIndex : public ::testing::TestWithParam<Build> { };
@@ -84,9 +85,14 @@ TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
     {
         auto ours = dbf::CdxIndex::create(path, layout, options);
         ASSERT_TRUE(ours.ok()) << ours.status().message();
-        for (const dbf::TagSpec& tagSpec : theirs.value()->specs()) {
-            auto tag = ours.value()->createTag(tagSpec, source);
-            ASSERT_TRUE(tag.ok()) << tag.status().message();
+        if (GetParam().together) {
+            const dbf::IndexStatus made = ours.value()->createTags(theirs.value()->specs(), source);
+            ASSERT_TRUE(made.ok()) << made.message();
+        } else {
+            for (const dbf::TagSpec& tagSpec : theirs.value()->specs()) {
+                auto tag = ours.value()->createTag(tagSpec, source);
+                ASSERT_TRUE(tag.ok()) << tag.status().message();
+            }
         }
     }
     auto reopened = dbf::CdxIndex::open(path, layout, false);
@@ -115,8 +121,65 @@ TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WrittenIndex,
-    ::testing::Values(Build { "collate", 32u << 20 }, Build { "mixed", 32u << 20 }, Build { "mixed", 64u << 10 }),
-    [](const ::testing::TestParamInfo<Build>& p) { return p.param.base + (p.param.sortBudget < (1u << 20) ? "InRuns" : ""); });
+    ::testing::Values(Build { "collate", 32u << 20 }, Build { "mixed", 32u << 20 }, Build { "mixed", 64u << 10 },
+        Build { "mixed", 32u << 20, true }, Build { "mixed", 64u << 10, true }),
+    [](const ::testing::TestParamInfo<Build>& p) {
+        return p.param.base + (p.param.sortBudget < (1u << 20) ? "InRuns" : "") + (p.param.together ? "OnePass" : "");
+    });
+
+TEST(OnePassBuild, ABadSpecChangesNothingAndAStopLeavesEveryTagWithTheRecordsSeen)
+{
+    const auto table = cdxtest::readRawTable(fixture("mixed.dbf"));
+    const auto orders = cdxtest::readOrders(fixture("mixed.orders.txt"));
+    cdxtest::RawRecord layout(table);
+    cdxtest::RawSource source(table);
+    auto theirs = dbf::CdxIndex::open(fixture("mixed.cdx").string(), layout, false);
+    ASSERT_TRUE(theirs.ok()) << theirs.status().message();
+    const std::vector<dbf::TagSpec> specs = theirs.value()->specs();
+    ASSERT_GE(specs.size(), 2u);
+
+    testsupport::TempDir dir;
+    auto index = dbf::CdxIndex::create((dir / "t.cdx").string(), layout);
+    ASSERT_TRUE(index.ok()) << index.status().message();
+    dbf::CdxIndex& ours = *index.value();
+
+    // Refused before anything is written: a bad expression (named in the
+    // message) or one name twice, even beside good specs.
+    const dbf::IndexStatus bad = ours.createTags({ specs[0], { "MALA", "upper(", "", false } }, source);
+    EXPECT_EQ(bad.code(), dbf::IndexErrc::invalidArgument);
+    EXPECT_NE(bad.message().find("upper("), std::string::npos) << bad.message();
+    EXPECT_EQ(ours.createTags({ specs[0], specs[0] }, source).code(), dbf::IndexErrc::invalidArgument);
+    EXPECT_EQ(ours.tagCount(), 0u);
+
+    // The action runs once per record, and stopping it stops every tag at
+    // the same record: each then holds, in its order, the records seen.
+    constexpr std::uint32_t kSeen = 3;
+    std::vector<std::uint32_t> calls;
+    bool stopped = false;
+    const dbf::IndexStatus made = ours.createTags(specs, source, [&](std::uint32_t recno) {
+        calls.push_back(recno);
+        return recno < kSeen;
+    }, &stopped);
+    ASSERT_TRUE(made.ok()) << made.message();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(calls, (std::vector<std::uint32_t> { 1, 2, 3 }));
+    ASSERT_EQ(ours.tagCount(), specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        dbf::CdxTag& tag = ours.tag(i);
+        SCOPED_TRACE(tag.name());
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t r : orders.at(tag.name()).recnos)
+            if (r <= kSeen)
+                expected.push_back(r);
+        EXPECT_EQ(cdxtest::walkTag(tag), expected);
+    }
+
+    // Built again over every record, in place: the full orders.
+    ASSERT_TRUE(ours.createTags(specs, source).ok());
+    ASSERT_EQ(ours.tagCount(), specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        EXPECT_EQ(cdxtest::walkTag(ours.tag(i)), orders.at(ours.tag(i).name()).recnos) << ours.tag(i).name();
+}
 
 // An index that was being changed when its process stopped, without closing
 // it, is refused on its next opening (it may miss changes that never reached
