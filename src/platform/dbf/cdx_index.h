@@ -107,7 +107,7 @@ struct IndexOptions {
     // Bytes of keys sorted in memory by a build, shared by all the tags it
     // makes (beyond it keys go to sorted runs in a scratch file), so a build's
     // memory is bounded whatever the number of records or tags.
-    std::size_t sortBudget = 96u << 20;
+    std::size_t sortBudget = 64u << 20;
 };
 
 class CdxIndex {
