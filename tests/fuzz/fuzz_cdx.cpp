@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dbf::IndexOptions options;
     options.file.durability = dbf::cdx::Durability::none;
     options.file.cacheBytes = 64 * 1024; // small, so eviction paths run too
+    static dbf::cdx::PageStore pages(64 * 1024); // likewise for raw pages
+    options.file.pages = &pages;
     auto index = dbf::CdxIndex::open(path, record, true, options);
     if (index.ok()) {
         dbf::CdxIndex& idx = *index.value();

@@ -375,9 +375,10 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
         }
     }
     std::sort(onDisk.begin(), onDisk.end(), [&](std::size_t a, std::size_t b) { return offsets[a] < offsets[b]; });
-    // Pages a few apart are read together (the gap costs less than a call);
+    // Pages up to 8 KB apart are read together (copying the gap costs less
+    // than a call: the pages of interleaved tags are seldom side by side);
     // one read is at most 256 KB.
-    constexpr std::uint32_t kGap = 8 * kPageSize;
+    constexpr std::uint32_t kGap = 16 * kPageSize;
     constexpr std::uint32_t kMaxRead = 256u << 10;
     const std::size_t entry = format.length + 8u;
     std::vector<std::uint8_t> buffer;
