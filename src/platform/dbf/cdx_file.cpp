@@ -38,6 +38,8 @@ bool allZero(const std::uint8_t* p, std::size_t n)
 File::File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size)
     : fd_(fd), path_(std::move(path)), writable_(writable), options_(options), size_(size), writtenSize_(size)
 {
+    if (options_.pages)
+        options_.pages->attach();
 }
 
 File::~File()
@@ -47,6 +49,8 @@ File::~File()
             close();
         ::close(fd_);
     }
+    if (options_.pages)
+        options_.pages->detach();
 }
 
 IndexResult<std::unique_ptr<File>> File::open(const std::string& path, bool writable, const FileOptions& options)

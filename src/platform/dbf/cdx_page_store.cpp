@@ -90,6 +90,23 @@ void PageStore::refresh(std::uint64_t file, std::uint32_t offset, const std::uin
         slot.file = 0;
 }
 
+void PageStore::attach()
+{
+    std::lock_guard lock(mutex_);
+    ++attached_;
+}
+
+void PageStore::detach()
+{
+    std::lock_guard lock(mutex_);
+    if (attached_ > 0 && --attached_ == 0) {
+        for (Slot& slot : slots_)
+            slot = Slot {};
+        blocks_.clear();
+        usedInBlock_ = 0;
+    }
+}
+
 std::size_t PageStore::bytesAllocated() const
 {
     std::lock_guard lock(mutex_);

@@ -45,6 +45,11 @@ public:
     // Replaces the page if it is held (a write); forgets it when update is
     // null (partly written).
     void refresh(std::uint64_t file, std::uint32_t offset, const std::uint8_t* update);
+    // An index file opens / closes: when the last one closes, the page
+    // memory goes back to the system (a closed program part keeps nothing).
+    void attach();
+    void detach();
+
     std::size_t slotCount() const { return slots_.size(); }
     // Bytes of page memory taken from the system so far (never more than the
     // budget plus one block).
@@ -63,6 +68,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
     std::size_t usedInBlock_ = 0;
+    std::size_t attached_ = 0;
 };
 
 } // namespace dbf::cdx
