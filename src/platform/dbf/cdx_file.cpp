@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace dbf::cdx {
@@ -380,46 +382,116 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     }
     std::sort(onDisk.begin(), onDisk.end(), [&](std::size_t a, std::size_t b) { return offsets[a] < offsets[b]; });
     // Pages up to 8 KB apart are read together (copying the gap costs less
-    // than a call: the pages of interleaved tags are seldom side by side);
-    // one read is at most 256 KB.
+    // than a call); one read is at most 256 KB.
     constexpr std::uint32_t kGap = 16 * kPageSize;
     constexpr std::uint32_t kMaxRead = 256u << 10;
-    const std::size_t entry = format.length + 8u;
-    std::vector<std::uint8_t> buffer;
+    struct Run {
+        std::size_t first, last; // onDisk[first..last)
+        std::uint32_t start, end;
+    };
+    std::vector<Run> runs;
+    std::uint64_t total = 0;
     for (std::size_t k = 0; k < onDisk.size();) {
-        const std::uint32_t start = offsets[onDisk[k]];
-        std::uint32_t end = start + kPageSize;
-        std::size_t j = k + 1;
-        for (; j < onDisk.size(); ++j) {
-            const std::uint32_t o = offsets[onDisk[j]];
-            if (o > end + kGap || o + kPageSize - start > kMaxRead)
+        Run r { k, k + 1, offsets[onDisk[k]], offsets[onDisk[k]] + kPageSize };
+        for (; r.last < onDisk.size(); ++r.last) {
+            const std::uint32_t o = offsets[onDisk[r.last]];
+            if (o > r.end + kGap || o + kPageSize - r.start > kMaxRead)
                 break;
-            end = std::max(end, o + kPageSize);
+            r.end = std::max(r.end, o + kPageSize);
         }
-        buffer.resize(end - start);
-        IndexStatus s = readPage(start, buffer.data(), buffer.size());
-        if (!s.ok())
-            return s;
-        for (; k < j; ++k) {
-            const std::uint32_t offset = offsets[onDisk[k]];
-            const std::uint8_t* page = buffer.data() + (offset - start);
-            const std::uint16_t attributes = getU16(page);
-            const std::uint32_t count = getU16(page + 2);
-            const bool leaf = attributes & kAttrLeaf;
-            const std::uint32_t bytes = page[kLeafDataStart - 1];
-            if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
-                || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace)))
-                return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node"));
-            out[onDisk[k]] = { attributes, count, children.size() };
-            if (leaf)
-                continue;
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const std::uint32_t child = getU32BE(page + kInteriorDataStart + i * entry + format.length + 4);
-                if (!pageInside(child) || child == offset)
-                    return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file"));
-                children.push_back(child);
+        total += r.end - r.start;
+        runs.push_back(r);
+        k = r.last;
+    }
+
+    // One part of the runs, read and taken apart; children go to a list of
+    // the part's own (firstChild counts from its start). No member of the
+    // File is changed, so parts can run side by side.
+    const std::size_t entry = format.length + 8u;
+    struct Part {
+        std::size_t firstRun = 0, lastRun = 0;
+        std::vector<std::uint32_t> children;
+        IndexStatus status;
+    };
+    const auto work = [&](Part& part) {
+        std::vector<std::uint8_t> buffer;
+        for (std::size_t r = part.firstRun; r < part.lastRun; ++r) {
+            const Run& run = runs[r];
+            buffer.resize(run.end - run.start);
+            std::size_t done = 0;
+            while (done < buffer.size()) {
+                const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(run.start + done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    part.status = ioError("cannot read", path_);
+                    return;
+                }
+                if (n == 0) {
+                    std::memset(buffer.data() + done, 0, buffer.size() - done); // reserved, not yet written
+                    break;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            for (std::size_t k = run.first; k < run.last; ++k) {
+                const std::size_t i = onDisk[k];
+                const std::uint32_t offset = offsets[i];
+                const std::uint8_t* page = buffer.data() + (offset - run.start);
+                const std::uint16_t attributes = getU16(page);
+                const std::uint32_t count = getU16(page + 2);
+                const bool leaf = attributes & kAttrLeaf;
+                const std::uint32_t bytes = page[kLeafDataStart - 1];
+                if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
+                    || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace))) {
+                    part.status = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node");
+                    return;
+                }
+                out[i] = { attributes, count, part.children.size() };
+                if (leaf)
+                    continue;
+                for (std::uint32_t c = 0; c < count; ++c) {
+                    const std::uint32_t child = getU32BE(page + kInteriorDataStart + c * entry + format.length + 4);
+                    if (!pageInside(child) || child == offset) {
+                        part.status = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file");
+                        return;
+                    }
+                    part.children.push_back(child);
+                }
             }
         }
+    };
+    // A big level (the leaves of a long tag: tens of megabytes) is read by a
+    // few threads at once; the copying from the system's cache is most of
+    // its cost.
+    constexpr std::uint64_t kBytesPerThread = 8u << 20;
+    const std::size_t threads = static_cast<std::size_t>(std::clamp<std::uint64_t>(total / kBytesPerThread, 1, 4));
+    std::vector<Part> parts(std::min(threads, std::max<std::size_t>(runs.size(), 1)));
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        parts[p].firstRun = runs.size() * p / parts.size();
+        parts[p].lastRun = runs.size() * (p + 1) / parts.size();
+    }
+    std::vector<std::thread> helpers;
+    std::size_t started = 1;
+    for (; started < parts.size(); ++started) {
+        try {
+            helpers.emplace_back(work, std::ref(parts[started]));
+        } catch (const std::system_error&) {
+            break; // no more threads: the parts left are read here
+        }
+    }
+    work(parts[0]);
+    for (std::size_t p = started; p < parts.size(); ++p)
+        work(parts[p]);
+    for (std::thread& t : helpers)
+        t.join();
+    for (const Part& part : parts) {
+        if (!part.status.ok())
+            return fail(part.status);
+        const std::size_t base = children.size();
+        for (std::size_t r = part.firstRun; r < part.lastRun; ++r)
+            for (std::size_t k = runs[r].first; k < runs[r].last; ++k)
+                out[onDisk[k]].firstChild += base;
+        children.insert(children.end(), part.children.begin(), part.children.end());
     }
     return {};
 }
