@@ -6,10 +6,13 @@
 #include "platform/dbf/key_sorter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace dbf {
@@ -299,8 +302,30 @@ IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const
     // Each tag takes its place in the file only now, its header just before
     // its tree, as a build of one tag after another would lay them out; a
     // pass that failed has changed nothing.
+    // The tags' last batches are sorted side by side, a few at a time (each
+    // sorter keeps to its own memory and scratch file); the trees are then
+    // written one after another.
+    std::vector<IndexStatus> sorted(made.size());
+    {
+        std::atomic<std::size_t> next { 0 };
+        const auto sortSome = [&] {
+            for (std::size_t t; (t = next++) < made.size();)
+                sorted[t] = sorters[t]->finish();
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t i = 1; i < 4 && i < made.size(); ++i) {
+            try {
+                helpers.emplace_back(sortSome);
+            } catch (const std::system_error&) {
+                break; // fewer threads: the others sort more
+            }
+        }
+        sortSome();
+        for (std::thread& h : helpers)
+            h.join();
+    }
     for (std::size_t t = 0; t < made.size(); ++t) {
-        IndexStatus s = sorters[t]->finish();
+        IndexStatus s = sorted[t];
         if (!s.ok())
             return s;
         const std::string name = made[t]->name();
@@ -331,7 +356,7 @@ IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const
             return s;
         sorters[t].reset();
         if (made.size() > 1)
-            std::vector<std::uint8_t>().swap(sortArenas_[t]); // its entries are in the tree now
+            SortArena().swap(sortArenas_[t]); // its entries are in the tree now
     }
     return {};
 }
@@ -449,7 +474,7 @@ IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, con
     if (!file_->failure().ok())
         return file_->failure();
     if (!sortArenas_.empty())
-        std::vector<std::vector<std::uint8_t>>().swap(sortArenas_); // builds are over
+        std::vector<SortArena>().swap(sortArenas_); // builds are over
     if (after.generation_ != generation_ || (before && before->generation_ != generation_))
         return IndexStatus::error(IndexErrc::invalidArgument, "the tags changed between the two snapshots of a record");
     for (std::size_t i = 0; i < tags_.size(); ++i) {
@@ -490,7 +515,7 @@ IndexStatus CdxIndex::beginChange() { return file_->beginChange(); }
 
 IndexStatus CdxIndex::close()
 {
-    std::vector<std::vector<std::uint8_t>>().swap(sortArenas_);
+    std::vector<SortArena>().swap(sortArenas_);
     return file_->close();
 }
 

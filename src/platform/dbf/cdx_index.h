@@ -14,6 +14,7 @@
 #include "platform/dbf/cdx_tree.h"
 #include "platform/dbf/expr.h"
 #include "platform/dbf/index_status.h"
+#include "platform/dbf/key_sorter.h"
 
 #include <functional>
 #include <memory>
@@ -201,7 +202,7 @@ private:
     std::unique_ptr<cdx::Tree> directory_;
     std::vector<std::unique_ptr<CdxTag>> tags_;
     std::uint64_t generation_ = 1;
-    std::vector<std::vector<std::uint8_t>> sortArenas_; // kept from one tag build to the next
+    std::vector<SortArena> sortArenas_; // kept from one tag build to the next
 };
 
 // A tag name as the file stores it: cut to 10 characters, upper case.

@@ -162,7 +162,7 @@ private:
     std::size_t last_ = kNone;
 };
 
-KeySorter::KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir, std::vector<std::uint8_t>& arena)
+KeySorter::KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir, SortArena& arena)
     : keyLength_(keyLength), entrySize_(keyLength + 4), budget_(std::max<std::size_t>(budget, 64 * 1024)),
       scratchDir_(std::move(scratchDir)), arena_(arena)
 {
@@ -209,7 +209,7 @@ IndexStatus KeySorter::sortBatch()
     // author's name before the title) cost a few passes over the tied
     // groups, never a full comparison from the first byte.
     const std::size_t n = used_ / entrySize_;
-    std::vector<Item> items(n);
+    std::vector<Item, UninitializedAllocator<Item>> items(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i].index = static_cast<std::uint32_t>(i);
     sortItems(items.data(), items.data() + n, 0);

@@ -13,9 +13,29 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dbf {
+
+// Memory whose growth leaves the new bytes as they are: sort memory is always
+// written before it is read, and zero-filling tens of megabytes first costs
+// as much as a good part of the sort.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept { }
+    template <class U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+};
+using SortArena = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
 class KeySorter {
 public:
@@ -25,7 +45,7 @@ public:
     // entries, lent by the caller so that builds one after another reuse it
     // instead of faulting fresh pages in each time; it must outlive the
     // sorter and is left holding garbage.
-    KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir, std::vector<std::uint8_t>& arena);
+    KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir, SortArena& arena);
     ~KeySorter();
     KeySorter(const KeySorter&) = delete;
     KeySorter& operator=(const KeySorter&) = delete;
@@ -58,7 +78,7 @@ private:
     std::size_t entrySize_; // key + big-endian record number: memcmp sorts both
     std::size_t budget_;
     std::string scratchDir_;
-    std::vector<std::uint8_t>& arena_;
+    SortArena& arena_;
     std::size_t used_ = 0; // bytes of arena_ holding entries of the batch
     std::vector<std::uint32_t> order_; // sorted entry indexes of the batch
     int scratch_ = -1;

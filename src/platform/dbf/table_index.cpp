@@ -454,7 +454,7 @@ Status TableIndex::check(std::vector<std::string>& report)
         CdxTag& tag = cdx_->tag(t);
         const std::size_t kl = tag.keyLength();
         // The entries the records call for, sorted as the tag must hold them.
-        std::vector<std::uint8_t> arena;
+        SortArena arena;
         KeySorter sorter(kl, 32u << 20, path_.parent_path().string(), arena);
         Source source(table_);
         std::vector<std::uint8_t> key(kl);

@@ -42,7 +42,7 @@ TEST_P(Sorter, GivesEntriesInKeyThenRecordOrder)
     for (const std::size_t budget : { std::size_t { 64 } << 20, std::size_t { 64 } << 10 }) {
         SCOPED_TRACE(budget);
         testsupport::TempDir dir;
-        std::vector<std::uint8_t> arena;
+        dbf::SortArena arena;
         dbf::KeySorter sorter(keyLength, budget, dir.str(), arena);
         for (const Entry& e : entries)
             ASSERT_TRUE(sorter.add(e.first.data(), e.second).ok());
