@@ -126,15 +126,10 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         if (status.ok() && def.file == "software")
             status = data::convertSoftwareEnvironments(t);
         int count = 0;
-        if (status.ok()) {
-            // Every tag is built in one pass over the records: the bar goes
-            // once across the table, moved by each record.
-            std::vector<dbf::TagSpec> specs;
-            for (const data::TagDef& tag : def.tags)
-                specs.push_back({ std::string(tag.name), std::string(tag.key), std::string(tag.condition), tag.descending });
-            UT_REINICIARMETER(bar, count);
-            status = t.createTags(specs, [&](std::uint32_t) { return UT_AVANZAMETER(bar, count); });
-        }
+        if (status.ok())
+            status = data::createTags(
+                t, def, [&](const data::TagDef&) { UT_REINICIARMETER(bar, count); },
+                [&] { return UT_AVANZAMETER(bar, count); });
         if (!status.ok()) {
             run.complete = false;
             run.failures.push_back(indexFailureMessage(step, status));

@@ -1,7 +1,7 @@
 // The re-index (`UT_INDEXAR`) and its worker (`UT_CREARCDX`): every table but
 // the exchange work table packed and given all its tags afresh, under the
-// progress dialog "UT_INDEXAR_ES", whose bar moves with every record as all
-// the tags of a table are built in one pass over it; then the integrity pass (`UT_INTEGRIDAD`, called by name) in the same
+// progress dialog "UT_INDEXAR_ES", whose bar moves with every record of every
+// tag; then the integrity pass (`UT_INTEGRIDAD`, called by name) in the same
 // dialog, and, when asked for, the success message.
 //
 // Every index file is written afresh (all seventeen are removed first), so a
