@@ -27,6 +27,14 @@ dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function
     std::function<bool(std::uint32_t)> progress;
     if (perRecord)
         progress = [&perRecord](std::uint32_t) { return perRecord(); };
+    if (!beforeTag) {
+        // Nobody follows the tags one by one: all of them are built in one
+        // pass over the records.
+        std::vector<dbf::TagSpec> specs;
+        for (const TagDef& tag : table.tags)
+            specs.push_back(specOf(tag));
+        return t.createTags(specs, progress);
+    }
     for (const TagDef& tag : table.tags) {
         if (beforeTag)
             beforeTag(tag);

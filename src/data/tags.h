@@ -26,7 +26,8 @@ using TagProgress = std::function<bool()>;
 
 // Creates every tag of `table` on the open table `t`, in the order of the
 // schema, in its compound index (made when missing; a tag of the same name
-// is replaced). `beforeTag` runs before each tag, `perRecord` for each record.
+// is replaced). `beforeTag` runs before each tag, `perRecord` for each record;
+// without `beforeTag` every tag is built in one pass over the records.
 dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
                        const TagProgress& perRecord);
 
