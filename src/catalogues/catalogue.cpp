@@ -79,11 +79,11 @@ int clientWidth()
     return main ? main->width() : 1024;
 }
 
-QVariantList commandArgs(const CatalogueSpec& spec, std::initializer_list<QVariant> args)
+QVariantList commandArgs(const Catalogue& desc, std::initializer_list<QVariant> args)
 {
     QVariantList list(args);
-    if (spec.passLabel)
-        list << spec.label;
+    if (desc.passLabel)
+        list << desc.label;
     return list;
 }
 
@@ -93,7 +93,7 @@ void focusGrid(const QPointer<kit::TXBrowse>& grid)
         grid->setFocus();
 }
 
-dbf::Table* tableOf(const CatalogueSpec& spec) { return data::workAreas().find(spec.alias.toStdString()); }
+dbf::Table* tableOf(const Catalogue& desc) { return data::workAreas().find(desc.alias.toStdString()); }
 
 } // namespace
 
@@ -120,9 +120,9 @@ WindowState readWindowState(const QString& settingsPrefix)
 
 // ---------------------------------------------------------------------------
 
-CatalogueWindow::CatalogueWindow(const CatalogueSpec& spec, ui::TFsdi* fsdi)
+CatalogueWindow::CatalogueWindow(const Catalogue& desc, ui::TFsdi* fsdi)
     : QObject(fsdi)
-    , spec_(spec)
+    , desc_(desc)
     , fsdi_(fsdi)
 {
 }
@@ -132,34 +132,34 @@ CatalogueWindow* CatalogueWindow::open(const QString& alias)
     CatalogueWindow* window = openWindowSlot();
     if (!window || !window->fsdi_ || window->fsdi_->isClosing())
         return nullptr;
-    if (!alias.isEmpty() && window->spec_.alias.compare(alias, Qt::CaseInsensitive) != 0)
+    if (!alias.isEmpty() && window->desc_.alias.compare(alias, Qt::CaseInsensitive) != 0)
         return nullptr;
     return window;
 }
 
-void CatalogueWindow::openWindow(const CatalogueSpec& spec)
+void CatalogueWindow::openWindow(const Catalogue& desc)
 {
     // The settings come first: reopening the window while it is open starts
     // from the state its previous closing stored, not from the one closing now.
-    WindowState state = readWindowState(spec.settingsPrefix);
+    WindowState state = readWindowState(desc.settingsPrefix);
     if (MODALSOBREFSDI())
         return;
     if (!DB_OPENALL())
         return;
-    if (!data::workAreas().select(spec.alias.toStdString()).ok() || !data::workAreas().current()) {
+    if (!data::workAreas().select(desc.alias.toStdString()).ok() || !data::workAreas().current()) {
         DBCLOSEALL();
         return;
     }
     (void)data::workAreas().current()->goTop();
 
     state.split = clampSplit(state.split, clientWidth());
-    auto* fsdi = ui::TFsdi::New(nullptr, spec.title);
-    auto* window = new CatalogueWindow(spec, fsdi);
+    auto* fsdi = ui::TFsdi::New(nullptr, desc.title);
+    auto* window = new CatalogueWindow(desc, fsdi);
     openWindowSlot() = window;
     window->build(state);
 }
 
-dbf::Table* CatalogueWindow::table() const { return tableOf(spec_); }
+dbf::Table* CatalogueWindow::table() const { return tableOf(desc_); }
 
 void CatalogueWindow::build(const WindowState& state)
 {
@@ -189,7 +189,7 @@ void CatalogueWindow::build(const WindowState& state)
 void CatalogueWindow::buildGrid(const WindowState& state)
 {
     dbf::Table* t = table();
-    for (const ColumnSpec& c : spec_.columns) {
+    for (const Column& c : desc_.columns) {
         kit::XbColumn col;
         col.header = c.header;
         col.width = kit::scaledColumnWidth(c.width, grid_->font());
@@ -220,7 +220,7 @@ void CatalogueWindow::buildGrid(const WindowState& state)
             break;
         case ColumnKind::Lent:
             col.alignment = Qt::AlignCenter;
-            col.bitmap = [alias = spec_.alias] {
+            col.bitmap = [alias = desc_.alias] {
                 return ISPRESTADO(alias) ? QStringLiteral("16_PRES_ON") : QStringLiteral("16_PRES_OFF");
             };
             break;
@@ -267,17 +267,17 @@ ui::VMenuTitleArgs sideMenuTitle(const QString& bitmap)
 
 } // namespace
 
-void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItemSpec>& items)
+void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItem>& items)
 {
-    for (const MenuItemSpec& item : items) {
+    for (const MenuItem& item : items) {
         switch (item.kind) {
-        case MenuItemSpec::Separator:
+        case MenuItem::Separator:
             ui::TVItem::New(menu, { .nHeight = 8, .cSeparator = QStringLiteral("SEPARADOR") });
             break;
-        case MenuItemSpec::Inset:
+        case MenuItem::Inset:
             ui::TVItem::New(menu, { .nHeight = 15, .cSeparator = QStringLiteral("INSET") });
             break;
-        case MenuItemSpec::Action: {
+        case MenuItem::Action: {
             QPointer<CatalogueWindow> self(this);
             ui::TVItem::New(menu, { .cCaption = item.caption,
                                     .cImage = item.bitmap,
@@ -285,7 +285,7 @@ void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItemSpec>
                                     .bAction = [self, item](ui::TVMenu*) {
                                         if (!self)
                                             return;
-                                        if (item.needsItem && emptyGuard(self->spec_)) {
+                                        if (item.needsItem && emptyGuard(self->desc_)) {
                                             focusGrid(self->grid_);
                                             return;
                                         }
@@ -300,19 +300,19 @@ void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItemSpec>
 void CatalogueWindow::buildMenu(double split)
 {
     const int width = static_cast<int>(split) - 10;
-    menu_ = ui::TVMenu::New(2, 5, width, spec_.menuHeight, fsdi_, sideMenuLook());
-    menu_->SetTitle(counterTitle(spec_.alias, spec_.label), sideMenuTitle(spec_.titleBitmap));
-    addItems(menu_, spec_.items);
+    menu_ = ui::TVMenu::New(2, 5, width, desc_.menuHeight, fsdi_, sideMenuLook());
+    menu_->SetTitle(counterTitle(desc_.alias, desc_.label), sideMenuTitle(desc_.titleBitmap));
+    addItems(menu_, desc_.items);
 }
 
 void CatalogueWindow::buildSecondPane(double split)
 {
     const int width = static_cast<int>(split) - 10;
-    if (spec_.picturePane) {
+    if (desc_.picturePane) {
         pane_ = ui::TVMenu::New(165, 5, width, 190, fsdi_, sideMenuLook());
-        pane_->SetTitle(spec_.picturePane->title, sideMenuTitle(QString()));
-    } else if (spec_.secondMenu) {
-        const SecondMenuSpec& second = *spec_.secondMenu;
+        pane_->SetTitle(desc_.picturePane->title, sideMenuTitle(QString()));
+    } else if (desc_.secondMenu) {
+        const SecondMenu& second = *desc_.secondMenu;
         pane_ = ui::TVMenu::New(second.top, 5, width, second.height, fsdi_, sideMenuLook());
         pane_->SetTitle(second.title, sideMenuTitle(QString()));
         addItems(pane_, second.items);
@@ -322,7 +322,7 @@ void CatalogueWindow::buildSecondPane(double split)
 void CatalogueWindow::buildTabs(const WindowState& state, double split)
 {
     QStringList prompts;
-    for (const TabSpec& tab : spec_.tabs)
+    for (const Tab& tab : desc_.tabs)
         prompts << tab.prompt;
     QWidget* main = ui::appslots::mainWindow();
     const int mainWidth = main ? main->width() : 1024;
@@ -348,10 +348,10 @@ void CatalogueWindow::buildTabs(const WindowState& state, double split)
 void CatalogueWindow::selectInitialOrder(int tab)
 {
     // The tabs select their first tab for a stored number outside them.
-    if (tab < 1 || tab > static_cast<int>(spec_.tabs.size()))
+    if (tab < 1 || tab > static_cast<int>(desc_.tabs.size()))
         tab = 1;
-    if (dbf::Table* t = table(); t && !spec_.tabs.empty())
-        (void)t->selectOrder(spec_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
+    if (dbf::Table* t = table(); t && !desc_.tabs.empty())
+        (void)t->selectOrder(desc_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
 }
 
 void CatalogueWindow::placeOnStoredRecord(qint64 recno)
@@ -377,7 +377,7 @@ void CatalogueWindow::firstShown()
         RESIZEWNDMAIN();
     else if (QWidget* parent = fsdi_->parentWidget())
         fsdi_->fit(parent->width(), parent->height());
-    if (spec_.picturePane)
+    if (desc_.picturePane)
         makePictureBox(split_);
     selectTab(tabs_ ? tabs_->nOption : 0);
     focusGrid(grid_);
@@ -387,7 +387,7 @@ bool CatalogueWindow::closing()
 {
     if (grid_)
         grid_->blank();
-    const QString& p = spec_.settingsPrefix;
+    const QString& p = desc_.settingsPrefix;
     if (grid_)
         SETINI(QString(), kBrowse, p + u"State"_s, grid_->SaveState());
     SETINI(QString(), kBrowse, p + u"Order"_s, tabs_ ? tabs_->nOption : 1);
@@ -414,11 +414,11 @@ bool CatalogueWindow::closing()
 // ---------------------------------------------------------------------------
 
 
-void selectTab(const CatalogueSpec& spec, kit::TXBrowse* grid, int tab, ui::TVMenu* menu)
+void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* menu)
 {
-    dbf::Table* t = tableOf(spec);
-    if (t && tab >= 1 && tab <= static_cast<int>(spec.tabs.size())) {
-        (void)t->selectOrder(spec.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
+    dbf::Table* t = tableOf(desc);
+    if (t && tab >= 1 && tab <= static_cast<int>(desc.tabs.size())) {
+        (void)t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
         // A record outside the new order (a conditional tag) would leave the
         // grid on no row: the first item of the order is shown instead.
         auto position = t->keyPosition();
@@ -427,37 +427,37 @@ void selectTab(const CatalogueSpec& spec, kit::TXBrowse* grid, int tab, ui::TVMe
     }
     if (grid)
         grid->refresh();
-    refreshCounter(spec, menu);
+    refreshCounter(desc, menu);
 }
 
-void handleKey(const CatalogueSpec& spec, int vk, const CommandContext& context)
+void handleKey(const Catalogue& desc, int vk, const CommandContext& context)
 {
     switch (vk) {
     case 45: // Insert
-        runCommand(spec, Command::FormAdd, context);
+        runCommand(desc, Command::FormAdd, context);
         return;
     case 13: // Enter
-        runCommand(spec, Command::FormEdit, context);
+        runCommand(desc, Command::FormEdit, context);
         return;
     case 46: // Delete
-        runCommand(spec, Command::Delete, context);
+        runCommand(desc, Command::Delete, context);
         return;
     case 27: // Esc
-        runCommand(spec, Command::Close, context);
+        runCommand(desc, Command::Close, context);
         return;
     default:
         break;
     }
     if (vk >= 65 && vk <= 90)
-        runCommand(spec, Command::Search, context, QString(QChar(vk)));
-    else if (spec.keypadSearch && vk >= 96 && vk <= 105)
-        runCommand(spec, Command::Search, context, QString(QChar(u'0' + (vk - 96))));
+        runCommand(desc, Command::Search, context, QString(QChar(vk)));
+    else if (desc.keypadSearch && vk >= 96 && vk <= 105)
+        runCommand(desc, Command::Search, context, QString(QChar(u'0' + (vk - 96))));
 }
 
-void runCommand(const CatalogueSpec& spec, Command command, const CommandContext& context, const QVariant& preTyped,
+void runCommand(const Catalogue& desc, Command command, const CommandContext& context, const QVariant& preTyped,
                 const QString& entry)
 {
-    if (needsItem(command) && emptyGuard(spec))
+    if (needsItem(command) && emptyGuard(desc))
         return;
     // A command may close the window: what is used afterwards is guarded.
     const QPointer<kit::TXBrowse> gridPtr(context.grid);
@@ -468,35 +468,35 @@ void runCommand(const CatalogueSpec& spec, Command command, const CommandContext
     case Command::None:
         break;
     case Command::FormAdd:
-        callEntry(spec.commandName(u"FORM"_s), commandArgs(spec, { grid, u"add"_s, menu }));
+        callEntry(desc.commandName(u"FORM"_s), commandArgs(desc, { grid, u"add"_s, menu }));
         break;
     case Command::FormEdit:
-        callEntry(spec.commandName(u"FORM"_s), commandArgs(spec, { grid, u"edt"_s, menu }));
+        callEntry(desc.commandName(u"FORM"_s), commandArgs(desc, { grid, u"edt"_s, menu }));
         break;
     case Command::FormDup:
-        callEntry(spec.commandName(u"FORM"_s), commandArgs(spec, { grid, u"dup"_s, menu }));
+        callEntry(desc.commandName(u"FORM"_s), commandArgs(desc, { grid, u"dup"_s, menu }));
         break;
     case Command::Delete:
-        callEntry(spec.commandName(u"BORRAR"_s), commandArgs(spec, { grid, menu }));
+        callEntry(desc.commandName(u"BORRAR"_s), commandArgs(desc, { grid, menu }));
         break;
     case Command::Search:
-        callEntry(spec.commandName(u"BUSCAR"_s), commandArgs(spec, { grid, menu, context.tab, preTyped }));
+        callEntry(desc.commandName(u"BUSCAR"_s), commandArgs(desc, { grid, menu, context.tab, preTyped }));
         break;
     case Command::Print:
-        callEntry(spec.commandName(u"IMPRIMIR"_s), { grid });
+        callEntry(desc.commandName(u"IMPRIMIR"_s), { grid });
         break;
     case Command::Return:
-        callEntry(spec.commandName(u"DEVOLVER"_s));
+        callEntry(desc.commandName(u"DEVOLVER"_s));
         focusGrid(gridPtr);
         break;
     case Command::ViewPicture: {
         QString picture, title;
-        if (dbf::Table* t = tableOf(spec)) {
-            if (spec.picturePane)
-                picture = trimmedRight(t->text(spec.picturePane->pictureField.toStdString()));
-            title = trimmedRight(t->text(spec.titleField.toStdString()));
+        if (dbf::Table* t = tableOf(desc)) {
+            if (desc.picturePane)
+                picture = trimmedRight(t->text(desc.picturePane->pictureField.toStdString()));
+            title = trimmedRight(t->text(desc.titleField.toStdString()));
         }
-        callEntry(spec.commandName(u"ZOOMIMAGEN"_s), { picture, title });
+        callEntry(desc.commandName(u"ZOOMIMAGEN"_s), { picture, title });
         focusGrid(gridPtr);
         break;
     }
@@ -508,7 +508,7 @@ void runCommand(const CatalogueSpec& spec, Command command, const CommandContext
         break;
     case Command::GridConfig:
         if (gridPtr)
-            UT_BRWCOLCONFIG(gridPtr, spec.settingsPrefix + u"State"_s);
+            UT_BRWCOLCONFIG(gridPtr, desc.settingsPrefix + u"State"_s);
         focusGrid(gridPtr);
         break;
     case Command::Close:
@@ -518,26 +518,26 @@ void runCommand(const CatalogueSpec& spec, Command command, const CommandContext
             window->close();
         break;
     case Command::Entry:
-        callEntry(entry, commandArgs(spec, { grid, menu }));
+        callEntry(entry, commandArgs(desc, { grid, menu }));
         focusGrid(gridPtr);
         break;
     }
 }
 
-bool emptyGuard(const CatalogueSpec& spec)
+bool emptyGuard(const Catalogue& desc)
 {
-    dbf::Table* t = tableOf(spec);
+    dbf::Table* t = tableOf(desc);
     bool empty = !t || t->eof();
     if (!empty) {
         auto position = t->keyPosition();
         empty = !position.ok() || *position == 0;
     }
     if (empty)
-        MSGSTOP(spec.emptyMessage);
+        MSGSTOP(desc.emptyMessage);
     return empty;
 }
 
-void refreshCounter(const CatalogueSpec& spec, ui::TVMenu* menu) { REFRESHCONT(menu, spec.alias, spec.label); }
+void refreshCounter(const Catalogue& desc, ui::TVMenu* menu) { REFRESHCONT(menu, desc.alias, desc.label); }
 
 CommandContext CatalogueWindow::context() const
 {
@@ -547,9 +547,9 @@ CommandContext CatalogueWindow::context() const
 QString CatalogueWindow::currentPicturePath() const
 {
     dbf::Table* t = table();
-    if (!t || t->eof() || !spec_.picturePane)
+    if (!t || t->eof() || !desc_.picturePane)
         return {};
-    const QString stored = trimmedRight(t->text(spec_.picturePane->pictureField.toStdString()));
+    const QString stored = trimmedRight(t->text(desc_.picturePane->pictureField.toStdString()));
     if (stored.isEmpty())
         return {};
     const QString path = nativePath(stored);

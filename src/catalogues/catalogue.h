@@ -4,7 +4,7 @@
 // own), a splitter between the menus and the grid, and the window's state
 // kept in the settings file between openings.
 //
-// A catalogue is described once by a `CatalogueSpec` (alias, counter label,
+// A catalogue is described once by a `Catalogue` (alias, counter label,
 // title, columns, menu items, tabs with their tags, keys, settings prefix,
 // second pane); the books, discs, videos, software, songs and internet
 // windows differ only in their descriptions and in the commands they name.
@@ -50,7 +50,7 @@ enum class ColumnKind {
     Computed,  // `text` of the current record
 };
 
-struct ColumnSpec {
+struct Column {
     QString header;
     QString field;
     int width = 80;
@@ -59,10 +59,10 @@ struct ColumnSpec {
     bool centred = false; // bitmaps are always centred
     std::function<QString(dbf::Table&)> text {}; // Computed
 
-    static ColumnSpec of(const QString& header, const QString& field, int width, ColumnKind kind = ColumnKind::Text,
+    static Column of(const QString& header, const QString& field, int width, ColumnKind kind = ColumnKind::Text,
                          int places = 0, bool centred = false)
     {
-        ColumnSpec c;
+        Column c;
         c.header = header;
         c.field = field;
         c.width = width;
@@ -90,7 +90,7 @@ enum class Command {
     Entry,       // the named entry with the grid, the menu [and the label]
 };
 
-struct MenuItemSpec {
+struct MenuItem {
     enum Kind { Action, Separator, Inset };
     Kind kind = Action;
     QString caption;
@@ -100,25 +100,25 @@ struct MenuItemSpec {
     // Runs the empty-table guard first (an item that acts on the current item).
     bool needsItem = false;
 
-    static MenuItemSpec separator() { return make(Separator, {}, {}, Command::None); }
-    static MenuItemSpec inset() { return make(Inset, {}, {}, Command::None); }
-    static MenuItemSpec action(const QString& caption, const QString& bitmap, Command command)
+    static MenuItem separator() { return make(Separator, {}, {}, Command::None); }
+    static MenuItem inset() { return make(Inset, {}, {}, Command::None); }
+    static MenuItem action(const QString& caption, const QString& bitmap, Command command)
     {
         return make(Action, caption, bitmap, command);
     }
     // An item running the named entry with the grid and the menu.
-    static MenuItemSpec entryItem(const QString& caption, const QString& bitmap, const QString& entry, bool needsItem)
+    static MenuItem entryItem(const QString& caption, const QString& bitmap, const QString& entry, bool needsItem)
     {
-        MenuItemSpec m = make(Action, caption, bitmap, Command::Entry);
+        MenuItem m = make(Action, caption, bitmap, Command::Entry);
         m.entry = entry;
         m.needsItem = needsItem;
         return m;
     }
 
 private:
-    static MenuItemSpec make(Kind kind, const QString& caption, const QString& bitmap, Command command)
+    static MenuItem make(Kind kind, const QString& caption, const QString& bitmap, Command command)
     {
-        MenuItemSpec m;
+        MenuItem m;
         m.kind = kind;
         m.caption = caption;
         m.bitmap = bitmap;
@@ -127,26 +127,26 @@ private:
     }
 };
 
-struct TabSpec {
+struct Tab {
     QString prompt; // with its blank before and after
     QString tag;
 };
 
 // The pane under the command menu showing the current item's picture.
-struct PicturePaneSpec {
+struct PicturePane {
     QString title;        // "Portada", "Carátula", "Icono"
     QString pictureField; // "LIIMAGEN"
 };
 
 // A second menu of commands in place of the picture pane.
-struct SecondMenuSpec {
+struct SecondMenu {
     QString title;
     int top = 180;
     int height = 150;
-    std::vector<MenuItemSpec> items;
+    std::vector<MenuItem> items;
 };
 
-struct CatalogueSpec {
+struct Catalogue {
     QString alias;          // "LI": the work area, and the report key
     QString prefix;         // "LI": the commands' names begin with it
     QString label;          // "Libros: " — the window counter's label
@@ -157,12 +157,12 @@ struct CatalogueSpec {
     QString emptyMessage;   // "No hay ningún libro registrado."
     QString titleField;     // "LITITULO": the picture view's title
     int menuHeight = 160;
-    std::vector<ColumnSpec> columns;
-    std::vector<MenuItemSpec> items;
-    std::vector<TabSpec> tabs;
+    std::vector<Column> columns;
+    std::vector<MenuItem> items;
+    std::vector<Tab> tabs;
     bool keypadSearch = false; // keypad digits open the search too
-    std::optional<PicturePaneSpec> picturePane;
-    std::optional<SecondMenuSpec> secondMenu;
+    std::optional<PicturePane> picturePane;
+    std::optional<SecondMenu> secondMenu;
 
     QString commandName(const QString& suffix) const { return prefix + suffix; }
 };
@@ -191,31 +191,31 @@ struct CommandContext {
 
 // The tab handler: selects the order of tab `tab` (a number outside the
 // tabs changes no order), refreshes the grid and, with a menu, the counter.
-void selectTab(const CatalogueSpec& spec, kit::TXBrowse* grid, int tab, ui::TVMenu* menu);
+void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* menu);
 // The grid's key handler (Windows virtual-key codes): Insert adds, Enter
 // edits, Delete deletes, Esc closes the window, a letter (and a keypad digit
 // where the catalogue allows it) opens the search pre-typed with it.
-void handleKey(const CatalogueSpec& spec, int vk, const CommandContext& context);
+void handleKey(const Catalogue& desc, int vk, const CommandContext& context);
 // Runs a command as its menu item or key would.
-void runCommand(const CatalogueSpec& spec, Command command, const CommandContext& context,
+void runCommand(const Catalogue& desc, Command command, const CommandContext& context,
                 const QVariant& preTyped = {}, const QString& entry = {});
 // The empty-table guard: true, after the stop message, when the current
 // record of the catalogue's table has no key in the current order.
-bool emptyGuard(const CatalogueSpec& spec);
+bool emptyGuard(const Catalogue& desc);
 // Rewrites the window counter in the menu's title (nothing without a menu).
-void refreshCounter(const CatalogueSpec& spec, ui::TVMenu* menu);
+void refreshCounter(const Catalogue& desc, ui::TVMenu* menu);
 
 class CatalogueWindow : public QObject {
     Q_OBJECT
 public:
-    // Opens the window of `spec` (the catalogue's entry function). Nothing
+    // Opens the window of `desc` (the catalogue's entry function). Nothing
     // opens when the window guard refuses or the tables cannot be opened.
-    static void openWindow(const CatalogueSpec& spec);
+    static void openWindow(const Catalogue& desc);
     // The open collection window, when it is this catalogue's (any when
     // `alias` is empty); nullptr otherwise.
     static CatalogueWindow* open(const QString& alias = {});
 
-    const CatalogueSpec& spec() const { return spec_; }
+    const Catalogue& description() const { return desc_; }
     ui::TFsdi* container() const { return fsdi_; }
     kit::TXBrowse* grid() const { return grid_; }
     ui::TVMenu* menu() const { return menu_; }
@@ -226,32 +226,32 @@ public:
 
     // The window's own context for commands and keys.
     CommandContext context() const;
-    void selectTab(int tab) { catalogue::selectTab(spec_, grid_, tab, menu_); }
-    void handleKey(int vk) { catalogue::handleKey(spec_, vk, context()); }
-    void run(Command command, const QString& entry = {}) { runCommand(spec_, command, context(), {}, entry); }
+    void selectTab(int tab) { catalogue::selectTab(desc_, grid_, tab, menu_); }
+    void handleKey(int vk) { catalogue::handleKey(desc_, vk, context()); }
+    void run(Command command, const QString& entry = {}) { runCommand(desc_, command, context(), {}, entry); }
     // Makes the picture box of the picture pane (split value `split`) and
     // shows the current item's picture.
     void makePictureBox(double split);
     // Shows the current item's picture, or hides the box when there is none.
     void refreshPicture();
-    void refreshCounter() { catalogue::refreshCounter(spec_, menu_); }
+    void refreshCounter() { catalogue::refreshCounter(desc_, menu_); }
     // The path of the current item's picture file when it exists; empty otherwise.
     QString currentPicturePath() const;
 
 private:
-    CatalogueWindow(const CatalogueSpec& spec, ui::TFsdi* fsdi);
+    CatalogueWindow(const Catalogue& desc, ui::TFsdi* fsdi);
     void build(const WindowState& state);
     void buildGrid(const WindowState& state);
     void buildMenu(double split);
     void buildSecondPane(double split);
     void buildTabs(const WindowState& state, double split);
-    void addItems(ui::TVMenu* menu, const std::vector<MenuItemSpec>& items);
+    void addItems(ui::TVMenu* menu, const std::vector<MenuItem>& items);
     void selectInitialOrder(int tab);
     void placeOnStoredRecord(qint64 recno);
     void firstShown();
     bool closing();
 
-    CatalogueSpec spec_;
+    Catalogue desc_;
     QPointer<ui::TFsdi> fsdi_;
     QPointer<kit::TXBrowse> grid_;
     QPointer<ui::TVMenu> menu_;

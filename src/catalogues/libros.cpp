@@ -10,9 +10,9 @@ using namespace catalogue;
 
 namespace {
 
-CatalogueSpec makeBooks()
+Catalogue makeBooks()
 {
-    CatalogueSpec s;
+    Catalogue s;
     s.alias = u"LI"_s;
     s.prefix = u"LI"_s;
     s.label = u"Libros: "_s;
@@ -22,10 +22,10 @@ CatalogueSpec makeBooks()
     s.emptyMessage = u"No hay ningún libro registrado."_s;
     s.titleField = u"LITITULO"_s;
     s.keypadSearch = true;
-    s.picturePane = PicturePaneSpec { u"Portada"_s, u"LIIMAGEN"_s };
+    s.picturePane = PicturePane { u"Portada"_s, u"LIIMAGEN"_s };
 
     using K = ColumnKind;
-    using C = ColumnSpec;
+    using C = Column;
     s.columns = {
         C::of(u"Código"_s, u"LICODIGO"_s, 70),
         C::of(u"Título"_s, u"LITITULO"_s, 209),
@@ -57,7 +57,7 @@ CatalogueSpec makeBooks()
         C::of(u"Fch.Lectura"_s, u"LIFCHLEC"_s, 150, K::Date),
     };
 
-    using I = MenuItemSpec;
+    using I = MenuItem;
     s.items = {
         I::separator(),
         I::action(u"Nuevo"_s, u"16_NUEVO"_s, Command::FormAdd),
@@ -97,10 +97,10 @@ CatalogueWindow* booksWindow() { return CatalogueWindow::open(booksCatalogue().a
 
 } // namespace
 
-const CatalogueSpec& booksCatalogue()
+const Catalogue& booksCatalogue()
 {
-    static const CatalogueSpec spec = makeBooks();
-    return spec;
+    static const Catalogue desc = makeBooks();
+    return desc;
 }
 
 void LIBROS() { CatalogueWindow::openWindow(booksCatalogue()); }

@@ -16,7 +16,7 @@ class TVMenu;
 }
 
 // The books' description of the collection window.
-const catalogue::CatalogueSpec& booksCatalogue();
+const catalogue::Catalogue& booksCatalogue();
 
 // `LIBROS`: opens the books window (the ribbon's books button).
 void LIBROS();

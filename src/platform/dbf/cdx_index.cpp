@@ -377,7 +377,7 @@ IndexStatus CdxIndex::createTags(const std::vector<TagSpec>& tagSpecs, RecordSou
         return file_->failure();
     if (stopped)
         *stopped = false;
-    // Check everything first, so that a bad spec changes nothing.
+    // Check everything first, so that a bad tag definition changes nothing.
     std::vector<std::unique_ptr<CdxTag>> made;
     std::vector<cdx::Header> headers;
     std::vector<std::string> names;

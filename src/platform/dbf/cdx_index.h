@@ -150,7 +150,7 @@ public:
     IndexResult<CdxTag*> createTag(const TagSpec& tagSpec, RecordSource& source,
         const std::function<bool(std::uint32_t recno)>& progress = {}, bool* stopped = nullptr);
     // Builds several tags in one pass over the records of source, as
-    // createTag would one after another: every spec is checked first (a bad
+    // createTag would one after another: every definition is checked first (a bad
     // one changes nothing), tags of the same name are replaced in place, the
     // others are added in the order given. progress runs once after each
     // record (not once per tag) and may stop the build, leaving every tag with

@@ -236,7 +236,7 @@ public:
     Status createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress = {});
     // Builds several tags in one pass over the records, as createTag would
     // one after another; progress runs once per record (see
-    // CdxIndex::createTags). A bad spec changes nothing.
+    // CdxIndex::createTags). A bad definition changes nothing.
     Status createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress = {});
     Status deleteTag(std::string_view name);
     // Closes and deletes the index file; ok when there was none.
