@@ -324,7 +324,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         return 1;
     dbf::Table& table = **opened;
     Stopwatch start;
-    // All the tags in one pass over the records, as the re-index makes them.
+    // All the tags in one pass over the records, as folder indexing makes them.
     if (!checkStatus(table.createTags(allTags(), [](std::uint32_t) { return true; }), "tags"))
         return 1;
     std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(),
