@@ -62,13 +62,7 @@ bool needsItem(Command command)
 
 QVariant widgetArg(QWidget* widget) { return QVariant::fromValue(static_cast<QObject*>(widget)); }
 
-QString trimmedRight(std::string_view stored)
-{
-    size_t end = stored.size();
-    while (end > 0 && (stored[end - 1] == ' ' || stored[end - 1] == '\0'))
-        --end;
-    return kit::fromAnsi(stored.substr(0, end));
-}
+QString trimmedRight(std::string_view stored) { return kit::fromAnsi(dbf::trimRight(stored)); }
 
 // The width of the main window's client area, where the window is made.
 int clientWidth()
@@ -146,11 +140,12 @@ void CatalogueWindow::openWindow(const Catalogue& desc)
         return;
     if (!DB_OPENALL())
         return;
+    // The window's table is selected; the record it starts on is chosen once
+    // its order is (placeOnStoredRecord).
     if (!data::workAreas().select(desc.alias.toStdString()).ok() || !data::workAreas().current()) {
         DBCLOSEALL();
         return;
     }
-    (void)data::workAreas().current()->goTop();
 
     state.split = clampSplit(state.split, clientWidth());
     auto* fsdi = ui::TFsdi::New(nullptr, desc.title);

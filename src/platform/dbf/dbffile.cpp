@@ -400,22 +400,14 @@ Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
     const std::uint64_t offset
         = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
     if (recno <= header_.recordCount) {
-        if (Status s = file_.writeAt(offset, image, header_.recordLength); !s.ok()) {
-            pages_.clear(); // part of it may have been written
-            return s;
-        }
-        pages_.written(offset, image, header_.recordLength);
+        if (Status s = writeThrough(offset, image, header_.recordLength); !s.ok()) return s;
         dateStale_ = true;
     } else {
         if (header_.recordCount == UINT32_MAX) return Status::invalidArgument("table full");
         // The new record and the end-of-file byte go in one write.
         std::string bytes(image, header_.recordLength);
         bytes += kEndOfFile;
-        if (Status s = file_.writeAt(offset, bytes.data(), bytes.size()); !s.ok()) {
-            pages_.clear(); // part of it may have been written
-            return s;
-        }
-        pages_.written(offset, bytes.data(), bytes.size());
+        if (Status s = writeThrough(offset, bytes.data(), bytes.size()); !s.ok()) return s;
         ++header_.recordCount;
         headerDirty_ = true;
     }
@@ -438,11 +430,16 @@ Status DbfFile::writeHeaderPrefix()
     putDate(p + 1, header_.lastUpdate);
     putU32le(p + 4, header_.recordCount);
     p[28] = static_cast<char>(header_.tableFlags);
-    if (Status s = file_.writeAt(0, p, kHeaderPrefixSize); !s.ok()) {
-            pages_.clear(); // part of it may have been written
-            return s;
-        }
-    pages_.written(0, p, kHeaderPrefixSize);
+    return writeThrough(0, p, kHeaderPrefixSize);
+}
+
+Status DbfFile::writeThrough(std::uint64_t offset, const char* bytes, size_t size)
+{
+    if (Status s = file_.writeAt(offset, bytes, size); !s.ok()) {
+        pages_.clear();
+        return s;
+    }
+    pages_.written(offset, bytes, size);
     return {};
 }
 

@@ -181,6 +181,9 @@ private:
     DbfFile() = default;
     static Result<std::unique_ptr<DbfFile>> load(File file, Access access);
     Status writeHeaderPrefix();
+    // Writes bytes at offset and keeps the page cache in step with the file:
+    // a failed write may have written part of them, so the cache is emptied.
+    Status writeThrough(std::uint64_t offset, const char* bytes, size_t size);
 
     File file_;
     Access access_ = Access::readOnly;
