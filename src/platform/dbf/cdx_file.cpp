@@ -580,7 +580,14 @@ IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, st
     IndexStatus s = requireWritable();
     if (!s.ok())
         return s;
-    return writePage(offset, data, length);
+    s = writePage(offset, data, length);
+    if (!s.ok())
+        return s;
+    // A freshly built tree is mostly read next (a seek, the first screen of
+    // a window): keep its whole pages, as a read would have.
+    for (std::size_t at = 0; at + kPageSize <= length; at += kPageSize)
+        keepPage(offset + static_cast<std::uint32_t>(at), data + at);
+    return {};
 }
 
 void File::dropCache()
