@@ -11,6 +11,8 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <unistd.h>
 
 using namespace datatest;
@@ -237,9 +239,16 @@ TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndStopsTheRun)
     testsupport::TempDir dir;
     writeTable(dir / "libros.dbf", booksWithout({}),
                { { { "LITITULO", "Uno" }, { "LIOBSERV", "memo" } }, { { "LITITULO", "Dos" } } });
-    // Cut the last record short: the header counts two records, the file holds one and a half.
+    // Cut the last record short and count one more: the header counts three
+    // records, the file holds one and a half (one short would be an
+    // interrupted commit, which opens sound).
     const auto size = fs::file_size(dir / "libros.dbf");
     fs::resize_file(dir / "libros.dbf", size - 200);
+    {
+        std::fstream f(dir / "libros.dbf", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        f.put(3);
+    }
     // A table of an old structure that comes after the books in the run.
     writeTable(dir / "materias.dbf", { field("MAMATERIA", 'C', 20) }, { { { "MAMATERIA", "Historia" } } });
     const std::string booksBefore = fileBytes(dir / "libros.dbf");

@@ -352,7 +352,11 @@ Result<std::unique_ptr<DbfFile>> DbfFile::load(File file, Access access)
     dbf->rawHeader_ = std::move(raw);
     const std::uint64_t available = *size - dbf->header_.headerLength;
     const std::uint64_t sound = available / dbf->header_.recordLength;
-    if (sound < dbf->header_.recordCount) {
+    if (sound + 1 == dbf->header_.recordCount) {
+        // The record of an interrupted commit: it was never committed.
+        dbf->header_.recordCount = static_cast<std::uint32_t>(sound);
+        dbf->headerDirty_ = access == Access::readWrite;
+    } else if (sound < dbf->header_.recordCount) {
         dbf->damage_ = "the header counts " + std::to_string(dbf->header_.recordCount)
             + " records but the file holds " + std::to_string(sound);
         dbf->header_.recordCount = static_cast<std::uint32_t>(sound);
@@ -450,21 +454,20 @@ Status DbfFile::commit()
         if (header_.lastUpdate != Date::today()) headerDirty_ = true;
         dateStale_ = false;
     }
-    // The records reach the disk before the header that counts them, so the
-    // file is whole at every moment: a crash between the two syncs leaves
-    // the header counting one record fewer (that record was never
-    // committed), never a header counting a record the file does not hold,
-    // which would make the table open as damaged after a power cut.
+    // The record and the header that counts it reach the disk in one sync.
+    // A crash inside it may leave the header counting one record the file
+    // does not hold whole: that record was never committed, and opening
+    // takes the count from the file (see open()).
+    if (headerDirty_) {
+        // The header's date changes at most once a day, the count only with
+        // appends.
+        if (Status s = writeHeaderPrefix(); !s.ok()) return s;
+        headerDirty_ = false;
+        dataDirty_ = true;
+    }
     if (dataDirty_) {
         if (Status s = file_.sync(); !s.ok()) return s;
         dataDirty_ = false;
-    }
-    if (headerDirty_) {
-        // The header's date changes at most once a day, the count only with
-        // appends: a commit of changed records alone costs one sync.
-        if (Status s = writeHeaderPrefix(); !s.ok()) return s;
-        if (Status s = file_.sync(); !s.ok()) return s;
-        headerDirty_ = false;
     }
     return {};
 }

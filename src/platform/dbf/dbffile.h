@@ -123,8 +123,12 @@ class DbfFile {
 public:
     // Opens an existing table file: readWrite locks it exclusively, readOnly
     // shares the lock with other readers. A file whose records stop short of
-    // the header's count opens with the sound records only; damage() then says
-    // what is wrong and every write is refused. Nothing is written by opening.
+    // the header's count opens with the sound records only. When one record
+    // at most is missing or cut short, that is an append whose commit a crash
+    // interrupted (the header may reach the disk before the record): the table
+    // opens sound, and its next commit writes the corrected count. When more
+    // are missing, damage() says what is wrong and every write is refused.
+    // Nothing is written by opening.
     static Result<std::unique_ptr<DbfFile>> open(const std::filesystem::path& path, Access access);
 
     // Writes a table without records (the header bytes and the end-of-file

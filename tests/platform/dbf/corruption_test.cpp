@@ -1,6 +1,8 @@
 // Damaged files: each opens with a clear error or reads what is sound, never
 // crashes and never writes a byte. A table whose records stop short of its
-// header's count, or whose memo file is damaged, becomes read-only.
+// header's count by more than one, or whose memo file is damaged, becomes
+// read-only; one record short is an interrupted commit, and the table opens
+// sound without it.
 #include "dbf_test_helpers.h"
 
 #include "platform/dbf/bulk.h"
@@ -103,11 +105,11 @@ TEST(Corruption, DamagedHeadersFailToOpenWithAClearError)
 TEST(Corruption, TruncatedTableReadsItsSoundRecordsAndRefusesWrites)
 {
     const std::pair<const char*, Damage> cases[] = {
-        { "cut in the third record", [](std::string& d, std::string&) { d.resize(kHeader + 2 * kRecord + 5); } },
+        { "cut in the second record", [](std::string& d, std::string&) { d.resize(kHeader + kRecord + 5); } },
         { "count far beyond the file", [](std::string& d, std::string&) { putU32le(d, 4, 0xFFFFFFFF); } },
         { "cut after the header", [](std::string& d, std::string&) { d.resize(kHeader); } },
     };
-    const std::uint32_t sound[] = { 2, 3, 0 };
+    const std::uint32_t sound[] = { 1, 3, 0 };
     for (size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(cases[k].first);
         testsupport::TempDir dir;
@@ -138,6 +140,55 @@ TEST(Corruption, TruncatedTableReadsItsSoundRecordsAndRefusesWrites)
         }
         EXPECT_EQ(readBytes(dir / "t.dbf"), dbf);
         EXPECT_EQ(readBytes(dir / "t.fpt"), fpt);
+    }
+}
+
+// A crash inside the sync of an append's commit may leave the header
+// counting the new record while the file lacks it, wholly or in part.
+TEST(Corruption, HeaderOneRecordAheadIsAnInterruptedCommit)
+{
+    const std::pair<const char*, size_t> cuts[] = {
+        { "record missing", kHeader + 3 * kRecord },
+        { "record cut short", kHeader + 3 * kRecord + 7 },
+    };
+    for (const auto& [why, length] : cuts) {
+        SCOPED_TRACE(why);
+        testsupport::TempDir dir;
+        writeSound(dir.path());
+        std::string dbf = readBytes(dir / "t.dbf");
+        dbf.resize(length);
+        putU32le(dbf, 4, 4);
+        writeBytes(dir / "t.dbf", dbf);
+        {
+            // Reading only: the table is sound and nothing is written.
+            auto t = Table::open(dir / "t.dbf", { .access = Access::readOnly });
+            ASSERT_TRUE(t.ok()) << t.status().toString();
+            EXPECT_EQ((*t)->damage(), "");
+            EXPECT_EQ((*t)->lastRec(), 3u);
+        }
+        EXPECT_EQ(readBytes(dir / "t.dbf"), dbf);
+        {
+            auto t = Table::open(dir / "t.dbf");
+            ASSERT_TRUE(t.ok()) << t.status().toString();
+            EXPECT_EQ((*t)->damage(), "");
+            ASSERT_EQ((*t)->lastRec(), 3u);
+            ASSERT_OK((*t)->appendBlank());
+            ASSERT_OK((*t)->putText(0, "N4"));
+            ASSERT_OK((*t)->putNumber(1, 4));
+            ASSERT_OK((*t)->putMemo(2, "memo 4"));
+            ASSERT_OK((*t)->commit());
+            ASSERT_OK((*t)->close());
+        }
+        auto t = Table::open(dir / "t.dbf");
+        ASSERT_TRUE(t.ok()) << t.status().toString();
+        EXPECT_EQ((*t)->damage(), "");
+        ASSERT_EQ((*t)->lastRec(), 4u);
+        EXPECT_EQ(readBytes(dir / "t.dbf").size(), kHeader + 4 * kRecord + 1);
+        for (std::uint32_t r = 1; r <= 4; ++r) {
+            ASSERT_OK((*t)->goTo(r));
+            EXPECT_EQ((*t)->number(1), r);
+            EXPECT_EQ((*t)->memo(2).value(), "memo " + std::to_string(r));
+        }
     }
 }
 
