@@ -163,6 +163,12 @@ void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
 
 IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 {
+    if (!held_.empty()) {
+        if (auto it = held_.find(offset); it != held_.end()) {
+            std::memcpy(page, it->second.data(), kPageSize);
+            return {};
+        }
+    }
     if (offset != 0 && options_.pages && options_.pages->find(id_, offset, page))
         return {};
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kPageSize) > size_)
@@ -178,9 +184,10 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
         return s;
     // A page whose decoded node is cached (and maybe changed) may be kept
     // all the same: it is only read again after that node has been written,
-    // which updates its slot.
+    // which updates its slot. A held page is newer than the disk's.
     for (std::uint32_t at = 0; at < length; at += kPageSize)
-        keepPage(start + at, group.data() + at);
+        if (held_.empty() || held_.find(start + at) == held_.end())
+            keepPage(start + at, group.data() + at);
     std::memcpy(page, group.data() + (offset - start), kPageSize);
     return {};
 }
@@ -316,26 +323,21 @@ IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
     if (auto it = cache_.find(offset); it != cache_.end()) {
         if (it->second.format.length != format.length || it->second.format.collated != format.collated)
             return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
-        it->second.lastUse = ++tick_;
+        touch(it->second);
         return it->second.node;
     }
-    std::array<std::uint8_t, kPageSize> page {};
+    std::array<std::uint8_t, kPageSize> page;
     IndexStatus s = readNodePage(offset, page.data());
     if (!s.ok())
         return s;
-    auto n = std::make_shared<Node>();
-    s = decodeNode(page.data(), offset, format, size_, *n);
-    if (!s.ok())
-        return fail(s);
     s = evictIfNeeded();
     if (!s.ok())
         return s;
-    Cached& c = cache_[offset];
-    c.node = n;
-    c.format = format;
-    c.lastUse = ++tick_;
-    c.bytes = footprint(*n);
-    cacheBytes_ += c.bytes;
+    NodePtr n = spareNode();
+    s = decodeNode(page.data(), offset, format, size_, *n);
+    if (!s.ok())
+        return fail(s);
+    enter(offset, n, format);
     return n;
 }
 
@@ -369,11 +371,41 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     };
     out.assign(offsets.size(), {});
     std::vector<std::size_t> onDisk;
+    const std::size_t entry = format.length + 8u;
+    // Takes one page apart; false, with why set, when it cannot be right.
+    const auto outline = [&](const std::uint8_t* page, std::uint32_t offset, NodeOutline& o, std::vector<std::uint32_t>& into,
+                             IndexStatus& why) {
+        const std::uint16_t attributes = getU16(page);
+        const std::uint32_t count = getU16(page + 2);
+        const bool leaf = attributes & kAttrLeaf;
+        const std::uint32_t bytes = page[kLeafDataStart - 1];
+        if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
+            || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace))) {
+            why = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node");
+            return false;
+        }
+        o = { attributes, count, into.size() };
+        if (leaf)
+            return true;
+        for (std::uint32_t c = 0; c < count; ++c) {
+            const std::uint32_t child = getU32BE(page + kInteriorDataStart + c * entry + format.length + 4);
+            if (!pageInside(child) || child == offset) {
+                why = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file");
+                return false;
+            }
+            into.push_back(child);
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         if (auto it = cache_.find(offsets[i]); it != cache_.end()) {
             const Node& n = *it->second.node;
             out[i] = { n.attributes, static_cast<std::uint32_t>(n.count()), children.size() };
             children.insert(children.end(), n.children.begin(), n.children.end());
+        } else if (auto h = held_.find(offsets[i]); h != held_.end()) {
+            IndexStatus why;
+            if (!outline(h->second.data(), offsets[i], out[i], children, why))
+                return fail(why);
         } else if (!pageInside(offsets[i])) {
             return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offsets[i]) + " outside the file"));
         } else {
@@ -407,7 +439,6 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     // One part of the runs, read and taken apart; children go to a list of
     // the part's own (firstChild counts from its start). No member of the
     // File is changed, so parts can run side by side.
-    const std::size_t entry = format.length + 8u;
     struct Part {
         std::size_t firstRun = 0, lastRun = 0;
         std::vector<std::uint32_t> children;
@@ -437,26 +468,8 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
                 const std::size_t i = onDisk[k];
                 const std::uint32_t offset = offsets[i];
                 const std::uint8_t* page = buffer.data() + (offset - run.start);
-                const std::uint16_t attributes = getU16(page);
-                const std::uint32_t count = getU16(page + 2);
-                const bool leaf = attributes & kAttrLeaf;
-                const std::uint32_t bytes = page[kLeafDataStart - 1];
-                if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
-                    || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace))) {
-                    part.status = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node");
+                if (!outline(page, offset, out[i], part.children, part.status))
                     return;
-                }
-                out[i] = { attributes, count, part.children.size() };
-                if (leaf)
-                    continue;
-                for (std::uint32_t c = 0; c < count; ++c) {
-                    const std::uint32_t child = getU32BE(page + kInteriorDataStart + c * entry + format.length + 4);
-                    if (!pageInside(child) || child == offset) {
-                        part.status = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file");
-                        return;
-                    }
-                    part.children.push_back(child);
-                }
             }
         }
     };
@@ -519,18 +532,92 @@ IndexResult<NodePtr> File::newNode(const KeyFormat& format, std::uint16_t attrib
     IndexStatus s = evictIfNeeded();
     if (!s.ok())
         return s;
-    auto n = std::make_shared<Node>();
+    NodePtr n = spareNode();
     n->offset = offset;
     n->attributes = attributes;
-    Cached& c = cache_[offset];
-    c.node = n;
-    c.format = format;
+    held_.erase(offset); // whatever the page held before is void
+    Cached& c = enter(offset, n, format);
     c.dirty = true;
     dirty_.push_back(offset);
-    c.lastUse = ++tick_;
-    c.bytes = footprint(*n);
-    cacheBytes_ += c.bytes;
     return n;
+}
+
+NodePtr File::spareNode()
+{
+    if (spare_.empty())
+        return std::make_shared<Node>();
+    NodePtr n = std::move(spare_.back());
+    spare_.pop_back();
+    n->offset = 0;
+    n->attributes = 0;
+    n->left = n->right = kNoPage;
+    n->keys.clear();
+    n->recnos.clear();
+    n->children.clear();
+    n->packedBytes = Node::kUnknownSize;
+    return n;
+}
+
+File::Cached& File::enter(std::uint32_t offset, NodePtr node, const KeyFormat& format)
+{
+    auto [it, added] = cache_.try_emplace(offset);
+    Cached& c = it->second;
+    if (!added) {
+        cacheBytes_ -= c.bytes;
+        unlinkUse(c);
+    }
+    c.node = std::move(node);
+    c.format = format;
+    c.offset = offset;
+    c.dirty = false;
+    c.bytes = footprint(*c.node);
+    cacheBytes_ += c.bytes;
+    linkNewest(c);
+    return c;
+}
+
+void File::forget(CacheMap::iterator it)
+{
+    Cached& c = it->second;
+    cacheBytes_ -= c.bytes;
+    unlinkUse(c);
+    // Only a node nobody holds may be used again.
+    constexpr std::size_t kMaxSpare = 64;
+    if (c.node.use_count() == 1 && spare_.size() < kMaxSpare)
+        spare_.push_back(std::move(c.node));
+    cache_.erase(it);
+}
+
+void File::unlinkUse(Cached& c)
+{
+    if (c.newer)
+        c.newer->older = c.older;
+    else
+        newest_ = c.older;
+    if (c.older)
+        c.older->newer = c.newer;
+    else
+        oldest_ = c.newer;
+    c.newer = c.older = nullptr;
+}
+
+void File::linkNewest(Cached& c)
+{
+    c.newer = nullptr;
+    c.older = newest_;
+    if (newest_)
+        newest_->newer = &c;
+    else
+        oldest_ = &c;
+    newest_ = &c;
+}
+
+void File::touch(Cached& c)
+{
+    if (newest_ == &c)
+        return;
+    unlinkUse(c);
+    linkNewest(c);
 }
 
 void File::markDirty(const NodePtr& n, const KeyFormat& format)
@@ -539,19 +626,27 @@ void File::markDirty(const NodePtr& n, const KeyFormat& format)
     if (it == cache_.end() || it->second.node != n) {
         // Held nodes are never evicted, so this only follows dropCache():
         // keep the node so that the change is written all the same.
-        Cached& c = cache_[n->offset];
-        c.node = n;
-        c.format = format;
-        c.bytes = 0;
+        enter(n->offset, n, format);
         it = cache_.find(n->offset);
     }
-    if (!it->second.dirty)
+    Cached& c = it->second;
+    if (!c.dirty) {
+        // Offsets of nodes written since stay listed; the list is pruned
+        // before it outgrows the cache.
+        if (dirty_.size() > 2 * cache_.size() + 64)
+            dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
+                             [this](std::uint32_t o) {
+                                 auto d = cache_.find(o);
+                                 return d == cache_.end() || !d->second.dirty;
+                             }),
+                dirty_.end());
         dirty_.push_back(n->offset);
-    it->second.dirty = true;
-    it->second.lastUse = ++tick_;
+    }
+    c.dirty = true;
+    touch(c);
     const std::size_t bytes = footprint(*n);
-    cacheBytes_ = cacheBytes_ - it->second.bytes + bytes;
-    it->second.bytes = bytes;
+    cacheBytes_ = cacheBytes_ - c.bytes + bytes;
+    c.bytes = bytes;
 }
 
 IndexStatus File::freeNode(std::uint32_t offset)
@@ -559,10 +654,9 @@ IndexStatus File::freeNode(std::uint32_t offset)
     IndexStatus s = requireWritable();
     if (!s.ok())
         return s;
-    if (auto it = cache_.find(offset); it != cache_.end()) {
-        cacheBytes_ -= it->second.bytes;
-        cache_.erase(it);
-    }
+    if (auto it = cache_.find(offset); it != cache_.end())
+        forget(it);
+    held_.erase(offset);
     freePages_.push_back(offset);
     freeListChanged_ = true;
     return {};
@@ -580,6 +674,9 @@ IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, st
     IndexStatus s = requireWritable();
     if (!s.ok())
         return s;
+    if (!held_.empty())
+        for (std::size_t at = 0; at < length; at += kPageSize)
+            held_.erase(offset + static_cast<std::uint32_t>(at));
     s = writePage(offset, data, length);
     if (!s.ok())
         return s;
@@ -593,49 +690,82 @@ IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, st
 void File::dropCache()
 {
     cache_.clear();
+    newest_ = oldest_ = nullptr;
     cacheBytes_ = 0;
 }
 
 IndexStatus File::writeNode(Cached& c)
 {
-    std::array<std::uint8_t, kPageSize> page {};
+    std::array<std::uint8_t, kPageSize> page;
     if (!encodeNode(*c.node, c.format, page.data()))
         return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(c.node->offset) + " does not fit its page"));
-    IndexStatus s = writePage(c.node->offset, page.data());
-    if (s.ok())
-        c.dirty = false;
-    return s;
+    holdPage(c.node->offset, page.data());
+    c.dirty = false;
+    return {};
+}
+
+void File::holdPage(std::uint32_t offset, const std::uint8_t* page)
+{
+    std::memcpy(held_[offset].data(), page, kPageSize);
+    // The store's copy, if any, is the disk's: bring it up to date.
+    if (options_.pages)
+        options_.pages->refresh(id_, offset, page);
+}
+
+IndexStatus File::writeHeld()
+{
+    if (held_.empty())
+        return {};
+    std::vector<std::uint32_t> offsets;
+    offsets.reserve(held_.size());
+    for (const auto& [offset, page] : held_)
+        offsets.push_back(offset);
+    std::sort(offsets.begin(), offsets.end());
+    // Neighbouring pages go out in one call, up to 256 KB each.
+    constexpr std::size_t kMaxRun = 256u << 10;
+    std::vector<std::uint8_t> run;
+    std::uint32_t runStart = 0;
+    for (std::size_t i = 0; i <= offsets.size(); ++i) {
+        const bool joins = i < offsets.size() && !run.empty() && offsets[i] == runStart + run.size() && run.size() < kMaxRun;
+        if (!run.empty() && !joins) {
+            IndexStatus s = writePage(runStart, run.data(), run.size());
+            if (!s.ok())
+                return s;
+            run.clear();
+        }
+        if (i == offsets.size())
+            break;
+        if (run.empty())
+            runStart = offsets[i];
+        const auto& page = held_[offsets[i]];
+        run.insert(run.end(), page.begin(), page.end());
+    }
+    held_.clear();
+    return {};
 }
 
 IndexStatus File::evictIfNeeded()
 {
     const std::size_t budget = std::max<std::size_t>(options_.cacheBytes, 64 * 1024);
-    if (cacheBytes_ <= budget)
-        return {};
-    // Drop the least recently used quarter of the unheld nodes, writing the
-    // changed ones first.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> candidates;
-    candidates.reserve(cache_.size());
-    for (auto& [offset, c] : cache_)
-        if (c.node.use_count() == 1)
-            candidates.emplace_back(c.lastUse, offset);
-    // Only the oldest part needs ordering: about a third of the entries.
-    const std::size_t part = std::min(candidates.size(), candidates.size() / 3 + 1);
-    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(part), candidates.end());
-    candidates.resize(part);
-    const std::size_t target = budget - budget / 4;
-    for (const auto& [use, offset] : candidates) {
-        if (cacheBytes_ <= target)
-            break;
-        Cached& c = cache_[offset];
-        if (c.dirty) {
-            IndexStatus s = writeNode(c);
-            if (!s.ok())
-                return s;
+    if (cacheBytes_ > budget) {
+        // Drop the least recently used nodes nobody holds until an eighth of
+        // the budget is free; changed ones are packed and held first.
+        const std::size_t target = budget - budget / 8;
+        for (Cached* c = oldest_; c && cacheBytes_ > target;) {
+            Cached* newer = c->newer;
+            if (c->node.use_count() == 1) {
+                if (c->dirty) {
+                    IndexStatus s = writeNode(*c);
+                    if (!s.ok())
+                        return s;
+                }
+                forget(cache_.find(c->offset));
+            }
+            c = newer;
         }
-        cacheBytes_ -= c.bytes;
-        cache_.erase(offset);
     }
+    if (held_.size() * kPageSize > std::max<std::size_t>(options_.heldBytes, 64 * 1024))
+        return writeHeld();
     return {};
 }
 
@@ -645,17 +775,36 @@ IndexStatus File::flush()
         return failure_;
     if (!writable_)
         return {};
+    if (options_.durability == Durability::onClose) {
+        // Nothing needs to reach the disk before close(), but the mark must
+        // be there before the table's own changes are, or a crash could
+        // leave a stale index that nothing flags.
+        const bool changed = !dirty_.empty() || !held_.empty() || freeListChanged_ || !pendingHeaders_.empty() || size_ > writtenSize_;
+        if (changed && !marked_)
+            return markChanging();
+        return {};
+    }
+    return writeOut();
+}
+
+IndexStatus File::writeOut()
+{
+    if (!failure_.ok())
+        return failure_;
     std::sort(dirty_.begin(), dirty_.end());
     dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
     for (std::uint32_t offset : dirty_) {
         auto it = cache_.find(offset);
         if (it == cache_.end() || !it->second.dirty)
-            continue; // written when it left the cache, or freed
+            continue; // packed when it left the cache, or freed
         IndexStatus s = writeNode(it->second);
         if (!s.ok())
             return s;
     }
     dirty_.clear();
+    IndexStatus held = writeHeld();
+    if (!held.ok())
+        return held;
     if (freeListChanged_) {
         // Write the links of the pages freed since the last flush (those
         // below freeLinked_ are on disk already) and the list's head.
@@ -716,7 +865,9 @@ IndexStatus File::close()
 {
     if (!writable_)
         return failure_;
-    IndexStatus s = flush();
+    if (!failure_.ok())
+        return failure_;
+    IndexStatus s = writeOut();
     if (!s.ok())
         return s;
     if (unsynced_ || marked_) {

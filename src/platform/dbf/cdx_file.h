@@ -4,17 +4,27 @@
 // through this class and never touch the file themselves.
 //
 // Writes are held back: changed nodes and headers stay in memory, marked
-// dirty, until flush() writes them (nodes first, headers last). A node pushed
-// out of the cache is written first. Once a read finds damage or a write
-// fails, the file keeps that status and refuses every later request, so
-// nothing more is written through a damaged index; reopening it (or
-// re-indexing) is the way out.
+// dirty, until they are written (nodes first, headers last). A changed node
+// pushed out of the decoded cache is packed into its page image, which is
+// held in memory too (512 bytes instead of a decoded node's several
+// kilobytes) until the held pages exceed their budget, the next flush (when
+// the durability asks for it) or close(); they are then written in file
+// order, neighbours in one call. Once a read finds damage or a write fails,
+// the file keeps that status and refuses every later request, so nothing
+// more is written through a damaged index; reopening it (or re-indexing) is
+// the way out.
+//
+// The decoded cache drops its least recently used nodes first (nodes held
+// by a caller stay); a dropped node's memory is used again for the next
+// node decoded, so a miss costs no allocation.
 //
 // What survives a crash (Durability):
 //  * onClose (the default): before the first page of a session of changes
 //    reaches the disk, a mark saying "being changed" is written into the
-//    file's first header and synced; flushes then only write; close() syncs
-//    the pages, removes the mark and syncs again. An index that was being
+//    file's first header and synced; a flush then only makes sure the mark
+//    is there (what the pages hold on the disk no longer matters until
+//    close) and writes nothing; close() writes everything, syncs the pages,
+//    removes the mark and syncs again. An index that was being
 //    changed when the process or the machine stopped still has the mark and
 //    is reported damaged on its next opening, so a possibly stale index is
 //    never used: a re-index makes it again. Commits cost no sync of the
@@ -54,6 +64,9 @@ struct FileOptions {
     // index of the process (cdx_page_store.h); null keeps no pages.
     PageStore* pages = &PageStore::shared();
     Durability durability = Durability::onClose;
+    // Changed pages pushed out of the decoded cache and kept in memory until
+    // they are written, in bytes (about).
+    std::size_t heldBytes = 16u << 20;
 };
 
 // Where the "being changed" mark stands in the first header (a reserved
@@ -132,7 +145,10 @@ public:
     // Forgets every cached node (after a bulk build replaced pages).
     void dropCache();
 
-    // Writes every pending change; syncs when the options say so.
+    // Writes every pending change and syncs when the durability says so
+    // (everyFlush, none). Under onClose it writes nothing: it puts the
+    // "being changed" mark on the disk when something changed, and the
+    // changes reach the disk when they leave memory or at close().
     IndexStatus flush();
     // Puts the "being changed" mark on the disk now (onClose durability).
     IndexStatus beginChange();
@@ -148,10 +164,14 @@ private:
     struct Cached {
         NodePtr node;
         KeyFormat format;
+        std::uint32_t offset = 0;
         bool dirty = false;
-        std::uint64_t lastUse = 0;
         std::size_t bytes = 0;
+        // The use order: a list from the newest to the oldest entry.
+        Cached* newer = nullptr;
+        Cached* older = nullptr;
     };
+    using CacheMap = std::unordered_map<std::uint32_t, Cached>;
 
     File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size);
     File() = delete;
@@ -160,13 +180,27 @@ private:
     IndexStatus readNodePage(std::uint32_t offset, std::uint8_t* page);
     void keepPage(std::uint32_t offset, const std::uint8_t* page);
     IndexStatus writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length = kPageSize);
+    // Packs a changed node into its page image and holds it (written later).
     IndexStatus writeNode(Cached& entry);
+    void holdPage(std::uint32_t offset, const std::uint8_t* page);
+    // Writes the held pages in file order and lets them go.
+    IndexStatus writeHeld();
+    // Writes every pending change (nodes, held pages, free list, headers).
+    IndexStatus writeOut();
     IndexStatus markChanging();
     IndexStatus sync();
     IndexStatus loadFreeList();
     IndexStatus evictIfNeeded();
     IndexStatus requireWritable();
     static std::size_t footprint(const Node& node);
+    // The decoded cache's entries and use order.
+    Cached& enter(std::uint32_t offset, NodePtr node, const KeyFormat& format);
+    void forget(CacheMap::iterator it);
+    void touch(Cached& c);
+    void unlinkUse(Cached& c);
+    void linkNewest(Cached& c);
+    // An empty node, from the memory of dropped ones when there is some.
+    NodePtr spareNode();
 
     int fd_ = -1;
     std::string path_;
@@ -174,10 +208,13 @@ private:
     FileOptions options_;
     std::uint64_t size_ = 0;
     IndexStatus failure_;
-    std::unordered_map<std::uint32_t, Cached> cache_;
+    CacheMap cache_;
+    Cached* newest_ = nullptr;
+    Cached* oldest_ = nullptr;
+    std::vector<NodePtr> spare_;           // dropped nodes whose memory is used again
     std::uint64_t id_ = PageStore::newFileId(); // this file's pages in the store
     std::size_t cacheBytes_ = 0;
-    std::uint64_t tick_ = 0;
+    std::unordered_map<std::uint32_t, std::array<std::uint8_t, kPageSize>> held_; // changed pages not yet written
     std::map<std::uint32_t, Header> pendingHeaders_;
     std::vector<std::uint32_t> freePages_; // the free list, head last
     std::size_t freeLinked_ = 0;           // leading free pages whose links are on disk

@@ -195,6 +195,7 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
     n.keys.clear();
     n.recnos.clear();
     n.children.clear();
+    n.packedBytes = Node::kUnknownSize;
     if (n.attributes > (kAttrRoot | kAttrLeaf))
         return corrupt(where() + "unknown node attributes " + std::to_string(n.attributes));
     if (!validLink(n.left, fileSize) || !validLink(n.right, fileSize) || n.left == offset || n.right == offset)
@@ -263,6 +264,15 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
     return {};
 }
 
+std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& f, const LeafLayout& l)
+{
+    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
+    const std::size_t kl = f.length;
+    const std::size_t trail = std::min(trailingFill(key, kl, f.fill), trailCap);
+    const std::size_t dup = previous ? std::min({ commonPrefix(previous, key, kl), dupCap, kl - trail }) : 0;
+    return kl - dup - trail;
+}
+
 std::size_t leafBytes(const Node& n, const KeyFormat& f)
 {
     if (n.count() == 0)
@@ -271,14 +281,11 @@ std::size_t leafBytes(const Node& n, const KeyFormat& f)
     for (std::uint32_t r : n.recnos)
         maxRecno = std::max(maxRecno, r);
     const LeafLayout l = leafLayout(f.length, maxRecno);
-    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
     const std::size_t kl = f.length;
     std::size_t total = n.count() * l.bytes;
     for (std::size_t i = 0; i < n.count(); ++i) {
         const std::uint8_t* key = n.keys.data() + i * kl;
-        const std::size_t trail = std::min(trailingFill(key, kl, f.fill), trailCap);
-        const std::size_t dup = i == 0 ? 0 : std::min({ commonPrefix(key - kl, key, kl), dupCap, kl - trail });
-        total += kl - dup - trail;
+        total += storedKeyBytes(i == 0 ? nullptr : key - kl, key, f, l);
     }
     return total;
 }

@@ -127,11 +127,23 @@ struct Node {
     std::vector<std::uint8_t> keys;       // count() keys of the format's length, back to back
     std::vector<std::uint32_t> recnos;    // record number of each key
     std::vector<std::uint32_t> children;  // interior nodes: child offset of each entry
+    // A leaf's leafBytes() and greatest record number, kept by whoever
+    // changes the entries (kUnknownSize: not known, work them out again).
+    static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
+    mutable std::size_t packedBytes = kUnknownSize;
+    mutable std::uint32_t maxRecno = 0;
 
     bool leaf() const { return (attributes & kAttrLeaf) != 0; }
     bool root() const { return (attributes & kAttrRoot) != 0; }
     std::size_t count() const { return recnos.size(); }
 };
+
+// The packing of leaf entries chosen for a key length and the greatest record
+// number stored in the leaf.
+struct LeafLayout {
+    std::uint8_t recBits = 0, dupBits = 0, trailBits = 0, bytes = 0;
+};
+LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
 
 // Decodes the page at offset. Fails with corrupt, naming the reason, when the
 // page cannot be a node of this format: unknown attributes, a key count
@@ -145,6 +157,10 @@ IndexStatus decodeNode(const std::uint8_t* page, std::uint32_t offset, const Key
 // it fits a page when the result is at most kLeafSpace.
 std::size_t leafBytes(const Node& node, const KeyFormat& format);
 
+// The key bytes a leaf stores for key after previous (null for a leaf's
+// first key), with the counts capped as layout caps them.
+std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& format, const LeafLayout& layout);
+
 // The most entries an interior node of this key length holds.
 inline std::size_t interiorCapacity(std::uint16_t keyLength) { return kInteriorSpace / (keyLength + 8u); }
 
@@ -153,12 +169,6 @@ inline std::size_t interiorCapacity(std::uint16_t keyLength) { return kInteriorS
 // entries than its capacity.
 bool encodeNode(const Node& node, const KeyFormat& format, std::uint8_t* page);
 
-// The packing of leaf entries chosen for a key length and the greatest record
-// number stored in the leaf.
-struct LeafLayout {
-    std::uint8_t recBits = 0, dupBits = 0, trailBits = 0, bytes = 0;
-};
-LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
 
 // Converts a key between raw bytes and sort form.
 void toSortForm(const KeyFormat& format, const std::uint8_t* raw, std::uint8_t* sortForm);

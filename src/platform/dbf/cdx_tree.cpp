@@ -459,6 +459,7 @@ void Tree::copyEntry(Node& to, std::size_t at, const Node& from, std::size_t i) 
     const auto src = from.keys.begin() + static_cast<std::ptrdiff_t>(i * kl);
     to.keys.insert(to.keys.begin() + static_cast<std::ptrdiff_t>(at * kl), src, src + static_cast<std::ptrdiff_t>(kl));
     to.recnos.insert(to.recnos.begin() + static_cast<std::ptrdiff_t>(at), from.recnos[i]);
+    to.packedBytes = Node::kUnknownSize;
     if (!from.leaf())
         to.children.insert(to.children.begin() + static_cast<std::ptrdiff_t>(at), from.children[i]);
 }
@@ -468,6 +469,7 @@ void Tree::eraseEntry(Node& n, std::size_t i) const
     const std::size_t kl = format_.length;
     n.keys.erase(n.keys.begin() + static_cast<std::ptrdiff_t>(i * kl), n.keys.begin() + static_cast<std::ptrdiff_t>((i + 1) * kl));
     n.recnos.erase(n.recnos.begin() + static_cast<std::ptrdiff_t>(i));
+    n.packedBytes = Node::kUnknownSize;
     if (!n.leaf())
         n.children.erase(n.children.begin() + static_cast<std::ptrdiff_t>(i));
 }
@@ -479,9 +481,42 @@ void Tree::setMax(Node& parent, std::size_t i, const Node& child) const
     parent.recnos[i] = child.recnos.back();
 }
 
+std::size_t Tree::packed(const Node& n) const
+{
+    if (n.packedBytes == Node::kUnknownSize) {
+        n.packedBytes = leafBytes(n, format_);
+        n.maxRecno = n.recnos.empty() ? 0 : *std::max_element(n.recnos.begin(), n.recnos.end());
+    }
+    return n.packedBytes;
+}
+
 bool Tree::fits(const Node& n) const
 {
-    return n.leaf() ? leafBytes(n, format_) <= kLeafSpace : n.count() <= interiorCapacity(format_.length);
+    return n.leaf() ? packed(n) <= kLeafSpace : n.count() <= interiorCapacity(format_.length);
+}
+
+// Only the new entry and its right neighbour's compression change: the
+// leaf's size follows without going over its keys again, unless the wider
+// record number changes the packing of every entry.
+void Tree::notePackedInsert(const Node& leaf, std::size_t j, const std::uint8_t* key, std::uint32_t recno) const
+{
+    if (leaf.packedBytes == Node::kUnknownSize)
+        return;
+    const std::uint32_t maxRecno = std::max(leaf.maxRecno, recno);
+    const LeafLayout before = leafLayout(format_.length, leaf.maxRecno), after = leafLayout(format_.length, maxRecno);
+    if (leaf.count() == 0 || before.bytes != after.bytes || before.dupBits != after.dupBits || before.trailBits != after.trailBits) {
+        leaf.packedBytes = Node::kUnknownSize;
+        return;
+    }
+    const std::size_t kl = format_.length;
+    const std::uint8_t* previous = j > 0 ? leaf.keys.data() + (j - 1) * kl : nullptr;
+    std::size_t bytes = leaf.packedBytes + after.bytes + storedKeyBytes(previous, key, format_, after);
+    if (j < leaf.count()) {
+        const std::uint8_t* following = leaf.keys.data() + j * kl;
+        bytes = bytes + storedKeyBytes(key, following, format_, after) - storedKeyBytes(previous, following, format_, after);
+    }
+    leaf.packedBytes = bytes;
+    leaf.maxRecno = maxRecno;
 }
 
 IndexStatus Tree::fixMax(std::vector<Step>& path, std::size_t level, const Node& child)
@@ -517,6 +552,7 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     if (j < leaf->count() && compare(*leaf, j, key, format_.length, recno) == 0)
         return {};
     const std::size_t kl = format_.length;
+    notePackedInsert(*leaf, j, key, recno);
     leaf->keys.insert(leaf->keys.begin() + static_cast<std::ptrdiff_t>(j * kl), key, key + kl);
     leaf->recnos.insert(leaf->recnos.begin() + static_cast<std::ptrdiff_t>(j), recno);
     adjustCounts(path, +1);
@@ -841,7 +877,7 @@ IndexStatus Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const
 {
     // A node at a third of a page or less joins a neighbour under the same
     // parent when both fit in one page.
-    const bool small = node->leaf() ? leafBytes(*node, format_) * 3 <= kLeafSpace
+    const bool small = node->leaf() ? packed(*node) * 3 <= kLeafSpace
                                     : node->count() * 3 <= interiorCapacity(format_.length);
     if (!small)
         return {};
@@ -866,6 +902,7 @@ IndexStatus Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const
         left->keys.swap(joined.keys);
         left->recnos.swap(joined.recnos);
         left->children.swap(joined.children);
+        left->packedBytes = Node::kUnknownSize;
         setMax(*p, li, *left);
         forgetCount(*p, li);
         if (!left->leaf()) {

@@ -149,6 +149,10 @@ private:
     IndexStatus mergeIfSmall(std::vector<Step>& path, std::size_t level, const NodePtr& node);
     IndexStatus collapseRoot();
     bool fits(const Node& n) const;
+    // A leaf's packed size (leafBytes), worked out once and then kept up to
+    // date by notePackedInsert, called before the entry goes in at j.
+    std::size_t packed(const Node& n) const;
+    void notePackedInsert(const Node& leaf, std::size_t j, const std::uint8_t* key, std::uint32_t recno) const;
     IndexStatus collectPages(std::vector<std::uint32_t>& pages);
     IndexStatus emptyRoot();
 
