@@ -164,8 +164,8 @@ void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
 IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 {
     if (!held_.empty()) {
-        if (auto it = held_.find(offset); it != held_.end()) {
-            std::memcpy(page, it->second.data(), kPageSize);
+        if (const std::uint8_t* held = held_.find(offset)) {
+            std::memcpy(page, held, kPageSize);
             return {};
         }
     }
@@ -186,7 +186,7 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
     // all the same: it is only read again after that node has been written,
     // which updates its slot. A held page is newer than the disk's.
     for (std::uint32_t at = 0; at < length; at += kPageSize)
-        if (held_.empty() || held_.find(start + at) == held_.end())
+        if (held_.empty() || !held_.find(start + at))
             keepPage(start + at, group.data() + at);
     std::memcpy(page, group.data() + (offset - start), kPageSize);
     return {};
@@ -402,9 +402,9 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
             const Node& n = *it->second.node;
             out[i] = { n.attributes, static_cast<std::uint32_t>(n.count()), children.size() };
             children.insert(children.end(), n.children.begin(), n.children.end());
-        } else if (auto h = held_.find(offsets[i]); h != held_.end()) {
+        } else if (const std::uint8_t* held = held_.find(offsets[i])) {
             IndexStatus why;
-            if (!outline(h->second.data(), offsets[i], out[i], children, why))
+            if (!outline(held, offsets[i], out[i], children, why))
                 return fail(why);
         } else if (!pageInside(offsets[i])) {
             return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offsets[i]) + " outside the file"));
@@ -582,7 +582,7 @@ void File::forget(CacheMap::iterator it)
     cacheBytes_ -= c.bytes;
     unlinkUse(c);
     // Only a node nobody holds may be used again.
-    constexpr std::size_t kMaxSpare = 64;
+    constexpr std::size_t kMaxSpare = 256;
     if (c.node.use_count() == 1 && spare_.size() < kMaxSpare)
         spare_.push_back(std::move(c.node));
     cache_.erase(it);
@@ -649,6 +649,41 @@ void File::markDirty(const NodePtr& n, const KeyFormat& format)
     c.bytes = bytes;
 }
 
+IndexStatus File::relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now)
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok())
+        return s;
+    const auto broken = [&]() {
+        return fail(IndexStatus::error(IndexErrc::corrupt, "broken sibling links at " + std::to_string(offset)));
+    };
+    if (auto it = cache_.find(offset); it != cache_.end()) {
+        if (it->second.format.length != format.length || it->second.format.collated != format.collated)
+            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
+        const NodePtr n = it->second.node;
+        std::uint32_t& link = side == Side::left ? n->left : n->right;
+        if (link != was)
+            return broken();
+        link = now;
+        markDirty(n, format);
+        return {};
+    }
+    std::array<std::uint8_t, kPageSize> page;
+    s = readNodePage(offset, page.data());
+    if (!s.ok())
+        return s;
+    // The whole node is checked, as a read would, before its page is kept
+    // changed: a damaged node is reported, never written back.
+    s = decodeNode(page.data(), offset, format, size_, scratch_);
+    if (!s.ok())
+        return fail(s);
+    if ((side == Side::left ? scratch_.left : scratch_.right) != was)
+        return broken();
+    putU32(page.data() + (side == Side::left ? 4 : 8), now);
+    holdPage(offset, page.data());
+    return evictIfNeeded();
+}
+
 IndexStatus File::freeNode(std::uint32_t offset)
 {
     IndexStatus s = requireWritable();
@@ -706,7 +741,9 @@ IndexStatus File::writeNode(Cached& c)
 
 void File::holdPage(std::uint32_t offset, const std::uint8_t* page)
 {
-    std::memcpy(held_[offset].data(), page, kPageSize);
+    if (held_.empty())
+        held_.reserve(heldBudget() / kPageSize + 1024);
+    held_.put(offset, page);
     // The store's copy, if any, is the disk's: bring it up to date.
     if (options_.pages)
         options_.pages->refresh(id_, offset, page);
@@ -716,11 +753,7 @@ IndexStatus File::writeHeld()
 {
     if (held_.empty())
         return {};
-    std::vector<std::uint32_t> offsets;
-    offsets.reserve(held_.size());
-    for (const auto& [offset, page] : held_)
-        offsets.push_back(offset);
-    std::sort(offsets.begin(), offsets.end());
+    const std::vector<std::uint32_t> offsets = held_.offsets();
     // Neighbouring pages go out in one call, up to 256 KB each.
     constexpr std::size_t kMaxRun = 256u << 10;
     std::vector<std::uint8_t> run;
@@ -737,20 +770,61 @@ IndexStatus File::writeHeld()
             break;
         if (run.empty())
             runStart = offsets[i];
-        const auto& page = held_[offsets[i]];
-        run.insert(run.end(), page.begin(), page.end());
+        const std::uint8_t* page = held_.find(offsets[i]);
+        run.insert(run.end(), page, page + kPageSize);
     }
     held_.clear();
     return {};
+}
+
+void File::HeldPages::put(std::uint32_t offset, const std::uint8_t* page)
+{
+    auto [it, added] = index_.try_emplace(offset, 0);
+    if (added) {
+        if (freeSlots_.empty()) {
+            it->second = static_cast<std::uint32_t>(pages_.size());
+            pages_.emplace_back();
+        } else {
+            it->second = freeSlots_.back();
+            freeSlots_.pop_back();
+        }
+    }
+    std::memcpy(pages_[it->second].data(), page, kPageSize);
+}
+
+void File::HeldPages::erase(std::uint32_t offset)
+{
+    auto it = index_.find(offset);
+    if (it == index_.end())
+        return;
+    freeSlots_.push_back(it->second);
+    index_.erase(it);
+}
+
+std::vector<std::uint32_t> File::HeldPages::offsets() const
+{
+    std::vector<std::uint32_t> out;
+    out.reserve(index_.size());
+    for (const auto& [offset, slot] : index_)
+        out.push_back(offset);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void File::HeldPages::clear()
+{
+    std::unordered_map<std::uint32_t, std::uint32_t>().swap(index_);
+    std::vector<std::array<std::uint8_t, kPageSize>>().swap(pages_);
+    std::vector<std::uint32_t>().swap(freeSlots_);
 }
 
 IndexStatus File::evictIfNeeded()
 {
     const std::size_t budget = std::max<std::size_t>(options_.cacheBytes, 64 * 1024);
     if (cacheBytes_ > budget) {
-        // Drop the least recently used nodes nobody holds until an eighth of
-        // the budget is free; changed ones are packed and held first.
-        const std::size_t target = budget - budget / 8;
+        // Drop the least recently used nodes nobody holds until a small part
+        // of the budget is free; changed ones are packed and held first.
+        const std::size_t target = budget - budget / 32;
         for (Cached* c = oldest_; c && cacheBytes_ > target;) {
             Cached* newer = c->newer;
             if (c->node.use_count() == 1) {
@@ -764,7 +838,7 @@ IndexStatus File::evictIfNeeded()
             c = newer;
         }
     }
-    if (held_.size() * kPageSize > std::max<std::size_t>(options_.heldBytes, 64 * 1024))
+    if (held_.size() * kPageSize > heldBudget())
         return writeHeld();
     return {};
 }

@@ -41,6 +41,7 @@
 #include "platform/dbf/cdx_page_store.h"
 #include "platform/dbf/index_status.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -130,6 +131,13 @@ public:
         std::vector<std::uint32_t>& children);
     // A new empty node on a free page (or a new page at the end), dirty.
     IndexResult<NodePtr> newNode(const KeyFormat& format, std::uint16_t attributes);
+    // Changes one sibling pointer (the left one, or the right one) of the
+    // node at offset from was to now, without decoding it into the cache
+    // when it is not there (a split or a merge changes only that pointer of
+    // its neighbour). Fails with corrupt when the page is not a sound node
+    // of this format or its pointer is not was (broken sibling links).
+    enum class Side { left, right };
+    IndexStatus relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now);
     // Marks a node changed, to be written at the next flush.
     // REQUIRES: node came from node() or newNode() with this format.
     void markDirty(const NodePtr& node, const KeyFormat& format);
@@ -172,6 +180,31 @@ private:
         Cached* older = nullptr;
     };
     using CacheMap = std::unordered_map<std::uint32_t, Cached>;
+    // Changed page images not yet written, by offset.
+    class HeldPages {
+    public:
+        bool empty() const { return index_.empty(); }
+        std::size_t size() const { return index_.size(); }
+        const std::uint8_t* find(std::uint32_t offset) const
+        {
+            auto it = index_.find(offset);
+            return it == index_.end() ? nullptr : pages_[it->second].data();
+        }
+        // Room for count pages: taken from the system only as pages come,
+        // and never moved while the count holds.
+        void reserve(std::size_t count) { pages_.reserve(count); }
+        void put(std::uint32_t offset, const std::uint8_t* page);
+        void erase(std::uint32_t offset);
+        // The offsets held, in file order.
+        std::vector<std::uint32_t> offsets() const;
+        // Lets every page go, memory included.
+        void clear();
+
+    private:
+        std::unordered_map<std::uint32_t, std::uint32_t> index_; // offset -> slot in pages_
+        std::vector<std::array<std::uint8_t, kPageSize>> pages_;
+        std::vector<std::uint32_t> freeSlots_;
+    };
 
     File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size);
     File() = delete;
@@ -193,6 +226,7 @@ private:
     IndexStatus evictIfNeeded();
     IndexStatus requireWritable();
     static std::size_t footprint(const Node& node);
+    std::size_t heldBudget() const { return std::max<std::size_t>(options_.heldBytes, 64 * 1024); }
     // The decoded cache's entries and use order.
     Cached& enter(std::uint32_t offset, NodePtr node, const KeyFormat& format);
     void forget(CacheMap::iterator it);
@@ -212,9 +246,10 @@ private:
     Cached* newest_ = nullptr;
     Cached* oldest_ = nullptr;
     std::vector<NodePtr> spare_;           // dropped nodes whose memory is used again
+    Node scratch_;                         // a node checked before its page is changed in place
     std::uint64_t id_ = PageStore::newFileId(); // this file's pages in the store
     std::size_t cacheBytes_ = 0;
-    std::unordered_map<std::uint32_t, std::array<std::uint8_t, kPageSize>> held_; // changed pages not yet written
+    HeldPages held_;
     std::map<std::uint32_t, Header> pendingHeaders_;
     std::vector<std::uint32_t> freePages_; // the free list, head last
     std::size_t freeLinked_ = 0;           // leading free pages whose links are on disk

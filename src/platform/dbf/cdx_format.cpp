@@ -77,7 +77,15 @@ std::size_t trailingFill(const std::uint8_t* key, std::size_t length, std::uint8
 
 std::size_t commonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
 {
+    // Eight bytes at a time while they agree (keys share long beginnings).
     std::size_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y)
+            break;
+    }
     while (n < length && a[n] == b[n])
         ++n;
     return n;
@@ -204,6 +212,7 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
     if (!n.leaf()) {
         if (count == 0 || count > interiorCapacity(f.length))
             return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
+        n.keys.reserve((count + 1) * kl); // room for an entry more, without moving
         n.keys.resize(count * kl);
         n.recnos.resize(count);
         n.children.resize(count);
@@ -229,8 +238,11 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
         return corrupt(where() + "bad leaf entry layout");
     if (count * bytes > kLeafSpace)
         return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
+    n.keys.reserve((count + 1) * kl); // room for an entry more, without moving
     n.keys.resize(count * kl);
     n.recnos.resize(count);
+    std::uint32_t maxRecno = 0;
+    std::size_t storedTotal = 0;
     // Keys are rebuilt in sort form directly: the shared beginning comes
     // from the previous key (already converted) and only the stored bytes
     // need converting, since the collation maps byte by byte.
@@ -260,6 +272,18 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
             std::memcpy(out + dup, p + keyEnd, stored);
         std::memset(out + dup + stored, fillSort, trail);
         n.recnos[i] = recno;
+        maxRecno = std::max(maxRecno, recno);
+        storedTotal += stored;
+    }
+    // The page's own size bounds what the entries need when it is packed as
+    // this engine packs (its keys share no more than they have in common and
+    // drop no more than their fill); kept so that an insert need not go over
+    // the keys again.
+    const LeafLayout ours = leafLayout(f.length, maxRecno);
+    if (ours.bytes == bytes && ours.recBits == recBits && ours.dupBits == dupBits && ours.trailBits == trailBits
+        && dupMask == (1u << dupBits) - 1 && trailMask == (1u << trailBits) - 1) {
+        n.packedBytes = count * bytes + storedTotal;
+        n.maxRecno = maxRecno;
     }
     return {};
 }
@@ -325,7 +349,6 @@ bool encodeNode(const Node& n, const KeyFormat& f, std::uint8_t* p)
     const std::size_t entriesEnd = kLeafDataStart + n.count() * l.bytes;
     if (entriesEnd > kPageSize)
         return false;
-    std::vector<std::uint8_t> raw(kl);
     for (std::size_t i = 0; i < n.count(); ++i) {
         const std::uint8_t* key = n.keys.data() + i * kl;
         const std::size_t trail = std::min<std::size_t>(trailingFill(key, kl, f.fill), trailCap);
@@ -334,8 +357,11 @@ bool encodeNode(const Node& n, const KeyFormat& f, std::uint8_t* p)
         if (keyEnd < entriesEnd + stored)
             return false;
         keyEnd -= stored;
-        toRawForm(f, key, raw.data());
-        std::memcpy(p + keyEnd, raw.data() + dup, stored);
+        // The collation maps byte by byte: only the stored bytes are converted.
+        if (f.collated)
+            fromCollationWeights(key + dup, stored, p + keyEnd);
+        else
+            std::memcpy(p + keyEnd, key + dup, stored);
         const std::uint64_t v = static_cast<std::uint64_t>(n.recnos[i]) | static_cast<std::uint64_t>(dup) << l.recBits
             | static_cast<std::uint64_t>(trail) << (l.recBits + l.dupBits);
         std::uint8_t* e = p + kLeafDataStart + i * l.bytes;

@@ -127,8 +127,9 @@ struct Node {
     std::vector<std::uint8_t> keys;       // count() keys of the format's length, back to back
     std::vector<std::uint32_t> recnos;    // record number of each key
     std::vector<std::uint32_t> children;  // interior nodes: child offset of each entry
-    // A leaf's leafBytes() and greatest record number, kept by whoever
-    // changes the entries (kUnknownSize: not known, work them out again).
+    // A leaf's leafBytes() (or a bound above it, for a page packed with
+    // less sharing than this engine's) and greatest record number, kept by
+    // whoever changes the entries (kUnknownSize: not known, work them out).
     static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
     mutable std::size_t packedBytes = kUnknownSize;
     mutable std::uint32_t maxRecno = 0;

@@ -570,11 +570,9 @@ IndexStatus Tree::linkNewSibling(const NodePtr& node, const NodePtr& sibling)
     sibling->left = node->offset;
     sibling->right = node->right;
     if (node->right != kNoPage) {
-        IndexResult<NodePtr> r = load(node->right);
-        if (!r.ok())
-            return r.status();
-        r.value()->left = sibling->offset;
-        dirty(r.value());
+        IndexStatus s = file_.relink(node->right, format_, File::Side::left, node->offset, sibling->offset);
+        if (!s.ok())
+            return s;
     }
     node->right = sibling->offset;
     dirty(node);
@@ -769,18 +767,14 @@ IndexStatus Tree::splitInterior(std::vector<Step>& path, std::size_t level)
 IndexStatus Tree::unlink(const NodePtr& node)
 {
     if (node->left != kNoPage) {
-        IndexResult<NodePtr> l = load(node->left);
-        if (!l.ok())
-            return l.status();
-        l.value()->right = node->right;
-        dirty(l.value());
+        IndexStatus s = file_.relink(node->left, format_, File::Side::right, node->offset, node->right);
+        if (!s.ok())
+            return s;
     }
     if (node->right != kNoPage) {
-        IndexResult<NodePtr> r = load(node->right);
-        if (!r.ok())
-            return r.status();
-        r.value()->left = node->left;
-        dirty(r.value());
+        IndexStatus s = file_.relink(node->right, format_, File::Side::left, node->offset, node->left);
+        if (!s.ok())
+            return s;
     }
     return {};
 }
