@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <set>
@@ -201,6 +202,37 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TreeUnderChanges,
     ::testing::Values(Shape { 1, true, ' ' }, Shape { 10, true, ' ' }, Shape { 40, true, ' ' }, Shape { 8, false, 0 },
         Shape { 120, true, ' ' }, Shape { 240, true, ' ' }),
     [](const ::testing::TestParamInfo<Shape>& p) { return "key" + std::to_string(p.param.keyLength); });
+
+// A leaf's packed size is kept through inserts rather than worked out over
+// all its keys each time; it must stay exactly what packing the leaf takes
+// (too small would let a leaf outgrow its page), also as decoded from the
+// page it is written to.
+TEST(Tree, ALeafKeepsItsExactPackedSizeThroughInserts)
+{
+    for (const KeyFormat f : { KeyFormat { 10, true, ' ' }, KeyFormat { 40, true, ' ' }, KeyFormat { 8, false, 0 } }) {
+        SCOPED_TRACE(f.length);
+        std::mt19937 rng(f.length);
+        TreeFile tf(f);
+        for (int i = 0; i < 400; ++i) {
+            const std::vector<std::uint8_t> key = randomKey(rng, f);
+            // Record numbers that now and then need a wider packing.
+            const std::uint32_t recno = 1 + rng() % (i < 50 ? 200u : 2000000u);
+            ASSERT_TRUE(tf.tree->insert(key.data(), recno).ok());
+            auto root = tf.file->node(tf.tree->header().root, f);
+            ASSERT_TRUE(root.ok());
+            const Node& leaf = *root.value();
+            if (!leaf.leaf())
+                break; // split: the leaves are new
+            ASSERT_NE(leaf.packedBytes, Node::kUnknownSize);
+            ASSERT_EQ(leaf.packedBytes, leafBytes(leaf, f)) << "after insert " << i;
+            std::array<std::uint8_t, kPageSize> page {};
+            ASSERT_TRUE(encodeNode(leaf, f, page.data()));
+            Node decoded;
+            ASSERT_TRUE(decodeNode(page.data(), leaf.offset, f, tf.file->size(), decoded).ok());
+            ASSERT_EQ(decoded.packedBytes, leafBytes(leaf, f));
+        }
+    }
+}
 
 TEST(Tree, InsertingAnEntryTwiceAndErasingAMissingOneChangeNothing)
 {
