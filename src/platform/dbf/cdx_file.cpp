@@ -320,11 +320,11 @@ IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
 {
     if (!failure_.ok())
         return failure_;
-    if (auto it = cache_.find(offset); it != cache_.end()) {
-        if (it->second.format.length != format.length || it->second.format.collated != format.collated)
+    if (Cached* c = cached(offset)) {
+        if (c->format.length != format.length || c->format.collated != format.collated)
             return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
-        touch(it->second);
-        return it->second.node;
+        touch(*c);
+        return c->node;
     }
     std::array<std::uint8_t, kPageSize> page;
     IndexStatus s = readNodePage(offset, page.data());
@@ -345,8 +345,8 @@ IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat
 {
     if (!failure_.ok())
         return failure_;
-    if (auto it = cache_.find(offset); it != cache_.end())
-        return NodeInfo { it->second.node->attributes, static_cast<std::uint32_t>(it->second.node->count()) };
+    if (Cached* c = cached(offset))
+        return NodeInfo { c->node->attributes, static_cast<std::uint32_t>(c->node->count()) };
     std::array<std::uint8_t, kPageSize> page {};
     IndexStatus s = readNodePage(offset, page.data());
     if (!s.ok())
@@ -398,8 +398,8 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
         return true;
     };
     for (std::size_t i = 0; i < offsets.size(); ++i) {
-        if (auto it = cache_.find(offsets[i]); it != cache_.end()) {
-            const Node& n = *it->second.node;
+        if (Cached* c = cached(offsets[i])) {
+            const Node& n = *c->node;
             out[i] = { n.attributes, static_cast<std::uint32_t>(n.count()), children.size() };
             children.insert(children.end(), n.children.begin(), n.children.end());
         } else if (const std::uint8_t* held = held_.find(offsets[i])) {
@@ -560,12 +560,24 @@ NodePtr File::spareNode()
 
 File::Cached& File::enter(std::uint32_t offset, NodePtr node, const KeyFormat& format)
 {
-    auto [it, added] = cache_.try_emplace(offset);
-    Cached& c = it->second;
-    if (!added) {
-        cacheBytes_ -= c.bytes;
-        unlinkUse(c);
+    Cached* there = cached(offset);
+    if (!there) {
+        std::uint32_t slot = 0;
+        if (freeEntries_.empty()) {
+            slot = static_cast<std::uint32_t>(entries_.size());
+            entries_.emplace_back();
+        } else {
+            slot = freeEntries_.back();
+            freeEntries_.pop_back();
+        }
+        cacheIndex_.insert(offset, slot);
+        there = &entries_[slot];
+        there->slot = slot;
+    } else {
+        cacheBytes_ -= there->bytes;
+        unlinkUse(*there);
     }
+    Cached& c = *there;
     c.node = std::move(node);
     c.format = format;
     c.offset = offset;
@@ -576,16 +588,19 @@ File::Cached& File::enter(std::uint32_t offset, NodePtr node, const KeyFormat& f
     return c;
 }
 
-void File::forget(CacheMap::iterator it)
+void File::forget(Cached& c)
 {
-    Cached& c = it->second;
     cacheBytes_ -= c.bytes;
     unlinkUse(c);
     // Only a node nobody holds may be used again.
     constexpr std::size_t kMaxSpare = 256;
     if (c.node.use_count() == 1 && spare_.size() < kMaxSpare)
         spare_.push_back(std::move(c.node));
-    cache_.erase(it);
+    c.node.reset();
+    c.dirty = false;
+    c.bytes = 0;
+    cacheIndex_.erase(c.offset);
+    freeEntries_.push_back(c.slot);
 }
 
 void File::unlinkUse(Cached& c)
@@ -622,22 +637,21 @@ void File::touch(Cached& c)
 
 void File::markDirty(const NodePtr& n, const KeyFormat& format)
 {
-    auto it = cache_.find(n->offset);
-    if (it == cache_.end() || it->second.node != n) {
+    Cached* found = cached(n->offset);
+    if (!found || found->node != n) {
         // Held nodes are never evicted, so this only follows dropCache():
         // keep the node so that the change is written all the same.
-        enter(n->offset, n, format);
-        it = cache_.find(n->offset);
+        found = &enter(n->offset, n, format);
     }
-    Cached& c = it->second;
+    Cached& c = *found;
     if (!c.dirty) {
         // Offsets of nodes written since stay listed; the list is pruned
         // before it outgrows the cache.
-        if (dirty_.size() > 2 * cache_.size() + 64)
+        if (dirty_.size() > 2 * cacheIndex_.size() + 64)
             dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
                              [this](std::uint32_t o) {
-                                 auto d = cache_.find(o);
-                                 return d == cache_.end() || !d->second.dirty;
+                                 const Cached* d = cached(o);
+                                 return !d || !d->dirty;
                              }),
                 dirty_.end());
         dirty_.push_back(n->offset);
@@ -657,10 +671,10 @@ IndexStatus File::relink(std::uint32_t offset, const KeyFormat& format, Side sid
     const auto broken = [&]() {
         return fail(IndexStatus::error(IndexErrc::corrupt, "broken sibling links at " + std::to_string(offset)));
     };
-    if (auto it = cache_.find(offset); it != cache_.end()) {
-        if (it->second.format.length != format.length || it->second.format.collated != format.collated)
+    if (Cached* c = cached(offset)) {
+        if (c->format.length != format.length || c->format.collated != format.collated)
             return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
-        const NodePtr n = it->second.node;
+        const NodePtr n = c->node;
         std::uint32_t& link = side == Side::left ? n->left : n->right;
         if (link != was)
             return broken();
@@ -689,8 +703,8 @@ IndexStatus File::freeNode(std::uint32_t offset)
     IndexStatus s = requireWritable();
     if (!s.ok())
         return s;
-    if (auto it = cache_.find(offset); it != cache_.end())
-        forget(it);
+    if (Cached* c = cached(offset))
+        forget(*c);
     held_.erase(offset);
     freePages_.push_back(offset);
     freeListChanged_ = true;
@@ -724,7 +738,9 @@ IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, st
 
 void File::dropCache()
 {
-    cache_.clear();
+    cacheIndex_.clear();
+    entries_.clear();
+    freeEntries_.clear();
     newest_ = oldest_ = nullptr;
     cacheBytes_ = 0;
 }
@@ -777,43 +793,120 @@ IndexStatus File::writeHeld()
     return {};
 }
 
-void File::HeldPages::put(std::uint32_t offset, const std::uint8_t* page)
+std::uint32_t* File::OffsetMap::find(std::uint32_t offset)
 {
-    auto [it, added] = index_.try_emplace(offset, 0);
-    if (added) {
-        if (freeSlots_.empty()) {
-            it->second = static_cast<std::uint32_t>(pages_.size());
-            pages_.emplace_back();
-        } else {
-            it->second = freeSlots_.back();
-            freeSlots_.pop_back();
+    if (size_ == 0)
+        return nullptr;
+    for (std::size_t i = home(offset);; i = (i + 1) & (keys_.size() - 1)) {
+        if (keys_[i] == offset)
+            return &values_[i];
+        if (keys_[i] == kEmpty)
+            return nullptr;
+    }
+}
+
+void File::OffsetMap::insert(std::uint32_t offset, std::uint32_t value)
+{
+    if ((size_ + 1) * 2 > keys_.size())
+        grow();
+    std::size_t i = home(offset);
+    while (keys_[i] != kEmpty)
+        i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = offset;
+    values_[i] = value;
+    ++size_;
+}
+
+void File::OffsetMap::erase(std::uint32_t offset)
+{
+    if (size_ == 0)
+        return;
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t i = home(offset);
+    while (keys_[i] != offset) {
+        if (keys_[i] == kEmpty)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Close the gap: move back every later entry of the run that may sit
+    // at i (its home is not strictly between i and where it stands).
+    for (std::size_t j = (i + 1) & mask; keys_[j] != kEmpty; j = (j + 1) & mask) {
+        const std::size_t h = home(keys_[j]);
+        if (((j - h) & mask) >= ((j - i) & mask)) {
+            keys_[i] = keys_[j];
+            values_[i] = values_[j];
+            i = j;
         }
     }
-    std::memcpy(pages_[it->second].data(), page, kPageSize);
+    keys_[i] = kEmpty;
+    --size_;
+}
+
+void File::OffsetMap::grow()
+{
+    std::vector<std::uint32_t> keys, values;
+    keys.swap(keys_);
+    values.swap(values_);
+    const std::size_t capacity = std::max<std::size_t>(64, keys.size() * 2);
+    unsigned bits = 0;
+    while ((std::size_t { 1 } << bits) < capacity)
+        ++bits;
+    shift_ = 32 - bits;
+    keys_.assign(capacity, kEmpty);
+    values_.assign(capacity, 0);
+    size_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != kEmpty)
+            insert(keys[i], values[i]);
+}
+
+void File::OffsetMap::clear()
+{
+    std::vector<std::uint32_t>().swap(keys_);
+    std::vector<std::uint32_t>().swap(values_);
+    size_ = 0;
+}
+
+void File::HeldPages::put(std::uint32_t offset, const std::uint8_t* page)
+{
+    std::uint32_t* slot = index_.find(offset);
+    if (!slot) {
+        std::uint32_t fresh = 0;
+        if (freeSlots_.empty()) {
+            fresh = static_cast<std::uint32_t>(pages_.size());
+            pages_.emplace_back();
+        } else {
+            fresh = freeSlots_.back();
+            freeSlots_.pop_back();
+        }
+        index_.insert(offset, fresh);
+        std::memcpy(pages_[fresh].data(), page, kPageSize);
+        return;
+    }
+    std::memcpy(pages_[*slot].data(), page, kPageSize);
 }
 
 void File::HeldPages::erase(std::uint32_t offset)
 {
-    auto it = index_.find(offset);
-    if (it == index_.end())
+    const std::uint32_t* slot = index_.find(offset);
+    if (!slot)
         return;
-    freeSlots_.push_back(it->second);
-    index_.erase(it);
+    freeSlots_.push_back(*slot);
+    index_.erase(offset);
 }
 
 std::vector<std::uint32_t> File::HeldPages::offsets() const
 {
     std::vector<std::uint32_t> out;
     out.reserve(index_.size());
-    for (const auto& [offset, slot] : index_)
-        out.push_back(offset);
+    index_.forEach([&](std::uint32_t offset, std::uint32_t) { out.push_back(offset); });
     std::sort(out.begin(), out.end());
     return out;
 }
 
 void File::HeldPages::clear()
 {
-    std::unordered_map<std::uint32_t, std::uint32_t>().swap(index_);
+    index_.clear();
     std::vector<std::array<std::uint8_t, kPageSize>>().swap(pages_);
     std::vector<std::uint32_t>().swap(freeSlots_);
 }
@@ -833,7 +926,7 @@ IndexStatus File::evictIfNeeded()
                     if (!s.ok())
                         return s;
                 }
-                forget(cache_.find(c->offset));
+                forget(*c);
             }
             c = newer;
         }
@@ -868,10 +961,10 @@ IndexStatus File::writeOut()
     std::sort(dirty_.begin(), dirty_.end());
     dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
     for (std::uint32_t offset : dirty_) {
-        auto it = cache_.find(offset);
-        if (it == cache_.end() || !it->second.dirty)
+        Cached* c = cached(offset);
+        if (!c || !c->dirty)
             continue; // packed when it left the cache, or freed
-        IndexStatus s = writeNode(it->second);
+        IndexStatus s = writeNode(*c);
         if (!s.ok())
             return s;
     }

@@ -44,10 +44,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace dbf::cdx {
@@ -173,22 +173,52 @@ private:
         NodePtr node;
         KeyFormat format;
         std::uint32_t offset = 0;
+        std::uint32_t slot = 0; // its place in entries_
         bool dirty = false;
         std::size_t bytes = 0;
         // The use order: a list from the newest to the oldest entry.
         Cached* newer = nullptr;
         Cached* older = nullptr;
     };
-    using CacheMap = std::unordered_map<std::uint32_t, Cached>;
+    // Page offsets to small numbers, in one flat table (open addressing):
+    // a lookup is mostly one memory access and an entry costs no allocation.
+    class OffsetMap {
+    public:
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        // The number kept for offset, or null.
+        std::uint32_t* find(std::uint32_t offset);
+        // Keeps value for offset (which must not be there yet).
+        void insert(std::uint32_t offset, std::uint32_t value);
+        void erase(std::uint32_t offset);
+        void clear();
+        template <typename F> void forEach(F f) const
+        {
+            for (std::size_t i = 0; i < keys_.size(); ++i)
+                if (keys_[i] != kEmpty)
+                    f(keys_[i], values_[i]);
+        }
+
+    private:
+        static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu; // never a page offset
+        std::size_t home(std::uint32_t offset) const
+        {
+            return static_cast<std::size_t>(((offset >> 9) * 0x9E3779B1u) >> shift_) & (keys_.size() - 1);
+        }
+        void grow();
+        std::vector<std::uint32_t> keys_, values_;
+        std::size_t size_ = 0;
+        unsigned shift_ = 0;
+    };
     // Changed page images not yet written, by offset.
     class HeldPages {
     public:
         bool empty() const { return index_.empty(); }
         std::size_t size() const { return index_.size(); }
-        const std::uint8_t* find(std::uint32_t offset) const
+        const std::uint8_t* find(std::uint32_t offset)
         {
-            auto it = index_.find(offset);
-            return it == index_.end() ? nullptr : pages_[it->second].data();
+            const std::uint32_t* slot = index_.find(offset);
+            return slot ? pages_[*slot].data() : nullptr;
         }
         // Room for count pages: taken from the system only as pages come,
         // and never moved while the count holds.
@@ -201,7 +231,7 @@ private:
         void clear();
 
     private:
-        std::unordered_map<std::uint32_t, std::uint32_t> index_; // offset -> slot in pages_
+        OffsetMap index_; // offset -> slot in pages_
         std::vector<std::array<std::uint8_t, kPageSize>> pages_;
         std::vector<std::uint32_t> freeSlots_;
     };
@@ -228,8 +258,13 @@ private:
     static std::size_t footprint(const Node& node);
     std::size_t heldBudget() const { return std::max<std::size_t>(options_.heldBytes, 64 * 1024); }
     // The decoded cache's entries and use order.
+    Cached* cached(std::uint32_t offset)
+    {
+        const std::uint32_t* slot = cacheIndex_.find(offset);
+        return slot ? &entries_[*slot] : nullptr;
+    }
     Cached& enter(std::uint32_t offset, NodePtr node, const KeyFormat& format);
-    void forget(CacheMap::iterator it);
+    void forget(Cached& c);
     void touch(Cached& c);
     void unlinkUse(Cached& c);
     void linkNewest(Cached& c);
@@ -242,7 +277,9 @@ private:
     FileOptions options_;
     std::uint64_t size_ = 0;
     IndexStatus failure_;
-    CacheMap cache_;
+    OffsetMap cacheIndex_;                 // offset -> slot in entries_
+    std::deque<Cached> entries_;           // the decoded cache (entries never move)
+    std::vector<std::uint32_t> freeEntries_;
     Cached* newest_ = nullptr;
     Cached* oldest_ = nullptr;
     std::vector<NodePtr> spare_;           // dropped nodes whose memory is used again
