@@ -688,7 +688,7 @@ IndexStatus File::relink(std::uint32_t offset, const KeyFormat& format, Side sid
         return s;
     // The whole node is checked, as a read would, before its page is kept
     // changed: a damaged node is reported, never written back.
-    s = decodeNode(page.data(), offset, format, size_, scratch_);
+    s = checkNode(page.data(), offset, format, size_, scratch_);
     if (!s.ok())
         return fail(s);
     if ((side == Side::left ? scratch_.left : scratch_.right) != was)
@@ -757,7 +757,7 @@ IndexStatus File::writeNode(Cached& c)
 
 void File::holdPage(std::uint32_t offset, const std::uint8_t* page)
 {
-    if (held_.empty())
+    if (held_.empty() && held_.capacity() == 0)
         held_.reserve(heldBudget() / kPageSize + 1024);
     held_.put(offset, page);
     // The store's copy, if any, is the disk's: bring it up to date.
@@ -765,7 +765,7 @@ void File::holdPage(std::uint32_t offset, const std::uint8_t* page)
         options_.pages->refresh(id_, offset, page);
 }
 
-IndexStatus File::writeHeld()
+IndexStatus File::writeHeld(bool release)
 {
     if (held_.empty())
         return {};
@@ -789,7 +789,7 @@ IndexStatus File::writeHeld()
         const std::uint8_t* page = held_.find(offsets[i]);
         run.insert(run.end(), page, page + kPageSize);
     }
-    held_.clear();
+    held_.clear(release);
     return {};
 }
 
@@ -860,6 +860,12 @@ void File::OffsetMap::grow()
             insert(keys[i], values[i]);
 }
 
+void File::OffsetMap::reset()
+{
+    std::fill(keys_.begin(), keys_.end(), kEmpty);
+    size_ = 0;
+}
+
 void File::OffsetMap::clear()
 {
     std::vector<std::uint32_t>().swap(keys_);
@@ -904,11 +910,17 @@ std::vector<std::uint32_t> File::HeldPages::offsets() const
     return out;
 }
 
-void File::HeldPages::clear()
+void File::HeldPages::clear(bool release)
 {
-    index_.clear();
-    std::vector<std::array<std::uint8_t, kPageSize>>().swap(pages_);
-    std::vector<std::uint32_t>().swap(freeSlots_);
+    freeSlots_.clear();
+    if (release) {
+        index_.clear();
+        std::vector<std::array<std::uint8_t, kPageSize>>().swap(pages_);
+        std::vector<std::uint32_t>().swap(freeSlots_);
+    } else {
+        index_.reset();
+        pages_.clear(); // keeps its memory (no fresh pages to fault in)
+    }
 }
 
 IndexStatus File::evictIfNeeded()
@@ -954,7 +966,7 @@ IndexStatus File::flush()
     return writeOut();
 }
 
-IndexStatus File::writeOut()
+IndexStatus File::writeOut(bool release)
 {
     if (!failure_.ok())
         return failure_;
@@ -969,7 +981,7 @@ IndexStatus File::writeOut()
             return s;
     }
     dirty_.clear();
-    IndexStatus held = writeHeld();
+    IndexStatus held = writeHeld(release);
     if (!held.ok())
         return held;
     if (freeListChanged_) {
@@ -1034,7 +1046,7 @@ IndexStatus File::close()
         return failure_;
     if (!failure_.ok())
         return failure_;
-    IndexStatus s = writeOut();
+    IndexStatus s = writeOut(true);
     if (!s.ok())
         return s;
     if (unsynced_ || marked_) {

@@ -191,6 +191,8 @@ private:
         // Keeps value for offset (which must not be there yet).
         void insert(std::uint32_t offset, std::uint32_t value);
         void erase(std::uint32_t offset);
+        // Empties the table, keeping (reset) or freeing (clear) its memory.
+        void reset();
         void clear();
         template <typename F> void forEach(F f) const
         {
@@ -223,12 +225,13 @@ private:
         // Room for count pages: taken from the system only as pages come,
         // and never moved while the count holds.
         void reserve(std::size_t count) { pages_.reserve(count); }
+        std::size_t capacity() const { return pages_.capacity(); }
         void put(std::uint32_t offset, const std::uint8_t* page);
         void erase(std::uint32_t offset);
         // The offsets held, in file order.
         std::vector<std::uint32_t> offsets() const;
-        // Lets every page go, memory included.
-        void clear();
+        // Lets every page go; release gives their memory back too.
+        void clear(bool release);
 
     private:
         OffsetMap index_; // offset -> slot in pages_
@@ -246,10 +249,11 @@ private:
     // Packs a changed node into its page image and holds it (written later).
     IndexStatus writeNode(Cached& entry);
     void holdPage(std::uint32_t offset, const std::uint8_t* page);
-    // Writes the held pages in file order and lets them go.
-    IndexStatus writeHeld();
+    // Writes the held pages in file order and lets them go (release: their
+    // memory too, as at close).
+    IndexStatus writeHeld(bool release = false);
     // Writes every pending change (nodes, held pages, free list, headers).
-    IndexStatus writeOut();
+    IndexStatus writeOut(bool release = false);
     IndexStatus markChanging();
     IndexStatus sync();
     IndexStatus loadFreeList();

@@ -191,7 +191,11 @@ void toRawForm(const KeyFormat& f, const std::uint8_t* sortForm, std::uint8_t* o
         std::memcpy(out, sortForm, f.length);
 }
 
-IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n)
+namespace {
+
+// decodeNode, and checkNode when withKeys is false (every check, no key
+// built).
+IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n, bool withKeys)
 {
     // Built only when something is wrong: decoding is on every cache miss.
     const auto where = [offset]() { return "node at " + std::to_string(offset) + ": "; };
@@ -212,17 +216,22 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
     if (!n.leaf()) {
         if (count == 0 || count > interiorCapacity(f.length))
             return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
-        n.keys.reserve((count + 1) * kl); // room for an entry more, without moving
-        n.keys.resize(count * kl);
-        n.recnos.resize(count);
-        n.children.resize(count);
+        if (withKeys) {
+            n.keys.reserve((count + 1) * kl); // room for an entry more, without moving
+            n.keys.resize(count * kl);
+            n.recnos.resize(count);
+            n.children.resize(count);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
-            toSortForm(f, e, n.keys.data() + i * kl);
-            n.recnos[i] = getU32BE(e + kl);
-            n.children[i] = getU32BE(e + kl + 4);
-            if (!validPage(n.children[i], fileSize) || n.children[i] == offset)
+            const std::uint32_t child = getU32BE(e + kl + 4);
+            if (!validPage(child, fileSize) || child == offset)
                 return corrupt(where() + "child pointer outside the file");
+            if (withKeys) {
+                toSortForm(f, e, n.keys.data() + i * kl);
+                n.recnos[i] = getU32BE(e + kl);
+                n.children[i] = child;
+            }
         }
         return {};
     }
@@ -238,9 +247,11 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
         return corrupt(where() + "bad leaf entry layout");
     if (count * bytes > kLeafSpace)
         return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
-    n.keys.reserve((count + 1) * kl); // room for an entry more, without moving
-    n.keys.resize(count * kl);
-    n.recnos.resize(count);
+    if (withKeys) {
+        n.keys.reserve((count + 1) * kl); // room for an entry more, without moving
+        n.keys.resize(count * kl);
+        n.recnos.resize(count);
+    }
     std::uint32_t maxRecno = 0;
     std::size_t storedTotal = 0;
     // Keys are rebuilt in sort form directly: the shared beginning comes
@@ -263,6 +274,10 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
         if (keyEnd < entriesEnd + stored)
             return corrupt(where() + "key bytes overlap the entries");
         keyEnd -= stored;
+        maxRecno = std::max(maxRecno, recno);
+        storedTotal += stored;
+        if (!withKeys)
+            continue;
         std::uint8_t* out = n.keys.data() + i * kl;
         if (dup > 0)
             std::memcpy(out, out - kl, dup);
@@ -272,20 +287,30 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
             std::memcpy(out + dup, p + keyEnd, stored);
         std::memset(out + dup + stored, fillSort, trail);
         n.recnos[i] = recno;
-        maxRecno = std::max(maxRecno, recno);
-        storedTotal += stored;
     }
     // The page's own size bounds what the entries need when it is packed as
     // this engine packs (its keys share no more than they have in common and
     // drop no more than their fill); kept so that an insert need not go over
     // the keys again.
     const LeafLayout ours = leafLayout(f.length, maxRecno);
-    if (ours.bytes == bytes && ours.recBits == recBits && ours.dupBits == dupBits && ours.trailBits == trailBits
+    if (withKeys && ours.bytes == bytes && ours.recBits == recBits && ours.dupBits == dupBits && ours.trailBits == trailBits
         && dupMask == (1u << dupBits) - 1 && trailMask == (1u << trailBits) - 1) {
         n.packedBytes = count * bytes + storedTotal;
         n.maxRecno = maxRecno;
     }
     return {};
+}
+
+} // namespace
+
+IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n)
+{
+    return decode(p, offset, f, fileSize, n, true);
+}
+
+IndexStatus checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& outline)
+{
+    return decode(p, offset, f, fileSize, outline, false);
 }
 
 std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& f, const LeafLayout& l)

@@ -153,6 +153,10 @@ LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
 // pointers that are not pages inside fileSize.
 IndexStatus decodeNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
     std::uint64_t fileSize, Node& out);
+// Makes every check of decodeNode without building the keys: outline gets
+// the node's offset, attributes and sibling pointers, and no entries.
+IndexStatus checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
+    std::uint64_t fileSize, Node& outline);
 
 // Bytes that a leaf holding these entries needs (entries and stored keys);
 // it fits a page when the result is at most kLeafSpace.
