@@ -706,6 +706,10 @@ IndexStatus File::freeNode(std::uint32_t offset)
     if (Cached* c = cached(offset))
         forget(*c);
     held_.erase(offset);
+    // The store keeps only what the disk holds or what is held to be
+    // written: the page's last contents are void now.
+    if (options_.pages)
+        options_.pages->refresh(id_, offset, nullptr);
     freePages_.push_back(offset);
     freeListChanged_ = true;
     return {};
@@ -770,12 +774,30 @@ IndexStatus File::writeHeld(bool release)
     if (held_.empty())
         return {};
     const std::vector<std::uint32_t> offsets = held_.offsets();
-    // Neighbouring pages go out in one call, up to 256 KB each.
+    // Neighbouring pages go out in one call, up to 256 KB each. A short gap
+    // between two held pages is filled with the pages in between as the
+    // store has them (the disk's own bytes: a freed page leaves the store),
+    // so that a call writes a few more bytes instead of being split in two.
     constexpr std::size_t kMaxRun = 256u << 10;
+    constexpr std::uint32_t kMaxGap = 8 * kPageSize;
     std::vector<std::uint8_t> run;
+    run.reserve(kMaxRun + kMaxGap + kPageSize);
     std::uint32_t runStart = 0;
     for (std::size_t i = 0; i <= offsets.size(); ++i) {
-        const bool joins = i < offsets.size() && !run.empty() && offsets[i] == runStart + run.size() && run.size() < kMaxRun;
+        bool joins = false;
+        if (i < offsets.size() && !run.empty() && run.size() < kMaxRun) {
+            const std::uint64_t end = runStart + static_cast<std::uint64_t>(run.size());
+            joins = offsets[i] == end;
+            if (!joins && options_.pages && offsets[i] > end && offsets[i] - end <= kMaxGap) {
+                const std::size_t before = run.size();
+                run.resize(before + (offsets[i] - end));
+                joins = true;
+                for (std::size_t at = before; joins && at < run.size(); at += kPageSize)
+                    joins = options_.pages->find(id_, runStart + static_cast<std::uint32_t>(at), run.data() + at);
+                if (!joins)
+                    run.resize(before);
+            }
+        }
         if (!run.empty() && !joins) {
             IndexStatus s = writePage(runStart, run.data(), run.size());
             if (!s.ok())
