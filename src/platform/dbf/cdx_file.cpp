@@ -318,13 +318,29 @@ std::size_t File::footprint(const Node& n)
 
 IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
 {
+    IndexResult<Cached*> c = lookup(offset, format);
+    if (!c.ok())
+        return c.status();
+    return c.value()->node;
+}
+
+IndexResult<const Node*> File::peek(std::uint32_t offset, const KeyFormat& format)
+{
+    IndexResult<Cached*> c = lookup(offset, format);
+    if (!c.ok())
+        return c.status();
+    return static_cast<const Node*>(c.value()->node.get());
+}
+
+IndexResult<File::Cached*> File::lookup(std::uint32_t offset, const KeyFormat& format)
+{
     if (!failure_.ok())
         return failure_;
     if (Cached* c = cached(offset)) {
         if (c->format.length != format.length || c->format.collated != format.collated)
             return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
         touch(*c);
-        return c->node;
+        return c;
     }
     std::array<std::uint8_t, kPageSize> page;
     IndexStatus s = readNodePage(offset, page.data());
@@ -337,8 +353,7 @@ IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
     s = decodeNode(page.data(), offset, format, size_, *n);
     if (!s.ok())
         return fail(s);
-    enter(offset, n, format);
-    return n;
+    return &enter(offset, std::move(n), format);
 }
 
 IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat& format)

@@ -108,6 +108,9 @@ public:
     // The pointer stays valid as long as it is held; while it is held the
     // node stays in the cache, so changes made through it are not lost.
     IndexResult<NodePtr> node(std::uint32_t offset, const KeyFormat& format);
+    // The same node, not held: the pointer is good only until the next call
+    // on this File (a lookup that only reads costs no reference count).
+    IndexResult<const Node*> peek(std::uint32_t offset, const KeyFormat& format);
     // Only the attributes and key count of the node at offset (cheap: no
     // decoding). Fails with corrupt when the count cannot fit the node.
     struct NodeInfo {
@@ -262,6 +265,7 @@ private:
     static std::size_t footprint(const Node& node);
     std::size_t heldBudget() const { return std::max<std::size_t>(options_.heldBytes, 64 * 1024); }
     // The decoded cache's entries and use order.
+    IndexResult<Cached*> lookup(std::uint32_t offset, const KeyFormat& format);
     Cached* cached(std::uint32_t offset)
     {
         const std::uint32_t* slot = cacheIndex_.find(offset);

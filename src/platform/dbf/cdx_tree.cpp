@@ -194,12 +194,28 @@ IndexStatus Tree::last(Cursor& c) { return edge(c, true); }
 
 IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_t recno, Cursor& c)
 {
-    std::vector<Step> path;
-    NodePtr leaf;
-    IndexStatus s = descend(key, length, recno, path, leaf);
-    if (!s.ok())
-        return s;
-    return stepRight(c, leaf, lowerBound(*leaf, key, length, recno));
+    // A lookup keeps no path: the interior nodes are only read on the way.
+    IndexResult<const Node*> n = file_.peek(header_.root, format_);
+    if (!n.ok())
+        return n.status();
+    for (std::size_t depth = 0; !n.value()->leaf(); ++depth) {
+        if (depth >= kMaxDepth)
+            return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        const Node& node = *n.value();
+        std::size_t i = lowerBound(node, key, length, recno);
+        if (i == node.count())
+            i = node.count() - 1;
+        const std::uint32_t child = node.children[i];
+        if (child == node.offset)
+            return corrupt("node loop at " + std::to_string(child));
+        n = file_.peek(child, format_);
+        if (!n.ok())
+            return n.status();
+    }
+    IndexResult<NodePtr> leaf = load(n.value()->offset);
+    if (!leaf.ok())
+        return leaf.status();
+    return stepRight(c, leaf.value(), lowerBound(*leaf.value(), key, length, recno));
 }
 
 IndexStatus Tree::refresh(Cursor& c, bool& found)
