@@ -559,7 +559,13 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     if (!file_.failure().ok())
         return file_.failure();
     ++stamp_;
-    std::vector<Step> path;
+    // The path's memory is used again from one change to the next; the
+    // nodes on it are let go when the change is over.
+    struct Lease {
+        std::vector<Step>& path;
+        ~Lease() { path.clear(); }
+    } lease { path_ };
+    std::vector<Step>& path = path_;
     NodePtr leaf;
     IndexStatus s = descend(key, format_.length, recno, path, leaf);
     if (!s.ok())
@@ -800,7 +806,13 @@ IndexStatus Tree::erase(const std::uint8_t* key, std::uint32_t recno)
     if (!file_.failure().ok())
         return file_.failure();
     ++stamp_;
-    std::vector<Step> path;
+    // The path's memory is used again from one change to the next; the
+    // nodes on it are let go when the change is over.
+    struct Lease {
+        std::vector<Step>& path;
+        ~Lease() { path.clear(); }
+    } lease { path_ };
+    std::vector<Step>& path = path_;
     NodePtr leaf;
     IndexStatus s = descend(key, format_.length, recno, path, leaf);
     if (!s.ok())

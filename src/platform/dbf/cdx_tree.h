@@ -169,6 +169,7 @@ private:
     Header header_;
     std::uint64_t stamp_ = 1;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
+    std::vector<Step> path_; // the path of the insert or erase under way
 };
 
 } // namespace dbf::cdx
