@@ -916,17 +916,18 @@ void File::HeldPages::put(std::uint32_t offset, const std::uint8_t* page)
     if (!slot) {
         std::uint32_t fresh = 0;
         if (freeSlots_.empty()) {
-            fresh = static_cast<std::uint32_t>(pages_.size());
-            pages_.emplace_back();
+            if (used_ == capacity_)
+                reserve(std::max<std::size_t>(64, capacity_ * 2));
+            fresh = static_cast<std::uint32_t>(used_++);
         } else {
             fresh = freeSlots_.back();
             freeSlots_.pop_back();
         }
         index_.insert(offset, fresh);
-        std::memcpy(pages_[fresh].data(), page, kPageSize);
+        std::memcpy(pages_.get() + std::size_t { fresh } * kPageSize, page, kPageSize);
         return;
     }
-    std::memcpy(pages_[*slot].data(), page, kPageSize);
+    std::memcpy(pages_.get() + std::size_t { *slot } * kPageSize, page, kPageSize);
 }
 
 void File::HeldPages::erase(std::uint32_t offset)
@@ -947,16 +948,30 @@ std::vector<std::uint32_t> File::HeldPages::offsets() const
     return out;
 }
 
+void File::HeldPages::reserve(std::size_t count)
+{
+    if (count <= capacity_)
+        return;
+    // Not zero-filled: the system gives memory only as pages are written.
+    std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[count * kPageSize]);
+    if (used_ > 0)
+        std::memcpy(more.get(), pages_.get(), used_ * kPageSize);
+    pages_ = std::move(more);
+    capacity_ = count;
+}
+
 void File::HeldPages::clear(bool release)
 {
+    used_ = 0;
     freeSlots_.clear();
     if (release) {
         index_.clear();
-        std::vector<std::array<std::uint8_t, kPageSize>>().swap(pages_);
+        pages_.reset();
+        capacity_ = 0;
         std::vector<std::uint32_t>().swap(freeSlots_);
     } else {
         index_.reset();
-        pages_.clear(); // keeps its memory (no fresh pages to fault in)
+        // The memory stays: the next pages need no fresh memory faulted in.
     }
 }
 

@@ -223,12 +223,12 @@ private:
         const std::uint8_t* find(std::uint32_t offset)
         {
             const std::uint32_t* slot = index_.find(offset);
-            return slot ? pages_[*slot].data() : nullptr;
+            return slot ? pages_.get() + std::size_t { *slot } * kPageSize : nullptr;
         }
         // Room for count pages: taken from the system only as pages come,
         // and never moved while the count holds.
-        void reserve(std::size_t count) { pages_.reserve(count); }
-        std::size_t capacity() const { return pages_.capacity(); }
+        void reserve(std::size_t count);
+        std::size_t capacity() const { return capacity_; }
         void put(std::uint32_t offset, const std::uint8_t* page);
         void erase(std::uint32_t offset);
         // The offsets held, in file order.
@@ -238,7 +238,8 @@ private:
 
     private:
         OffsetMap index_; // offset -> slot in pages_
-        std::vector<std::array<std::uint8_t, kPageSize>> pages_;
+        std::unique_ptr<std::uint8_t[]> pages_; // capacity_ pages, used_ of them in use or free
+        std::size_t capacity_ = 0, used_ = 0;
         std::vector<std::uint32_t> freeSlots_;
     };
 
