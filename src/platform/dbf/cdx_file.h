@@ -67,7 +67,7 @@ struct FileOptions {
     Durability durability = Durability::onClose;
     // Changed pages pushed out of the decoded cache and kept in memory until
     // they are written, in bytes (about).
-    std::size_t heldBytes = 16u << 20;
+    std::size_t heldBytes = 8u << 20;
 };
 
 // Where the "being changed" mark stands in the first header (a reserved
