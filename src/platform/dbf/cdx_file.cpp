@@ -332,6 +332,18 @@ IndexResult<const Node*> File::peek(std::uint32_t offset, const KeyFormat& forma
     return static_cast<const Node*>(c.value()->node.get());
 }
 
+IndexResult<bool> File::rawPage(std::uint32_t offset, std::uint8_t* page)
+{
+    if (!failure_.ok())
+        return failure_;
+    if (cached(offset))
+        return false;
+    IndexStatus s = readNodePage(offset, page);
+    if (!s.ok())
+        return s;
+    return true;
+}
+
 IndexResult<File::Cached*> File::lookup(std::uint32_t offset, const KeyFormat& format)
 {
     if (!failure_.ok())

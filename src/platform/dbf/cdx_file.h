@@ -111,6 +111,11 @@ public:
     // The same node, not held: the pointer is good only until the next call
     // on this File (a lookup that only reads costs no reference count).
     IndexResult<const Node*> peek(std::uint32_t offset, const KeyFormat& format);
+    // For a lookup that need not decode the node: when the node at offset is
+    // not in the decoded cache, copies its page (as it now stands) into
+    // page and returns true; returns false when it is (use node()). Fails
+    // like node() for a page outside the file.
+    IndexResult<bool> rawPage(std::uint32_t offset, std::uint8_t* page);
     // Only the attributes and key count of the node at offset (cheap: no
     // decoding). Fails with corrupt when the count cannot fit the node.
     struct NodeInfo {

@@ -313,6 +313,45 @@ IndexStatus checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyForm
     return decode(p, offset, f, fileSize, outline, false);
 }
 
+std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::size_t length,
+    std::uint32_t recno, std::uint8_t* out, std::uint32_t& outRecno)
+{
+    const std::size_t count = getU16(p + 2);
+    const std::uint32_t recMask = getU32(p + kLeafRecMask);
+    const std::uint32_t dupMask = p[kLeafDupMask];
+    const std::uint32_t trailMask = p[kLeafTrailMask];
+    const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits];
+    const std::size_t bytes = p[kLeafBytes];
+    const std::size_t kl = f.length;
+    const std::uint8_t fillSort = f.collated ? collationWeight(f.fill) : f.fill;
+    std::size_t keyEnd = kPageSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = p + kLeafDataStart + i * bytes;
+        std::uint64_t v = 0;
+        for (std::size_t k = 0; k < bytes; ++k)
+            v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
+        const std::uint32_t r = static_cast<std::uint32_t>(v & recMask);
+        const std::size_t dup = static_cast<std::size_t>((v >> recBits) & dupMask);
+        const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & trailMask);
+        const std::size_t stored = kl - dup - trail;
+        keyEnd -= stored;
+        // out still holds the previous key: its first dup bytes are shared.
+        if (f.collated)
+            toCollationWeights(p + keyEnd, stored, out + dup);
+        else
+            std::memcpy(out + dup, p + keyEnd, stored);
+        std::memset(out + dup + stored, fillSort, trail);
+        int c = std::memcmp(out, key, length);
+        if (c == 0)
+            c = length < kl ? (recno == 0 ? 0 : -1) : (r < recno ? -1 : (r > recno ? 1 : 0));
+        if (c >= 0) {
+            outRecno = r;
+            return i;
+        }
+    }
+    return count;
+}
+
 std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& f, const LeafLayout& l)
 {
     const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;

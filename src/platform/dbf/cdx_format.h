@@ -158,6 +158,15 @@ IndexStatus decodeNode(const std::uint8_t* page, std::uint32_t offset, const Key
 IndexStatus checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
     std::uint64_t fileSize, Node& outline);
 
+// Finds in a leaf's page the first entry at or after (key[0..length),
+// recno), compared as Tree::seek compares, building the keys only up to it:
+// a lookup then costs no decoding of the whole leaf. Returns the entry's
+// index (the key count when there is none) and, for an entry, its key in
+// sort form (outKey, format.length bytes) and record number.
+// REQUIRES: the page passed checkNode() as a leaf of this format.
+std::size_t searchLeafPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::size_t length,
+    std::uint32_t recno, std::uint8_t* outKey, std::uint32_t& outRecno);
+
 // Bytes that a leaf holding these entries needs (entries and stored keys);
 // it fits a page when the result is at most kLeafSpace.
 std::size_t leafBytes(const Node& node, const KeyFormat& format);

@@ -194,25 +194,48 @@ IndexStatus Tree::last(Cursor& c) { return edge(c, true); }
 
 IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_t recno, Cursor& c)
 {
-    // A lookup keeps no path: the interior nodes are only read on the way.
-    IndexResult<const Node*> n = file_.peek(header_.root, format_);
-    if (!n.ok())
-        return n.status();
-    for (std::size_t depth = 0; !n.value()->leaf(); ++depth) {
+    // A lookup keeps no path: the interior nodes are only read on the way,
+    // and a leaf not decoded already is searched in its page, up to the
+    // entry sought (the cursor decodes it if it moves on).
+    std::uint32_t offset = header_.root;
+    std::array<std::uint8_t, kPageSize> page;
+    for (std::size_t depth = 0;; ++depth) {
         if (depth >= kMaxDepth)
             return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        IndexResult<bool> raw = file_.rawPage(offset, page.data());
+        if (!raw.ok())
+            return raw.status();
+        if (raw.value() && (getU16(page.data()) & kAttrLeaf)) {
+            IndexStatus s = checkNode(page.data(), offset, format_, file_.size(), checked_);
+            if (!s.ok())
+                return file_.fail(s);
+            c.key.resize(format_.length);
+            std::uint32_t found = 0;
+            const std::size_t j = searchLeafPage(page.data(), format_, key, length, recno, c.key.data(), found);
+            if (j < getU16(page.data() + 2)) {
+                c.leaf = offset;
+                c.index = static_cast<std::uint32_t>(j);
+                c.stamp = stamp_;
+                c.recno = found;
+                c.node.reset();
+                return {};
+            }
+            break; // beyond this leaf: step on from it, decoded
+        }
+        IndexResult<const Node*> n = file_.peek(offset, format_);
+        if (!n.ok())
+            return n.status();
         const Node& node = *n.value();
+        if (node.leaf())
+            break;
         std::size_t i = lowerBound(node, key, length, recno);
         if (i == node.count())
             i = node.count() - 1;
-        const std::uint32_t child = node.children[i];
-        if (child == node.offset)
-            return corrupt("node loop at " + std::to_string(child));
-        n = file_.peek(child, format_);
-        if (!n.ok())
-            return n.status();
+        if (node.children[i] == node.offset)
+            return corrupt("node loop at " + std::to_string(node.offset));
+        offset = node.children[i];
     }
-    IndexResult<NodePtr> leaf = load(n.value()->offset);
+    IndexResult<NodePtr> leaf = load(offset);
     if (!leaf.ok())
         return leaf.status();
     return stepRight(c, leaf.value(), lowerBound(*leaf.value(), key, length, recno));
@@ -246,7 +269,23 @@ IndexStatus Tree::next(Cursor& c)
         if (!s.ok() || !found)
             return s; // the entry went away: the cursor already stands on the next one
     }
+    IndexStatus s = holdLeaf(c);
+    if (!s.ok())
+        return s;
     return stepRight(c, c.node, c.index + 1);
+}
+
+IndexStatus Tree::holdLeaf(Cursor& c)
+{
+    if (c.node)
+        return {};
+    IndexResult<NodePtr> leaf = load(c.leaf);
+    if (!leaf.ok())
+        return leaf.status();
+    if (!leaf.value()->leaf() || c.index >= leaf.value()->count())
+        return corrupt("entry not found where its key leads");
+    c.node = leaf.value();
+    return {};
 }
 
 IndexStatus Tree::prev(Cursor& c)
@@ -261,6 +300,9 @@ IndexStatus Tree::prev(Cursor& c)
         if (!found && !c.valid())
             return last(c); // everything after the old entry went away
     }
+    IndexStatus s = holdLeaf(c);
+    if (!s.ok())
+        return s;
     return stepLeft(c, c.node, c.index);
 }
 

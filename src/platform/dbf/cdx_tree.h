@@ -33,7 +33,7 @@ struct Cursor {
     std::uint64_t stamp = 0;
     std::vector<std::uint8_t> key;
     std::uint32_t recno = 0;
-    NodePtr node; // the leaf, while the stamp holds
+    NodePtr node; // the leaf, while the stamp holds (null until a step needs it)
 
     bool valid() const { return leaf != 0; }
 };
@@ -130,6 +130,8 @@ private:
     IndexStatus stepRight(Cursor& c, NodePtr leaf, std::size_t index);
     IndexStatus stepLeft(Cursor& c, NodePtr leaf, std::size_t index);
     IndexStatus edge(Cursor& c, bool toLast);
+    // Gives a fresh cursor its decoded leaf (a seek may leave it without).
+    IndexStatus holdLeaf(Cursor& c);
 
     // Structure changes.
     void copyEntry(Node& to, std::size_t at, const Node& from, std::size_t i) const;
@@ -170,6 +172,7 @@ private:
     std::uint64_t stamp_ = 1;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
     std::vector<Step> path_; // the path of the insert or erase under way
+    Node checked_;           // the outline of a leaf searched in its page
 };
 
 } // namespace dbf::cdx

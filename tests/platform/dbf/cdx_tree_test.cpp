@@ -234,6 +234,50 @@ TEST(Tree, ALeafKeepsItsExactPackedSizeThroughInserts)
     }
 }
 
+// A seek into a leaf that is not decoded searches the leaf's page and
+// leaves the cursor without the decoded leaf; stepping from there decodes it
+// and goes on as from any other place.
+TEST(Tree, ASeekInALeafNotYetDecodedFindsItsEntryAndStepsOn)
+{
+    for (const KeyFormat f : { KeyFormat { 12, true, ' ' }, KeyFormat { 8, false, 0 } }) {
+        SCOPED_TRACE(f.length);
+        std::mt19937 rng(99 + f.length);
+        std::set<Entry> model;
+        while (model.size() < 2000)
+            model.insert({ randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 100000) });
+        const std::vector<Entry> entries(model.begin(), model.end());
+        TreeFile tf(f, entries, 100000);
+        for (std::size_t at = 1; at + 1 < entries.size(); at += 97) {
+            tf.reopen(f); // nothing decoded
+            const Entry& e = entries[at];
+            Cursor c;
+            ASSERT_TRUE(tf.tree->seek(e.first.data(), f.length, e.second, c).ok());
+            ASSERT_TRUE(c.valid());
+            EXPECT_FALSE(c.node); // found in the page
+            EXPECT_EQ(c.key, e.first);
+            EXPECT_EQ(c.recno, e.second);
+            Cursor back = c;
+            ASSERT_TRUE(tf.tree->next(c).ok());
+            ASSERT_TRUE(c.valid());
+            EXPECT_EQ(c.recno, entries[at + 1].second);
+            ASSERT_TRUE(tf.tree->prev(back).ok());
+            ASSERT_TRUE(back.valid());
+            EXPECT_EQ(back.recno, entries[at - 1].second);
+            // A prefix: the first key that begins with it.
+            tf.reopen(f);
+            const std::size_t len = 1 + at % f.length;
+            ASSERT_TRUE(tf.tree->seek(e.first.data(), len, 0, c).ok());
+            const auto first = std::find_if(entries.begin(), entries.end(),
+                [&](const Entry& m) { return std::memcmp(m.first.data(), e.first.data(), len) >= 0; });
+            ASSERT_TRUE(c.valid());
+            EXPECT_EQ(c.recno, first->second);
+            auto rank = tf.tree->rank(c);
+            ASSERT_TRUE(rank.ok());
+            EXPECT_EQ(rank.value(), static_cast<std::uint64_t>(first - entries.begin()));
+        }
+    }
+}
+
 TEST(Tree, InsertingAnEntryTwiceAndErasingAMissingOneChangeNothing)
 {
     const KeyFormat f { 4, true, ' ' };
