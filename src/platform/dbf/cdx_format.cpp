@@ -313,34 +313,37 @@ IndexStatus checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyForm
     return decode(p, offset, f, fileSize, outline, false);
 }
 
+void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
+    std::uint32_t& recno)
+{
+    const std::size_t bytes = p[kLeafBytes];
+    const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits];
+    const std::uint8_t* e = p + kLeafDataStart + i * bytes;
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < bytes; ++k)
+        v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
+    recno = static_cast<std::uint32_t>(v & getU32(p + kLeafRecMask));
+    const std::size_t dup = static_cast<std::size_t>((v >> recBits) & p[kLeafDupMask]);
+    const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & p[kLeafTrailMask]);
+    const std::size_t stored = f.length - dup - trail;
+    keyEnd -= stored;
+    // key still holds the previous key: its first dup bytes are shared.
+    if (f.collated)
+        toCollationWeights(p + keyEnd, stored, key + dup);
+    else
+        std::memcpy(key + dup, p + keyEnd, stored);
+    std::memset(key + dup + stored, f.collated ? collationWeight(f.fill) : f.fill, trail);
+}
+
 std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::size_t length,
-    std::uint32_t recno, std::uint8_t* out, std::uint32_t& outRecno)
+    std::uint32_t recno, std::uint8_t* out, std::uint32_t& outRecno, std::size_t& keyEnd)
 {
     const std::size_t count = getU16(p + 2);
-    const std::uint32_t recMask = getU32(p + kLeafRecMask);
-    const std::uint32_t dupMask = p[kLeafDupMask];
-    const std::uint32_t trailMask = p[kLeafTrailMask];
-    const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits];
-    const std::size_t bytes = p[kLeafBytes];
     const std::size_t kl = f.length;
-    const std::uint8_t fillSort = f.collated ? collationWeight(f.fill) : f.fill;
-    std::size_t keyEnd = kPageSize;
+    keyEnd = kPageSize;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* e = p + kLeafDataStart + i * bytes;
-        std::uint64_t v = 0;
-        for (std::size_t k = 0; k < bytes; ++k)
-            v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
-        const std::uint32_t r = static_cast<std::uint32_t>(v & recMask);
-        const std::size_t dup = static_cast<std::size_t>((v >> recBits) & dupMask);
-        const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & trailMask);
-        const std::size_t stored = kl - dup - trail;
-        keyEnd -= stored;
-        // out still holds the previous key: its first dup bytes are shared.
-        if (f.collated)
-            toCollationWeights(p + keyEnd, stored, out + dup);
-        else
-            std::memcpy(out + dup, p + keyEnd, stored);
-        std::memset(out + dup + stored, fillSort, trail);
+        std::uint32_t r = 0;
+        leafPageEntry(p, f, i, out, keyEnd, r);
         int c = std::memcmp(out, key, length);
         if (c == 0)
             c = length < kl ? (recno == 0 ? 0 : -1) : (r < recno ? -1 : (r > recno ? 1 : 0));

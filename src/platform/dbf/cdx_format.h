@@ -162,10 +162,16 @@ IndexStatus checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyF
 // recno), compared as Tree::seek compares, building the keys only up to it:
 // a lookup then costs no decoding of the whole leaf. Returns the entry's
 // index (the key count when there is none) and, for an entry, its key in
-// sort form (outKey, format.length bytes) and record number.
+// sort form (outKey, format.length bytes), record number and where its
+// stored bytes begin (keyEnd, for leafPageEntry).
 // REQUIRES: the page passed checkNode() as a leaf of this format.
 std::size_t searchLeafPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::size_t length,
-    std::uint32_t recno, std::uint8_t* outKey, std::uint32_t& outRecno);
+    std::uint32_t recno, std::uint8_t* outKey, std::uint32_t& outRecno, std::size_t& keyEnd);
+// Reads entry i of such a page in a walk from its start: key holds entry
+// i - 1's key (sort form) and keyEnd where its stored bytes begin
+// (kPageSize for entry 0); both are moved on to entry i.
+void leafPageEntry(const std::uint8_t* page, const KeyFormat& format, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
+    std::uint32_t& recno);
 
 // Bytes that a leaf holding these entries needs (entries and stored keys);
 // it fits a page when the result is at most kLeafSpace.

@@ -109,6 +109,18 @@ void Tree::place(Cursor& c, const NodePtr& leaf, std::size_t index)
     c.key.assign(leaf->keys.begin() + static_cast<std::ptrdiff_t>(index * format_.length),
         leaf->keys.begin() + static_cast<std::ptrdiff_t>((index + 1) * format_.length));
     c.node = leaf;
+    c.paged = false;
+}
+
+void Tree::pagedAt(Cursor& c, std::uint32_t leaf, std::size_t index, std::size_t keyEnd, std::uint32_t recno)
+{
+    c.leaf = leaf;
+    c.index = static_cast<std::uint32_t>(index);
+    c.stamp = stamp_;
+    c.recno = recno;
+    c.node.reset();
+    c.paged = true;
+    c.keyEnd = static_cast<std::uint16_t>(keyEnd);
 }
 
 static void nowhere(Cursor& c, std::uint64_t stamp)
@@ -117,6 +129,7 @@ static void nowhere(Cursor& c, std::uint64_t stamp)
     c.index = 0;
     c.stamp = stamp;
     c.node.reset();
+    c.paged = false;
 }
 
 IndexStatus Tree::stepRight(Cursor& c, NodePtr leaf, std::size_t index)
@@ -211,13 +224,11 @@ IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_
                 return file_.fail(s);
             c.key.resize(format_.length);
             std::uint32_t found = 0;
-            const std::size_t j = searchLeafPage(page.data(), format_, key, length, recno, c.key.data(), found);
+            std::size_t keyEnd = 0;
+            const std::size_t j = searchLeafPage(page.data(), format_, key, length, recno, c.key.data(), found, keyEnd);
             if (j < getU16(page.data() + 2)) {
-                c.leaf = offset;
-                c.index = static_cast<std::uint32_t>(j);
-                c.stamp = stamp_;
-                c.recno = found;
-                c.node.reset();
+                c.page = page;
+                pagedAt(c, offset, j, keyEnd, found);
                 return {};
             }
             break; // beyond this leaf: step on from it, decoded
@@ -269,10 +280,68 @@ IndexStatus Tree::next(Cursor& c)
         if (!s.ok() || !found)
             return s; // the entry went away: the cursor already stands on the next one
     }
+    // Within a leaf, or on to the next leaf in its page when it is not
+    // decoded: a walk over a long tag decodes no leaf.
+    if (c.node && c.index + 1 >= c.node->count() && c.node->leaf())
+        return toRightLeaf(c, c.leaf, c.node->right);
+    if (!c.node && c.paged) {
+        const std::size_t count = getU16(c.page.data() + 2);
+        if (c.index + 1 < count) {
+            std::size_t keyEnd = c.keyEnd;
+            std::uint32_t recno = 0;
+            leafPageEntry(c.page.data(), format_, c.index + 1, c.key.data(), keyEnd, recno);
+            pagedAt(c, c.leaf, c.index + 1, keyEnd, recno);
+            return {};
+        }
+        return toRightLeaf(c, c.leaf, getU32(c.page.data() + 8));
+    }
     IndexStatus s = holdLeaf(c);
     if (!s.ok())
         return s;
     return stepRight(c, c.node, c.index + 1);
+}
+
+IndexStatus Tree::toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right)
+{
+    if (right == kNoPage) {
+        nowhere(c, stamp_);
+        return {};
+    }
+    std::array<std::uint8_t, kMaxKeyLength> last;
+    std::memcpy(last.data(), c.key.data(), format_.length);
+    const std::uint32_t lastRecno = c.recno;
+    std::array<std::uint8_t, kPageSize> page;
+    IndexResult<bool> raw = file_.rawPage(right, page.data());
+    if (!raw.ok())
+        return raw.status();
+    if (raw.value()) {
+        IndexStatus s = checkNode(page.data(), right, format_, file_.size(), checked_);
+        if (!s.ok())
+            return file_.fail(s);
+        if (!checked_.leaf() || checked_.left != from)
+            return corrupt("broken sibling links at " + std::to_string(right));
+        if (getU16(page.data() + 2) > 0) {
+            std::size_t keyEnd = kPageSize;
+            std::uint32_t recno = 0;
+            leafPageEntry(page.data(), format_, 0, c.key.data(), keyEnd, recno);
+            const int order = std::memcmp(c.key.data(), last.data(), format_.length);
+            if (order < 0 || (order == 0 && recno <= lastRecno))
+                return corrupt("keys out of order at " + std::to_string(right));
+            c.page = page;
+            pagedAt(c, right, 0, keyEnd, recno);
+            return {};
+        }
+    }
+    // Decoded already (or an empty leaf): step as through decoded leaves.
+    IndexResult<NodePtr> next = load(right);
+    if (!next.ok())
+        return next.status();
+    const NodePtr& r = next.value();
+    if (!r->leaf() || r->left != from)
+        return corrupt("broken sibling links at " + std::to_string(r->offset));
+    if (r->count() > 0 && compare(*r, 0, last.data(), format_.length, lastRecno) <= 0)
+        return corrupt("keys out of order at " + std::to_string(r->offset));
+    return stepRight(c, r, 0);
 }
 
 IndexStatus Tree::holdLeaf(Cursor& c)

@@ -16,6 +16,7 @@
 
 #include "platform/dbf/cdx_file.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -34,6 +35,12 @@ struct Cursor {
     std::vector<std::uint8_t> key;
     std::uint32_t recno = 0;
     NodePtr node; // the leaf, while the stamp holds (null until a step needs it)
+    // Without node, a leaf may be walked in its page rather than decoded
+    // (paged): the page as it was read and checked, and where the stored
+    // bytes of the entry's key begin.
+    bool paged = false;
+    std::uint16_t keyEnd = 0;
+    std::array<std::uint8_t, kPageSize> page {};
 
     bool valid() const { return leaf != 0; }
 };
@@ -132,6 +139,11 @@ private:
     IndexStatus edge(Cursor& c, bool toLast);
     // Gives a fresh cursor its decoded leaf (a seek may leave it without).
     IndexStatus holdLeaf(Cursor& c);
+    // Moves a cursor standing on the last entry of leaf from to the first
+    // entry of the leaf right of it: walked in its page when it is not
+    // decoded, checking the sibling link and the order of the keys.
+    IndexStatus toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right);
+    void pagedAt(Cursor& c, std::uint32_t leaf, std::size_t index, std::size_t keyEnd, std::uint32_t recno);
 
     // Structure changes.
     void copyEntry(Node& to, std::size_t at, const Node& from, std::size_t i) const;

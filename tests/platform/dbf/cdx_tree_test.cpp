@@ -235,9 +235,10 @@ TEST(Tree, ALeafKeepsItsExactPackedSizeThroughInserts)
 }
 
 // A seek into a leaf that is not decoded searches the leaf's page and
-// leaves the cursor without the decoded leaf; stepping from there decodes it
-// and goes on as from any other place.
-TEST(Tree, ASeekInALeafNotYetDecodedFindsItsEntryAndStepsOn)
+// leaves the cursor without the decoded leaf; a walk goes on through the
+// pages of leaves not decoded; stepping back decodes the leaf and goes on
+// as from any other place.
+TEST(Tree, SeeksAndWalksThroughLeavesNotYetDecodedFindTheirEntries)
 {
     for (const KeyFormat f : { KeyFormat { 12, true, ' ' }, KeyFormat { 8, false, 0 } }) {
         SCOPED_TRACE(f.length);
@@ -247,6 +248,18 @@ TEST(Tree, ASeekInALeafNotYetDecodedFindsItsEntryAndStepsOn)
             model.insert({ randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 100000) });
         const std::vector<Entry> entries(model.begin(), model.end());
         TreeFile tf(f, entries, 100000);
+        // A walk from the top of a file just opened goes through the
+        // leaves in their pages.
+        tf.reopen(f);
+        Cursor walk;
+        ASSERT_TRUE(tf.tree->first(walk).ok());
+        for (const Entry& e : entries) {
+            ASSERT_TRUE(walk.valid());
+            ASSERT_EQ(walk.recno, e.second);
+            ASSERT_EQ(walk.key, e.first);
+            ASSERT_TRUE(tf.tree->next(walk).ok());
+        }
+        EXPECT_FALSE(walk.valid());
         for (std::size_t at = 1; at + 1 < entries.size(); at += 97) {
             tf.reopen(f); // nothing decoded
             const Entry& e = entries[at];
