@@ -511,19 +511,40 @@ IndexResult<std::uint64_t> Tree::rank(const Cursor& c)
 {
     if (!c.valid())
         return size();
-    std::vector<Step> path;
-    NodePtr leaf;
-    IndexStatus s = descend(c.key.data(), format_.length, c.recno, path, leaf);
-    if (!s.ok())
-        return s;
+    // Down the interior nodes to the cursor's leaf, which need not be
+    // decoded: its place is all that counts.
     std::uint64_t before = 0;
-    for (const Step& st : path) {
-        IndexResult<std::vector<std::uint32_t>*> v = childCounts(*st.node, 0);
+    std::uint32_t offset = header_.root;
+    for (std::size_t depth = 0; offset != c.leaf; ++depth) {
+        if (depth >= kMaxDepth)
+            return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        IndexResult<File::NodeInfo> info = file_.nodeInfo(offset, format_);
+        if (!info.ok())
+            return info.status();
+        if (info->attributes & kAttrLeaf)
+            break;
+        IndexResult<const Node*> n = file_.peek(offset, format_);
+        if (!n.ok())
+            return n.status();
+        const Node& node = *n.value();
+        std::size_t i = lowerBound(node, c.key.data(), format_.length, c.recno);
+        if (i == node.count())
+            i = node.count() - 1;
+        IndexResult<std::vector<std::uint32_t>*> v = childCounts(node, 0);
         if (!v.ok())
             return v.status();
-        for (std::size_t i = 0; i < st.index; ++i)
-            before += (*v.value())[i];
+        for (std::size_t k = 0; k < i; ++k)
+            before += (*v.value())[k];
+        if (node.children[i] == node.offset)
+            return corrupt("node loop at " + std::to_string(node.offset));
+        offset = node.children[i];
     }
+    if (offset == c.leaf)
+        return before + c.index;
+    IndexResult<NodePtr> first = load(offset);
+    if (!first.ok())
+        return first.status();
+    NodePtr leaf = first.value();
     // Interior keys of other engines may be stale upper bounds, leaving the
     // entry a few leaves to the right of where the descent ends.
     for (std::uint64_t hops = 0; leaf->offset != c.leaf; ++hops) {
@@ -560,7 +581,28 @@ IndexStatus Tree::atRank(std::uint64_t n, Cursor& c)
                 beyond = true;
                 break;
             }
-            r = load(node->children[i]);
+            // A leaf not decoded is read in its page up to the entry.
+            const std::uint32_t child = node->children[i];
+            std::array<std::uint8_t, kPageSize> page;
+            IndexResult<bool> raw = file_.rawPage(child, page.data());
+            if (!raw.ok())
+                return raw.status();
+            if (raw.value() && (getU16(page.data()) & kAttrLeaf)) {
+                IndexStatus s = checkNode(page.data(), child, format_, file_.size(), checked_);
+                if (!s.ok())
+                    return file_.fail(s);
+                if (rest < getU16(page.data() + 2)) {
+                    c.key.resize(format_.length);
+                    std::size_t keyEnd = kPageSize;
+                    std::uint32_t recno = 0;
+                    for (std::size_t k = 0; k <= rest; ++k)
+                        leafPageEntry(page.data(), format_, k, c.key.data(), keyEnd, recno);
+                    c.page = page;
+                    pagedAt(c, child, static_cast<std::size_t>(rest), keyEnd, recno);
+                    return {};
+                }
+            }
+            r = load(child);
             if (!r.ok())
                 return r.status();
             node = r.value();

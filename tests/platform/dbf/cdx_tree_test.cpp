@@ -287,6 +287,16 @@ TEST(Tree, SeeksAndWalksThroughLeavesNotYetDecodedFindTheirEntries)
             auto rank = tf.tree->rank(c);
             ASSERT_TRUE(rank.ok());
             EXPECT_EQ(rank.value(), static_cast<std::uint64_t>(first - entries.begin()));
+            // A position, read in the leaf's page, and back.
+            tf.reopen(f);
+            ASSERT_TRUE(tf.tree->atRank(at, c).ok());
+            ASSERT_TRUE(c.valid());
+            EXPECT_FALSE(c.node);
+            EXPECT_EQ(c.key, e.first);
+            EXPECT_EQ(c.recno, e.second);
+            rank = tf.tree->rank(c);
+            ASSERT_TRUE(rank.ok());
+            EXPECT_EQ(rank.value(), at);
         }
     }
 }
