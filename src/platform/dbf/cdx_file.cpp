@@ -163,6 +163,12 @@ void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
 
 IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 {
+    if (!held_.empty()) {
+        if (const std::uint8_t* held = held_.find(offset)) {
+            std::memcpy(page, held, kPageSize);
+            return {};
+        }
+    }
     if (offset != 0 && options_.pages && options_.pages->find(id_, offset, page))
         return {};
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kPageSize) > size_)
@@ -178,9 +184,10 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
         return s;
     // A page whose decoded node is cached (and maybe changed) may be kept
     // all the same: it is only read again after that node has been written,
-    // which updates its slot.
+    // which updates its slot. A held page is newer than the disk's.
     for (std::uint32_t at = 0; at < length; at += kPageSize)
-        keepPage(start + at, group.data() + at);
+        if (held_.empty() || !held_.find(start + at))
+            keepPage(start + at, group.data() + at);
     std::memcpy(page, group.data() + (offset - start), kPageSize);
     return {};
 }
@@ -311,40 +318,62 @@ std::size_t File::footprint(const Node& n)
 
 IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
 {
+    IndexResult<Cached*> c = lookup(offset, format);
+    if (!c.ok())
+        return c.status();
+    return c.value()->node;
+}
+
+IndexResult<const Node*> File::peek(std::uint32_t offset, const KeyFormat& format)
+{
+    IndexResult<Cached*> c = lookup(offset, format);
+    if (!c.ok())
+        return c.status();
+    return static_cast<const Node*>(c.value()->node.get());
+}
+
+IndexResult<bool> File::rawPage(std::uint32_t offset, std::uint8_t* page)
+{
     if (!failure_.ok())
         return failure_;
-    if (auto it = cache_.find(offset); it != cache_.end()) {
-        if (it->second.format.length != format.length || it->second.format.collated != format.collated)
+    if (cached(offset))
+        return false;
+    IndexStatus s = readNodePage(offset, page);
+    if (!s.ok())
+        return s;
+    return true;
+}
+
+IndexResult<File::Cached*> File::lookup(std::uint32_t offset, const KeyFormat& format)
+{
+    if (!failure_.ok())
+        return failure_;
+    if (Cached* c = cached(offset)) {
+        if (c->format.length != format.length || c->format.collated != format.collated)
             return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
-        it->second.lastUse = ++tick_;
-        return it->second.node;
+        touch(*c);
+        return c;
     }
-    std::array<std::uint8_t, kPageSize> page {};
+    std::array<std::uint8_t, kPageSize> page;
     IndexStatus s = readNodePage(offset, page.data());
     if (!s.ok())
         return s;
-    auto n = std::make_shared<Node>();
-    s = decodeNode(page.data(), offset, format, size_, *n);
-    if (!s.ok())
-        return fail(s);
     s = evictIfNeeded();
     if (!s.ok())
         return s;
-    Cached& c = cache_[offset];
-    c.node = n;
-    c.format = format;
-    c.lastUse = ++tick_;
-    c.bytes = footprint(*n);
-    cacheBytes_ += c.bytes;
-    return n;
+    NodePtr n = spareNode();
+    s = decodeNode(page.data(), offset, format, size_, *n);
+    if (!s.ok())
+        return fail(s);
+    return &enter(offset, std::move(n), format);
 }
 
 IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat& format)
 {
     if (!failure_.ok())
         return failure_;
-    if (auto it = cache_.find(offset); it != cache_.end())
-        return NodeInfo { it->second.node->attributes, static_cast<std::uint32_t>(it->second.node->count()) };
+    if (Cached* c = cached(offset))
+        return NodeInfo { c->node->attributes, static_cast<std::uint32_t>(c->node->count()) };
     std::array<std::uint8_t, kPageSize> page {};
     IndexStatus s = readNodePage(offset, page.data());
     if (!s.ok())
@@ -369,11 +398,41 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     };
     out.assign(offsets.size(), {});
     std::vector<std::size_t> onDisk;
+    const std::size_t entry = format.length + 8u;
+    // Takes one page apart; false, with why set, when it cannot be right.
+    const auto outline = [&](const std::uint8_t* page, std::uint32_t offset, NodeOutline& o, std::vector<std::uint32_t>& into,
+                             IndexStatus& why) {
+        const std::uint16_t attributes = getU16(page);
+        const std::uint32_t count = getU16(page + 2);
+        const bool leaf = attributes & kAttrLeaf;
+        const std::uint32_t bytes = page[kLeafDataStart - 1];
+        if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
+            || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace))) {
+            why = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node");
+            return false;
+        }
+        o = { attributes, count, into.size() };
+        if (leaf)
+            return true;
+        for (std::uint32_t c = 0; c < count; ++c) {
+            const std::uint32_t child = getU32BE(page + kInteriorDataStart + c * entry + format.length + 4);
+            if (!pageInside(child) || child == offset) {
+                why = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file");
+                return false;
+            }
+            into.push_back(child);
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < offsets.size(); ++i) {
-        if (auto it = cache_.find(offsets[i]); it != cache_.end()) {
-            const Node& n = *it->second.node;
+        if (Cached* c = cached(offsets[i])) {
+            const Node& n = *c->node;
             out[i] = { n.attributes, static_cast<std::uint32_t>(n.count()), children.size() };
             children.insert(children.end(), n.children.begin(), n.children.end());
+        } else if (const std::uint8_t* held = held_.find(offsets[i])) {
+            IndexStatus why;
+            if (!outline(held, offsets[i], out[i], children, why))
+                return fail(why);
         } else if (!pageInside(offsets[i])) {
             return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offsets[i]) + " outside the file"));
         } else {
@@ -407,7 +466,6 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     // One part of the runs, read and taken apart; children go to a list of
     // the part's own (firstChild counts from its start). No member of the
     // File is changed, so parts can run side by side.
-    const std::size_t entry = format.length + 8u;
     struct Part {
         std::size_t firstRun = 0, lastRun = 0;
         std::vector<std::uint32_t> children;
@@ -437,26 +495,8 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
                 const std::size_t i = onDisk[k];
                 const std::uint32_t offset = offsets[i];
                 const std::uint8_t* page = buffer.data() + (offset - run.start);
-                const std::uint16_t attributes = getU16(page);
-                const std::uint32_t count = getU16(page + 2);
-                const bool leaf = attributes & kAttrLeaf;
-                const std::uint32_t bytes = page[kLeafDataStart - 1];
-                if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
-                    || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace))) {
-                    part.status = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node");
+                if (!outline(page, offset, out[i], part.children, part.status))
                     return;
-                }
-                out[i] = { attributes, count, part.children.size() };
-                if (leaf)
-                    continue;
-                for (std::uint32_t c = 0; c < count; ++c) {
-                    const std::uint32_t child = getU32BE(page + kInteriorDataStart + c * entry + format.length + 4);
-                    if (!pageInside(child) || child == offset) {
-                        part.status = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file");
-                        return;
-                    }
-                    part.children.push_back(child);
-                }
             }
         }
     };
@@ -519,39 +559,170 @@ IndexResult<NodePtr> File::newNode(const KeyFormat& format, std::uint16_t attrib
     IndexStatus s = evictIfNeeded();
     if (!s.ok())
         return s;
-    auto n = std::make_shared<Node>();
+    NodePtr n = spareNode();
     n->offset = offset;
     n->attributes = attributes;
-    Cached& c = cache_[offset];
-    c.node = n;
-    c.format = format;
+    held_.erase(offset); // whatever the page held before is void
+    Cached& c = enter(offset, n, format);
     c.dirty = true;
     dirty_.push_back(offset);
-    c.lastUse = ++tick_;
-    c.bytes = footprint(*n);
-    cacheBytes_ += c.bytes;
     return n;
+}
+
+NodePtr File::spareNode()
+{
+    if (spare_.empty())
+        return std::make_shared<Node>();
+    NodePtr n = std::move(spare_.back());
+    spare_.pop_back();
+    n->offset = 0;
+    n->attributes = 0;
+    n->left = n->right = kNoPage;
+    n->keys.clear();
+    n->recnos.clear();
+    n->children.clear();
+    n->packedBytes = Node::kUnknownSize;
+    return n;
+}
+
+File::Cached& File::enter(std::uint32_t offset, NodePtr node, const KeyFormat& format)
+{
+    Cached* there = cached(offset);
+    if (!there) {
+        std::uint32_t slot = 0;
+        if (freeEntries_.empty()) {
+            slot = static_cast<std::uint32_t>(entries_.size());
+            entries_.emplace_back();
+        } else {
+            slot = freeEntries_.back();
+            freeEntries_.pop_back();
+        }
+        cacheIndex_.insert(offset, slot);
+        there = &entries_[slot];
+        there->slot = slot;
+    } else {
+        cacheBytes_ -= there->bytes;
+        unlinkUse(*there);
+    }
+    Cached& c = *there;
+    c.node = std::move(node);
+    c.format = format;
+    c.offset = offset;
+    c.dirty = false;
+    c.bytes = footprint(*c.node);
+    cacheBytes_ += c.bytes;
+    linkNewest(c);
+    return c;
+}
+
+void File::forget(Cached& c)
+{
+    cacheBytes_ -= c.bytes;
+    unlinkUse(c);
+    // Only a node nobody holds may be used again.
+    constexpr std::size_t kMaxSpare = 256;
+    if (c.node.use_count() == 1 && spare_.size() < kMaxSpare)
+        spare_.push_back(std::move(c.node));
+    c.node.reset();
+    c.dirty = false;
+    c.bytes = 0;
+    cacheIndex_.erase(c.offset);
+    freeEntries_.push_back(c.slot);
+}
+
+void File::unlinkUse(Cached& c)
+{
+    if (c.newer)
+        c.newer->older = c.older;
+    else
+        newest_ = c.older;
+    if (c.older)
+        c.older->newer = c.newer;
+    else
+        oldest_ = c.newer;
+    c.newer = c.older = nullptr;
+}
+
+void File::linkNewest(Cached& c)
+{
+    c.newer = nullptr;
+    c.older = newest_;
+    if (newest_)
+        newest_->newer = &c;
+    else
+        oldest_ = &c;
+    newest_ = &c;
+}
+
+void File::touch(Cached& c)
+{
+    if (newest_ == &c)
+        return;
+    unlinkUse(c);
+    linkNewest(c);
 }
 
 void File::markDirty(const NodePtr& n, const KeyFormat& format)
 {
-    auto it = cache_.find(n->offset);
-    if (it == cache_.end() || it->second.node != n) {
+    Cached* found = cached(n->offset);
+    if (!found || found->node != n) {
         // Held nodes are never evicted, so this only follows dropCache():
         // keep the node so that the change is written all the same.
-        Cached& c = cache_[n->offset];
-        c.node = n;
-        c.format = format;
-        c.bytes = 0;
-        it = cache_.find(n->offset);
+        found = &enter(n->offset, n, format);
     }
-    if (!it->second.dirty)
+    Cached& c = *found;
+    if (!c.dirty) {
+        // Offsets of nodes written since stay listed; the list is pruned
+        // before it outgrows the cache.
+        if (dirty_.size() > 2 * cacheIndex_.size() + 64)
+            dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
+                             [this](std::uint32_t o) {
+                                 const Cached* d = cached(o);
+                                 return !d || !d->dirty;
+                             }),
+                dirty_.end());
         dirty_.push_back(n->offset);
-    it->second.dirty = true;
-    it->second.lastUse = ++tick_;
+    }
+    c.dirty = true;
+    touch(c);
     const std::size_t bytes = footprint(*n);
-    cacheBytes_ = cacheBytes_ - it->second.bytes + bytes;
-    it->second.bytes = bytes;
+    cacheBytes_ = cacheBytes_ - c.bytes + bytes;
+    c.bytes = bytes;
+}
+
+IndexStatus File::relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now)
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok())
+        return s;
+    const auto broken = [&]() {
+        return fail(IndexStatus::error(IndexErrc::corrupt, "broken sibling links at " + std::to_string(offset)));
+    };
+    if (Cached* c = cached(offset)) {
+        if (c->format.length != format.length || c->format.collated != format.collated)
+            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
+        const NodePtr n = c->node;
+        std::uint32_t& link = side == Side::left ? n->left : n->right;
+        if (link != was)
+            return broken();
+        link = now;
+        markDirty(n, format);
+        return {};
+    }
+    std::array<std::uint8_t, kPageSize> page;
+    s = readNodePage(offset, page.data());
+    if (!s.ok())
+        return s;
+    // The whole node is checked, as a read would, before its page is kept
+    // changed: a damaged node is reported, never written back.
+    s = checkNode(page.data(), offset, format, size_, scratch_);
+    if (!s.ok())
+        return fail(s);
+    if ((side == Side::left ? scratch_.left : scratch_.right) != was)
+        return broken();
+    putU32(page.data() + (side == Side::left ? 4 : 8), now);
+    holdPage(offset, page.data());
+    return evictIfNeeded();
 }
 
 IndexStatus File::freeNode(std::uint32_t offset)
@@ -559,10 +730,13 @@ IndexStatus File::freeNode(std::uint32_t offset)
     IndexStatus s = requireWritable();
     if (!s.ok())
         return s;
-    if (auto it = cache_.find(offset); it != cache_.end()) {
-        cacheBytes_ -= it->second.bytes;
-        cache_.erase(it);
-    }
+    if (Cached* c = cached(offset))
+        forget(*c);
+    held_.erase(offset);
+    // The store keeps only what the disk holds or what is held to be
+    // written: the page's last contents are void now.
+    if (options_.pages)
+        options_.pages->refresh(id_, offset, nullptr);
     freePages_.push_back(offset);
     freeListChanged_ = true;
     return {};
@@ -580,6 +754,9 @@ IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, st
     IndexStatus s = requireWritable();
     if (!s.ok())
         return s;
+    if (!held_.empty())
+        for (std::size_t at = 0; at < length; at += kPageSize)
+            held_.erase(offset + static_cast<std::uint32_t>(at));
     s = writePage(offset, data, length);
     if (!s.ok())
         return s;
@@ -592,50 +769,246 @@ IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, st
 
 void File::dropCache()
 {
-    cache_.clear();
+    cacheIndex_.clear();
+    entries_.clear();
+    freeEntries_.clear();
+    newest_ = oldest_ = nullptr;
     cacheBytes_ = 0;
 }
 
 IndexStatus File::writeNode(Cached& c)
 {
-    std::array<std::uint8_t, kPageSize> page {};
+    std::array<std::uint8_t, kPageSize> page;
     if (!encodeNode(*c.node, c.format, page.data()))
         return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(c.node->offset) + " does not fit its page"));
-    IndexStatus s = writePage(c.node->offset, page.data());
-    if (s.ok())
-        c.dirty = false;
-    return s;
+    holdPage(c.node->offset, page.data());
+    c.dirty = false;
+    return {};
+}
+
+void File::holdPage(std::uint32_t offset, const std::uint8_t* page)
+{
+    if (held_.empty() && held_.capacity() == 0)
+        held_.reserve(heldBudget() / kPageSize + 1024);
+    held_.put(offset, page);
+    // The store's copy, if any, is the disk's: bring it up to date.
+    if (options_.pages)
+        options_.pages->refresh(id_, offset, page);
+}
+
+IndexStatus File::writeHeld(bool release)
+{
+    if (held_.empty())
+        return {};
+    const std::vector<std::uint32_t> offsets = held_.offsets();
+    // Neighbouring pages go out in one call, up to 256 KB each. A short gap
+    // between two held pages is filled with the pages in between as the
+    // store has them (the disk's own bytes: a freed page leaves the store),
+    // so that a call writes a few more bytes instead of being split in two.
+    constexpr std::size_t kMaxRun = 256u << 10;
+    constexpr std::uint32_t kMaxGap = 8 * kPageSize;
+    std::vector<std::uint8_t> run;
+    run.reserve(kMaxRun + kMaxGap + kPageSize);
+    std::uint32_t runStart = 0;
+    for (std::size_t i = 0; i <= offsets.size(); ++i) {
+        bool joins = false;
+        if (i < offsets.size() && !run.empty() && run.size() < kMaxRun) {
+            const std::uint64_t end = runStart + static_cast<std::uint64_t>(run.size());
+            joins = offsets[i] == end;
+            if (!joins && options_.pages && offsets[i] > end && offsets[i] - end <= kMaxGap) {
+                const std::size_t before = run.size();
+                run.resize(before + (offsets[i] - end));
+                joins = true;
+                for (std::size_t at = before; joins && at < run.size(); at += kPageSize)
+                    joins = options_.pages->find(id_, runStart + static_cast<std::uint32_t>(at), run.data() + at);
+                if (!joins)
+                    run.resize(before);
+            }
+        }
+        if (!run.empty() && !joins) {
+            IndexStatus s = writePage(runStart, run.data(), run.size());
+            if (!s.ok())
+                return s;
+            run.clear();
+        }
+        if (i == offsets.size())
+            break;
+        if (run.empty())
+            runStart = offsets[i];
+        const std::uint8_t* page = held_.find(offsets[i]);
+        run.insert(run.end(), page, page + kPageSize);
+    }
+    held_.clear(release);
+    return {};
+}
+
+std::uint32_t* File::OffsetMap::find(std::uint32_t offset)
+{
+    if (size_ == 0)
+        return nullptr;
+    for (std::size_t i = home(offset);; i = (i + 1) & (keys_.size() - 1)) {
+        if (keys_[i] == offset)
+            return &values_[i];
+        if (keys_[i] == kEmpty)
+            return nullptr;
+    }
+}
+
+void File::OffsetMap::insert(std::uint32_t offset, std::uint32_t value)
+{
+    if ((size_ + 1) * 2 > keys_.size())
+        grow();
+    std::size_t i = home(offset);
+    while (keys_[i] != kEmpty)
+        i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = offset;
+    values_[i] = value;
+    ++size_;
+}
+
+void File::OffsetMap::erase(std::uint32_t offset)
+{
+    if (size_ == 0)
+        return;
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t i = home(offset);
+    while (keys_[i] != offset) {
+        if (keys_[i] == kEmpty)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Close the gap: move back every later entry of the run that may sit
+    // at i (its home is not strictly between i and where it stands).
+    for (std::size_t j = (i + 1) & mask; keys_[j] != kEmpty; j = (j + 1) & mask) {
+        const std::size_t h = home(keys_[j]);
+        if (((j - h) & mask) >= ((j - i) & mask)) {
+            keys_[i] = keys_[j];
+            values_[i] = values_[j];
+            i = j;
+        }
+    }
+    keys_[i] = kEmpty;
+    --size_;
+}
+
+void File::OffsetMap::grow()
+{
+    std::vector<std::uint32_t> keys, values;
+    keys.swap(keys_);
+    values.swap(values_);
+    const std::size_t capacity = std::max<std::size_t>(64, keys.size() * 2);
+    unsigned bits = 0;
+    while ((std::size_t { 1 } << bits) < capacity)
+        ++bits;
+    shift_ = 32 - bits;
+    keys_.assign(capacity, kEmpty);
+    values_.assign(capacity, 0);
+    size_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != kEmpty)
+            insert(keys[i], values[i]);
+}
+
+void File::OffsetMap::reset()
+{
+    std::fill(keys_.begin(), keys_.end(), kEmpty);
+    size_ = 0;
+}
+
+void File::OffsetMap::clear()
+{
+    std::vector<std::uint32_t>().swap(keys_);
+    std::vector<std::uint32_t>().swap(values_);
+    size_ = 0;
+}
+
+void File::HeldPages::put(std::uint32_t offset, const std::uint8_t* page)
+{
+    std::uint32_t* slot = index_.find(offset);
+    if (!slot) {
+        std::uint32_t fresh = 0;
+        if (freeSlots_.empty()) {
+            if (used_ == capacity_)
+                reserve(std::max<std::size_t>(64, capacity_ * 2));
+            fresh = static_cast<std::uint32_t>(used_++);
+        } else {
+            fresh = freeSlots_.back();
+            freeSlots_.pop_back();
+        }
+        index_.insert(offset, fresh);
+        std::memcpy(pages_.get() + std::size_t { fresh } * kPageSize, page, kPageSize);
+        return;
+    }
+    std::memcpy(pages_.get() + std::size_t { *slot } * kPageSize, page, kPageSize);
+}
+
+void File::HeldPages::erase(std::uint32_t offset)
+{
+    const std::uint32_t* slot = index_.find(offset);
+    if (!slot)
+        return;
+    freeSlots_.push_back(*slot);
+    index_.erase(offset);
+}
+
+std::vector<std::uint32_t> File::HeldPages::offsets() const
+{
+    std::vector<std::uint32_t> out;
+    out.reserve(index_.size());
+    index_.forEach([&](std::uint32_t offset, std::uint32_t) { out.push_back(offset); });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void File::HeldPages::reserve(std::size_t count)
+{
+    if (count <= capacity_)
+        return;
+    // Not zero-filled: the system gives memory only as pages are written.
+    std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[count * kPageSize]);
+    if (used_ > 0)
+        std::memcpy(more.get(), pages_.get(), used_ * kPageSize);
+    pages_ = std::move(more);
+    capacity_ = count;
+}
+
+void File::HeldPages::clear(bool release)
+{
+    used_ = 0;
+    freeSlots_.clear();
+    if (release) {
+        index_.clear();
+        pages_.reset();
+        capacity_ = 0;
+        std::vector<std::uint32_t>().swap(freeSlots_);
+    } else {
+        index_.reset();
+        // The memory stays: the next pages need no fresh memory faulted in.
+    }
 }
 
 IndexStatus File::evictIfNeeded()
 {
     const std::size_t budget = std::max<std::size_t>(options_.cacheBytes, 64 * 1024);
-    if (cacheBytes_ <= budget)
-        return {};
-    // Drop the least recently used quarter of the unheld nodes, writing the
-    // changed ones first.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> candidates;
-    candidates.reserve(cache_.size());
-    for (auto& [offset, c] : cache_)
-        if (c.node.use_count() == 1)
-            candidates.emplace_back(c.lastUse, offset);
-    // Only the oldest part needs ordering: about a third of the entries.
-    const std::size_t part = std::min(candidates.size(), candidates.size() / 3 + 1);
-    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(part), candidates.end());
-    candidates.resize(part);
-    const std::size_t target = budget - budget / 4;
-    for (const auto& [use, offset] : candidates) {
-        if (cacheBytes_ <= target)
-            break;
-        Cached& c = cache_[offset];
-        if (c.dirty) {
-            IndexStatus s = writeNode(c);
-            if (!s.ok())
-                return s;
+    if (cacheBytes_ > budget) {
+        // Drop the least recently used nodes nobody holds until a small part
+        // of the budget is free; changed ones are packed and held first.
+        const std::size_t target = budget - budget / 32;
+        for (Cached* c = oldest_; c && cacheBytes_ > target;) {
+            Cached* newer = c->newer;
+            if (c->node.use_count() == 1) {
+                if (c->dirty) {
+                    IndexStatus s = writeNode(*c);
+                    if (!s.ok())
+                        return s;
+                }
+                forget(*c);
+            }
+            c = newer;
         }
-        cacheBytes_ -= c.bytes;
-        cache_.erase(offset);
     }
+    if (held_.size() * kPageSize > heldBudget())
+        return writeHeld();
     return {};
 }
 
@@ -645,17 +1018,36 @@ IndexStatus File::flush()
         return failure_;
     if (!writable_)
         return {};
+    if (options_.durability == Durability::onClose) {
+        // Nothing needs to reach the disk before close(), but the mark must
+        // be there before the table's own changes are, or a crash could
+        // leave a stale index that nothing flags.
+        const bool changed = !dirty_.empty() || !held_.empty() || freeListChanged_ || !pendingHeaders_.empty() || size_ > writtenSize_;
+        if (changed && !marked_)
+            return markChanging();
+        return {};
+    }
+    return writeOut();
+}
+
+IndexStatus File::writeOut(bool release)
+{
+    if (!failure_.ok())
+        return failure_;
     std::sort(dirty_.begin(), dirty_.end());
     dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
     for (std::uint32_t offset : dirty_) {
-        auto it = cache_.find(offset);
-        if (it == cache_.end() || !it->second.dirty)
-            continue; // written when it left the cache, or freed
-        IndexStatus s = writeNode(it->second);
+        Cached* c = cached(offset);
+        if (!c || !c->dirty)
+            continue; // packed when it left the cache, or freed
+        IndexStatus s = writeNode(*c);
         if (!s.ok())
             return s;
     }
     dirty_.clear();
+    IndexStatus held = writeHeld(release);
+    if (!held.ok())
+        return held;
     if (freeListChanged_) {
         // Write the links of the pages freed since the last flush (those
         // below freeLinked_ are on disk already) and the list's head.
@@ -716,7 +1108,9 @@ IndexStatus File::close()
 {
     if (!writable_)
         return failure_;
-    IndexStatus s = flush();
+    if (!failure_.ok())
+        return failure_;
+    IndexStatus s = writeOut(true);
     if (!s.ok())
         return s;
     if (unsynced_ || marked_) {

@@ -4,17 +4,27 @@
 // through this class and never touch the file themselves.
 //
 // Writes are held back: changed nodes and headers stay in memory, marked
-// dirty, until flush() writes them (nodes first, headers last). A node pushed
-// out of the cache is written first. Once a read finds damage or a write
-// fails, the file keeps that status and refuses every later request, so
-// nothing more is written through a damaged index; reopening it (or
-// re-indexing) is the way out.
+// dirty, until they are written (nodes first, headers last). A changed node
+// pushed out of the decoded cache is packed into its page image, which is
+// held in memory too (512 bytes instead of a decoded node's several
+// kilobytes) until the held pages exceed their budget, the next flush (when
+// the durability asks for it) or close(); they are then written in file
+// order, neighbours in one call. Once a read finds damage or a write fails,
+// the file keeps that status and refuses every later request, so nothing
+// more is written through a damaged index; reopening it (or re-indexing) is
+// the way out.
+//
+// The decoded cache drops its least recently used nodes first (nodes held
+// by a caller stay); a dropped node's memory is used again for the next
+// node decoded, so a miss costs no allocation.
 //
 // What survives a crash (Durability):
 //  * onClose (the default): before the first page of a session of changes
 //    reaches the disk, a mark saying "being changed" is written into the
-//    file's first header and synced; flushes then only write; close() syncs
-//    the pages, removes the mark and syncs again. An index that was being
+//    file's first header and synced; a flush then only makes sure the mark
+//    is there (what the pages hold on the disk no longer matters until
+//    close) and writes nothing; close() writes everything, syncs the pages,
+//    removes the mark and syncs again. An index that was being
 //    changed when the process or the machine stopped still has the mark and
 //    is reported damaged on its next opening, so a possibly stale index is
 //    never used: a re-index makes it again. Commits cost no sync of the
@@ -31,12 +41,13 @@
 #include "platform/dbf/cdx_page_store.h"
 #include "platform/dbf/index_status.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace dbf::cdx {
@@ -54,6 +65,9 @@ struct FileOptions {
     // index of the process (cdx_page_store.h); null keeps no pages.
     PageStore* pages = &PageStore::shared();
     Durability durability = Durability::onClose;
+    // Changed pages pushed out of the decoded cache and kept in memory until
+    // they are written, in bytes (about).
+    std::size_t heldBytes = 8u << 20;
 };
 
 // Where the "being changed" mark stands in the first header (a reserved
@@ -94,6 +108,14 @@ public:
     // The pointer stays valid as long as it is held; while it is held the
     // node stays in the cache, so changes made through it are not lost.
     IndexResult<NodePtr> node(std::uint32_t offset, const KeyFormat& format);
+    // The same node, not held: the pointer is good only until the next call
+    // on this File (a lookup that only reads costs no reference count).
+    IndexResult<const Node*> peek(std::uint32_t offset, const KeyFormat& format);
+    // For a lookup that need not decode the node: when the node at offset is
+    // not in the decoded cache, copies its page (as it now stands) into
+    // page and returns true; returns false when it is (use node()). Fails
+    // like node() for a page outside the file.
+    IndexResult<bool> rawPage(std::uint32_t offset, std::uint8_t* page);
     // Only the attributes and key count of the node at offset (cheap: no
     // decoding). Fails with corrupt when the count cannot fit the node.
     struct NodeInfo {
@@ -117,6 +139,13 @@ public:
         std::vector<std::uint32_t>& children);
     // A new empty node on a free page (or a new page at the end), dirty.
     IndexResult<NodePtr> newNode(const KeyFormat& format, std::uint16_t attributes);
+    // Changes one sibling pointer (the left one, or the right one) of the
+    // node at offset from was to now, without decoding it into the cache
+    // when it is not there (a split or a merge changes only that pointer of
+    // its neighbour). Fails with corrupt when the page is not a sound node
+    // of this format or its pointer is not was (broken sibling links).
+    enum class Side { left, right };
+    IndexStatus relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now);
     // Marks a node changed, to be written at the next flush.
     // REQUIRES: node came from node() or newNode() with this format.
     void markDirty(const NodePtr& node, const KeyFormat& format);
@@ -132,7 +161,10 @@ public:
     // Forgets every cached node (after a bulk build replaced pages).
     void dropCache();
 
-    // Writes every pending change; syncs when the options say so.
+    // Writes every pending change and syncs when the durability says so
+    // (everyFlush, none). Under onClose it writes nothing: it puts the
+    // "being changed" mark on the disk when something changed, and the
+    // changes reach the disk when they leave memory or at close().
     IndexStatus flush();
     // Puts the "being changed" mark on the disk now (onClose durability).
     IndexStatus beginChange();
@@ -148,9 +180,72 @@ private:
     struct Cached {
         NodePtr node;
         KeyFormat format;
+        std::uint32_t offset = 0;
+        std::uint32_t slot = 0; // its place in entries_
         bool dirty = false;
-        std::uint64_t lastUse = 0;
         std::size_t bytes = 0;
+        // The use order: a list from the newest to the oldest entry.
+        Cached* newer = nullptr;
+        Cached* older = nullptr;
+    };
+    // Page offsets to small numbers, in one flat table (open addressing):
+    // a lookup is mostly one memory access and an entry costs no allocation.
+    class OffsetMap {
+    public:
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        // The number kept for offset, or null.
+        std::uint32_t* find(std::uint32_t offset);
+        // Keeps value for offset (which must not be there yet).
+        void insert(std::uint32_t offset, std::uint32_t value);
+        void erase(std::uint32_t offset);
+        // Empties the table, keeping (reset) or freeing (clear) its memory.
+        void reset();
+        void clear();
+        template <typename F> void forEach(F f) const
+        {
+            for (std::size_t i = 0; i < keys_.size(); ++i)
+                if (keys_[i] != kEmpty)
+                    f(keys_[i], values_[i]);
+        }
+
+    private:
+        static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu; // never a page offset
+        std::size_t home(std::uint32_t offset) const
+        {
+            return static_cast<std::size_t>(((offset >> 9) * 0x9E3779B1u) >> shift_) & (keys_.size() - 1);
+        }
+        void grow();
+        std::vector<std::uint32_t> keys_, values_;
+        std::size_t size_ = 0;
+        unsigned shift_ = 0;
+    };
+    // Changed page images not yet written, by offset.
+    class HeldPages {
+    public:
+        bool empty() const { return index_.empty(); }
+        std::size_t size() const { return index_.size(); }
+        const std::uint8_t* find(std::uint32_t offset)
+        {
+            const std::uint32_t* slot = index_.find(offset);
+            return slot ? pages_.get() + std::size_t { *slot } * kPageSize : nullptr;
+        }
+        // Room for count pages: taken from the system only as pages come,
+        // and never moved while the count holds.
+        void reserve(std::size_t count);
+        std::size_t capacity() const { return capacity_; }
+        void put(std::uint32_t offset, const std::uint8_t* page);
+        void erase(std::uint32_t offset);
+        // The offsets held, in file order.
+        std::vector<std::uint32_t> offsets() const;
+        // Lets every page go; release gives their memory back too.
+        void clear(bool release);
+
+    private:
+        OffsetMap index_; // offset -> slot in pages_
+        std::unique_ptr<std::uint8_t[]> pages_; // capacity_ pages, used_ of them in use or free
+        std::size_t capacity_ = 0, used_ = 0;
+        std::vector<std::uint32_t> freeSlots_;
     };
 
     File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size);
@@ -160,13 +255,35 @@ private:
     IndexStatus readNodePage(std::uint32_t offset, std::uint8_t* page);
     void keepPage(std::uint32_t offset, const std::uint8_t* page);
     IndexStatus writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length = kPageSize);
+    // Packs a changed node into its page image and holds it (written later).
     IndexStatus writeNode(Cached& entry);
+    void holdPage(std::uint32_t offset, const std::uint8_t* page);
+    // Writes the held pages in file order and lets them go (release: their
+    // memory too, as at close).
+    IndexStatus writeHeld(bool release = false);
+    // Writes every pending change (nodes, held pages, free list, headers).
+    IndexStatus writeOut(bool release = false);
     IndexStatus markChanging();
     IndexStatus sync();
     IndexStatus loadFreeList();
     IndexStatus evictIfNeeded();
     IndexStatus requireWritable();
     static std::size_t footprint(const Node& node);
+    std::size_t heldBudget() const { return std::max<std::size_t>(options_.heldBytes, 64 * 1024); }
+    // The decoded cache's entries and use order.
+    IndexResult<Cached*> lookup(std::uint32_t offset, const KeyFormat& format);
+    Cached* cached(std::uint32_t offset)
+    {
+        const std::uint32_t* slot = cacheIndex_.find(offset);
+        return slot ? &entries_[*slot] : nullptr;
+    }
+    Cached& enter(std::uint32_t offset, NodePtr node, const KeyFormat& format);
+    void forget(Cached& c);
+    void touch(Cached& c);
+    void unlinkUse(Cached& c);
+    void linkNewest(Cached& c);
+    // An empty node, from the memory of dropped ones when there is some.
+    NodePtr spareNode();
 
     int fd_ = -1;
     std::string path_;
@@ -174,10 +291,16 @@ private:
     FileOptions options_;
     std::uint64_t size_ = 0;
     IndexStatus failure_;
-    std::unordered_map<std::uint32_t, Cached> cache_;
+    OffsetMap cacheIndex_;                 // offset -> slot in entries_
+    std::deque<Cached> entries_;           // the decoded cache (entries never move)
+    std::vector<std::uint32_t> freeEntries_;
+    Cached* newest_ = nullptr;
+    Cached* oldest_ = nullptr;
+    std::vector<NodePtr> spare_;           // dropped nodes whose memory is used again
+    Node scratch_;                         // a node checked before its page is changed in place
     std::uint64_t id_ = PageStore::newFileId(); // this file's pages in the store
     std::size_t cacheBytes_ = 0;
-    std::uint64_t tick_ = 0;
+    HeldPages held_;
     std::map<std::uint32_t, Header> pendingHeaders_;
     std::vector<std::uint32_t> freePages_; // the free list, head last
     std::size_t freeLinked_ = 0;           // leading free pages whose links are on disk

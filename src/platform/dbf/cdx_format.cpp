@@ -77,7 +77,15 @@ std::size_t trailingFill(const std::uint8_t* key, std::size_t length, std::uint8
 
 std::size_t commonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
 {
+    // Eight bytes at a time while they agree (keys share long beginnings).
     std::size_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y)
+            break;
+    }
     while (n < length && a[n] == b[n])
         ++n;
     return n;
@@ -183,7 +191,11 @@ void toRawForm(const KeyFormat& f, const std::uint8_t* sortForm, std::uint8_t* o
         std::memcpy(out, sortForm, f.length);
 }
 
-IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n)
+namespace {
+
+// decodeNode, and checkNode when withKeys is false (every check, no key
+// built).
+IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n, bool withKeys)
 {
     // Built only when something is wrong: decoding is on every cache miss.
     const auto where = [offset]() { return "node at " + std::to_string(offset) + ": "; };
@@ -195,6 +207,7 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
     n.keys.clear();
     n.recnos.clear();
     n.children.clear();
+    n.packedBytes = Node::kUnknownSize;
     if (n.attributes > (kAttrRoot | kAttrLeaf))
         return corrupt(where() + "unknown node attributes " + std::to_string(n.attributes));
     if (!validLink(n.left, fileSize) || !validLink(n.right, fileSize) || n.left == offset || n.right == offset)
@@ -203,16 +216,22 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
     if (!n.leaf()) {
         if (count == 0 || count > interiorCapacity(f.length))
             return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
-        n.keys.resize(count * kl);
-        n.recnos.resize(count);
-        n.children.resize(count);
+        if (withKeys) {
+            n.keys.reserve((count + 1) * kl); // room for an entry more, without moving
+            n.keys.resize(count * kl);
+            n.recnos.resize(count);
+            n.children.resize(count);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
-            toSortForm(f, e, n.keys.data() + i * kl);
-            n.recnos[i] = getU32BE(e + kl);
-            n.children[i] = getU32BE(e + kl + 4);
-            if (!validPage(n.children[i], fileSize) || n.children[i] == offset)
+            const std::uint32_t child = getU32BE(e + kl + 4);
+            if (!validPage(child, fileSize) || child == offset)
                 return corrupt(where() + "child pointer outside the file");
+            if (withKeys) {
+                toSortForm(f, e, n.keys.data() + i * kl);
+                n.recnos[i] = getU32BE(e + kl);
+                n.children[i] = child;
+            }
         }
         return {};
     }
@@ -228,8 +247,13 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
         return corrupt(where() + "bad leaf entry layout");
     if (count * bytes > kLeafSpace)
         return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
-    n.keys.resize(count * kl);
-    n.recnos.resize(count);
+    if (withKeys) {
+        n.keys.reserve((count + 1) * kl); // room for an entry more, without moving
+        n.keys.resize(count * kl);
+        n.recnos.resize(count);
+    }
+    std::uint32_t maxRecno = 0;
+    std::size_t storedTotal = 0;
     // Keys are rebuilt in sort form directly: the shared beginning comes
     // from the previous key (already converted) and only the stored bytes
     // need converting, since the collation maps byte by byte.
@@ -250,6 +274,10 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
         if (keyEnd < entriesEnd + stored)
             return corrupt(where() + "key bytes overlap the entries");
         keyEnd -= stored;
+        maxRecno = std::max(maxRecno, recno);
+        storedTotal += stored;
+        if (!withKeys)
+            continue;
         std::uint8_t* out = n.keys.data() + i * kl;
         if (dup > 0)
             std::memcpy(out, out - kl, dup);
@@ -260,7 +288,80 @@ IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFor
         std::memset(out + dup + stored, fillSort, trail);
         n.recnos[i] = recno;
     }
+    // The page's own size bounds what the entries need when it is packed as
+    // this engine packs (its keys share no more than they have in common and
+    // drop no more than their fill); kept so that an insert need not go over
+    // the keys again.
+    const LeafLayout ours = leafLayout(f.length, maxRecno);
+    if (withKeys && ours.bytes == bytes && ours.recBits == recBits && ours.dupBits == dupBits && ours.trailBits == trailBits
+        && dupMask == (1u << dupBits) - 1 && trailMask == (1u << trailBits) - 1) {
+        n.packedBytes = count * bytes + storedTotal;
+        n.maxRecno = maxRecno;
+    }
     return {};
+}
+
+} // namespace
+
+IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n)
+{
+    return decode(p, offset, f, fileSize, n, true);
+}
+
+IndexStatus checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& outline)
+{
+    return decode(p, offset, f, fileSize, outline, false);
+}
+
+void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
+    std::uint32_t& recno)
+{
+    const std::size_t bytes = p[kLeafBytes];
+    const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits];
+    const std::uint8_t* e = p + kLeafDataStart + i * bytes;
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < bytes; ++k)
+        v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
+    recno = static_cast<std::uint32_t>(v & getU32(p + kLeafRecMask));
+    const std::size_t dup = static_cast<std::size_t>((v >> recBits) & p[kLeafDupMask]);
+    const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & p[kLeafTrailMask]);
+    const std::size_t stored = f.length - dup - trail;
+    keyEnd -= stored;
+    // key still holds the previous key: its first dup bytes are shared.
+    if (f.collated)
+        toCollationWeights(p + keyEnd, stored, key + dup);
+    else
+        std::memcpy(key + dup, p + keyEnd, stored);
+    std::memset(key + dup + stored, f.collated ? collationWeight(f.fill) : f.fill, trail);
+}
+
+std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::size_t length,
+    std::uint32_t recno, std::uint8_t* out, std::uint32_t& outRecno, std::size_t& keyEnd)
+{
+    const std::size_t count = getU16(p + 2);
+    const std::size_t kl = f.length;
+    keyEnd = kPageSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t r = 0;
+        leafPageEntry(p, f, i, out, keyEnd, r);
+        int c = std::memcmp(out, key, length);
+        if (c == 0)
+            c = length < kl ? (recno == 0 ? 0 : -1) : (r < recno ? -1 : (r > recno ? 1 : 0));
+        if (c >= 0) {
+            outRecno = r;
+            return i;
+        }
+    }
+    return count;
+}
+
+std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& f, const LeafLayout& l)
+{
+    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
+    const std::size_t kl = f.length;
+    const std::size_t trail = std::min(trailingFill(key, kl, f.fill), trailCap);
+    const std::size_t dup = previous ? std::min({ commonPrefix(previous, key, kl), dupCap, kl - trail }) : 0;
+    return kl - dup - trail;
 }
 
 std::size_t leafBytes(const Node& n, const KeyFormat& f)
@@ -271,14 +372,11 @@ std::size_t leafBytes(const Node& n, const KeyFormat& f)
     for (std::uint32_t r : n.recnos)
         maxRecno = std::max(maxRecno, r);
     const LeafLayout l = leafLayout(f.length, maxRecno);
-    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
     const std::size_t kl = f.length;
     std::size_t total = n.count() * l.bytes;
     for (std::size_t i = 0; i < n.count(); ++i) {
         const std::uint8_t* key = n.keys.data() + i * kl;
-        const std::size_t trail = std::min(trailingFill(key, kl, f.fill), trailCap);
-        const std::size_t dup = i == 0 ? 0 : std::min({ commonPrefix(key - kl, key, kl), dupCap, kl - trail });
-        total += kl - dup - trail;
+        total += storedKeyBytes(i == 0 ? nullptr : key - kl, key, f, l);
     }
     return total;
 }
@@ -318,7 +416,6 @@ bool encodeNode(const Node& n, const KeyFormat& f, std::uint8_t* p)
     const std::size_t entriesEnd = kLeafDataStart + n.count() * l.bytes;
     if (entriesEnd > kPageSize)
         return false;
-    std::vector<std::uint8_t> raw(kl);
     for (std::size_t i = 0; i < n.count(); ++i) {
         const std::uint8_t* key = n.keys.data() + i * kl;
         const std::size_t trail = std::min<std::size_t>(trailingFill(key, kl, f.fill), trailCap);
@@ -327,8 +424,11 @@ bool encodeNode(const Node& n, const KeyFormat& f, std::uint8_t* p)
         if (keyEnd < entriesEnd + stored)
             return false;
         keyEnd -= stored;
-        toRawForm(f, key, raw.data());
-        std::memcpy(p + keyEnd, raw.data() + dup, stored);
+        // The collation maps byte by byte: only the stored bytes are converted.
+        if (f.collated)
+            fromCollationWeights(key + dup, stored, p + keyEnd);
+        else
+            std::memcpy(p + keyEnd, key + dup, stored);
         const std::uint64_t v = static_cast<std::uint64_t>(n.recnos[i]) | static_cast<std::uint64_t>(dup) << l.recBits
             | static_cast<std::uint64_t>(trail) << (l.recBits + l.dupBits);
         std::uint8_t* e = p + kLeafDataStart + i * l.bytes;

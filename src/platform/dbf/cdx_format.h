@@ -127,11 +127,24 @@ struct Node {
     std::vector<std::uint8_t> keys;       // count() keys of the format's length, back to back
     std::vector<std::uint32_t> recnos;    // record number of each key
     std::vector<std::uint32_t> children;  // interior nodes: child offset of each entry
+    // A leaf's leafBytes() (or a bound above it, for a page packed with
+    // less sharing than this engine's) and greatest record number, kept by
+    // whoever changes the entries (kUnknownSize: not known, work them out).
+    static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
+    mutable std::size_t packedBytes = kUnknownSize;
+    mutable std::uint32_t maxRecno = 0;
 
     bool leaf() const { return (attributes & kAttrLeaf) != 0; }
     bool root() const { return (attributes & kAttrRoot) != 0; }
     std::size_t count() const { return recnos.size(); }
 };
+
+// The packing of leaf entries chosen for a key length and the greatest record
+// number stored in the leaf.
+struct LeafLayout {
+    std::uint8_t recBits = 0, dupBits = 0, trailBits = 0, bytes = 0;
+};
+LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
 
 // Decodes the page at offset. Fails with corrupt, naming the reason, when the
 // page cannot be a node of this format: unknown attributes, a key count
@@ -140,10 +153,33 @@ struct Node {
 // pointers that are not pages inside fileSize.
 IndexStatus decodeNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
     std::uint64_t fileSize, Node& out);
+// Makes every check of decodeNode without building the keys: outline gets
+// the node's offset, attributes and sibling pointers, and no entries.
+IndexStatus checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
+    std::uint64_t fileSize, Node& outline);
+
+// Finds in a leaf's page the first entry at or after (key[0..length),
+// recno), compared as Tree::seek compares, building the keys only up to it:
+// a lookup then costs no decoding of the whole leaf. Returns the entry's
+// index (the key count when there is none) and, for an entry, its key in
+// sort form (outKey, format.length bytes), record number and where its
+// stored bytes begin (keyEnd, for leafPageEntry).
+// REQUIRES: the page passed checkNode() as a leaf of this format.
+std::size_t searchLeafPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::size_t length,
+    std::uint32_t recno, std::uint8_t* outKey, std::uint32_t& outRecno, std::size_t& keyEnd);
+// Reads entry i of such a page in a walk from its start: key holds entry
+// i - 1's key (sort form) and keyEnd where its stored bytes begin
+// (kPageSize for entry 0); both are moved on to entry i.
+void leafPageEntry(const std::uint8_t* page, const KeyFormat& format, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
+    std::uint32_t& recno);
 
 // Bytes that a leaf holding these entries needs (entries and stored keys);
 // it fits a page when the result is at most kLeafSpace.
 std::size_t leafBytes(const Node& node, const KeyFormat& format);
+
+// The key bytes a leaf stores for key after previous (null for a leaf's
+// first key), with the counts capped as layout caps them.
+std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& format, const LeafLayout& layout);
 
 // The most entries an interior node of this key length holds.
 inline std::size_t interiorCapacity(std::uint16_t keyLength) { return kInteriorSpace / (keyLength + 8u); }
@@ -153,12 +189,6 @@ inline std::size_t interiorCapacity(std::uint16_t keyLength) { return kInteriorS
 // entries than its capacity.
 bool encodeNode(const Node& node, const KeyFormat& format, std::uint8_t* page);
 
-// The packing of leaf entries chosen for a key length and the greatest record
-// number stored in the leaf.
-struct LeafLayout {
-    std::uint8_t recBits = 0, dupBits = 0, trailBits = 0, bytes = 0;
-};
-LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
 
 // Converts a key between raw bytes and sort form.
 void toSortForm(const KeyFormat& format, const std::uint8_t* raw, std::uint8_t* sortForm);

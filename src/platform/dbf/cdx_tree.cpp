@@ -109,6 +109,18 @@ void Tree::place(Cursor& c, const NodePtr& leaf, std::size_t index)
     c.key.assign(leaf->keys.begin() + static_cast<std::ptrdiff_t>(index * format_.length),
         leaf->keys.begin() + static_cast<std::ptrdiff_t>((index + 1) * format_.length));
     c.node = leaf;
+    c.paged = false;
+}
+
+void Tree::pagedAt(Cursor& c, std::uint32_t leaf, std::size_t index, std::size_t keyEnd, std::uint32_t recno)
+{
+    c.leaf = leaf;
+    c.index = static_cast<std::uint32_t>(index);
+    c.stamp = stamp_;
+    c.recno = recno;
+    c.node.reset();
+    c.paged = true;
+    c.keyEnd = static_cast<std::uint16_t>(keyEnd);
 }
 
 static void nowhere(Cursor& c, std::uint64_t stamp)
@@ -117,6 +129,7 @@ static void nowhere(Cursor& c, std::uint64_t stamp)
     c.index = 0;
     c.stamp = stamp;
     c.node.reset();
+    c.paged = false;
 }
 
 IndexStatus Tree::stepRight(Cursor& c, NodePtr leaf, std::size_t index)
@@ -194,12 +207,49 @@ IndexStatus Tree::last(Cursor& c) { return edge(c, true); }
 
 IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_t recno, Cursor& c)
 {
-    std::vector<Step> path;
-    NodePtr leaf;
-    IndexStatus s = descend(key, length, recno, path, leaf);
-    if (!s.ok())
-        return s;
-    return stepRight(c, leaf, lowerBound(*leaf, key, length, recno));
+    // A lookup keeps no path: the interior nodes are only read on the way,
+    // and a leaf not decoded already is searched in its page, up to the
+    // entry sought (the cursor decodes it if it moves on).
+    std::uint32_t offset = header_.root;
+    std::array<std::uint8_t, kPageSize> page;
+    for (std::size_t depth = 0;; ++depth) {
+        if (depth >= kMaxDepth)
+            return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        IndexResult<bool> raw = file_.rawPage(offset, page.data());
+        if (!raw.ok())
+            return raw.status();
+        if (raw.value() && (getU16(page.data()) & kAttrLeaf)) {
+            IndexStatus s = checkNode(page.data(), offset, format_, file_.size(), checked_);
+            if (!s.ok())
+                return file_.fail(s);
+            c.key.resize(format_.length);
+            std::uint32_t found = 0;
+            std::size_t keyEnd = 0;
+            const std::size_t j = searchLeafPage(page.data(), format_, key, length, recno, c.key.data(), found, keyEnd);
+            if (j < getU16(page.data() + 2)) {
+                c.page = page;
+                pagedAt(c, offset, j, keyEnd, found);
+                return {};
+            }
+            break; // beyond this leaf: step on from it, decoded
+        }
+        IndexResult<const Node*> n = file_.peek(offset, format_);
+        if (!n.ok())
+            return n.status();
+        const Node& node = *n.value();
+        if (node.leaf())
+            break;
+        std::size_t i = lowerBound(node, key, length, recno);
+        if (i == node.count())
+            i = node.count() - 1;
+        if (node.children[i] == node.offset)
+            return corrupt("node loop at " + std::to_string(node.offset));
+        offset = node.children[i];
+    }
+    IndexResult<NodePtr> leaf = load(offset);
+    if (!leaf.ok())
+        return leaf.status();
+    return stepRight(c, leaf.value(), lowerBound(*leaf.value(), key, length, recno));
 }
 
 IndexStatus Tree::refresh(Cursor& c, bool& found)
@@ -230,7 +280,81 @@ IndexStatus Tree::next(Cursor& c)
         if (!s.ok() || !found)
             return s; // the entry went away: the cursor already stands on the next one
     }
+    // Within a leaf, or on to the next leaf in its page when it is not
+    // decoded: a walk over a long tag decodes no leaf.
+    if (c.node && c.index + 1 >= c.node->count() && c.node->leaf())
+        return toRightLeaf(c, c.leaf, c.node->right);
+    if (!c.node && c.paged) {
+        const std::size_t count = getU16(c.page.data() + 2);
+        if (c.index + 1 < count) {
+            std::size_t keyEnd = c.keyEnd;
+            std::uint32_t recno = 0;
+            leafPageEntry(c.page.data(), format_, c.index + 1, c.key.data(), keyEnd, recno);
+            pagedAt(c, c.leaf, c.index + 1, keyEnd, recno);
+            return {};
+        }
+        return toRightLeaf(c, c.leaf, getU32(c.page.data() + 8));
+    }
+    IndexStatus s = holdLeaf(c);
+    if (!s.ok())
+        return s;
     return stepRight(c, c.node, c.index + 1);
+}
+
+IndexStatus Tree::toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right)
+{
+    if (right == kNoPage) {
+        nowhere(c, stamp_);
+        return {};
+    }
+    std::array<std::uint8_t, kMaxKeyLength> last;
+    std::memcpy(last.data(), c.key.data(), format_.length);
+    const std::uint32_t lastRecno = c.recno;
+    std::array<std::uint8_t, kPageSize> page;
+    IndexResult<bool> raw = file_.rawPage(right, page.data());
+    if (!raw.ok())
+        return raw.status();
+    if (raw.value()) {
+        IndexStatus s = checkNode(page.data(), right, format_, file_.size(), checked_);
+        if (!s.ok())
+            return file_.fail(s);
+        if (!checked_.leaf() || checked_.left != from)
+            return corrupt("broken sibling links at " + std::to_string(right));
+        if (getU16(page.data() + 2) > 0) {
+            std::size_t keyEnd = kPageSize;
+            std::uint32_t recno = 0;
+            leafPageEntry(page.data(), format_, 0, c.key.data(), keyEnd, recno);
+            const int order = std::memcmp(c.key.data(), last.data(), format_.length);
+            if (order < 0 || (order == 0 && recno <= lastRecno))
+                return corrupt("keys out of order at " + std::to_string(right));
+            c.page = page;
+            pagedAt(c, right, 0, keyEnd, recno);
+            return {};
+        }
+    }
+    // Decoded already (or an empty leaf): step as through decoded leaves.
+    IndexResult<NodePtr> next = load(right);
+    if (!next.ok())
+        return next.status();
+    const NodePtr& r = next.value();
+    if (!r->leaf() || r->left != from)
+        return corrupt("broken sibling links at " + std::to_string(r->offset));
+    if (r->count() > 0 && compare(*r, 0, last.data(), format_.length, lastRecno) <= 0)
+        return corrupt("keys out of order at " + std::to_string(r->offset));
+    return stepRight(c, r, 0);
+}
+
+IndexStatus Tree::holdLeaf(Cursor& c)
+{
+    if (c.node)
+        return {};
+    IndexResult<NodePtr> leaf = load(c.leaf);
+    if (!leaf.ok())
+        return leaf.status();
+    if (!leaf.value()->leaf() || c.index >= leaf.value()->count())
+        return corrupt("entry not found where its key leads");
+    c.node = leaf.value();
+    return {};
 }
 
 IndexStatus Tree::prev(Cursor& c)
@@ -245,6 +369,9 @@ IndexStatus Tree::prev(Cursor& c)
         if (!found && !c.valid())
             return last(c); // everything after the old entry went away
     }
+    IndexStatus s = holdLeaf(c);
+    if (!s.ok())
+        return s;
     return stepLeft(c, c.node, c.index);
 }
 
@@ -384,19 +511,40 @@ IndexResult<std::uint64_t> Tree::rank(const Cursor& c)
 {
     if (!c.valid())
         return size();
-    std::vector<Step> path;
-    NodePtr leaf;
-    IndexStatus s = descend(c.key.data(), format_.length, c.recno, path, leaf);
-    if (!s.ok())
-        return s;
+    // Down the interior nodes to the cursor's leaf, which need not be
+    // decoded: its place is all that counts.
     std::uint64_t before = 0;
-    for (const Step& st : path) {
-        IndexResult<std::vector<std::uint32_t>*> v = childCounts(*st.node, 0);
+    std::uint32_t offset = header_.root;
+    for (std::size_t depth = 0; offset != c.leaf; ++depth) {
+        if (depth >= kMaxDepth)
+            return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        IndexResult<File::NodeInfo> info = file_.nodeInfo(offset, format_);
+        if (!info.ok())
+            return info.status();
+        if (info->attributes & kAttrLeaf)
+            break;
+        IndexResult<const Node*> n = file_.peek(offset, format_);
+        if (!n.ok())
+            return n.status();
+        const Node& node = *n.value();
+        std::size_t i = lowerBound(node, c.key.data(), format_.length, c.recno);
+        if (i == node.count())
+            i = node.count() - 1;
+        IndexResult<std::vector<std::uint32_t>*> v = childCounts(node, 0);
         if (!v.ok())
             return v.status();
-        for (std::size_t i = 0; i < st.index; ++i)
-            before += (*v.value())[i];
+        for (std::size_t k = 0; k < i; ++k)
+            before += (*v.value())[k];
+        if (node.children[i] == node.offset)
+            return corrupt("node loop at " + std::to_string(node.offset));
+        offset = node.children[i];
     }
+    if (offset == c.leaf)
+        return before + c.index;
+    IndexResult<NodePtr> first = load(offset);
+    if (!first.ok())
+        return first.status();
+    NodePtr leaf = first.value();
     // Interior keys of other engines may be stale upper bounds, leaving the
     // entry a few leaves to the right of where the descent ends.
     for (std::uint64_t hops = 0; leaf->offset != c.leaf; ++hops) {
@@ -433,7 +581,28 @@ IndexStatus Tree::atRank(std::uint64_t n, Cursor& c)
                 beyond = true;
                 break;
             }
-            r = load(node->children[i]);
+            // A leaf not decoded is read in its page up to the entry.
+            const std::uint32_t child = node->children[i];
+            std::array<std::uint8_t, kPageSize> page;
+            IndexResult<bool> raw = file_.rawPage(child, page.data());
+            if (!raw.ok())
+                return raw.status();
+            if (raw.value() && (getU16(page.data()) & kAttrLeaf)) {
+                IndexStatus s = checkNode(page.data(), child, format_, file_.size(), checked_);
+                if (!s.ok())
+                    return file_.fail(s);
+                if (rest < getU16(page.data() + 2)) {
+                    c.key.resize(format_.length);
+                    std::size_t keyEnd = kPageSize;
+                    std::uint32_t recno = 0;
+                    for (std::size_t k = 0; k <= rest; ++k)
+                        leafPageEntry(page.data(), format_, k, c.key.data(), keyEnd, recno);
+                    c.page = page;
+                    pagedAt(c, child, static_cast<std::size_t>(rest), keyEnd, recno);
+                    return {};
+                }
+            }
+            r = load(child);
             if (!r.ok())
                 return r.status();
             node = r.value();
@@ -459,6 +628,7 @@ void Tree::copyEntry(Node& to, std::size_t at, const Node& from, std::size_t i) 
     const auto src = from.keys.begin() + static_cast<std::ptrdiff_t>(i * kl);
     to.keys.insert(to.keys.begin() + static_cast<std::ptrdiff_t>(at * kl), src, src + static_cast<std::ptrdiff_t>(kl));
     to.recnos.insert(to.recnos.begin() + static_cast<std::ptrdiff_t>(at), from.recnos[i]);
+    to.packedBytes = Node::kUnknownSize;
     if (!from.leaf())
         to.children.insert(to.children.begin() + static_cast<std::ptrdiff_t>(at), from.children[i]);
 }
@@ -468,6 +638,7 @@ void Tree::eraseEntry(Node& n, std::size_t i) const
     const std::size_t kl = format_.length;
     n.keys.erase(n.keys.begin() + static_cast<std::ptrdiff_t>(i * kl), n.keys.begin() + static_cast<std::ptrdiff_t>((i + 1) * kl));
     n.recnos.erase(n.recnos.begin() + static_cast<std::ptrdiff_t>(i));
+    n.packedBytes = Node::kUnknownSize;
     if (!n.leaf())
         n.children.erase(n.children.begin() + static_cast<std::ptrdiff_t>(i));
 }
@@ -479,9 +650,42 @@ void Tree::setMax(Node& parent, std::size_t i, const Node& child) const
     parent.recnos[i] = child.recnos.back();
 }
 
+std::size_t Tree::packed(const Node& n) const
+{
+    if (n.packedBytes == Node::kUnknownSize) {
+        n.packedBytes = leafBytes(n, format_);
+        n.maxRecno = n.recnos.empty() ? 0 : *std::max_element(n.recnos.begin(), n.recnos.end());
+    }
+    return n.packedBytes;
+}
+
 bool Tree::fits(const Node& n) const
 {
-    return n.leaf() ? leafBytes(n, format_) <= kLeafSpace : n.count() <= interiorCapacity(format_.length);
+    return n.leaf() ? packed(n) <= kLeafSpace : n.count() <= interiorCapacity(format_.length);
+}
+
+// Only the new entry and its right neighbour's compression change: the
+// leaf's size follows without going over its keys again, unless the wider
+// record number changes the packing of every entry.
+void Tree::notePackedInsert(const Node& leaf, std::size_t j, const std::uint8_t* key, std::uint32_t recno) const
+{
+    if (leaf.packedBytes == Node::kUnknownSize)
+        return;
+    const std::uint32_t maxRecno = std::max(leaf.maxRecno, recno);
+    const LeafLayout before = leafLayout(format_.length, leaf.maxRecno), after = leafLayout(format_.length, maxRecno);
+    if (leaf.count() == 0 || before.bytes != after.bytes || before.dupBits != after.dupBits || before.trailBits != after.trailBits) {
+        leaf.packedBytes = Node::kUnknownSize;
+        return;
+    }
+    const std::size_t kl = format_.length;
+    const std::uint8_t* previous = j > 0 ? leaf.keys.data() + (j - 1) * kl : nullptr;
+    std::size_t bytes = leaf.packedBytes + after.bytes + storedKeyBytes(previous, key, format_, after);
+    if (j < leaf.count()) {
+        const std::uint8_t* following = leaf.keys.data() + j * kl;
+        bytes = bytes + storedKeyBytes(key, following, format_, after) - storedKeyBytes(previous, following, format_, after);
+    }
+    leaf.packedBytes = bytes;
+    leaf.maxRecno = maxRecno;
 }
 
 IndexStatus Tree::fixMax(std::vector<Step>& path, std::size_t level, const Node& child)
@@ -508,7 +712,13 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     if (!file_.failure().ok())
         return file_.failure();
     ++stamp_;
-    std::vector<Step> path;
+    // The path's memory is used again from one change to the next; the
+    // nodes on it are let go when the change is over.
+    struct Lease {
+        std::vector<Step>& path;
+        ~Lease() { path.clear(); }
+    } lease { path_ };
+    std::vector<Step>& path = path_;
     NodePtr leaf;
     IndexStatus s = descend(key, format_.length, recno, path, leaf);
     if (!s.ok())
@@ -517,6 +727,7 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     if (j < leaf->count() && compare(*leaf, j, key, format_.length, recno) == 0)
         return {};
     const std::size_t kl = format_.length;
+    notePackedInsert(*leaf, j, key, recno);
     leaf->keys.insert(leaf->keys.begin() + static_cast<std::ptrdiff_t>(j * kl), key, key + kl);
     leaf->recnos.insert(leaf->recnos.begin() + static_cast<std::ptrdiff_t>(j), recno);
     adjustCounts(path, +1);
@@ -534,11 +745,9 @@ IndexStatus Tree::linkNewSibling(const NodePtr& node, const NodePtr& sibling)
     sibling->left = node->offset;
     sibling->right = node->right;
     if (node->right != kNoPage) {
-        IndexResult<NodePtr> r = load(node->right);
-        if (!r.ok())
-            return r.status();
-        r.value()->left = sibling->offset;
-        dirty(r.value());
+        IndexStatus s = file_.relink(node->right, format_, File::Side::left, node->offset, sibling->offset);
+        if (!s.ok())
+            return s;
     }
     node->right = sibling->offset;
     dirty(node);
@@ -733,18 +942,14 @@ IndexStatus Tree::splitInterior(std::vector<Step>& path, std::size_t level)
 IndexStatus Tree::unlink(const NodePtr& node)
 {
     if (node->left != kNoPage) {
-        IndexResult<NodePtr> l = load(node->left);
-        if (!l.ok())
-            return l.status();
-        l.value()->right = node->right;
-        dirty(l.value());
+        IndexStatus s = file_.relink(node->left, format_, File::Side::right, node->offset, node->right);
+        if (!s.ok())
+            return s;
     }
     if (node->right != kNoPage) {
-        IndexResult<NodePtr> r = load(node->right);
-        if (!r.ok())
-            return r.status();
-        r.value()->left = node->left;
-        dirty(r.value());
+        IndexStatus s = file_.relink(node->right, format_, File::Side::left, node->offset, node->left);
+        if (!s.ok())
+            return s;
     }
     return {};
 }
@@ -754,7 +959,13 @@ IndexStatus Tree::erase(const std::uint8_t* key, std::uint32_t recno)
     if (!file_.failure().ok())
         return file_.failure();
     ++stamp_;
-    std::vector<Step> path;
+    // The path's memory is used again from one change to the next; the
+    // nodes on it are let go when the change is over.
+    struct Lease {
+        std::vector<Step>& path;
+        ~Lease() { path.clear(); }
+    } lease { path_ };
+    std::vector<Step>& path = path_;
     NodePtr leaf;
     IndexStatus s = descend(key, format_.length, recno, path, leaf);
     if (!s.ok())
@@ -841,7 +1052,7 @@ IndexStatus Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const
 {
     // A node at a third of a page or less joins a neighbour under the same
     // parent when both fit in one page.
-    const bool small = node->leaf() ? leafBytes(*node, format_) * 3 <= kLeafSpace
+    const bool small = node->leaf() ? packed(*node) * 3 <= kLeafSpace
                                     : node->count() * 3 <= interiorCapacity(format_.length);
     if (!small)
         return {};
@@ -866,6 +1077,7 @@ IndexStatus Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const
         left->keys.swap(joined.keys);
         left->recnos.swap(joined.recnos);
         left->children.swap(joined.children);
+        left->packedBytes = Node::kUnknownSize;
         setMax(*p, li, *left);
         forgetCount(*p, li);
         if (!left->leaf()) {

@@ -16,6 +16,7 @@
 
 #include "platform/dbf/cdx_file.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -33,7 +34,13 @@ struct Cursor {
     std::uint64_t stamp = 0;
     std::vector<std::uint8_t> key;
     std::uint32_t recno = 0;
-    NodePtr node; // the leaf, while the stamp holds
+    NodePtr node; // the leaf, while the stamp holds (null until a step needs it)
+    // Without node, a leaf may be walked in its page rather than decoded
+    // (paged): the page as it was read and checked, and where the stored
+    // bytes of the entry's key begin.
+    bool paged = false;
+    std::uint16_t keyEnd = 0;
+    std::array<std::uint8_t, kPageSize> page {};
 
     bool valid() const { return leaf != 0; }
 };
@@ -130,6 +137,13 @@ private:
     IndexStatus stepRight(Cursor& c, NodePtr leaf, std::size_t index);
     IndexStatus stepLeft(Cursor& c, NodePtr leaf, std::size_t index);
     IndexStatus edge(Cursor& c, bool toLast);
+    // Gives a fresh cursor its decoded leaf (a seek may leave it without).
+    IndexStatus holdLeaf(Cursor& c);
+    // Moves a cursor standing on the last entry of leaf from to the first
+    // entry of the leaf right of it: walked in its page when it is not
+    // decoded, checking the sibling link and the order of the keys.
+    IndexStatus toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right);
+    void pagedAt(Cursor& c, std::uint32_t leaf, std::size_t index, std::size_t keyEnd, std::uint32_t recno);
 
     // Structure changes.
     void copyEntry(Node& to, std::size_t at, const Node& from, std::size_t i) const;
@@ -149,6 +163,10 @@ private:
     IndexStatus mergeIfSmall(std::vector<Step>& path, std::size_t level, const NodePtr& node);
     IndexStatus collapseRoot();
     bool fits(const Node& n) const;
+    // A leaf's packed size (leafBytes), worked out once and then kept up to
+    // date by notePackedInsert, called before the entry goes in at j.
+    std::size_t packed(const Node& n) const;
+    void notePackedInsert(const Node& leaf, std::size_t j, const std::uint8_t* key, std::uint32_t recno) const;
     IndexStatus collectPages(std::vector<std::uint32_t>& pages);
     IndexStatus emptyRoot();
 
@@ -165,6 +183,8 @@ private:
     Header header_;
     std::uint64_t stamp_ = 1;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
+    std::vector<Step> path_; // the path of the insert or erase under way
+    Node checked_;           // the outline of a leaf searched in its page
 };
 
 } // namespace dbf::cdx

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <set>
@@ -201,6 +202,104 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TreeUnderChanges,
     ::testing::Values(Shape { 1, true, ' ' }, Shape { 10, true, ' ' }, Shape { 40, true, ' ' }, Shape { 8, false, 0 },
         Shape { 120, true, ' ' }, Shape { 240, true, ' ' }),
     [](const ::testing::TestParamInfo<Shape>& p) { return "key" + std::to_string(p.param.keyLength); });
+
+// A leaf's packed size is kept through inserts rather than worked out over
+// all its keys each time; it must stay exactly what packing the leaf takes
+// (too small would let a leaf outgrow its page), also as decoded from the
+// page it is written to.
+TEST(Tree, ALeafKeepsItsExactPackedSizeThroughInserts)
+{
+    for (const KeyFormat f : { KeyFormat { 10, true, ' ' }, KeyFormat { 40, true, ' ' }, KeyFormat { 8, false, 0 } }) {
+        SCOPED_TRACE(f.length);
+        std::mt19937 rng(f.length);
+        TreeFile tf(f);
+        for (int i = 0; i < 400; ++i) {
+            const std::vector<std::uint8_t> key = randomKey(rng, f);
+            // Record numbers that now and then need a wider packing.
+            const std::uint32_t recno = 1 + rng() % (i < 50 ? 200u : 2000000u);
+            ASSERT_TRUE(tf.tree->insert(key.data(), recno).ok());
+            auto root = tf.file->node(tf.tree->header().root, f);
+            ASSERT_TRUE(root.ok());
+            const Node& leaf = *root.value();
+            if (!leaf.leaf())
+                break; // split: the leaves are new
+            ASSERT_NE(leaf.packedBytes, Node::kUnknownSize);
+            ASSERT_EQ(leaf.packedBytes, leafBytes(leaf, f)) << "after insert " << i;
+            std::array<std::uint8_t, kPageSize> page {};
+            ASSERT_TRUE(encodeNode(leaf, f, page.data()));
+            Node decoded;
+            ASSERT_TRUE(decodeNode(page.data(), leaf.offset, f, tf.file->size(), decoded).ok());
+            ASSERT_EQ(decoded.packedBytes, leafBytes(leaf, f));
+        }
+    }
+}
+
+// A seek into a leaf that is not decoded searches the leaf's page and
+// leaves the cursor without the decoded leaf; a walk goes on through the
+// pages of leaves not decoded; stepping back decodes the leaf and goes on
+// as from any other place.
+TEST(Tree, SeeksAndWalksThroughLeavesNotYetDecodedFindTheirEntries)
+{
+    for (const KeyFormat f : { KeyFormat { 12, true, ' ' }, KeyFormat { 8, false, 0 } }) {
+        SCOPED_TRACE(f.length);
+        std::mt19937 rng(99 + f.length);
+        std::set<Entry> model;
+        while (model.size() < 2000)
+            model.insert({ randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 100000) });
+        const std::vector<Entry> entries(model.begin(), model.end());
+        TreeFile tf(f, entries, 100000);
+        // A walk from the top of a file just opened goes through the
+        // leaves in their pages.
+        tf.reopen(f);
+        Cursor walk;
+        ASSERT_TRUE(tf.tree->first(walk).ok());
+        for (const Entry& e : entries) {
+            ASSERT_TRUE(walk.valid());
+            ASSERT_EQ(walk.recno, e.second);
+            ASSERT_EQ(walk.key, e.first);
+            ASSERT_TRUE(tf.tree->next(walk).ok());
+        }
+        EXPECT_FALSE(walk.valid());
+        for (std::size_t at = 1; at + 1 < entries.size(); at += 97) {
+            tf.reopen(f); // nothing decoded
+            const Entry& e = entries[at];
+            Cursor c;
+            ASSERT_TRUE(tf.tree->seek(e.first.data(), f.length, e.second, c).ok());
+            ASSERT_TRUE(c.valid());
+            EXPECT_FALSE(c.node); // found in the page
+            EXPECT_EQ(c.key, e.first);
+            EXPECT_EQ(c.recno, e.second);
+            Cursor back = c;
+            ASSERT_TRUE(tf.tree->next(c).ok());
+            ASSERT_TRUE(c.valid());
+            EXPECT_EQ(c.recno, entries[at + 1].second);
+            ASSERT_TRUE(tf.tree->prev(back).ok());
+            ASSERT_TRUE(back.valid());
+            EXPECT_EQ(back.recno, entries[at - 1].second);
+            // A prefix: the first key that begins with it.
+            tf.reopen(f);
+            const std::size_t len = 1 + at % f.length;
+            ASSERT_TRUE(tf.tree->seek(e.first.data(), len, 0, c).ok());
+            const auto first = std::find_if(entries.begin(), entries.end(),
+                [&](const Entry& m) { return std::memcmp(m.first.data(), e.first.data(), len) >= 0; });
+            ASSERT_TRUE(c.valid());
+            EXPECT_EQ(c.recno, first->second);
+            auto rank = tf.tree->rank(c);
+            ASSERT_TRUE(rank.ok());
+            EXPECT_EQ(rank.value(), static_cast<std::uint64_t>(first - entries.begin()));
+            // A position, read in the leaf's page, and back.
+            tf.reopen(f);
+            ASSERT_TRUE(tf.tree->atRank(at, c).ok());
+            ASSERT_TRUE(c.valid());
+            EXPECT_FALSE(c.node);
+            EXPECT_EQ(c.key, e.first);
+            EXPECT_EQ(c.recno, e.second);
+            rank = tf.tree->rank(c);
+            ASSERT_TRUE(rank.ok());
+            EXPECT_EQ(rank.value(), at);
+        }
+    }
+}
 
 TEST(Tree, InsertingAnEntryTwiceAndErasingAMissingOneChangeNothing)
 {

@@ -1,0 +1,230 @@
+// The pages of a CDX file between memory and the disk: changed nodes pushed
+// out of a small decoded cache are held as page images and read back from
+// there (by lookups and by counts) before they reach the disk; what a flush
+// writes depends on the durability; close() writes everything; a neighbour
+// whose sibling pointer disagrees is reported, never changed.
+#include "platform/dbf/cdx_tree.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace dbf::cdx;
+using Entry = std::pair<std::vector<std::uint8_t>, std::uint32_t>;
+
+const KeyFormat kFormat { 24, true, ' ' };
+
+PageStore& store()
+{
+    static PageStore pages(64 * 1024);
+    return pages;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::uint8_t> keyOf(std::uint32_t n)
+{
+    // Shared beginnings and trailing blanks, as titles have.
+    std::vector<std::uint8_t> k(kFormat.length, ' ');
+    const std::string text = "TITLE " + std::to_string(n % 7) + " " + std::to_string(n * 2654435761u % 100000);
+    std::memcpy(k.data(), text.data(), std::min(text.size(), k.size()));
+    return k;
+}
+
+// A file with one tag, built from entries 1..count and closed, then opened
+// again with the given options.
+struct OneTag {
+    testsupport::TempDir dir;
+    std::string path = (dir / "t.cdx").string();
+    std::uint32_t header = 0;
+    std::unique_ptr<File> file;
+    std::unique_ptr<Tree> tree;
+    std::set<Entry> model;
+
+    OneTag(std::uint32_t count, const FileOptions& options)
+    {
+        {
+            auto f = File::create(path, FileOptions { 64 * 1024, &store(), Durability::onClose });
+            EXPECT_TRUE(f.ok());
+            header = f.value()->appendPages(2);
+            Tree t(*f.value(), header, kFormat);
+            Header h;
+            h.keyLength = kFormat.length;
+            EXPECT_TRUE(t.setHeader(h).ok());
+            for (std::uint32_t r = 1; r <= count; ++r)
+                model.insert({ keyOf(r), r });
+            struct Source : EntrySource {
+                std::set<Entry>::const_iterator at, end;
+                dbf::IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+                {
+                    if (at == end)
+                        return false;
+                    key = at->first.data();
+                    recno = at->second;
+                    ++at;
+                    return true;
+                }
+            } source;
+            source.at = model.begin();
+            source.end = model.end();
+            EXPECT_TRUE(t.build(source, 1000000).ok());
+            EXPECT_TRUE(f.value()->close().ok());
+        }
+        auto f = File::open(path, true, options);
+        EXPECT_TRUE(f.ok()) << f.status().message();
+        file = std::move(f.value());
+        tree = std::make_unique<Tree>(*file, header, kFormat);
+        EXPECT_TRUE(tree->open().ok());
+    }
+
+    void insert(std::uint32_t from, std::uint32_t to)
+    {
+        for (std::uint32_t r = from; r <= to; ++r) {
+            const auto k = keyOf(r);
+            const dbf::IndexStatus s = tree->insert(k.data(), r);
+            ASSERT_TRUE(s.ok()) << s.message();
+            model.insert({ k, r });
+        }
+    }
+};
+
+// Walks a tree (through the file given) and compares it with the model;
+// a fresh Tree object counts from the pages, not from counts kept in memory.
+void expectHolds(File& file, std::uint32_t header, const std::set<Entry>& model)
+{
+    Tree tree(file, header, kFormat);
+    ASSERT_TRUE(tree.open().ok());
+    auto size = tree.size();
+    ASSERT_TRUE(size.ok()) << size.status().message();
+    EXPECT_EQ(size.value(), model.size());
+    std::vector<Entry> walked;
+    const dbf::IndexStatus s = tree.verify([&](const std::uint8_t* key, std::uint32_t recno) {
+        walked.push_back({ std::vector<std::uint8_t>(key, key + kFormat.length), recno });
+    });
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_TRUE(walked == std::vector<Entry>(model.begin(), model.end()));
+}
+
+bool marked(const std::string& bytes)
+{
+    return bytes.compare(kChangingMarkOffset, sizeof kChangingMark, std::string(kChangingMark, sizeof kChangingMark)) == 0;
+}
+
+// With a decoded cache and held pages far smaller than the changes, nodes go
+// from the cache to held pages to the disk many times over; at every point
+// the tree reads back what it wrote. What a flush leaves on the disk
+// depends on the durability.
+TEST(CdxFilePages, ChangesHeldInMemoryReadBackAndReachTheDiskAsTheDurabilitySays)
+{
+    struct Case {
+        Durability durability;
+        bool flushWritesAll; // a second opening after flush() sees every change
+    };
+    for (const Case& c : { Case { Durability::onClose, false }, Case { Durability::everyFlush, true }, Case { Durability::none, true } }) {
+        SCOPED_TRACE(static_cast<int>(c.durability));
+        FileOptions small { 64 * 1024, &store(), c.durability, 64 * 1024 };
+        OneTag tag(600, small);
+        tag.insert(601, 3000); // far beyond both budgets
+        ASSERT_TRUE(tag.file->flush().ok());
+        expectHolds(*tag.file, tag.header, tag.model);
+
+        auto second = File::open(tag.path, false, FileOptions { 64 * 1024, nullptr, Durability::none });
+        if (c.flushWritesAll) {
+            ASSERT_TRUE(second.ok()) << second.status().message();
+            expectHolds(*second.value(), tag.header, tag.model);
+        } else {
+            ASSERT_FALSE(second.ok()); // being changed: refused, never read stale
+            EXPECT_EQ(second.status().code(), dbf::IndexErrc::corrupt);
+        }
+        ASSERT_TRUE(tag.file->close().ok());
+        auto reopened = File::open(tag.path, false, FileOptions { 64 * 1024, nullptr, Durability::none });
+        ASSERT_TRUE(reopened.ok()) << reopened.status().message();
+        expectHolds(*reopened.value(), tag.header, tag.model);
+    }
+}
+
+// Under onClose a commit's flush costs no write but the mark: the pages on
+// the disk stay as they were until close().
+TEST(CdxFilePages, UnderOnCloseAFlushWritesOnlyTheMarkAndCloseWritesTheRest)
+{
+    OneTag tag(400, FileOptions {});
+    const std::string before = fileBytes(tag.path);
+    ASSERT_FALSE(marked(before));
+    tag.insert(401, 420);
+    ASSERT_TRUE(tag.file->flush().ok());
+    std::string after = fileBytes(tag.path);
+    ASSERT_TRUE(marked(after));
+    std::memset(after.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
+    EXPECT_TRUE(after == before) << "a flush wrote pages";
+    ASSERT_TRUE(tag.file->close().ok());
+    const std::string closed = fileBytes(tag.path);
+    EXPECT_FALSE(marked(closed));
+    EXPECT_NE(closed, before);
+    auto reopened = File::open(tag.path, false);
+    ASSERT_TRUE(reopened.ok()) << reopened.status().message();
+    expectHolds(*reopened.value(), tag.header, tag.model);
+}
+
+// A split changes the left pointer of the leaf to the right of the one it
+// cuts; when that pointer does not name the cut leaf the links are broken:
+// the insert is refused as damage and nothing more is written.
+TEST(CdxFilePages, ASplitNextToABrokenSiblingLinkIsReportedAndNothingIsWritten)
+{
+    std::uint32_t header = 0, second = 0;
+    std::string path;
+    testsupport::TempDir keep;
+    {
+        OneTag tag(600, FileOptions { 64 * 1024, &store(), Durability::none });
+        header = tag.header;
+        Cursor c;
+        ASSERT_TRUE(tag.tree->first(c).ok());
+        auto firstLeaf = tag.file->node(c.leaf, kFormat);
+        ASSERT_TRUE(firstLeaf.ok());
+        second = firstLeaf.value()->right;
+        ASSERT_NE(second, kNoPage);
+        tag.tree.reset();
+        tag.file.reset();
+        path = (keep / "t.cdx").string();
+        std::filesystem::copy_file(tag.path, path);
+    }
+    std::string bytes = fileBytes(path);
+    for (int i = 0; i < 4; ++i)
+        bytes[second + 4 + static_cast<std::size_t>(i)] = static_cast<char>(0xFF); // left: none
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    auto f = File::open(path, true, FileOptions { 64 * 1024, nullptr, Durability::none });
+    ASSERT_TRUE(f.ok());
+    Tree tree(*f.value(), header, kFormat);
+    ASSERT_TRUE(tree.open().ok());
+    // The first leaf was built full: a few new keys before all others split it.
+    dbf::IndexStatus s;
+    std::uint32_t recno = 900000;
+    for (int i = 0; i < 40 && s.ok(); ++i) {
+        std::vector<std::uint8_t> low(kFormat.length, 'Q');
+        const std::string text = "0" + std::to_string(100 + i);
+        std::memcpy(low.data(), text.data(), text.size());
+        s = tree.insert(low.data(), ++recno);
+    }
+    ASSERT_EQ(s.code(), dbf::IndexErrc::corrupt) << s.message();
+    EXPECT_NE(s.message().find("broken sibling links"), std::string::npos) << s.message();
+    const std::vector<std::uint8_t> any(kFormat.length, 'A');
+    EXPECT_EQ(tree.insert(any.data(), ++recno).code(), dbf::IndexErrc::corrupt);
+    EXPECT_FALSE(f.value()->close().ok());
+    f.value().reset();
+    EXPECT_TRUE(fileBytes(path) == bytes);
+}
+
+} // namespace
