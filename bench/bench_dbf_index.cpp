@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <vector>
@@ -511,8 +512,13 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = { 100000, 1000000 };
     for (std::uint32_t n : sizes) {
-        const auto dir = std::filesystem::temp_directory_path() / ("bench_dbf_index-" + std::to_string(n));
-        std::filesystem::create_directories(dir);
+        // A folder of this run's own: runs side by side never share files.
+        std::string pattern = (std::filesystem::temp_directory_path() / ("bench_dbf_index-" + std::to_string(n) + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "cannot make a folder in %s\n", std::filesystem::temp_directory_path().c_str());
+            return 1;
+        }
+        const std::filesystem::path dir = pattern;
         int rc = runTable(n, dir);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
