@@ -59,20 +59,18 @@ bool CdxTag::evaluate(const RecordAccess& record, std::uint8_t* key) const
 void CdxTag::keyOf(const RecordAccess& record, std::uint8_t* key) const
 {
     switch (key_.type()) {
-    case ValueType::character: {
-        key_.evalChars(record, reinterpret_cast<char*>(key));
-        cdx::toSortForm(format_, key, key);
+    case ValueType::character:
+        keyWriter_.write(record, key); // straight to sort form
         break;
-    }
     case ValueType::numeric: {
         const auto bytes = cdx::encodeNumber(key_.evalNumber(record));
         std::memcpy(key, bytes.data(), bytes.size());
         break;
     }
     case ValueType::date: {
-        char date[8];
-        key_.evalChars(record, date);
-        const auto bytes = cdx::encodeNumber(cdx::julianDay(date));
+        unsigned char date[8];
+        keyWriter_.write(record, date);
+        const auto bytes = cdx::encodeNumber(cdx::julianDay(reinterpret_cast<const char*>(date)));
         std::memcpy(key, bytes.data(), bytes.size());
         break;
     }
@@ -217,10 +215,14 @@ IndexResult<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, 
             return IndexStatus::error(IndexErrc::invalidArgument, "invalid expression '" + header.keyExpression + "': a key of "
                     + std::to_string(tag->key_.width()) + " characters (1 to 240 are possible)");
         tag->format_ = { static_cast<std::uint16_t>(tag->key_.width()), true, ' ' };
+        tag->keyWriter_ = KeyWriter(tag->key_, collationTable());
         break;
     case ValueType::numeric:
+        tag->format_ = { 8, false, 0 };
+        break;
     case ValueType::date:
         tag->format_ = { 8, false, 0 };
+        tag->keyWriter_ = KeyWriter(tag->key_, nullptr);
         break;
     case ValueType::logical:
         return IndexStatus::error(IndexErrc::invalidArgument,

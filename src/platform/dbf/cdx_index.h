@@ -84,6 +84,7 @@ private:
     friend class CdxIndex;
     std::string name_;
     Expression key_;
+    KeyWriter keyWriter_; // character and date keys
     std::optional<Expression> condition_;
     cdx::KeyFormat format_;
     std::unique_ptr<cdx::Tree> tree_;
