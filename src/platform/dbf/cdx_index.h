@@ -65,6 +65,9 @@ public:
     std::uint16_t keyLength() const { return format_.length; }
     const cdx::KeyFormat& format() const { return format_; }
     cdx::Tree& tree() { return *tree_; }
+    const Expression& keyExpr() const { return key_; }
+    // The FOR condition; nullptr when the tag holds every record.
+    const Expression* conditionExpr() const { return condition_ ? &*condition_ : nullptr; }
 
     // Whether the record belongs to the tag (its FOR condition holds); when
     // it does, its key in sort form is written to key (keyLength() bytes).
