@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <queue>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace dbf {
@@ -47,7 +49,29 @@ std::uint64_t bytes8(const std::uint8_t* p, std::size_t from, std::size_t n)
     return v;
 }
 
+constexpr std::size_t kLargePage = 2u << 20;
+
 } // namespace
+
+void* allocateSortMemory(std::size_t bytes)
+{
+    if (bytes < 2 * kLargePage) {
+        if (void* p = std::malloc(std::max<std::size_t>(bytes, 1)))
+            return p;
+        throw std::bad_alloc();
+    }
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = std::aligned_alloc(kLargePage, rounded);
+    if (!p)
+        throw std::bad_alloc();
+    // Only advice: without it the memory is the same, in small pages. The
+    // last part short of a large page stays in small ones, so the memory
+    // used is the memory asked for.
+    ::madvise(p, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
+    return p;
+}
+
+void freeSortMemory(void* p, std::size_t) { std::free(p); }
 
 class KeySorter::Source final : public cdx::EntrySource {
 public:
@@ -55,10 +79,13 @@ public:
     {
         if (s_.runs_.empty())
             return;
-        // One cursor per run, each reading its run in blocks.
+        // One cursor per run, each reading its run in blocks, and one for
+        // the last batch, still in memory.
         const std::size_t block = std::max<std::size_t>(s_.entrySize_, (64 * 1024 / s_.entrySize_) * s_.entrySize_);
         for (const Run& r : s_.runs_)
-            cursors_.push_back({ r.offset, r.count, {}, 0, 0, block });
+            cursors_.push_back({ r.offset, r.count, {}, 0, 0, block, false });
+        if (!s_.order_.empty())
+            cursors_.push_back({ 0, s_.order_.size(), {}, 0, 0, 0, true });
     }
 
     IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
@@ -82,9 +109,9 @@ public:
                     heap_.push(i);
             }
         } else if (last_ != kNone) {
-            // Advance the run that gave the previous entry.
+            // Advance the cursor that gave the previous entry.
             Cursor& c = cursors_[last_];
-            c.at += s_.entrySize_;
+            c.at += c.memory ? 1 : s_.entrySize_;
             --c.left;
             IndexResult<bool> ok = fill(c);
             if (!ok.ok())
@@ -97,20 +124,27 @@ public:
             return false;
         last_ = heap_.top();
         heap_.pop();
-        Cursor& c = cursors_[last_];
-        return emit(c.buffer.data() + c.at, key, recno);
+        return emit(current(cursors_[last_]), key, recno);
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     struct Cursor {
         std::uint64_t offset; // next unread byte of the run in the scratch file
-        std::uint64_t left;   // entries of the run not yet handed out
+        std::uint64_t left;   // entries not yet handed out
         std::vector<std::uint8_t> buffer;
-        std::size_t at;       // current entry in buffer
+        std::size_t at;       // current entry: its byte in buffer, or its place in the last batch's order
         std::size_t end;      // bytes in buffer
         std::size_t block;
+        bool memory;          // the last batch, in memory
     };
+
+    const std::uint8_t* current(const Cursor& c) const
+    {
+        if (c.memory)
+            return s_.arena_.data() + static_cast<std::size_t>(s_.order_[c.at]) * s_.entrySize_;
+        return c.buffer.data() + c.at;
+    }
 
     IndexResult<bool> emit(const std::uint8_t* e, const std::uint8_t*& key, std::uint32_t& recno)
     {
@@ -120,12 +154,12 @@ private:
         return true;
     }
 
-    // Makes c.at point at the run's current entry; false when it is used up.
+    // Makes the cursor's current entry readable; false when it is used up.
     IndexResult<bool> fill(Cursor& c)
     {
         if (c.left == 0)
             return false;
-        if (c.at < c.end)
+        if (c.memory || c.at < c.end)
             return true;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(c.block, c.left * s_.entrySize_));
         c.buffer.resize(want);
@@ -148,9 +182,7 @@ private:
         const Source* self;
         bool operator()(std::size_t a, std::size_t b) const
         {
-            const Cursor& x = self->cursors_[a];
-            const Cursor& y = self->cursors_[b];
-            return std::memcmp(x.buffer.data() + x.at, y.buffer.data() + y.at, self->s_.entrySize_) > 0;
+            return std::memcmp(self->current(self->cursors_[a]), self->current(self->cursors_[b]), self->s_.entrySize_) > 0;
         }
     };
 
@@ -280,7 +312,9 @@ IndexStatus KeySorter::spill()
 
 IndexStatus KeySorter::finish()
 {
-    IndexStatus s = runs_.empty() ? sortBatch() : (used_ == 0 ? IndexStatus {} : spill());
+    // The last batch is sorted where it is; with runs it is merged with them
+    // from memory, never written out.
+    IndexStatus s = sortBatch();
     if (!s.ok())
         return s;
     source_ = std::make_unique<Source>(*this);

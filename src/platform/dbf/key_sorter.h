@@ -1,8 +1,9 @@
 // Sorting the keys of a tag being built. Entries (a fixed-length key in sort
 // form and a record number) are gathered in memory up to a budget; beyond it
 // each full batch is sorted and written as a run to a scratch file, and the
-// runs are merged at the end. Memory stays within the budget (plus a small
-// read buffer per run) whatever the number of records.
+// runs are merged at the end with the last batch, which stays in memory.
+// Memory stays within the budget (plus a small read buffer per run)
+// whatever the number of records.
 //
 // Not thread-safe.
 #pragma once
@@ -18,9 +19,16 @@
 
 namespace dbf {
 
+// Large blocks of sort memory, in pages of 2 MB where the system offers
+// them: a build writes tens of megabytes of fresh memory once, and faulting
+// it in 4 KB at a time costs more than sorting it.
+void* allocateSortMemory(std::size_t bytes);
+void freeSortMemory(void* p, std::size_t bytes);
+
 // Memory whose growth leaves the new bytes as they are: sort memory is always
 // written before it is read, and zero-filling tens of megabytes first costs
-// as much as a good part of the sort.
+// as much as a good part of the sort. Large blocks come from
+// allocateSortMemory.
 template <class T>
 struct UninitializedAllocator : std::allocator<T> {
     template <class U>
@@ -30,6 +38,8 @@ struct UninitializedAllocator : std::allocator<T> {
     UninitializedAllocator() = default;
     template <class U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept { }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateSortMemory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { freeSortMemory(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <class U, class... Args>
@@ -61,6 +71,7 @@ public:
     IndexStatus finish();
     cdx::EntrySource& source();
 
+    // Runs written to the scratch file (the last batch stays in memory).
     std::size_t runCount() const { return runs_.size(); }
 
 private:

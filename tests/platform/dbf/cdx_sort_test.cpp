@@ -47,9 +47,10 @@ TEST_P(Sorter, GivesEntriesInKeyThenRecordOrder)
         for (const Entry& e : entries)
             ASSERT_TRUE(sorter.add(e.first.data(), e.second).ok());
         ASSERT_TRUE(sorter.finish().ok());
-        if (entries.size() * (keyLength + 4) > budget) {
-            EXPECT_GE(sorter.runCount(), 2u); // the small budget did spill
-        }
+        // Each full batch went to a run; the last one stays in memory and is
+        // merged with the runs from there.
+        const std::size_t perBatch = budget / (keyLength + 4);
+        EXPECT_EQ(sorter.runCount(), (entries.size() + perBatch - 1) / perBatch - 1);
         std::vector<Entry> out;
         const std::uint8_t* key = nullptr;
         std::uint32_t recno = 0;
@@ -63,6 +64,24 @@ TEST_P(Sorter, GivesEntriesInKeyThenRecordOrder)
         EXPECT_EQ(out, sorted(entries));
         // The scratch file was removed as soon as it was made.
         EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+}
+
+// Sort memory of several large pages and a tail of small ones keeps what is
+// written to it, through growth too.
+TEST(SortMemory, LargeBlocksKeepTheirBytesThroughGrowth)
+{
+    dbf::SortArena arena;
+    std::size_t written = 0;
+    for (const std::size_t size : { std::size_t { 3000 }, (std::size_t { 5 } << 20) + 123, std::size_t { 9 } << 20 }) {
+        arena.resize(size);
+        for (std::size_t i = written; i < size; ++i)
+            arena[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+        written = size;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            wrong += arena[i] != static_cast<std::uint8_t>(i * 7 + i / 4096);
+        EXPECT_EQ(wrong, 0u) << size;
     }
 }
 
