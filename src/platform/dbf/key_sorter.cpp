@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <new>
 #include <queue>
+#include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -202,6 +203,7 @@ KeySorter::KeySorter(std::size_t keyLength, std::size_t budget, std::string scra
 
 KeySorter::~KeySorter()
 {
+    ahead_.reset(); // its thread may be reading the scratch file
     if (scratch_ >= 0)
         ::close(scratch_);
 }
@@ -321,6 +323,116 @@ IndexStatus KeySorter::finish()
     return {};
 }
 
-cdx::EntrySource& KeySorter::source() { return *source_; }
+cdx::EntrySource& KeySorter::source()
+{
+    if (runs_.empty())
+        return *source_; // entries read straight from memory: nothing to take ahead
+    if (!ahead_)
+        ahead_ = std::make_unique<ReadAhead>(*source_, keyLength_);
+    return *ahead_;
+}
+
+// ---- ReadAhead ----
+
+ReadAhead::ReadAhead(cdx::EntrySource& inner, std::size_t keyLength)
+    : inner_(inner), keyLength_(keyLength), entrySize_(keyLength + 4),
+      perBlock_(std::max<std::size_t>(1, (128u << 10) / (keyLength + 4)))
+{
+    for (int i = 0; i < 3; ++i)
+        spare_.emplace_back();
+    try {
+        thread_ = std::thread([this] { produce(); });
+        started_ = true;
+    } catch (const std::system_error&) {
+        // No thread: next() fills the blocks itself.
+    }
+}
+
+ReadAhead::~ReadAhead()
+{
+    if (!started_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void ReadAhead::fillBlock(Block& block)
+{
+    block.bytes.resize(perBlock_ * entrySize_);
+    block.count = 0;
+    block.last = false;
+    block.failure = {};
+    try {
+        while (block.count < perBlock_) {
+            const std::uint8_t* key = nullptr;
+            std::uint32_t recno = 0;
+            IndexResult<bool> more = inner_.next(key, recno);
+            if (!more.ok() || !more.value()) {
+                block.last = true;
+                if (!more.ok())
+                    block.failure = more.status();
+                return;
+            }
+            std::uint8_t* e = block.bytes.data() + block.count * entrySize_;
+            std::memcpy(e, key, keyLength_);
+            std::memcpy(e + keyLength_, &recno, 4);
+            ++block.count;
+        }
+    } catch (const std::bad_alloc&) {
+        block.last = true;
+        block.failure = IndexStatus::error(IndexErrc::io, "not enough memory to merge sorted keys");
+    }
+}
+
+void ReadAhead::produce()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || !spare_.empty(); });
+        if (quit_)
+            return;
+        Block block = std::move(spare_.back());
+        spare_.pop_back();
+        lock.unlock();
+        fillBlock(block);
+        const bool last = block.last;
+        lock.lock();
+        ready_.push_back(std::move(block));
+        changed_.notify_all();
+        if (last)
+            return;
+    }
+}
+
+IndexResult<bool> ReadAhead::next(const std::uint8_t*& key, std::uint32_t& recno)
+{
+    while (pos_ >= current_.count) {
+        if (current_.last) {
+            if (!current_.failure.ok())
+                return current_.failure;
+            return false;
+        }
+        if (!started_) {
+            fillBlock(current_);
+        } else {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!current_.bytes.empty())
+                spare_.push_back(std::move(current_));
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !ready_.empty(); });
+            current_ = std::move(ready_.front());
+            ready_.pop_front();
+        }
+        pos_ = 0;
+    }
+    const std::uint8_t* e = current_.bytes.data() + pos_++ * entrySize_;
+    key = e;
+    std::memcpy(&recno, e + keyLength_, 4);
+    return true;
+}
 
 } // namespace dbf

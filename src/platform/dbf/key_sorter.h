@@ -11,9 +11,13 @@
 #include "platform/dbf/cdx_tree.h"
 #include "platform/dbf/index_status.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,6 +50,43 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
 };
 using SortArena = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
+// The entries of another source, taken from it by a thread of their own a
+// few blocks ahead of the reader, so that the work behind them (merging
+// runs) is not the reader's. Entries come out as the inner source gives
+// them, its failure included; without a thread the reader reads through.
+class ReadAhead final : public cdx::EntrySource {
+public:
+    ReadAhead(cdx::EntrySource& inner, std::size_t keyLength);
+    // Stops the thread (the inner source is then left part way).
+    ~ReadAhead() override;
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override;
+
+private:
+    struct Block {
+        std::vector<std::uint8_t> bytes; // entries: key, then record number
+        std::size_t count = 0;
+        bool last = false;               // the inner source ended (or failed) here
+        IndexStatus failure;
+    };
+    void produce();
+    void fillBlock(Block& block);
+
+    cdx::EntrySource& inner_;
+    std::size_t keyLength_, entrySize_, perBlock_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block> ready_;  // filled, in order
+    std::vector<Block> spare_; // emptied, for the thread to fill again
+    bool quit_ = false;
+    Block current_;
+    std::size_t pos_ = 0;
+    bool started_ = false;
+    std::thread thread_;
+};
 
 class KeySorter {
 public:
@@ -99,6 +140,7 @@ private:
     };
     std::vector<Run> runs_;
     std::unique_ptr<Source> source_;
+    std::unique_ptr<ReadAhead> ahead_; // merging runs, ahead of the reader
 };
 
 } // namespace dbf
