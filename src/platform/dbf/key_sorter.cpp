@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -51,28 +52,49 @@ std::uint64_t bytes8(const std::uint8_t* p, std::size_t from, std::size_t n)
 }
 
 constexpr std::size_t kLargePage = 2u << 20;
+constexpr std::size_t kMappedFrom = 1u << 20;
+
+std::size_t mappedLength(std::size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 
 } // namespace
 
+// Blocks of a megabyte or more are mapped on their own, so that freeing one
+// gives it back to the system at once whichever thread used it.
 void* allocateSortMemory(std::size_t bytes)
 {
-    if (bytes < 2 * kLargePage) {
+    if (bytes < kMappedFrom) {
         if (void* p = std::malloc(std::max<std::size_t>(bytes, 1)))
             return p;
         throw std::bad_alloc();
     }
-    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void* p = std::aligned_alloc(kLargePage, rounded);
-    if (!p)
+    const std::size_t length = mappedLength(bytes);
+    // A large page must start at a multiple of its size: map a large page
+    // more than needed and give back the parts before and after.
+    const std::size_t span = length + kLargePage;
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
         throw std::bad_alloc();
+    const auto at = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (at + kLargePage - 1) / kLargePage * kLargePage;
+    if (start > at)
+        ::munmap(raw, start - at);
+    if (const std::size_t tail = span - (start - at) - length; tail > 0)
+        ::munmap(reinterpret_cast<void*>(start + length), tail);
     // Only advice: without it the memory is the same, in small pages. The
     // last part short of a large page stays in small ones, so the memory
     // used is the memory asked for.
-    ::madvise(p, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
-    return p;
+    if (length >= kLargePage)
+        ::madvise(reinterpret_cast<void*>(start), length / kLargePage * kLargePage, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
 }
 
-void freeSortMemory(void* p, std::size_t) { std::free(p); }
+void freeSortMemory(void* p, std::size_t bytes)
+{
+    if (bytes < kMappedFrom)
+        std::free(p);
+    else if (p)
+        ::munmap(p, mappedLength(bytes));
+}
 
 class KeySorter::Source final : public cdx::EntrySource {
 public:
