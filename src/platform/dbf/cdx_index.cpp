@@ -310,11 +310,12 @@ private:
 };
 
 // Threads for a build of this many tags: a few, never more than the tags,
-// leaving a processor for the thread that reads the records.
+// leaving processors for the thread that reads the records and writes the
+// trees and for the one that merges runs ahead of it.
 std::size_t crewSize(std::size_t tags)
 {
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<std::size_t>({ tags, processors > 1 ? processors - 1 : 1, 4 });
+    return std::min<std::size_t>({ tags, processors > 2 ? processors - 2 : 1, 6 });
 }
 
 } // namespace
