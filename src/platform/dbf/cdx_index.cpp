@@ -6,13 +6,12 @@
 #include "platform/dbf/key_sorter.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -35,7 +34,6 @@ std::string directoryKey(const std::string& name)
     key.resize(cdx::kTagNameLength, ' ');
     return key;
 }
-
 
 // The bytes of the fields a build's tags read, copied from each record into
 // a batch that every thread of the build may read: the deletion flag, then

@@ -158,7 +158,9 @@ public:
     // one changes nothing), tags of the same name are replaced in place, the
     // others are added in the order given. progress runs once after each
     // record (not once per tag) and may stop the build, leaving every tag with
-    // the records seen so far. Fails like createTag, also for two specs of
+    // the records seen so far; it runs on the calling thread, in record
+    // order, though the keys of a large table are made and sorted by a few
+    // threads of the build's own. Fails like createTag, also for two specs of
     // one name. A failure while reading the records changes nothing; one
     // while writing the trees removes the tags it was making.
     IndexStatus createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& source,
