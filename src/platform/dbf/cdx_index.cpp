@@ -91,7 +91,7 @@ private:
 };
 
 struct RecordBatch {
-    std::vector<char> bytes;
+    std::vector<char, UninitializedAllocator<char>> bytes;
     std::uint32_t first = 0; // record number of the first record
     std::uint32_t count = 0;
 };

@@ -52,14 +52,15 @@ std::uint64_t bytes8(const std::uint8_t* p, std::size_t from, std::size_t n)
 }
 
 constexpr std::size_t kLargePage = 2u << 20;
-constexpr std::size_t kMappedFrom = 1u << 20;
+constexpr std::size_t kMappedFrom = 128u << 10;
 
 std::size_t mappedLength(std::size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 
 } // namespace
 
-// Blocks of a megabyte or more are mapped on their own, so that freeing one
-// gives it back to the system at once whichever thread used it.
+// Blocks of 128 KB or more are mapped on their own, so that freeing one
+// gives it back to the system at once whichever thread used it (the C
+// library keeps such blocks for itself once it has seen a few freed).
 void* allocateSortMemory(std::size_t bytes)
 {
     if (bytes < kMappedFrom) {
@@ -315,18 +316,17 @@ IndexStatus KeySorter::spill()
         return s;
     // Written through a small buffer, so a spill never doubles the memory.
     const std::uint64_t start = scratchSize_;
-    std::vector<std::uint8_t> out;
-    out.reserve(1 << 20);
-    for (std::size_t k = 0; k < order_.size(); ++k) {
-        const std::uint8_t* from = arena_.data() + static_cast<std::size_t>(order_[k]) * entrySize_;
-        out.insert(out.end(), from, from + entrySize_);
-        if (out.size() + entrySize_ > (1u << 20) || k + 1 == order_.size()) {
-            s = writeAll(scratch_, out.data(), out.size(), scratchSize_);
-            if (!s.ok())
-                return s;
-            scratchSize_ += out.size();
-            out.clear();
-        }
+    const std::size_t perWrite = std::max<std::size_t>(1, (1u << 20) / entrySize_);
+    SortArena out(perWrite * entrySize_);
+    for (std::size_t k = 0; k < order_.size();) {
+        const std::size_t n = std::min(perWrite, order_.size() - k);
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(out.data() + i * entrySize_, arena_.data() + static_cast<std::size_t>(order_[k + i]) * entrySize_, entrySize_);
+        s = writeAll(scratch_, out.data(), n * entrySize_, scratchSize_);
+        if (!s.ok())
+            return s;
+        scratchSize_ += n * entrySize_;
+        k += n;
     }
     runs_.push_back({ start, order_.size() });
     used_ = 0;

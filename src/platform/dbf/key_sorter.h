@@ -23,9 +23,9 @@
 
 namespace dbf {
 
-// Large blocks of sort memory, in pages of 2 MB where the system offers
-// them: a build writes tens of megabytes of fresh memory once, and faulting
-// it in 4 KB at a time costs more than sorting it.
+// Blocks of sort memory; large ones in pages of 2 MB where the system
+// offers them: a build writes tens of megabytes of fresh memory once, and
+// faulting it in 4 KB at a time costs more than sorting it.
 void* allocateSortMemory(std::size_t bytes);
 void freeSortMemory(void* p, std::size_t bytes);
 
@@ -67,7 +67,7 @@ public:
 
 private:
     struct Block {
-        std::vector<std::uint8_t> bytes; // entries: key, then record number
+        SortArena bytes; // entries: key, then record number
         std::size_t count = 0;
         bool last = false;               // the inner source ended (or failed) here
         IndexStatus failure;
@@ -132,7 +132,7 @@ private:
     std::string scratchDir_;
     SortArena& arena_;
     std::size_t used_ = 0; // bytes of arena_ holding entries of the batch
-    std::vector<std::uint32_t> order_; // sorted entry indexes of the batch
+    std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> order_; // sorted entry indexes of the batch
     int scratch_ = -1;
     std::uint64_t scratchSize_ = 0;
     struct Run {
