@@ -158,7 +158,7 @@ public:
         if (threads_.empty()) {
             PackedRecord record(layout_, packing_);
             for (std::size_t t = 0; t < tags_.size(); ++t)
-                fillTag(t, batch, record);
+                fillTag(t, batch, record, ownScratch_);
             return firstFailure();
         }
         IndexStatus s = waitForBatch();
@@ -201,7 +201,7 @@ public:
     IndexStatus sorted(std::size_t t)
     {
         if (threads_.empty())
-            return sorters_[t]->finish();
+            return finishTag(t, ownScratch_);
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return sortedFlags_[t] != 0; });
         return sortFailures_[t];
@@ -220,8 +220,23 @@ private:
         return {};
     }
 
-    // Adds the keys of one batch's records to tag t's sorter.
-    void fillTag(std::size_t t, const RecordBatch& batch, PackedRecord& record)
+    // Sorts tag t's last batch in the scratch of the calling thread.
+    IndexStatus finishTag(std::size_t t, SortScratch& scratch)
+    {
+        IndexStatus s;
+        sorters_[t]->lend(&scratch);
+        try {
+            s = sorters_[t]->finish();
+        } catch (const std::bad_alloc&) {
+            s = IndexStatus::error(IndexErrc::io, "not enough memory to build tag " + tags_[t]->name());
+        }
+        sorters_[t]->lend(nullptr);
+        return s;
+    }
+
+    // Adds the keys of one batch's records to tag t's sorter (sorting in the
+    // scratch of the calling thread when a batch of keys is full).
+    void fillTag(std::size_t t, const RecordBatch& batch, PackedRecord& record, SortScratch& scratch)
     {
         IndexStatus s;
         {
@@ -229,9 +244,10 @@ private:
             if (!failures_[t].ok())
                 return; // a tag that failed takes no more keys
         }
+        KeySorter& sorter = *sorters_[t];
+        sorter.lend(&scratch);
         try {
             const CdxTag& tag = *tags_[t];
-            KeySorter& sorter = *sorters_[t];
             std::uint8_t key[cdx::kMaxKeyLength];
             const char* at = batch.bytes.data();
             for (std::uint32_t i = 0; i < batch.count && s.ok(); ++i, at += packing_.recordSize()) {
@@ -242,6 +258,7 @@ private:
         } catch (const std::bad_alloc&) {
             s = IndexStatus::error(IndexErrc::io, "not enough memory to build tag " + tags_[t]->name());
         }
+        sorter.lend(nullptr);
         if (!s.ok()) {
             std::lock_guard<std::mutex> lock(mutex_);
             failures_[t] = s;
@@ -251,6 +268,7 @@ private:
     void work()
     {
         PackedRecord record(layout_, packing_);
+        SortScratch scratch; // this thread's, for all its sorts
         std::uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -263,7 +281,7 @@ private:
                 while (nextTag_ < tags_.size()) {
                     const std::size_t t = nextTag_++;
                     lock.unlock();
-                    fillTag(t, batch, record);
+                    fillTag(t, batch, record, scratch);
                     lock.lock();
                     if (++tagsDone_ == tags_.size())
                         done_.notify_all();
@@ -274,17 +292,15 @@ private:
             while (nextSort_ < tags_.size() && !quit_) {
                 const std::size_t t = nextSort_++;
                 lock.unlock();
-                IndexStatus s;
-                try {
-                    s = sorters_[t]->finish();
-                } catch (const std::bad_alloc&) {
-                    s = IndexStatus::error(IndexErrc::io, "not enough memory to build tag " + tags_[t]->name());
-                }
+                const IndexStatus s = finishTag(t, scratch);
                 lock.lock();
                 sortFailures_[t] = s;
                 sortedFlags_[t] = 1;
                 done_.notify_all();
             }
+            lock.unlock();
+            scratch = SortScratch {}; // nothing more to sort: its memory goes back now
+            lock.lock();
             wake_.wait(lock, [&] { return quit_; });
             return;
         }
@@ -292,6 +308,7 @@ private:
 
     std::vector<const CdxTag*> tags_;
     std::vector<std::unique_ptr<KeySorter>>& sorters_;
+    SortScratch ownScratch_; // for the sorts of a build without threads
     const RecordLayout& layout_;
     const RecordPacking& packing_;
     std::vector<std::thread> threads_;

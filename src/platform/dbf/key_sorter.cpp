@@ -266,7 +266,9 @@ IndexStatus KeySorter::sortBatch()
     // author's name before the title) cost a few passes over the tied
     // groups, never a full comparison from the first byte.
     const std::size_t n = used_ / entrySize_;
-    std::vector<Item, UninitializedAllocator<Item>> items(n);
+    SortScratch own;
+    auto& items = (workspace_ ? *workspace_ : own).items;
+    items.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i].index = static_cast<std::uint32_t>(i);
     sortItems(items.data(), items.data() + n, 0);
@@ -317,7 +319,9 @@ IndexStatus KeySorter::spill()
     // Written through a small buffer, so a spill never doubles the memory.
     const std::uint64_t start = scratchSize_;
     const std::size_t perWrite = std::max<std::size_t>(1, (1u << 20) / entrySize_);
-    SortArena out(perWrite * entrySize_);
+    SortScratch own;
+    SortArena& out = (workspace_ ? *workspace_ : own).out;
+    out.resize(perWrite * entrySize_);
     for (std::size_t k = 0; k < order_.size();) {
         const std::size_t n = std::min(perWrite, order_.size() - k);
         for (std::size_t i = 0; i < n; ++i)

@@ -88,6 +88,19 @@ private:
     std::thread thread_;
 };
 
+// The working memory of sorting a batch, lent to sorters by the thread that
+// drives them, so that one sort after another reuses it instead of taking
+// fresh memory each time.
+struct SortScratch {
+    static constexpr std::size_t kHeld = 4; // 8-byte parts of a key held in an item
+    struct Item {
+        std::uint64_t part[kHeld];
+        std::uint32_t index;
+    };
+    std::vector<Item, UninitializedAllocator<Item>> items;
+    SortArena out; // a run on its way to the scratch file
+};
+
 class KeySorter {
 public:
     // keyLength: bytes of every key. budget: bytes of entries kept in memory.
@@ -100,6 +113,10 @@ public:
     ~KeySorter();
     KeySorter(const KeySorter&) = delete;
     KeySorter& operator=(const KeySorter&) = delete;
+
+    // Sorts (and spills) work in scratch from now on, or in memory of their
+    // own for nullptr (the default). The scratch must outlive its use.
+    void lend(SortScratch* scratch) { workspace_ = scratch; }
 
     // Makes room for about this many entries (within the budget) at once.
     void expect(std::size_t entries);
@@ -117,11 +134,8 @@ public:
 
 private:
     class Source;
-    static constexpr std::size_t kHeld = 4; // 8-byte parts of a key held in an item
-    struct Item {
-        std::uint64_t part[kHeld];
-        std::uint32_t index;
-    };
+    using Item = SortScratch::Item;
+    static constexpr std::size_t kHeld = SortScratch::kHeld;
     IndexStatus sortBatch();
     void sortItems(Item* begin, Item* end, std::size_t offset);
     IndexStatus spill();
@@ -141,6 +155,7 @@ private:
     std::vector<Run> runs_;
     std::unique_ptr<Source> source_;
     std::unique_ptr<ReadAhead> ahead_; // merging runs, ahead of the reader
+    SortScratch* workspace_ = nullptr;
 };
 
 } // namespace dbf
