@@ -6,11 +6,12 @@
 #include "platform/dbf/key_sorter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +33,304 @@ std::string directoryKey(const std::string& name)
     std::string key = name;
     key.resize(cdx::kTagNameLength, ' ');
     return key;
+}
+
+// The bytes of the fields a build's tags read, copied from each record into
+// a batch that every thread of the build may read: the deletion flag, then
+// those fields one after another.
+class RecordPacking {
+public:
+    RecordPacking(const RecordLayout& layout, const std::vector<std::unique_ptr<CdxTag>>& tags)
+    {
+        const int n = layout.fieldCount();
+        std::vector<char> used(static_cast<std::size_t>(std::max(n, 0)));
+        for (const auto& tag : tags)
+            for (const Expression* e : { &tag->keyExpr(), tag->conditionExpr() })
+                if (e)
+                    for (int f : e->fields())
+                        used[static_cast<std::size_t>(f)] = 1;
+        offsets_.assign(used.size(), 0);
+        widths_.assign(used.size(), 0);
+        std::size_t at = 1;
+        for (int f = 0; f < n; ++f) {
+            if (!used[static_cast<std::size_t>(f)])
+                continue;
+            fields_.push_back(f);
+            offsets_[static_cast<std::size_t>(f)] = at;
+            widths_[static_cast<std::size_t>(f)] = static_cast<std::size_t>(std::max(layout.fieldInfo(f).width, 0));
+            at += widths_[static_cast<std::size_t>(f)];
+        }
+        recordSize_ = at;
+    }
+
+    std::size_t recordSize() const { return recordSize_; }
+
+    void copy(const RecordAccess& record, char* out) const
+    {
+        out[0] = record.isDeleted() ? 1 : 0;
+        for (int f : fields_) {
+            const std::string_view b = record.fieldBytes(f);
+            const std::size_t w = widths_[static_cast<std::size_t>(f)];
+            const std::size_t n = std::min(b.size(), w);
+            char* to = out + offsets_[static_cast<std::size_t>(f)];
+            std::memcpy(to, b.data(), n);
+            if (n < w)
+                std::memset(to + n, ' ', w - n); // as the expressions pad a short field
+        }
+    }
+
+    std::string_view field(const char* record, int f) const
+    {
+        return { record + offsets_[static_cast<std::size_t>(f)], widths_[static_cast<std::size_t>(f)] };
+    }
+
+private:
+    std::vector<int> fields_;
+    std::vector<std::size_t> offsets_, widths_; // by field index; 0 for a field no tag reads
+    std::size_t recordSize_ = 1;
+};
+
+struct RecordBatch {
+    std::vector<char, UninitializedAllocator<char>> bytes;
+    std::uint32_t first = 0; // record number of the first record
+    std::uint32_t count = 0;
+};
+
+// One record of a batch, as the expressions read it.
+class PackedRecord final : public RecordAccess {
+public:
+    PackedRecord(const RecordLayout& layout, const RecordPacking& packing) : layout_(layout), packing_(packing) { }
+    void show(const char* record) { record_ = record; }
+    int fieldCount() const override { return layout_.fieldCount(); }
+    FieldInfo fieldInfo(int index) const override { return layout_.fieldInfo(index); }
+    std::string_view fieldBytes(int index) const override { return packing_.field(record_, index); }
+    bool isDeleted() const override { return record_[0] != 0; }
+
+private:
+    const RecordLayout& layout_;
+    const RecordPacking& packing_;
+    const char* record_ = nullptr;
+};
+
+// Threads of a build, for several tags at once: the threads share out the
+// tags of each batch handed to them (a tag's sorter is used by one thread at
+// a time), then sort the tags' last batches in tag order. With no threads
+// (a small table, or none could be started) the caller's thread does it
+// all. The destructor waits for the threads, so a build that gives up half
+// way leaves nothing running.
+class FillCrew {
+public:
+    FillCrew(const std::vector<std::unique_ptr<CdxTag>>& tags, std::vector<std::unique_ptr<KeySorter>>& sorters,
+        const RecordLayout& layout, const RecordPacking& packing, std::size_t threads)
+        : sorters_(sorters), layout_(layout), packing_(packing), failures_(tags.size()), sortFailures_(tags.size()),
+          sortedFlags_(tags.size())
+    {
+        for (const auto& tag : tags)
+            tags_.push_back(tag.get());
+        for (std::size_t i = 0; i < threads; ++i) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break; // fewer threads: the others do more
+            }
+        }
+    }
+
+    ~FillCrew()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    FillCrew(const FillCrew&) = delete;
+    FillCrew& operator=(const FillCrew&) = delete;
+
+    // Waits for the batch handed before, then hands this one over; it must
+    // stay as it is until the next hand() or waitForBatch() returns. Returns
+    // the first failure of a tag (in tag order) so far.
+    IndexStatus hand(const RecordBatch& batch)
+    {
+        if (threads_.empty()) {
+            PackedRecord record(layout_, packing_);
+            for (std::size_t t = 0; t < tags_.size(); ++t)
+                fillTag(t, batch, record, ownScratch_);
+            return firstFailure();
+        }
+        IndexStatus s = waitForBatch();
+        if (!s.ok())
+            return s;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            batch_ = &batch;
+            ++batchNumber_;
+            nextTag_ = 0;
+            tagsDone_ = 0;
+        }
+        wake_.notify_all();
+        return {};
+    }
+
+    // Waits until the batch handed last is done; the first failure so far.
+    IndexStatus waitForBatch()
+    {
+        if (!threads_.empty()) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return batch_ == nullptr || tagsDone_ == tags_.size(); });
+            batch_ = nullptr;
+        }
+        return firstFailure();
+    }
+
+    // After the last batch: the threads start sorting the tags' last batches.
+    void startSorting()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sorting_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    // Waits until tag t's keys are sorted (sorting them here when there are
+    // no threads); its sorter's source is then ready.
+    IndexStatus sorted(std::size_t t)
+    {
+        if (threads_.empty())
+            return finishTag(t, ownScratch_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return sortedFlags_[t] != 0; });
+        return sortFailures_[t];
+    }
+
+    // Tag t's tree is written: its sorter is no longer needed.
+    void release(std::size_t t) { sorters_[t].reset(); }
+
+private:
+    IndexStatus firstFailure()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const IndexStatus& s : failures_)
+            if (!s.ok())
+                return s;
+        return {};
+    }
+
+    // Sorts tag t's last batch in the scratch of the calling thread.
+    IndexStatus finishTag(std::size_t t, SortScratch& scratch)
+    {
+        IndexStatus s;
+        sorters_[t]->lend(&scratch);
+        try {
+            s = sorters_[t]->finish();
+        } catch (const std::bad_alloc&) {
+            s = IndexStatus::error(IndexErrc::io, "not enough memory to build tag " + tags_[t]->name());
+        }
+        sorters_[t]->lend(nullptr);
+        return s;
+    }
+
+    // Adds the keys of one batch's records to tag t's sorter (sorting in the
+    // scratch of the calling thread when a batch of keys is full).
+    void fillTag(std::size_t t, const RecordBatch& batch, PackedRecord& record, SortScratch& scratch)
+    {
+        IndexStatus s;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!failures_[t].ok())
+                return; // a tag that failed takes no more keys
+        }
+        KeySorter& sorter = *sorters_[t];
+        sorter.lend(&scratch);
+        try {
+            const CdxTag& tag = *tags_[t];
+            std::uint8_t key[cdx::kMaxKeyLength];
+            const char* at = batch.bytes.data();
+            for (std::uint32_t i = 0; i < batch.count && s.ok(); ++i, at += packing_.recordSize()) {
+                record.show(at);
+                if (tag.evaluate(record, key))
+                    s = sorter.add(key, batch.first + i);
+            }
+        } catch (const std::bad_alloc&) {
+            s = IndexStatus::error(IndexErrc::io, "not enough memory to build tag " + tags_[t]->name());
+        }
+        sorter.lend(nullptr);
+        if (!s.ok()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failures_[t] = s;
+        }
+    }
+
+    void work()
+    {
+        PackedRecord record(layout_, packing_);
+        SortScratch scratch; // this thread's, for all its sorts
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return quit_ || sorting_ || (batch_ && batchNumber_ != seen); });
+            if (quit_)
+                return;
+            if (batch_ && batchNumber_ != seen) {
+                seen = batchNumber_;
+                const RecordBatch& batch = *batch_;
+                while (nextTag_ < tags_.size()) {
+                    const std::size_t t = nextTag_++;
+                    lock.unlock();
+                    fillTag(t, batch, record, scratch);
+                    lock.lock();
+                    if (++tagsDone_ == tags_.size())
+                        done_.notify_all();
+                }
+                continue;
+            }
+            // Sorting: tags in order, so the first trees can be written soon.
+            while (nextSort_ < tags_.size() && !quit_) {
+                const std::size_t t = nextSort_++;
+                lock.unlock();
+                const IndexStatus s = finishTag(t, scratch);
+                lock.lock();
+                sortFailures_[t] = s;
+                sortedFlags_[t] = 1;
+                done_.notify_all();
+            }
+            lock.unlock();
+            scratch = SortScratch {}; // nothing more to sort: its memory goes back now
+            lock.lock();
+            wake_.wait(lock, [&] { return quit_; });
+            return;
+        }
+    }
+
+    std::vector<const CdxTag*> tags_;
+    std::vector<std::unique_ptr<KeySorter>>& sorters_;
+    SortScratch ownScratch_; // for the sorts of a build without threads
+    const RecordLayout& layout_;
+    const RecordPacking& packing_;
+    std::vector<std::thread> threads_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_; // threads wait for a batch, the sorting or the end
+    std::condition_variable done_; // the caller waits for a batch or a sorted tag
+    const RecordBatch* batch_ = nullptr;
+    std::uint64_t batchNumber_ = 0;
+    std::size_t nextTag_ = 0, tagsDone_ = 0, nextSort_ = 0;
+    bool sorting_ = false, quit_ = false;
+    std::vector<IndexStatus> failures_, sortFailures_;
+    std::vector<char> sortedFlags_;
+};
+
+// Threads for a build of this many tags: a few, never more than the tags,
+// leaving processors for the thread that reads the records and writes the
+// trees and for the one that merges runs ahead of it.
+std::size_t crewSize(std::size_t tags)
+{
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>({ tags, processors > 2 ? processors - 2 : 1, 6 });
 }
 
 } // namespace
@@ -59,20 +358,18 @@ bool CdxTag::evaluate(const RecordAccess& record, std::uint8_t* key) const
 void CdxTag::keyOf(const RecordAccess& record, std::uint8_t* key) const
 {
     switch (key_.type()) {
-    case ValueType::character: {
-        key_.evalChars(record, reinterpret_cast<char*>(key));
-        cdx::toSortForm(format_, key, key);
+    case ValueType::character:
+        keyWriter_.write(record, key); // straight to sort form
         break;
-    }
     case ValueType::numeric: {
         const auto bytes = cdx::encodeNumber(key_.evalNumber(record));
         std::memcpy(key, bytes.data(), bytes.size());
         break;
     }
     case ValueType::date: {
-        char date[8];
-        key_.evalChars(record, date);
-        const auto bytes = cdx::encodeNumber(cdx::julianDay(date));
+        unsigned char date[8];
+        keyWriter_.write(record, date);
+        const auto bytes = cdx::encodeNumber(cdx::julianDay(reinterpret_cast<const char*>(date)));
         std::memcpy(key, bytes.data(), bytes.size());
         break;
     }
@@ -217,10 +514,14 @@ IndexResult<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, 
             return IndexStatus::error(IndexErrc::invalidArgument, "invalid expression '" + header.keyExpression + "': a key of "
                     + std::to_string(tag->key_.width()) + " characters (1 to 240 are possible)");
         tag->format_ = { static_cast<std::uint16_t>(tag->key_.width()), true, ' ' };
+        tag->keyWriter_ = KeyWriter(tag->key_, collationTable());
         break;
     case ValueType::numeric:
+        tag->format_ = { 8, false, 0 };
+        break;
     case ValueType::date:
         tag->format_ = { 8, false, 0 };
+        tag->keyWriter_ = KeyWriter(tag->key_, nullptr);
         break;
     case ValueType::logical:
         return IndexStatus::error(IndexErrc::invalidArgument,
@@ -264,11 +565,9 @@ IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const
 {
     // The budget is shared in proportion to the size of each tag's entries,
     // so every sorter fills up (and spills) at about the same record.
-    std::size_t entryBytes = 0, keyBytes = 0;
-    for (const auto& tag : made) {
+    std::size_t entryBytes = 0;
+    for (const auto& tag : made)
         entryBytes += tag->keyLength() + 4u;
-        keyBytes += tag->keyLength();
-    }
     if (sortArenas_.size() < made.size())
         sortArenas_.resize(made.size());
     const std::uint32_t count = source.recordCount();
@@ -279,53 +578,54 @@ IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const
         sorters.push_back(std::make_unique<KeySorter>(made[t]->keyLength(), share, folderOf(file_->path()), sortArenas_[t]));
         sorters.back()->expect(count);
     }
-    std::vector<std::uint8_t> keys(keyBytes);
-    for (std::uint32_t recno = 1; recno <= count; ++recno) {
-        IndexResult<const RecordAccess*> record = source.record(recno);
-        if (!record.ok())
-            return record.status();
-        std::uint8_t* key = keys.data();
-        for (std::size_t t = 0; t < made.size(); ++t) {
-            if (made[t]->evaluate(*record.value(), key)) {
-                IndexStatus s = sorters[t]->add(key, recno);
-                if (!s.ok())
-                    return s;
+
+    // The records are read here, in batches copied once (only the fields the
+    // tags read), while the crew turns the previous batch into keys; progress
+    // runs here too, in record order, and a stop ends the batch at that record.
+    const RecordPacking packing(layout_, made);
+    const std::uint32_t perBatch = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>((1u << 20) / packing.recordSize(), 64, 8192));
+    RecordBatch batches[2];
+    FillCrew crew(made, sorters, layout_, packing, count > perBatch ? crewSize(made.size()) : 0);
+    int current = 0;
+    bool stop = false;
+    for (std::uint32_t recno = 1; recno <= count && !stop;) {
+        RecordBatch& batch = batches[current];
+        batch.first = recno;
+        batch.count = 0;
+        batch.bytes.resize(static_cast<std::size_t>(perBatch) * packing.recordSize());
+        while (batch.count < perBatch && recno <= count) {
+            IndexResult<const RecordAccess*> record = source.record(recno);
+            if (!record.ok())
+                return record.status(); // the crew stops before the batches go
+            packing.copy(*record.value(), batch.bytes.data() + static_cast<std::size_t>(batch.count) * packing.recordSize());
+            ++batch.count;
+            if (progress && !progress(recno)) {
+                if (stopped)
+                    *stopped = true;
+                stop = true;
+                break;
             }
-            key += made[t]->keyLength();
+            ++recno;
         }
-        if (progress && !progress(recno)) {
-            if (stopped)
-                *stopped = true;
-            break;
-        }
+        IndexStatus s = crew.hand(batch);
+        if (!s.ok())
+            return s;
+        current ^= 1;
     }
+    IndexStatus s = crew.waitForBatch();
+    if (!s.ok())
+        return s;
+
+    // The tags' last batches are sorted by the crew, a few at a time (each
+    // sorter keeps to its own memory and scratch file), while the trees are
+    // written here one after another, each as soon as its keys are sorted.
     // Each tag takes its place in the file only now, its header just before
     // its tree, as a build of one tag after another would lay them out; a
     // pass that failed has changed nothing.
-    // The tags' last batches are sorted side by side, a few at a time (each
-    // sorter keeps to its own memory and scratch file); the trees are then
-    // written one after another.
-    std::vector<IndexStatus> sorted(made.size());
-    {
-        std::atomic<std::size_t> next { 0 };
-        const auto sortSome = [&] {
-            for (std::size_t t; (t = next++) < made.size();)
-                sorted[t] = sorters[t]->finish();
-        };
-        std::vector<std::thread> helpers;
-        for (std::size_t i = 1; i < 4 && i < made.size(); ++i) {
-            try {
-                helpers.emplace_back(sortSome);
-            } catch (const std::system_error&) {
-                break; // fewer threads: the others sort more
-            }
-        }
-        sortSome();
-        for (std::thread& h : helpers)
-            h.join();
-    }
+    crew.startSorting();
     for (std::size_t t = 0; t < made.size(); ++t) {
-        IndexStatus s = sorted[t];
+        s = crew.sorted(t);
         if (!s.ok())
             return s;
         const std::string name = made[t]->name();
@@ -354,7 +654,7 @@ IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const
         s = tag.tree().build(sorters[t]->source(), std::max<std::uint32_t>(count, 1));
         if (!s.ok())
             return s;
-        sorters[t].reset();
+        crew.release(t);
         if (made.size() > 1)
             SortArena().swap(sortArenas_[t]); // its entries are in the tree now
     }

@@ -65,6 +65,9 @@ public:
     std::uint16_t keyLength() const { return format_.length; }
     const cdx::KeyFormat& format() const { return format_; }
     cdx::Tree& tree() { return *tree_; }
+    const Expression& keyExpr() const { return key_; }
+    // The FOR condition; nullptr when the tag holds every record.
+    const Expression* conditionExpr() const { return condition_ ? &*condition_ : nullptr; }
 
     // Whether the record belongs to the tag (its FOR condition holds); when
     // it does, its key in sort form is written to key (keyLength() bytes).
@@ -84,6 +87,7 @@ private:
     friend class CdxIndex;
     std::string name_;
     Expression key_;
+    KeyWriter keyWriter_; // character and date keys
     std::optional<Expression> condition_;
     cdx::KeyFormat format_;
     std::unique_ptr<cdx::Tree> tree_;
@@ -154,7 +158,9 @@ public:
     // one changes nothing), tags of the same name are replaced in place, the
     // others are added in the order given. progress runs once after each
     // record (not once per tag) and may stop the build, leaving every tag with
-    // the records seen so far. Fails like createTag, also for two specs of
+    // the records seen so far; it runs on the calling thread, in record
+    // order, though the keys of a large table are made and sorted by a few
+    // threads of the build's own. Fails like createTag, also for two specs of
     // one name. A failure while reading the records changes nothing; one
     // while writing the trees removes the tags it was making.
     IndexStatus createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& source,

@@ -115,6 +115,8 @@ void upperInPlace(char* text, std::size_t n)
 
 unsigned char collationWeight(unsigned char c) { return kCollation.weight[c]; }
 
+const unsigned char* collationTable() { return kCollation.weight.data(); }
+
 unsigned char collationByte(unsigned char weight) { return kCollation.byte[weight]; }
 
 void toCollationWeights(const unsigned char* src, std::size_t n, unsigned char* dst)

@@ -31,6 +31,10 @@ void upperInPlace(char* text, std::size_t n);
 // The sort weight of one byte (0..255, a permutation of the bytes).
 unsigned char collationWeight(unsigned char c);
 
+// The 256 weights in byte order: collationTable()[c] == collationWeight(c).
+// For code that maps whole keys in one loop.
+const unsigned char* collationTable();
+
 // The byte whose weight is the one given (the inverse of collationWeight).
 unsigned char collationByte(unsigned char weight);
 

@@ -6,6 +6,7 @@
 
 #include "platform/dbf/codepage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -128,6 +129,43 @@ std::string formatStr(double value, int width, int decimals)
     return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 
+namespace {
+
+// What formatStr gives for a whole number of at most 15 digits, written
+// straight to out (width bytes) without building a string; false for any
+// other value, which formatStr then handles. Such a number is exact in the
+// 15 significant digits formatStr rounds to, so nothing is rounded here.
+bool writeWholeNumber(double value, int width, int decimals, char* out)
+{
+    if (!(std::fabs(value) < 1e15) || value != std::floor(value) || width <= 0 || decimals < 0 || decimals > 64)
+        return false;
+    char text[96];
+    char* end = text + sizeof text;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i)
+        *--p = '0';
+    if (decimals > 0)
+        *--p = '.';
+    std::uint64_t whole = static_cast<std::uint64_t>(std::fabs(value));
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (value < 0)
+        *--p = '-';
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (length > w) {
+        std::memset(out, '*', w);
+        return true;
+    }
+    std::memset(out, ' ', w - length);
+    std::memcpy(out + (w - length), p, length);
+    return true;
+}
+
+} // namespace
+
 namespace expr_detail {
 
 // A typed node of a parsed expression. Character and date nodes write their
@@ -141,6 +179,8 @@ public:
     virtual void chars(const RecordAccess&, char*) const { }
     virtual double number(const RecordAccess&) const { return 0; }
     virtual bool logical(const RecordAccess&) const { return false; }
+    // Adds the indexes of the fields the node reads (repeats allowed).
+    virtual void fields(std::vector<int>&) const { }
 
 private:
     ValueType type_;
@@ -192,6 +232,8 @@ public:
         const std::string_view b = r.fieldBytes(index_);
         return !b.empty() && isTrueByte(b[0]);
     }
+    void fields(std::vector<int>& out) const override { out.push_back(index_); }
+    int index() const { return index_; }
 
 private:
     int index_;
@@ -201,6 +243,7 @@ class StringLiteral final : public Node {
 public:
     explicit StringLiteral(std::string text) : Node(ValueType::character, static_cast<int>(text.size())), text_(std::move(text)) { }
     void chars(const RecordAccess&, char* out) const override { std::memcpy(out, text_.data(), text_.size()); }
+    const std::string& text() const { return text_; }
 
 private:
     std::string text_;
@@ -233,6 +276,13 @@ public:
         a_->chars(r, out);
         b_->chars(r, out + a_->width());
     }
+    void fields(std::vector<int>& out) const override
+    {
+        a_->fields(out);
+        b_->fields(out);
+    }
+    const NodePtr& left() const { return a_; }
+    const NodePtr& right() const { return b_; }
 
 private:
     NodePtr a_, b_;
@@ -246,6 +296,11 @@ public:
         const double x = a_->number(r), y = b_->number(r);
         return op_ == '+' ? x + y : x - y;
     }
+    void fields(std::vector<int>& out) const override
+    {
+        a_->fields(out);
+        b_->fields(out);
+    }
 
 private:
     char op_;
@@ -256,6 +311,7 @@ class Negate final : public Node {
 public:
     explicit Negate(NodePtr a) : Node(ValueType::numeric, 0), a_(std::move(a)) { }
     double number(const RecordAccess& r) const override { return -a_->number(r); }
+    void fields(std::vector<int>& out) const override { a_->fields(out); }
 
 private:
     NodePtr a_;
@@ -269,6 +325,8 @@ public:
         a_->chars(r, out);
         upperInPlace(out, static_cast<std::size_t>(width()));
     }
+    void fields(std::vector<int>& out) const override { a_->fields(out); }
+    const NodePtr& operand() const { return a_; }
 
 private:
     NodePtr a_;
@@ -279,9 +337,13 @@ public:
     StrNode(NodePtr a, int width, int decimals) : Node(ValueType::character, width), a_(std::move(a)), decimals_(decimals) { }
     void chars(const RecordAccess& r, char* out) const override
     {
-        const std::string s = formatStr(a_->number(r), width(), decimals_);
+        const double v = a_->number(r);
+        if (writeWholeNumber(v, width(), decimals_, out))
+            return;
+        const std::string s = formatStr(v, width(), decimals_);
         std::memcpy(out, s.data(), s.size());
     }
+    void fields(std::vector<int>& out) const override { a_->fields(out); }
 
 private:
     NodePtr a_;
@@ -293,6 +355,8 @@ class DtosNode final : public Node {
 public:
     explicit DtosNode(NodePtr a) : Node(ValueType::character, 8), a_(std::move(a)) { }
     void chars(const RecordAccess& r, char* out) const override { a_->chars(r, out); }
+    void fields(std::vector<int>& out) const override { a_->fields(out); }
+    const NodePtr& operand() const { return a_; }
 
 private:
     NodePtr a_;
@@ -320,6 +384,7 @@ public:
         }
         }
     }
+    void fields(std::vector<int>& out) const override { a_->fields(out); }
 
 private:
     NodePtr a_;
@@ -335,6 +400,7 @@ class NotNode final : public Node {
 public:
     explicit NotNode(NodePtr a) : Node(ValueType::logical, 0), a_(std::move(a)) { }
     bool logical(const RecordAccess& r) const override { return !a_->logical(r); }
+    void fields(std::vector<int>& out) const override { a_->fields(out); }
     const Node& operand() const { return *a_; }
 
 private:
@@ -347,6 +413,11 @@ public:
     bool logical(const RecordAccess& r) const override
     {
         return and_ ? (a_->logical(r) && b_->logical(r)) : (a_->logical(r) || b_->logical(r));
+    }
+    void fields(std::vector<int>& out) const override
+    {
+        a_->fields(out);
+        b_->fields(out);
     }
     bool isAnd() const { return and_; }
     const Node& left() const { return *a_; }
@@ -389,6 +460,11 @@ public:
             return compareText(r);
         }
         return verdict(c);
+    }
+    void fields(std::vector<int>& out) const override
+    {
+        a_->fields(out);
+        b_->fields(out);
     }
 
 private:
@@ -924,5 +1000,84 @@ double Expression::evalNumber(const RecordAccess& record) const { return root_->
 bool Expression::evalLogical(const RecordAccess& record) const { return root_->logical(record); }
 
 bool Expression::requiresNotDeleted() const { return root_->type() == ValueType::logical && excludesDeleted(*root_); }
+
+std::vector<int> Expression::fields() const
+{
+    std::vector<int> out;
+    if (root_)
+        root_->fields(out);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// ---- KeyWriter ----
+
+KeyWriter::KeyWriter(const Expression& expression, const unsigned char* map) : width_(expression.width())
+{
+    auto tables = std::make_shared<std::array<unsigned char, 512>>();
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        (*tables)[static_cast<std::size_t>(c)] = map ? map[b] : b;
+        (*tables)[256 + static_cast<std::size_t>(c)] = map ? map[upperChar(b)] : upperChar(b);
+    }
+    tables_ = std::move(tables);
+    add(expression.root_, false);
+}
+
+void KeyWriter::add(const NodePtr& node, bool upperCased)
+{
+    const unsigned char* table = tables_->data() + (upperCased ? 256 : 0);
+    if (const auto* join = dynamic_cast<const Concat*>(node.get())) {
+        add(join->left(), upperCased);
+        add(join->right(), upperCased);
+        return;
+    }
+    if (const auto* up = dynamic_cast<const UpperNode*>(node.get())) {
+        add(up->operand(), true);
+        return;
+    }
+    if (const auto* dtos = dynamic_cast<const DtosNode*>(node.get())) {
+        add(dtos->operand(), upperCased);
+        return;
+    }
+    Step step;
+    step.table = table;
+    step.width = node->width();
+    const auto* field = dynamic_cast<const FieldNode*>(node.get());
+    if (field && (field->type() == ValueType::character || field->type() == ValueType::date)) {
+        step.field = field->index();
+    } else if (const auto* lit = dynamic_cast<const StringLiteral*>(node.get())) {
+        for (char c : lit->text())
+            step.literal += static_cast<char>(table[static_cast<unsigned char>(c)]);
+    } else {
+        step.node = node;
+    }
+    steps_.push_back(std::move(step));
+}
+
+void KeyWriter::write(const RecordAccess& record, unsigned char* out) const
+{
+    for (const Step& step : steps_) {
+        const auto w = static_cast<std::size_t>(step.width);
+        if (step.field >= 0) {
+            // As FieldNode::chars: the field's bytes, blank-padded to its width.
+            const std::string_view b = record.fieldBytes(step.field);
+            const std::size_t n = b.size() < w ? b.size() : w;
+            const auto* from = reinterpret_cast<const unsigned char*>(b.data());
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = step.table[from[i]];
+            if (n < w)
+                std::memset(out + n, step.table[static_cast<unsigned char>(' ')], w - n);
+        } else if (step.node) {
+            step.node->chars(record, reinterpret_cast<char*>(out));
+            for (std::size_t i = 0; i < w; ++i)
+                out[i] = step.table[out[i]];
+        } else {
+            std::memcpy(out, step.literal.data(), w);
+        }
+        out += w;
+    }
+}
 
 } // namespace dbf

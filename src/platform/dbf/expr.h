@@ -13,9 +13,11 @@
 
 #include "platform/dbf/index_status.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dbf {
 
@@ -81,10 +83,47 @@ public:
     // True when the expression can only hold for records not deleted: it is
     // "! deleted()" or a chain of .AND. with that as one of its terms.
     bool requiresNotDeleted() const;
+    // The indexes of the fields the expression reads, each once, ascending.
+    std::vector<int> fields() const;
 
 private:
+    friend class KeyWriter;
     std::string text_;
     std::shared_ptr<const expr_detail::Node> root_;
+};
+
+// A character or date expression made ready for writing index keys: the
+// fields, upper() of fields and literals it joins become steps that copy the
+// record's bytes through a byte map (the collation weights, with upper()
+// folded into a second map), so a key is written in one pass over its bytes
+// with no tree to walk. Parts it cannot copy that way (str() ...) are
+// evaluated as usual and then mapped. Safe to use from several threads, each
+// with its own RecordAccess.
+class KeyWriter {
+public:
+    KeyWriter() = default;
+    // map: the byte each byte of the value becomes; nullptr keeps the bytes.
+    // REQUIRES: expression is of type character or date.
+    KeyWriter(const Expression& expression, const unsigned char* map);
+
+    int width() const { return width_; }
+    // Writes width() bytes to out: the expression's value (as evalChars
+    // gives it) with every byte mapped.
+    void write(const RecordAccess& record, unsigned char* out) const;
+
+private:
+    struct Step {
+        int field = -1;                  // a field copied through table, or
+        std::string literal;             // bytes already mapped (field < 0, no node), or
+        std::shared_ptr<const expr_detail::Node> node; // a part evaluated, then mapped
+        const unsigned char* table = nullptr;
+        int width = 0;
+    };
+    void add(const std::shared_ptr<const expr_detail::Node>& node, bool upperCased);
+
+    std::vector<Step> steps_;
+    int width_ = 0;
+    std::shared_ptr<const std::array<unsigned char, 512>> tables_; // the map, then upper() and the map
 };
 
 // The text str(value, width, decimals) gives: right-aligned in width, rounded

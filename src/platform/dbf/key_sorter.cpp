@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <queue>
+#include <system_error>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace dbf {
@@ -47,7 +51,51 @@ std::uint64_t bytes8(const std::uint8_t* p, std::size_t from, std::size_t n)
     return v;
 }
 
+constexpr std::size_t kLargePage = 2u << 20;
+constexpr std::size_t kMappedFrom = 128u << 10;
+
+std::size_t mappedLength(std::size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
+
 } // namespace
+
+// Blocks of 128 KB or more are mapped on their own, so that freeing one
+// gives it back to the system at once whichever thread used it (the C
+// library keeps such blocks for itself once it has seen a few freed).
+void* allocateSortMemory(std::size_t bytes)
+{
+    if (bytes < kMappedFrom) {
+        if (void* p = std::malloc(std::max<std::size_t>(bytes, 1)))
+            return p;
+        throw std::bad_alloc();
+    }
+    const std::size_t length = mappedLength(bytes);
+    // A large page must start at a multiple of its size: map a large page
+    // more than needed and give back the parts before and after.
+    const std::size_t span = length + kLargePage;
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto at = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (at + kLargePage - 1) / kLargePage * kLargePage;
+    if (start > at)
+        ::munmap(raw, start - at);
+    if (const std::size_t tail = span - (start - at) - length; tail > 0)
+        ::munmap(reinterpret_cast<void*>(start + length), tail);
+    // Only advice: without it the memory is the same, in small pages. The
+    // last part short of a large page stays in small ones, so the memory
+    // used is the memory asked for.
+    if (length >= kLargePage)
+        ::madvise(reinterpret_cast<void*>(start), length / kLargePage * kLargePage, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+}
+
+void freeSortMemory(void* p, std::size_t bytes)
+{
+    if (bytes < kMappedFrom)
+        std::free(p);
+    else if (p)
+        ::munmap(p, mappedLength(bytes));
+}
 
 class KeySorter::Source final : public cdx::EntrySource {
 public:
@@ -55,10 +103,13 @@ public:
     {
         if (s_.runs_.empty())
             return;
-        // One cursor per run, each reading its run in blocks.
+        // One cursor per run, each reading its run in blocks, and one for
+        // the last batch, still in memory.
         const std::size_t block = std::max<std::size_t>(s_.entrySize_, (64 * 1024 / s_.entrySize_) * s_.entrySize_);
         for (const Run& r : s_.runs_)
-            cursors_.push_back({ r.offset, r.count, {}, 0, 0, block });
+            cursors_.push_back({ r.offset, r.count, {}, 0, 0, block, false });
+        if (!s_.order_.empty())
+            cursors_.push_back({ 0, s_.order_.size(), {}, 0, 0, 0, true });
     }
 
     IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
@@ -82,9 +133,9 @@ public:
                     heap_.push(i);
             }
         } else if (last_ != kNone) {
-            // Advance the run that gave the previous entry.
+            // Advance the cursor that gave the previous entry.
             Cursor& c = cursors_[last_];
-            c.at += s_.entrySize_;
+            c.at += c.memory ? 1 : s_.entrySize_;
             --c.left;
             IndexResult<bool> ok = fill(c);
             if (!ok.ok())
@@ -97,20 +148,27 @@ public:
             return false;
         last_ = heap_.top();
         heap_.pop();
-        Cursor& c = cursors_[last_];
-        return emit(c.buffer.data() + c.at, key, recno);
+        return emit(current(cursors_[last_]), key, recno);
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     struct Cursor {
         std::uint64_t offset; // next unread byte of the run in the scratch file
-        std::uint64_t left;   // entries of the run not yet handed out
+        std::uint64_t left;   // entries not yet handed out
         std::vector<std::uint8_t> buffer;
-        std::size_t at;       // current entry in buffer
+        std::size_t at;       // current entry: its byte in buffer, or its place in the last batch's order
         std::size_t end;      // bytes in buffer
         std::size_t block;
+        bool memory;          // the last batch, in memory
     };
+
+    const std::uint8_t* current(const Cursor& c) const
+    {
+        if (c.memory)
+            return s_.arena_.data() + static_cast<std::size_t>(s_.order_[c.at]) * s_.entrySize_;
+        return c.buffer.data() + c.at;
+    }
 
     IndexResult<bool> emit(const std::uint8_t* e, const std::uint8_t*& key, std::uint32_t& recno)
     {
@@ -120,12 +178,12 @@ private:
         return true;
     }
 
-    // Makes c.at point at the run's current entry; false when it is used up.
+    // Makes the cursor's current entry readable; false when it is used up.
     IndexResult<bool> fill(Cursor& c)
     {
         if (c.left == 0)
             return false;
-        if (c.at < c.end)
+        if (c.memory || c.at < c.end)
             return true;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(c.block, c.left * s_.entrySize_));
         c.buffer.resize(want);
@@ -148,9 +206,7 @@ private:
         const Source* self;
         bool operator()(std::size_t a, std::size_t b) const
         {
-            const Cursor& x = self->cursors_[a];
-            const Cursor& y = self->cursors_[b];
-            return std::memcmp(x.buffer.data() + x.at, y.buffer.data() + y.at, self->s_.entrySize_) > 0;
+            return std::memcmp(self->current(self->cursors_[a]), self->current(self->cursors_[b]), self->s_.entrySize_) > 0;
         }
     };
 
@@ -170,6 +226,7 @@ KeySorter::KeySorter(std::size_t keyLength, std::size_t budget, std::string scra
 
 KeySorter::~KeySorter()
 {
+    ahead_.reset(); // its thread may be reading the scratch file
     if (scratch_ >= 0)
         ::close(scratch_);
 }
@@ -209,7 +266,9 @@ IndexStatus KeySorter::sortBatch()
     // author's name before the title) cost a few passes over the tied
     // groups, never a full comparison from the first byte.
     const std::size_t n = used_ / entrySize_;
-    std::vector<Item, UninitializedAllocator<Item>> items(n);
+    SortScratch own;
+    auto& items = (workspace_ ? *workspace_ : own).items;
+    items.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i].index = static_cast<std::uint32_t>(i);
     sortItems(items.data(), items.data() + n, 0);
@@ -259,18 +318,19 @@ IndexStatus KeySorter::spill()
         return s;
     // Written through a small buffer, so a spill never doubles the memory.
     const std::uint64_t start = scratchSize_;
-    std::vector<std::uint8_t> out;
-    out.reserve(1 << 20);
-    for (std::size_t k = 0; k < order_.size(); ++k) {
-        const std::uint8_t* from = arena_.data() + static_cast<std::size_t>(order_[k]) * entrySize_;
-        out.insert(out.end(), from, from + entrySize_);
-        if (out.size() + entrySize_ > (1u << 20) || k + 1 == order_.size()) {
-            s = writeAll(scratch_, out.data(), out.size(), scratchSize_);
-            if (!s.ok())
-                return s;
-            scratchSize_ += out.size();
-            out.clear();
-        }
+    const std::size_t perWrite = std::max<std::size_t>(1, (1u << 20) / entrySize_);
+    SortScratch own;
+    SortArena& out = (workspace_ ? *workspace_ : own).out;
+    out.resize(perWrite * entrySize_);
+    for (std::size_t k = 0; k < order_.size();) {
+        const std::size_t n = std::min(perWrite, order_.size() - k);
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(out.data() + i * entrySize_, arena_.data() + static_cast<std::size_t>(order_[k + i]) * entrySize_, entrySize_);
+        s = writeAll(scratch_, out.data(), n * entrySize_, scratchSize_);
+        if (!s.ok())
+            return s;
+        scratchSize_ += n * entrySize_;
+        k += n;
     }
     runs_.push_back({ start, order_.size() });
     used_ = 0;
@@ -280,13 +340,125 @@ IndexStatus KeySorter::spill()
 
 IndexStatus KeySorter::finish()
 {
-    IndexStatus s = runs_.empty() ? sortBatch() : (used_ == 0 ? IndexStatus {} : spill());
+    // The last batch is sorted where it is; with runs it is merged with them
+    // from memory, never written out.
+    IndexStatus s = sortBatch();
     if (!s.ok())
         return s;
     source_ = std::make_unique<Source>(*this);
     return {};
 }
 
-cdx::EntrySource& KeySorter::source() { return *source_; }
+cdx::EntrySource& KeySorter::source()
+{
+    if (runs_.empty())
+        return *source_; // entries read straight from memory: nothing to take ahead
+    if (!ahead_)
+        ahead_ = std::make_unique<ReadAhead>(*source_, keyLength_);
+    return *ahead_;
+}
+
+// ---- ReadAhead ----
+
+ReadAhead::ReadAhead(cdx::EntrySource& inner, std::size_t keyLength)
+    : inner_(inner), keyLength_(keyLength), entrySize_(keyLength + 4),
+      perBlock_(std::max<std::size_t>(1, (128u << 10) / (keyLength + 4)))
+{
+    for (int i = 0; i < 3; ++i)
+        spare_.emplace_back();
+    try {
+        thread_ = std::thread([this] { produce(); });
+        started_ = true;
+    } catch (const std::system_error&) {
+        // No thread: next() fills the blocks itself.
+    }
+}
+
+ReadAhead::~ReadAhead()
+{
+    if (!started_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void ReadAhead::fillBlock(Block& block)
+{
+    block.bytes.resize(perBlock_ * entrySize_);
+    block.count = 0;
+    block.last = false;
+    block.failure = {};
+    try {
+        while (block.count < perBlock_) {
+            const std::uint8_t* key = nullptr;
+            std::uint32_t recno = 0;
+            IndexResult<bool> more = inner_.next(key, recno);
+            if (!more.ok() || !more.value()) {
+                block.last = true;
+                if (!more.ok())
+                    block.failure = more.status();
+                return;
+            }
+            std::uint8_t* e = block.bytes.data() + block.count * entrySize_;
+            std::memcpy(e, key, keyLength_);
+            std::memcpy(e + keyLength_, &recno, 4);
+            ++block.count;
+        }
+    } catch (const std::bad_alloc&) {
+        block.last = true;
+        block.failure = IndexStatus::error(IndexErrc::io, "not enough memory to merge sorted keys");
+    }
+}
+
+void ReadAhead::produce()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || !spare_.empty(); });
+        if (quit_)
+            return;
+        Block block = std::move(spare_.back());
+        spare_.pop_back();
+        lock.unlock();
+        fillBlock(block);
+        const bool last = block.last;
+        lock.lock();
+        ready_.push_back(std::move(block));
+        changed_.notify_all();
+        if (last)
+            return;
+    }
+}
+
+IndexResult<bool> ReadAhead::next(const std::uint8_t*& key, std::uint32_t& recno)
+{
+    while (pos_ >= current_.count) {
+        if (current_.last) {
+            if (!current_.failure.ok())
+                return current_.failure;
+            return false;
+        }
+        if (!started_) {
+            fillBlock(current_);
+        } else {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!current_.bytes.empty())
+                spare_.push_back(std::move(current_));
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !ready_.empty(); });
+            current_ = std::move(ready_.front());
+            ready_.pop_front();
+        }
+        pos_ = 0;
+    }
+    const std::uint8_t* e = current_.bytes.data() + pos_++ * entrySize_;
+    key = e;
+    std::memcpy(&recno, e + keyLength_, 4);
+    return true;
+}
 
 } // namespace dbf

@@ -1,0 +1,185 @@
+// Building several tags in one pass over a table large enough for the build
+// to read its records in batches and turn them into keys in other threads,
+// with a sort budget small enough for every tag to sort in runs: each tag
+// must hold exactly the records its condition takes, in the order of their
+// freshly evaluated keys (then record numbers); the per-record action runs on
+// the caller's thread, in record order, and a stop in the middle of a batch
+// leaves every tag with exactly the records seen; a read failure half way
+// changes nothing.
+#include "platform/dbf/cdx_index.h"
+#include "platform/dbf/codepage.h"
+
+#include "cdx_test_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t kRecords = 30000;
+
+// Names with accents and many repeats (ties are ordered by record number),
+// empty dates, deleted records.
+const cdxtest::RawTable& bigTable()
+{
+    static const cdxtest::RawTable table = [] {
+        const char* const names[] = { "ana", "Ana Mar\xED" "a", "anabel", "\xC1lvaro", "\xF1u", "Nu\xF1o", "zoe", "Ib\xE1\xF1\x65z", "",
+            "o'Neil", "[x]", "\xFF" };
+        std::vector<std::vector<std::string>> rows;
+        std::vector<bool> deleted;
+        std::uint64_t x = 12345;
+        for (std::uint32_t r = 1; r <= kRecords; ++r) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>((x >> 33) % n); };
+            char date[9];
+            std::snprintf(date, sizeof date, "%04u%02u%02u", 1990 + pick(30), 1 + (r % 12), 1 + (r % 28));
+            rows.push_back({ std::string(names[pick(12)]) + (r % 7 == 0 ? " " + std::to_string(r % 100) : ""),
+                std::string(1, static_cast<char>('a' + r % 3)), std::to_string(static_cast<int>(pick(2000)) - 1000),
+                r % 5 == 0 ? std::string() : std::string(date) });
+            deleted.push_back(r % 11 == 0);
+        }
+        return cdxtest::makeTable({ { "NOMBRE", 'C', 12, 0, 0 }, { "GRUPO", 'C', 3, 0, 0 }, { "N", 'N', 5, 0, 0 }, { "FECHA", 'D', 8, 0, 0 } },
+            rows, deleted);
+    }();
+    return table;
+}
+
+const std::vector<dbf::TagSpec>& specs()
+{
+    static const std::vector<dbf::TagSpec> s = {
+        { "NOMBRE", "upper(nombre)", "! deleted()", false },
+        { "GRUPO", "grupo+upper(nombre)", "", false },
+        { "NUMERO", "n", "", false },
+        { "FECHA", "dtos(fecha)+grupo", "!empty(fecha) .AND. !deleted()", false },
+        { "DIA", "fecha", "", false },
+    };
+    return s;
+}
+
+// The order a tag must have over records 1..last, worked out from the
+// expressions alone: keys compared as the collation orders text, numbers and
+// dates by value, ties by record number.
+std::vector<std::uint32_t> expectedOrder(const dbf::TagSpec& spec, std::uint32_t last)
+{
+    cdxtest::RawRecord record(bigTable());
+    const auto key = dbf::Expression::parse(spec.keyExpression, record).value();
+    std::optional<dbf::Expression> condition;
+    if (!spec.forExpression.empty())
+        condition = dbf::Expression::parse(spec.forExpression, record).value();
+    struct Entry {
+        std::string text;
+        double number;
+        std::uint32_t recno;
+    };
+    std::vector<Entry> entries;
+    for (std::uint32_t r = 1; r <= last; ++r) {
+        record.go(r);
+        if (condition && !condition->evalLogical(record))
+            continue;
+        if (key.type() == dbf::ValueType::numeric)
+            entries.push_back({ {}, key.evalNumber(record), r });
+        else
+            entries.push_back({ key.evalString(record), 0, r });
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.number != b.number)
+            return a.number < b.number;
+        return dbf::compareCollated(a.text, b.text) < 0;
+    });
+    std::vector<std::uint32_t> out;
+    for (const Entry& e : entries)
+        out.push_back(e.recno);
+    return out;
+}
+
+TEST(ThreadedTagBuild, EveryTagHoldsTheRecordsSeenInKeyOrder)
+{
+    struct Case {
+        std::uint32_t stopAt; // 0: never stopped
+    };
+    // Stopped at the first record, in the middle of a batch, at the last.
+    for (const Case c : { Case { 0 }, Case { 1 }, Case { 12345 }, Case { kRecords } }) {
+        SCOPED_TRACE(c.stopAt);
+        testsupport::TempDir dir;
+        cdxtest::RawRecord layout(bigTable());
+        cdxtest::RawSource source(bigTable());
+        dbf::IndexOptions options;
+        options.sortBudget = 256u << 10;
+        auto index = dbf::CdxIndex::create((dir / "t.cdx").string(), layout, options);
+        ASSERT_TRUE(index.ok()) << index.status().message();
+
+        std::vector<std::uint32_t> calls;
+        bool otherThread = false;
+        bool stopped = false;
+        const auto caller = std::this_thread::get_id();
+        const dbf::IndexStatus s = index.value()->createTags(specs(), source, [&](std::uint32_t recno) {
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+            calls.push_back(recno);
+            return recno != c.stopAt;
+        }, &stopped);
+        ASSERT_TRUE(s.ok()) << s.message();
+        const std::uint32_t last = c.stopAt ? c.stopAt : kRecords;
+        EXPECT_EQ(stopped, c.stopAt != 0);
+        EXPECT_FALSE(otherThread);
+        ASSERT_EQ(calls.size(), last);
+        for (std::uint32_t i = 0; i < last; ++i)
+            ASSERT_EQ(calls[i], i + 1);
+
+        // As written, and as read back from the file.
+        for (int pass = 0; pass < 2; ++pass) {
+            dbf::CdxIndex& ours = *index.value();
+            ASSERT_EQ(ours.tagCount(), specs().size());
+            for (std::size_t t = 0; t < specs().size(); ++t) {
+                SCOPED_TRACE(specs()[t].name);
+                EXPECT_EQ(cdxtest::walkTag(ours.tag(t)), expectedOrder(specs()[t], last));
+            }
+            index.value().reset();
+            index = dbf::CdxIndex::open((dir / "t.cdx").string(), layout, false);
+            ASSERT_TRUE(index.ok()) << index.status().message();
+        }
+    }
+}
+
+// A source that fails to read one record.
+class FailingSource : public dbf::RecordSource {
+public:
+    FailingSource(const cdxtest::RawTable& table, std::uint32_t failAt) : inner_(table), failAt_(failAt) { }
+    std::uint32_t recordCount() const override { return inner_.recordCount(); }
+    dbf::IndexResult<const dbf::RecordAccess*> record(std::uint32_t recno) override
+    {
+        if (recno == failAt_)
+            return dbf::IndexStatus::error(dbf::IndexErrc::io, "cannot read record " + std::to_string(recno));
+        return inner_.record(recno);
+    }
+
+private:
+    cdxtest::RawSource inner_;
+    std::uint32_t failAt_;
+};
+
+TEST(ThreadedTagBuild, AReadFailureHalfWayChangesNothing)
+{
+    testsupport::TempDir dir;
+    cdxtest::RawRecord layout(bigTable());
+    cdxtest::RawSource source(bigTable());
+    auto index = dbf::CdxIndex::create((dir / "t.cdx").string(), layout);
+    ASSERT_TRUE(index.ok()) << index.status().message();
+    dbf::CdxIndex& ours = *index.value();
+    // NOMBRE over the first records only, then all the tags again (NOMBRE
+    // among them) from a source that fails after several batches.
+    ASSERT_TRUE(ours.createTags({ specs()[0] }, source, [](std::uint32_t r) { return r < 500; }).ok());
+    const std::vector<std::uint32_t> before = cdxtest::walkTag(ours.tag(0));
+    ASSERT_EQ(before, expectedOrder(specs()[0], 500));
+
+    FailingSource failing(bigTable(), 20000);
+    const dbf::IndexStatus s = ours.createTags(specs(), failing);
+    EXPECT_EQ(s.code(), dbf::IndexErrc::io);
+    EXPECT_NE(s.message().find("20000"), std::string::npos) << s.message();
+    ASSERT_EQ(ours.tagCount(), 1u);
+    EXPECT_EQ(cdxtest::walkTag(ours.tag(0)), before);
+}
+
+} // namespace
