@@ -62,13 +62,13 @@ const std::vector<dbf::TagSpec>& specs()
 // The order a tag must have over records 1..last, worked out from the
 // expressions alone: keys compared as the collation orders text, numbers and
 // dates by value, ties by record number.
-std::vector<std::uint32_t> expectedOrder(const dbf::TagSpec& spec, std::uint32_t last)
+std::vector<std::uint32_t> expectedOrder(const dbf::TagSpec& tagSpec, std::uint32_t last)
 {
     cdxtest::RawRecord record(bigTable());
-    const auto key = dbf::Expression::parse(spec.keyExpression, record).value();
+    const auto key = dbf::Expression::parse(tagSpec.keyExpression, record).value();
     std::optional<dbf::Expression> condition;
-    if (!spec.forExpression.empty())
-        condition = dbf::Expression::parse(spec.forExpression, record).value();
+    if (!tagSpec.forExpression.empty())
+        condition = dbf::Expression::parse(tagSpec.forExpression, record).value();
     struct Entry {
         std::string text;
         double number;
