@@ -50,6 +50,19 @@ IndexStatus Tree::corrupt(const std::string& what)
 
 IndexResult<NodePtr> Tree::load(std::uint32_t offset) { return file_.node(offset, format_); }
 
+IndexResult<bool> Tree::checkedPage(std::uint32_t offset, std::uint8_t* page, bool leavesOnly)
+{
+    IndexResult<bool> raw = file_.rawPage(offset, page);
+    if (!raw.ok() || !raw.value())
+        return raw;
+    if (leavesOnly && !(getU16(page) & kAttrLeaf))
+        return false;
+    IndexStatus s = checkNode(page, offset, format_, file_.size(), checked_);
+    if (!s.ok())
+        return file_.fail(s);
+    return true;
+}
+
 int Tree::compare(const Node& n, std::size_t i, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const
 {
     const int c = std::memcmp(n.keys.data() + i * format_.length, key, length);
@@ -215,13 +228,10 @@ IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_
     for (std::size_t depth = 0;; ++depth) {
         if (depth >= kMaxDepth)
             return corrupt("node loop in tag " + std::to_string(headerOffset_));
-        IndexResult<bool> raw = file_.rawPage(offset, page.data());
+        IndexResult<bool> raw = checkedPage(offset, page.data(), true);
         if (!raw.ok())
             return raw.status();
-        if (raw.value() && (getU16(page.data()) & kAttrLeaf)) {
-            IndexStatus s = checkNode(page.data(), offset, format_, file_.size(), checked_);
-            if (!s.ok())
-                return file_.fail(s);
+        if (raw.value()) {
             c.key.resize(format_.length);
             std::uint32_t found = 0;
             std::size_t keyEnd = 0;
@@ -311,13 +321,10 @@ IndexStatus Tree::toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right
     std::memcpy(last.data(), c.key.data(), format_.length);
     const std::uint32_t lastRecno = c.recno;
     std::array<std::uint8_t, kPageSize> page;
-    IndexResult<bool> raw = file_.rawPage(right, page.data());
+    IndexResult<bool> raw = checkedPage(right, page.data(), false);
     if (!raw.ok())
         return raw.status();
     if (raw.value()) {
-        IndexStatus s = checkNode(page.data(), right, format_, file_.size(), checked_);
-        if (!s.ok())
-            return file_.fail(s);
         if (!checked_.leaf() || checked_.left != from)
             return corrupt("broken sibling links at " + std::to_string(right));
         if (getU16(page.data() + 2) > 0) {
@@ -584,13 +591,10 @@ IndexStatus Tree::atRank(std::uint64_t n, Cursor& c)
             // A leaf not decoded is read in its page up to the entry.
             const std::uint32_t child = node->children[i];
             std::array<std::uint8_t, kPageSize> page;
-            IndexResult<bool> raw = file_.rawPage(child, page.data());
+            IndexResult<bool> raw = checkedPage(child, page.data(), true);
             if (!raw.ok())
                 return raw.status();
-            if (raw.value() && (getU16(page.data()) & kAttrLeaf)) {
-                IndexStatus s = checkNode(page.data(), child, format_, file_.size(), checked_);
-                if (!s.ok())
-                    return file_.fail(s);
+            if (raw.value()) {
                 if (rest < getU16(page.data() + 2)) {
                     c.key.resize(format_.length);
                     std::size_t keyEnd = kPageSize;

@@ -129,6 +129,10 @@ private:
     static constexpr std::size_t kMaxDepth = 32;
 
     IndexResult<NodePtr> load(std::uint32_t offset);
+    // The page of the node at offset, checked whole (its outline left in
+    // checked_), when the node is not decoded in the cache and, with
+    // leavesOnly, is a leaf; false otherwise (load() it then).
+    IndexResult<bool> checkedPage(std::uint32_t offset, std::uint8_t* page, bool leavesOnly);
     IndexStatus corrupt(const std::string& what);
     int compare(const Node& n, std::size_t i, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
     std::size_t lowerBound(const Node& n, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
