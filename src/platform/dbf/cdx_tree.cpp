@@ -774,23 +774,11 @@ std::vector<std::size_t> Tree::splitPoints(const Node& n, bool appending) const
     for (std::uint32_t r : n.recnos)
         maxRecno = std::max(maxRecno, r);
     const LeafLayout l = leafLayout(format_.length, maxRecno);
-    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
     std::vector<std::size_t> firstCost(count), cost(count), prefix(count + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* key = n.keys.data() + i * kl;
-        std::size_t trail = 0;
-        while (trail < kl && key[kl - 1 - trail] == format_.fill)
-            ++trail;
-        trail = std::min(trail, trailCap);
-        std::size_t dup = 0;
-        if (i > 0) {
-            const std::uint8_t* prev = key - kl;
-            while (dup < kl && key[dup] == prev[dup])
-                ++dup;
-            dup = std::min({ dup, dupCap, kl - trail });
-        }
-        firstCost[i] = l.bytes + kl - trail;
-        cost[i] = l.bytes + kl - dup - trail;
+        firstCost[i] = l.bytes + storedKeyBytes(nullptr, key, format_, l);
+        cost[i] = i == 0 ? firstCost[i] : l.bytes + storedKeyBytes(key - kl, key, format_, l);
         prefix[i + 1] = prefix[i] + cost[i];
     }
     const auto chunk = [&](std::size_t from, std::size_t to) { return firstCost[from] + prefix[to] - prefix[from + 1]; };

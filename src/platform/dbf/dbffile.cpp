@@ -458,16 +458,14 @@ Status DbfFile::commit()
     // A crash inside it may leave the header counting one record the file
     // does not hold whole: that record was never committed, and opening
     // takes the count from the file (see open()).
-    if (headerDirty_) {
-        // The header's date changes at most once a day, the count only with
-        // appends.
+    // The header's date changes at most once a day, the count only with
+    // appends.
+    if (headerDirty_)
         if (Status s = writeHeaderPrefix(); !s.ok()) return s;
-        headerDirty_ = false;
-        dataDirty_ = true;
-    }
-    if (dataDirty_) {
+    if (dataDirty_ || headerDirty_) {
         if (Status s = file_.sync(); !s.ok()) return s;
         dataDirty_ = false;
+        headerDirty_ = false;
     }
     return {};
 }
