@@ -721,7 +721,17 @@ IndexStatus File::relink(std::uint32_t offset, const KeyFormat& format, Side sid
     if ((side == Side::left ? scratch_.left : scratch_.right) != was)
         return broken();
     putU32(page.data() + (side == Side::left ? 4 : 8), now);
-    holdPage(offset, page.data());
+    return putPage(offset, page.data());
+}
+
+IndexStatus File::putPage(std::uint32_t offset, const std::uint8_t* page)
+{
+    IndexStatus s = requireWritable();
+    if (!s.ok())
+        return s;
+    if (cached(offset))
+        return IndexStatus::error(IndexErrc::invalidArgument, "page " + std::to_string(offset) + " is decoded: change the node");
+    holdPage(offset, page);
     return evictIfNeeded();
 }
 

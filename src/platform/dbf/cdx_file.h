@@ -146,6 +146,12 @@ public:
     // of this format or its pointer is not was (broken sibling links).
     enum class Side { left, right };
     IndexStatus relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now);
+    // Keeps the changed page of a node that is not decoded in the cache
+    // (read with rawPage() and changed in place): it is held as a packed
+    // node pushed out of the cache is, and written with the others.
+    // invalidArgument when the node is decoded in the cache (change it
+    // there) or the file is read-only.
+    IndexStatus putPage(std::uint32_t offset, const std::uint8_t* page);
     // Marks a node changed, to be written at the next flush.
     // REQUIRES: node came from node() or newNode() with this format.
     void markDirty(const NodePtr& node, const KeyFormat& format);

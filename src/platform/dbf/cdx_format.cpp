@@ -69,7 +69,16 @@ int bitsFor(std::uint32_t value)
 // Trailing fill bytes of a key (sort form and raw form agree on the fill).
 std::size_t trailingFill(const std::uint8_t* key, std::size_t length, std::uint8_t fill)
 {
+    // Eight bytes at a time while they are all fill (long keys are mostly
+    // fill at their end).
+    const std::uint64_t fills = 0x0101010101010101ull * fill;
     std::size_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, key + length - n - 8, 8);
+        if (x != fills)
+            break;
+    }
     while (n < length && key[length - 1 - n] == fill)
         ++n;
     return n;
@@ -89,6 +98,61 @@ std::size_t commonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size
     while (n < length && a[n] == b[n])
         ++n;
     return n;
+}
+
+// How a leaf packs one key after previous (null for a leaf's first key):
+// the bytes it shares with previous and the fill bytes it drops, each
+// capped by its field's width, never overlapping.
+struct EntryCounts {
+    std::size_t dup = 0, trail = 0;
+};
+EntryCounts entryCounts(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& f, const LeafLayout& l)
+{
+    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
+    const std::size_t kl = f.length;
+    const std::size_t trail = std::min(trailingFill(key, kl, f.fill), trailCap);
+    const std::size_t dup = previous ? std::min({ commonPrefix(previous, key, kl), dupCap, kl - trail }) : 0;
+    return { dup, trail };
+}
+
+// One leaf entry's packed bits, little-endian over bytes bytes.
+std::uint64_t readEntry(const std::uint8_t* e, std::size_t bytes)
+{
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < bytes; ++k)
+        v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
+    return v;
+}
+
+void writeEntry(std::uint8_t* e, std::size_t bytes, std::uint64_t v)
+{
+    for (std::size_t k = 0; k < bytes; ++k)
+        e[k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+std::uint64_t packEntry(const LeafLayout& l, std::uint32_t recno, const EntryCounts& c)
+{
+    return static_cast<std::uint64_t>(recno) | static_cast<std::uint64_t>(c.dup) << l.recBits
+        | static_cast<std::uint64_t>(c.trail) << (l.recBits + l.dupBits);
+}
+
+// Puts stored key bytes (sort form) into a page: the collation maps byte by
+// byte, so only the stored bytes are converted.
+void storeKeyBytes(const KeyFormat& f, const std::uint8_t* sortForm, std::size_t n, std::uint8_t* out)
+{
+    if (f.collated)
+        fromCollationWeights(sortForm, n, out);
+    else
+        std::memcpy(out, sortForm, n);
+}
+
+// Whether a leaf page's header holds exactly the packing l.
+bool hasLayout(const std::uint8_t* p, const LeafLayout& l)
+{
+    return p[kLeafBytes] == l.bytes && p[kLeafRecBits] == l.recBits && p[kLeafDupBits] == l.dupBits
+        && p[kLeafTrailBits] == l.trailBits && p[kLeafDupMask] == (1u << l.dupBits) - 1
+        && p[kLeafTrailMask] == (1u << l.trailBits) - 1
+        && getU32(p + kLeafRecMask) == (l.recBits >= 32 ? 0xFFFFFFFFu : (1u << l.recBits) - 1);
 }
 
 std::string expressionText(const std::uint8_t* pool, std::size_t pos, std::size_t len)
@@ -261,10 +325,7 @@ IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat&
     std::size_t keyEnd = kPageSize; // stored key bytes run backwards from here
     const std::size_t entriesEnd = kLeafDataStart + count * bytes;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* e = p + kLeafDataStart + i * bytes;
-        std::uint64_t v = 0;
-        for (std::size_t k = 0; k < bytes; ++k)
-            v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
+        const std::uint64_t v = readEntry(p + kLeafDataStart + i * bytes, bytes);
         const std::uint32_t recno = static_cast<std::uint32_t>(v & recMask);
         const std::size_t dup = static_cast<std::size_t>((v >> recBits) & dupMask);
         const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & trailMask);
@@ -292,9 +353,7 @@ IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat&
     // this engine packs (its keys share no more than they have in common and
     // drop no more than their fill); kept so that an insert need not go over
     // the keys again.
-    const LeafLayout ours = leafLayout(f.length, maxRecno);
-    if (withKeys && ours.bytes == bytes && ours.recBits == recBits && ours.dupBits == dupBits && ours.trailBits == trailBits
-        && dupMask == (1u << dupBits) - 1 && trailMask == (1u << trailBits) - 1) {
+    if (withKeys && hasLayout(p, leafLayout(f.length, maxRecno))) {
         n.packedBytes = count * bytes + storedTotal;
         n.maxRecno = maxRecno;
     }
@@ -318,10 +377,7 @@ void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std
 {
     const std::size_t bytes = p[kLeafBytes];
     const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits];
-    const std::uint8_t* e = p + kLeafDataStart + i * bytes;
-    std::uint64_t v = 0;
-    for (std::size_t k = 0; k < bytes; ++k)
-        v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
+    const std::uint64_t v = readEntry(p + kLeafDataStart + i * bytes, bytes);
     recno = static_cast<std::uint32_t>(v & getU32(p + kLeafRecMask));
     const std::size_t dup = static_cast<std::size_t>((v >> recBits) & p[kLeafDupMask]);
     const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & p[kLeafTrailMask]);
@@ -355,13 +411,35 @@ std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std:
     return count;
 }
 
+std::size_t searchInteriorPage(const std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::size_t length,
+    std::uint32_t recno)
+{
+    const std::size_t kl = f.length, count = getU16(p + 2);
+    std::array<std::uint8_t, kMaxKeyLength> sortForm;
+    std::size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        const std::uint8_t* e = p + kInteriorDataStart + mid * (kl + 8);
+        toSortForm(f, e, sortForm.data());
+        int c = std::memcmp(sortForm.data(), key, length);
+        if (c == 0 && length < kl)
+            c = recno == 0 ? 0 : -1;
+        else if (c == 0) {
+            const std::uint32_t r = getU32BE(e + kl);
+            c = r < recno ? -1 : (r > recno ? 1 : 0);
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& f, const LeafLayout& l)
 {
-    const std::size_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
-    const std::size_t kl = f.length;
-    const std::size_t trail = std::min(trailingFill(key, kl, f.fill), trailCap);
-    const std::size_t dup = previous ? std::min({ commonPrefix(previous, key, kl), dupCap, kl - trail }) : 0;
-    return kl - dup - trail;
+    const EntryCounts c = entryCounts(previous, key, f, l);
+    return f.length - c.dup - c.trail;
 }
 
 std::size_t leafBytes(const Node& n, const KeyFormat& f)
@@ -404,10 +482,9 @@ bool encodeNode(const Node& n, const KeyFormat& f, std::uint8_t* p)
     for (std::uint32_t r : n.recnos)
         maxRecno = std::max(maxRecno, r);
     const LeafLayout l = leafLayout(f.length, maxRecno);
-    const std::uint32_t dupCap = (1u << l.dupBits) - 1, trailCap = (1u << l.trailBits) - 1;
     putU32(p + kLeafRecMask, l.recBits >= 32 ? 0xFFFFFFFFu : (1u << l.recBits) - 1);
-    p[kLeafDupMask] = static_cast<std::uint8_t>(dupCap);
-    p[kLeafTrailMask] = static_cast<std::uint8_t>(trailCap);
+    p[kLeafDupMask] = static_cast<std::uint8_t>((1u << l.dupBits) - 1);
+    p[kLeafTrailMask] = static_cast<std::uint8_t>((1u << l.trailBits) - 1);
     p[kLeafRecBits] = l.recBits;
     p[kLeafDupBits] = l.dupBits;
     p[kLeafTrailBits] = l.trailBits;
@@ -418,25 +495,109 @@ bool encodeNode(const Node& n, const KeyFormat& f, std::uint8_t* p)
         return false;
     for (std::size_t i = 0; i < n.count(); ++i) {
         const std::uint8_t* key = n.keys.data() + i * kl;
-        const std::size_t trail = std::min<std::size_t>(trailingFill(key, kl, f.fill), trailCap);
-        const std::size_t dup = i == 0 ? 0 : std::min<std::size_t>({ commonPrefix(key - kl, key, kl), dupCap, kl - trail });
-        const std::size_t stored = kl - dup - trail;
+        const EntryCounts c = entryCounts(i == 0 ? nullptr : key - kl, key, f, l);
+        const std::size_t stored = kl - c.dup - c.trail;
         if (keyEnd < entriesEnd + stored)
             return false;
         keyEnd -= stored;
-        // The collation maps byte by byte: only the stored bytes are converted.
-        if (f.collated)
-            fromCollationWeights(key + dup, stored, p + keyEnd);
-        else
-            std::memcpy(p + keyEnd, key + dup, stored);
-        const std::uint64_t v = static_cast<std::uint64_t>(n.recnos[i]) | static_cast<std::uint64_t>(dup) << l.recBits
-            | static_cast<std::uint64_t>(trail) << (l.recBits + l.dupBits);
-        std::uint8_t* e = p + kLeafDataStart + i * l.bytes;
-        for (std::size_t k = 0; k < l.bytes; ++k)
-            e[k] = static_cast<std::uint8_t>(v >> (8 * k));
+        storeKeyBytes(f, key + c.dup, stored, p + keyEnd);
+        writeEntry(p + kLeafDataStart + i * l.bytes, l.bytes, packEntry(l, n.recnos[i], c));
     }
     putU16(p + kLeafFree, static_cast<std::uint16_t>(keyEnd - entriesEnd));
     return true;
+}
+
+LeafPageInsert insertIntoLeafPage(std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::uint32_t recno)
+{
+    const std::size_t count = getU16(p + 2);
+    if (count == 0)
+        return LeafPageInsert::refused;
+    const std::size_t kl = f.length;
+    const std::size_t bytes = p[kLeafBytes];
+    const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits];
+    const std::uint32_t recMask = getU32(p + kLeafRecMask), dupMask = p[kLeafDupMask], trailMask = p[kLeafTrailMask];
+    const std::uint8_t fillSort = f.collated ? collationWeight(f.fill) : f.fill;
+    // Walk the entries: keys are built (two buffers, the previous one and
+    // the current one) only up to the place of the new entry; past it only
+    // the record numbers and the stored lengths are read.
+    std::array<std::uint8_t, kMaxKeyLength> first, second;
+    std::uint8_t* previous = first.data();
+    std::uint8_t* current = second.data();
+    std::size_t at = count, atEnd = kPageSize, keyEnd = kPageSize;
+    EntryCounts atCounts;
+    std::uint32_t atRecno = 0, maxRecno = recno;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t v = readEntry(p + kLeafDataStart + i * bytes, bytes);
+        const std::uint32_t r = static_cast<std::uint32_t>(v & recMask);
+        const std::size_t dup = static_cast<std::size_t>((v >> recBits) & dupMask);
+        const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & trailMask);
+        const std::size_t stored = kl - dup - trail;
+        const std::size_t end = keyEnd;
+        keyEnd -= stored;
+        maxRecno = std::max(maxRecno, r);
+        if (at != count)
+            continue;
+        std::memcpy(current, previous, dup);
+        if (f.collated)
+            toCollationWeights(p + keyEnd, stored, current + dup);
+        else
+            std::memcpy(current + dup, p + keyEnd, stored);
+        std::memset(current + dup + stored, fillSort, trail);
+        int c = std::memcmp(current, key, kl);
+        if (c == 0)
+            c = r < recno ? -1 : (r > recno ? 1 : 0);
+        if (c == 0)
+            return LeafPageInsert::present;
+        if (c > 0) {
+            at = i;
+            atEnd = end;
+            atCounts = { dup, trail };
+            atRecno = r;
+        } else {
+            std::swap(previous, current);
+        }
+    }
+    if (at == count)
+        return LeafPageInsert::refused;
+    // The page must already be packed as the leaf with the new entry packs.
+    const LeafLayout l = leafLayout(f.length, maxRecno);
+    if (!hasLayout(p, l))
+        return LeafPageInsert::refused;
+    const EntryCounts fresh = entryCounts(at > 0 ? previous : nullptr, key, f, l);
+    // The entry now after the new one shares at least as much with it as
+    // with its old neighbour (the keys are in order): it loses the first
+    // drop bytes of what it stores. A page packed otherwise is left to a
+    // full repacking.
+    const EntryCounts next = entryCounts(key, current, f, l);
+    if (next.trail != atCounts.trail || next.dup < atCounts.dup)
+        return LeafPageInsert::refused;
+    const std::size_t freshStored = kl - fresh.dup - fresh.trail;
+    const std::size_t drop = next.dup - atCounts.dup;
+    const std::size_t entriesEnd = kLeafDataStart + count * bytes;
+    if (keyEnd < entriesEnd || bytes + freshStored > keyEnd - entriesEnd + drop)
+        return LeafPageInsert::refused;
+    // Stored keys, from the new entry's place down: the new key's bytes,
+    // then those of the entries after it as they were, less the dropped
+    // ones.
+    const std::size_t atStart = atEnd - (kl - atCounts.dup - atCounts.trail);
+    std::array<std::uint8_t, kPageSize> moved;
+    const std::size_t below = atStart - keyEnd;
+    std::memcpy(moved.data(), p + keyEnd, below);
+    std::memcpy(moved.data() + below, p + atStart + drop, atEnd - atStart - drop);
+    const std::size_t movedBytes = atEnd - keyEnd - drop;
+    const std::size_t newKeyEnd = atEnd - freshStored - movedBytes;
+    std::memcpy(p + newKeyEnd, moved.data(), movedBytes);
+    storeKeyBytes(f, key + fresh.dup, freshStored, p + atEnd - freshStored);
+    // Entries: one more slot at the place.
+    std::uint8_t* e = p + kLeafDataStart + at * bytes;
+    std::memmove(e + bytes, e, (count - at) * bytes);
+    writeEntry(e, bytes, packEntry(l, recno, fresh));
+    writeEntry(e + bytes, bytes, packEntry(l, atRecno, next));
+    const std::size_t newEntriesEnd = entriesEnd + bytes;
+    std::memset(p + newEntriesEnd, 0, newKeyEnd - newEntriesEnd);
+    putU16(p + 2, static_cast<std::uint16_t>(count + 1));
+    putU16(p + kLeafFree, static_cast<std::uint16_t>(newKeyEnd - newEntriesEnd));
+    return LeafPageInsert::inserted;
 }
 
 std::array<std::uint8_t, 8> encodeNumber(double value)

@@ -167,11 +167,26 @@ IndexStatus checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyF
 // REQUIRES: the page passed checkNode() as a leaf of this format.
 std::size_t searchLeafPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::size_t length,
     std::uint32_t recno, std::uint8_t* outKey, std::uint32_t& outRecno, std::size_t& keyEnd);
+// The same for an interior node's page: the first entry whose key (and
+// record number) is at or after the one sought, the key count when none.
+// REQUIRES: the page passed checkNode() as an interior node of this format.
+std::size_t searchInteriorPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::size_t length,
+    std::uint32_t recno);
 // Reads entry i of such a page in a walk from its start: key holds entry
 // i - 1's key (sort form) and keyEnd where its stored bytes begin
 // (kPageSize for entry 0); both are moved on to entry i.
 void leafPageEntry(const std::uint8_t* page, const KeyFormat& format, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
     std::uint32_t& recno);
+
+// Puts (key, recno) into a leaf's page in place, in stored order, packed
+// exactly as encodeNode() packs the leaf with the entry added, when that
+// needs no other packing of the entries than the page has, no more room
+// than the page has free, and the entry would not be the leaf's last (its
+// parent's key would change too). refused leaves the page untouched (change
+// the decoded leaf then); present: the entry is there already.
+// REQUIRES: the page passed checkNode() as a leaf of this format.
+enum class LeafPageInsert { inserted, present, refused };
+LeafPageInsert insertIntoLeafPage(std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::uint32_t recno);
 
 // Bytes that a leaf holding these entries needs (entries and stored keys);
 // it fits a page when the result is at most kLeafSpace.

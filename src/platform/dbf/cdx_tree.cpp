@@ -113,6 +113,47 @@ IndexStatus Tree::descend(const std::uint8_t* key, std::size_t length, std::uint
     return {};
 }
 
+IndexResult<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
+    std::uint32_t& pageOffset)
+{
+    steps.clear();
+    std::uint32_t offset = header_.root;
+    for (;;) {
+        if (steps.size() >= kMaxDepth)
+            return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        for (const PageStep& st : steps)
+            if (st.offset == offset)
+                return corrupt("node loop at " + std::to_string(offset));
+        IndexResult<bool> raw = checkedPage(offset, page, false);
+        if (!raw.ok())
+            return raw.status();
+        std::size_t count = 0, i = 0;
+        std::uint32_t child = 0;
+        if (!raw.value()) {
+            // Decoded: the node serves as it is (no reference is kept).
+            IndexResult<const Node*> n = file_.peek(offset, format_);
+            if (!n.ok())
+                return n.status();
+            const Node& node = *n.value();
+            if (node.leaf())
+                return false;
+            count = node.count();
+            i = std::min(lowerBound(node, key, format_.length, recno), count - 1);
+            child = node.children[i];
+        } else {
+            if (checked_.leaf()) {
+                pageOffset = offset;
+                return true;
+            }
+            count = getU16(page + 2);
+            i = std::min(searchInteriorPage(page, format_, key, format_.length, recno), count - 1);
+            child = getU32BE(page + kInteriorDataStart + i * (format_.length + 8u) + format_.length + 4);
+        }
+        steps.push_back({ offset, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i) });
+        offset = child;
+    }
+}
+
 void Tree::place(Cursor& c, const NodePtr& leaf, std::size_t index)
 {
     c.leaf = leaf->offset;
@@ -491,18 +532,22 @@ IndexResult<std::uint64_t> Tree::subtreeCount(std::uint32_t offset, std::size_t 
 
 void Tree::adjustCounts(const std::vector<Step>& path, int delta)
 {
-    for (const Step& s : path) {
-        auto it = counts_.find(s.node->offset);
-        if (it == counts_.end())
-            continue;
-        if (it->second.size() != s.node->count()) {
-            counts_.erase(it);
-            continue;
-        }
-        std::uint32_t& c = it->second[s.index];
-        if (c != kUnknown)
-            c = static_cast<std::uint32_t>(static_cast<std::int64_t>(c) + delta);
+    for (const Step& s : path)
+        adjustCount(s.node->offset, s.node->count(), s.index, delta);
+}
+
+void Tree::adjustCount(std::uint32_t offset, std::size_t count, std::size_t index, int delta)
+{
+    auto it = counts_.find(offset);
+    if (it == counts_.end())
+        return;
+    if (it->second.size() != count) {
+        counts_.erase(it);
+        return;
     }
+    std::uint32_t& c = it->second[index];
+    if (c != kUnknown)
+        c = static_cast<std::uint32_t>(static_cast<std::int64_t>(c) + delta);
 }
 
 void Tree::forgetCount(const Node& parent, std::size_t index)
@@ -724,6 +769,29 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     } lease { path_ };
     std::vector<Step>& path = path_;
     NodePtr leaf;
+    // Mostly the entry goes straight into the leaf's page, found through
+    // pages: no node is then decoded or packed again. A split, a new last
+    // entry of a leaf or a new packing takes the decoded way.
+    std::array<std::uint8_t, kPageSize> page;
+    std::uint32_t pageOffset = 0;
+    IndexResult<bool> paged = descendPages(key, recno, pageSteps_, page.data(), pageOffset);
+    if (!paged.ok())
+        return paged.status();
+    if (paged.value()) {
+        switch (insertIntoLeafPage(page.data(), format_, key, recno)) {
+        case LeafPageInsert::present:
+            return {};
+        case LeafPageInsert::inserted: {
+            IndexStatus s = file_.putPage(pageOffset, page.data());
+            if (s.ok())
+                for (const PageStep& st : pageSteps_)
+                    adjustCount(st.offset, st.count, st.index, +1);
+            return s;
+        }
+        case LeafPageInsert::refused:
+            break;
+        }
+    }
     IndexStatus s = descend(key, format_.length, recno, path, leaf);
     if (!s.ok())
         return s;

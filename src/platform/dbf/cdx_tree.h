@@ -137,6 +137,20 @@ private:
     int compare(const Node& n, std::size_t i, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
     std::size_t lowerBound(const Node& n, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
     IndexStatus descend(const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf);
+    // One level of a way down read in pages: the node, its key count and
+    // the entry taken.
+    struct PageStep {
+        std::uint32_t offset = 0;
+        std::uint32_t count = 0;
+        std::uint32_t index = 0;
+    };
+    // The way from the root to the leaf where (key, recno) belongs, through
+    // the decoded nodes where they are and the pages of the others, decoding
+    // none: true with that leaf's page, checked whole, in page and its
+    // offset in pageOffset when the leaf is not decoded; false when it is
+    // (descend() to it then).
+    IndexResult<bool> descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
+        std::uint32_t& pageOffset);
     void place(Cursor& c, const NodePtr& leaf, std::size_t index);
     IndexStatus stepRight(Cursor& c, NodePtr leaf, std::size_t index);
     IndexStatus stepLeft(Cursor& c, NodePtr leaf, std::size_t index);
@@ -179,6 +193,7 @@ private:
     IndexResult<std::vector<std::uint32_t>*> childCounts(const Node& n, std::size_t depth);
     IndexStatus countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::size_t depth);
     void adjustCounts(const std::vector<Step>& path, int delta);
+    void adjustCount(std::uint32_t offset, std::size_t count, std::size_t index, int delta);
     void forgetCount(const Node& parent, std::size_t index);
 
     File& file_;
@@ -188,6 +203,7 @@ private:
     std::uint64_t stamp_ = 1;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
     std::vector<Step> path_; // the path of the insert or erase under way
+    std::vector<PageStep> pageSteps_; // an insert's way down through pages
     Node checked_;           // the outline of a leaf searched in its page
 };
 
