@@ -447,7 +447,7 @@ Status DbfFile::writeThrough(std::uint64_t offset, const char* bytes, size_t siz
     return {};
 }
 
-Status DbfFile::commit()
+Status DbfFile::commit(const std::function<Status()>& meanwhile)
 {
     if (!file_.isOpen()) return Status::invalidArgument("table is closed");
     if (dateStale_) {
@@ -460,14 +460,26 @@ Status DbfFile::commit()
     // takes the count from the file (see open()).
     // The header's date changes at most once a day, the count only with
     // appends.
+    const auto runMeanwhile = [&meanwhile] { return meanwhile ? meanwhile() : Status(); };
     if (headerDirty_)
-        if (Status s = writeHeaderPrefix(); !s.ok()) return s;
-    if (dataDirty_ || headerDirty_) {
-        if (Status s = file_.sync(); !s.ok()) return s;
-        dataDirty_ = false;
-        headerDirty_ = false;
+        if (Status s = writeHeaderPrefix(); !s.ok()) {
+            (void)runMeanwhile();
+            return s;
+        }
+    if (!dataDirty_ && !headerDirty_) return runMeanwhile();
+    Status synced, other;
+    if (meanwhile) {
+        // The work runs aside while this thread waits for the disk.
+        AsideWork aside = runAside(meanwhile);
+        synced = file_.sync();
+        other = aside.wait();
+    } else {
+        synced = file_.sync();
     }
-    return {};
+    if (!synced.ok()) return synced;
+    dataDirty_ = false;
+    headerDirty_ = false;
+    return other;
 }
 
 std::string DbfFile::headerImage(std::uint32_t recordCount) const

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -165,8 +166,11 @@ public:
 
     // Writes the header (when the count, flags or date changed) after the
     // records and syncs both with one sync. Afterwards a crash keeps every
-    // record written. Nothing changed: no sync at all.
-    Status commit();
+    // record written. Nothing changed: no sync at all. meanwhile, when
+    // given, runs on another thread while this one syncs (see runAside:
+    // work that needs nothing from the disk and writes nothing to this
+    // file); it runs in any case, and the sync's failure comes first.
+    Status commit(const std::function<Status()>& meanwhile = {});
 
     // The header bytes of this table with `recordCount` records and today's
     // date, for a rewritten file (pack, zap). Everything else, the field

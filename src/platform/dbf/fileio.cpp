@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -163,13 +167,93 @@ Status File::truncate(std::uint64_t size)
     return {};
 }
 
+namespace {
+
+// fdatasync, again when interrupted: 0 or the errno of the failure.
+int syncData(int fd)
+{
+    while (::fdatasync(fd) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+// The thread that runs the work of runAside(), one piece after another,
+// started on first use and kept for the life of the process. A child made
+// by fork() has none of its parent's threads: it starts its own. Neither is
+// ever destroyed (the thread waits for work until the process ends).
+class AsideThread {
+public:
+    static AsideThread& instance()
+    {
+        static std::mutex made;
+        static AsideThread* thread = nullptr;
+        static pid_t owner = 0;
+        std::lock_guard lock(made);
+        if (!thread || owner != ::getpid()) {
+            thread = new AsideThread;
+            owner = ::getpid();
+        }
+        return *thread;
+    }
+
+    std::future<Status> submit(std::function<Status()> work)
+    {
+        std::packaged_task<Status()> job(std::move(work));
+        std::future<Status> outcome = job.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+        return outcome;
+    }
+
+private:
+    AsideThread() { std::thread([this] { run(); }).detach(); }
+
+    void run()
+    {
+        for (;;) {
+            std::packaged_task<Status()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<Status()>> jobs_;
+};
+
+} // namespace
+
 Status File::sync()
 {
-    while (::fdatasync(fd_) != 0) {
-        if (errno == EINTR) continue;
-        return Status::fromErrno("cannot sync", path_.string(), errno);
-    }
+    if (const int error = syncData(fd_); error != 0) return Status::fromErrno("cannot sync", path_.string(), error);
     return {};
+}
+
+AsideWork runAside(std::function<Status()> work) { return AsideWork(AsideThread::instance().submit(std::move(work))); }
+
+AsideWork::~AsideWork()
+{
+    if (outcome_.valid()) outcome_.wait();
+}
+
+Status AsideWork::wait()
+{
+    if (!outcome_.valid()) return {};
+    // The work is mostly about as long as what the caller did meanwhile: a
+    // short spin spares the wake-up of a sleeping thread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (outcome_.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    return outcome_.get();
 }
 
 void File::close()

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,23 @@ private:
     int fd_ = -1;
     std::filesystem::path path_;
 };
+
+// Work run on a thread of the process's own while the caller does something
+// else (a commit's sync): runAside() starts it, wait() gives its outcome. The
+// work must touch nothing the caller uses meanwhile. Work never waited for
+// is waited for on destruction, its outcome dropped.
+class AsideWork {
+public:
+    explicit AsideWork(std::future<Status> outcome) : outcome_(std::move(outcome)) { }
+    AsideWork(AsideWork&&) noexcept = default;
+    AsideWork& operator=(AsideWork&&) = delete;
+    ~AsideWork();
+    Status wait();
+
+private:
+    std::future<Status> outcome_;
+};
+AsideWork runAside(std::function<Status()> work);
 
 // The file in `folder` whose name equals `name` in any case ("Libros.dbf"
 // finds "LIBROS.DBF"). An exact match wins; with several case variants the

@@ -560,6 +560,14 @@ Result<char*> Table::editable()
 
 Status Table::writeCurrent()
 {
+    bool written = false;
+    if (Status s = writePending(written); !s.ok() || !written) return s;
+    return announceWritten();
+}
+
+Status Table::writePending(bool& written)
+{
+    written = false;
     if (!dirty_) return {};
     if (Status s = checkWritable(); !s.ok()) return s;
     const std::string_view before = pendingAppend_ ? std::string_view() : std::string_view(original_);
@@ -572,6 +580,12 @@ Status Table::writeCurrent()
     dirty_ = false;
     pendingAppend_ = false;
     original_.clear();
+    written = true;
+    return {};
+}
+
+Status Table::announceWritten()
+{
     Status first;
     for (const auto& o : observers_) {
         Status s = o->recordWritten(*this, recno_, edit_);
@@ -759,13 +773,36 @@ Status Table::notifyCommit(bool before)
 
 Status Table::commit()
 {
-    if (Status s = flush(); !s.ok()) return s;
-    if (Status s = notifyCommit(true); !s.ok()) return s;
+    if (closed_) return Status::invalidArgument("table is closed");
+    if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
+    bool written = false;
+    if (Status s = writePending(written); !s.ok()) return s;
+    // The observers (the indexes) take in the written record whatever
+    // happens to the syncs: the file holds it.
+    const auto takeIn = [&] {
+        Status first = written ? announceWritten() : Status();
+        if (Status s = notifyCommit(true); first.ok()) first = s;
+        return first;
+    };
     // The memo texts first: a record must never point at text that a crash
     // could lose.
     if (memo_ && memo_->dirty())
-        if (Status s = memo_->sync(); !s.ok()) return s;
-    if (Status s = dbf_->commit(); !s.ok()) return s;
+        if (Status s = memo_->sync(); !s.ok()) {
+            (void)takeIn();
+            return s;
+        }
+    // The record reaches the disk while the observers take it in on
+    // another thread: they need nothing from the disk, so a commit costs
+    // the longer of the two instead of both.
+    if (!written || observers_.empty()) {
+        if (Status s = takeIn(); !s.ok()) {
+            (void)dbf_->commit();
+            return s;
+        }
+        if (Status s = dbf_->commit(); !s.ok()) return s;
+    } else if (Status s = dbf_->commit(takeIn); !s.ok()) {
+        return s;
+    }
     return notifyCommit(false);
 }
 

@@ -292,6 +292,10 @@ private:
     const char* fetch(std::uint32_t recno, Status& status);
     Result<char*> editable();
     Status writeCurrent();
+    // writeCurrent() in its two steps: the record to the file (written
+    // says whether there was one), then the observers told.
+    Status writePending(bool& written);
+    Status announceWritten();
     Status checkWritable() const;
     int requireIndex(std::string_view name, Status& status) const;
     Status notifyCommit(bool before);

@@ -63,8 +63,9 @@ public:
         return {};
     }
 
-    // commit(): after the pending record is written, before and after the
-    // table's files are synced.
+    // commit(): after the pending record is written (committing comes
+    // after recordWritten, while the table's files are being synced) and
+    // once they are synced (committed).
     virtual Status committing(Table& table)
     {
         (void)table;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace dbf;
 using namespace dbftest;
 namespace fs = std::filesystem;
@@ -317,3 +319,43 @@ TEST(DbfFile, FieldStructureIsCheckedAtCreation)
     }
     EXPECT_EQ(fs::directory_iterator(dir.path()), fs::directory_iterator()); // no temporary file left
 }
+
+namespace {
+
+// The work a commit is given runs on another thread while the record is
+// synced, runs also when nothing needs a sync, and its failure is the
+// commit's once the sync went well: the record is in the file all the same.
+TEST(DbfFile, WorkGivenToACommitRunsBesideItsSyncAndItsFailureIsReported)
+{
+    testsupport::TempDir dir;
+    ASSERT_OK(createTable(dir / "idiomas.dbf", { { "IDIOMA", FieldType::character, 15, 0 } }));
+    auto opened = DbfFile::open(dir / "idiomas.dbf", Access::readWrite);
+    ASSERT_TRUE(opened.ok());
+    DbfFile& file = *opened.value();
+    const std::string record = " Español        ";
+    ASSERT_OK(file.writeRecord(1, record.data()));
+    const auto caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    const Status failed = file.commit([&] {
+        ranOn = std::this_thread::get_id();
+        return Status::corruption("index damaged");
+    });
+    EXPECT_EQ(failed.code(), Status::Code::corruption);
+    EXPECT_NE(ranOn, std::thread::id());
+    EXPECT_NE(ranOn, caller);
+
+    // Nothing left to sync: the work runs here and its outcome is returned.
+    bool ran = false;
+    EXPECT_OK(file.commit([&] {
+        ran = true;
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        return Status();
+    }));
+    EXPECT_TRUE(ran);
+    ASSERT_OK(file.close());
+    auto again = DbfFile::open(dir / "idiomas.dbf", Access::readOnly);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value()->recordCount(), 1u);
+}
+
+} // namespace
