@@ -113,47 +113,6 @@ IndexStatus Tree::descend(const std::uint8_t* key, std::size_t length, std::uint
     return {};
 }
 
-IndexResult<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
-    std::uint32_t& pageOffset)
-{
-    steps.clear();
-    std::uint32_t offset = header_.root;
-    for (;;) {
-        if (steps.size() >= kMaxDepth)
-            return corrupt("node loop in tag " + std::to_string(headerOffset_));
-        for (const PageStep& st : steps)
-            if (st.offset == offset)
-                return corrupt("node loop at " + std::to_string(offset));
-        IndexResult<bool> raw = checkedPage(offset, page, false);
-        if (!raw.ok())
-            return raw.status();
-        std::size_t count = 0, i = 0;
-        std::uint32_t child = 0;
-        if (!raw.value()) {
-            // Decoded: the node serves as it is (no reference is kept).
-            IndexResult<const Node*> n = file_.peek(offset, format_);
-            if (!n.ok())
-                return n.status();
-            const Node& node = *n.value();
-            if (node.leaf())
-                return false;
-            count = node.count();
-            i = std::min(lowerBound(node, key, format_.length, recno), count - 1);
-            child = node.children[i];
-        } else {
-            if (checked_.leaf()) {
-                pageOffset = offset;
-                return true;
-            }
-            count = getU16(page + 2);
-            i = std::min(searchInteriorPage(page, format_, key, format_.length, recno), count - 1);
-            child = getU32BE(page + kInteriorDataStart + i * (format_.length + 8u) + format_.length + 4);
-        }
-        steps.push_back({ offset, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i) });
-        offset = child;
-    }
-}
-
 void Tree::place(Cursor& c, const NodePtr& leaf, std::size_t index)
 {
     c.leaf = leaf->offset;
@@ -788,8 +747,12 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
                     adjustCount(st.offset, st.count, st.index, +1);
             return s;
         }
-        case LeafPageInsert::refused:
+        case LeafPageInsert::refused: {
+            IndexResult<bool> done = insertInPages(key, recno, page.data(), pageOffset);
+            if (!done.ok() || done.value())
+                return done.status();
             break;
+        }
         }
     }
     IndexStatus s = descend(key, format_.length, recno, path, leaf);
@@ -937,40 +900,47 @@ IndexStatus Tree::addParentEntry(std::vector<Step>& path, std::size_t level, con
     const Step& st = path[level];
     Node& p = *st.node;
     const std::size_t i = st.index;
-    const std::size_t kl = format_.length;
-    auto counts = counts_.find(p.offset);
-    const bool countsValid = counts != counts_.end() && counts->second.size() == p.count();
-    setMax(p, i, *left);
-    p.keys.insert(p.keys.begin() + static_cast<std::ptrdiff_t>((i + 1) * kl), right->keys.end() - static_cast<std::ptrdiff_t>(kl), right->keys.end());
-    p.recnos.insert(p.recnos.begin() + static_cast<std::ptrdiff_t>(i + 1), right->recnos.back());
-    p.children.insert(p.children.begin() + static_cast<std::ptrdiff_t>(i + 1), right->offset);
-    if (countsValid) {
-        counts->second[i] = leftCount;
-        counts->second.insert(counts->second.begin() + static_cast<std::ptrdiff_t>(i + 1), rightCount);
-    } else if (counts != counts_.end()) {
-        counts_.erase(counts);
-    }
+    noteSplitChild(p.offset, p.count(), i, leftCount, rightCount);
+    addEntryAfter(p, i, *left, *right);
     dirty(st.node);
     if (fits(p))
         return {};
     return splitInterior(path, level);
 }
 
-IndexStatus Tree::splitInterior(std::vector<Step>& path, std::size_t level)
+void Tree::noteSplitChild(std::uint32_t parent, std::size_t parentCount, std::size_t i, std::uint32_t leftCount, std::uint32_t rightCount)
 {
-    const NodePtr p = path[level].node;
-    IndexResult<NodePtr> made = file_.newNode(format_, 0);
-    if (!made.ok())
-        return made.status();
-    const NodePtr q = made.value();
-    const std::size_t n = p->count(), split = n / 2;
+    auto counts = counts_.find(parent);
+    if (counts == counts_.end())
+        return;
+    if (counts->second.size() != parentCount) {
+        counts_.erase(counts);
+        return;
+    }
+    counts->second[i] = leftCount;
+    counts->second.insert(counts->second.begin() + static_cast<std::ptrdiff_t>(i + 1), rightCount);
+}
+
+void Tree::addEntryAfter(Node& parent, std::size_t i, const Node& left, const Node& right) const
+{
+    const std::size_t kl = format_.length;
+    setMax(parent, i, left);
+    parent.keys.insert(parent.keys.begin() + static_cast<std::ptrdiff_t>((i + 1) * kl), right.keys.end() - static_cast<std::ptrdiff_t>(kl),
+        right.keys.end());
+    parent.recnos.insert(parent.recnos.begin() + static_cast<std::ptrdiff_t>(i + 1), right.recnos.back());
+    parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(i + 1), right.offset);
+}
+
+void Tree::splitInteriorEntries(Node& p, Node& q, std::uint32_t& leftCount, std::uint32_t& rightCount)
+{
+    const std::size_t n = p.count(), split = n / 2;
     for (std::size_t i = split; i < n; ++i)
-        copyEntry(*q, q->count(), *p, i);
-    while (p->count() > split)
-        eraseEntry(*p, p->count() - 1);
+        copyEntry(q, q.count(), p, i);
+    while (p.count() > split)
+        eraseEntry(p, p.count() - 1);
     // Share the per-child counts the same way.
-    std::uint32_t leftCount = kUnknown, rightCount = kUnknown;
-    if (auto it = counts_.find(p->offset); it != counts_.end()) {
+    leftCount = rightCount = kUnknown;
+    if (auto it = counts_.find(p.offset); it != counts_.end()) {
         if (it->second.size() == n) {
             std::vector<std::uint32_t> tail(it->second.begin() + static_cast<std::ptrdiff_t>(split), it->second.end());
             it->second.resize(split);
@@ -985,11 +955,22 @@ IndexStatus Tree::splitInterior(std::vector<Step>& path, std::size_t level)
             };
             leftCount = sum(it->second);
             rightCount = sum(tail);
-            counts_[q->offset] = std::move(tail);
+            counts_[q.offset] = std::move(tail);
         } else {
             counts_.erase(it);
         }
     }
+}
+
+IndexStatus Tree::splitInterior(std::vector<Step>& path, std::size_t level)
+{
+    const NodePtr p = path[level].node;
+    IndexResult<NodePtr> made = file_.newNode(format_, 0);
+    if (!made.ok())
+        return made.status();
+    const NodePtr q = made.value();
+    std::uint32_t leftCount = kUnknown, rightCount = kUnknown;
+    splitInteriorEntries(*p, *q, leftCount, rightCount);
     p->attributes = 0;
     IndexStatus s = linkNewSibling(p, q);
     if (!s.ok())

@@ -143,6 +143,7 @@ private:
         std::uint32_t offset = 0;
         std::uint32_t count = 0;
         std::uint32_t index = 0;
+        bool decoded = false; // the node is decoded in the cache
     };
     // The way from the root to the leaf where (key, recno) belongs, through
     // the decoded nodes where they are and the pages of the others, decoding
@@ -151,6 +152,17 @@ private:
     // (descend() to it then).
     IndexResult<bool> descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
         std::uint32_t& pageOffset);
+    // An insert that the leaf's page (found by descendPages) refused, made
+    // in pages all the same: the leaf is packed again or cut in two, and its
+    // parents take the new leaf, the full ones cut in two, each decoded
+    // aside (not into the cache) and written back as a page. false, with
+    // nothing changed, when a node it would change is decoded in the cache,
+    // the entry would be its leaf's last (the parents' keys change), the
+    // root would be cut, or the leaf needs more than one cut: the decoded
+    // way does those.
+    IndexResult<bool> insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset);
+    // Links added in as node's right sibling and writes both as pages.
+    IndexStatus linkInPages(Node& node, Node& added);
     void place(Cursor& c, const NodePtr& leaf, std::size_t index);
     IndexStatus stepRight(Cursor& c, NodePtr leaf, std::size_t index);
     IndexStatus stepLeft(Cursor& c, NodePtr leaf, std::size_t index);
@@ -172,6 +184,13 @@ private:
     std::vector<std::size_t> splitPoints(const Node& n, bool appending) const;
     IndexStatus splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool appending);
     IndexStatus splitInterior(std::vector<Step>& path, std::size_t level);
+    // The parts of a split shared by the decoded way and the way in pages:
+    // the counts of a parent whose child i was cut in two, the parent's
+    // entry for the new right child, and an interior node cut in two
+    // (counts shared the same way; leftCount and rightCount are its halves').
+    void noteSplitChild(std::uint32_t parent, std::size_t parentCount, std::size_t i, std::uint32_t leftCount, std::uint32_t rightCount);
+    void addEntryAfter(Node& parent, std::size_t i, const Node& left, const Node& right) const;
+    void splitInteriorEntries(Node& p, Node& q, std::uint32_t& leftCount, std::uint32_t& rightCount);
     IndexStatus linkNewSibling(const NodePtr& node, const NodePtr& sibling);
     IndexStatus addParentEntry(std::vector<Step>& path, std::size_t level, const NodePtr& left, const NodePtr& right,
         std::uint32_t leftCount, std::uint32_t rightCount);
@@ -204,6 +223,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
     std::vector<Step> path_; // the path of the insert or erase under way
     std::vector<PageStep> pageSteps_; // an insert's way down through pages
+    Node pagedLeaf_;                  // a leaf changed in pages, decoded aside
     Node checked_;           // the outline of a leaf searched in its page
 };
 

@@ -1,0 +1,187 @@
+// Inserts made in pages rather than in decoded nodes: an entry goes into
+// a leaf that is not decoded, found through the pages of the nodes above it
+// that are not decoded either, and a leaf or parent it fills is cut in two
+// the same way, decoded aside and written back as pages. A run of inserts
+// at random places (new records in every tag) then neither fills the cache
+// of decoded nodes nor packs them again when they leave it.
+#include "platform/dbf/cdx_tree.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dbf::cdx {
+
+IndexResult<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
+    std::uint32_t& pageOffset)
+{
+    steps.clear();
+    std::uint32_t offset = header_.root;
+    for (;;) {
+        if (steps.size() >= kMaxDepth)
+            return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        for (const PageStep& st : steps)
+            if (st.offset == offset)
+                return corrupt("node loop at " + std::to_string(offset));
+        IndexResult<bool> raw = checkedPage(offset, page, false);
+        if (!raw.ok())
+            return raw.status();
+        std::size_t count = 0, i = 0;
+        std::uint32_t child = 0;
+        if (!raw.value()) {
+            // Decoded: the node serves as it is (no reference is kept).
+            IndexResult<const Node*> n = file_.peek(offset, format_);
+            if (!n.ok())
+                return n.status();
+            const Node& node = *n.value();
+            if (node.leaf())
+                return false;
+            count = node.count();
+            i = std::min(lowerBound(node, key, format_.length, recno), count - 1);
+            child = node.children[i];
+        } else {
+            if (checked_.leaf()) {
+                pageOffset = offset;
+                return true;
+            }
+            count = getU16(page + 2);
+            i = std::min(searchInteriorPage(page, format_, key, format_.length, recno), count - 1);
+            child = getU32BE(page + kInteriorDataStart + i * (format_.length + 8u) + format_.length + 4);
+        }
+        steps.push_back({ offset, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i), !raw.value() });
+        offset = child;
+    }
+}
+
+IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset)
+{
+    const std::vector<PageStep>& steps = pageSteps_;
+    const std::size_t kl = format_.length;
+    if (steps.empty())
+        return false;
+    Node& leaf = pagedLeaf_;
+    IndexStatus s = decodeNode(page, pageOffset, format_, file_.size(), leaf);
+    if (!s.ok())
+        return file_.fail(s);
+    const std::size_t j = lowerBound(leaf, key, kl, recno);
+    if (j < leaf.count() && compare(leaf, j, key, kl, recno) == 0)
+        return true;
+    if (j == leaf.count())
+        return false;
+    leaf.keys.insert(leaf.keys.begin() + static_cast<std::ptrdiff_t>(j * kl), key, key + kl);
+    leaf.recnos.insert(leaf.recnos.begin() + static_cast<std::ptrdiff_t>(j), recno);
+    leaf.packedBytes = Node::kUnknownSize;
+    std::array<std::uint8_t, kPageSize> packed;
+    if (fits(leaf)) {
+        // Only a wider packing was wanted.
+        if (!encodeNode(leaf, format_, packed.data()))
+            return corrupt("node at " + std::to_string(leaf.offset) + " does not fit its page");
+        s = file_.putPage(leaf.offset, packed.data());
+        if (!s.ok())
+            return s;
+        for (const PageStep& st : steps)
+            adjustCount(st.offset, st.count, st.index, +1);
+        return true;
+    }
+    const std::vector<std::size_t> cuts = splitPoints(leaf, false);
+    if (cuts.size() != 1)
+        return false;
+    // The parents that change: the leaf's takes one entry more; a full one
+    // is cut in two and its own parent takes one more, and so on up to one
+    // with room. Each must be a page, and the root is never cut here.
+    std::size_t top = steps.size();
+    while (top-- > 0) {
+        if (steps[top].decoded)
+            return false;
+        if (steps[top].count < interiorCapacity(format_.length))
+            break;
+        if (top == 0)
+            return false;
+    }
+
+    // From here on the change is made whole (or the file fails).
+    for (const PageStep& st : steps)
+        adjustCount(st.offset, st.count, st.index, +1);
+    IndexResult<std::uint32_t> made = file_.allocatePage();
+    if (!made.ok())
+        return made.status();
+    Node right;
+    right.offset = made.value();
+    right.attributes = kAttrLeaf;
+    const std::size_t n = leaf.count(), cut = cuts.front();
+    for (std::size_t i = cut; i < n; ++i)
+        copyEntry(right, right.count(), leaf, i);
+    while (leaf.count() > cut)
+        eraseEntry(leaf, leaf.count() - 1);
+    if (!fits(leaf) || !fits(right))
+        return corrupt("keys too long to share a leaf");
+    s = linkInPages(leaf, right);
+    if (!s.ok())
+        return s;
+    std::uint32_t leftCount = static_cast<std::uint32_t>(leaf.count()), rightCount = static_cast<std::uint32_t>(right.count());
+
+    // The parents, from the leaf's up.
+    // Three nodes in turn: a parent, its new sibling, and the next parent
+    // up, which takes the first two.
+    Node upper[3];
+    std::size_t turn = 0;
+    const Node* left = &leaf;
+    const Node* added = &right;
+    for (std::size_t level = steps.size(); level-- > top; turn = (turn + 2) % 3) {
+        const PageStep& st = steps[level];
+        Node& p = upper[turn];
+        IndexResult<bool> raw = checkedPage(st.offset, packed.data(), false);
+        if (!raw.ok())
+            return raw.status();
+        if (!raw.value() || checked_.leaf() || getU16(packed.data() + 2) != st.count)
+            return corrupt("node at " + std::to_string(st.offset) + " changed under an insert");
+        s = decodeNode(packed.data(), st.offset, format_, file_.size(), p);
+        if (!s.ok())
+            return file_.fail(s);
+        noteSplitChild(p.offset, p.count(), st.index, leftCount, rightCount);
+        addEntryAfter(p, st.index, *left, *added);
+        if (fits(p)) {
+            if (!encodeNode(p, format_, packed.data()))
+                return corrupt("node at " + std::to_string(p.offset) + " does not fit its page");
+            s = file_.putPage(p.offset, packed.data());
+            if (!s.ok())
+                return s;
+            return true;
+        }
+        made = file_.allocatePage();
+        if (!made.ok())
+            return made.status();
+        Node& q = upper[(turn + 1) % 3];
+        q = Node {};
+        q.offset = made.value();
+        splitInteriorEntries(p, q, leftCount, rightCount);
+        s = linkInPages(p, q);
+        if (!s.ok())
+            return s;
+        left = &p;
+        added = &q;
+    }
+    return corrupt("no parent with room in tag " + std::to_string(headerOffset_));
+}
+
+IndexStatus Tree::linkInPages(Node& node, Node& added)
+{
+    added.left = node.offset;
+    added.right = node.right;
+    if (node.right != kNoPage) {
+        IndexStatus s = file_.relink(node.right, format_, File::Side::left, node.offset, added.offset);
+        if (!s.ok())
+            return s;
+    }
+    node.right = added.offset;
+    std::array<std::uint8_t, kPageSize> packed;
+    for (const Node* n : { &node, &added }) {
+        if (!encodeNode(*n, format_, packed.data()))
+            return corrupt("node at " + std::to_string(n->offset) + " does not fit its page");
+        IndexStatus s = file_.putPage(n->offset, packed.data());
+        if (!s.ok())
+            return s;
+    }
+    return {};
+}
+
+} // namespace dbf::cdx
