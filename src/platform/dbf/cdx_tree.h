@@ -161,6 +161,7 @@ private:
     // root would be cut, or the leaf needs more than one cut: the decoded
     // way does those.
     IndexResult<bool> insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset);
+    static void emptyNode(Node& n, std::uint32_t offset, std::uint16_t attributes);
     // Links added in as node's right sibling and writes both as pages.
     IndexStatus linkInPages(Node& node, Node& added);
     void place(Cursor& c, const NodePtr& leaf, std::size_t index);
@@ -224,6 +225,7 @@ private:
     std::vector<Step> path_; // the path of the insert or erase under way
     std::vector<PageStep> pageSteps_; // an insert's way down through pages
     Node pagedLeaf_;                  // a leaf changed in pages, decoded aside
+    std::array<Node, 4> pagedNodes_;  // the nodes of a split in pages (memory kept)
     Node checked_;           // the outline of a leaf searched in its page
 };
 

@@ -104,9 +104,8 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
     IndexResult<std::uint32_t> made = file_.allocatePage();
     if (!made.ok())
         return made.status();
-    Node right;
-    right.offset = made.value();
-    right.attributes = kAttrLeaf;
+    Node& right = pagedNodes_[0];
+    emptyNode(right, made.value(), kAttrLeaf);
     const std::size_t n = leaf.count(), cut = cuts.front();
     for (std::size_t i = cut; i < n; ++i)
         copyEntry(right, right.count(), leaf, i);
@@ -122,7 +121,7 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
     // The parents, from the leaf's up.
     // Three nodes in turn: a parent, its new sibling, and the next parent
     // up, which takes the first two.
-    Node upper[3];
+    Node* upper = pagedNodes_.data() + 1;
     std::size_t turn = 0;
     const Node* left = &leaf;
     const Node* added = &right;
@@ -151,8 +150,7 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
         if (!made.ok())
             return made.status();
         Node& q = upper[(turn + 1) % 3];
-        q = Node {};
-        q.offset = made.value();
+        emptyNode(q, made.value(), 0);
         splitInteriorEntries(p, q, leftCount, rightCount);
         s = linkInPages(p, q);
         if (!s.ok())
@@ -161,6 +159,19 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
         added = &q;
     }
     return corrupt("no parent with room in tag " + std::to_string(headerOffset_));
+}
+
+void Tree::emptyNode(Node& n, std::uint32_t offset, std::uint16_t attributes)
+{
+    // The memory of its entries stays for the next split.
+    n.offset = offset;
+    n.attributes = attributes;
+    n.left = n.right = kNoPage;
+    n.keys.clear();
+    n.recnos.clear();
+    n.children.clear();
+    n.packedBytes = Node::kUnknownSize;
+    n.maxRecno = 0;
 }
 
 IndexStatus Tree::linkInPages(Node& node, Node& added)
