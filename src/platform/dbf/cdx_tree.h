@@ -156,14 +156,15 @@ private:
     // in pages all the same: the leaf is packed again or cut in two, and its
     // parents take the new leaf, the full ones cut in two, each decoded
     // aside (not into the cache) and written back as a page. false, with
-    // nothing changed, when a node it would change is decoded in the cache,
-    // the entry would be its leaf's last (the parents' keys change), the
-    // root would be cut, or the leaf needs more than one cut: the decoded
-    // way does those.
+    // nothing changed, when the entry would be its leaf's last (the
+    // parents' keys change), the root would be cut, or the leaf needs more
+    // than one cut: the decoded way does those. A parent decoded in the
+    // cache is changed there.
     IndexResult<bool> insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset);
     static void emptyNode(Node& n, std::uint32_t offset, std::uint16_t attributes);
-    // Links added in as node's right sibling and writes both as pages.
-    IndexStatus linkInPages(Node& node, Node& added);
+    // Links added in as node's right sibling and writes both as pages (node
+    // is marked changed instead when it is decoded, the node decoded holds).
+    IndexStatus linkInPages(Node& node, Node& added, const NodePtr& decoded);
     void place(Cursor& c, const NodePtr& leaf, std::size_t index);
     IndexStatus stepRight(Cursor& c, NodePtr leaf, std::size_t index);
     IndexStatus stepLeft(Cursor& c, NodePtr leaf, std::size_t index);

@@ -87,11 +87,9 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
         return false;
     // The parents that change: the leaf's takes one entry more; a full one
     // is cut in two and its own parent takes one more, and so on up to one
-    // with room. Each must be a page, and the root is never cut here.
+    // with room. The root is never cut here.
     std::size_t top = steps.size();
     while (top-- > 0) {
-        if (steps[top].decoded)
-            return false;
         if (steps[top].count < interiorCapacity(format_.length))
             break;
         if (top == 0)
@@ -113,32 +111,48 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
         eraseEntry(leaf, leaf.count() - 1);
     if (!fits(leaf) || !fits(right))
         return corrupt("keys too long to share a leaf");
-    s = linkInPages(leaf, right);
+    s = linkInPages(leaf, right, nullptr);
     if (!s.ok())
         return s;
     std::uint32_t leftCount = static_cast<std::uint32_t>(leaf.count()), rightCount = static_cast<std::uint32_t>(right.count());
 
-    // The parents, from the leaf's up.
-    // Three nodes in turn: a parent, its new sibling, and the next parent
-    // up, which takes the first two.
+    // The parents, from the leaf's up: one decoded in the cache is changed
+    // there; the others in three nodes in turn (a parent, its new sibling,
+    // and the next parent up, which takes the first two).
     Node* upper = pagedNodes_.data() + 1;
     std::size_t turn = 0;
     const Node* left = &leaf;
     const Node* added = &right;
+    NodePtr decodedLeft; // keeps left in the cache while it is used
     for (std::size_t level = steps.size(); level-- > top; turn = (turn + 2) % 3) {
         const PageStep& st = steps[level];
-        Node& p = upper[turn];
-        IndexResult<bool> raw = checkedPage(st.offset, packed.data(), false);
-        if (!raw.ok())
-            return raw.status();
-        if (!raw.value() || checked_.leaf() || getU16(packed.data() + 2) != st.count)
+        NodePtr decoded;
+        if (st.decoded) {
+            IndexResult<NodePtr> n = load(st.offset);
+            if (!n.ok())
+                return n.status();
+            decoded = n.value();
+        } else {
+            // Nothing here decodes a node below the ones already done.
+            IndexResult<bool> raw = checkedPage(st.offset, packed.data(), false);
+            if (!raw.ok())
+                return raw.status();
+            if (!raw.value())
+                return corrupt("node at " + std::to_string(st.offset) + " decoded under an insert");
+            s = decodeNode(packed.data(), st.offset, format_, file_.size(), upper[turn]);
+            if (!s.ok())
+                return file_.fail(s);
+        }
+        Node& p = decoded ? *decoded : upper[turn];
+        if (p.leaf() || p.count() != st.count || p.offset != st.offset)
             return corrupt("node at " + std::to_string(st.offset) + " changed under an insert");
-        s = decodeNode(packed.data(), st.offset, format_, file_.size(), p);
-        if (!s.ok())
-            return file_.fail(s);
         noteSplitChild(p.offset, p.count(), st.index, leftCount, rightCount);
         addEntryAfter(p, st.index, *left, *added);
         if (fits(p)) {
+            if (decoded) {
+                dirty(decoded);
+                return true;
+            }
             if (!encodeNode(p, format_, packed.data()))
                 return corrupt("node at " + std::to_string(p.offset) + " does not fit its page");
             s = file_.putPage(p.offset, packed.data());
@@ -152,11 +166,12 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
         Node& q = upper[(turn + 1) % 3];
         emptyNode(q, made.value(), 0);
         splitInteriorEntries(p, q, leftCount, rightCount);
-        s = linkInPages(p, q);
+        s = linkInPages(p, q, decoded);
         if (!s.ok())
             return s;
         left = &p;
         added = &q;
+        decodedLeft = std::move(decoded);
     }
     return corrupt("no parent with room in tag " + std::to_string(headerOffset_));
 }
@@ -174,7 +189,7 @@ void Tree::emptyNode(Node& n, std::uint32_t offset, std::uint16_t attributes)
     n.maxRecno = 0;
 }
 
-IndexStatus Tree::linkInPages(Node& node, Node& added)
+IndexStatus Tree::linkInPages(Node& node, Node& added, const NodePtr& decoded)
 {
     added.left = node.offset;
     added.right = node.right;
@@ -184,8 +199,12 @@ IndexStatus Tree::linkInPages(Node& node, Node& added)
             return s;
     }
     node.right = added.offset;
+    if (decoded)
+        dirty(decoded);
     std::array<std::uint8_t, kPageSize> packed;
     for (const Node* n : { &node, &added }) {
+        if (n == decoded.get())
+            continue;
         if (!encodeNode(*n, format_, packed.data()))
             return corrupt("node at " + std::to_string(n->offset) + " does not fit its page");
         IndexStatus s = file_.putPage(n->offset, packed.data());
