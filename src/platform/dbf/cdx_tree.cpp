@@ -495,16 +495,24 @@ void Tree::adjustCounts(const std::vector<Step>& path, int delta)
         adjustCount(s.node->offset, s.node->count(), s.index, delta);
 }
 
-void Tree::adjustCount(std::uint32_t offset, std::size_t count, std::size_t index, int delta)
+std::vector<std::uint32_t>* Tree::keptCounts(std::uint32_t offset, std::size_t count)
 {
     auto it = counts_.find(offset);
     if (it == counts_.end())
-        return;
+        return nullptr;
     if (it->second.size() != count) {
         counts_.erase(it);
-        return;
+        return nullptr;
     }
-    std::uint32_t& c = it->second[index];
+    return &it->second;
+}
+
+void Tree::adjustCount(std::uint32_t offset, std::size_t count, std::size_t index, int delta)
+{
+    std::vector<std::uint32_t>* counts = keptCounts(offset, count);
+    if (!counts)
+        return;
+    std::uint32_t& c = (*counts)[index];
     if (c != kUnknown)
         c = static_cast<std::uint32_t>(static_cast<std::int64_t>(c) + delta);
 }
@@ -910,15 +918,11 @@ IndexStatus Tree::addParentEntry(std::vector<Step>& path, std::size_t level, con
 
 void Tree::noteSplitChild(std::uint32_t parent, std::size_t parentCount, std::size_t i, std::uint32_t leftCount, std::uint32_t rightCount)
 {
-    auto counts = counts_.find(parent);
-    if (counts == counts_.end())
+    std::vector<std::uint32_t>* counts = keptCounts(parent, parentCount);
+    if (!counts)
         return;
-    if (counts->second.size() != parentCount) {
-        counts_.erase(counts);
-        return;
-    }
-    counts->second[i] = leftCount;
-    counts->second.insert(counts->second.begin() + static_cast<std::ptrdiff_t>(i + 1), rightCount);
+    (*counts)[i] = leftCount;
+    counts->insert(counts->begin() + static_cast<std::ptrdiff_t>(i + 1), rightCount);
 }
 
 void Tree::addEntryAfter(Node& parent, std::size_t i, const Node& left, const Node& right) const

@@ -215,6 +215,9 @@ private:
     IndexStatus countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::size_t depth);
     void adjustCounts(const std::vector<Step>& path, int delta);
     void adjustCount(std::uint32_t offset, std::size_t count, std::size_t index, int delta);
+    // The kept per-child counts of the node at offset when they match its
+    // count of entries (stale ones are dropped); null when none.
+    std::vector<std::uint32_t>* keptCounts(std::uint32_t offset, std::size_t count);
     void forgetCount(const Node& parent, std::size_t index);
 
     File& file_;

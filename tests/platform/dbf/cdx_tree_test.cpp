@@ -1,7 +1,8 @@
 // The B+tree of a tag under random changes, against a sorted set: every
 // insert, erase, split and merge keeps the structure valid, the walk equal to
 // the model, and positions and counts right. Long keys make nodes small, so
-// splits, merges and root changes happen all the time.
+// splits, merges and root changes happen all the time, in decoded nodes and
+// in pages alike (the cache of decoded nodes is small).
 #include "platform/dbf/cdx_tree.h"
 
 #include "test_support.h"
@@ -335,6 +336,99 @@ TEST(Tree, CursorsSurviveChangesAroundThem)
     ASSERT_TRUE(tf.tree->insert(entries[0].first.data(), 500).ok());
     ASSERT_TRUE(tf.tree->next(c).ok());
     EXPECT_EQ(c.recno, 102u);
+}
+
+// An entry put into a leaf's page in place must leave exactly the page that
+// packing the whole leaf with that entry gives, or leave the page untouched
+// when it cannot (no room, a wider packing, a new last entry).
+Node leafOf(const std::set<Entry>& entries)
+{
+    Node n;
+    n.offset = 512;
+    n.attributes = kAttrLeaf;
+    for (const Entry& e : entries) {
+        n.keys.insert(n.keys.end(), e.first.begin(), e.first.end());
+        n.recnos.push_back(e.second);
+    }
+    return n;
+}
+
+TEST(LeafPage, AnEntryPutInPlaceGivesThePageThatPackingTheLeafGives)
+{
+    const KeyFormat formats[] = { { 10, true, ' ' }, { 40, true, ' ' }, { 130, true, ' ' }, { 8, false, 0 }, { 240, true, ' ' } };
+    for (const KeyFormat& f : formats) {
+        SCOPED_TRACE(f.length);
+        std::mt19937 rng(f.length * 31u + f.fill);
+        int inserted = 0, refused = 0, present = 0;
+        for (int trial = 0; trial < 400; ++trial) {
+            // A leaf of a few entries that fits its page.
+            std::set<Entry> entries;
+            const std::uint32_t recnoRange = trial % 5 == 0 ? 5000000u : 3000u;
+            const int wanted = 1 + static_cast<int>(rng() % 24);
+            for (int i = 0; i < wanted; ++i) {
+                std::set<Entry> more = entries;
+                more.insert({ randomKey(rng, f), 1 + static_cast<std::uint32_t>(rng() % recnoRange) });
+                if (leafBytes(leafOf(more), f) > kLeafSpace)
+                    break;
+                entries = std::move(more);
+            }
+            std::array<std::uint8_t, kPageSize> page {};
+            ASSERT_TRUE(encodeNode(leafOf(entries), f, page.data()));
+            Node checked;
+            ASSERT_TRUE(checkNode(page.data(), 512, f, 1 << 20, checked).ok());
+
+            // Now and then an entry already there, else a new one; record
+            // numbers now and then beyond what the leaf's packing holds.
+            Entry e;
+            if (trial % 7 == 0) {
+                e = *std::next(entries.begin(), static_cast<std::ptrdiff_t>(rng() % entries.size()));
+            } else {
+                e = { randomKey(rng, f), 1 + static_cast<std::uint32_t>(rng() % (trial % 9 == 0 ? 90000000u : recnoRange)) };
+                if (trial % 4 == 0 && !entries.empty()) // often next to an entry's key
+                    e.first = std::next(entries.begin(), static_cast<std::ptrdiff_t>(rng() % entries.size()))->first;
+            }
+            const std::array<std::uint8_t, kPageSize> before = page;
+            const bool there = entries.count(e) > 0;
+            std::set<Entry> after = entries;
+            after.insert(e);
+            const Node grown = leafOf(after);
+            std::array<std::uint8_t, kPageSize> packed {};
+            const bool fits = encodeNode(grown, f, packed.data());
+
+            switch (insertIntoLeafPage(page.data(), f, e.first.data(), e.second)) {
+            case LeafPageInsert::present:
+                ++present;
+                EXPECT_TRUE(there);
+                EXPECT_EQ(page, before);
+                break;
+            case LeafPageInsert::inserted: {
+                ++inserted;
+                EXPECT_FALSE(there);
+                EXPECT_NE(*after.rbegin(), e) << "a new last entry goes through its parent";
+                ASSERT_TRUE(fits);
+                EXPECT_EQ(page, packed) << "trial " << trial;
+                Node decoded;
+                ASSERT_TRUE(decodeNode(page.data(), 512, f, 1 << 20, decoded).ok());
+                EXPECT_EQ(decoded.keys, grown.keys);
+                EXPECT_EQ(decoded.recnos, grown.recnos);
+                break;
+            }
+            case LeafPageInsert::refused:
+                ++refused;
+                EXPECT_FALSE(there);
+                EXPECT_EQ(page, before);
+                // Refused only for a reason: a new last entry, a packing of
+                // other widths, or no room.
+                EXPECT_TRUE(*after.rbegin() == e || !fits || packed[23] != before[23] || packed[20] != before[20])
+                    << "trial " << trial;
+                break;
+            }
+        }
+        // The cases above all came up.
+        EXPECT_GT(inserted, 50);
+        EXPECT_GT(refused, 10);
+        EXPECT_GT(present, 10);
+    }
 }
 
 } // namespace
