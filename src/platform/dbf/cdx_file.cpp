@@ -810,7 +810,46 @@ IndexStatus File::writeHeld(bool release)
 {
     if (held_.empty())
         return {};
-    const std::vector<std::uint32_t> offsets = held_.offsets();
+    IndexStatus s = writeHeldPages(held_.offsets());
+    if (!s.ok())
+        return s;
+    held_.clear(release);
+    heldQueue_.clear();
+    heldQueueAt_ = 0;
+    return {};
+}
+
+IndexStatus File::writeHeldSlice()
+{
+    // A slice of the held pages in file order, taken from a list of them
+    // made once and used up slice by slice (pages let go meanwhile are
+    // passed over; pages held since wait for the next list).
+    constexpr std::size_t kSlicePages = 512; // 256 KB
+    std::vector<std::uint32_t> slice;
+    slice.reserve(kSlicePages);
+    while (slice.size() < kSlicePages) {
+        if (heldQueueAt_ == heldQueue_.size()) {
+            if (!slice.empty())
+                break;
+            heldQueue_ = held_.offsets();
+            heldQueueAt_ = 0;
+            if (heldQueue_.empty())
+                return {};
+        }
+        const std::uint32_t offset = heldQueue_[heldQueueAt_++];
+        if (held_.find(offset))
+            slice.push_back(offset);
+    }
+    IndexStatus s = writeHeldPages(slice);
+    if (!s.ok())
+        return s;
+    for (std::uint32_t offset : slice)
+        held_.erase(offset);
+    return {};
+}
+
+IndexStatus File::writeHeldPages(const std::vector<std::uint32_t>& offsets)
+{
     // Neighbouring pages go out in one call, up to 256 KB each. A short gap
     // between two held pages is filled with the pages in between as the
     // store has them (the disk's own bytes: a freed page leaves the store),
@@ -848,7 +887,6 @@ IndexStatus File::writeHeld(bool release)
         const std::uint8_t* page = held_.find(offsets[i]);
         run.insert(run.end(), page, page + kPageSize);
     }
-    held_.clear(release);
     return {};
 }
 
@@ -1018,7 +1056,7 @@ IndexStatus File::evictIfNeeded()
         }
     }
     if (held_.size() * kPageSize > heldBudget())
-        return writeHeld();
+        return writeHeldSlice();
     return {};
 }
 

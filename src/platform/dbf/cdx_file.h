@@ -7,9 +7,10 @@
 // dirty, until they are written (nodes first, headers last). A changed node
 // pushed out of the decoded cache is packed into its page image, which is
 // held in memory too (512 bytes instead of a decoded node's several
-// kilobytes) until the held pages exceed their budget, the next flush (when
-// the durability asks for it) or close(); they are then written in file
-// order, neighbours in one call. Once a read finds damage or a write fails,
+// kilobytes), and so is a page changed in place (putPage). Held pages are
+// written in file order, neighbours in one call: a slice of them whenever
+// they exceed their budget, all of them at the next flush (when the
+// durability asks for it) or close(). Once a read finds damage or a write fails,
 // the file keeps that status and refuses every later request, so nothing
 // more is written through a damaged index; reopening it (or re-indexing) is
 // the way out.
@@ -67,7 +68,7 @@ struct FileOptions {
     Durability durability = Durability::onClose;
     // Changed pages pushed out of the decoded cache and kept in memory until
     // they are written, in bytes (about).
-    std::size_t heldBytes = 8u << 20;
+    std::size_t heldBytes = 32u << 20;
 };
 
 // Where the "being changed" mark stands in the first header (a reserved
@@ -267,6 +268,11 @@ private:
     // Writes the held pages in file order and lets them go (release: their
     // memory too, as at close).
     IndexStatus writeHeld(bool release = false);
+    // Over budget: writes a slice of them and lets it go, so that a run of
+    // changes writes a little at a time instead of the whole budget at once.
+    IndexStatus writeHeldSlice();
+    // Writes the held pages at offsets (in file order), keeping them held.
+    IndexStatus writeHeldPages(const std::vector<std::uint32_t>& offsets);
     // Writes every pending change (nodes, held pages, free list, headers).
     IndexStatus writeOut(bool release = false);
     IndexStatus markChanging();
@@ -307,6 +313,8 @@ private:
     std::uint64_t id_ = PageStore::newFileId(); // this file's pages in the store
     std::size_t cacheBytes_ = 0;
     HeldPages held_;
+    std::vector<std::uint32_t> heldQueue_; // held pages in file order, for writeHeldSlice
+    std::size_t heldQueueAt_ = 0;
     std::map<std::uint32_t, Header> pendingHeaders_;
     std::vector<std::uint32_t> freePages_; // the free list, head last
     std::size_t freeLinked_ = 0;           // leading free pages whose links are on disk
