@@ -372,7 +372,11 @@ IndexStatus checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyForm
     return decode(p, offset, f, fileSize, outline, false);
 }
 
-void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
+namespace {
+
+// leafPageEntry, returning how many bytes the entry's key shares with the
+// previous one.
+std::size_t readPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
     std::uint32_t& recno)
 {
     const std::size_t bytes = p[kLeafBytes];
@@ -389,6 +393,15 @@ void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std
     else
         std::memcpy(key + dup, p + keyEnd, stored);
     std::memset(key + dup + stored, f.collated ? collationWeight(f.fill) : f.fill, trail);
+    return dup;
+}
+
+} // namespace
+
+void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
+    std::uint32_t& recno)
+{
+    (void)readPageEntry(p, f, i, key, keyEnd, recno);
 }
 
 std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::size_t length,
@@ -397,16 +410,25 @@ std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std:
     const std::size_t count = getU16(p + 2);
     const std::size_t kl = f.length;
     keyEnd = kPageSize;
+    // How far the previous entry's key (below the one sought) agrees with
+    // it: an entry sharing more than that with the previous one is below it
+    // too, and one sharing less or as much is compared from there on only.
+    std::size_t matched = 0;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t r = 0;
-        leafPageEntry(p, f, i, out, keyEnd, r);
-        int c = std::memcmp(out, key, length);
+        const std::size_t dup = readPageEntry(p, f, i, out, keyEnd, r);
+        if (i > 0 && dup > matched && matched < length)
+            continue;
+        const std::size_t from = std::min(dup, length);
+        const std::size_t same = from + commonPrefix(out + from, key + from, length - from);
+        int c = same == length ? 0 : (out[same] < key[same] ? -1 : 1);
         if (c == 0)
             c = length < kl ? (recno == 0 ? 0 : -1) : (r < recno ? -1 : (r > recno ? 1 : 0));
         if (c >= 0) {
             outRecno = r;
             return i;
         }
+        matched = same;
     }
     return count;
 }
