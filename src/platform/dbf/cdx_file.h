@@ -10,10 +10,10 @@
 // kilobytes), and so is a page changed in place (putPage). Held pages are
 // written in file order, neighbours in one call: a slice of them whenever
 // they exceed their budget, all of them at the next flush (when the
-// durability asks for it) or close(). Once a read finds damage or a write fails,
-// the file keeps that status and refuses every later request, so nothing
-// more is written through a damaged index; reopening it (or re-indexing) is
-// the way out.
+// durability asks for it) or close(). Once a read finds damage or a write
+// fails, the file keeps that status and refuses every later request, so
+// nothing more is written through a damaged index; reopening it (or
+// re-indexing) is the way out.
 //
 // The decoded cache drops its least recently used nodes first (nodes held
 // by a caller stay); a dropped node's memory is used again for the next
@@ -66,8 +66,8 @@ struct FileOptions {
     // index of the process (cdx_page_store.h); null keeps no pages.
     PageStore* pages = &PageStore::shared();
     Durability durability = Durability::onClose;
-    // Changed pages pushed out of the decoded cache and kept in memory until
-    // they are written, in bytes (about).
+    // Changed pages (nodes pushed out of the decoded cache, pages changed in
+    // place) kept in memory until they are written, in bytes (about).
     std::size_t heldBytes = 32u << 20;
 };
 

@@ -737,8 +737,9 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     std::vector<Step>& path = path_;
     NodePtr leaf;
     // Mostly the entry goes straight into the leaf's page, found through
-    // pages: no node is then decoded or packed again. A split, a new last
-    // entry of a leaf or a new packing takes the decoded way.
+    // pages: no node is then decoded or packed again, and a leaf it fills is
+    // cut in pages too. A new last entry of a leaf, a cut of the root or a
+    // leaf needing more than one cut take the decoded way.
     std::array<std::uint8_t, kPageSize> page;
     std::uint32_t pageOffset = 0;
     IndexResult<bool> paged = descendPages(key, recno, pageSteps_, page.data(), pageOffset);
@@ -944,26 +945,23 @@ void Tree::splitInteriorEntries(Node& p, Node& q, std::uint32_t& leftCount, std:
         eraseEntry(p, p.count() - 1);
     // Share the per-child counts the same way.
     leftCount = rightCount = kUnknown;
-    if (auto it = counts_.find(p.offset); it != counts_.end()) {
-        if (it->second.size() == n) {
-            std::vector<std::uint32_t> tail(it->second.begin() + static_cast<std::ptrdiff_t>(split), it->second.end());
-            it->second.resize(split);
-            const auto sum = [](const std::vector<std::uint32_t>& v) {
-                std::uint64_t t = 0;
-                for (std::uint32_t c : v) {
-                    if (c == kUnknown)
-                        return kUnknown;
-                    t += c;
-                }
-                return t >= kUnknown ? kUnknown : static_cast<std::uint32_t>(t);
-            };
-            leftCount = sum(it->second);
-            rightCount = sum(tail);
-            counts_[q.offset] = std::move(tail);
-        } else {
-            counts_.erase(it);
+    std::vector<std::uint32_t>* counts = keptCounts(p.offset, n);
+    if (!counts)
+        return;
+    std::vector<std::uint32_t> tail(counts->begin() + static_cast<std::ptrdiff_t>(split), counts->end());
+    counts->resize(split);
+    const auto sum = [](const std::vector<std::uint32_t>& v) {
+        std::uint64_t t = 0;
+        for (std::uint32_t c : v) {
+            if (c == kUnknown)
+                return kUnknown;
+            t += c;
         }
-    }
+        return t >= kUnknown ? kUnknown : static_cast<std::uint32_t>(t);
+    };
+    leftCount = sum(*counts);
+    rightCount = sum(tail);
+    counts_[q.offset] = std::move(tail); // counts may move: used no more
 }
 
 IndexStatus Tree::splitInterior(std::vector<Step>& path, std::size_t level)

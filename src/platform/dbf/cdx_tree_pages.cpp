@@ -1,7 +1,8 @@
 // Inserts made in pages rather than in decoded nodes: an entry goes into
 // a leaf that is not decoded, found through the pages of the nodes above it
 // that are not decoded either, and a leaf or parent it fills is cut in two
-// the same way, decoded aside and written back as pages. A run of inserts
+// the same way, decoded aside and written back as pages (a parent decoded in
+// the cache is changed there). A run of inserts
 // at random places (new records in every tag) then neither fills the cache
 // of decoded nodes nor packs them again when they leave it.
 #include "platform/dbf/cdx_tree.h"

@@ -755,10 +755,16 @@ Status Table::recall()
     return {};
 }
 
-Status Table::flush()
+Status Table::readyToWrite()
 {
     if (closed_) return Status::invalidArgument("table is closed");
     if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
+    return {};
+}
+
+Status Table::flush()
+{
+    if (Status s = readyToWrite(); !s.ok()) return s;
     return writeCurrent();
 }
 
@@ -773,8 +779,7 @@ Status Table::notifyCommit(bool before)
 
 Status Table::commit()
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
+    if (Status s = readyToWrite(); !s.ok()) return s;
     bool written = false;
     if (Status s = writePending(written); !s.ok()) return s;
     // The observers (the indexes) take in the written record whatever
@@ -791,18 +796,17 @@ Status Table::commit()
             (void)takeIn();
             return s;
         }
-    // The record reaches the disk while the observers take it in on
+    // A written record reaches the disk while the observers take it in on
     // another thread: they need nothing from the disk, so a commit costs
     // the longer of the two instead of both.
-    if (!written || observers_.empty()) {
-        if (Status s = takeIn(); !s.ok()) {
-            (void)dbf_->commit();
-            return s;
-        }
-        if (Status s = dbf_->commit(); !s.ok()) return s;
-    } else if (Status s = dbf_->commit(takeIn); !s.ok()) {
-        return s;
-    }
+    Status taken;
+    std::function<Status()> aside;
+    if (written && !observers_.empty())
+        aside = takeIn;
+    else
+        taken = takeIn();
+    if (Status s = dbf_->commit(aside); !s.ok()) return s;
+    if (!taken.ok()) return taken;
     return notifyCommit(false);
 }
 

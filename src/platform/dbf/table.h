@@ -291,6 +291,9 @@ private:
     void toPhantom(bool bofToo);
     const char* fetch(std::uint32_t recno, Status& status);
     Result<char*> editable();
+    // The table is open and no write failed unreported (else that failure,
+    // now reported).
+    Status readyToWrite();
     Status writeCurrent();
     // writeCurrent() in its two steps: the record to the file (written
     // says whether there was one), then the observers told.
