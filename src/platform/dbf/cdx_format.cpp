@@ -374,34 +374,65 @@ IndexStatus checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyForm
 
 namespace {
 
-// leafPageEntry, returning how many bytes the entry's key shares with the
-// previous one.
-std::size_t readPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
-    std::uint32_t& recno)
-{
-    const std::size_t bytes = p[kLeafBytes];
-    const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits];
-    const std::uint64_t v = readEntry(p + kLeafDataStart + i * bytes, bytes);
-    recno = static_cast<std::uint32_t>(v & getU32(p + kLeafRecMask));
-    const std::size_t dup = static_cast<std::size_t>((v >> recBits) & p[kLeafDupMask]);
-    const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & p[kLeafTrailMask]);
-    const std::size_t stored = f.length - dup - trail;
-    keyEnd -= stored;
-    // key still holds the previous key: its first dup bytes are shared.
-    if (f.collated)
-        toCollationWeights(p + keyEnd, stored, key + dup);
-    else
-        std::memcpy(key + dup, p + keyEnd, stored);
-    std::memset(key + dup + stored, f.collated ? collationWeight(f.fill) : f.fill, trail);
-    return dup;
-}
+// Reads the entries of a checked leaf page, keys in sort form: the page's
+// packing is read once, and a key is built from the one before it.
+class LeafReader {
+public:
+    struct Entry {
+        std::uint32_t recno = 0;
+        std::size_t dup = 0, trail = 0, stored = 0;
+    };
+
+    LeafReader(const std::uint8_t* p, const KeyFormat& f)
+        : p_(p), kl_(f.length), bytes_(p[kLeafBytes]), recBits_(p[kLeafRecBits]), dupBits_(p[kLeafDupBits]),
+          recMask_(getU32(p + kLeafRecMask)), dupMask_(p[kLeafDupMask]), trailMask_(p[kLeafTrailMask]),
+          weights_(f.collated ? collationTable() : nullptr), fill_(f.collated ? collationWeight(f.fill) : f.fill)
+    {
+    }
+
+    // Entry i's fields; keyEnd moves down past its stored bytes.
+    Entry entry(std::size_t i, std::size_t& keyEnd) const
+    {
+        const std::uint64_t v = readEntry(p_ + kLeafDataStart + i * bytes_, bytes_);
+        Entry e;
+        e.recno = static_cast<std::uint32_t>(v & recMask_);
+        e.dup = static_cast<std::size_t>((v >> recBits_) & dupMask_);
+        e.trail = static_cast<std::size_t>((v >> (recBits_ + dupBits_)) & trailMask_);
+        e.stored = kl_ - e.dup - e.trail;
+        keyEnd -= e.stored;
+        return e;
+    }
+    // Builds the entry's key in key, which holds the first e.dup bytes of
+    // the previous one; its stored bytes begin at keyEnd.
+    void build(const Entry& e, std::size_t keyEnd, std::uint8_t* key) const
+    {
+        const std::uint8_t* stored = p_ + keyEnd;
+        if (weights_)
+            for (std::size_t k = 0; k < e.stored; ++k)
+                key[e.dup + k] = weights_[stored[k]];
+        else
+            std::memcpy(key + e.dup, stored, e.stored);
+        std::memset(key + e.dup + e.stored, fill_, e.trail);
+    }
+
+private:
+    const std::uint8_t* p_;
+    std::size_t kl_, bytes_;
+    unsigned recBits_, dupBits_;
+    std::uint32_t recMask_, dupMask_, trailMask_;
+    const unsigned char* weights_;
+    std::uint8_t fill_;
+};
 
 } // namespace
 
 void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
     std::uint32_t& recno)
 {
-    (void)readPageEntry(p, f, i, key, keyEnd, recno);
+    const LeafReader reader(p, f);
+    const LeafReader::Entry e = reader.entry(i, keyEnd);
+    reader.build(e, keyEnd, key);
+    recno = e.recno;
 }
 
 std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::size_t length,
@@ -414,9 +445,12 @@ std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std:
     // it: an entry sharing more than that with the previous one is below it
     // too, and one sharing less or as much is compared from there on only.
     std::size_t matched = 0;
+    const LeafReader reader(p, f);
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t r = 0;
-        const std::size_t dup = readPageEntry(p, f, i, out, keyEnd, r);
+        const LeafReader::Entry e = reader.entry(i, keyEnd);
+        reader.build(e, keyEnd, out);
+        const std::uint32_t r = e.recno;
+        const std::size_t dup = e.dup;
         if (i > 0 && dup > matched && matched < length)
             continue;
         const std::size_t from = std::min(dup, length);
@@ -536,9 +570,7 @@ LeafPageInsert insertIntoLeafPage(std::uint8_t* p, const KeyFormat& f, const std
         return LeafPageInsert::refused;
     const std::size_t kl = f.length;
     const std::size_t bytes = p[kLeafBytes];
-    const unsigned recBits = p[kLeafRecBits], dupBits = p[kLeafDupBits];
-    const std::uint32_t recMask = getU32(p + kLeafRecMask), dupMask = p[kLeafDupMask], trailMask = p[kLeafTrailMask];
-    const std::uint8_t fillSort = f.collated ? collationWeight(f.fill) : f.fill;
+    const LeafReader reader(p, f);
     // Walk the entries: keys are built (two buffers, the previous one and
     // the current one) only up to the place of the new entry; past it only
     // the record numbers and the stored lengths are read.
@@ -549,22 +581,14 @@ LeafPageInsert insertIntoLeafPage(std::uint8_t* p, const KeyFormat& f, const std
     EntryCounts atCounts;
     std::uint32_t atRecno = 0, maxRecno = recno;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t v = readEntry(p + kLeafDataStart + i * bytes, bytes);
-        const std::uint32_t r = static_cast<std::uint32_t>(v & recMask);
-        const std::size_t dup = static_cast<std::size_t>((v >> recBits) & dupMask);
-        const std::size_t trail = static_cast<std::size_t>((v >> (recBits + dupBits)) & trailMask);
-        const std::size_t stored = kl - dup - trail;
         const std::size_t end = keyEnd;
-        keyEnd -= stored;
+        const LeafReader::Entry e = reader.entry(i, keyEnd);
+        const std::uint32_t r = e.recno;
         maxRecno = std::max(maxRecno, r);
         if (at != count)
             continue;
-        std::memcpy(current, previous, dup);
-        if (f.collated)
-            toCollationWeights(p + keyEnd, stored, current + dup);
-        else
-            std::memcpy(current + dup, p + keyEnd, stored);
-        std::memset(current + dup + stored, fillSort, trail);
+        std::memcpy(current, previous, e.dup);
+        reader.build(e, keyEnd, current);
         int c = std::memcmp(current, key, kl);
         if (c == 0)
             c = r < recno ? -1 : (r > recno ? 1 : 0);
@@ -573,7 +597,7 @@ LeafPageInsert insertIntoLeafPage(std::uint8_t* p, const KeyFormat& f, const std
         if (c > 0) {
             at = i;
             atEnd = end;
-            atCounts = { dup, trail };
+            atCounts = { e.dup, e.trail };
             atRecno = r;
         } else {
             std::swap(previous, current);
