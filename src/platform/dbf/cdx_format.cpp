@@ -257,6 +257,56 @@ void toRawForm(const KeyFormat& f, const std::uint8_t* sortForm, std::uint8_t* o
 
 namespace {
 
+// Reads the entries of a checked leaf page, keys in sort form: the page's
+// packing is read once, and a key is built from the one before it.
+class LeafReader {
+public:
+    struct Entry {
+        std::uint32_t recno = 0;
+        std::size_t dup = 0, trail = 0, stored = 0;
+    };
+
+    LeafReader(const std::uint8_t* p, const KeyFormat& f)
+        : p_(p), kl_(f.length), bytes_(p[kLeafBytes]), recBits_(p[kLeafRecBits]), dupBits_(p[kLeafDupBits]),
+          recMask_(getU32(p + kLeafRecMask)), dupMask_(p[kLeafDupMask]), trailMask_(p[kLeafTrailMask]),
+          weights_(f.collated ? collationTable() : nullptr), fill_(f.collated ? collationWeight(f.fill) : f.fill)
+    {
+    }
+
+    // Entry i's fields; keyEnd moves down past its stored bytes.
+    Entry entry(std::size_t i, std::size_t& keyEnd) const
+    {
+        const std::uint64_t v = readEntry(p_ + kLeafDataStart + i * bytes_, bytes_);
+        Entry e;
+        e.recno = static_cast<std::uint32_t>(v & recMask_);
+        e.dup = static_cast<std::size_t>((v >> recBits_) & dupMask_);
+        e.trail = static_cast<std::size_t>((v >> (recBits_ + dupBits_)) & trailMask_);
+        e.stored = kl_ - e.dup - e.trail;
+        keyEnd -= e.stored;
+        return e;
+    }
+    // Builds the entry's key in key, which holds the first e.dup bytes of
+    // the previous one; its stored bytes begin at keyEnd.
+    void build(const Entry& e, std::size_t keyEnd, std::uint8_t* key) const
+    {
+        const std::uint8_t* stored = p_ + keyEnd;
+        if (weights_)
+            for (std::size_t k = 0; k < e.stored; ++k)
+                key[e.dup + k] = weights_[stored[k]];
+        else
+            std::memcpy(key + e.dup, stored, e.stored);
+        std::memset(key + e.dup + e.stored, fill_, e.trail);
+    }
+
+private:
+    const std::uint8_t* p_;
+    std::size_t kl_, bytes_;
+    unsigned recBits_, dupBits_;
+    std::uint32_t recMask_, dupMask_, trailMask_;
+    const unsigned char* weights_;
+    std::uint8_t fill_;
+};
+
 // decodeNode, and checkNode when withKeys is false (every check, no key
 // built).
 IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n, bool withKeys)
@@ -321,7 +371,7 @@ IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat&
     // Keys are rebuilt in sort form directly: the shared beginning comes
     // from the previous key (already converted) and only the stored bytes
     // need converting, since the collation maps byte by byte.
-    const std::uint8_t fillSort = f.collated ? collationWeight(f.fill) : f.fill;
+    const LeafReader reader(p, f);
     std::size_t keyEnd = kPageSize; // stored key bytes run backwards from here
     const std::size_t entriesEnd = kLeafDataStart + count * bytes;
     for (std::size_t i = 0; i < count; ++i) {
@@ -342,11 +392,7 @@ IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat&
         std::uint8_t* out = n.keys.data() + i * kl;
         if (dup > 0)
             std::memcpy(out, out - kl, dup);
-        if (f.collated)
-            toCollationWeights(p + keyEnd, stored, out + dup);
-        else
-            std::memcpy(out + dup, p + keyEnd, stored);
-        std::memset(out + dup + stored, fillSort, trail);
+        reader.build({ recno, dup, trail, stored }, keyEnd, out);
         n.recnos[i] = recno;
     }
     // The page's own size bounds what the entries need when it is packed as
@@ -372,59 +418,6 @@ IndexStatus checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyForm
     return decode(p, offset, f, fileSize, outline, false);
 }
 
-namespace {
-
-// Reads the entries of a checked leaf page, keys in sort form: the page's
-// packing is read once, and a key is built from the one before it.
-class LeafReader {
-public:
-    struct Entry {
-        std::uint32_t recno = 0;
-        std::size_t dup = 0, trail = 0, stored = 0;
-    };
-
-    LeafReader(const std::uint8_t* p, const KeyFormat& f)
-        : p_(p), kl_(f.length), bytes_(p[kLeafBytes]), recBits_(p[kLeafRecBits]), dupBits_(p[kLeafDupBits]),
-          recMask_(getU32(p + kLeafRecMask)), dupMask_(p[kLeafDupMask]), trailMask_(p[kLeafTrailMask]),
-          weights_(f.collated ? collationTable() : nullptr), fill_(f.collated ? collationWeight(f.fill) : f.fill)
-    {
-    }
-
-    // Entry i's fields; keyEnd moves down past its stored bytes.
-    Entry entry(std::size_t i, std::size_t& keyEnd) const
-    {
-        const std::uint64_t v = readEntry(p_ + kLeafDataStart + i * bytes_, bytes_);
-        Entry e;
-        e.recno = static_cast<std::uint32_t>(v & recMask_);
-        e.dup = static_cast<std::size_t>((v >> recBits_) & dupMask_);
-        e.trail = static_cast<std::size_t>((v >> (recBits_ + dupBits_)) & trailMask_);
-        e.stored = kl_ - e.dup - e.trail;
-        keyEnd -= e.stored;
-        return e;
-    }
-    // Builds the entry's key in key, which holds the first e.dup bytes of
-    // the previous one; its stored bytes begin at keyEnd.
-    void build(const Entry& e, std::size_t keyEnd, std::uint8_t* key) const
-    {
-        const std::uint8_t* stored = p_ + keyEnd;
-        if (weights_)
-            for (std::size_t k = 0; k < e.stored; ++k)
-                key[e.dup + k] = weights_[stored[k]];
-        else
-            std::memcpy(key + e.dup, stored, e.stored);
-        std::memset(key + e.dup + e.stored, fill_, e.trail);
-    }
-
-private:
-    const std::uint8_t* p_;
-    std::size_t kl_, bytes_;
-    unsigned recBits_, dupBits_;
-    std::uint32_t recMask_, dupMask_, trailMask_;
-    const unsigned char* weights_;
-    std::uint8_t fill_;
-};
-
-} // namespace
 
 void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
     std::uint32_t& recno)
