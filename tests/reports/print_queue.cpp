@@ -200,7 +200,7 @@ bool PrintSpooler::tool(const QString& program, const QStringList& args)
     return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool PrintSpooler::addPdfQueue(const QString& name)
+bool PrintSpooler::addQueue(const QString& name, const QString& device)
 {
     // The queue turns the job into PostScript for cups-pdf with poppler's
     // cairo renderer: the default one (Ghostscript) prints the same page but
@@ -208,10 +208,20 @@ bool PrintSpooler::addPdfQueue(const QString& name)
     // read the text back.
     return running_
         && tool(QStringLiteral("lpadmin"),
-                { QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-                  QStringLiteral("-P"), kCupsPdfPpd, QStringLiteral("-o"),
-                  QStringLiteral("pdftops-renderer-default=pdftocairo") })
+                { QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), device, QStringLiteral("-P"),
+                  kCupsPdfPpd, QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo") })
         && tool(QStringLiteral("lpadmin"), { QStringLiteral("-d"), name });
+}
+
+bool PrintSpooler::addPdfQueue(const QString& name) { return addQueue(name, QStringLiteral("cups-pdf:/")); }
+
+bool PrintSpooler::addBrokenQueue(const QString& name)
+{
+    // A port file that the backend, running as lp, may not open.
+    const QString port = dir_.filePath(QStringLiteral("no-port"));
+    if (!writeText(port, {}) || ::chmod(QFile::encodeName(port).constData(), 0) != 0)
+        return false;
+    return addQueue(name, QStringLiteral("parallel:") + port);
 }
 
 bool PrintSpooler::removeQueue(const QString& name)

@@ -42,6 +42,9 @@ public:
     // then lpadmin -d NAME. False (with the tool's words in lastOutput())
     // when the spooler refused.
     bool addPdfQueue(const QString& name);
+    // A default queue whose backend fails as soon as it prints: the spooler
+    // takes the job, then stops the queue with the job still waiting.
+    bool addBrokenQueue(const QString& name);
     // lpadmin -x NAME: the spooler is left with no printer.
     bool removeQueue(const QString& name);
     // cupsdisable: the queue takes jobs but does not print them.
@@ -73,6 +76,7 @@ public:
     const QString& lastOutput() const { return lastOutput_; }
 
 private:
+    bool addQueue(const QString& name, const QString& device);
     bool tool(const QString& program, const QStringList& args);
     bool start();
 

@@ -429,3 +429,21 @@ TEST_F(PrintQueue, StoppedOrRefusingQueueGivesTheFailureAndPrintsNothing)
         ASSERT_TRUE(spooler->removeQueue(kQueue));
     }
 }
+
+TEST_F(PrintQueue, QueueThatStopsOnTheJobGivesTheFailureAndCancelsIt)
+{
+    // The spooler takes the job, the printer fails on it and the queue
+    // stops: nothing came out, and nothing may come out later either.
+    const QString broken = u"Kestrova_Roto"_s;
+    ASSERT_TRUE(spooler->addBrokenQueue(broken)) << spooler->lastOutput().toStdString();
+    const QString token = spooler->newToken();
+    auto printing = TPrinter::open(TPrinter::Output::Printer, u"Kestrova 7.5"_s);
+    ASSERT_TRUE(printing->hasDC());
+    BookList list(20, printing, u"Listado "_s + token);
+    kit::ScriptedResponder responder;
+    list.report->Activate();
+    EXPECT_EQ(responder.texts(), QStringList { u"No se ha podido imprimir el informe."_s });
+    EXPECT_TRUE(printing->printError().contains(u"was cancelled"_s)) << printing->printError().toStdString();
+    EXPECT_EQ(spooler->jobCount(broken), 1) << "the spooler did take the job";
+    EXPECT_EQ(spooler->unfinishedJobs(broken), 0) << "the job left waiting was cancelled";
+}
