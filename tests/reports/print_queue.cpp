@@ -257,7 +257,9 @@ int PrintSpooler::unfinishedJobs(const QString& name) const
 
 QString PrintSpooler::newToken()
 {
-    return QStringLiteral("kq%1n%2").arg(QCoreApplication::applicationPid()).arg(++tokens_);
+    // Counted over the whole process: several tests may run in one.
+    static int count = 0;
+    return QStringLiteral("kq%1n%2").arg(QCoreApplication::applicationPid()).arg(++count);
 }
 
 QString PrintSpooler::takeJobPdf(const QString& token, int ms)

@@ -89,7 +89,6 @@ private:
     QByteArray previousServer_;
     bool hadServer_ = false;
     bool running_ = false;
-    int tokens_ = 0;
 };
 
 // Page count and page size (points, as viewed: the page's turn applied) of
