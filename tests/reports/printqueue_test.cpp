@@ -10,10 +10,10 @@
 #include "platform/kit/printer.h"
 #include "platform/kit/reportcolumn.h"
 #include "platform/kit/responder.h"
+#include "qt_support.h"
 #include "reports/preview.h"
 #include "reports/printrange.h"
 #include "reports/reportdefinition.h"
-#include "qt_support.h"
 #include "test_support.h"
 
 #include <QImage>
@@ -44,14 +44,12 @@ protected:
     {
         previous = kit::setPrinterFactory({});
         spooler = std::make_unique<PrintSpooler>();
-        if (!spooler->running())
-            GTEST_SKIP() << spooler->reason().toStdString();
+        if (!spooler->running()) GTEST_SKIP() << spooler->reason().toStdString();
         ASSERT_TRUE(spooler->addPdfQueue(kQueue)) << spooler->lastOutput().toStdString();
     }
     void TearDown() override
     {
-        if (PreviewWindow* p = PreviewWindow::current())
-            p->close();
+        if (PreviewWindow* p = PreviewWindow::current()) p->close();
         spooler.reset();
         kit::setPrinterFactory(previous);
     }
@@ -69,8 +67,7 @@ struct BookList {
         : source(numberedBooks(rows))
     {
         std::vector<Col> cols = { { u"CODIGO"_s, u"Código"_s, 10 }, { u"TITULO"_s, u"Título"_s, 20 } };
-        if (wide)
-            cols.push_back({ u"TITULO"_s, u"Ancho"_s, 60 });
+        if (wide) cols.push_back({ u"TITULO"_s, u"Ancho"_s, 60 });
         ListOptions o;
         o.device = std::move(device);
         report = buildList(source, cols, o);
@@ -98,8 +95,7 @@ struct Shown {
     }
     ~Shown()
     {
-        if (w)
-            w->close();
+        if (w) w->close();
     }
 };
 
@@ -108,28 +104,31 @@ struct Shown {
 void printFromPreview(PreviewWindow* w, int radio, const QString& from = {}, const QString& to = {})
 {
     testsupport::driveModal([w] { clickButton(w, PreviewWindow::Print); },
-                            [&](QDialog* dlg) {
-                                auto* d = qobject_cast<PrintRangeDialog*>(dlg);
-                                ASSERT_TRUE(d) << "the print-range dialog did not open";
-                                QApplication::setActiveWindow(d);
-                                QTest::mouseClick(d->control<QRadioButton>(radio), Qt::LeftButton);
-                                if (radio == 105) {
-                                    auto* f = d->control<QLineEdit>(106);
-                                    auto* t = d->control<QLineEdit>(107);
-                                    f->setFocus();
-                                    QTest::keyClicks(f, from);
-                                    t->setFocus();
-                                    QTest::keyClicks(t, to);
-                                }
-                                QTest::mouseClick(d->control<QPushButton>(101), Qt::LeftButton);
-                                if (d->isVisible()) {
-                                    ADD_FAILURE() << "the range was refused";
-                                    d->reject();
-                                }
-                            });
+        [&](QDialog* dlg) {
+            auto* d = qobject_cast<PrintRangeDialog*>(dlg);
+            ASSERT_TRUE(d) << "the print-range dialog did not open";
+            QApplication::setActiveWindow(d);
+            QTest::mouseClick(d->control<QRadioButton>(radio), Qt::LeftButton);
+            if (radio == 105) {
+                auto* f = d->control<QLineEdit>(106);
+                auto* t = d->control<QLineEdit>(107);
+                f->setFocus();
+                QTest::keyClicks(f, from);
+                t->setFocus();
+                QTest::keyClicks(t, to);
+            }
+            QTest::mouseClick(d->control<QPushButton>(101), Qt::LeftButton);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the range was refused";
+                d->reject();
+            }
+        });
 }
 
-QString code(int n) { return u"%1"_s.arg(n, 10, 10, QLatin1Char('0')); }
+QString code(int n)
+{
+    return u"%1"_s.arg(n, 10, 10, QLatin1Char('0'));
+}
 
 bool hasFooter(const QString& text, int page)
 {
@@ -145,8 +144,7 @@ bool hasDarkBlock(const QImage& img, int side)
             for (int j = 0; j < side && dark; j += 2)
                 for (int i = 0; i < side && dark; i += 2)
                     dark = qGray(img.pixel(x + i, y + j)) < 80;
-            if (dark)
-                return true;
+            if (dark) return true;
         }
     return false;
 }
@@ -162,11 +160,9 @@ TEST_F(PrintQueue, PreviewPrintsAllPagesARangeAndThePageShown)
     ASSERT_EQ(dev->pageCount(), 3);
     QString firstOfPage2, firstOfPage3;
     for (const QString& t : pageTexts(*dev, 1))
-        if (t.startsWith(u"00"_s) && firstOfPage2.isEmpty())
-            firstOfPage2 = t;
+        if (t.startsWith(u"00"_s) && firstOfPage2.isEmpty()) firstOfPage2 = t;
     for (const QString& t : pageTexts(*dev, 2))
-        if (t.startsWith(u"00"_s) && firstOfPage3.isEmpty())
-            firstOfPage3 = t;
+        if (t.startsWith(u"00"_s) && firstOfPage3.isEmpty()) firstOfPage3 = t;
     ASSERT_FALSE(firstOfPage2.isEmpty());
     ASSERT_FALSE(firstOfPage3.isEmpty());
 
@@ -280,8 +276,7 @@ TEST_F(PrintQueue, RecordCardPrintsItsValuesAndPicture)
     // One record laid out as labelled values over four blank columns, with
     // the cover above them, as the catalogues print a record card.
     MemorySource book({ u"CODIGO"_s, u"TITULO"_s, u"AUTOR"_s, u"ISBN"_s },
-                      { { u"0000000042"_s, u"Cien años de soledad"_s, u"García Márquez, Gabriel"_s,
-                          u"84-376-0494-X"_s } });
+        { { u"0000000042"_s, u"Cien años de soledad"_s, u"García Márquez, Gabriel"_s, u"84-376-0494-X"_s } });
     const QString token = spooler->newToken();
     ReportSetup s;
     const QString blank = u" "_s;
@@ -294,7 +289,8 @@ TEST_F(PrintQueue, RecordCardPrintsItsValuesAndPicture)
     s.source = &book;
     RPTBEGIN(std::move(s));
     for (int width : { 12, 28, 12, 28 })
-        RPTADDCOLUMN(blank, [] { return QVariant(u" "_s); }, width);
+        RPTADDCOLUMN(
+            blank, [] { return QVariant(u" "_s); }, width);
     std::unique_ptr<TReport> card = RPTEND();
     ASSERT_TRUE(card->lCreated);
     QImage cover(200, 200, QImage::Format_RGB32);
@@ -307,8 +303,8 @@ TEST_F(PrintQueue, RecordCardPrintsItsValuesAndPicture)
             r.StartLine();
             r.EndLine();
         }
-        const std::pair<QString, QString> rows[] = { { u"Código:"_s, u"CODIGO"_s }, { u"Título:"_s, u"TITULO"_s },
-                                                     { u"Autor:"_s, u"AUTOR"_s }, { u"I.S.B.N.:"_s, u"ISBN"_s } };
+        const std::pair<QString, QString> rows[] = { { u"Código:"_s, u"CODIGO"_s },
+            { u"Título:"_s, u"TITULO"_s }, { u"Autor:"_s, u"AUTOR"_s }, { u"I.S.B.N.:"_s, u"ISBN"_s } };
         for (const auto& [label, field] : rows) {
             r.StartLine();
             r.Say(1, label, 2);
@@ -325,7 +321,7 @@ TEST_F(PrintQueue, RecordCardPrintsItsValuesAndPicture)
     EXPECT_EQ(pdfFacts(pdf).pages, 1);
     const QString text = pdfText(pdf);
     for (const QString& want : { u"Ficha del libro"_s, u"Código:"_s, u"0000000042"_s, u"Título:"_s,
-                                 u"Cien años de soledad"_s, u"García Márquez, Gabriel"_s, u"84-376-0494-X"_s })
+             u"Cien años de soledad"_s, u"García Márquez, Gabriel"_s, u"84-376-0494-X"_s })
         EXPECT_TRUE(text.contains(want)) << want.toStdString();
 
     // The cover (an inch of black) comes out of the queue as well.
@@ -362,7 +358,7 @@ TEST_F(PrintQueue, WithNoPrinterTheUserIsToldSoAndNothingIsQueued)
     Shown shown(dev);
     clickButton(shown.w.get(), PreviewWindow::Print);
     EXPECT_EQ(responder.texts(),
-              (QStringList { u"No hay ninguna impresora instalada."_s, u"No hay ninguna impresora instalada."_s }));
+        (QStringList { u"No hay ninguna impresora instalada."_s, u"No hay ninguna impresora instalada."_s }));
     EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
@@ -420,7 +416,8 @@ TEST_F(PrintQueue, StoppedOrRefusingQueueGivesTheFailureAndPrintsNothing)
             printFromPreview(shown.w.get(), 103);
         }
         EXPECT_EQ(responder.texts(),
-                  (QStringList { u"No se ha podido imprimir el informe."_s, u"No se ha podido imprimir el informe."_s }));
+            (QStringList {
+                u"No se ha podido imprimir el informe."_s, u"No se ha podido imprimir el informe."_s }));
 
         EXPECT_EQ(spooler->jobCount(kQueue), jobsBefore) << "no job was queued";
         QTest::qWait(500);

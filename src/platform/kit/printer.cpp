@@ -113,7 +113,8 @@ QueueCheck checkQueue(const CupsQueue& q)
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, q.name.constData(),
                                          q.instance.isEmpty() ? nullptr : q.instance.constData());
     if (!dest)
-        return { QueueCheck::Unknown, QStringLiteral("the spooler does not know the queue %1: %2").arg(name, cupsError()) };
+        return { QueueCheck::Unknown,
+                 QStringLiteral("the spooler does not know the queue %1: %2").arg(name, cupsError()) };
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
     const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     QueueCheck check;
@@ -125,22 +126,31 @@ QueueCheck checkQueue(const CupsQueue& q)
     return check;
 }
 
-// The state of one of our jobs on the queue; 0 when the spooler no longer
-// lists it (its history is not kept).
-int jobState(const CupsQueue& q, int job)
+// The state of a job (IPP_JSTATE_...), asked of the spooler for that job
+// alone; 0 when the spooler no longer knows it (its history is not kept),
+// -1 when it did not answer.
+int jobState(int job)
 {
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, q.name.constData(), 1, CUPS_WHICHJOBS_ALL);
-    int state = 0;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id == job)
-            state = jobs[i].state;
-    cupsFreeJobs(n, jobs);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"); // frees the request
+    if (!response)
+        return -1;
+    int state = -1;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+        state = ippGetInteger(a, 0);
+    else if (ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND)
+        state = 0;
+    ippDelete(response);
     return state;
 }
 
 // Time between two looks at a job being followed.
-constexpr int kJobPollMs = 50;
+constexpr int kJobPollMs = 100;
 
 } // namespace
 
@@ -580,7 +590,8 @@ bool TPrinter::printThroughCups(const std::vector<int>& pages) const
         }
     }
 
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.name.constData(), QFile::encodeName(path).constData(),
+    const QByteArray file = QFile::encodeName(path);
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.name.constData(), file.constData(),
                                    document_.toUtf8().constData(), 0, nullptr);
     if (job <= 0) {
         printError_ = QStringLiteral("the spooler refused the job: %1").arg(cupsError());
@@ -591,7 +602,7 @@ bool TPrinter::printThroughCups(const std::vector<int>& pages) const
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        const int state = jobState(queue, job);
+        const int state = jobState(job);
         if (state == IPP_JSTATE_COMPLETED || state == 0)
             return true;
         if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
@@ -604,11 +615,15 @@ bool TPrinter::printThroughCups(const std::vector<int>& pages) const
         }
         if (const QueueCheck check = checkQueue(queue); check.state == QueueCheck::Stopped) {
             cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.name.constData(), job, 0);
-            printError_ = QStringLiteral("%1 before job %2 was printed; the job was cancelled").arg(check.why).arg(job);
+            printError_ = QStringLiteral("%1 before job %2 was printed; the job was cancelled")
+                              .arg(check.why)
+                              .arg(job);
             return false;
         }
+        // Still pending or printing on a running queue (or the spooler is
+        // slow to answer): it is in the spooler's hands.
         if (clock.elapsed() >= kJobFollowMs)
-            return true; // pending or printing on a running queue
+            return true;
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QThread::msleep(kJobPollMs);
