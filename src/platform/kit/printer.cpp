@@ -346,6 +346,10 @@ QFont TPrinter::deviceFont(const QFont& pointFont) const
     const int px = std::max(1, static_cast<int>(points * dpiY_ / 72.0));
     f.setPixelSize(px);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a printer's filters may turn a ligature glyph into a
+    // drawing with no letters behind it, and a job printed to a PDF queue
+    // would read "Justicante" for "Justificante" when searched or copied.
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
     return f;
 }
 
