@@ -76,6 +76,51 @@ struct BookList {
     }
 };
 
+// A report of one record as the catalogues make their record cards and
+// loan receipts: the record's title over `title2`, blank columns of the
+// widths given, and the body written by the start action. It goes to the
+// printer, or to `device` when one is given.
+std::unique_ptr<TReport> oneRecordReport(MemorySource& record, const QString& title2, std::vector<int> widths,
+    const QString& document, std::shared_ptr<TPrinter> device = {})
+{
+    ReportSetup s;
+    const QString blank = u" "_s;
+    s.title = { kit::fixedText(record.fieldGet(record.fieldPos(u"TITULO"_s)).toString()),
+        kit::fixedText(title2) };
+    s.header = { kit::fixedText(blank), kit::fixedText(u"Kestrova 7.5"_s) };
+    s.footer = { kit::fixedText(blank) };
+    s.fonts = { QFont(kFace, 10), QFont(kFace, 10, QFont::Bold), QFont(kFace, 14, QFont::Bold) };
+    s.print = !device;
+    s.device = std::move(device);
+    s.document = document;
+    s.source = &record;
+    RPTBEGIN(std::move(s));
+    for (int width : widths)
+        RPTADDCOLUMN(
+            blank, [] { return QVariant(u" "_s); }, width);
+    return RPTEND();
+}
+
+// Writes one line per row: the label in column 1 (second font) and, when a
+// field is named, its value in column 2 (first font); an empty row is an
+// empty line.
+void sayRows(TReport& r, const RecordSource& record, const std::vector<std::pair<QString, QString>>& rows)
+{
+    for (const auto& [label, field] : rows) {
+        r.StartLine();
+        if (!label.isEmpty()) r.Say(1, label, 2);
+        if (!field.isEmpty()) r.Say(2, record.fieldGet(record.fieldPos(field)), 1);
+        r.EndLine();
+    }
+}
+
+MemorySource aBook()
+{
+    return MemorySource({ u"CODIGO"_s, u"TITULO"_s, u"AUTOR"_s, u"ISBN"_s, u"PRESTAD"_s, u"FECHAPR"_s },
+        { { u"0000000042"_s, u"Cien años de soledad"_s, u"García Márquez, Gabriel"_s, u"84-376-0494-X"_s,
+            u"Pérez Gil, Ana"_s, u"15-12-2026"_s } });
+}
+
 void clickButton(PreviewWindow* w, PreviewWindow::Button b)
 {
     QWidget* button = w->findChild<QToolBar*>()->widgetForAction(w->button(b));
@@ -211,13 +256,23 @@ TEST_F(PrintQueue, PreviewPrintsAllPagesARangeAndThePageShown)
     EXPECT_EQ(spooler->jobCount(kQueue), 4);
 }
 
-TEST_F(PrintQueue, OnePageReportPrintsFromThePreviewAtOnce)
+TEST_F(PrintQueue, LoanReceiptPrintsFromThePreviewAtOnce)
 {
-    // A loan receipt goes to the preview; it is one page, which the print
-    // button sends without asking for a range.
+    // A loan receipt always goes to the preview; it is one page, which the
+    // print button sends without asking for a range.
+    MemorySource book = aBook();
     auto dev = TPrinter::open(TPrinter::Output::Preview, u"Kestrova 7.5"_s);
-    BookList list(3, dev, u"Justificante"_s);
-    ASSERT_EQ(runToDevice(*list.report), dev);
+    auto receipt
+        = oneRecordReport(book, u"Justificante de préstamo del libro"_s, { 20, 60 }, u"Justificante"_s, dev);
+    ASSERT_TRUE(receipt->lCreated);
+    receipt->bInit = [&book](TReport& r) {
+        sayRows(r, book,
+            { { u"Código:"_s, u"CODIGO"_s }, { u"Título:"_s, u"TITULO"_s }, { u"Autor:"_s, u"AUTOR"_s }, {},
+                {}, { u"Este libro ha sido objeto del siguiente préstamo:"_s, {} }, {},
+                { u"Prestatario:"_s, u"PRESTAD"_s }, { u"Fecha de Préstamo:"_s, u"FECHAPR"_s }, {},
+                { u"Firma del Prestatario:"_s, {} } });
+    };
+    ASSERT_EQ(runToDevice(*receipt), dev);
     ASSERT_EQ(dev->pageCount(), 1);
     Shown shown(dev);
     const QString token = spooler->newToken();
@@ -227,11 +282,12 @@ TEST_F(PrintQueue, OnePageReportPrintsFromThePreviewAtOnce)
     EXPECT_FALSE(QApplication::activeModalWidget()) << "no range dialog for one page";
     EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u" | "_s).toStdString();
     const QString pdf = spooler->takeJobPdf(token);
-    ASSERT_FALSE(pdf.isEmpty());
+    ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
     EXPECT_EQ(pdfFacts(pdf).pages, 1);
     const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains(code(3)));
-    EXPECT_TRUE(text.contains(QRegularExpression(u"Total libros:\\s+3"_s)));
+    for (const QString& want : { u"Justificante de préstamo del libro"_s, u"0000000042"_s, u"Prestatario:"_s,
+             u"Pérez Gil, Ana"_s, u"15-12-2026"_s, u"Firma del Prestatario:"_s })
+        EXPECT_TRUE(text.contains(want)) << want.toStdString();
 }
 
 TEST_F(PrintQueue, ListsSentStraightToThePrinterKeepTheirOrientation)
@@ -275,23 +331,10 @@ TEST_F(PrintQueue, RecordCardPrintsItsValuesAndPicture)
 {
     // One record laid out as labelled values over four blank columns, with
     // the cover above them, as the catalogues print a record card.
-    MemorySource book({ u"CODIGO"_s, u"TITULO"_s, u"AUTOR"_s, u"ISBN"_s },
-        { { u"0000000042"_s, u"Cien años de soledad"_s, u"García Márquez, Gabriel"_s, u"84-376-0494-X"_s } });
+    MemorySource book = aBook();
     const QString token = spooler->newToken();
-    ReportSetup s;
-    const QString blank = u" "_s;
-    s.title = { kit::fixedText(u"Cien años de soledad"_s), kit::fixedText(u"Ficha del libro"_s) };
-    s.header = { kit::fixedText(blank), kit::fixedText(u"Kestrova 7.5"_s) };
-    s.footer = { kit::fixedText(blank) };
-    s.fonts = { QFont(kFace, 10), QFont(kFace, 10, QFont::Bold), QFont(kFace, 14, QFont::Bold) };
-    s.print = true;
-    s.document = u"Ficha "_s + token;
-    s.source = &book;
-    RPTBEGIN(std::move(s));
-    for (int width : { 12, 28, 12, 28 })
-        RPTADDCOLUMN(
-            blank, [] { return QVariant(u" "_s); }, width);
-    std::unique_ptr<TReport> card = RPTEND();
+    std::unique_ptr<TReport> card
+        = oneRecordReport(book, u"Ficha del libro"_s, { 12, 28, 12, 28 }, u"Ficha "_s + token);
     ASSERT_TRUE(card->lCreated);
     QImage cover(200, 200, QImage::Format_RGB32);
     cover.fill(Qt::black);
@@ -303,14 +346,9 @@ TEST_F(PrintQueue, RecordCardPrintsItsValuesAndPicture)
             r.StartLine();
             r.EndLine();
         }
-        const std::pair<QString, QString> rows[] = { { u"Código:"_s, u"CODIGO"_s },
-            { u"Título:"_s, u"TITULO"_s }, { u"Autor:"_s, u"AUTOR"_s }, { u"I.S.B.N.:"_s, u"ISBN"_s } };
-        for (const auto& [label, field] : rows) {
-            r.StartLine();
-            r.Say(1, label, 2);
-            r.Say(2, book.fieldGet(book.fieldPos(field)), 1);
-            r.EndLine();
-        }
+        sayRows(r, book,
+            { { u"Código:"_s, u"CODIGO"_s }, { u"Título:"_s, u"TITULO"_s }, { u"Autor:"_s, u"AUTOR"_s },
+                { u"I.S.B.N.:"_s, u"ISBN"_s } });
     };
     kit::ScriptedResponder responder;
     card->Activate();
