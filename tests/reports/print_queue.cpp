@@ -76,12 +76,9 @@ bool PrintSpooler::start()
         reason_ = QStringLiteral("cupsd cannot start: no temporary folder (%1)").arg(dir_.errorString());
         return false;
     }
-    QString why;
-    outFolder_ = cupsPdfFolder(&why);
-    if (outFolder_.isEmpty()) {
-        reason_ = QStringLiteral("cupsd cannot print to PDF: %1").arg(why);
-        return false;
-    }
+    // Without cups-pdf the spooler still starts; the tests then fail on
+    // their queue, loudly, rather than skip.
+    outFolder_ = cupsPdfFolder(&outFolderWhy_);
 
     const QString base = dir_.path();
     ::chmod(QFile::encodeName(base).constData(), 0755);
@@ -202,6 +199,10 @@ bool PrintSpooler::tool(const QString& program, const QStringList& args)
 
 bool PrintSpooler::addQueue(const QString& name, const QString& device)
 {
+    if (outFolder_.isEmpty()) {
+        lastOutput_ = QStringLiteral("cups-pdf cannot be used: %1").arg(outFolderWhy_);
+        return false;
+    }
     // The queue turns the job into PostScript for cups-pdf with poppler's
     // cairo renderer: the default one (Ghostscript) prints the same page but
     // turns its fonts into glyph drawings with no text map, and the tests

@@ -14,7 +14,8 @@
 //
 // cupsd must be started as root (it runs the filters as the user lp and the
 // cups-pdf backend as root). When it cannot start, running() is false and
-// reason() says why; the tests skip then, and only then.
+// reason() says why; the tests skip then, and only then: a spooler that
+// runs without cups-pdf fails the tests at their queue instead.
 #pragma once
 
 #include <QProcess>
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<QProcess> daemon_;
     QString socket_;
     QString outFolder_;
+    QString outFolderWhy_; // why outFolder_ is empty
     QString reason_;
     QString lastOutput_;
     QByteArray previousServer_;

@@ -1,9 +1,10 @@
 // Printing as users print, through a real CUPS queue on the cups-pdf
 // printer: the preview's print button (all pages, a range, the page shown,
-// a one-page report at once), a list sent straight to the printer in
+// a one-page loan receipt at once), lists sent straight to the printer in
 // portrait and in landscape, a record card with its picture, and what the
-// user is told when there is no printer or the queue is stopped or refuses
-// jobs. Every job is read back from the PDF the queue wrote.
+// user is told when there is no printer, the printer went away, the queue
+// is stopped or refuses jobs, or the printer fails on the job. Every job
+// that should print is read back from the PDF the queue wrote.
 #include "print_queue.h"
 #include "report_fixture.h"
 
