@@ -10,6 +10,10 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth poppler-utils unzip
   clang libclang-rt-14-dev
+  # Printing: the printer device hands its jobs to CUPS through libcups; the
+  # queue tests run their own cupsd with a cups-pdf queue (lpadmin,
+  # cupsdisable and cupsreject come with cups-client).
+  libcups2-dev cups cups-client printer-driver-cups-pdf
 )
 
 missing=()

@@ -1,11 +1,15 @@
 // The printer device on its own: page geometry and orientation, device
-// fonts, measuring, the recorded display list and its replay.
+// fonts, measuring, the recorded display list and its replay, and the
+// refusals of printing that need no spooler.
 #include "report_fixture.h"
 
 #include "platform/kit/printer.h"
+#include "test_support.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <gtest/gtest.h>
 
 using namespace reportstest;
@@ -111,4 +115,37 @@ TEST(PrinterDevice, FittingCutsTextToTheWidthGiven)
     EXPECT_EQ(dev->fitText(text, f, 100000), text);
     EXPECT_TRUE(dev->surelyFits(u"abc"_s, f, 3 * dev->textWidth(u"W"_s, f) * 3));
     EXPECT_FALSE(dev->surelyFits(text, f, w));
+}
+
+TEST(PrinterDevice, PrintingWithoutAPrinterOrPagesIsRefusedAndSaysWhy)
+{
+    // A preview device on the virtual page has nothing to print on.
+    auto virt = TPrinter::virtualA4(TPrinter::Output::Preview, u"doc"_s);
+    virt->startPage();
+    virt->say(0, 0, u"texto"_s, virt->deviceFont(QFont(kFace, 10)));
+    EXPECT_FALSE(virt->printPages({ 1 }));
+    EXPECT_EQ(virt->printError(), u"there is no printer"_s);
+
+    // A printer that writes a PDF file: pages outside the report print
+    // nothing and leave no file; a page inside it prints.
+    testsupport::TempDir dir;
+    const QString out = QString::fromStdString((dir / "impreso.pdf").string());
+    const auto previous = kit::setPrinterFactory([out] {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(out);
+        return p;
+    });
+    auto dev = TPrinter::open(TPrinter::Output::Preview, u"doc"_s);
+    kit::setPrinterFactory(previous);
+    ASSERT_TRUE(dev->canPrint());
+    dev->startPage();
+    dev->say(0, 0, u"texto"_s, dev->deviceFont(QFont(kFace, 10)));
+    dev->endPage();
+    EXPECT_FALSE(dev->printPages({ 0, 2 }));
+    EXPECT_EQ(dev->printError(), u"there are no pages to print"_s);
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(dev->printPages({ 1 })) << dev->printError().toStdString();
+    EXPECT_TRUE(dev->printError().isEmpty());
+    EXPECT_TRUE(QFile::exists(out));
 }

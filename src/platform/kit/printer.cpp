@@ -1,15 +1,26 @@
 // The printer device: geometry from Qt's page layouts, pages kept as display
-// lists, replay onto any painter, printing on the system's printer and the
-// character-cell text file.
+// lists, replay onto any painter, printing on the system's printer (a CUPS
+// queue, followed until the job's outcome is known) and the character-cell
+// text file.
 #include "platform/kit/printer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QtMath>
 #include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include <cups/cups.h>
 
 namespace kit {
 
@@ -72,6 +83,74 @@ char toCp437(QChar c)
         return static_cast<char>(base.at(0).unicode());
     return '?';
 }
+
+// ---------------------------------------------------------------- CUPS
+
+// A CUPS destination as Qt names it: the queue, or "queue/instance".
+struct CupsQueue {
+    QByteArray name;
+    QByteArray instance;
+
+    explicit CupsQueue(const QString& id)
+        : name(id.section(QLatin1Char('/'), 0, 0).toLocal8Bit())
+        , instance(id.section(QLatin1Char('/'), 1).toLocal8Bit())
+    {
+    }
+};
+
+QString cupsError() { return QString::fromLocal8Bit(cupsLastErrorString()); }
+
+// Whether the queue can take a job now, straight from the spooler (not from
+// a cached list), with why not in words.
+struct QueueCheck {
+    enum State { Ready, Unknown, Stopped, Rejecting } state = Ready;
+    QString why;
+};
+
+QueueCheck checkQueue(const CupsQueue& q)
+{
+    const QString name = QString::fromLocal8Bit(q.name);
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, q.name.constData(),
+                                         q.instance.isEmpty() ? nullptr : q.instance.constData());
+    if (!dest)
+        return { QueueCheck::Unknown,
+                 QStringLiteral("the spooler does not know the queue %1: %2").arg(name, cupsError()) };
+    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    QueueCheck check;
+    if (state && std::atoi(state) == IPP_PSTATE_STOPPED)
+        check = { QueueCheck::Stopped, QStringLiteral("the queue %1 is stopped").arg(name) };
+    else if (accepting && std::strcmp(accepting, "true") != 0)
+        check = { QueueCheck::Rejecting, QStringLiteral("the queue %1 is not accepting jobs").arg(name) };
+    cupsFreeDests(1, dest);
+    return check;
+}
+
+// The state of a job (IPP_JSTATE_...), asked of the spooler for that job
+// alone; 0 when the spooler no longer knows it (its history is not kept),
+// -1 when it did not answer.
+int jobState(int job)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"); // frees the request
+    if (!response)
+        return -1;
+    int state = -1;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+        state = ippGetInteger(a, 0);
+    else if (ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND)
+        state = 0;
+    ippDelete(response);
+    return state;
+}
+
+// Time between two looks at a job being followed.
+constexpr int kJobPollMs = 100;
 
 } // namespace
 
@@ -267,6 +346,10 @@ QFont TPrinter::deviceFont(const QFont& pointFont) const
     const int px = std::max(1, static_cast<int>(points * dpiY_ / 72.0));
     f.setPixelSize(px);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a printer's filters may turn a ligature glyph into a
+    // drawing with no letters behind it, and a job printed to a PDF queue
+    // would read "Justicante" for "Justificante" when searched or copied.
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
     return f;
 }
 
@@ -430,27 +513,125 @@ bool TPrinter::End()
 
 bool TPrinter::printPages(const std::vector<int>& pages) const
 {
-    if (!printer_ || !dc_)
+    printError_.clear();
+    if (!printer_ || !dc_) {
+        printError_ = QStringLiteral("there is no printer");
         return false;
+    }
+    std::vector<int> valid;
+    for (int n : pages)
+        if (n >= 1 && n <= pageCount())
+            valid.push_back(n);
+    if (valid.empty()) {
+        printError_ = QStringLiteral("there are no pages to print");
+        return false;
+    }
+    if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty())
+        return printThroughCups(valid);
+
+    // A printer that writes a file (PDF) is painted on directly.
     printer_->setDocName(document_);
     QPainter painter;
-    if (!painter.begin(printer_.get()))
+    if (!painter.begin(printer_.get())) {
+        printError_ = QStringLiteral("the printer could not start the document");
         return false;
+    }
+    const bool ok = paintPages(painter, *printer_, valid);
+    if (!painter.end() || !ok) {
+        printError_ = QStringLiteral("the printer could not finish the document");
+        return false;
+    }
+    return true;
+}
+
+bool TPrinter::paintPages(QPainter& painter, QPagedPaintDevice& device, const std::vector<int>& pages) const
+{
     // The painter's origin on a printer is the top left of its printable
     // area, which is where the pages were laid out.
-    const QRectF target(0, 0, printer_->width(), printer_->height());
+    const QRectF target(0, 0, device.width(), device.height());
     bool first = true;
     for (int n : pages) {
-        if (n < 1 || n > pageCount())
-            continue;
-        if (!first && !printer_->newPage()) {
-            painter.end();
+        if (!first && !device.newPage())
             return false;
-        }
         first = false;
         replay(n - 1, painter, target);
     }
-    return painter.end();
+    return true;
+}
+
+bool TPrinter::printThroughCups(const std::vector<int>& pages) const
+{
+    // Qt's own CUPS engine hands the job over without telling whether the
+    // spooler took it, so the pages are written as a PDF file of the
+    // printer's page layout and resolution and handed over here.
+    const CupsQueue queue(printer_->printerName());
+    if (const QueueCheck check = checkQueue(queue); check.state != QueueCheck::Ready) {
+        printError_ = check.why;
+        return false;
+    }
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        printError_ = QStringLiteral("no temporary folder for the job: %1").arg(dir.errorString());
+        return false;
+    }
+    const QString path = dir.filePath(QStringLiteral("job.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(printer_->pageLayout());
+        writer.setResolution(printer_->resolution());
+        writer.setTitle(document_);
+        writer.setCreator(QCoreApplication::applicationName());
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            printError_ = QStringLiteral("the job's file could not be written");
+            return false;
+        }
+        const bool ok = paintPages(painter, writer, pages);
+        if (!painter.end() || !ok) {
+            printError_ = QStringLiteral("the job's file could not be written");
+            return false;
+        }
+    }
+
+    const QByteArray file = QFile::encodeName(path);
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.name.constData(), file.constData(),
+                                   document_.toUtf8().constData(), 0, nullptr);
+    if (job <= 0) {
+        printError_ = QStringLiteral("the spooler refused the job: %1").arg(cupsError());
+        return false;
+    }
+
+    // Follow the job until it is done, fails, or the time is up.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int state = jobState(job);
+        if (state == IPP_JSTATE_COMPLETED || state == 0)
+            return true;
+        if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
+            printError_ = QStringLiteral("job %1 was %2 by the spooler")
+                              .arg(job)
+                              .arg(state == IPP_JSTATE_STOPPED        ? QStringLiteral("stopped")
+                                       : state == IPP_JSTATE_CANCELED ? QStringLiteral("cancelled")
+                                                                      : QStringLiteral("aborted"));
+            return false;
+        }
+        if (const QueueCheck check = checkQueue(queue); check.state == QueueCheck::Stopped) {
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.name.constData(), job, 0);
+            printError_ = QStringLiteral("%1 before job %2 was printed; the job was cancelled")
+                              .arg(check.why)
+                              .arg(job);
+            return false;
+        }
+        // Still pending or printing on a running queue (or the spooler is
+        // slow to answer): it is in the spooler's hands.
+        if (clock.elapsed() >= kJobFollowMs)
+            return true;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(kJobPollMs);
+    }
 }
 
 void TPrinter::replay(int index, QPainter& painter, const QRectF& target) const

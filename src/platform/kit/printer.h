@@ -9,7 +9,11 @@
 // tests read back exactly what was drawn, where and in which font.
 //
 // A device is made for the system's default printer, without a choice
-// dialog. When the system has no printer, a device for the screen becomes a
+// dialog. A job for a CUPS queue is written as a PDF file and handed to the
+// spooler by the device itself, which then follows it: a queue that is
+// stopped or refuses jobs, a job the spooler does not take, and a job that
+// is stopped, cancelled or aborted all count as not printed (see
+// printPages). When the system has no printer, a device for the screen becomes a
 // virtual A4 page (600 pixels per inch, a sixth of an inch the printer cannot
 // reach on each side), so preview and PDF always work; a device for printing
 // then has no device context (hasDC() is false) and says so to whoever
@@ -34,6 +38,7 @@
 #include <variant>
 #include <vector>
 
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 
@@ -218,8 +223,22 @@ public:
     // Prints the recorded pages numbered in `pages` (1-based, in the order
     // given) on the printer the device was made for, each played over the
     // whole printable area. False when there is no printer or it refused the
-    // job.
+    // job; printError() then says why (in English, for logs and tests).
+    //
+    // On a CUPS queue, true means the spooler took the job and, within
+    // kJobFollowMs, either finished it or still holds it pending with the
+    // queue running (a long queue is not a failure). False means nothing
+    // will come out: the queue was stopped or not accepting jobs before the
+    // job was sent, the spooler refused it, or the job ended stopped,
+    // cancelled or aborted; a job left waiting on a queue that stopped is
+    // cancelled, so that it cannot come out later unannounced. While it
+    // follows the job the device lets window messages through, but not the
+    // user's input.
     bool printPages(const std::vector<int>& pages) const;
+    const QString& printError() const { return printError_; }
+
+    // How long a job handed to a CUPS queue is followed, in milliseconds.
+    static constexpr int kJobFollowMs = 30000;
 
     // Draws page `index` (0-based) scaled into `target` (the printable area's
     // rectangle on the painter's device).
@@ -230,6 +249,9 @@ private:
     void adoptLayout(const QPageLayout& layout, int dpiX, int dpiY);
     void setOrientation(bool landscape);
     bool writeTextFile() const;
+    // Draws the pages on a painter already begun on `device`.
+    bool paintPages(QPainter& painter, QPagedPaintDevice& device, const std::vector<int>& pages) const;
+    bool printThroughCups(const std::vector<int>& pages) const;
     // The font table entry of a font (added on first use), with its metrics
     // measured once: pages draw thousands of texts in a handful of fonts.
     struct FontEntry {
@@ -258,6 +280,7 @@ private:
     mutable int lastFont_ = -1;
     bool pageOpen_ = false;
     bool ended_ = false;
+    mutable QString printError_;
 };
 
 } // namespace kit
