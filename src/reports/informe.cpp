@@ -371,15 +371,19 @@ void TInforme::Folders()
     buildColumnPage();
     buildFontPage();
     buildPdfPage();
-    auto* preview = new kit::TButton(101, oDlg.get(), [this] {
-        nDevice = Preview;
+    // Closing for a report takes what the fields hold, even a field whose
+    // text the user has not left yet.
+    auto close = [this](int device) {
+        for (kit::TGet* get : { oGet, oGet1, oGet2, oGet3 })
+            if (get)
+                get->assign();
+        cPdfFile = padded(PDFFILEVALID(cPdfFile));
+        nDevice = device;
         oDlg->end(1);
-    });
+    };
+    auto* preview = new kit::TButton(101, oDlg.get(), [close] { close(Preview); });
     preview->setDefault(true);
-    new kit::TButton(102, oDlg.get(), [this] {
-        nDevice = Printer;
-        oDlg->end(1);
-    });
+    new kit::TButton(102, oDlg.get(), [close] { close(Printer); });
     auto* cancel = new kit::TButton(103, oDlg.get(), [this] { oDlg->end(2); });
     cancel->setCancel(true);
     fixRadio();
