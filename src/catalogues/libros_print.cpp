@@ -384,7 +384,9 @@ void LIIMPRIMIRFICHA(TInforme& informe, bool cover)
         return;
     informe.cTitulo1 = fieldText(*t, "LITITULO");
     informe.cTitulo2 = u"Ficha del libro"_s;
-    printOneRecord(informe, { 12, 28, 12, 28 },
+    // The label columns are as wide as the longest label ("Encuadernación:"),
+    // so no label runs into its value.
+    printOneRecord(informe, { 15, 28, 15, 28 },
                    [cover](TReport& r, std::uint32_t recno) { LIIMPRIMIRFICHA2(r, recno, cover); });
 }
 
