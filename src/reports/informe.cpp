@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QRadioButton>
 #include <QSet>
 
@@ -628,13 +629,29 @@ void TInforme::Report(RecordSource& source, bool summary)
     s.summary = summary;
     RPTBEGIN(std::move(s));
 
+    // In a fixed-pitch column font every letter is as wide as the "B" the
+    // column is measured with, so a text of more letters than the column's
+    // width is cut to that many here, as the column would cut it, without
+    // measuring it letter by letter.
+    const bool fixedPitch = QFontInfo(reportFont(fontChoices()[2])).fixedPitch();
     for (int i = 0; i < columns.size(); ++i) {
         if (!aShow.at(i))
             continue;
         const QString picture = aPicture.at(i).trimmed();
         const int width = std::clamp(aWidth.at(i), kMinWidth, kMaxWidth);
         if (noPicture(picture) || picture.isEmpty()) {
-            RPTADDCOLUMN(aTitulos.at(i), fieldReader(source, aCampos.at(i)), width, kNoPicture, false, 1);
+            auto read = fieldReader(source, aCampos.at(i));
+            if (fixedPitch)
+                read = [read, width]() -> QVariant {
+                    QVariant v = read();
+                    if (v.typeId() == QMetaType::QString) {
+                        const QString text = v.toString();
+                        if (text.size() > width)
+                            return text.left(width);
+                    }
+                    return v;
+                };
+            RPTADDCOLUMN(aTitulos.at(i), std::move(read), width, kNoPicture, false, 1);
         } else if (const auto computed = computedColumn(picture)) {
             const ComputedColumn column = *computed;
             RPTADDCOLUMN(column.title, [column, &source] { return QVariant(computedValue(column, source)); }, width,
