@@ -11,6 +11,7 @@
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/ini.h"
+#include "platform/kit/printer.h"
 #include "platform/kit/responder.h"
 #include "qt_support.h"
 #include "reports/environment.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -265,6 +267,35 @@ TEST_F(BooksPrintTest, ChoicesAreStoredUnderTheKeyAfterAReport)
     EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo1"_s, QString()), u"Mis libros"_s);
     EXPECT_TRUE(settings.readString(u"Report"_s, u"LIReport"_s, QString()).contains(u"LITITORIG:Tít. Original:20:N:NO:N;"_s));
     EXPECT_EQ(settings.readString(u"Report"_s, u"LIPdfFile"_s, QString()), u"listado.pdf"_s);
+}
+
+TEST_F(BooksPrintTest, ANumberTooWideForItsColumnPrintsAsAsterisks)
+{
+    auto informe = textDialog(folder + u"/narrow.txt"_s);
+    for (int i = 0; i < informe->columns.size(); ++i)
+        informe->aShow[i] = informe->aCampos.at(i) == u"LICODIGO"_s || informe->aCampos.at(i) == u"LIPRECIO"_s;
+    const int price = static_cast<int>(informe->aCampos.indexOf(u"LIPRECIO"_s));
+    informe->aWidth[price] = 4;
+    printBooks(*informe, kind(1));
+    const QString text = fromCp437(testsupport::readFile(folder + u"/narrow.txt"_s));
+    // Every price ("12,50" and up) needs five characters or more: each shows
+    // as asterisks, never cut to digits that would read as another amount.
+    EXPECT_TRUE(QRegularExpression(u"L01\\s+\\*{4}"_s).match(text).hasMatch()) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"12,5"_s));
+    EXPECT_FALSE(text.contains(u"2,50"_s));
+}
+
+TEST_F(BooksPrintTest, WithNoPrinterNothingIsPrintedAndTheChoicesAreStillStored)
+{
+    const kit::PrinterFactory previous = kit::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    auto informe = TInforme::New(booksReportColumns(), u"LI"_s, QStringList());
+    informe->nDevice = TInforme::Printer;
+    informe->nRadio = 3;
+    printBooks(*informe, kind(3, [](BooksChoice& c) { c.owner = u"Ana"_s; }));
+    kit::setPrinterFactory(previous);
+    EXPECT_TRUE(boxes.texts().join(u'\n').contains(u"No hay ninguna impresora instalada."_s));
+    EXPECT_EQ(kit::PrivateProfile(ini).readString(u"Report"_s, u"LIRadio"_s, QString()), u"3"_s);
+    EXPECT_EQ(books().orderNumber(), 1); // CODIGO, as before
 }
 
 TEST_F(BooksPrintTest, LoanReceiptLaysOutTheBookAndTheLoan)

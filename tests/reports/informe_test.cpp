@@ -248,4 +248,55 @@ TEST_F(InformeTest, CancelWritesNothingAndADisabledStoredKindFallsBack)
     EXPECT_EQ(stored(u"Report"_s), u"<none>"_s);
 }
 
+TEST_F(InformeTest, EveryReportKeyHasItsCaptionAndFirstPage)
+{
+    // Key, caption, radio ids of the first page in kind order.
+    struct Key {
+        const char16_t* key;
+        const char16_t* caption;
+        QList<int> radios;
+    };
+    const Key keys[] = {
+        { u"LI", u"Informes de libros", { 100, 101, 103, 120, 105, 107, 109, 111, 113, 116, 117, 119 } },
+        { u"MU", u"Informes de discos", { 100, 101, 103, 122, 105, 107, 109, 120, 111, 113, 116, 117, 119 } },
+        { u"CN", u"Informes de canciones", { 100, 101, 107, 103, 105 } },
+        { u"VI", u"Informes de videos", { 100, 101, 103, 122, 105, 107, 109, 111, 113, 115, 118, 119, 121 } },
+        { u"SO", u"Informes de software", { 100, 101, 103, 114, 105, 107, 110, 111, 113 } },
+        { u"IN", u"Informes de direcciones de internet", { 100, 101, 103, 105, 108 } },
+        { u"NO", u"Informes de recordatorios de préstamos", { 100, 101, 102, 103, 104, 105, 107, 110 } },
+        { u"AULI", u"Informes de escritores", { 100 } },
+        { u"AUVF", u"Informes de directores de fotografía", { 100 } },
+        { u"EDSO", u"Informes de compañías de software", { 100 } },
+        { u"CLVI", u"Informes de colecciones de videos", { 100 } },
+        { u"MAIN", u"Informes de materias de internet", { 100 } },
+        { u"UBSO", u"Informes de ubicaciones de software", { 100 } },
+        { u"CA", u"Informes de categorías de ocio", { 100 } },
+        { u"ID", u"Informes de idiomas", { 100 } },
+        { u"AGP", u"Informes de propietarios de ejemplares", { 100 } },
+        { u"AGC", u"Informes de la agenda de contactos", { 100 } },
+        { u"AGO", u"Informes de centros de compras", { 100 } },
+        { u"SM", u"Informes de soportes de discos", { 100 } },
+    };
+    for (const Key& k : keys) {
+        const QString key = QString::fromUtf16(k.key);
+        SCOPED_TRACE(key.toStdString());
+        auto d = TInforme::New(threeColumns(), key, QStringList());
+        EXPECT_EQ(d->cDlgTitle, QString::fromUtf16(k.caption));
+        d->Dialog();
+        ASSERT_TRUE(d->dialog() && d->dialog()->isValid());
+        ASSERT_TRUE(d->oFld->pageLoaded(0));
+        d->oRadio = new kit::TRadMenu(d->firstPage(), kit::bind(d->nRadio), k.radios);
+        for (int n = 1; n <= static_cast<int>(k.radios.size()); ++n)
+            EXPECT_NE(d->oRadio->button(n), nullptr) << n;
+        for (int page = 1; page < 4; ++page)
+            EXPECT_TRUE(d->oFld->pageLoaded(page)) << page;
+    }
+    // Every key of the other reference lists has a first page too.
+    for (const char16_t* key : { u"AUMI", u"AUMC", u"AUMD", u"AUVD", u"AUVA", u"EDLI", u"EDDI", u"EDVI", u"CLLI",
+                                 u"CLDI", u"MALI", u"MADI", u"MAVI", u"MASO", u"UBLI", u"UBDI", u"UBVI" }) {
+        EXPECT_FALSE(reports::informeCaption(QString::fromUtf16(key)).isEmpty());
+        EXPECT_FALSE(kit::findTemplate(u"INFORME1"_s + QString::fromUtf16(key)).isEmpty());
+    }
+}
+
 } // namespace
