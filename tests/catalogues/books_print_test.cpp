@@ -16,6 +16,7 @@
 #include "qt_support.h"
 #include "reports/environment.h"
 #include "reports/informe.h"
+#include "shell/common.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -267,6 +268,31 @@ TEST_F(BooksPrintTest, ChoicesAreStoredUnderTheKeyAfterAReport)
     EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo1"_s, QString()), u"Mis libros"_s);
     EXPECT_TRUE(settings.readString(u"Report"_s, u"LIReport"_s, QString()).contains(u"LITITORIG:Tít. Original:20:N:NO:N;"_s));
     EXPECT_EQ(settings.readString(u"Report"_s, u"LIPdfFile"_s, QString()), u"listado.pdf"_s);
+}
+
+TEST_F(BooksPrintTest, FieldBlocksReadAndWriteTheCurrentBook)
+{
+    goToCode("L02");
+    const QStringList fields = { u"LITITULO"_s, u"liprecio"_s, u"LIFCHADQ"_s, u"LINADA"_s };
+    dbf::Table& t = books();
+    const FieldBlock title = BCAMPO(fields, 1, t);
+    const FieldBlock price = BCAMPO(fields, 2, t);
+    const FieldBlock bought = BCAMPO(fields, 3, t);
+    EXPECT_EQ(title.get().toString().trimmed(), u"Episodios nacionales"_s);
+    EXPECT_EQ(price.get().toDouble(), 20.0);
+    EXPECT_EQ(bought.get().toDate(), QDate(2021, 6, 1));
+    EXPECT_TRUE(price.set(21.5));
+    EXPECT_TRUE(bought.set(QDate()));
+    EXPECT_EQ(t.number("LIPRECIO"), 21.5);
+    EXPECT_FALSE(bought.get().toDate().isValid());
+    // A field the table does not have, and a position outside the list.
+    for (const FieldBlock& none : { BCAMPO(fields, 4, t), BCAMPO(fields, 9, t) }) {
+        EXPECT_FALSE(none.get().isValid());
+        EXPECT_FALSE(none.set(u"x"_s));
+    }
+    // The block follows the table's current record.
+    goToCode("L05");
+    EXPECT_EQ(title.get().toString().trimmed(), u"Zafiro"_s);
 }
 
 TEST_F(BooksPrintTest, ANumberTooWideForItsColumnPrintsAsAsterisks)
