@@ -534,17 +534,6 @@ void TInforme::showColumn()
         kit::evalWhens(page);
 }
 
-void TInforme::refreshColumnRows()
-{
-    QList<QVariantList> rows;
-    for (int i = 0; i < columns.size(); ++i)
-        rows.append({ aShow.at(i), aTitulos.at(i), aWidth.at(i) });
-    const int n = currentColumn();
-    rows_->setRows(rows);
-    rows_->moveTo(n);
-    oLbx->refresh();
-}
-
 void TInforme::moveColumn(int direction)
 {
     const int n = currentColumn();

@@ -230,7 +230,6 @@ private:
     // The column page.
     int currentColumn() const;
     void showColumn();
-    void refreshColumnRows();
     void moveColumn(int direction);
     void setShown(bool shown);
 
