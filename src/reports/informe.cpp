@@ -622,7 +622,7 @@ void TInforme::Report(RecordSource& source, bool summary)
     // column is measured with, so a text of more letters than the column's
     // width is cut to that many here, as the column would cut it, without
     // measuring it letter by letter.
-    const bool fixedPitch = QFontInfo(reportFont(fontChoices()[2])).fixedPitch();
+    const bool fixedPitch = QFontInfo(oFont3).fixedPitch();
     for (int i = 0; i < columns.size(); ++i) {
         if (!aShow.at(i))
             continue;
