@@ -1,5 +1,7 @@
 #include "catalogues/libros.h"
 
+#include "catalogues/libros_print.h"
+
 #include "platform/kit/xbrowse.h"
 #include "shell/entrypoints.h"
 #include "ui/tfsdi.h"
@@ -128,6 +130,7 @@ bool LIDBFVACIA() { return emptyGuard(booksCatalogue()); }
 
 void registerBooksEntries()
 {
+    registerBooksPrintEntries();
     defineEntry(u"LIBROS"_s, [](const QVariantList&) {
         LIBROS();
         return QVariant();

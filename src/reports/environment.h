@@ -20,6 +20,7 @@ namespace reports {
 struct Environment {
     QString cLanguage = QStringLiteral("ES"); // language code of the dialog templates
     QString cPdfPath;                         // the PDF folder
+    QString cIniFile;                         // the settings file of the report dialog
 };
 
 Environment& environment();

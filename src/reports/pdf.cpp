@@ -5,6 +5,9 @@
 #include "reports/environment.h"
 
 #include <QDir>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -31,6 +34,158 @@ void keepHeapForPages()
     (void)done;
 #endif
 }
+
+// Draws a recorded page into the PDF. The same display list as the preview
+// and the printer draw, with one difference in how the text is handed over:
+// the report's texts are short runs of plain letters in a handful of fonts,
+// so their glyphs and advances are looked up once per font and letter and
+// given to the writer as glyph runs, instead of laying out every text again
+// (which took most of the time of a long list). A text holding a letter the
+// font has no glyph of is drawn as the preview draws it, so the system's
+// font fallback still applies to it.
+class PageWriter {
+public:
+    explicit PageWriter(const kit::TPrinter& device)
+        : device_(device)
+    {
+    }
+
+    void replay(QPainter& painter, const kit::PageRecord& page)
+    {
+        int lastFont = -1;
+        QColor lastColour;
+        bool textPen = false;
+        for (const kit::PageRecord::Op& op : page.ops()) {
+            const auto* t = std::get_if<kit::PageRecord::Text>(&op);
+            if (!t) {
+                flush(painter);
+                textPen = false;
+            }
+            if (t) {
+                if (t->font != lastFont || !textPen || lastColour != t->colour)
+                    flush(painter);
+                if (t->font != lastFont) {
+                    painter.setFont(device_.font(t->font));
+                    lastFont = t->font;
+                }
+                if (!textPen || lastColour != t->colour) {
+                    painter.setPen(t->colour);
+                    lastColour = t->colour;
+                    textPen = true;
+                }
+                const QPointF at(t->pos.x(), t->pos.y() + t->ascent);
+                if (!addGlyphs(painter, at, t->text, t->font)) {
+                    flush(painter);
+                    painter.drawText(at, t->text);
+                }
+            } else if (const auto* l = std::get_if<kit::PageRecord::Line>(&op)) {
+                painter.setPen(l->pen);
+                painter.drawLine(l->line);
+            } else if (const auto* b = std::get_if<kit::PageRecord::Box>(&op)) {
+                if (b->fill.isValid() && b->pen.style() == Qt::NoPen) {
+                    painter.fillRect(b->rect, b->fill);
+                } else {
+                    painter.setPen(b->pen);
+                    painter.setBrush(b->fill.isValid() ? QBrush(b->fill) : QBrush());
+                    painter.drawRect(b->rect);
+                    painter.setBrush(Qt::NoBrush);
+                }
+            } else if (const auto* pic = std::get_if<kit::PageRecord::Picture>(&op)) {
+                painter.drawImage(pic->target, pic->image);
+            } else if (const auto* c = std::get_if<kit::PageRecord::Clip>(&op)) {
+                if (c->rect.isEmpty())
+                    painter.setClipping(false);
+                else
+                    painter.setClipRect(c->rect);
+            }
+        }
+        flush(painter);
+    }
+
+private:
+    struct Glyph {
+        quint32 index = 0; // 0: the font has none
+        qreal advance = 0;
+    };
+    struct FontGlyphs {
+        QRawFont raw;
+        QHash<char16_t, Glyph> glyphs;
+    };
+
+    FontGlyphs& glyphsOf(int font)
+    {
+        auto it = fonts_.find(font);
+        if (it == fonts_.end())
+            it = fonts_.insert(font, FontGlyphs { QRawFont::fromFont(device_.font(font)), {} });
+        return *it;
+    }
+
+    // Adds a text's glyphs to the run being gathered: the texts that follow
+    // one another on one baseline in one font and colour (the cells of a
+    // report line) go to the writer as one run. False, adding nothing, when
+    // the font lacks one of its letters.
+    bool addGlyphs(QPainter& painter, const QPointF& at, const QString& text, int font)
+    {
+        FontGlyphs& f = glyphsOf(font);
+        if (!f.raw.isValid())
+            return false;
+        if (text.isEmpty())
+            return true;
+        glyphs_.clear();
+        for (QChar c : text) {
+            if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing)
+                return false;
+            auto g = f.glyphs.find(c.unicode());
+            if (g == f.glyphs.end()) {
+                Glyph glyph;
+                const QList<quint32> index = f.raw.glyphIndexesForString(QString(c));
+                if (index.size() == 1 && index.front() != 0) {
+                    glyph.index = index.front();
+                    glyph.advance = f.raw.advancesForGlyphIndexes(index).value(0).x();
+                }
+                g = f.glyphs.insert(c.unicode(), glyph);
+            }
+            if (g->index == 0)
+                return false;
+            glyphs_.append(*g);
+        }
+        if (!indexes_.isEmpty() && (runFont_ != font || at.y() != origin_.y()))
+            flush(painter);
+        if (indexes_.isEmpty()) {
+            origin_ = at;
+            runFont_ = font;
+        }
+        qreal x = at.x() - origin_.x();
+        for (const Glyph& g : glyphs_) {
+            indexes_.append(g.index);
+            positions_.append(QPointF(x, 0));
+            x += g.advance;
+        }
+        return true;
+    }
+
+    void flush(QPainter& painter)
+    {
+        if (indexes_.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(glyphsOf(runFont_).raw);
+        run.setGlyphIndexes(indexes_);
+        run.setPositions(positions_);
+        painter.drawGlyphRun(origin_, run);
+        indexes_.clear();
+        positions_.clear();
+    }
+
+    const kit::TPrinter& device_;
+    QHash<int, FontGlyphs> fonts_;
+    QList<Glyph> glyphs_;
+    // The run being gathered: its glyphs, their places from its origin.
+    QList<quint32> indexes_;
+    QList<QPointF> positions_;
+    QPointF origin_;
+    int runFont_ = -1;
+};
 
 } // namespace
 
@@ -75,12 +230,17 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error)
         const double ky = double(dpiX) / dpiY;
         const QRect area = device.printableRect();
         const QRectF target(area.x(), area.y() * ky, area.width(), area.height() * ky);
+        PageWriter pages(device);
         for (int i = 0; i < device.pageCount(); ++i) {
             if (i > 0 && !writer.newPage()) {
                 painter.end();
                 return fail(QStringLiteral("cannot add a page"));
             }
-            device.replay(i, painter, target);
+            painter.save();
+            painter.translate(target.topLeft());
+            painter.scale(target.width() / area.width(), target.height() / area.height());
+            pages.replay(painter, device.aMeta()[static_cast<size_t>(i)]);
+            painter.restore();
         }
         if (!painter.end())
             return fail(QStringLiteral("cannot finish the PDF"));

@@ -1,5 +1,7 @@
 #include "shell/common.h"
 
+#include "platform/dbf/table.h"
+#include "platform/kit/ansi.h"
 #include "platform/kit/desktop.h"
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/folder.h"
@@ -297,4 +299,60 @@ bool GOMAIL(const QString& address)
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+
+FieldBlock BCAMPO(const QStringList& fields, int position, dbf::Table& table)
+{
+    const QString name = position >= 1 && position <= fields.size() ? fields.at(position - 1).trimmed() : QString();
+    const int i = name.isEmpty() ? -1 : table.fieldIndex(kit::toAnsi(name));
+    if (i < 0)
+        return { [] { return QVariant(); }, [](const QVariant&) { return false; } };
+    const dbf::FieldType type = table.field(i).type;
+    dbf::Table* t = &table;
+    FieldBlock block;
+    block.get = [t, i, type]() -> QVariant {
+        if (t->eof())
+            return {};
+        switch (type) {
+        case dbf::FieldType::numeric:
+        case dbf::FieldType::floating:
+            return t->number(i);
+        case dbf::FieldType::date: {
+            const dbf::Date d = t->date(i);
+            return d.empty() ? QDate() : QDate(d.year, d.month, d.day);
+        }
+        case dbf::FieldType::logical:
+            return t->logical(i);
+        case dbf::FieldType::memo: {
+            auto memo = t->memo(i);
+            return memo.ok() ? kit::fromAnsi(*memo) : QString();
+        }
+        case dbf::FieldType::character:
+            break;
+        }
+        return kit::fromAnsi(t->rawField(i));
+    };
+    block.set = [t, i, type](const QVariant& value) {
+        if (t->eof())
+            return false;
+        switch (type) {
+        case dbf::FieldType::numeric:
+        case dbf::FieldType::floating:
+            return t->putNumber(i, value.toDouble()).ok();
+        case dbf::FieldType::date: {
+            const QDate d = value.toDate();
+            return t->putDate(i, d.isValid() ? dbf::Date { d.year(), d.month(), d.day() } : dbf::Date {}).ok();
+        }
+        case dbf::FieldType::logical:
+            return t->putLogical(i, value.toBool()).ok();
+        case dbf::FieldType::memo:
+            return t->putMemo(i, kit::toAnsi(value.toString())).ok();
+        case dbf::FieldType::character:
+            break;
+        }
+        return t->putText(i, kit::toAnsi(value.toString())).ok();
+    };
+    return block;
 }

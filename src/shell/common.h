@@ -106,6 +106,25 @@ int GETFREESYSTEMRESOURCES(int kind);
 std::function<QVariant()> BTITULO(const QStringList& titles, int position);
 QString BPICTURE(const QStringList& pictures, int position);
 
+namespace dbf {
+class Table;
+}
+
+// The read-and-write block of one field of a table's current record, as a
+// report column reads its data: `get` gives text (trailing blanks kept), a
+// number as double, a date as QDate (invalid when empty), a logical as bool,
+// a memo's text; `set` writes such a value back into the current record and
+// says whether the table took it. A field the table does not have reads as
+// nothing and refuses every write.
+struct FieldBlock {
+    std::function<QVariant()> get;
+    std::function<bool(const QVariant&)> set;
+};
+// `BCAMPO`: the block of the field named at 1-based `position` of `fields`
+// (in any case) in `table`, the work area the report reads. The table must
+// outlive the block; the field is looked up once.
+FieldBlock BCAMPO(const QStringList& fields, int position, dbf::Table& table);
+
 // The window counter's numbers with the picture "@E 999,999": seven
 // characters, right-aligned with blanks, "." between thousands; a number that
 // does not fit shows as seven asterisks.
