@@ -2,7 +2,7 @@
 
 #include "backup/zipbackup.h"
 #include "catalogues/libros.h"
-#include "data/entries.h"
+#include "datacmd/entries.h"
 #include "reports/xmlexport.h"
 #include "shell/configapp.h"
 #include "shell/help.h"

@@ -1,8 +1,8 @@
 #include "catalogues/catalogue.h"
 
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/records.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
+#include "datacmd/records.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"

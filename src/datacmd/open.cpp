@@ -1,6 +1,6 @@
-#include "data/open.h"
+#include "datacmd/open.h"
 
-#include "data/areas.h"
+#include "datacmd/areas.h"
 #include "data/schema.h"
 #include "data/structure.h"
 #include "platform/dbf/fileio.h"

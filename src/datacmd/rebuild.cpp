@@ -1,6 +1,6 @@
-#include "data/rebuild.h"
+#include "datacmd/rebuild.h"
 
-#include "data/areas.h"
+#include "datacmd/areas.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"

@@ -1,8 +1,8 @@
-#include "data/reindex.h"
+#include "datacmd/reindex.h"
 
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/rebuild.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
+#include "datacmd/rebuild.h"
 #include "data/schema.h"
 #include "data/tags.h"
 #include "platform/kit/bitmaps.h"

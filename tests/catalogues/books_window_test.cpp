@@ -4,10 +4,10 @@
 // the tests see exactly what the window hands them.
 #include "catalogues/catalogue.h"
 #include "catalogues/libros.h"
-#include "data/areas.h"
-#include "data/entries.h"
-#include "data/open.h"
-#include "data/sampledata.h"
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/open.h"
+#include "kgen/sampledata.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/desktop.h"
 #include "platform/kit/ini.h"
@@ -84,7 +84,7 @@ protected:
     // A sample data folder of `books` books, and the settings that point at it.
     void makeData(std::uint32_t books)
     {
-        ASSERT_TRUE(data::writeSampleFolder(data, books).ok());
+        ASSERT_TRUE(kgen::writeSampleFolder(data, books).ok());
         kit::PrivateProfile settings(ini);
         settings.write(u"Config"_s, u"Dbf"_s, QString::fromStdString(data.string()) + u'/');
         settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);

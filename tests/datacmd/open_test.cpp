@@ -1,10 +1,10 @@
 // Opening the tables: all eighteen under their aliases, the messages for a
 // missing file and for a failed open, the work areas left behind by each,
 // and the pack of the current table.
-#include "data_support.h"
+#include "datacmd_support.h"
 
-#include "data/areas.h"
-#include "data/open.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
 #include "platform/kit/responder.h"
 #include "test_support.h"
 

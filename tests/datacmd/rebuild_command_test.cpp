@@ -2,11 +2,11 @@
 // is rebuilt, a table that cannot be rebuilt is named in an error box (and
 // holds back the re-index), lost memos are named in a warning, and a dialog
 // open over the collection window makes it do nothing at all.
-#include "data_support.h"
+#include "datacmd_support.h"
 
-#include "data/areas.h"
-#include "data/entries.h"
-#include "data/rebuild.h"
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/rebuild.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/responder.h"
 #include "shell/app.h"

@@ -3,13 +3,13 @@
 // records; the orders the windows rely on; the success message only when
 // asked for; a damaged index mended; a missing table said without stopping
 // the others and without the integrity pass; and the refusals.
-#include "data_support.h"
+#include "datacmd_support.h"
 
-#include "data/areas.h"
-#include "data/entries.h"
-#include "data/open.h"
-#include "data/rebuild.h"
-#include "data/reindex.h"
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/open.h"
+#include "datacmd/rebuild.h"
+#include "datacmd/reindex.h"
 #include "platform/dbf/table_index.h"
 #include "platform/kit/responder.h"
 #include "shell/app.h"

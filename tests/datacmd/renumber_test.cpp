@@ -1,10 +1,10 @@
 // The renumbering of item codes: physical order, deleted records kept, and a
 // disc's tracks following it to its new code.
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/renumber.h"
-#include "data/reindex.h"
-#include "data_support.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
+#include "datacmd/renumber.h"
+#include "datacmd/reindex.h"
+#include "datacmd_support.h"
 #include "platform/kit/responder.h"
 #include "test_support.h"
 
