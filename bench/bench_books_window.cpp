@@ -81,7 +81,7 @@ kit::TRibbonButton* booksButton(TApplication& app)
     return nullptr;
 }
 
-catalogue::CatalogueWindow* window() { return catalogue::CatalogueWindow::open(u"LI"_s); }
+catalogue::CatalogueWindow* window() { return catalogue::CatalogueWindow::open(u"LIBROS"_s); }
 
 // A made-up cover: a cloth binding with a title panel.
 QImage drawCover(const QString& title)

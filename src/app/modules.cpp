@@ -1,7 +1,7 @@
 #include "app/modules.h"
 
 #include "backup/zipbackup.h"
-#include "catalogues/libros.h"
+#include "catalogues/collections.h"
 #include "datacmd/entries.h"
 #include "reports/xmlexport.h"
 #include "shell/configapp.h"
@@ -18,5 +18,5 @@ void registerModules()
     registerDataLayer();
     registerBackupEntries();
     registerXmlEntries();
-    registerBooksEntries();
+    registerCollections();
 }

@@ -3,6 +3,7 @@
 // (form, delete, search, print, return, picture view) are recorders here, so
 // the tests see exactly what the window hands them.
 #include "catalogues/catalogue.h"
+#include "catalogues/collections.h"
 #include "catalogues/libros.h"
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
@@ -55,7 +56,7 @@ protected:
     BooksWindowTest()
     {
         registerDataLayer();
-        registerBooksEntries();
+        registerCollections();
         DB_SETUP();
         for (const QString& name : kCommands)
             defineEntry(name, [this, name](const QVariantList& args) {
@@ -113,7 +114,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    CatalogueWindow* window() const { return CatalogueWindow::open(u"LI"_s); }
+    CatalogueWindow* window() const { return CatalogueWindow::open(u"LIBROS"_s); }
     dbf::Table& books() const { return *data::workAreas().find("LI"); }
 
     void clickItem(const QString& caption)

@@ -1,0 +1,15 @@
+#include "catalogues/collections.h"
+
+#include "catalogues/libros.h"
+
+const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
+{
+    static const std::vector<const catalogue::Catalogue*> all = { &booksCatalogue() };
+    return all;
+}
+
+void registerCollections()
+{
+    for (const catalogue::Catalogue* desc : collectionCatalogues())
+        catalogue::registerCatalogue(*desc);
+}
