@@ -1,5 +1,6 @@
 // The structure rebuild: every table made with its structure, old records
-// carried over by field name (converted only without loss), deleted records
+// carried over by field name (converted only without loss, by the same rule
+// as the engine's append), deleted records
 // left behind, the exchange work table emptied, and nothing of an old table
 // lost when something goes wrong: a failing table keeps its files, a missing
 // memo file costs only the memos, and leftovers of an interrupted run are
@@ -146,11 +147,28 @@ TEST(Rebuild, FieldsWhoseTypeChangedAreConvertedOnlyWithoutLoss)
         std::vector<dbf::FieldSpec> specs = booksWithout({ c.field });
         specs.push_back(c.oldSpec);
         writeTable(dir / "libros.dbf", specs, { { { "LICODIGO", "1" }, { c.field, c.oldValue } } });
+        // The engine's append carries by the same rule as the rebuild.
+        testsupport::TempDir other;
+        fs::copy_file(dir / "libros.dbf", other / "viejo.dbf");
+        if (fs::exists(dir / "libros.fpt"))
+            fs::copy_file(dir / "libros.fpt", other / "viejo.fpt");
+        ASSERT_TRUE(dbf::createTable(other / "nuevo.dbf", data::fieldSpecs(*data::tableByName("libros"))).ok());
+        {
+            auto target = dbf::Table::open(other / "nuevo.dbf");
+            ASSERT_TRUE(target.ok()) << target.status().toString();
+            auto appended = dbf::appendFrom(**target, other / "viejo.dbf");
+            ASSERT_TRUE(appended.ok()) << appended.status().toString();
+            ASSERT_TRUE((*target)->commit().ok());
+            ASSERT_TRUE((*target)->close().ok());
+        }
         ASSERT_TRUE(rebuild(dir.path()).ok());
-        const std::vector<Row> rows = readTable(dir / "libros.dbf");
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].at("LICODIGO"), "1");
-        EXPECT_EQ(rows[0].at(c.field), c.expected);
+        for (const fs::path& carried : { dir / "libros.dbf", other / "nuevo.dbf" }) {
+            SCOPED_TRACE(carried.filename().string());
+            const std::vector<Row> rows = readTable(carried);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].at("LICODIGO"), "1");
+            EXPECT_EQ(rows[0].at(c.field), c.expected);
+        }
     }
 }
 
