@@ -171,7 +171,7 @@ std::vector<dbf::FieldSpec> fieldSpecs(const TableDef& table)
     std::vector<dbf::FieldSpec> specs;
     specs.reserve(table.fields.size());
     for (const FieldDef& f : table.fields)
-        specs.push_back(dbf::FieldSpec { std::string(f.name), static_cast<dbf::FieldType>(f.type), f.width,
+        specs.push_back(dbf::FieldSpec { std::string(f.name), f.type, f.width,
                                          f.decimals });
     return specs;
 }
