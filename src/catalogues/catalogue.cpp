@@ -12,6 +12,7 @@
 #include "platform/kit/xbrowse.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
+#include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
@@ -497,12 +498,12 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
         focusGrid(gridPtr);
         break;
     }
-    case Command::Excel:
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    case Command::Excel: {
+        const WaitCursor wait;
         if (gridPtr)
             gridPtr->ToExcel();
-        QApplication::restoreOverrideCursor();
         break;
+    }
     case Command::GridConfig:
         if (gridPtr)
             UT_BRWCOLCONFIG(gridPtr, desc.settingsPrefix + u"State"_s);

@@ -4,6 +4,7 @@
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/common.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
 
@@ -32,13 +33,6 @@ QString languageCode()
     const TApplication* app = OAPP();
     return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/kit/progress.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
+#include "shell/common.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
 
@@ -34,13 +35,6 @@ QString languageCode()
     const TApplication* app = OAPP();
     return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString latin(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 

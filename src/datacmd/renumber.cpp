@@ -11,6 +11,7 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/common.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
 
@@ -142,10 +143,9 @@ void UTREORDENARCODIGOS()
         opened = DB_OPENALL();
         if (!opened)
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const WaitCursor wait;
         done = renumberItemCodes(progress.meter(101), progress.control<QLabel>(100));
         DBCLOSEALL();
-        QApplication::restoreOverrideCursor();
     });
     if (!opened)
         return;
