@@ -4,6 +4,7 @@
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/reindex.h"
+#include "platform/dbf/codepage.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/bitmaps.h"
@@ -19,8 +20,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,28 +55,104 @@ std::string trimmed(std::string_view s)
     return std::string(s);
 }
 
-// Gives every visible record of the table a new code in record order; the
-// old codes are returned (first record of each old code -> its new code).
-bool renumber(dbf::Table& t, const char* field, std::map<std::string, std::string>* oldToNew)
+std::string tie(std::string_view s) { return dbf::upper(trimmed(s)); }
+
+// Gives every visible record of the table a new code in record order.
+bool renumber(dbf::Table& t, const char* field)
 {
     const int f = t.fieldIndex(field);
     if (f < 0 || !t.selectOrder(0).ok())
         return false;
     unsigned n = 0;
-    for (dbf::Status s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1)) {
-        const std::string fresh = code(++n);
-        if (oldToNew)
-            oldToNew->emplace(trimmed(t.text(f)), fresh);
-        if (!t.putText(f, fresh).ok())
+    for (dbf::Status s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
+        if (!t.putText(f, code(++n)).ok())
+            return false;
+    return t.commit().ok();
+}
+
+// A disc as its tracks name it: the disc's code, and copies of its title
+// and performer.
+struct Disc {
+    std::string oldCode;
+    std::string title;
+    std::string performer;
+    std::string newCode;
+};
+
+// Renumbers the discs as renumber() does and returns every disc, deleted
+// ones too (they keep their codes), with its old and new code.
+std::optional<std::vector<Disc>> renumberDiscs(dbf::Table& t)
+{
+    const int codeField = t.fieldIndex("MUCODIGO");
+    const int titleField = t.fieldIndex("MUTITULO");
+    const int performerField = t.fieldIndex("MUAUTOR");
+    if (codeField < 0 || titleField < 0 || performerField < 0 || !t.selectOrder(0).ok())
+        return std::nullopt;
+    std::vector<Disc> discs;
+    unsigned n = 0;
+    for (std::uint32_t r = 1; r <= t.lastRec(); ++r) {
+        if (!t.goTo(r).ok())
+            return std::nullopt;
+        Disc d { trimmed(t.text(codeField)), tie(t.text(titleField)), tie(t.text(performerField)), {} };
+        d.newCode = t.deleted() ? d.oldCode : code(++n);
+        if (!t.deleted() && !t.putText(codeField, d.newCode).ok())
+            return std::nullopt;
+        discs.push_back(std::move(d));
+    }
+    if (!t.commit().ok())
+        return std::nullopt;
+    return discs;
+}
+
+// Moves every track to its disc's new code. A track names its disc by the
+// disc's code; where several discs shared that code, the copies of the
+// disc's title and performer that the track carries tell them apart. A track
+// that still matches none of them (or several that differ) goes under no
+// disc (an empty code) rather than under another disc; `unassigned` counts
+// them. Discs that share code, title and performer cannot be told apart by
+// anything and take the tracks of the first of them.
+bool moveTracks(dbf::Table& tracks, const std::vector<Disc>& discs, int& unassigned)
+{
+    const int codeField = tracks.fieldIndex("CDMUCODIGO");
+    const int titleField = tracks.fieldIndex("CDMUTITULO");
+    const int performerField = tracks.fieldIndex("CDMUINTERP");
+    if (codeField < 0 || titleField < 0 || performerField < 0 || !tracks.selectOrder(0).ok())
+        return false;
+    std::multimap<std::string, const Disc*> byCode;
+    for (const Disc& d : discs)
+        byCode.emplace(d.oldCode, &d);
+    for (dbf::Status st = tracks.goTop(); st.ok() && !tracks.eof(); st = tracks.skip(1)) {
+        const auto [first, last] = byCode.equal_range(trimmed(tracks.text(codeField)));
+        if (first == last)
+            continue; // a track of no disc stays as it is
+        std::string newCode = first->second->newCode;
+        const bool shared = std::any_of(first, last, [&](const auto& e) { return e.second->newCode != newCode; });
+        if (shared) {
+            const std::string title = tie(tracks.text(titleField));
+            const std::string performer = tie(tracks.text(performerField));
+            const auto match = std::find_if(first, last, [&](const auto& e) {
+                return e.second->title == title && e.second->performer == performer;
+            });
+            if (match == last) {
+                ++unassigned;
+                newCode.clear();
+            } else {
+                newCode = match->second->newCode;
+            }
+        }
+        if (!tracks.putText(codeField, newCode).ok())
             return false;
     }
-    return t.commit().ok();
+    return tracks.commit().ok();
 }
 
 } // namespace
 
-bool renumberItemCodes(QProgressBar* meter, QLabel* text)
+bool renumberItemCodes(QProgressBar* meter, QLabel* text, int* unassignedTracks)
 {
+    int unassigned = 0;
+    if (unassignedTracks)
+        *unassignedTracks = 0;
     if (meter) {
         meter->setRange(0, 4);
         meter->setValue(0);
@@ -85,27 +165,23 @@ bool renumberItemCodes(QProgressBar* meter, QLabel* text)
         dbf::Table* t = data::workAreas().find(s.alias);
         if (!t)
             return false;
-        // A disc's tracks name it by its code: they follow it to its new code.
-        // Tracks of a code several discs shared stay with the first of them.
-        std::map<std::string, std::string> discCodes;
-        if (!renumber(*t, s.field, std::string_view(s.alias) == "MU" ? &discCodes : nullptr))
-            return false;
-        if (!discCodes.empty()) {
-            dbf::Table* tracks = data::workAreas().find("CD");
-            const int f = tracks ? tracks->fieldIndex("CDMUCODIGO") : -1;
-            if (f < 0 || !tracks->selectOrder(0).ok())
+        if (std::string_view(s.alias) != "MU") {
+            if (!renumber(*t, s.field))
                 return false;
-            for (dbf::Status st = tracks->goTop(); st.ok() && !tracks->eof(); st = tracks->skip(1)) {
-                const auto it = discCodes.find(trimmed(tracks->text(f)));
-                if (it != discCodes.end() && !tracks->putText(f, it->second).ok())
-                    return false;
-            }
-            if (!tracks->commit().ok())
+        } else {
+            // A disc's tracks name it by its code: they follow it to its new code.
+            dbf::Table* tracks = data::workAreas().find("CD");
+            if (!tracks)
+                return false;
+            const auto discs = renumberDiscs(*t);
+            if (!discs || !moveTracks(*tracks, *discs, unassigned))
                 return false;
         }
         if (meter)
             meter->setValue(++step);
     }
+    if (unassignedTracks)
+        *unassignedTracks = unassigned;
     return true;
 }
 
@@ -133,6 +209,7 @@ void UTREORDENARCODIGOS()
 
     bool opened = false;
     bool done = false;
+    int unassigned = 0;
     kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr,
                                  app->cAppName);
     if (auto* bmp = progress.control<QLabel>(111))
@@ -144,7 +221,7 @@ void UTREORDENARCODIGOS()
         if (!opened)
             return;
         const WaitCursor wait;
-        done = renumberItemCodes(progress.meter(101), progress.control<QLabel>(100));
+        done = renumberItemCodes(progress.meter(101), progress.control<QLabel>(100), &unassigned);
         DBCLOSEALL();
     });
     if (!opened)
@@ -154,6 +231,17 @@ void UTREORDENARCODIGOS()
         return;
     }
     MSGINFO(QStringLiteral("Códigos reordenados con éxito."));
+    if (unassigned > 0)
+        MSGALERT(unassignedTracksMessage(unassigned));
     if (UT_ACTUALIZAR())
         UT_INDEXAR(false);
+}
+
+QString unassignedTracksMessage(int count)
+{
+    return QStringLiteral("%1 canciones no se han podido asignar a su disco: varios discos compartían su código y "
+                          "ni el título ni el intérprete del disco que guarda la canción coinciden con los de "
+                          "ninguno de ellos.\r\nEstas canciones han quedado sin disco; puede añadirlas de nuevo "
+                          "desde la ficha del disco.")
+        .arg(count);
 }

@@ -44,6 +44,56 @@ TEST_F(Renumber, CodesFollowRecordOrderAndTracksFollowTheirDisc)
     EXPECT_EQ(tracks[2].at("CDMUCODIGO"), "0000000002");
 }
 
+// Discs that shared a code (empty, as is usual before the renumbering): each
+// track follows the disc whose title and performer it carries, never another.
+TEST_F(Renumber, TracksOfDiscsThatSharedACodeFollowTheirOwnDisc)
+{
+    write("musica", { { { "MUCODIGO", "" }, { "MUTITULO", "Abbey Road" }, { "MUAUTOR", "The Beatles" } },
+                      { { "MUCODIGO", "" }, { "MUTITULO", "Kind of Blue" }, { "MUAUTOR", "Miles Davis" } },
+                      { { "MUCODIGO", "" }, { "MUTITULO", "Abbey Road" }, { "MUAUTOR", "Otra Banda" } },
+                      { { "MUCODIGO", "Z1" }, { "MUTITULO", "Solo" }, { "MUAUTOR", "Uno" } },
+                      { { "MUCODIGO", "" }, { "MUTITULO", "Borrado" }, { "MUAUTOR", "X" } } },
+          { 4 });
+    struct Track {
+        const char* code;
+        const char* title;
+        const char* performer;
+        const char* expected; // the disc code the track ends with
+    };
+    const Track tracks[] = {
+        { "", "Abbey Road", "The Beatles", "0000000001" },
+        { "", "Kind of Blue", "Miles Davis", "0000000002" },
+        { "", "ABBEY ROAD  ", "the beatles", "0000000001" }, // case and blanks do not matter
+        { "", "Abbey Road", "Otra Banda", "0000000003" },    // same title, other performer
+        { "Z1", "Otro título", "", "0000000004" },           // the only disc of its code
+        { "", "Desconocido", "Nadie", "" },                  // none of the discs: under no disc
+        { "", "Borrado", "X", "" },                          // the deleted disc keeps its code
+        { "Q7", "Suelta", "", "Q7" },                        // a track of no disc stays as it is
+    };
+    std::vector<Record> records;
+    for (const Track& t : tracks)
+        records.push_back({ { "CDMUCODIGO", t.code }, { "CDMUTITULO", ansi(t.title) },
+                            { "CDMUINTERP", ansi(t.performer) }, { "CDORDEN", "01" } });
+    write("candisc", records);
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    ASSERT_TRUE(DB_OPENALL());
+    int unassigned = -1;
+    ASSERT_TRUE(renumberItemCodes(nullptr, nullptr, &unassigned));
+    DBCLOSEALL();
+    EXPECT_EQ(unassigned, 1);
+
+    const auto discs = readTable(dir / "musica.dbf", true);
+    ASSERT_EQ(discs.size(), 5u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(discs[i].at("MUCODIGO"), "000000000" + std::to_string(i + 1));
+    EXPECT_EQ(discs[4].at("MUCODIGO"), "");
+
+    const auto carried = readTable(dir / "candisc.dbf");
+    ASSERT_EQ(carried.size(), std::size(tracks));
+    for (size_t i = 0; i < std::size(tracks); ++i)
+        EXPECT_EQ(carried[i].at("CDMUCODIGO"), tracks[i].expected) << "track " << i + 1 << ": " << tracks[i].title;
+}
+
 TEST_F(Renumber, MissingTableStopsBeforeAnyChange)
 {
     EXPECT_FALSE(renumberItemCodes(nullptr, nullptr));  // nothing is open
