@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     const data::RebuildOutcome rebuilt = data::rebuildAll(work, areas);
     const double bareRebuild = seconds(t);
     if (!rebuilt.ok())
-        return fail("rebuild", rebuilt.error.toString()), 1;
+        return fail("rebuild", rebuilt.failures.front().error.toString()), 1;
     t.restart();
     if (const dbf::Status s = data::indexFolder(work); !s.ok())
         return fail("re-index", s.toString()), 1;

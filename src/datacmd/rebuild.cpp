@@ -1,6 +1,7 @@
 #include "datacmd/rebuild.h"
 
 #include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
@@ -14,10 +15,10 @@
 
 namespace {
 
-bool& rebuildFailed()
+std::vector<const data::TableDef*>& failedTables()
 {
-    static bool failed = false;
-    return failed;
+    static std::vector<const data::TableDef*> tables;
+    return tables;
 }
 
 QString tableName(const data::TableDef& table)
@@ -38,9 +39,11 @@ QString languageCode()
 
 QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error)
 {
-    return QStringLiteral("No se ha podido actualizar el fichero ") + tableName(table)
-           + QStringLiteral(".\r\nSus datos se conservan tal como estaban y no se regenerarán los índices.")
-           + QStringLiteral("\r\n\r\nDetalle: ") + QString::fromStdString(error.toString());
+    return QStringLiteral("No se ha podido actualizar el fichero ") + tableName(table) + QStringLiteral(": ")
+           + failureCause(error)
+           + QStringLiteral(".\r\nSus datos se conservan tal como estaban y sus índices no se regenerarán; los "
+                            "demás ficheros se han actualizado.\r\n\r\n")
+           + failureRemedy(error);
 }
 
 QString lostMemosMessage(const std::vector<const data::TableDef*>& tables)
@@ -68,7 +71,11 @@ data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& fol
     });
 }
 
-bool lastRebuildFailed() { return rebuildFailed(); }
+bool lastRebuildFailed() { return !failedTables().empty(); }
+
+const std::vector<const data::TableDef*>& lastRebuildFailures() { return failedTables(); }
+
+void forgetRebuildFailures() { failedTables().clear(); }
 
 bool UT_ACTUALIZAR()
 {
@@ -86,10 +93,12 @@ bool UT_ACTUALIZAR()
     data::RebuildOutcome outcome;
     dialog.run([&] { outcome = UT_CREARDBF(&dialog, folder, dialog.control<QLabel>(10), dialog.meter(101)); });
 
-    rebuildFailed() = !outcome.ok();
+    failedTables().clear();
+    for (const data::TableFailure& failure : outcome.failures)
+        failedTables().push_back(failure.table);
     if (!outcome.lostMemos.empty())
         MSGALERT(lostMemosMessage(outcome.lostMemos));
-    if (!outcome.ok())
-        MSGSTOP(rebuildFailureMessage(*outcome.failed, outcome.error));
+    for (const data::TableFailure& failure : outcome.failures)
+        MSGSTOP(rebuildFailureMessage(*failure.table, failure.error));
     return outcome.ok();
 }

@@ -146,7 +146,7 @@ inline void makeDataFolder(const fs::path& folder)
 {
     dbf::WorkAreas areas;
     const data::RebuildOutcome outcome = data::rebuildAll(folder, areas);
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
+    ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
     const dbf::Status indexed = data::indexFolder(folder);
     ASSERT_TRUE(indexed.ok()) << indexed.toString();
 }

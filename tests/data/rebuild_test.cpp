@@ -42,7 +42,7 @@ TEST(Rebuild, NewFolderGetsEveryTableWithItsStructureAndNoIndex)
 {
     testsupport::TempDir dir;
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
+    ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
     EXPECT_TRUE(outcome.lostMemos.empty());
 
     std::set<std::string> expected;
@@ -89,7 +89,7 @@ TEST(Rebuild, OldBooksTableLackingTwoFieldsKeepsEveryOtherValue)
     writeTable(dir / "libros.dbf", booksWithout({ "LIIMAGEN", "LICOLECC" }), { first, deleted, last }, { 1 });
 
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
+    ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
 
     const std::vector<Row> rows = readTable(dir / "libros.dbf", true);
     ASSERT_EQ(rows.size(), 2u); // the deleted record is gone for good
@@ -239,7 +239,7 @@ TEST(Rebuild, MissingMemoFileCostsOnlyTheMemos)
     fs::remove(dir / "videos.fpt");
 
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
+    ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
     ASSERT_EQ(outcome.lostMemos.size(), 1u);
     EXPECT_EQ(outcome.lostMemos[0]->file, "libros");
 
@@ -252,7 +252,7 @@ TEST(Rebuild, MissingMemoFileCostsOnlyTheMemos)
     EXPECT_EQ(readTable(dir / "videos.dbf").at(0).at("VITITULO"), "Vídeo");
 }
 
-TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndStopsTheRun)
+TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndTheOthersAreStillRebuilt)
 {
     testsupport::TempDir dir;
     writeTable(dir / "libros.dbf", booksWithout({}),
@@ -269,19 +269,24 @@ TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndStopsTheRun)
     }
     // A table of an old structure that comes after the books in the run.
     writeTable(dir / "materias.dbf", { field("MAMATERIA", 'C', 20) }, { { { "MAMATERIA", "Historia" } } });
+    std::ofstream(dir / "libros.cdx") << "its index";
     const std::string booksBefore = fileBytes(dir / "libros.dbf");
     const std::string memoBefore = fileBytes(dir / "libros.fpt");
     const std::string subjectsBefore = fileBytes(dir / "materias.dbf");
 
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_FALSE(outcome.ok());
-    ASSERT_NE(outcome.failed, nullptr);
-    EXPECT_EQ(outcome.failed->file, "libros");
-    EXPECT_EQ(outcome.error.code(), dbf::Status::Code::corruption);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].table->file, "libros");
+    EXPECT_TRUE(outcome.failed(*outcome.failures[0].table));
+    EXPECT_EQ(outcome.failures[0].error.code(), dbf::Status::Code::corruption);
     EXPECT_EQ(fileBytes(dir / "libros.dbf"), booksBefore);
     EXPECT_EQ(fileBytes(dir / "libros.fpt"), memoBefore);
-    EXPECT_EQ(fileBytes(dir / "materias.dbf"), subjectsBefore); // the run stopped
-    EXPECT_TRUE(fs::exists(dir / "internet.dbf"));                // tables before it were rebuilt
+    EXPECT_EQ(fileBytes(dir / "libros.cdx"), "its index");
+    EXPECT_TRUE(fs::exists(dir / "internet.dbf")); // tables before it were rebuilt
+    // ... and so were the tables after it: the run went on.
+    EXPECT_NE(fileBytes(dir / "materias.dbf"), subjectsBefore);
+    ASSERT_EQ(readTable(dir / "materias.dbf").size(), 1u);
+    EXPECT_EQ(readTable(dir / "materias.dbf")[0].at("MAMATERIA"), "Historia");
     for (const char* leftover : { "na.dbf", "na.fpt", "na.swap" })
         EXPECT_FALSE(fs::exists(dir / leftover)) << leftover;
 }
@@ -296,9 +301,9 @@ TEST(Rebuild, ATableHeldByAnotherOpenKeepsItsFiles)
     ASSERT_TRUE(holder.ok());
 
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.failed->file, "autores");
-    EXPECT_EQ(outcome.error.code(), dbf::Status::Code::locked);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].table->file, "autores");
+    EXPECT_EQ(outcome.failures[0].error.code(), dbf::Status::Code::locked);
     (void)(*holder)->close();
     EXPECT_EQ(fileBytes(dir / "autores.dbf"), before);
     EXPECT_EQ(readTable(dir / "autores.dbf").at(0).at("AUNOMBRE"), "Cervantes");

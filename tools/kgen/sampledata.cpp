@@ -865,7 +865,7 @@ dbf::Result<SampleSize> Generator::run()
             fs::remove(folder_ / name, ec);
     dbf::WorkAreas areas;
     if (const RebuildOutcome made = rebuildAll(folder_, areas); !made.ok())
-        return made.error;
+        return made.failures.front().error;
 
     makeLists();
     for (Status (Generator::*write)() : { &Generator::writeBooks, &Generator::writeDiscsAndTracks,
