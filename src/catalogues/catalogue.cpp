@@ -8,6 +8,7 @@
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/draw.h"
+#include "platform/kit/errorlog.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/xbrowse.h"
 #include "shell/app.h"
@@ -90,6 +91,16 @@ void focusGrid(const QPointer<kit::TXBrowse>& grid)
 }
 
 dbf::Table* tableOf(const Catalogue& desc) { return data::workAreas().find(desc.alias.toStdString()); }
+
+// An engine error on the window's table (a damaged index, a failed read)
+// reaches the kit's error path, as the data layer's do; the window goes on.
+bool check(const char* where, const dbf::Status& status)
+{
+    if (status.ok())
+        return true;
+    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    return false;
+}
 
 } // namespace
 
@@ -349,7 +360,7 @@ void CatalogueWindow::selectInitialOrder(int tab)
     if (tab < 1 || tab > static_cast<int>(desc_.tabs.size()))
         tab = 1;
     if (dbf::Table* t = table(); t && !desc_.tabs.empty())
-        (void)t->selectOrder(desc_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
+        check("selectOrder", t->selectOrder(desc_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()));
 }
 
 void CatalogueWindow::placeOnStoredRecord(qint64 recno)
@@ -360,13 +371,13 @@ void CatalogueWindow::placeOnStoredRecord(qint64 recno)
     // The stored record is used only when it names a visible record of the
     // selected order; a deleted record, one outside a conditional order or a
     // number past the end starts the window on the first item instead.
-    if (recno >= 1 && recno <= static_cast<qint64>(t->lastRec()) && t->goTo(static_cast<std::uint32_t>(recno)).ok()
-        && !t->eof() && t->visible()) {
+    if (recno >= 1 && recno <= static_cast<qint64>(t->lastRec())
+        && check("goTo", t->goTo(static_cast<std::uint32_t>(recno))) && !t->eof() && t->visible()) {
         auto position = t->keyPosition();
-        if (position.ok() && *position > 0)
+        if (check("keyPosition", position.status()) && *position > 0)
             return;
     }
-    (void)t->goTop();
+    check("goTop", t->goTop());
 }
 
 void CatalogueWindow::firstShown()
@@ -415,13 +426,13 @@ bool CatalogueWindow::closing()
 void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* menu)
 {
     dbf::Table* t = tableOf(desc);
-    if (t && tab >= 1 && tab <= static_cast<int>(desc.tabs.size())) {
-        (void)t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
+    if (t && tab >= 1 && tab <= static_cast<int>(desc.tabs.size())
+        && check("selectOrder", t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()))) {
         // A record outside the new order (a conditional tag) would leave the
         // grid on no row: the first item of the order is shown instead.
         auto position = t->keyPosition();
-        if (!t->eof() && (!position.ok() || *position == 0))
-            (void)t->goTop();
+        if (!t->eof() && (!check("keyPosition", position.status()) || *position == 0))
+            check("goTop", t->goTop());
     }
     if (grid)
         grid->refresh();
@@ -528,7 +539,7 @@ bool emptyGuard(const Catalogue& desc)
     bool empty = !t || t->eof();
     if (!empty) {
         auto position = t->keyPosition();
-        empty = !position.ok() || *position == 0;
+        empty = !check("keyPosition", position.status()) || *position == 0;
     }
     if (empty)
         MSGSTOP(desc.emptyMessage);

@@ -4,8 +4,12 @@
 // lists that share a table are told apart by their kind.
 #include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
+#include "data/structure.h"
+#include "data/tags.h"
+#include "datacmd/areas.h"
 #include "platform/kit/responder.h"
 #include "shell/entrypoints.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,35 @@ TEST(CatalogueRegistration, ListsSharingATableAreFoundByNameAndKind)
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(boxes.texts()[0], u"Lista M vacía."_s);
     EXPECT_FALSE(catalogue::CatalogueWindow::open(u"PRUEBAS"_s, u"E"_s));
+}
+
+// An engine error met by the window's steps reaches the kit's error path
+// instead of being thrown away; the step goes on with what it has.
+TEST(CatalogueErrors, ATabWhoseTagTheIndexLacksIsReported)
+{
+    testsupport::TempDir dir;
+    dbf::WorkAreas made;
+    ASSERT_TRUE(data::rebuildAll(dir.path(), made).ok());
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    ASSERT_TRUE(data::workAreas().open(dir.path(), "libros", "LI").ok());
+
+    const Catalogue* books = catalogue::findCatalogue(u"LIBROS"_s);
+    if (!books) {
+        registerCollections();
+        books = catalogue::findCatalogue(u"LIBROS"_s);
+    }
+    ASSERT_NE(books, nullptr);
+    Catalogue damaged = *books;
+    damaged.tabs[0].tag = u"NOEXISTE"_s;
+    kit::ScriptedResponder boxes;
+    catalogue::selectTab(damaged, nullptr, 1, nullptr);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(u"selectOrder"_s)) << boxes.requests()[0].text.toStdString();
+    boxes.clear();
+    catalogue::selectTab(*books, nullptr, 1, nullptr); // a sound tab says nothing
+    EXPECT_TRUE(boxes.requests().empty());
+    (void)data::workAreas().closeAll();
 }
 
 } // namespace
