@@ -3,7 +3,7 @@
 // under their aliases (`DB_OPENALL`), and removing the deleted records of the
 // current table for good (`DB_PACK`).
 //
-// Tables are found in the data folder (data/areas.h) by name in any case and
+// Tables are found in the data folder (datacmd/areas.h) by name in any case and
 // opened for exclusive use, each in a new work area that is selected after
 // the open. Failures the user can act on are said in an error box and the
 // result is false.

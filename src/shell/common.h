@@ -7,7 +7,7 @@
 // wait cursor.
 //
 // The routines that read the tables (next item code, loan test, counter,
-// record look-ups) live with the data layer (data/records.h).
+// record look-ups) live with the data commands (datacmd/records.h).
 //
 // Thread-safety: GUI thread only.
 #pragma once

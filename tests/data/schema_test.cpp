@@ -1,5 +1,5 @@
-// The table declarations against the catalogue of tables and tags the
-// program has always had: every field with its type, width and decimals,
+// The table declarations against the files other xBase tools must keep
+// reading: every field with its type, width and decimals,
 // every tag with its key, condition and direction in creation order, and the
 // rules that tie them together (keys name only fields of their own table,
 // stored tag names stay distinct, the lookups the windows rely on).
