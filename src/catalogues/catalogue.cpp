@@ -616,9 +616,14 @@ QString textArg(const QVariantList& args, int i) { return i < args.size() ? args
 
 // The description the handlers of list `name` act for: the kind whose window
 // is open, else the first kind registered.
+bool showsList(const CatalogueWindow* window, const QString& name)
+{
+    return window && window->description().name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
 const Catalogue* actingCatalogue(const QString& name)
 {
-    if (CatalogueWindow* window = CatalogueWindow::open(); window && window->description().name.compare(name, Qt::CaseInsensitive) == 0)
+    if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name))
         return findCatalogue(name, window->description().kind);
     for (const Catalogue* d : registry())
         if (d->name.compare(name, Qt::CaseInsensitive) == 0)
@@ -669,14 +674,13 @@ void registerCatalogue(const Catalogue& desc)
         return;
     defineEntry(prefix + u"BARIMAGE"_s, [name](const QVariantList& args) {
         ui::TVMenu* pane = objectArg<ui::TVMenu>(args, 0);
-        if (CatalogueWindow* window = CatalogueWindow::open(); window && pane && window->secondPane() == pane
-            && window->description().name.compare(name, Qt::CaseInsensitive) == 0)
+        if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name) && pane
+                                                               && window->secondPane() == pane)
             window->makePictureBox(args.value(1).toDouble());
         return QVariant();
     });
     defineEntry(u"REFRESH"_s + prefix + u"IMAGE"_s, [name](const QVariantList&) {
-        if (CatalogueWindow* window = CatalogueWindow::open();
-            window && window->description().name.compare(name, Qt::CaseInsensitive) == 0)
+        if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name))
             window->refreshPicture();
         return QVariant();
     });
