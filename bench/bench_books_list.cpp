@@ -24,9 +24,9 @@
 // To compare builds, run both binaries on the same --data folder and compare
 // the "list" and "peak RSS" lines.
 #include "catalogues/libros_print.h"
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/sampledata.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
+#include "kgen/sampledata.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/printer.h"
 #include "platform/kit/responder.h"
@@ -65,7 +65,7 @@ bool generate(const QString& folder, std::uint32_t books)
     if (child < 0)
         return false;
     if (child == 0) {
-        auto made = data::writeSampleFolder(folder.toStdString(), books);
+        auto made = kgen::writeSampleFolder(folder.toStdString(), books);
         _exit(made.ok() ? 0 : 1);
     }
     int status = 0;

@@ -19,8 +19,8 @@
 // a book whose cover is set to a picture drawn for the purpose.
 #include "app/modules.h"
 #include "catalogues/catalogue.h"
-#include "data/areas.h"
-#include "data/open.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/ini.h"
@@ -81,7 +81,7 @@ kit::TRibbonButton* booksButton(TApplication& app)
     return nullptr;
 }
 
-catalogue::CatalogueWindow* window() { return catalogue::CatalogueWindow::open(u"LI"_s); }
+catalogue::CatalogueWindow* window() { return catalogue::CatalogueWindow::open(u"LIBROS"_s); }
 
 // A made-up cover: a cloth binding with a title panel.
 QImage drawCover(const QString& title)

@@ -10,10 +10,10 @@
 //                        no progress action, over tables already packed
 //   without the dialog   the rebuild and the re-index workers' own steps
 //   with the dialog      UT_ACTUALIZAR and UT_INDEXAR as the ribbon runs them
-#include "data/areas.h"
-#include "data/rebuild.h"
-#include "data/reindex.h"
-#include "data/sampledata.h"
+#include "datacmd/areas.h"
+#include "datacmd/rebuild.h"
+#include "datacmd/reindex.h"
+#include "kgen/sampledata.h"
 #include "data/structure.h"
 #include "data/tags.h"
 #include "platform/kit/responder.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    auto made = data::writeSampleFolder(source, books);
+    auto made = kgen::writeSampleFolder(source, books);
     if (!made.ok())
         return fail("kgen", made.status().toString()), 1;
     std::printf("kgen %u books (%u discs, %u tracks, %u videos, %u software, %u internet): %.2f s\n", made->books,
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     const data::RebuildOutcome rebuilt = data::rebuildAll(work, areas);
     const double bareRebuild = seconds(t);
     if (!rebuilt.ok())
-        return fail("rebuild", rebuilt.error.toString()), 1;
+        return fail("rebuild", rebuilt.failures.front().error.toString()), 1;
     t.restart();
     if (const dbf::Status s = data::indexFolder(work); !s.ok())
         return fail("re-index", s.toString()), 1;

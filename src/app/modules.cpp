@@ -1,8 +1,8 @@
 #include "app/modules.h"
 
 #include "backup/zipbackup.h"
-#include "catalogues/libros.h"
-#include "data/entries.h"
+#include "catalogues/collections.h"
+#include "datacmd/entries.h"
 #include "reports/xmlexport.h"
 #include "shell/configapp.h"
 #include "shell/help.h"
@@ -18,5 +18,5 @@ void registerModules()
     registerDataLayer();
     registerBackupEntries();
     registerXmlEntries();
-    registerBooksEntries();
+    registerCollections();
 }

@@ -1,16 +1,19 @@
 #include "catalogues/catalogue.h"
 
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/records.h"
+#include "data/schema.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
+#include "datacmd/records.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/draw.h"
+#include "platform/kit/errorlog.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/xbrowse.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
+#include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
@@ -89,6 +92,16 @@ void focusGrid(const QPointer<kit::TXBrowse>& grid)
 
 dbf::Table* tableOf(const Catalogue& desc) { return data::workAreas().find(desc.alias.toStdString()); }
 
+// An engine error on the window's table (a damaged index, a failed read)
+// reaches the kit's error path, as the data layer's do; the window goes on.
+bool check(const char* where, const dbf::Status& status)
+{
+    if (status.ok())
+        return true;
+    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    return false;
+}
+
 } // namespace
 
 double clampSplit(double split, int clientWidth)
@@ -102,8 +115,9 @@ double clampSplit(double split, int clientWidth)
     return std::min(split, highest);
 }
 
-WindowState readWindowState(const QString& settingsPrefix)
+WindowState readWindowState(const Catalogue& desc)
 {
+    const QString& settingsPrefix = desc.settingsPrefix;
     WindowState state;
     state.gridState = GETINI(QString(), kBrowse, settingsPrefix + u"State"_s, QString());
     state.split = GETINI(QString(), kBrowse, settingsPrefix + u"Split"_s, u"102").trimmed().toDouble();
@@ -121,12 +135,12 @@ CatalogueWindow::CatalogueWindow(const Catalogue& desc, ui::TFsdi* fsdi)
 {
 }
 
-CatalogueWindow* CatalogueWindow::open(const QString& alias)
+CatalogueWindow* CatalogueWindow::open(const QString& name, const QString& kind)
 {
     CatalogueWindow* window = openWindowSlot();
     if (!window || !window->fsdi_ || window->fsdi_->isClosing())
         return nullptr;
-    if (!alias.isEmpty() && window->desc_.alias.compare(alias, Qt::CaseInsensitive) != 0)
+    if (!name.isEmpty() && !window->desc_.is(name, kind))
         return nullptr;
     return window;
 }
@@ -135,7 +149,7 @@ void CatalogueWindow::openWindow(const Catalogue& desc)
 {
     // The settings come first: reopening the window while it is open starts
     // from the state its previous closing stored, not from the one closing now.
-    WindowState state = readWindowState(desc.settingsPrefix);
+    WindowState state = readWindowState(desc);
     if (MODALSOBREFSDI())
         return;
     if (!DB_OPENALL())
@@ -346,7 +360,7 @@ void CatalogueWindow::selectInitialOrder(int tab)
     if (tab < 1 || tab > static_cast<int>(desc_.tabs.size()))
         tab = 1;
     if (dbf::Table* t = table(); t && !desc_.tabs.empty())
-        (void)t->selectOrder(desc_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
+        check("selectOrder", t->selectOrder(desc_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()));
 }
 
 void CatalogueWindow::placeOnStoredRecord(qint64 recno)
@@ -357,13 +371,13 @@ void CatalogueWindow::placeOnStoredRecord(qint64 recno)
     // The stored record is used only when it names a visible record of the
     // selected order; a deleted record, one outside a conditional order or a
     // number past the end starts the window on the first item instead.
-    if (recno >= 1 && recno <= static_cast<qint64>(t->lastRec()) && t->goTo(static_cast<std::uint32_t>(recno)).ok()
-        && !t->eof() && t->visible()) {
+    if (recno >= 1 && recno <= static_cast<qint64>(t->lastRec())
+        && check("goTo", t->goTo(static_cast<std::uint32_t>(recno))) && !t->eof() && t->visible()) {
         auto position = t->keyPosition();
-        if (position.ok() && *position > 0)
+        if (check("keyPosition", position.status()) && *position > 0)
             return;
     }
-    (void)t->goTop();
+    check("goTop", t->goTop());
 }
 
 void CatalogueWindow::firstShown()
@@ -412,13 +426,13 @@ bool CatalogueWindow::closing()
 void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* menu)
 {
     dbf::Table* t = tableOf(desc);
-    if (t && tab >= 1 && tab <= static_cast<int>(desc.tabs.size())) {
-        (void)t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString());
+    if (t && tab >= 1 && tab <= static_cast<int>(desc.tabs.size())
+        && check("selectOrder", t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()))) {
         // A record outside the new order (a conditional tag) would leave the
         // grid on no row: the first item of the order is shown instead.
         auto position = t->keyPosition();
-        if (!t->eof() && (!position.ok() || *position == 0))
-            (void)t->goTop();
+        if (!t->eof() && (!check("keyPosition", position.status()) || *position == 0))
+            check("goTop", t->goTop());
     }
     if (grid)
         grid->refresh();
@@ -495,12 +509,12 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
         focusGrid(gridPtr);
         break;
     }
-    case Command::Excel:
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    case Command::Excel: {
+        const WaitCursor wait;
         if (gridPtr)
             gridPtr->ToExcel();
-        QApplication::restoreOverrideCursor();
         break;
+    }
     case Command::GridConfig:
         if (gridPtr)
             UT_BRWCOLCONFIG(gridPtr, desc.settingsPrefix + u"State"_s);
@@ -525,7 +539,7 @@ bool emptyGuard(const Catalogue& desc)
     bool empty = !t || t->eof();
     if (!empty) {
         auto position = t->keyPosition();
-        empty = !position.ok() || *position == 0;
+        empty = !check("keyPosition", position.status()) || *position == 0;
     }
     if (empty)
         MSGSTOP(desc.emptyMessage);
@@ -576,5 +590,132 @@ void CatalogueWindow::refreshPicture()
     picture_->update();
 }
 
+
+// ---------------------------------------------------------------------------
+// Descriptions and their entry points.
+
+bool Catalogue::is(const QString& list, const QString& kindLetter) const
+{
+    return name.compare(list, Qt::CaseInsensitive) == 0 && kind.compare(kindLetter, Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+std::vector<const Catalogue*>& registry()
+{
+    static std::vector<const Catalogue*> descriptions;
+    return descriptions;
+}
+
+template <class T> T* objectArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+QString textArg(const QVariantList& args, int i) { return i < args.size() ? args[i].toString() : QString(); }
+
+// The description the handlers of list `name` act for: the kind whose window
+// is open, else the first kind registered.
+bool showsList(const CatalogueWindow* window, const QString& name)
+{
+    return window && window->description().name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+const Catalogue* actingCatalogue(const QString& name)
+{
+    if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name))
+        return findCatalogue(name, window->description().kind);
+    for (const Catalogue* d : registry())
+        if (d->name.compare(name, Qt::CaseInsensitive) == 0)
+            return d;
+    return nullptr;
+}
+
+} // namespace
+
+const Catalogue* findCatalogue(const QString& name, const QString& kind)
+{
+    for (const Catalogue* d : registry())
+        if (d->is(name, kind))
+            return d;
+    return nullptr;
+}
+
+void registerCatalogue(const Catalogue& desc)
+{
+    auto& all = registry();
+    std::erase_if(all, [&](const Catalogue* d) { return d->is(desc.name, desc.kind); });
+    all.push_back(&desc);
+
+    const QString name = desc.name;
+    const QString& prefix = desc.prefix;
+    defineEntry(name, [name](const QVariantList& args) {
+        if (const Catalogue* d = findCatalogue(name, textArg(args, 0)))
+            CatalogueWindow::openWindow(*d);
+        return QVariant();
+    });
+    defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
+        if (const Catalogue* d = actingCatalogue(name))
+            selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
+        return QVariant();
+    });
+    defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
+        if (const Catalogue* d = actingCatalogue(name))
+            handleKey(*d, args.value(0).toInt(),
+                      { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), args.value(3).toInt(),
+                        objectArg<QWidget>(args, 4) });
+        return QVariant();
+    });
+    defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
+        const Catalogue* d = actingCatalogue(name);
+        return QVariant(d ? emptyGuard(*d) : true);
+    });
+    if (!desc.picturePane)
+        return;
+    defineEntry(prefix + u"BARIMAGE"_s, [name](const QVariantList& args) {
+        ui::TVMenu* pane = objectArg<ui::TVMenu>(args, 0);
+        if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name) && pane
+                                                               && window->secondPane() == pane)
+            window->makePictureBox(args.value(1).toDouble());
+        return QVariant();
+    });
+    defineEntry(u"REFRESH"_s + prefix + u"IMAGE"_s, [name](const QVariantList&) {
+        if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name))
+            window->refreshPicture();
+        return QVariant();
+    });
+}
+
+QStringList descriptionProblems(const Catalogue& desc)
+{
+    QStringList problems;
+    const QString who = desc.kind.isEmpty() ? desc.name : desc.name + u'(' + desc.kind + u')';
+    const data::TableDef* table = data::tableByAlias(desc.alias.toStdString());
+    if (!table) {
+        problems << who + u": no table has the alias "_s + desc.alias;
+        return problems;
+    }
+    auto checkField = [&](const QString& field, const QString& what) {
+        if (!field.isEmpty() && !table->field(field.toStdString()))
+            problems << who + u": "_s + what + u" names "_s + field + u", which is not a field of "_s
+                    + QString::fromStdString(table->dbfName());
+    };
+    for (const Column& c : desc.columns) {
+        if (c.field.isEmpty() && c.kind != ColumnKind::Lent && c.kind != ColumnKind::Computed)
+            problems << who + u": the column \""_s + c.header + u"\" names no field"_s;
+        checkField(c.field, u"the column \""_s + c.header + u'"');
+    }
+    checkField(desc.titleField, u"the title field"_s);
+    if (desc.picturePane) {
+        if (desc.picturePane->pictureField.isEmpty())
+            problems << who + u": the picture pane names no field"_s;
+        checkField(desc.picturePane->pictureField, u"the picture pane"_s);
+    }
+    for (const Tab& tab : desc.tabs)
+        if (!data::findTag(*table, tab.tag.toStdString()))
+            problems << who + u": the tab \""_s + tab.prompt.trimmed() + u"\" names the tag "_s + tab.tag
+                    + u", which "_s + QString::fromStdString(table->cdxName()) + u" has not"_s;
+    return problems;
+}
 
 } // namespace catalogue

@@ -12,6 +12,12 @@
 // picture view) are reached by name with the item prefix ("LIFORM",
 // "LIBORRAR" ...) so each lives with its own module.
 //
+// A catalogue's entry points (`LIBROS`, `LIDBFVACIA`, `REFRESHLIIMAGE` ...)
+// are all defined from its description by one call, `registerCatalogue`.
+// Several reference lists may share one table, one list per kind letter: a
+// description is therefore found by its list's name and its kind, never by
+// its alias alone, and so are the open window and its settings.
+//
 // At most one collection window is open; `CatalogueWindow::open()` finds it.
 // GUI thread only.
 #pragma once
@@ -147,6 +153,8 @@ struct SecondMenu {
 };
 
 struct Catalogue {
+    QString name;           // "LIBROS": the list, and the entry function that opens its window
+    QString kind;           // the kind letter of a list that shares its table; empty for a collection
     QString alias;          // "LI": the work area, and the report key
     QString prefix;         // "LI": the commands' names begin with it
     QString label;          // "Libros: " — the window counter's label
@@ -165,7 +173,32 @@ struct Catalogue {
     std::optional<SecondMenu> secondMenu;
 
     QString commandName(const QString& suffix) const { return prefix + suffix; }
+    // True when this describes the list `name` (any case) of kind `kind`.
+    bool is(const QString& list, const QString& kindLetter) const;
 };
+
+// Defines the entry points of the catalogue `desc` by name; `desc` must live
+// for the whole program (the descriptions are static). Defined:
+//   <name>(kind)                   opens the window of the given kind (none
+//                                  for a collection);
+//   <prefix>TABS(grid, tab, menu)  the tab handler;
+//   <prefix>TECLAS(key, grid, menu, tab, window)  the grid's key handler;
+//   <prefix>DBFVACIA()             the empty-table guard;
+//   and, with a picture pane, <prefix>BARIMAGE(pane, split) and
+//   REFRESH<prefix>IMAGE().
+// The handlers act for the kind whose window is open (the first registered
+// kind of the list when none is). Registering a description again replaces
+// the earlier one of the same list and kind.
+void registerCatalogue(const Catalogue& desc);
+// The registered description of list `name` (any case) and `kind`; nullptr
+// when none is registered.
+const Catalogue* findCatalogue(const QString& name, const QString& kind = {});
+
+// What in `desc` does not match its table's declaration: a column, the
+// picture or the title field that the table lacks, a tab whose tag the table
+// has not, an alias of no table. Empty when all is well; each text names
+// the description and the faulty name.
+QStringList descriptionProblems(const Catalogue& desc);
 
 // The settings the window keeps in section `Browse`.
 struct WindowState {
@@ -211,9 +244,9 @@ public:
     // Opens the window of `desc` (the catalogue's entry function). Nothing
     // opens when the window guard refuses or the tables cannot be opened.
     static void openWindow(const Catalogue& desc);
-    // The open collection window, when it is this catalogue's (any when
-    // `alias` is empty); nullptr otherwise.
-    static CatalogueWindow* open(const QString& alias = {});
+    // The open collection window, when it shows the list `name` (any case)
+    // of kind `kind` (any open window when `name` is empty); nullptr otherwise.
+    static CatalogueWindow* open(const QString& name = {}, const QString& kind = {});
 
     const Catalogue& description() const { return desc_; }
     ui::TFsdi* container() const { return fsdi_; }
@@ -262,7 +295,8 @@ private:
     double split_ = 102;
 };
 
-// The settings as the window reads them on opening.
-WindowState readWindowState(const QString& settingsPrefix);
+// The settings of `desc`'s window (its own prefix: one per list and kind) as
+// the window reads them on opening.
+WindowState readWindowState(const Catalogue& desc);
 
 } // namespace catalogue

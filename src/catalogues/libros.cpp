@@ -1,12 +1,5 @@
 #include "catalogues/libros.h"
 
-#include "catalogues/libros_print.h"
-
-#include "platform/kit/xbrowse.h"
-#include "shell/entrypoints.h"
-#include "ui/tfsdi.h"
-#include "ui/tvmenu.h"
-
 using namespace Qt::Literals::StringLiterals;
 using namespace catalogue;
 
@@ -15,6 +8,7 @@ namespace {
 Catalogue makeBooks()
 {
     Catalogue s;
+    s.name = u"LIBROS"_s;
     s.alias = u"LI"_s;
     s.prefix = u"LI"_s;
     s.label = u"Libros: "_s;
@@ -94,50 +88,10 @@ Catalogue makeBooks()
     return s;
 }
 
-// The books window, when it is the open collection window.
-CatalogueWindow* booksWindow() { return CatalogueWindow::open(booksCatalogue().alias); }
-
 } // namespace
 
 const Catalogue& booksCatalogue()
 {
     static const Catalogue desc = makeBooks();
     return desc;
-}
-
-void LIBROS() { CatalogueWindow::openWindow(booksCatalogue()); }
-
-void LIBARIMAGE(ui::TVMenu* pane, double split)
-{
-    if (CatalogueWindow* window = booksWindow(); window && window->secondPane() == pane)
-        window->makePictureBox(split);
-}
-
-void REFRESHLIIMAGE()
-{
-    if (CatalogueWindow* window = booksWindow())
-        window->refreshPicture();
-}
-
-void LITABS(kit::TXBrowse* grid, int tab, ui::TVMenu* menu) { selectTab(booksCatalogue(), grid, tab, menu); }
-
-void LITECLAS(int key, kit::TXBrowse* grid, ui::TVMenu* menu, int tab, ui::TFsdi* window)
-{
-    handleKey(booksCatalogue(), key, { grid, menu, tab, window });
-}
-
-bool LIDBFVACIA() { return emptyGuard(booksCatalogue()); }
-
-void registerBooksEntries()
-{
-    registerBooksPrintEntries();
-    defineEntry(u"LIBROS"_s, [](const QVariantList&) {
-        LIBROS();
-        return QVariant();
-    });
-    defineEntry(u"LIDBFVACIA"_s, [](const QVariantList&) { return QVariant(LIDBFVACIA()); });
-    defineEntry(u"REFRESHLIIMAGE"_s, [](const QVariantList&) {
-        REFRESHLIIMAGE();
-        return QVariant();
-    });
 }

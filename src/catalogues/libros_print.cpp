@@ -2,8 +2,8 @@
 #include "catalogues/libros_print.h"
 
 #include "catalogues/libros.h"
-#include "data/areas.h"
-#include "data/records.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
 #include "data/tags.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/date.h"
@@ -302,7 +302,7 @@ void printBooks(TInforme& informe, const BooksChoice& choice)
 
 void LIIMPRIMIR(kit::TXBrowse* grid)
 {
-    if (LIDBFVACIA())
+    if (catalogue::emptyGuard(booksCatalogue()))
         return;
     dbf::Table* t = books();
     if (!t)

@@ -2,11 +2,9 @@
 // table being written: the copy by field name that the structure rebuild makes.
 //
 // Each field of the new table takes the value of the old field of the same
-// name (in any case). Text is cut or blank-padded to the new width. A field
-// whose type changed is converted only where nothing is lost: text that
-// reads wholly as a number or a date, a number or date that fits as text, a
-// memo that fits a text field; otherwise it stays empty, as does a field the
-// old table lacks. Fields only the old table has are dropped. Records
+// name by the engine's carrying rule (dbf::carryValue, bulk.h): text is cut
+// or blank-padded to the new width, any other change is made only where
+// nothing is lost, and a field the old table lacks stays empty. Records
 // flagged as deleted are left behind.
 //
 // The old table is read for reading only and never changed. When its memo

@@ -9,11 +9,11 @@ namespace data {
 
 namespace {
 
-constexpr FieldType C = FieldType::character;
-constexpr FieldType N = FieldType::numeric;
-constexpr FieldType D = FieldType::date;
-constexpr FieldType L = FieldType::logical;
-constexpr FieldType M = FieldType::memo;
+constexpr dbf::FieldType C = dbf::FieldType::character;
+constexpr dbf::FieldType N = dbf::FieldType::numeric;
+constexpr dbf::FieldType D = dbf::FieldType::date;
+constexpr dbf::FieldType L = dbf::FieldType::logical;
+constexpr dbf::FieldType M = dbf::FieldType::memo;
 
 // ---------------------------------------------------------------------------
 // Fields.
@@ -556,7 +556,7 @@ bool equalNoCase(std::string_view a, std::string_view b)
 
 bool TableDef::hasMemo() const
 {
-    return std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == FieldType::memo; });
+    return std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == dbf::FieldType::memo; });
 }
 
 const FieldDef* TableDef::field(std::string_view name) const

@@ -14,24 +14,17 @@
 // returned stay valid for ever. Thread-safe (read-only).
 #pragma once
 
+#include "platform/dbf/dbffile.h"
+
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace data {
 
-// Field types of the tables, as the DBF header writes them.
-enum class FieldType : char {
-    character = 'C', // text of the given width, blank-padded, Windows-1252
-    numeric = 'N',   // number written right-aligned in the given width
-    date = 'D',      // YYYYMMDD, width 8
-    logical = 'L',   // T / F, width 1
-    memo = 'M',      // block number, width 10; the text lives in the .fpt file
-};
-
 struct FieldDef {
     std::string_view name; // upper case, at most 10 characters
-    FieldType type;
+    dbf::FieldType type; // C, N, D, L or M: the tables use no other
     int width;
     int decimals;
 };

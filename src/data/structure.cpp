@@ -6,6 +6,7 @@
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -171,7 +172,7 @@ std::vector<dbf::FieldSpec> fieldSpecs(const TableDef& table)
     std::vector<dbf::FieldSpec> specs;
     specs.reserve(table.fields.size());
     for (const FieldDef& f : table.fields)
-        specs.push_back(dbf::FieldSpec { std::string(f.name), static_cast<dbf::FieldType>(f.type), f.width,
+        specs.push_back(dbf::FieldSpec { std::string(f.name), f.type, f.width,
                                          f.decimals });
     return specs;
 }
@@ -223,14 +224,18 @@ dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& t
     return outcome;
 }
 
+bool RebuildOutcome::failed(const TableDef& table) const
+{
+    return std::any_of(failures.begin(), failures.end(), [&](const TableFailure& f) { return f.table == &table; });
+}
+
 RebuildOutcome rebuildAll(const fs::path& folder, dbf::WorkAreas& areas,
                           const std::function<void(const TableDef&)>& onTable)
 {
     RebuildOutcome outcome;
     (void)areas.closeAll();
     if (auto [table, error] = recoverDataFolder(folder); !error.ok()) {
-        outcome.failed = table ? table : &tables()[0];
-        outcome.error = error;
+        outcome.failures.push_back({ table ? table : &tables()[0], error });
         return outcome;
     }
     for (const TableDef& table : tables()) {
@@ -238,9 +243,8 @@ RebuildOutcome rebuildAll(const fs::path& folder, dbf::WorkAreas& areas,
             onTable(table);
         auto done = rebuildTable(folder, table, areas);
         if (!done.ok()) {
-            outcome.failed = &table;
-            outcome.error = done.status();
-            break;
+            outcome.failures.push_back({ &table, done.status() });
+            continue;
         }
         if (done->memoFileMissing && done->lostMemoRecords > 0)
             outcome.lostMemos.push_back(&table);

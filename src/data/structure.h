@@ -46,17 +46,25 @@ struct TableOutcome {
 dbf::Result<TableOutcome> rebuildTable(const std::filesystem::path& folder, const TableDef& table,
                                        dbf::WorkAreas& areas);
 
-struct RebuildOutcome {
-    const TableDef* failed = nullptr;        // the table that could not be rebuilt
-    dbf::Status error;                       // why
-    std::vector<const TableDef*> lostMemos;  // tables whose memos were lost (memo file missing)
-    bool ok() const { return failed == nullptr; }
+struct TableFailure {
+    const TableDef* table; // the table that could not be rebuilt (its files are as they were)
+    dbf::Status error;     // why
 };
 
-// Rebuilds the eighteen tables in order, calling `onTable` before each; stops
-// at the first table that fails, whose old files are kept. Leftovers of an
-// interrupted rebuild are dealt with first (recoverDataFolder); a failure
-// there is reported as a failure of the table concerned.
+struct RebuildOutcome {
+    std::vector<TableFailure> failures;      // in the order of the run
+    std::vector<const TableDef*> lostMemos;  // tables whose memos were lost (memo file missing)
+    bool ok() const { return failures.empty(); }
+    bool failed(const TableDef& table) const;
+};
+
+// Rebuilds the eighteen tables in order, calling `onTable` before each. A
+// table that fails keeps its old files, index included, and the run goes on
+// with the others, so one damaged or held table never costs the others
+// their new structure. Leftovers of an interrupted rebuild are dealt with
+// first (recoverDataFolder); a switch there that cannot be finished stops
+// the run before any table is touched, reported as a failure of the table
+// concerned.
 RebuildOutcome rebuildAll(const std::filesystem::path& folder, dbf::WorkAreas& areas,
                           const std::function<void(const TableDef&)>& onTable = {});
 

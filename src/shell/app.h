@@ -53,7 +53,7 @@ public:
 
     static QString productTitle() { return QStringLiteral("Kestrova 7.5"); }
 
-    // Members, in the order the program declares them.
+    // The shared state that every module reads and sets.
     QString cAppName;
     QString cVersion;
     QString cMsgBar;

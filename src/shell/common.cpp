@@ -6,9 +6,11 @@
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
+#include "platform/kit/picture.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -42,6 +44,8 @@ bool isEmptyValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return true;
+    if (kit::kindOf(value) == kit::ValueKind::Number)
+        return value.toDouble() == 0.0;
     switch (value.typeId()) {
     case QMetaType::QString:
         return value.toString().trimmed().isEmpty();
@@ -49,13 +53,6 @@ bool isEmptyValue(const QVariant& value)
         return !value.toDate().isValid();
     case QMetaType::Bool:
         return !value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble() == 0.0;
     case QMetaType::QStringList:
         return value.toStringList().isEmpty();
     case QMetaType::QVariantList:
@@ -356,3 +353,7 @@ FieldBlock BCAMPO(const QStringList& fields, int position, dbf::Table& table)
     };
     return block;
 }
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }

@@ -3,10 +3,11 @@
 // centring and placing pop-ups, moving elements of a list up and down,
 // counting in a list, the font list, the folder picker, the report-column
 // blocks, the window counter's number format, the arithmetic of the next item
-// code, and opening web and mail addresses with the desktop's handlers.
+// code, opening web and mail addresses with the desktop's handlers, and the
+// wait cursor.
 //
 // The routines that read the tables (next item code, loan test, counter,
-// record look-ups) live with the data layer (data/records.h).
+// record look-ups) live with the data commands (datacmd/records.h).
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -26,6 +27,17 @@ namespace kit {
 class TControl;
 class TFolder;
 }
+
+// The wait cursor over every window of the program while the object lives;
+// nested ones stack, and the cursor comes back when the last one goes (also
+// when the work in between throws).
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 // `VALEMPTY`: true when `value` is not empty. When it is (blank text, zero,
 // an empty date, false, nothing), the error box says "Es obligatorio rellenar

@@ -11,12 +11,22 @@ TableRowSource::TableRowSource(dbf::Table& table)
 {
 }
 
-// Engine errors (a damaged index, a failed read) show as an empty order: the
-// grid never fails on them, and the next re-index repairs the index.
+// Engine errors (a damaged index, a failed read) show as an empty order or
+// an empty value, so the grid never fails on them, and are reported through
+// the kit's error path; the next re-index repairs a damaged index.
+bool TableRowSource::check(const char* where, const dbf::Status& status)
+{
+    if (status.ok())
+        return true;
+    reportError(QStringLiteral("TableRowSource::") + QString::fromLatin1(where),
+                QString::fromStdString(status.toString()));
+    return false;
+}
+
 qint64 TableRowSource::keyCount()
 {
     auto n = table_.keyCount();
-    return n.ok() ? static_cast<qint64>(*n) : 0;
+    return check("keyCount", n.status()) ? static_cast<qint64>(*n) : 0;
 }
 
 qint64 TableRowSource::keyPosition()
@@ -24,14 +34,14 @@ qint64 TableRowSource::keyPosition()
     if (table_.eof())
         return 0;
     auto n = table_.keyPosition();
-    return n.ok() ? static_cast<qint64>(*n) : 0;
+    return check("keyPosition", n.status()) ? static_cast<qint64>(*n) : 0;
 }
 
 bool TableRowSource::goToKey(qint64 n)
 {
     if (n < 1 || n > keyCount())
         return false;
-    return table_.goToKeyPosition(static_cast<std::uint64_t>(n)).ok() && !table_.eof();
+    return check("goToKey", table_.goToKeyPosition(static_cast<std::uint64_t>(n))) && !table_.eof();
 }
 
 qint64 TableRowSource::skip(qint64 n)
@@ -41,10 +51,10 @@ qint64 TableRowSource::skip(qint64 n)
     const qint64 step = n < 0 ? -1 : 1;
     qint64 moved = 0;
     while (moved != n) {
-        if (!table_.skip(step).ok())
+        if (!check("skip", table_.skip(step)))
             break;
         if (table_.eof()) {
-            (void)table_.goBottom();
+            (void)check("skip", table_.goBottom());
             break;
         }
         if (table_.bof())
@@ -61,7 +71,7 @@ bool TableRowSource::goToRecord(qint64 recno)
     if (recno < 0 || recno > static_cast<qint64>(table_.lastRec()))
         return false;
     const std::uint32_t target = recno == 0 ? table_.lastRec() + 1 : static_cast<std::uint32_t>(recno);
-    return table_.goTo(target).ok();
+    return check("goToRecord", table_.goTo(target));
 }
 
 int TableRowSource::fieldIndex(const QString& name) { return table_.fieldIndex(kit::toAnsi(name)); }
@@ -82,7 +92,7 @@ QVariant TableRowSource::fieldValue(int index)
         return table_.logical(index);
     case dbf::FieldType::memo: {
         auto memo = table_.memo(index);
-        return memo.ok() ? kit::fromAnsi(*memo) : QString();
+        return check("fieldValue", memo.status()) ? kit::fromAnsi(*memo) : QString();
     }
     case dbf::FieldType::character:
         break;

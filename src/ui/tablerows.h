@@ -1,11 +1,14 @@
 // The record grid over a table: the rows are the keys of the table's current
 // order within its scopes, read one record at a time as the grid paints them.
 // The grid and the rest of the program share the table's record pointer.
+// An engine error gives the grid its empty answer and is reported through
+// the kit's error path, once per distinct error (kit::RowSource).
 #pragma once
 
 #include "platform/kit/xbrowse_source.h"
 
 namespace dbf {
+class Status;
 class Table;
 }
 
@@ -28,5 +31,8 @@ public:
     dbf::Table& table() const { return table_; }
 
 private:
+    // True when `status` is ok; otherwise reports it (as met by `where`).
+    bool check(const char* where, const dbf::Status& status);
+
     dbf::Table& table_;
 };

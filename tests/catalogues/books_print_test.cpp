@@ -5,9 +5,9 @@
 // record after every kind.
 #include "catalogues/libros.h"
 #include "catalogues/libros_print.h"
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/sampledata.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
+#include "kgen/sampledata.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/ini.h"
@@ -91,7 +91,7 @@ protected:
     BooksPrintTest()
     {
         DB_SETUP();
-        EXPECT_TRUE(data::writeSampleFolder(data, 10).ok());
+        EXPECT_TRUE(kgen::writeSampleFolder(data, 10).ok());
         data::setDataFolder(data);
         reports::environment().cIniFile = ini;
         reports::environment().cPdfPath = pdfFolder;

@@ -6,11 +6,12 @@
 // With KESTROVA_KEEP_PDF set to a folder, the PDFs written are copied there
 // (that is how the pictures under docs/ are made).
 #include "catalogues/catalogue.h"
+#include "catalogues/collections.h"
 #include "catalogues/libros.h"
-#include "data/areas.h"
-#include "data/entries.h"
-#include "data/open.h"
-#include "data/sampledata.h"
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/open.h"
+#include "kgen/sampledata.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/dialog.h"
@@ -62,7 +63,7 @@ protected:
     BooksPrintWindowTest()
     {
         registerDataLayer();
-        registerBooksEntries();
+        registerCollections();
         DB_SETUP();
         // No printer: the preview lays pages out on a virtual A4 sheet.
         previousPrinter = kit::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
@@ -86,7 +87,7 @@ protected:
 
     void start(std::uint32_t books)
     {
-        ASSERT_TRUE(data::writeSampleFolder(data, books).ok());
+        ASSERT_TRUE(kgen::writeSampleFolder(data, books).ok());
         kit::PrivateProfile settings(ini);
         settings.write(u"Config"_s, u"Dbf"_s, QString::fromStdString(data.string()) + u'/');
         settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
@@ -107,7 +108,7 @@ protected:
         boxes.clear();
     }
 
-    CatalogueWindow* window() const { return CatalogueWindow::open(u"LI"_s); }
+    CatalogueWindow* window() const { return CatalogueWindow::open(u"LIBROS"_s); }
     dbf::Table& books() const { return *data::workAreas().find("LI"); }
 
     void clickItem(const QString& caption)

@@ -3,11 +3,12 @@
 // (form, delete, search, print, return, picture view) are recorders here, so
 // the tests see exactly what the window hands them.
 #include "catalogues/catalogue.h"
+#include "catalogues/collections.h"
 #include "catalogues/libros.h"
-#include "data/areas.h"
-#include "data/entries.h"
-#include "data/open.h"
-#include "data/sampledata.h"
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/open.h"
+#include "kgen/sampledata.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/desktop.h"
 #include "platform/kit/ini.h"
@@ -55,7 +56,7 @@ protected:
     BooksWindowTest()
     {
         registerDataLayer();
-        registerBooksEntries();
+        registerCollections();
         DB_SETUP();
         for (const QString& name : kCommands)
             defineEntry(name, [this, name](const QVariantList& args) {
@@ -84,7 +85,7 @@ protected:
     // A sample data folder of `books` books, and the settings that point at it.
     void makeData(std::uint32_t books)
     {
-        ASSERT_TRUE(data::writeSampleFolder(data, books).ok());
+        ASSERT_TRUE(kgen::writeSampleFolder(data, books).ok());
         kit::PrivateProfile settings(ini);
         settings.write(u"Config"_s, u"Dbf"_s, QString::fromStdString(data.string()) + u'/');
         settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
@@ -113,7 +114,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    CatalogueWindow* window() const { return CatalogueWindow::open(u"LI"_s); }
+    CatalogueWindow* window() const { return CatalogueWindow::open(u"LIBROS"_s); }
     dbf::Table& books() const { return *data::workAreas().find("LI"); }
 
     void clickItem(const QString& caption)

@@ -1,9 +1,7 @@
-// Helpers of the data layer's tests: tables of any structure written with
+// Helpers of the data core's tests (and of the data commands' tests): tables of any structure written with
 // given records, whole tables read back as text, and a complete data folder.
 #pragma once
 
-#include "data/areas.h"
-#include "data/open.h"
 #include "data/schema.h"
 #include "data/structure.h"
 #include "data/tags.h"
@@ -11,8 +9,6 @@
 #include "platform/dbf/table.h"
 #include "platform/dbf/workareas.h"
 #include "platform/dbf/xbase.h"
-#include "platform/kit/ansi.h"
-#include "platform/kit/responder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +33,6 @@ using Record = std::vector<Cell>;
 // A record read back: field name -> value as text (trailing blanks cut;
 // numbers as stored, trimmed; dates "YYYYMMDD"; logicals "T"/"F"/""; memos).
 using Row = std::map<std::string, std::string>;
-
-// A text as the tables keep it (Windows-1252), from this file's UTF-8.
-inline std::string ansi(const char* utf8) { return kit::toAnsi(QString::fromUtf8(utf8)); }
 
 inline dbf::FieldSpec field(const char* name, char type, int width = 0, int decimals = 0)
 {
@@ -153,36 +146,9 @@ inline void makeDataFolder(const fs::path& folder)
 {
     dbf::WorkAreas areas;
     const data::RebuildOutcome outcome = data::rebuildAll(folder, areas);
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
+    ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
     const dbf::Status indexed = data::indexFolder(folder);
     ASSERT_TRUE(indexed.ok()) << indexed.toString();
 }
-
-// A data folder holding every table of the program, empty, made the data
-// layer's folder for the test; messages are answered by a scripted responder.
-class DataFolderTest : public ::testing::Test {
-protected:
-    testsupport::TempDir dir;
-    kit::ScriptedResponder boxes;
-
-    void SetUp() override
-    {
-        dbf::WorkAreas areas;
-        ASSERT_TRUE(data::rebuildAll(dir.path(), areas).ok());
-        data::setDataFolder(dir.path());
-        DB_SETUP();
-    }
-    void TearDown() override
-    {
-        DBCLOSEALL();
-        data::setDataFolder({});
-    }
-    // Writes the records of one of the program's tables.
-    void write(const char* table, const std::vector<Record>& records, const std::set<size_t>& deleted = {})
-    {
-        writeTable(dir / (std::string(table) + ".dbf"), data::fieldSpecs(*data::tableByName(table)), records,
-                   deleted);
-    }
-};
 
 } // namespace datatest

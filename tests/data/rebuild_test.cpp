@@ -1,5 +1,6 @@
 // The structure rebuild: every table made with its structure, old records
-// carried over by field name (converted only without loss), deleted records
+// carried over by field name (converted only without loss, by the same rule
+// as the engine's append), deleted records
 // left behind, the exchange work table emptied, and nothing of an old table
 // lost when something goes wrong: a failing table keeps its files, a missing
 // memo file costs only the memos, and leftovers of an interrupted run are
@@ -41,7 +42,7 @@ TEST(Rebuild, NewFolderGetsEveryTableWithItsStructureAndNoIndex)
 {
     testsupport::TempDir dir;
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
+    ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
     EXPECT_TRUE(outcome.lostMemos.empty());
 
     std::set<std::string> expected;
@@ -88,7 +89,7 @@ TEST(Rebuild, OldBooksTableLackingTwoFieldsKeepsEveryOtherValue)
     writeTable(dir / "libros.dbf", booksWithout({ "LIIMAGEN", "LICOLECC" }), { first, deleted, last }, { 1 });
 
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
+    ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
 
     const std::vector<Row> rows = readTable(dir / "libros.dbf", true);
     ASSERT_EQ(rows.size(), 2u); // the deleted record is gone for good
@@ -146,11 +147,28 @@ TEST(Rebuild, FieldsWhoseTypeChangedAreConvertedOnlyWithoutLoss)
         std::vector<dbf::FieldSpec> specs = booksWithout({ c.field });
         specs.push_back(c.oldSpec);
         writeTable(dir / "libros.dbf", specs, { { { "LICODIGO", "1" }, { c.field, c.oldValue } } });
+        // The engine's append carries by the same rule as the rebuild.
+        testsupport::TempDir other;
+        fs::copy_file(dir / "libros.dbf", other / "viejo.dbf");
+        if (fs::exists(dir / "libros.fpt"))
+            fs::copy_file(dir / "libros.fpt", other / "viejo.fpt");
+        ASSERT_TRUE(dbf::createTable(other / "nuevo.dbf", data::fieldSpecs(*data::tableByName("libros"))).ok());
+        {
+            auto target = dbf::Table::open(other / "nuevo.dbf");
+            ASSERT_TRUE(target.ok()) << target.status().toString();
+            auto appended = dbf::appendFrom(**target, other / "viejo.dbf");
+            ASSERT_TRUE(appended.ok()) << appended.status().toString();
+            ASSERT_TRUE((*target)->commit().ok());
+            ASSERT_TRUE((*target)->close().ok());
+        }
         ASSERT_TRUE(rebuild(dir.path()).ok());
-        const std::vector<Row> rows = readTable(dir / "libros.dbf");
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].at("LICODIGO"), "1");
-        EXPECT_EQ(rows[0].at(c.field), c.expected);
+        for (const fs::path& carried : { dir / "libros.dbf", other / "nuevo.dbf" }) {
+            SCOPED_TRACE(carried.filename().string());
+            const std::vector<Row> rows = readTable(carried);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].at("LICODIGO"), "1");
+            EXPECT_EQ(rows[0].at(c.field), c.expected);
+        }
     }
 }
 
@@ -221,7 +239,7 @@ TEST(Rebuild, MissingMemoFileCostsOnlyTheMemos)
     fs::remove(dir / "videos.fpt");
 
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_TRUE(outcome.ok()) << outcome.error.toString();
+    ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
     ASSERT_EQ(outcome.lostMemos.size(), 1u);
     EXPECT_EQ(outcome.lostMemos[0]->file, "libros");
 
@@ -234,7 +252,7 @@ TEST(Rebuild, MissingMemoFileCostsOnlyTheMemos)
     EXPECT_EQ(readTable(dir / "videos.dbf").at(0).at("VITITULO"), "Vídeo");
 }
 
-TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndStopsTheRun)
+TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndTheOthersAreStillRebuilt)
 {
     testsupport::TempDir dir;
     writeTable(dir / "libros.dbf", booksWithout({}),
@@ -251,19 +269,24 @@ TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndStopsTheRun)
     }
     // A table of an old structure that comes after the books in the run.
     writeTable(dir / "materias.dbf", { field("MAMATERIA", 'C', 20) }, { { { "MAMATERIA", "Historia" } } });
+    std::ofstream(dir / "libros.cdx") << "its index";
     const std::string booksBefore = fileBytes(dir / "libros.dbf");
     const std::string memoBefore = fileBytes(dir / "libros.fpt");
     const std::string subjectsBefore = fileBytes(dir / "materias.dbf");
 
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_FALSE(outcome.ok());
-    ASSERT_NE(outcome.failed, nullptr);
-    EXPECT_EQ(outcome.failed->file, "libros");
-    EXPECT_EQ(outcome.error.code(), dbf::Status::Code::corruption);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].table->file, "libros");
+    EXPECT_TRUE(outcome.failed(*outcome.failures[0].table));
+    EXPECT_EQ(outcome.failures[0].error.code(), dbf::Status::Code::corruption);
     EXPECT_EQ(fileBytes(dir / "libros.dbf"), booksBefore);
     EXPECT_EQ(fileBytes(dir / "libros.fpt"), memoBefore);
-    EXPECT_EQ(fileBytes(dir / "materias.dbf"), subjectsBefore); // the run stopped
-    EXPECT_TRUE(fs::exists(dir / "internet.dbf"));                // tables before it were rebuilt
+    EXPECT_EQ(fileBytes(dir / "libros.cdx"), "its index");
+    EXPECT_TRUE(fs::exists(dir / "internet.dbf")); // tables before it were rebuilt
+    // ... and so were the tables after it: the run went on.
+    EXPECT_NE(fileBytes(dir / "materias.dbf"), subjectsBefore);
+    ASSERT_EQ(readTable(dir / "materias.dbf").size(), 1u);
+    EXPECT_EQ(readTable(dir / "materias.dbf")[0].at("MAMATERIA"), "Historia");
     for (const char* leftover : { "na.dbf", "na.fpt", "na.swap" })
         EXPECT_FALSE(fs::exists(dir / leftover)) << leftover;
 }
@@ -278,9 +301,9 @@ TEST(Rebuild, ATableHeldByAnotherOpenKeepsItsFiles)
     ASSERT_TRUE(holder.ok());
 
     const data::RebuildOutcome outcome = rebuild(dir.path());
-    ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.failed->file, "autores");
-    EXPECT_EQ(outcome.error.code(), dbf::Status::Code::locked);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].table->file, "autores");
+    EXPECT_EQ(outcome.failures[0].error.code(), dbf::Status::Code::locked);
     (void)(*holder)->close();
     EXPECT_EQ(fileBytes(dir / "autores.dbf"), before);
     EXPECT_EQ(readTable(dir / "autores.dbf").at(0).at("AUNOMBRE"), "Cervantes");

@@ -1,5 +1,5 @@
-// The table declarations against the catalogue of tables and tags the
-// program has always had: every field with its type, width and decimals,
+// The table declarations against the files other xBase tools must keep
+// reading: every field with its type, width and decimals,
 // every tag with its key, condition and direction in creation order, and the
 // rules that tie them together (keys name only fields of their own table,
 // stored tag names stay distinct, the lookups the windows rely on).
@@ -406,15 +406,16 @@ TEST(Schema, FieldWidthsAreThoseTheirTypesAllow)
             SCOPED_TRACE(std::string(t.file) + "." + std::string(f.name));
             EXPECT_LE(f.name.size(), 10u);
             switch (f.type) {
-            case FieldType::character: EXPECT_TRUE(f.width >= 1 && f.width <= 255); break;
-            case FieldType::numeric:
+            case dbf::FieldType::character: EXPECT_TRUE(f.width >= 1 && f.width <= 255); break;
+            case dbf::FieldType::numeric:
                 EXPECT_TRUE(f.width >= 1 && f.width <= 20 && (f.decimals == 0 || f.decimals < f.width - 1));
                 break;
-            case FieldType::date: EXPECT_EQ(f.width, 8); break;
-            case FieldType::logical: EXPECT_EQ(f.width, 1); break;
-            case FieldType::memo: EXPECT_EQ(f.width, 10); break;
+            case dbf::FieldType::date: EXPECT_EQ(f.width, 8); break;
+            case dbf::FieldType::logical: EXPECT_EQ(f.width, 1); break;
+            case dbf::FieldType::memo: EXPECT_EQ(f.width, 10); break;
+            default: ADD_FAILURE() << "a type the tables do not use"; break;
             }
-            if (f.type != FieldType::numeric) {
+            if (f.type != dbf::FieldType::numeric) {
                 EXPECT_EQ(f.decimals, 0);
             }
             EXPECT_EQ(t.field(upperAscii(std::string(f.name))), &f);

@@ -4,10 +4,10 @@
 //
 // N books, N/2 discs with their tracks and songs, N/4 videos, N/10 software
 // titles and internet addresses, and the reference lists and address book
-// they cite (see src/data/sampledata.h). Tables already in FOLDER are
+// they cite (see sampledata.h). Tables already in FOLDER are
 // replaced. Prints what it wrote and the time it took; exits 1 on an error
 // of the table engine, 2 on wrong usage.
-#include "data/sampledata.h"
+#include "kgen/sampledata.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     }
 
     const auto start = std::chrono::steady_clock::now();
-    auto made = data::writeSampleFolder(argv[2], static_cast<std::uint32_t>(books), seed);
+    auto made = kgen::writeSampleFolder(argv[2], static_cast<std::uint32_t>(books), seed);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!made.ok()) {
         std::cerr << "kgen: " << made.status().toString() << "\n";

@@ -1,11 +1,17 @@
 // Creating tables and appending from other tables.
 #include "platform/dbf/bulk.h"
 
+#include "platform/dbf/codepage.h"
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/memo.h"
+#include "platform/dbf/record.h"
 #include "platform/dbf/xbase.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -20,59 +26,204 @@ bool isFile(const fs::path& p)
     return fs::is_regular_file(p, ec);
 }
 
-bool isNumber(FieldType t)
-{
-    return t == FieldType::numeric || t == FieldType::floating;
-}
-bool isTextual(FieldType t)
-{
-    return t == FieldType::character || t == FieldType::memo;
-}
+FieldType normal(FieldType t) { return t == FieldType::floating ? FieldType::numeric : t; }
 
-struct FieldCopy {
-    int from;
-    int to;
-};
-
-Status copyField(Table& target, Table& source, const FieldCopy& c)
+std::optional<CarryRule> ruleFor(const Field& from, const Field& to)
 {
-    const Field& sf = source.field(c.from);
-    const Field& tf = target.field(c.to);
-    if (sf.type == FieldType::memo) {
-        auto text = source.memo(c.from);
-        if (!text.ok()) return text.status();
-        if (text->empty()) return {};
-        return tf.type == FieldType::memo ? target.putMemo(c.to, *text) : target.putText(c.to, *text);
+    const FieldType s = normal(from.type);
+    const FieldType t = normal(to.type);
+    if (s == t) {
+        if (s == FieldType::memo)
+            return CarryRule::memoToMemo;
+        if (from.width == to.width && from.decimals == to.decimals)
+            return CarryRule::sameBytes;
+        if (s == FieldType::character)
+            return CarryRule::text;
+        if (s == FieldType::numeric)
+            return CarryRule::number;
+        return std::nullopt; // D and L have one width
     }
-    switch (tf.type) {
+    switch (t) {
     case FieldType::character:
-        return target.putText(c.to, source.rawField(c.from));
-    case FieldType::memo: {
-        const std::string_view text = trimRight(source.rawField(c.from));
-        return text.empty() ? Status() : target.putMemo(c.to, text);
-    }
+        if (s == FieldType::memo)
+            return CarryRule::memoToText;
+        if (s == FieldType::numeric)
+            return CarryRule::numberToText;
+        if (s == FieldType::date)
+            return CarryRule::dateToText;
+        if (s == FieldType::logical)
+            return CarryRule::logicalToText;
+        break;
+    case FieldType::memo:
+        if (s == FieldType::character)
+            return CarryRule::textToMemo;
+        break;
     case FieldType::numeric:
-    case FieldType::floating:
-        if (sf.width == tf.width && sf.decimals == tf.decimals)
-            return target.putRaw(c.to, source.rawField(c.from)); // same layout: keep the bytes
-        if (emptyText(source.rawField(c.from))) return {};
-        return target.putNumber(c.to, source.number(c.from));
+        if (s == FieldType::character)
+            return CarryRule::textToNumber;
+        break;
     case FieldType::date:
-        return target.putDate(c.to, source.date(c.from));
+        if (s == FieldType::character)
+            return CarryRule::textToDate;
+        break;
     case FieldType::logical:
-        return target.putLogical(c.to, source.logical(c.from));
+        if (s == FieldType::character)
+            return CarryRule::textToLogical;
+        break;
+    default:
+        break;
     }
-    return {};
+    return std::nullopt;
 }
 
-bool compatible(FieldType from, FieldType to)
+std::string_view trimBoth(std::string_view text) { return trimLeft(trimRight(text)); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "YYYYMMDD", or a day, month and four-digit year separated by '-', '/' or '.'.
+Date wholeDate(std::string_view text)
 {
-    if (from == to) return true;
-    if (isNumber(from) && isNumber(to)) return true;
-    return isTextual(from) && isTextual(to);
+    if (text.size() == 8 && std::all_of(text.begin(), text.end(), isDigit))
+        return dateFromDtos(text);
+    int parts[3] = { 0, 0, 0 };
+    int lengths[3] = { 0, 0, 0 };
+    int part = 0;
+    for (char c : text) {
+        if (isDigit(c)) {
+            parts[part] = parts[part] * 10 + (c - '0');
+            if (++lengths[part] > 4)
+                return {};
+        } else if ((c == '-' || c == '/' || c == '.') && part < 2 && lengths[part] > 0) {
+            ++part;
+        } else {
+            return {};
+        }
+    }
+    if (part != 2 || lengths[0] > 2 || lengths[1] > 2 || lengths[2] != 4)
+        return {};
+    return makeDate(parts[2], parts[1], parts[0]);
+}
+
+// Writes a number only when the field shows it without loss.
+void putNumberExact(const Field& f, char* out, double value)
+{
+    const std::optional<std::string> text = formatNumber(value, f.width, f.decimals);
+    if (!text || text->size() != static_cast<size_t>(f.width))
+        return;
+    if (std::fabs(val(*text) - value) > 1e-9 * std::max(1.0, std::fabs(value)))
+        return;
+    std::memcpy(out + f.offset, text->data(), text->size());
+}
+
+void putTextIfFits(const Field& f, char* out, std::string_view text)
+{
+    if (!text.empty() && text.size() <= static_cast<size_t>(f.width))
+        writeText(f, out, text);
+}
+
+Field atZero(const Field& f)
+{
+    Field z = f;
+    z.offset = 0;
+    return z;
 }
 
 } // namespace
+
+bool isNumberText(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    bool digits = false;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+        digits = true;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+            digits = true;
+        }
+    }
+    return digits && i == text.size();
+}
+
+std::vector<FieldCarry> carryPlan(const std::vector<Field>& source, const std::vector<Field>& target)
+{
+    std::vector<FieldCarry> plan;
+    for (size_t to = 0; to < target.size(); ++to) {
+        const std::string name = upper(target[to].name);
+        for (size_t from = 0; from < source.size(); ++from) {
+            if (upper(source[from].name) != name)
+                continue;
+            if (auto rule = ruleFor(source[from], target[to]))
+                plan.push_back(FieldCarry { static_cast<int>(from), static_cast<int>(to), *rule, atZero(source[from]),
+                                            atZero(target[to]) });
+            break;
+        }
+    }
+    return plan;
+}
+
+std::optional<std::string_view> carryValue(const FieldCarry& c, std::string_view raw, std::string_view memo, char* out)
+{
+    const Field& sf = c.source;
+    const Field& tf = c.target;
+    const char* in = raw.data();
+    switch (c.rule) {
+    case CarryRule::sameBytes:
+        std::memcpy(out, raw.data(), std::min(raw.size(), static_cast<size_t>(tf.width)));
+        break;
+    case CarryRule::text:
+        writeText(tf, out, raw);
+        break;
+    case CarryRule::memoToMemo:
+        if (!emptyText(memo))
+            return memo;
+        break;
+    case CarryRule::memoToText:
+        putTextIfFits(tf, out, trimRight(memo));
+        break;
+    case CarryRule::textToMemo:
+        if (const std::string_view text = trimRight(raw); !text.empty())
+            return text;
+        break;
+    case CarryRule::number:
+        if (!emptyText(raw))
+            putNumberExact(tf, out, readNumber(sf, in));
+        break;
+    case CarryRule::textToNumber:
+        if (const std::string_view text = trimBoth(raw); isNumberText(text))
+            putNumberExact(tf, out, val(text));
+        break;
+    case CarryRule::textToDate:
+        if (const Date d = wholeDate(trimBoth(raw)); !d.empty())
+            writeDate(tf, out, d);
+        break;
+    case CarryRule::numberToText:
+        putTextIfFits(tf, out, trimBoth(raw));
+        break;
+    case CarryRule::dateToText:
+        if (const Date d = readDate(sf, in); !d.empty())
+            putTextIfFits(tf, out, dtoc(d));
+        break;
+    case CarryRule::textToLogical: {
+        const std::string text = upper(trimBoth(raw));
+        if (text == "T" || text == ".T." || text == "S" || text == "Y")
+            writeLogical(tf, out, true);
+        else if (text == "F" || text == ".F." || text == "N")
+            writeLogical(tf, out, false);
+        break;
+    }
+    case CarryRule::logicalToText:
+        if (!emptyText(raw) && raw[0] != '?')
+            writeText(tf, out, readLogical(sf, in) ? "T" : "F");
+        break;
+    }
+    return std::nullopt;
+}
 
 Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields)
 {
@@ -124,16 +275,36 @@ Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields
     return {};
 }
 
+namespace {
+
+// Carries one field of the source's current record into the target's.
+Status carryInto(Table& target, Table& source, const FieldCarry& c)
+{
+    std::string memo;
+    if (c.needsMemo()) {
+        auto text = source.memo(c.from);
+        if (!text.ok())
+            return text.status();
+        memo = std::move(*text);
+    }
+    std::string out(static_cast<size_t>(c.target.width), ' ');
+    if (auto text = carryValue(c, source.rawField(c.from), memo, out.data()))
+        return target.putMemo(c.to, *text);
+    return c.target.type == FieldType::memo || emptyText(out) ? Status() : target.putRaw(c.to, out);
+}
+
+} // namespace
+
 Result<std::uint32_t> appendFrom(Table& target, Table& source)
 {
     if (&target == &source) return Status::invalidArgument("a table cannot be appended to itself");
     if (Status s = target.flush(); !s.ok()) return s;
-    std::vector<FieldCopy> copies;
-    for (int to = 0; to < target.fieldCount(); ++to) {
-        const int from = source.fieldIndex(target.field(to).name);
-        if (from >= 0 && compatible(source.field(from).type, target.field(to).type))
-            copies.push_back(FieldCopy { from, to });
-    }
+    std::vector<Field> sourceFields, targetFields;
+    for (int i = 0; i < source.fieldCount(); ++i)
+        sourceFields.push_back(source.field(i));
+    for (int i = 0; i < target.fieldCount(); ++i)
+        targetFields.push_back(target.field(i));
+    const std::vector<FieldCarry> plan = carryPlan(sourceFields, targetFields);
 
     const std::uint32_t saved = source.recno();
     const std::uint32_t total = source.lastRec();
@@ -149,8 +320,8 @@ Result<std::uint32_t> appendFrom(Table& target, Table& source)
             failure = s;
             break;
         }
-        for (const FieldCopy& c : copies) {
-            if (Status s = copyField(target, source, c); !s.ok()) {
+        for (const FieldCarry& c : plan) {
+            if (Status s = carryInto(target, source, c); !s.ok()) {
                 failure = s.withContext(
                     "record " + std::to_string(r) + " of " + source.path().filename().string());
                 break;

@@ -3,6 +3,7 @@
 #include "platform/kit/xbrowse.h"
 
 #include "platform/kit/controls.h"
+#include "platform/kit/picture.h"
 
 #include "platform/kit/xbrowse_view.h"
 
@@ -289,12 +290,12 @@ TXBrowse::Row TXBrowse::readRow(qint64 key)
         bool numeric = false;
         if (col.format || !col.picture.isEmpty() || field_index_[c] < 0) {
             const QVariant v = columnValue(c);
-            numeric = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+            numeric = kindOf(v) == ValueKind::Number;
             text = col.format ? col.format(v) : pictureText(v, col.picture);
         } else {
             // A field shown as the source writes it; numbers right-aligned.
             const QVariant v = source_->fieldValue(field_index_[c]);
-            numeric = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
+            numeric = kindOf(v) == ValueKind::Number;
             text = source_->fieldText(field_index_[c], v);
         }
         row.texts.append(text);

@@ -12,20 +12,7 @@ namespace kit {
 
 namespace {
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
+bool isNumber(const QVariant& v) { return kindOf(v) == ValueKind::Number; }
 
 // Fills a numeric template ("999,999.99") with a value. The template's ","
 // is the thousands place and "." the decimal point; `european` swaps the two

@@ -1,6 +1,7 @@
 // The grid's row-source interface and the in-memory source over arrays.
 #include "platform/kit/xbrowse_source.h"
 
+#include "platform/kit/errorlog.h"
 #include "platform/kit/xbrowse_columns.h"
 
 #include <algorithm>
@@ -30,6 +31,15 @@ void RowSource::notify(Event event)
     for (const auto& l : copy)
         if (l.fn)
             l.fn(event);
+}
+
+void RowSource::reportError(const QString& where, const QString& what)
+{
+    const QString key = where + QStringLiteral(": ") + what;
+    if (reported_.contains(key))
+        return;
+    reported_.append(key);
+    reportUnexpected(where, what);
 }
 
 ArrayRowSource::ArrayRowSource(QList<QVariantList> rows, QStringList fieldNames)

@@ -10,6 +10,10 @@
 //
 // An adapter over a table order of the engine implements the same calls; the
 // kit ships the array source used by results lists and pickers over arrays.
+// A source that meets an error (a damaged index, a failed read) gives the
+// grid its empty answer and reports the error through the kit's error path
+// (reportUnexpected): each distinct error once per source, since the grid
+// asks again on every paint.
 //
 // Thread-safety: none; GUI thread only.
 #pragma once
@@ -70,6 +74,11 @@ public:
     void unsubscribe(int token);
     void notify(Event event);
 
+protected:
+    // Reports an error met by `where` (the call) through reportUnexpected,
+    // unless this source has reported the same text before.
+    void reportError(const QString& where, const QString& what);
+
 private:
     struct Listener {
         int token;
@@ -77,6 +86,7 @@ private:
     };
     std::vector<Listener> listeners_;
     int next_token_ = 1;
+    QStringList reported_; // errors already reported, "where: what"
 };
 
 // Rows kept in memory: results lists, pickers over arrays, and tests. Key n is

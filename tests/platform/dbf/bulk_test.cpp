@@ -148,11 +148,11 @@ TEST_F(AppendFromTest, CopiesSameNamedFieldsOfLiveRecords)
     EXPECT_EQ(t->number("LIANOEDIC"), 1967);
     EXPECT_EQ(t->date("LIFCHADQ"), makeDate(1967, 1, 2));
     EXPECT_EQ(t->memo("LIOBSERV").value(), "primera\r\nsegunda");
-    EXPECT_EQ(t->text("LINOTA"), "nota de Cien"); // memo into a text field
+    EXPECT_EQ(t->text("LINOTA"), std::string(12, ' ')); // a memo longer than the text field stays behind
     EXPECT_EQ(t->text("LIIMAGEN"), std::string(20, ' ')); // not in the old table
     ASSERT_OK(t->goTo(2));
     EXPECT_EQ(t->text("LITITULO"), "Rayuela             ");
-    EXPECT_EQ(t->rawField(1), "    -3.13");
+    EXPECT_EQ(t->rawField(1), std::string(9, ' ')); // -3.125 does not fit two decimals: left empty
     EXPECT_EQ(t->memo("LIOBSERV").value(), "");
 }
 
@@ -184,13 +184,15 @@ TEST_F(AppendFromTest, ErrorsAreReported)
         EXPECT_EQ(appendFrom(*na, dir / "libros.dbf").status().code(), Status::Code::locked);
     }
 
-    // A number that does not fit its new field stops the copy with the record named.
+    // A number that does not fit its new field is left empty, never cut or
+    // written as asterisks; the copy goes on.
     ASSERT_OK(createTable(dir / "estrecho.dbf", { { "LIANOEDIC", FieldType::numeric, 2, 0 } }));
     auto narrow = open(dir / "estrecho.dbf");
     n = appendFrom(*narrow, dir / "libros.dbf");
-    EXPECT_EQ(n.status().code(), Status::Code::invalidArgument);
-    EXPECT_NE(n.status().message().find("record 1"), std::string::npos) << n.status().toString();
-    EXPECT_EQ(narrow->text("LIANOEDIC"), "  "); // never asterisks
+    ASSERT_TRUE(n.ok()) << n.status().toString();
+    EXPECT_EQ(*n, 2u);
+    ASSERT_OK(narrow->goTo(1));
+    EXPECT_EQ(narrow->text("LIANOEDIC"), "  ");
 }
 
 TEST(AppendFromDbt, MemosComeAcrossFromDbaseFiles)

@@ -1,17 +1,31 @@
-#include "data/open.h"
+#include "datacmd/open.h"
 
-#include "data/areas.h"
+#include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "data/schema.h"
 #include "data/structure.h"
 #include "platform/dbf/fileio.h"
+#include "platform/dbf/table.h"
 #include "platform/kit/errorlog.h"
 #include "shell/msgbox.h"
+
+#include <set>
 
 namespace {
 
 bool fileThere(const std::filesystem::path& folder, const std::string& name)
 {
     return dbf::findFileNoCase(folder, name).ok();
+}
+
+// A damaged table opens for reading only; the user hears of it once per
+// file while the program runs, not on every window that opens the tables.
+void warnDamaged(const dbf::Table& t)
+{
+    static std::set<std::filesystem::path> warned;
+    if (!warned.insert(t.path()).second)
+        return;
+    MSGALERT(damagedTableMessage(QString::fromStdString(t.path().filename().string())));
 }
 
 bool openTable(const QString& name, const QString& alias, bool withIndex)
@@ -34,10 +48,22 @@ bool openTable(const QString& name, const QString& alias, bool withIndex)
         return false;
     }
     if (!s.ok()) {
-        MSGSTOP(openErrorMessage());
+        // When the table opens without its index, the index is what failed
+        // (damaged, or left half-changed by a crash): a re-index mends it.
+        bool indexAtFault = false;
+        if (s.code() == dbf::Status::Code::corruption) {
+            dbf::OpenOptions plain = options;
+            plain.access = dbf::Access::readOnly;
+            plain.noIndex = true;
+            const auto table = dbf::findFileNoCase(folder, base + ".dbf");
+            indexAtFault = table.ok() && fileThere(folder, base + ".cdx") && dbf::Table::open(*table, plain).ok();
+        }
+        MSGSTOP(openErrorMessage(QString::fromStdString(base + (indexAtFault ? ".cdx" : ".dbf")), s, indexAtFault));
         DBCLOSEALL();
         return false;
     }
+    if (dbf::Table* t = data::workAreas().current(); t && !t->damage().empty())
+        warnDamaged(*t);
     return true;
 }
 
@@ -49,9 +75,14 @@ QString missingFileMessage()
                           "Por favor reindexe los ficheros del programa.");
 }
 
-QString openErrorMessage()
+QString openErrorMessage(const QString& file, const dbf::Status& error, bool indexAtFault)
 {
-    return QStringLiteral("Ha sucedido un error al abrir un fichero.\r\nPor favor reinicie el programa.");
+    if (indexAtFault)
+        return QStringLiteral("No se ha podido abrir el fichero de índices \"") + file
+               + QStringLiteral("\": está dañado o quedó a medio modificar.\r\n\r\n"
+                                "Regenere los índices (Utilidades, Reindexar).");
+    return QStringLiteral("No se ha podido abrir el fichero \"") + file + QStringLiteral("\": ")
+           + failureCause(error) + QStringLiteral(".\r\n\r\n") + failureRemedy(error);
 }
 
 bool DB_OPEN(const QString& name, const QString& alias) { return openTable(name, alias, true); }

@@ -27,8 +27,8 @@ struct EngineSettings {
 };
 const EngineSettings& engineSettings();
 
-// The data folder: the application object's `cDbfPath` (as this system spells
-// it), unless a folder was set with setDataFolder. Empty when neither exists.
+// The data folder: the application object's `cDbfPath`, unless a folder was
+// set with setDataFolder. Empty when neither exists.
 std::filesystem::path dataFolder();
 // Makes `folder` the data folder (developer tools, tests); an empty path goes
 // back to the application object's.

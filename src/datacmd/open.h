@@ -3,7 +3,7 @@
 // under their aliases (`DB_OPENALL`), and removing the deleted records of the
 // current table for good (`DB_PACK`).
 //
-// Tables are found in the data folder (data/areas.h) by name in any case and
+// Tables are found in the data folder (datacmd/areas.h) by name in any case and
 // opened for exclusive use, each in a new work area that is selected after
 // the open. Failures the user can act on are said in an error box and the
 // result is false.
@@ -11,15 +11,19 @@
 // Thread-safety: GUI thread only.
 #pragma once
 
+#include "platform/dbf/status.h"
+
 #include <QString>
 
 // `DB_OPEN`: opens `name` ("Libros", any case, no extension) under `alias`
 // with its .cdx file as its index. A missing .dbf or .cdx (or the memo file of
 // a table that has memo fields): the error box says a file was not found and
 // asks for a re-index; nothing is closed; false.
-// A failed open (the file is held elsewhere, or damaged): the error box says
-// a file could not be opened and asks for a restart; every work area is
-// closed; false. True when the table is open and selected.
+// A failed open: the error box names the file, the cause (held by another
+// program, damaged, a damaged or half-changed index, a read-only file or
+// folder ...) and what helps; every work area is closed; false. A table that
+// opens damaged (it then opens for reading only) is said once per file in a
+// warning, and the open goes on. True when the table is open and selected.
 bool DB_OPEN(const QString& name, const QString& alias);
 
 // `DB_OPENNOINDEX`: as DB_OPEN, but only the .dbf is required and no index
@@ -39,6 +43,7 @@ bool DB_OPENALL();
 // the error dialog and log; the table's file is then as it was.
 void DB_PACK();
 
-// The two messages of a failed open.
+// The messages of a failed open: a missing file, and a file that could not
+// be opened (`file` names it; with `indexAtFault` it is the table's index).
 QString missingFileMessage();
-QString openErrorMessage();
+QString openErrorMessage(const QString& file, const dbf::Status& error, bool indexAtFault = false);

@@ -1,6 +1,6 @@
-#include "data/agetreader.h"
+#include "datacmd/agetreader.h"
 
-#include "data/areas.h"
+#include "datacmd/areas.h"
 #include "data/tags.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/xbase.h"

@@ -1,20 +1,23 @@
-#include "data/reindex.h"
+#include "datacmd/reindex.h"
 
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/rebuild.h"
+#include "datacmd/areas.h"
+#include "datacmd/causes.h"
+#include "datacmd/open.h"
+#include "datacmd/rebuild.h"
 #include "data/schema.h"
 #include "data/tags.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
+#include "shell/common.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -35,22 +38,24 @@ QString languageCode()
     return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
 }
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 QString latin(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
 QString indexFailureMessage(const data::ReindexStep& step, const dbf::Status& error)
 {
     return QStringLiteral("No se han podido generar los índices del fichero \"")
            + QString::fromStdString(step.table->dbfName()) + QStringLiteral("\" (") + QString::fromUtf16(step.label)
-           + QStringLiteral(").\r\nLos demás ficheros se han indexado; vuelva a regenerar los índices cuando se "
-                            "haya corregido el problema.\r\n\r\nDetalle: ")
-           + QString::fromStdString(error.toString());
+           + QStringLiteral("): ") + failureCause(error)
+           + QStringLiteral(".\r\nLos demás ficheros se han indexado; vuelva a regenerar los índices cuando se "
+                            "haya corregido el problema.\r\n\r\n")
+           + failureRemedy(error);
+}
+
+// The tables the last structure rebuild could not rebuild: their files, and
+// the index that goes with them, are left as they are.
+bool keptAsTheyAre(const data::TableDef& table)
+{
+    const auto& failed = lastRebuildFailures();
+    return std::find(failed.begin(), failed.end(), &table) != failed.end();
 }
 
 // Every index file of the tables the re-index handles, in any spelling: a
@@ -62,7 +67,8 @@ void removeIndexFiles(const fs::path& folder)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const QString name = QString::fromStdString(it->path().filename().string());
         for (const data::ReindexStep& step : data::reindexSteps())
-            if (name.compare(QString::fromStdString(step.table->cdxName()), Qt::CaseInsensitive) == 0)
+            if (!keptAsTheyAre(*step.table)
+                && name.compare(QString::fromStdString(step.table->cdxName()), Qt::CaseInsensitive) == 0)
                 found.push_back(it->path());
     }
     for (const fs::path& p : found)
@@ -109,6 +115,10 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
     for (const data::ReindexStep& step : data::reindexSteps()) {
         const data::TableDef& def = *step.table;
         DBCLOSEALL();
+        if (keptAsTheyAre(def)) {
+            run.complete = false; // said by the rebuild
+            continue;
+        }
         const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
         if (!DB_OPENNOINDEX(latin(def.file), alias)) {
             run.complete = false; // already said
@@ -145,6 +155,7 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
 bool UT_CREARCDX(QLabel* label, QProgressBar* bar)
 {
     const IndexRun run = indexTables(label, bar);
+    forgetRebuildFailures();
     for (const QString& failure : run.failures)
         MSGSTOP(failure);
     return run.complete;
@@ -153,10 +164,6 @@ bool UT_CREARCDX(QLabel* label, QProgressBar* bar)
 bool UT_INDEXAR(bool message)
 {
     if (windowGuard(GuardRefusal::Silent))
-        return false;
-    // A rebuild that stopped on a table has said so; indexing the tables it
-    // left half done would hide that.
-    if (lastRebuildFailed())
         return false;
 
     kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
@@ -171,6 +178,7 @@ bool UT_INDEXAR(bool message)
     IndexRun run;
     dialog.run([&] {
         run = indexTables(label, bar);
+        forgetRebuildFailures();
         // The integrity pass needs every table and its tags.
         if (run.complete)
             callEntry(QStringLiteral("UT_INTEGRIDAD"), { QVariant::fromValue(static_cast<QObject*>(label)),

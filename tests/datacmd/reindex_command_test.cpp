@@ -3,13 +3,13 @@
 // records; the orders the windows rely on; the success message only when
 // asked for; a damaged index mended; a missing table said without stopping
 // the others and without the integrity pass; and the refusals.
-#include "data_support.h"
+#include "datacmd_support.h"
 
-#include "data/areas.h"
-#include "data/entries.h"
-#include "data/open.h"
-#include "data/rebuild.h"
-#include "data/reindex.h"
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/open.h"
+#include "datacmd/rebuild.h"
+#include "datacmd/reindex.h"
 #include "platform/dbf/table_index.h"
 #include "platform/kit/responder.h"
 #include "shell/app.h"
@@ -250,19 +250,52 @@ TEST_F(Reindex, AMissingTableIsSaidAndTheOthersAreIndexedWithoutTheIntegrityPass
     EXPECT_FALSE(fs::exists(dir / "cancion.cdx"));
 }
 
-TEST_F(Reindex, RefusedAfterAFailedRebuildAndWhileADialogIsOpen)
+// One damaged table (its header counts more records than it holds) does not
+// cost the others their indexes: they are rebuilt and indexed, the damaged one
+// keeps its files and index and is named with the cause and what helps, and
+// the tables open afterwards (the damaged one for reading, with a warning).
+TEST_F(Reindex, ADamagedTableIsNamedAndTheOthersAreRebuiltAndIndexed)
 {
-    auto holder = dbf::Table::open(dir / "notas.dbf");
-    ASSERT_TRUE(holder.ok());
-    EXPECT_FALSE(UT_ACTUALIZAR());
-    ASSERT_EQ(boxes.requests().size(), 1u); // the rebuild's own error box
+    writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
+               { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } } });
+    ASSERT_TRUE(UT_INDEXAR(false));
+    {
+        std::fstream f(dir / "libros.dbf", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        f.put(9);
+    }
+    const std::string booksIndex = fileBytes(dir / "libros.cdx");
+    fs::remove(dir / "materias.cdx");
     boxes.clear();
-    EXPECT_FALSE(UT_INDEXAR(true));
-    EXPECT_TRUE(boxes.requests().empty());
-    EXPECT_FALSE(fs::exists(dir / "libros.cdx"));
-    (void)(*holder)->close();
-    EXPECT_TRUE(UT_ACTUALIZAR());
+    integrityRuns = 0;
 
+    EXPECT_FALSE(UT_ACTUALIZAR());
+    EXPECT_TRUE(lastRebuildFailed());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    const QString said = boxes.requests()[0].text;
+    EXPECT_TRUE(said.startsWith(u"No se ha podido actualizar el fichero \"libros.dbf\" (Fichero de Libros): "
+                                u"está dañado."_s))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"Restaure una copia de seguridad"_s)) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"corruption"_s)); // no engine text in English
+    boxes.clear();
+
+    EXPECT_FALSE(UT_INDEXAR(true)); // not complete: libros was left as it is
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(integrityRuns, 0);
+    for (const data::ReindexStep& step : data::reindexSteps())
+        EXPECT_TRUE(fs::exists(dir / step.table->cdxName())) << step.table->cdxName();
+    EXPECT_EQ(fileBytes(dir / "libros.cdx"), booksIndex);
+
+    // The program is usable: every table opens, the damaged one with a warning.
+    EXPECT_TRUE(DB_OPENALL());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(u"El fichero \"libros.dbf\" está dañado"_s));
+    DBCLOSEALL();
+}
+
+TEST_F(Reindex, RefusedWhileADialogIsOpen)
+{
     testsupport::TempDir programFolder;
     TApplication app(QString::fromStdString(programFolder.str()));
     setOApp(&app);

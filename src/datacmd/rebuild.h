@@ -4,10 +4,11 @@
 // "UT_INDEXAR_ES" that names each table as it is rebuilt.
 //
 // The rebuild never deletes a table before its replacement is complete
-// (structure.h). A table that cannot be rebuilt keeps its old files and stops
-// the run; the error box names it, and the re-index that every caller runs
-// next does not run (lastRebuildFailed). A table whose memo file is missing
-// keeps every other field; a warning names it once the run is over.
+// (structure.h). A table that cannot be rebuilt keeps its old files, index
+// included, and the others are still rebuilt; an error box names it with the
+// cause and what helps, and the re-index that every caller runs next leaves
+// it as it is (lastRebuildFailures). A table whose memo file is missing keeps
+// every other field; a warning names it once the run is over.
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -15,6 +16,7 @@
 #include "data/structure.h"
 
 #include <QString>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -25,7 +27,7 @@ class ProgressDialog;
 // `UT_CREARDBF`: rebuilds the tables of `folder` in order, writing each
 // table's label into `label` and letting pending messages through; `meter`
 // is not advanced. Shows the wait cursor while it runs. Returns what
-// happened (the first table that failed, the tables whose memos were lost).
+// happened (the tables that failed, the tables whose memos were lost).
 data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& folder, QLabel* label,
                                  QProgressBar* meter);
 
@@ -35,9 +37,13 @@ data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& fol
 // wrong, if anything. True when every table was rebuilt.
 bool UT_ACTUALIZAR();
 
-// True when the last rebuild stopped on a table that could not be rebuilt;
-// the re-index then refuses to run until a rebuild succeeds.
+// True when the last rebuild met a table that could not be rebuilt; those
+// tables, which the re-index that follows leaves as they are (files and
+// index). The re-index forgets them once it has run, so a later re-index
+// on its own indexes every table again.
 bool lastRebuildFailed();
+const std::vector<const data::TableDef*>& lastRebuildFailures();
+void forgetRebuildFailures();
 
 // The messages of a failed table and of lost memos.
 QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error);

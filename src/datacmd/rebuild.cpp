@@ -1,9 +1,11 @@
-#include "data/rebuild.h"
+#include "datacmd/rebuild.h"
 
-#include "data/areas.h"
+#include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/common.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
 
@@ -13,10 +15,10 @@
 
 namespace {
 
-bool& rebuildFailed()
+std::vector<const data::TableDef*>& failedTables()
 {
-    static bool failed = false;
-    return failed;
+    static std::vector<const data::TableDef*> tables;
+    return tables;
 }
 
 QString tableName(const data::TableDef& table)
@@ -33,20 +35,15 @@ QString languageCode()
     return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
 }
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 } // namespace
 
 QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error)
 {
-    return QStringLiteral("No se ha podido actualizar el fichero ") + tableName(table)
-           + QStringLiteral(".\r\nSus datos se conservan tal como estaban y no se regenerarán los índices.")
-           + QStringLiteral("\r\n\r\nDetalle: ") + QString::fromStdString(error.toString());
+    return QStringLiteral("No se ha podido actualizar el fichero ") + tableName(table) + QStringLiteral(": ")
+           + failureCause(error)
+           + QStringLiteral(".\r\nSus datos se conservan tal como estaban y sus índices no se regenerarán; los "
+                            "demás ficheros se han actualizado.\r\n\r\n")
+           + failureRemedy(error);
 }
 
 QString lostMemosMessage(const std::vector<const data::TableDef*>& tables)
@@ -74,7 +71,11 @@ data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& fol
     });
 }
 
-bool lastRebuildFailed() { return rebuildFailed(); }
+bool lastRebuildFailed() { return !failedTables().empty(); }
+
+const std::vector<const data::TableDef*>& lastRebuildFailures() { return failedTables(); }
+
+void forgetRebuildFailures() { failedTables().clear(); }
 
 bool UT_ACTUALIZAR()
 {
@@ -92,10 +93,12 @@ bool UT_ACTUALIZAR()
     data::RebuildOutcome outcome;
     dialog.run([&] { outcome = UT_CREARDBF(&dialog, folder, dialog.control<QLabel>(10), dialog.meter(101)); });
 
-    rebuildFailed() = !outcome.ok();
+    failedTables().clear();
+    for (const data::TableFailure& failure : outcome.failures)
+        failedTables().push_back(failure.table);
     if (!outcome.lostMemos.empty())
         MSGALERT(lostMemosMessage(outcome.lostMemos));
-    if (!outcome.ok())
-        MSGSTOP(rebuildFailureMessage(*outcome.failed, outcome.error));
+    for (const data::TableFailure& failure : outcome.failures)
+        MSGSTOP(rebuildFailureMessage(*failure.table, failure.error));
     return outcome.ok();
 }

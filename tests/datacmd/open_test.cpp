@@ -1,14 +1,15 @@
 // Opening the tables: all eighteen under their aliases, the messages for a
 // missing file and for a failed open, the work areas left behind by each,
 // and the pack of the current table.
-#include "data_support.h"
+#include "datacmd_support.h"
 
-#include "data/areas.h"
-#include "data/open.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
 #include "platform/kit/responder.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 
 using namespace datatest;
 using namespace Qt::Literals::StringLiterals;
@@ -37,14 +38,81 @@ protected:
 
 const QString kMissing = u"Uno de los archivos que se intentaba abrir no se ha encontrado.\r\n\r\n"
                          u"Por favor reindexe los ficheros del programa."_s;
-const QString kFailed = u"Ha sucedido un error al abrir un fichero.\r\nPor favor reinicie el programa."_s;
 
 } // namespace
 
-TEST_F(TableOpening, TheMessagesReadAsTheProgramHasAlwaysWrittenThem)
+TEST_F(TableOpening, TheMissingFileMessageReadsAsTheProgramHasAlwaysWrittenIt)
 {
     EXPECT_EQ(missingFileMessage(), kMissing);
-    EXPECT_EQ(openErrorMessage(), kFailed);
+}
+
+// Each cause of a failed open is named with the file and what helps, in
+// Spanish (the engine's English detail never reaches the box).
+TEST_F(TableOpening, AFailedOpenNamesTheFileTheCauseAndWhatHelps)
+{
+    struct Case {
+        dbf::Status error;
+        bool index;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        { dbf::Status::locked("held"), false,
+          u"No se ha podido abrir el fichero \"libros.dbf\": lo tiene abierto otro programa u otra copia de "
+          u"Kestrova.\r\n\r\nCierre el otro programa y vuelva a intentarlo." },
+        { dbf::Status::corruption("bad"), false,
+          u"No se ha podido abrir el fichero \"libros.dbf\": está dañado.\r\n\r\nRestaure una copia de seguridad "
+          u"reciente (Utilidades, Restaurar) o repare el fichero con otra herramienta xBase." },
+        { dbf::Status::corruption("bad"), true,
+          u"No se ha podido abrir el fichero de índices \"libros.cdx\": está dañado o quedó a medio modificar."
+          u"\r\n\r\nRegenere los índices (Utilidades, Reindexar)." },
+        { dbf::Status::ioError("read-only file system"), false,
+          u"No se ha podido abrir el fichero \"libros.dbf\": el sistema no ha permitido leerlo o escribirlo (el "
+          u"fichero o la carpeta son de solo lectura, o el disco está lleno).\r\n\r\nCompruebe que se puede "
+          u"escribir en la carpeta de datos y que queda espacio en el disco, o elija otra carpeta de datos "
+          u"(Utilidades, Configuración)." },
+    };
+    for (const Case& c : cases) {
+        const QString file = c.index ? u"libros.cdx"_s : u"libros.dbf"_s;
+        EXPECT_EQ(openErrorMessage(file, c.error, c.index), QString::fromUtf16(c.text));
+    }
+}
+
+TEST_F(TableOpening, ADamagedIndexIsNamedAndAReindexOffered)
+{
+    // A tag directory page of garbage: the index opens no more.
+    {
+        std::fstream f(dir / "libros.cdx", std::ios::in | std::ios::out | std::ios::binary);
+        const std::string garbage(512, '\xA5');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    EXPECT_FALSE(DB_OPENALL());
+    EXPECT_EQ(areas().count(), 0u);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(u"No se ha podido abrir el fichero de índices \"libros.cdx\""_s))
+        << boxes.requests()[0].text.toStdString();
+    EXPECT_TRUE(boxes.requests()[0].text.endsWith(u"Regenere los índices (Utilidades, Reindexar)."_s));
+}
+
+TEST_F(TableOpening, ATableWhoseHeaderCountsTooManyRecordsOpensWithAWarningOnce)
+{
+    writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
+               { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    {
+        std::fstream f(dir / "libros.dbf", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        f.put(9); // nine records counted, two held
+    }
+    ASSERT_TRUE(DB_OPENALL());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Alert);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(u"El fichero \"libros.dbf\" está dañado"_s))
+        << boxes.requests()[0].text.toStdString();
+    EXPECT_TRUE(boxes.requests()[0].text.contains(u"solo para consulta"_s));
+    DBCLOSEALL();
+    // The next opening (another window) does not say it again.
+    ASSERT_TRUE(DB_OPENALL());
+    EXPECT_EQ(boxes.requests().size(), 1u);
 }
 
 TEST_F(TableOpening, AllTablesOpenUnderTheirAliasesWithTheDiscMediaSelected)
@@ -100,13 +168,14 @@ TEST_F(TableOpening, AFailedOpenSaysSoAndClosesEveryTable)
     auto holder = dbf::Table::open(dir / "videos.dbf"); // another program holds it
     ASSERT_TRUE(holder.ok());
     ASSERT_TRUE(DB_OPEN(u"Libros"_s, u"LI"_s));
+    const QString held = openErrorMessage(u"videos.dbf"_s, dbf::Status::locked({}));
     EXPECT_FALSE(DB_OPEN(u"Videos"_s, u"VI"_s));
-    EXPECT_EQ(boxes.texts(), QStringList { kFailed });
+    EXPECT_EQ(boxes.texts(), QStringList { held });
     EXPECT_EQ(areas().count(), 0u);
 
     boxes.clear();
     EXPECT_FALSE(DB_OPENALL());
-    EXPECT_EQ(boxes.texts(), QStringList { kFailed });
+    EXPECT_EQ(boxes.texts(), QStringList { held });
     EXPECT_EQ(areas().count(), 0u);
 }
 

@@ -2,12 +2,12 @@
 // next item code, the key look-up, the list filled from a tag, the loan test,
 // the window counter and the completion lists. Each leaves the table's order
 // and record as it found them.
-#include "data_support.h"
+#include "datacmd_support.h"
 
-#include "data/agetreader.h"
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/records.h"
+#include "datacmd/agetreader.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
+#include "datacmd/records.h"
 #include "data/tags.h"
 #include "platform/kit/responder.h"
 #include "shell/aget.h"

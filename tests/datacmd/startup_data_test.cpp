@@ -3,11 +3,11 @@
 // that the indexes were made), opens all tables, loads the completion lists
 // and stores the version; the next start finds everything in place, says
 // nothing and loads the names the tables hold.
-#include "data_support.h"
+#include "datacmd_support.h"
 
-#include "data/areas.h"
-#include "data/entries.h"
-#include "data/open.h"
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/open.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/responder.h"

@@ -1,6 +1,6 @@
-#include "data/records.h"
+#include "datacmd/records.h"
 
-#include "data/areas.h"
+#include "datacmd/areas.h"
 #include "data/tags.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/xbase.h"

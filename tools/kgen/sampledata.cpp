@@ -1,4 +1,4 @@
-#include "data/sampledata.h"
+#include "kgen/sampledata.h"
 
 #include "data/schema.h"
 #include "data/structure.h"
@@ -6,9 +6,8 @@
 #include "platform/dbf/date.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/workareas.h"
-#include "platform/kit/ansi.h"
 
-#include <QString>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -20,7 +19,9 @@
 namespace fs = std::filesystem;
 using dbf::Status;
 
-namespace data {
+namespace kgen {
+
+using namespace data;
 
 namespace {
 
@@ -30,11 +31,35 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// The words below use only characters of Latin-1, which Windows-1252 holds
+// at the same code points; any other character is written as '?'.
+std::string toAnsi(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[i + 1]);
+            out.push_back(static_cast<char>(((c & 0x1F) << 6) | (next & 0x3F)));
+        } else {
+            out.push_back('?');
+        }
+        i += std::min(length, utf8.size() - i) - 1;
+    }
+    return out;
+}
+
 Words ansi(std::initializer_list<const char*> words)
 {
     Words out;
     for (const char* w : words)
-        out.push_back(kit::toAnsi(QString::fromUtf8(w)));
+        out.push_back(toAnsi(w));
     return out;
 }
 
@@ -298,7 +323,7 @@ void Generator::makeLists()
                                         + v_.tail[(i / v_.collectionHead.size()) % v_.tail.size()] + " "
                                         + std::to_string(i + 1));
     for (std::uint32_t i = 0; i < 20 + n / 5000; ++i)
-        l_.suppliers.push_back(kit::toAnsi(QStringLiteral("Librería ")) + v_.surname[i % v_.surname.size()] + " "
+        l_.suppliers.push_back(toAnsi("Librería ") + v_.surname[i % v_.surname.size()] + " "
                                + std::to_string(i + 1));
 }
 
@@ -662,7 +687,7 @@ Status Generator::writeReferences()
                 if (kind == 'E')
                     f.text("AUMATERIA", dice_.pick(v_.subjects[0]));
                 f.text("AULOCALI", dice_.pick(v_.towns));
-                f.text("AUPAIS", kit::toAnsi(QStringLiteral("España")));
+                f.text("AUPAIS", toAnsi("España"));
                 f.number("AUNUMEJEM", persons_.of(kind, name));
             }
         }
@@ -682,7 +707,7 @@ Status Generator::writeReferences()
                 f.text("EDTIPO", std::string(1, kinds[k]));
                 f.text("EDNOMBRE", name);
                 f.text("EDLOCALI", dice_.pick(v_.towns));
-                f.text("EDPAIS", kit::toAnsi(QStringLiteral("España")));
+                f.text("EDPAIS", toAnsi("España"));
                 f.number("EDNUMEJEM", publishers_.of(kinds[k], name));
             }
         }
@@ -840,7 +865,7 @@ dbf::Result<SampleSize> Generator::run()
             fs::remove(folder_ / name, ec);
     dbf::WorkAreas areas;
     if (const RebuildOutcome made = rebuildAll(folder_, areas); !made.ok())
-        return made.error;
+        return made.failures.front().error;
 
     makeLists();
     for (Status (Generator::*write)() : { &Generator::writeBooks, &Generator::writeDiscsAndTracks,
@@ -866,4 +891,4 @@ dbf::Result<SampleSize> writeSampleFolder(const fs::path& folder, std::uint32_t 
     return generator.run();
 }
 
-} // namespace data
+} // namespace kgen

@@ -2,11 +2,11 @@
 // is rebuilt, a table that cannot be rebuilt is named in an error box (and
 // holds back the re-index), lost memos are named in a warning, and a dialog
 // open over the collection window makes it do nothing at all.
-#include "data_support.h"
+#include "datacmd_support.h"
 
-#include "data/areas.h"
-#include "data/entries.h"
-#include "data/rebuild.h"
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/rebuild.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/responder.h"
 #include "shell/app.h"
@@ -87,7 +87,7 @@ TEST_F(RebuildCommand, TheDialogNamesEachTableAsItIsRebuilt)
     EXPECT_EQ(filesIn(dir.path()).size(), 24u);
 }
 
-TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedAndHoldsBackTheReindex)
+TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedWithItsCauseAndWhatHelps)
 {
     writeTable(dir / "editores.dbf", data::fieldSpecs(*data::tableByName("editores")),
                { { { "EDNOMBRE", "Planeta" } } });
@@ -98,10 +98,11 @@ TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedAndHoldsBackTheReindex)
     EXPECT_TRUE(lastRebuildFailed());
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
-    EXPECT_TRUE(boxes.requests()[0].text.startsWith(
-        u"No se ha podido actualizar el fichero \"editores.dbf\" (Fichero de Editores).\r\n"
-        u"Sus datos se conservan tal como estaban y no se regenerarán los índices."_s))
-        << boxes.requests()[0].text.toStdString();
+    EXPECT_EQ(boxes.requests()[0].text,
+              u"No se ha podido actualizar el fichero \"editores.dbf\" (Fichero de Editores): lo tiene abierto otro "
+              u"programa u otra copia de Kestrova.\r\nSus datos se conservan tal como estaban y sus índices no se "
+              u"regenerarán; los demás ficheros se han actualizado.\r\n\r\nCierre el otro programa y vuelva a "
+              u"intentarlo."_s);
 
     (void)(*holder)->close();
     boxes.clear();

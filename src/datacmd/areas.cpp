@@ -1,4 +1,4 @@
-#include "data/areas.h"
+#include "datacmd/areas.h"
 
 #include "platform/dbf/date.h"
 #include "platform/kit/errorlog.h"

@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-namespace data {
+namespace kgen {
 
 struct SampleSize {
     std::uint32_t books = 0;
@@ -43,4 +43,4 @@ dbf::Result<SampleSize> writeSampleFolder(const std::filesystem::path& folder, s
                                           std::uint64_t seed = 1,
                                           const std::function<void(const std::string& table)>& step = {});
 
-} // namespace data
+} // namespace kgen

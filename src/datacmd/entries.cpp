@@ -1,11 +1,11 @@
-#include "data/entries.h"
+#include "datacmd/entries.h"
 
-#include "data/agetreader.h"
-#include "data/areas.h"
-#include "data/open.h"
-#include "data/rebuild.h"
-#include "data/reindex.h"
-#include "data/renumber.h"
+#include "datacmd/agetreader.h"
+#include "datacmd/areas.h"
+#include "datacmd/open.h"
+#include "datacmd/rebuild.h"
+#include "datacmd/reindex.h"
+#include "datacmd/renumber.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 

@@ -6,8 +6,10 @@
 //
 // Every index file is written afresh (all seventeen are removed first), so a
 // damaged index is always mended by a re-index. A table that is missing or
-// cannot be indexed is said in a box and the others are still indexed; the
-// integrity pass then does not run on the incomplete set.
+// cannot be indexed is said in a box and the others are still indexed; a
+// table the structure rebuild just before could not rebuild keeps its files
+// and index as they are (the rebuild has named it). The integrity pass then
+// does not run on the incomplete set.
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -33,8 +35,7 @@ bool UT_AVANZAMETER(QProgressBar* bar, int& count);
 bool UT_CREARCDX(QLabel* label, QProgressBar* bar);
 
 // `UT_INDEXAR`: the re-index command. Refused silently while a dialog is
-// open over the collection window (which is closed otherwise), and when the
-// structure rebuild that just ran failed. `message`: the success message
+// open over the collection window (which is closed otherwise). `message`: the success message
 // "La regeneración de índices se realizó correctamente." closes the run.
 // True when every table was indexed and the integrity pass ran.
 bool UT_INDEXAR(bool message = false);

@@ -2,9 +2,9 @@
 // in the proportions it promises, with the references, counters and loans of
 // its items consistent with one another, and always the same folder for the
 // same count and seed.
-#include "data_support.h"
+#include "../../data/data_support.h"
 
-#include "data/sampledata.h"
+#include "kgen/sampledata.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 TEST(SampleData, AFolderOfTwoHundredBooks)
 {
     testsupport::TempDir dir;
-    auto made = data::writeSampleFolder(dir.path(), 200);
+    auto made = kgen::writeSampleFolder(dir.path(), 200);
     ASSERT_TRUE(made.ok()) << made.status().toString();
     EXPECT_EQ(made->books, 200u);
     EXPECT_EQ(made->discs, 100u);
@@ -68,9 +68,9 @@ TEST(SampleData, AFolderOfTwoHundredBooks)
 TEST(SampleData, TheSameCountAndSeedGiveTheSameFolder)
 {
     testsupport::TempDir a, b, c;
-    ASSERT_TRUE(data::writeSampleFolder(a.path(), 50, 7).ok());
-    ASSERT_TRUE(data::writeSampleFolder(b.path(), 50, 7).ok());
-    ASSERT_TRUE(data::writeSampleFolder(c.path(), 50, 8).ok());
+    ASSERT_TRUE(kgen::writeSampleFolder(a.path(), 50, 7).ok());
+    ASSERT_TRUE(kgen::writeSampleFolder(b.path(), 50, 7).ok());
+    ASSERT_TRUE(kgen::writeSampleFolder(c.path(), 50, 8).ok());
     EXPECT_EQ(readTable(a / "libros.dbf"), readTable(b / "libros.dbf"));
     EXPECT_EQ(readTable(a / "candisc.dbf"), readTable(b / "candisc.dbf"));
     EXPECT_NE(readTable(a / "libros.dbf"), readTable(c / "libros.dbf"));

@@ -3,7 +3,7 @@
 // is repainted at most once per frame; an old software record without any
 // environment is marked for the integrity pass, and one with an environment
 // keeps it.
-#include "data/reindex.h"
+#include "datacmd/reindex.h"
 #include "data/tags.h"
 
 #include <QElapsedTimer>
