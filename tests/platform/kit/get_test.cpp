@@ -552,6 +552,15 @@ TEST_F(GetTest, CharactersTheTablesCannotHoldAreRefusedWithAMessage)
     EXPECT_TRUE(responder.requests()[0].text.contains(QStringLiteral("«☃»")));
     EXPECT_EQ(edit(101)->text(), QStringLiteral("a€œñx   "));
     responder.clear();
+
+    // The line edit's own paste (its context menu) is refused likewise.
+    QGuiApplication::clipboard()->setText(QStringLiteral("y→"));
+    edit(101)->selectAll();
+    edit(101)->paste();
+    ASSERT_EQ(responder.requests().size(), 1u);
+    EXPECT_TRUE(responder.requests()[0].text.contains(QStringLiteral("«→»")));
+    EXPECT_EQ(edit(101)->text(), QStringLiteral("a€œñx   "));
+    responder.clear();
     key(Qt::Key_Tab);
     EXPECT_EQ(name, QStringLiteral("a€œñx   "));
 }
