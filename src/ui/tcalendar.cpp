@@ -618,6 +618,8 @@ void TCalendar::PaintItem(int nCell, kit::Dc& dc, bool lSelected)
 {
     const int day = GetCellDay(nCell);
     const bool isDay = day >= 1 && day <= nDays_;
+    if (lSelected && !isDay)
+        return;
     kit::Rect r = cellRect(nCell);
     const QFont oldFont = dc.setFont(oFont_);
     const bool oldTransparent = dc.setTransparentText(true);
@@ -626,8 +628,6 @@ void TCalendar::PaintItem(int nCell, kit::Dc& dc, bool lSelected)
     unsigned format = nAjuste_;
 
     if (lSelected) {
-        if (!isDay)
-            return;
         text = QString::number(day);
         dc.setTextColour(hasFocus() ? nClrTOption_ : nClrTNoOp_);
         if (lBold_)
