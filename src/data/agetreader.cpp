@@ -17,21 +17,25 @@
 
 namespace {
 
-// The records of the current order of `t`, in key order, read from the tag
-// alone (no record is read).
+// The records of the current order's whole tag, in key order, read from
+// the index alone (no record is read; the order's scopes do not apply).
 dbf::Result<std::vector<std::uint32_t>> tagRecords(dbf::Table& t)
 {
     std::vector<std::uint32_t> recnos;
     dbf::Order* order = t.index() ? t.index()->currentOrder() : nullptr;
     if (!order)
         return dbf::Status::notFound("no order");
-    dbf::IndexStatus s = order->goTop();
-    while (s.ok() && !order->eof()) {
-        recnos.push_back(order->recno());
-        s = order->skip(1);
+    dbf::cdx::Tree& tree = order->tag().tree();
+    dbf::cdx::Cursor c;
+    dbf::IndexStatus s = tree.first(c);
+    while (s.ok() && c.valid()) {
+        recnos.push_back(c.recno);
+        s = tree.next(c);
     }
     if (!s.ok())
         return dbf::toStatus(s);
+    if (order->tag().descending())
+        std::reverse(recnos.begin(), recnos.end());
     return recnos;
 }
 
@@ -57,7 +61,7 @@ std::uint64_t packHead(const unsigned char* w, std::size_t n, std::size_t from)
 // Records further apart than this are read with separate reads; closer ones
 // in one read together with the records between them.
 constexpr std::uint32_t kMaxGap = 32;
-constexpr std::uint32_t kMaxRun = 2048;
+constexpr std::uint32_t kMaxRun = 512;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // Reads the name field of the records `inKeyOrder` into `keys`, at the same
