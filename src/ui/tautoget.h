@@ -18,7 +18,9 @@
 #include "platform/kit/get.h"
 #include "shell/aget.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,16 +67,26 @@ protected:
     void gotFocus(Qt::FocusReason reason) override;
 
 private:
+    // One name of the index: its folded weights in weights_, the first
+    // eight packed big-endian in head, and its position in the list.
+    struct Entry {
+        std::uint64_t head;
+        std::uint32_t offset;
+        std::uint32_t length;
+        int position;
+    };
     void buildIndex();
+    int compare(const Entry& a, const Entry& b) const;
     bool variableEmpty() const;
 
     TAGet::List aItems_;
     std::optional<bool> lAuto_;
-    // The index: each name folded, with its position, sorted by the folded
-    // text. `indexed_` shares the list's data while the index is current, so
-    // any change to the list detaches it and shows as another data pointer.
+    // The index: each name folded, as collation weights, sorted. `indexed_`
+    // shares the list's data while the index is current, so any change to
+    // the list detaches it and shows as another data pointer.
     QStringList indexed_;
-    std::vector<std::pair<QString, int>> index_;
+    std::string weights_;
+    std::vector<Entry> index_;
     // The least list position in each block of kBlock index entries.
     static constexpr std::size_t kBlock = 64;
     std::vector<int> blockMin_;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 using namespace ui;
 
@@ -222,6 +223,42 @@ TEST_F(AutoGetTest, AListMarkedStaleIsReloadedOnceAndOfferedAtOnce)
     cache.Load(); // nothing stale: not read again
     EXPECT_EQ(reads, 2);
     TAGet::setReader({});
+}
+
+// The index against the plain rule, over random names and prefixes: the
+// first name of the list whose folded text begins with the folded prefix.
+TEST(AutoGetSearch, FindsWhatAScanOfTheListFinds)
+{
+    const QString alphabet = QStringLiteral("aAáÁàäbBcCçÇnNñÑoOóÓõÕôãÃêÊìÌ ,.-z€œŒšÿ9");
+    std::mt19937 rng(105);
+    auto randomText = [&](int maxLength) {
+        QString t;
+        const int n = int(rng() % unsigned(maxLength)) + 1;
+        for (int i = 0; i < n; ++i)
+            t += alphabet.at(qsizetype(rng() % unsigned(alphabet.size())));
+        return t;
+    };
+    for (bool sorted : { false, true }) {
+        QStringList names;
+        for (int i = 0; i < 3000; ++i)
+            names.append(randomText(6));
+        const TAGet::List list = sorted ? collated(names) : std::make_shared<QStringList>(names);
+        QLineEdit edit;
+        QString variable;
+        TAutoGet get(&edit, kit::bind(variable), list);
+        for (int q = 0; q < 3000; ++q) {
+            const QString prefix = randomText(3);
+            int expected = -1;
+            for (int i = 0; i < list->size(); ++i)
+                if (TOUPPER(list->at(i)).startsWith(TOUPPER(prefix))) {
+                    expected = i;
+                    break;
+                }
+            ASSERT_EQ(get.findFirst(prefix), expected) << prefix.toStdString() << (sorted ? " sorted" : "");
+        }
+        EXPECT_EQ(get.findFirst(QStringLiteral("Ω")), -1); // outside the code page
+        EXPECT_EQ(get.findFirst(QString()), 0);           // everything begins with nothing
+    }
 }
 
 TEST(AutoGetFolding, FoldsCaseAndKeepsAccents)
