@@ -11,10 +11,12 @@
 //
 // Workloads:
 //   reload      TAGet marks the writers' list stale and Load refills it from
-//               the table: the tag walked, the names sorted by the collation
-//               (median of 9 after a first run, printed apart)
+//               the table: the tag's record numbers, the records read in file
+//               order, the names put in the collation's order, the list
+//               replaced (median of 9 after a first run, printed apart; wall
+//               and process CPU time, since the build machine is shared)
 //   index       the field's first look at a new list: the names folded and
-//               sorted once, as on the focus entering the field
+//               indexed once, as when the focus enters the field
 //   keystroke   one typed character, as the user types it (a key event into
 //               the field, its completion and the field shown again), over a
 //               fixed set of prefixes; median and worst
