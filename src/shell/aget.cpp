@@ -66,6 +66,45 @@ void TAGet::Load()
     }
 }
 
+void TAGet::markChanged(const QStringList& keys)
+{
+    for (const QString& key : keys)
+        setStale(key, true);
+    Load();
+}
+
+QString TAGet::keyFor(const QString& alias, QChar kind)
+{
+    struct KindKey {
+        const char16_t* alias;
+        char16_t kind; // 0: the table holds one list
+        const char16_t* key;
+    };
+    static constexpr KindKey kKeys[] = {
+        { u"MA", u'L', u"MaLi" }, { u"MA", u'M', u"MaMu" }, { u"MA", u'V', u"MaVi" },
+        { u"MA", u'S', u"MaSo" }, { u"MA", u'I', u"MaIn" },
+        { u"AU", u'E', u"AuLi" }, { u"AU", u'I', u"AuMI" }, { u"AU", u'C', u"AuMC" },
+        { u"AU", u'D', u"AuMD" }, { u"AU", u'T', u"AuVT" }, { u"AU", u'R', u"AuVR" },
+        { u"AU", u'F', u"AuVF" },
+        { u"UB", u'L', u"UbLi" }, { u"UB", u'M', u"UbMu" }, { u"UB", u'V', u"UbVi" },
+        { u"UB", u'S', u"UbSo" },
+        { u"ED", u'L', u"EdLi" }, { u"ED", u'D', u"EdMu" }, { u"ED", u'V', u"EdVi" },
+        { u"ED", u'S', u"EdSo" },
+        { u"CL", u'L', u"ClLi" }, { u"CL", u'D', u"ClMu" }, { u"CL", u'V', u"ClVi" },
+        // The address book by role: owners, purchase centres, contacts.
+        { u"AG", u'P', u"AgPr" }, { u"AG", u'O', u"AgCo" }, { u"AG", u'C', u"AgTo" },
+        { u"ID", 0, u"Id" }, { u"CA", 0, u"Ca" }, { u"SM", 0, u"Sm" },
+    };
+    const char16_t k = kind.toUpper().unicode();
+    for (const KindKey& e : kKeys) {
+        if (alias.compare(QString::fromUtf16(e.alias), Qt::CaseInsensitive) != 0)
+            continue;
+        if (e.kind == 0 || e.kind == k)
+            return QString::fromUtf16(e.key);
+    }
+    return {};
+}
+
 int TAGet::indexOf(const QString& key) const
 {
     for (int i = 0; i < kLists; ++i)

@@ -35,6 +35,18 @@ public:
     bool isStale(const QString& key) const;
     void setStale(const QString& key, bool stale = true);
 
+    // What a reference module calls after an accepted add, change, duplicate
+    // or delete: sets the flag of each list given and calls Load, which
+    // refills those lists (and any other still stale) and nothing else.
+    // Unknown keys are ignored.
+    void markChanged(const QStringList& keys);
+
+    // The key of the list that holds the entries of one table and kind:
+    // ("MA", 'L') is "MaLi", ("AU", 'E') "AuLi", ("AG", 'P') "AgPr"; the
+    // one-list tables (ID, CA, SM) ignore the kind. Empty when no list holds
+    // that kind.
+    static QString keyFor(const QString& alias, QChar kind = QChar());
+
     static const std::array<AGetSource, kLists>& sources();
 
     // Reads the sorted names of one list from its table; installed by the

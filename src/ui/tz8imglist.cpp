@@ -2,6 +2,7 @@
 #include "ui/tz8imglist.h"
 
 #include "platform/kit/bitmaps.h"
+#include "ui/loosehelpers.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -250,8 +251,7 @@ HImageList TZ8ImgList::ImgList(int n) const
     if (bmp.isNull())
         return nullptr;
     // Colour depth by the display's colour count.
-    const int depth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->depth() : 24;
-    const double colours = depth >= 31 ? 4294967296.0 : static_cast<double>(1LL << std::max(depth, 1));
+    const double colours = static_cast<double>(COLORES());
     unsigned flags = ILC_COLOR4;
     if (colours > 65536)
         flags = ILC_COLOR24;

@@ -6,6 +6,9 @@
 // context menu, a drop), which are filtered as if typed (textEdited).
 #include "platform/kit/get.h"
 
+#include "platform/kit/ansi.h"
+#include "platform/kit/responder.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -68,6 +71,30 @@ bool printable(const QString& text)
 
 constexpr int kSpinnerWidth = 14;
 
+// The first character of `text` that the tables' code page cannot hold, or
+// a null QChar.
+QChar foreignChar(const QString& text)
+{
+    for (QChar c : text) {
+        bool lossless = true;
+        toAnsi(QString(c), &lossless);
+        if (!lossless)
+            return c;
+    }
+    return QChar();
+}
+
+// Says why a character was refused: the tables keep Windows-1252 text, and a
+// character outside it would be stored as something else.
+void refuseForeign(QChar c)
+{
+    QApplication::beep();
+    ask(MessageKind::Alert,
+        QStringLiteral("El carácter «%1» no se puede guardar en los ficheros del programa.\n"
+                       "Escríbalo de otra forma o use otro carácter.")
+            .arg(c));
+}
+
 } // namespace
 
 TGet::TGet(int id, QWidget* container, Binding variable, const QString& picture)
@@ -105,6 +132,11 @@ void TGet::setUp(const QString& picture)
             return;
         QLineEdit* e = edit();
         const int caret = e->cursorPosition();
+        if (const QChar bad = foreignChar(text); !bad.isNull()) {
+            display(caret);
+            refuseForeign(bad);
+            return;
+        }
         if (!buffer_.absorb(text)) {
             QApplication::beep();
             display(caret);
@@ -340,6 +372,10 @@ void TGet::apply(bool (EditBuffer::*op)(EditBuffer::Cursor&))
 
 void TGet::keyChar(QChar c)
 {
+    if (!foreignChar(QString(c)).isNull()) {
+        refuseForeign(c);
+        return;
+    }
     EditBuffer::Cursor cur = cursor();
     bool cleared = false;
     if (first_key_ && picture().clearOnFirstKey()) {
@@ -361,6 +397,11 @@ void TGet::keyChar(QChar c)
 
 void TGet::paste(const QString& text)
 {
+    const QString line = text.section(u'\n', 0, 0).section(u'\r', 0, 0);
+    if (const QChar bad = foreignChar(line); !bad.isNull()) {
+        refuseForeign(bad);
+        return;
+    }
     first_key_ = false;
     EditBuffer::Cursor cur = cursor();
     bool any = false;

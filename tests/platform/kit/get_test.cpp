@@ -8,6 +8,8 @@
 #include "platform/kit/responder.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -511,6 +513,56 @@ TEST_F(GetTest, DerivedFieldCompletesThroughTheHooks)
     EXPECT_EQ(get->leaves, 1);
     EXPECT_EQ(author, QStringLiteral("García      "));
     EXPECT_FALSE(get->isPlainGet());
+}
+
+// The tables keep Windows-1252 text: a character outside it is refused the
+// moment it is typed or pasted, with a message naming it, and the buffer
+// stays as it was; the code page's own letters (€, œ, ñ) are taken.
+TEST_F(GetTest, CharactersTheTablesCannotHoldAreRefusedWithAMessage)
+{
+    QString name(8, u' ');
+    auto* get = new kit::TGet(101, dlg.get(), kit::bind(name));
+    show();
+    get->setFocus();
+    type(edit(101), QStringLiteral("a€"));
+    EXPECT_TRUE(responder.requests().empty());
+    type(edit(101), QStringLiteral("Ω"));
+    ASSERT_EQ(responder.requests().size(), 1u);
+    EXPECT_EQ(responder.requests()[0].kind, kit::MessageKind::Alert);
+    EXPECT_TRUE(responder.requests()[0].text.contains(QStringLiteral("«Ω»")));
+    EXPECT_EQ(edit(101)->text(), QStringLiteral("a€      "));
+    responder.clear();
+
+    // A paste holding one such character is refused whole.
+    QGuiApplication::clipboard()->setText(QStringLiteral("ñoño→"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(responder.requests().size(), 1u);
+    EXPECT_TRUE(responder.requests()[0].text.contains(QStringLiteral("«→»")));
+    EXPECT_EQ(edit(101)->text(), QStringLiteral("a€      "));
+    responder.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("œñ"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit(101)->text(), QStringLiteral("a€œñ    "));
+
+    // Text composed by an input method goes character by character.
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("x☃"));
+    QCoreApplication::sendEvent(edit(101), &composed);
+    ASSERT_EQ(responder.requests().size(), 1u);
+    EXPECT_TRUE(responder.requests()[0].text.contains(QStringLiteral("«☃»")));
+    EXPECT_EQ(edit(101)->text(), QStringLiteral("a€œñx   "));
+    responder.clear();
+
+    // The line edit's own paste (its context menu) is refused likewise.
+    QGuiApplication::clipboard()->setText(QStringLiteral("y→"));
+    edit(101)->selectAll();
+    edit(101)->paste();
+    ASSERT_EQ(responder.requests().size(), 1u);
+    EXPECT_TRUE(responder.requests()[0].text.contains(QStringLiteral("«→»")));
+    EXPECT_EQ(edit(101)->text(), QStringLiteral("a€œñx   "));
+    responder.clear();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(name, QStringLiteral("a€œñx   "));
 }
 
 TEST_F(GetTest, MissingControlIsReportedAndInert)
