@@ -20,6 +20,7 @@
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/paths.h"
+#include "ui/datepicker.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -352,7 +353,7 @@ void LIIMPRIMIR(kit::TXBrowse* grid)
         for (auto [button, field] : { std::pair { 122, from }, std::pair { 123, to } }) {
             auto* b = new kit::TButton(button, page, [field] {
                 // The date picker writes the chosen day into the field.
-                callEntry(u"SELECFECHA"_s, { field->varGet(), QVariant::fromValue(static_cast<QObject*>(field)) });
+                ui::SELECFECHA(field->varGet().toDate(), field);
                 field->refresh();
                 field->setFocus();
             });
