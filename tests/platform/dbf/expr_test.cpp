@@ -2,6 +2,7 @@
 // with the right type and key width, evaluation follows xBase rules, and a
 // bad expression is reported with its text.
 #include "platform/dbf/expr.h"
+#include "platform/dbf/numtext.h"
 
 #include "cdx_test_support.h"
 
@@ -222,13 +223,13 @@ TEST(Expression, StrAndNumberReadingFollowXbase)
         { 99.99, 5, 1, "100.0" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dbf::formatStr(c.value, c.width, c.decimals), c.expected) << c.value;
+        EXPECT_EQ(dbf::str(c.value, c.width, c.decimals), c.expected) << c.value;
 
-    EXPECT_DOUBLE_EQ(dbf::parseNumberField("  -12.50"), -12.5);
-    EXPECT_DOUBLE_EQ(dbf::parseNumberField("12AB"), 12);
-    EXPECT_DOUBLE_EQ(dbf::parseNumberField("     "), 0);
-    EXPECT_EQ(dbf::parseNumberField("6731.23"), 6731.23);
-    EXPECT_FALSE(std::signbit(dbf::parseNumberField(" -0.00")));
+    EXPECT_DOUBLE_EQ(dbf::val("  -12.50"), -12.5);
+    EXPECT_DOUBLE_EQ(dbf::val("12AB"), 12);
+    EXPECT_DOUBLE_EQ(dbf::val("     "), 0);
+    EXPECT_EQ(dbf::val("6731.23"), 6731.23);
+    EXPECT_FALSE(std::signbit(dbf::val(" -0.00")));
 }
 
 } // namespace
