@@ -18,6 +18,11 @@ namespace dbf::expr_detail {
 
 namespace {
 
+// Nesting deeper than this (parentheses, call arguments, signs and
+// negations one inside the other) is refused: expressions come from index
+// files, and each level costs the parser stack.
+constexpr int kMaxDepth = 100;
+
 // ---- tokens ----
 
 enum class Tok { end, ident, number, string, lparen, rparen, comma, plus, minus, bang, andOp, orOp, notOp, trueLit, falseLit, cmp };
@@ -201,8 +206,25 @@ private:
         return true;
     }
 
+    // Counts one level of nesting while it lives; past kMaxDepth the parse
+    // fails.
+    class Nesting {
+    public:
+        explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        bool tooDeep() const { return depth_ > kMaxDepth; }
+
+    private:
+        int& depth_;
+    };
+
     NodePtr orExpr()
     {
+        const Nesting level(depth_);
+        if (level.tooDeep())
+            return error("nested more than " + std::to_string(kMaxDepth) + " levels deep");
         NodePtr left = andExpr();
         while (left && tok_.kind == Tok::orOp) {
             if (!expectLogical(left, ".OR.") || !advance())
@@ -234,6 +256,9 @@ private:
         if (tok_.kind == Tok::bang || tok_.kind == Tok::notOp) {
             if (!advance())
                 return nullptr;
+            const Nesting level(depth_);
+            if (level.tooDeep())
+                return error("nested more than " + std::to_string(kMaxDepth) + " levels deep");
             NodePtr operand = notExpr();
             if (!operand || !expectLogical(operand, "negation"))
                 return nullptr;
@@ -289,6 +314,9 @@ private:
             const bool negate = tok_.kind == Tok::minus;
             if (!advance())
                 return nullptr;
+            const Nesting level(depth_);
+            if (level.tooDeep())
+                return error("nested more than " + std::to_string(kMaxDepth) + " levels deep");
             NodePtr operand = unary();
             if (!operand)
                 return nullptr;
@@ -471,6 +499,7 @@ private:
     Token tok_;
     std::string message_;
     std::size_t errorPos_ = 0;
+    int depth_ = 0; // levels of nesting open (Nesting)
 };
 
 } // namespace

@@ -203,6 +203,36 @@ TEST(Expression, RejectsWhatItCannotParseNamingTheExpression)
     }
 }
 
+TEST(Expression, DeepNestingIsRefusedRatherThanExhaustingTheStack)
+{
+    // Expressions come from index files: a hundred thousand parentheses,
+    // negations or signs are an error, not a crash.
+    const auto nested = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < n; ++i)
+            text += close;
+        return text;
+    };
+    cdxtest::RawRecord record(sample());
+    struct Case {
+        const char* open;
+        const char* inner;
+        const char* close;
+    };
+    const Case cases[] = { { "(", "tipo", ")" }, { "! ", ".T.", "" }, { "-", "num", "" }, { "upper(", "tipo", ")" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        EXPECT_TRUE(Expression::parse(nested(40, c.open, c.inner, c.close), record).ok());
+        auto e = Expression::parse(nested(100000, c.open, c.inner, c.close), record);
+        ASSERT_FALSE(e.ok());
+        EXPECT_EQ(e.status().code(), dbf::IndexErrc::invalidArgument);
+        EXPECT_NE(e.status().message().find("nested more than"), std::string::npos) << e.status().message().substr(0, 80);
+    }
+}
+
 TEST(Expression, StrAndNumberReadingFollowXbase)
 {
     struct Case {
