@@ -89,7 +89,13 @@ private:
 class StringLiteral final : public Node {
 public:
     explicit StringLiteral(std::string text) : Node(ValueType::character, static_cast<int>(text.size())), text_(std::move(text)) { }
-    void chars(const RecordAccess&, char* out) const override { std::memcpy(out, text_.data(), text_.size()); }
+    // An empty literal ('') writes nothing, and its caller's buffer may
+    // then be no buffer at all.
+    void chars(const RecordAccess&, char* out) const override
+    {
+        if (!text_.empty())
+            std::memcpy(out, text_.data(), text_.size());
+    }
     const std::string& text() const { return text_; }
 
 private:

@@ -76,7 +76,8 @@ void KeyWriter::write(const RecordAccess& record, unsigned char* out) const
             for (std::size_t i = 0; i < w; ++i)
                 out[i] = step.table[out[i]];
         } else {
-            std::memcpy(out, step.literal.data(), w);
+            if (w > 0) // an empty literal: out may be no buffer at all
+                std::memcpy(out, step.literal.data(), w);
         }
         out += w;
     }
