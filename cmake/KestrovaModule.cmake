@@ -9,6 +9,23 @@ function(kestrova_strict target)
   endif()
 endfunction()
 
+# Turns on the sanitizers KESTROVA_SANITIZE names for every target made
+# after the call (the project's own code; Qt and the system libraries stay
+# as they are).
+function(kestrova_sanitize)
+  if(KESTROVA_SANITIZE STREQUAL "")
+    return()
+  elseif(KESTROVA_SANITIZE STREQUAL "address")
+    set(flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  elseif(KESTROVA_SANITIZE STREQUAL "thread")
+    set(flags -fsanitize=thread)
+  else()
+    message(FATAL_ERROR "KESTROVA_SANITIZE must be address, thread or empty, not '${KESTROVA_SANITIZE}'")
+  endif()
+  add_compile_options(${flags} -fno-omit-frame-pointer)
+  add_link_options(${flags})
+endfunction()
+
 # kestrova_module(<target> <folder> [QT] [DEPS <targets>...])
 # Builds the .cpp files of src/<folder> into a static library. QT turns on
 # moc/uic for the module and keeps user-visible strings deliberate.

@@ -51,11 +51,13 @@ TEST(Z8Tip, KeptInsideTheScreenAndHiddenAfterTwoSeconds)
     EXPECT_TRUE(tip.lVisible());
 
     // Showing again while visible hides it first, then shows the new text.
+    // The clock starts before the tip does, so the time measured is never
+    // shorter than the tip's own (a coarse timer may fire 5% early).
+    QElapsedTimer t;
+    t.start();
     tip.Show(5, 5, QStringLiteral("Otro"), &host);
     EXPECT_TRUE(tip.lVisible());
     EXPECT_EQ(tip.cPrompt(), QStringLiteral("Otro"));
-    QElapsedTimer t;
-    t.start();
     EXPECT_TRUE(testsupport::waitUntil([&tip] { return !tip.lVisible(); }, 4000));
     EXPECT_GE(t.elapsed(), TZ8Tip::nTimer - 100);
     EXPECT_FALSE(tip.isVisible());

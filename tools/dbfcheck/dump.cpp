@@ -3,7 +3,8 @@
 // Text and memo fields print as the upper-case hex of their bytes, so that
 // padding and code-page bytes are seen exactly. A table that cannot be read,
 // a memo that cannot be read or a damaged table (whose sound records are
-// still printed) end the command with a one-line reason and exit code 1.
+// still printed) end the command with a one-line reason and exit code 1. A
+// record count that differs from the header's is noted on the error stream.
 #include "commands.h"
 
 #include "platform/dbf/date.h"
@@ -44,6 +45,8 @@ int dump(const Args& args, std::ostream& out, std::ostream& err)
         return 1;
     }
     dbf::Table& table = **opened;
+    if (!table.countNote().empty())
+        err << "dbfcheck: note: " << table.countNote() << "\n";
     std::string line;
     for (;;) {
         if (table.eof())

@@ -1,8 +1,10 @@
 // dbfcheck FOLDER and dbfcheck --order FILE TAG: the index half of the tool.
-// FOLDER opens every table of a folder read-only with its structural index
-// and checks that each tag holds exactly the visible records satisfying its
-// condition, in the order of their freshly evaluated keys; one line per table
-// and tag, exit code 1 on any difference or a table that cannot be read.
+// FOLDER opens every table of a folder read-only, checks its records against
+// its header and its memo file (records.cpp), then opens it with its
+// structural index and checks that each tag holds exactly the visible
+// records satisfying its condition, in the order of their freshly evaluated
+// keys, naming the records whose keys a tag lacks; one line per finding and
+// per tag, exit code 1 on any finding or a table that cannot be read.
 // --order prints a tag's record numbers from top to bottom on one line.
 #include "commands.h"
 
@@ -57,9 +59,19 @@ int checkFolder(const Args& args, std::ostream& out, std::ostream& err)
     int exit = 0;
     for (const fs::path& path : tables) {
         const std::string name = path.filename().string();
+        {
+            auto table = dbf::Table::open(path, readOnly(true));
+            if (!table.ok()) {
+                out << name << ": cannot be read: " << table.status().message() << "\n";
+                exit = 1;
+                continue;
+            }
+            if (!checkRecords(**table, name, out))
+                exit = 1;
+        }
         auto table = dbf::Table::open(path, readOnly(false));
         if (!table.ok()) {
-            out << name << ": cannot be read: " << table.status().message() << "\n";
+            out << name << ": index cannot be read: " << table.status().message() << "\n";
             exit = 1;
             continue;
         }
@@ -76,6 +88,13 @@ int checkFolder(const Args& args, std::ostream& out, std::ostream& err)
             if (report.empty())
                 out << name << ": " << s.message() << "\n";
             exit = 1;
+            for (std::size_t t = 0; t < index->cdx().tagCount(); ++t) {
+                dbf::CdxTag& tag = index->cdx().tag(t);
+                const std::string differs = "TAG " + tag.name() + " differs";
+                if (std::any_of(report.begin(), report.end(),
+                        [&](const std::string& line) { return line.rfind(differs, 0) == 0; }))
+                    reportMissingKeys(**table, tag, name, out);
+            }
         }
     }
     return exit;

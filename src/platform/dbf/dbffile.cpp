@@ -350,19 +350,76 @@ Result<std::unique_ptr<DbfFile>> DbfFile::load(File file, Access access)
     dbf->access_ = access;
     dbf->header_ = std::move(*header);
     dbf->rawHeader_ = std::move(raw);
-    const std::uint64_t available = *size - dbf->header_.headerLength;
-    const std::uint64_t sound = available / dbf->header_.recordLength;
-    if (sound + 1 == dbf->header_.recordCount) {
-        // The record of an interrupted commit: it was never committed.
-        dbf->header_.recordCount = static_cast<std::uint32_t>(sound);
-        dbf->headerDirty_ = access == Access::readWrite;
-    } else if (sound < dbf->header_.recordCount) {
-        dbf->damage_ = "the header counts " + std::to_string(dbf->header_.recordCount)
-            + " records but the file holds " + std::to_string(sound);
-        dbf->header_.recordCount = static_cast<std::uint32_t>(sound);
-    }
+    if (Status s = dbf->countRecords(file, *size, access); !s.ok()) return s;
     dbf->file_ = std::move(file);
     return dbf;
+}
+
+Status DbfFile::countRecords(const File& file, std::uint64_t size, Access access)
+{
+    // The records are counted as the xBase engines count them: the whole
+    // records the file's size holds. A program that keeps a table open
+    // writes the count into the header only when it closes, so after a
+    // crash the header may count fewer records than the file holds.
+    const std::uint32_t counted = header_.recordCount;
+    const std::uint64_t length = header_.recordLength;
+    const std::uint64_t available = size - header_.headerLength;
+    std::uint64_t whole = std::min<std::uint64_t>(available / length, UINT32_MAX);
+
+    // Records past the header's count are taken while each starts with a
+    // deletion flag: an end-of-file byte followed by other bytes is no
+    // record.
+    if (whole > counted) {
+        const std::uint64_t perRead = std::max<std::uint64_t>(1, (1u << 20) / length);
+        std::string chunk;
+        std::uint64_t next = counted; // records checked so far
+        while (next < whole) {
+            const std::uint64_t n = std::min(perRead, whole - next);
+            chunk.resize(static_cast<size_t>(n * length));
+            if (Status s = file.readExact(header_.headerLength + next * length, chunk.data(), chunk.size()); !s.ok())
+                return s;
+            std::uint64_t k = 0;
+            while (k < n && (chunk[k * length] == kLiveFlag || chunk[k * length] == kDeletedFlag))
+                ++k;
+            next += k;
+            if (k < n) {
+                whole = next;
+                break;
+            }
+        }
+    }
+
+    // What follows the last whole record: nothing, or the end-of-file byte,
+    // or the start of a record cut short.
+    const std::uint64_t rest = available - whole * length;
+    bool restIsEndMark = rest == 0;
+    if (rest == 1) {
+        char last = 0;
+        if (Status s = file.readExact(header_.headerLength + whole * length, &last, 1); !s.ok()) return s;
+        restIsEndMark = last == kEndOfFile;
+    }
+    const std::string restNote = restIsEndMark ? std::string()
+                                               : std::to_string(rest) + " bytes after record " + std::to_string(whole)
+            + " are no whole record and are ignored";
+
+    const std::string countText = "the header counts " + std::to_string(counted) + " records but the file holds "
+        + std::to_string(whole);
+    if (whole >= counted) {
+        if (whole > counted) {
+            countNote_ = countText + ": all " + std::to_string(whole) + " are read";
+            headerDirty_ = access == Access::readWrite;
+        }
+        if (!restNote.empty()) countNote_ += (countNote_.empty() ? "" : "; ") + restNote;
+    } else if (whole + 1 == counted) {
+        // The record of an interrupted commit: it was never committed.
+        countNote_ = countText + ": the last, cut short or missing, was never committed and is ignored";
+        headerDirty_ = access == Access::readWrite;
+    } else {
+        damage_ = countText;
+        if (!restNote.empty()) damage_ += "; " + restNote;
+    }
+    header_.recordCount = static_cast<std::uint32_t>(whole);
+    return {};
 }
 
 Status DbfFile::writeEmptyTable(File& file, std::string_view headerImage)
@@ -501,6 +558,7 @@ Status DbfFile::adopt(File file)
     header_ = std::move(other.header_);
     rawHeader_ = std::move(other.rawHeader_);
     damage_ = std::move(other.damage_);
+    countNote_ = std::move(other.countNote_);
     dataDirty_ = false;
     headerDirty_ = false;
     dateStale_ = false;

@@ -123,13 +123,22 @@ std::string blankRecord(const DbfHeader& header);
 class DbfFile {
 public:
     // Opens an existing table file: readWrite locks it exclusively, readOnly
-    // shares the lock with other readers. A file whose records stop short of
-    // the header's count opens with the sound records only. When one record
-    // at most is missing or cut short, that is an append whose commit a crash
-    // interrupted (the header may reach the disk before the record): the table
-    // opens sound, and its next commit writes the corrected count. When more
-    // are missing, damage() says what is wrong and every write is refused.
-    // Nothing is written by opening.
+    // shares the lock with other readers. The records are the whole records
+    // the file's size holds, as the xBase engines count them, which need
+    // not be the header's count:
+    //   - More than the header counts (another program committed records
+    //     and was stopped before it wrote the header): all are read, the
+    //     next append goes after the last, and the next commit writes the
+    //     count. The table's index may lack keys of those records.
+    //   - One fewer, or the last one cut short (a crash interrupted an
+    //     append's commit; the header may reach the disk before the
+    //     record): that record was never committed and is left out.
+    //   - Two or more fewer: damage() says what is wrong and every write is
+    //     refused; the whole records read.
+    // Bytes after the last whole record other than the end-of-file byte (a
+    // record cut short) are ignored, and a new record is written over them.
+    // countNote() says what opening made of any such difference. Nothing
+    // is written by opening.
     static Result<std::unique_ptr<DbfFile>> open(const std::filesystem::path& path, Access access);
 
     // Writes a table without records (the header bytes and the end-of-file
@@ -145,6 +154,11 @@ public:
 
     // Empty when the file is sound; otherwise what is wrong with it.
     const std::string& damage() const { return damage_; }
+
+    // Empty when the header's record count and the file's size agree;
+    // otherwise what opening made of them (see open()). Not damage: the
+    // table stays writable.
+    const std::string& countNote() const { return countNote_; }
 
     // ok when writes are allowed; otherwise why not (read-only or damaged).
     Status checkWritable() const;
@@ -188,6 +202,9 @@ public:
 private:
     DbfFile() = default;
     static Result<std::unique_ptr<DbfFile>> load(File file, Access access);
+    // Sets the record count from the file's size (see open()), with
+    // countNote_ or damage_.
+    Status countRecords(const File& file, std::uint64_t size, Access access);
     Status writeHeaderPrefix();
     // Writes bytes at offset and keeps the page cache in step with the file:
     // a failed write may have written part of them, so the cache is emptied.
@@ -198,6 +215,7 @@ private:
     DbfHeader header_;
     std::string rawHeader_; // the header bytes as read (descriptors included)
     std::string damage_;
+    std::string countNote_;
     mutable PageCache pages_;
     bool dataDirty_ = false; // records written since the last sync
     bool headerDirty_ = false; // count, flags or date to be written

@@ -126,11 +126,4 @@ private:
     std::shared_ptr<const std::array<unsigned char, 512>> tables_; // the map, then upper() and the map
 };
 
-// The text str(value, width, decimals) gives: right-aligned in width, rounded
-// half away from zero at the decimals, all asterisks when it does not fit.
-std::string formatStr(double value, int width, int decimals);
-
-// Reads a number field's text ("  -12.50", blanks = 0) as the engine does.
-double parseNumberField(std::string_view text);
-
 } // namespace dbf

@@ -1,6 +1,7 @@
 // Field values in record images.
 #include "platform/dbf/record.h"
 
+#include "platform/dbf/numtext.h"
 #include "platform/dbf/xbase.h"
 
 #include <algorithm>
@@ -57,12 +58,10 @@ void writeText(const Field& f, char* record, std::string_view text)
 
 Status writeNumber(const Field& f, char* record, double value)
 {
-    auto text = formatNumber(value, f.width, f.decimals);
-    if (!text)
-        return Status::invalidArgument("number " + std::string(trimLeft(str(value, 30, f.decimals)))
-            + " does not fit field " + f.name + " (" + std::to_string(f.width) + ","
-            + std::to_string(f.decimals) + ")");
-    std::memcpy(record + f.offset, text->data(), static_cast<size_t>(f.width));
+    if (!putNumberText(value, f.width, f.decimals, record + f.offset))
+        return Status::invalidArgument("number " + fixedText(value, std::max(f.decimals, 0)).value_or("(not finite)")
+            + " does not fit field " + f.name + " (" + std::to_string(f.width) + "," + std::to_string(f.decimals)
+            + ")");
     return {};
 }
 

@@ -91,6 +91,9 @@ public:
     const DbfHeader& header() const { return dbf_->header(); }
     // Empty when sound; otherwise what is wrong (the table is then read-only).
     std::string damage() const;
+    // Empty when the header's record count and the file's size agree;
+    // otherwise what opening made of them (DbfFile::countNote): not damage.
+    const std::string& countNote() const { return dbf_->countNote(); }
     int fieldCount() const { return static_cast<int>(dbf_->fields().size()); }
     const std::vector<Field>& fields() const { return dbf_->fields(); }
     // REQUIRES: 0 <= i < fieldCount().

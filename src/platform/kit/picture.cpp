@@ -2,10 +2,12 @@
 // See picture.h for the picture language.
 #include "platform/kit/picture.h"
 
+#include "platform/dbf/numtext.h"
 #include "platform/kit/ansi.h"
 
 #include <cmath>
-#include <limits>
+#include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -56,26 +58,21 @@ NumberLayout numberLayout(const QString& mask)
     return l;
 }
 
-// The digits of |value| rounded half away from zero to `decimals` places.
-// The tiny relative nudge keeps values such as 1.005, which binary floating
-// point holds as 1.00499999..., rounding the way they are written.
+// The digits of |value| rounded half away from zero to `decimals` places,
+// by the engine's number text (exact on the value's shortest digits, so
+// 1.005 rounds to 1.01 and 299999999999999 stays itself).
 bool splitDigits(double value, int decimals, bool* negative, QString* intDigits, QString* decDigits)
 {
-    if (!std::isfinite(value))
+    const std::optional<std::string> text = dbf::fixedText(value, decimals);
+    if (!text)
         return false;
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = std::fabs(value) * scale;
-    const double nudged = scaled + 4 * std::numeric_limits<double>::epsilon() * std::max(1.0, scaled);
-    const double rounded = std::floor(nudged + 0.5);
-    if (rounded >= 9.0e18)
-        return false;
-    const auto n = static_cast<qint64>(rounded);
-    QString digits = QString::number(n);
-    if (digits.size() < decimals + 1)
-        digits = QString(decimals + 1 - digits.size(), u'0') + digits;
-    *intDigits = digits.left(digits.size() - decimals);
-    *decDigits = digits.right(decimals);
-    *negative = value < 0 && n != 0;
+    std::string_view digits = *text;
+    *negative = !digits.empty() && digits.front() == '-';
+    if (*negative)
+        digits.remove_prefix(1);
+    const std::size_t point = digits.find('.');
+    *intDigits = QString::fromLatin1(digits.substr(0, point));
+    *decDigits = point == std::string_view::npos ? QString() : QString::fromLatin1(digits.substr(point + 1));
     return true;
 }
 
@@ -373,11 +370,7 @@ std::optional<double> parseNumber(const QString& text, const Picture& picture)
     }
     if (!seenDigit)
         return plain == u"-" || plain == u"." || plain == u"-." ? std::optional<double>(0.0) : std::nullopt;
-    bool ok = false;
-    const double v = plain.toDouble(&ok); // C locale, whatever the system's
-    if (!ok)
-        return std::nullopt;
-    return v;
+    return dbf::val(plain.toLatin1().toStdString());
 }
 
 // --- EditBuffer -------------------------------------------------------------

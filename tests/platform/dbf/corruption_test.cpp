@@ -2,7 +2,7 @@
 // crashes and never writes a byte. A table whose records stop short of its
 // header's count by more than one, or whose memo file is damaged, becomes
 // read-only; one record short is an interrupted commit, and the table opens
-// sound without it.
+// sound without it (records past the header's count: left_open_test.cpp).
 #include "dbf_test_helpers.h"
 
 #include "platform/dbf/bulk.h"
@@ -164,6 +164,7 @@ TEST(Corruption, HeaderOneRecordAheadIsAnInterruptedCommit)
             auto t = Table::open(dir / "t.dbf", { .access = Access::readOnly });
             ASSERT_TRUE(t.ok()) << t.status().toString();
             EXPECT_EQ((*t)->damage(), "");
+            EXPECT_NE((*t)->countNote().find("never committed"), std::string::npos) << (*t)->countNote();
             EXPECT_EQ((*t)->lastRec(), 3u);
         }
         EXPECT_EQ(readBytes(dir / "t.dbf"), dbf);

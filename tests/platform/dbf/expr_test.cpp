@@ -2,6 +2,7 @@
 // with the right type and key width, evaluation follows xBase rules, and a
 // bad expression is reported with its text.
 #include "platform/dbf/expr.h"
+#include "platform/dbf/numtext.h"
 
 #include "cdx_test_support.h"
 
@@ -202,6 +203,36 @@ TEST(Expression, RejectsWhatItCannotParseNamingTheExpression)
     }
 }
 
+TEST(Expression, DeepNestingIsRefusedRatherThanExhaustingTheStack)
+{
+    // Expressions come from index files: a hundred thousand parentheses,
+    // negations or signs are an error, not a crash.
+    const auto nested = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < n; ++i)
+            text += close;
+        return text;
+    };
+    cdxtest::RawRecord record(sample());
+    struct Case {
+        const char* open;
+        const char* inner;
+        const char* close;
+    };
+    const Case cases[] = { { "(", "tipo", ")" }, { "! ", ".T.", "" }, { "-", "num", "" }, { "upper(", "tipo", ")" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        EXPECT_TRUE(Expression::parse(nested(40, c.open, c.inner, c.close), record).ok());
+        auto e = Expression::parse(nested(100000, c.open, c.inner, c.close), record);
+        ASSERT_FALSE(e.ok());
+        EXPECT_EQ(e.status().code(), dbf::IndexErrc::invalidArgument);
+        EXPECT_NE(e.status().message().find("nested more than"), std::string::npos) << e.status().message().substr(0, 80);
+    }
+}
+
 TEST(Expression, StrAndNumberReadingFollowXbase)
 {
     struct Case {
@@ -222,13 +253,13 @@ TEST(Expression, StrAndNumberReadingFollowXbase)
         { 99.99, 5, 1, "100.0" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dbf::formatStr(c.value, c.width, c.decimals), c.expected) << c.value;
+        EXPECT_EQ(dbf::str(c.value, c.width, c.decimals), c.expected) << c.value;
 
-    EXPECT_DOUBLE_EQ(dbf::parseNumberField("  -12.50"), -12.5);
-    EXPECT_DOUBLE_EQ(dbf::parseNumberField("12AB"), 12);
-    EXPECT_DOUBLE_EQ(dbf::parseNumberField("     "), 0);
-    EXPECT_EQ(dbf::parseNumberField("6731.23"), 6731.23);
-    EXPECT_FALSE(std::signbit(dbf::parseNumberField(" -0.00")));
+    EXPECT_DOUBLE_EQ(dbf::val("  -12.50"), -12.5);
+    EXPECT_DOUBLE_EQ(dbf::val("12AB"), 12);
+    EXPECT_DOUBLE_EQ(dbf::val("     "), 0);
+    EXPECT_EQ(dbf::val("6731.23"), 6731.23);
+    EXPECT_FALSE(std::signbit(dbf::val(" -0.00")));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // How a tag build makes its keys: the key writer (fields copied through the
 // collation in one pass) must give exactly the bytes the expression tree
-// gives before the weights are applied, and str() of whole numbers, written
-// without building a string, exactly what formatStr gives.
+// gives before the weights are applied, and str() in a key exactly what the
+// engine's number text (numtext.h) gives.
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/expr.h"
+#include "platform/dbf/numtext.h"
 
 #include "cdx_test_support.h"
 
@@ -68,11 +69,11 @@ TEST(KeyWriter, WritesTheExpressionsBytesThroughTheMap)
     }
 }
 
-TEST(KeyWriter, StrOfWholeNumbersIsWhatFormatStrGives)
+TEST(KeyWriter, StrIsWhatTheNumberTextGives)
 {
-    // Whole numbers take a path of their own; everything else goes through
-    // formatStr, so both must agree at the edges: signs, zero, too wide,
-    // decimals of a whole number, the largest whole numbers it takes.
+    // Whole numbers take a path of their own inside the number text, so the
+    // edges matter: signs, zero, too wide, decimals of a whole number, the
+    // largest whole numbers of that path and the first beyond it.
     const char* const values[] = { "0", "-0", "7", "-7", "1999", "-42", "99999", "123456", "999999999999999",
         "-999999999999999", "1000000000000000", "2.5", "-0.4", "0.00" };
     const int widths[] = { 1, 2, 4, 6, 10, 20 };
@@ -84,7 +85,7 @@ TEST(KeyWriter, StrOfWholeNumbersIsWhatFormatStrGives)
     cdxtest::RawRecord record(table);
     for (std::size_t r = 1; r <= rows.size(); ++r) {
         record.go(r);
-        const double n = dbf::parseNumberField(table.value(r, "N"));
+        const double n = dbf::val(table.value(r, "N"));
         for (int w : widths)
             for (int d : decimals)
                 for (const bool negated : { false, true }) { // "-n" of a zero is a negative zero
@@ -92,7 +93,7 @@ TEST(KeyWriter, StrOfWholeNumbersIsWhatFormatStrGives)
                         + std::to_string(d) + ")";
                     auto e = Expression::parse(text, record);
                     ASSERT_TRUE(e.ok()) << text << ": " << e.status().message();
-                    EXPECT_EQ(e->evalString(record), dbf::formatStr(negated ? -n : n, w, d)) << text << " of " << values[r - 1];
+                    EXPECT_EQ(e->evalString(record), dbf::str(negated ? -n : n, w, d)) << text << " of " << values[r - 1];
                 }
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/dbf/order.h"
 
 #include "platform/dbf/codepage.h"
+#include "platform/dbf/numtext.h"
 
 #include "cdx_test_support.h"
 #include "test_support.h"
@@ -302,10 +303,10 @@ TEST_F(MixedOrders, SeeksFindPrefixesSpanishLettersDescendingAndNumbers)
     // Numeric keys: a number in the tag is found, one that is not gives EOF.
     Order precio(tag("PRECIO"));
     const std::uint32_t some = orders_.at("PRECIO").recnos[100];
-    const double value = dbf::parseNumberField(table_.value(some, "MXPRECIO"));
+    const double value = dbf::val(table_.value(some, "MXPRECIO"));
     ASSERT_TRUE(precio.seek(KeyValue::ofNumber(value), found).ok());
     ASSERT_TRUE(found);
-    EXPECT_EQ(dbf::parseNumberField(table_.value(precio.recno(), "MXPRECIO")), value);
+    EXPECT_EQ(dbf::val(table_.value(precio.recno(), "MXPRECIO")), value);
     ASSERT_TRUE(precio.seek(KeyValue::ofNumber(value + 0.001), found).ok());
     EXPECT_FALSE(found);
     EXPECT_TRUE(precio.eof());

@@ -76,7 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase { 1.005, u"9.99", u"1.01" },
         NumberCase { 2.675, u"9.99", u"2.68" },
         NumberCase { -2.5, u"99", u"-3" },
-        NumberCase { 0.25, u".99", u".25" }),
+        NumberCase { 0.25, u".99", u".25" },
+        // Large numbers keep every unit: no nudge changes them before rounding.
+        NumberCase { 299999999999999, u"999999999999999999", u"   299999999999999" },
+        NumberCase { 9999999999999.99, u"@E 9,999,999,999,999.99", u"9.999.999.999.999,99" },
+        NumberCase { 9007199254740993.0, u"99999999999999999999", u"    9007199254740992" },
+        NumberCase { 1e19, u"99999999999999999999", u"10000000000000000000" },
+        NumberCase { -99999999999999.4, u"999999999999999", u"-99999999999999" }),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Transform, DispatchesOnTheValueKind)
@@ -145,6 +151,10 @@ TEST(ParseNumber, ReadsThePicturesSeparators)
     EXPECT_FALSE(kit::parseNumber(QStringLiteral("1 2"), e));
     const Picture us(QStringLiteral("999,999.99"));
     EXPECT_EQ(kit::parseNumber(QStringLiteral("12,345.25"), us), 12345.25);
+    // Read as the engine reads number text: the nearest double, also past
+    // fifteen digits.
+    EXPECT_EQ(kit::parseNumber(QStringLiteral("9.999.999.999.999,99"), e), 9999999999999.99);
+    EXPECT_EQ(kit::parseNumber(QStringLiteral("9007199254740993"), us), 9007199254740992.0);
 }
 
 TEST(Dates, TextRoundTripAndEpoch)
