@@ -4,10 +4,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -15,40 +21,91 @@ namespace kit {
 
 namespace {
 
-// The file as lines of Windows-1252 bytes, with the line ending it used.
-struct ProfileText {
-    std::vector<std::string> lines;
-    std::string eol = "\r\n";
+// One line of the file, with what it is found by.
+struct Line {
+    enum class Kind : unsigned char { other, section, key };
+    std::string text;        // as stored, without its line ending
+    Kind kind = Kind::other;
+    QString name;            // section or key name, case-folded
+    size_t valueBegin = 0;   // key lines: the value without surrounding blanks
+    size_t valueEnd = 0;
 };
 
-ProfileText load(const QString& path)
-{
-    ProfileText t;
-    const QByteArray native = QFile::encodeName(path);
-    FILE* f = std::fopen(native.constData(), "rb");
-    if (!f)
-        return t;
-    std::string data;
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    std::fclose(f);
+struct Profile {
+    std::vector<Line> lines;
+    bool crlf = true;        // line ending the file used
+};
 
-    if (data.find("\r\n") == std::string::npos && data.find('\n') != std::string::npos)
-        t.eol = "\n";
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// [begin, end) of `s` without the blanks around it.
+std::pair<size_t, size_t> trimmedRange(const std::string& s, size_t begin, size_t end)
+{
+    while (begin < end && isBlank(s[begin]))
+        ++begin;
+    while (end > begin && isBlank(s[end - 1]))
+        --end;
+    return { begin, end };
+}
+
+QString foldedName(const std::string& s, size_t begin, size_t end)
+{
+    return fromAnsi(std::string_view(s).substr(begin, end - begin)).toCaseFolded();
+}
+
+// A "[name]" line is a section; "key=value" a key, unless the line is blank
+// or a comment (';').
+void classify(Line& line)
+{
+    const std::string& t = line.text;
+    const auto [b, e] = trimmedRange(t, 0, t.size());
+    line.kind = Line::Kind::other;
+    if (e - b >= 2 && t[b] == '[') {
+        const size_t close = t.find(']', b);
+        if (close != std::string::npos && close < e) {
+            const auto [nb, ne] = trimmedRange(t, b + 1, close);
+            line.kind = Line::Kind::section;
+            line.name = foldedName(t, nb, ne);
+            return;
+        }
+    }
+    if (b == e || t[b] == ';')
+        return;
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos)
+        return;
+    const auto [kb, ke] = trimmedRange(t, 0, eq);
+    if (kb == ke)
+        return;
+    line.kind = Line::Kind::key;
+    line.name = foldedName(t, kb, ke);
+    std::tie(line.valueBegin, line.valueEnd) = trimmedRange(t, eq + 1, t.size());
+}
+
+Line makeLine(std::string text)
+{
+    Line line;
+    line.text = std::move(text);
+    classify(line);
+    return line;
+}
+
+Profile parse(const std::string& data)
+{
+    Profile p;
+    p.crlf = !(data.find("\r\n") == std::string::npos && data.find('\n') != std::string::npos);
     size_t start = 0;
     while (start < data.size()) {
         size_t end = data.find('\n', start);
         if (end == std::string::npos)
             end = data.size();
-        std::string line = data.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        t.lines.push_back(std::move(line));
+        size_t stop = end;
+        if (stop > start && data[stop - 1] == '\r')
+            --stop;
+        p.lines.push_back(makeLine(data.substr(start, stop - start)));
         start = end + 1;
     }
-    return t;
+    return p;
 }
 
 bool writeAll(int fd, const std::string& data)
@@ -67,14 +124,17 @@ bool writeAll(int fd, const std::string& data)
 }
 
 // Replaces the file through a synced temporary beside it.
-bool save(const QString& path, const ProfileText& t)
+bool save(const QByteArray& target, const Profile& p)
 {
     std::string data;
-    for (const std::string& line : t.lines) {
-        data += line;
-        data += t.eol;
+    size_t size = 0;
+    for (const Line& line : p.lines)
+        size += line.text.size() + 2;
+    data.reserve(size);
+    for (const Line& line : p.lines) {
+        data += line.text;
+        data += p.crlf ? std::string_view("\r\n") : std::string_view("\n");
     }
-    const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp~";
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -86,7 +146,7 @@ bool save(const QString& path, const ProfileText& t)
         return false;
     }
     // Make the rename itself durable.
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -95,46 +155,119 @@ bool save(const QString& path, const ProfileText& t)
     return true;
 }
 
-std::string trimmed(const std::string& s)
+// What identifies one version of a file without reading it.
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtime = 0;  // nanoseconds
+    std::int64_t ctime = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+Stamp stampOf(const struct stat& st)
 {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.substr(b, e - b);
+    return { true, st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim) };
 }
 
-// Case-insensitive comparison of names in the Windows-1252 code page.
-bool sameName(const std::string& a, const std::string& b)
+Stamp stampOf(const QByteArray& path)
 {
-    return QString::compare(fromAnsi(a), fromAnsi(b), Qt::CaseInsensitive) == 0;
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 ? stampOf(st) : Stamp {};
 }
 
-// The section name of a "[name]" line, or nothing.
-std::optional<std::string> sectionOf(const std::string& line)
+// A file changed within this long before it was read may change again
+// without its stamp showing it (file times advance in coarse steps): such a
+// copy is read again on its next use.
+constexpr std::int64_t kRacyNanoseconds = 2'000'000'000;
+
+struct Cached {
+    Profile profile;
+    Stamp stamp;
+    bool trusted = false;  // the stamp alone proves the copy current
+};
+
+// The settings files read so far, by path. Few files are ever used (the
+// settings and the tips); a run that names many just starts afresh.
+std::map<QByteArray, Cached>& cache()
 {
-    const std::string t = trimmed(line);
-    if (t.size() >= 2 && t.front() == '[') {
-        const size_t close = t.find(']');
-        if (close != std::string::npos)
-            return trimmed(t.substr(1, close - 1));
+    static std::map<QByteArray, Cached> files;
+    return files;
+}
+constexpr size_t kMaxCachedFiles = 16;
+
+std::uint64_t fileReads = 0;
+
+std::int64_t nowNanoseconds()
+{
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
+}
+
+// The file's lines: kept in memory and read again only when the file changed
+// under another hand (or was read while still changing).
+Profile& current(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    auto& files = cache();
+    auto it = files.find(native);
+    if (it != files.end() && it->second.trusted && it->second.stamp == stampOf(native))
+        return it->second.profile;
+    if (it == files.end()) {
+        if (files.size() >= kMaxCachedFiles)
+            files.clear();
+        it = files.emplace(native, Cached {}).first;
     }
-    return std::nullopt;
+    Cached& c = it->second;
+    c = Cached {};
+    const std::int64_t readAt = nowNanoseconds();
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        c.trusted = true;  // a missing file shows up in the stamp once made
+        return c.profile;
+    }
+    ++fileReads;
+    struct stat st {};
+    std::string data;
+    if (::fstat(fd, &st) == 0) {
+        c.stamp = stampOf(st);
+        data.reserve(static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
+    }
+    char buf[64 * 1024];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    c.profile = parse(data);
+    c.trusted = c.stamp.exists && readAt - c.stamp.mtime > kRacyNanoseconds;
+    return c.profile;
 }
 
-// Splits "key=value"; comment lines and lines without '=' are no keys.
-bool keyValueOf(const std::string& line, std::string& key, std::string& value)
+// Writes the changed lines through to the file. On failure the copy in
+// memory is dropped, so the next read sees the file as it is.
+bool commit(const QString& path)
 {
-    const std::string t = trimmed(line);
-    if (t.empty() || t.front() == ';')
+    const QByteArray native = QFile::encodeName(path);
+    auto it = cache().find(native);
+    if (it == cache().end())
         return false;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos)
+    if (!save(native, it->second.profile)) {
+        cache().erase(it);
         return false;
-    key = trimmed(line.substr(0, eq));
-    value = trimmed(line.substr(eq + 1));
-    return !key.empty();
+    }
+    it->second.stamp = stampOf(native);
+    it->second.trusted = it->second.stamp.exists;
+    return true;
 }
 
 // Line range [begin, end) of a section's body, or begin == npos when missing.
@@ -144,37 +277,40 @@ struct Range {
     size_t end = 0;
 };
 
-Range findSection(const ProfileText& t, const std::string& section)
+Range findSection(const Profile& p, const QString& folded)
 {
     Range r;
-    for (size_t i = 0; i < t.lines.size(); ++i) {
-        const auto name = sectionOf(t.lines[i]);
-        if (!name)
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+        if (p.lines[i].kind != Line::Kind::section)
             continue;
         if (r.begin != std::string::npos) {
             r.end = i;
             return r;
         }
-        if (sameName(*name, section)) {
+        if (p.lines[i].name == folded) {
             r.header = i;
             r.begin = i + 1;
         }
     }
     if (r.begin != std::string::npos)
-        r.end = t.lines.size();
+        r.end = p.lines.size();
     return r;
 }
 
-std::optional<size_t> findKey(const ProfileText& t, const Range& r, const std::string& key)
+std::optional<size_t> findKey(const Profile& p, const Range& r, const QString& folded)
 {
     if (r.begin == std::string::npos)
         return std::nullopt;
-    for (size_t i = r.begin; i < r.end; ++i) {
-        std::string k, v;
-        if (keyValueOf(t.lines[i], k, v) && sameName(k, key))
+    for (size_t i = r.begin; i < r.end; ++i)
+        if (p.lines[i].kind == Line::Kind::key && p.lines[i].name == folded)
             return i;
-    }
     return std::nullopt;
+}
+
+bool isBlankLine(const Line& line)
+{
+    const auto [b, e] = trimmedRange(line.text, 0, line.text.size());
+    return b == e;
 }
 
 } // namespace
@@ -184,16 +320,24 @@ PrivateProfile::PrivateProfile(QString path)
 {
 }
 
+std::uint64_t PrivateProfile::TEST_fileReads()
+{
+    return fileReads;
+}
+
+void PrivateProfile::TEST_forgetFiles()
+{
+    cache().clear();
+}
+
 std::optional<QString> PrivateProfile::read(const QString& section, const QString& key) const
 {
-    const ProfileText t = load(path_);
-    const Range r = findSection(t, toAnsi(section));
-    const auto line = findKey(t, r, toAnsi(key));
+    const Profile& p = current(path_);
+    const auto line = findKey(p, findSection(p, section.toCaseFolded()), key.toCaseFolded());
     if (!line)
         return std::nullopt;
-    std::string k, v;
-    keyValueOf(t.lines[*line], k, v);
-    return fromAnsi(v);
+    const Line& l = p.lines[*line];
+    return fromAnsi(std::string_view(l.text).substr(l.valueBegin, l.valueEnd - l.valueBegin));
 }
 
 QString PrivateProfile::readString(const QString& section, const QString& key, const QString& def) const
@@ -225,14 +369,16 @@ int PrivateProfile::readInt(const QString& section, const QString& key, int def)
 QStringList PrivateProfile::keys(const QString& section) const
 {
     QStringList out;
-    const ProfileText t = load(path_);
-    const Range r = findSection(t, toAnsi(section));
+    const Profile& p = current(path_);
+    const Range r = findSection(p, section.toCaseFolded());
     if (r.begin == std::string::npos)
         return out;
     for (size_t i = r.begin; i < r.end; ++i) {
-        std::string k, v;
-        if (keyValueOf(t.lines[i], k, v))
-            out << fromAnsi(k);
+        const Line& l = p.lines[i];
+        if (l.kind == Line::Kind::key) {
+            const auto [kb, ke] = trimmedRange(l.text, 0, l.text.find('='));
+            out << fromAnsi(std::string_view(l.text).substr(kb, ke - kb));
+        }
     }
     return out;
 }
@@ -240,64 +386,64 @@ QStringList PrivateProfile::keys(const QString& section) const
 QStringList PrivateProfile::sections() const
 {
     QStringList out;
-    for (const std::string& line : load(path_).lines)
-        if (const auto name = sectionOf(line))
-            out << fromAnsi(*name);
+    for (const Line& l : current(path_).lines)
+        if (l.kind == Line::Kind::section) {
+            const auto [b, e] = trimmedRange(l.text, 0, l.text.size());
+            const auto [nb, ne] = trimmedRange(l.text, b + 1, l.text.find(']', b));
+            out << fromAnsi(std::string_view(l.text).substr(nb, ne - nb));
+        }
     return out;
 }
 
 bool PrivateProfile::write(const QString& section, const QString& key, const QString& value)
 {
-    ProfileText t = load(path_);
+    Profile& p = current(path_);
     const std::string sec = toAnsi(section);
-    const std::string k = toAnsi(key);
-    const std::string line = k + "=" + toAnsi(value);
-    Range r = findSection(t, sec);
+    std::string line = toAnsi(key) + "=" + toAnsi(value);
+    const Range r = findSection(p, section.toCaseFolded());
     if (r.begin == std::string::npos) {
-        if (!t.lines.empty() && !trimmed(t.lines.back()).empty())
-            t.lines.emplace_back();
-        t.lines.push_back("[" + sec + "]");
-        t.lines.push_back(line);
-        return save(path_, t);
+        if (!p.lines.empty() && !isBlankLine(p.lines.back()))
+            p.lines.push_back(makeLine({}));
+        p.lines.push_back(makeLine("[" + sec + "]"));
+        p.lines.push_back(makeLine(std::move(line)));
+        return commit(path_);
     }
-    if (const auto at = findKey(t, r, k)) {
-        if (t.lines[*at] == line)
+    if (const auto at = findKey(p, r, key.toCaseFolded())) {
+        if (p.lines[*at].text == line)
             return true;
-        t.lines[*at] = line;
-        return save(path_, t);
+        p.lines[*at] = makeLine(std::move(line));
+        return commit(path_);
     }
     // New key: after the section's last non-blank line.
     size_t insertAt = r.end;
-    while (insertAt > r.begin && trimmed(t.lines[insertAt - 1]).empty())
+    while (insertAt > r.begin && isBlankLine(p.lines[insertAt - 1]))
         --insertAt;
-    t.lines.insert(t.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
-    return save(path_, t);
+    p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), makeLine(std::move(line)));
+    return commit(path_);
 }
 
 bool PrivateProfile::removeKey(const QString& section, const QString& key)
 {
-    ProfileText t = load(path_);
-    const Range r = findSection(t, toAnsi(section));
-    const auto at = findKey(t, r, toAnsi(key));
+    Profile& p = current(path_);
+    const auto at = findKey(p, findSection(p, section.toCaseFolded()), key.toCaseFolded());
     if (!at)
         return true;
-    t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(*at));
-    return save(path_, t);
+    p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+    return commit(path_);
 }
 
 bool PrivateProfile::removeSection(const QString& section)
 {
-    ProfileText t = load(path_);
+    Profile& p = current(path_);
+    const QString folded = section.toCaseFolded();
     bool removed = false;
     // Remove every copy of the section, as a hand-edited file may repeat it.
-    for (Range r = findSection(t, toAnsi(section)); r.header != std::string::npos;
-         r = findSection(t, toAnsi(section))) {
-        size_t end = r.end;
-        t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(r.header),
-                      t.lines.begin() + static_cast<std::ptrdiff_t>(end));
+    for (Range r = findSection(p, folded); r.header != std::string::npos; r = findSection(p, folded)) {
+        p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(r.header),
+                      p.lines.begin() + static_cast<std::ptrdiff_t>(r.end));
         removed = true;
     }
-    return removed ? save(path_, t) : true;
+    return removed ? commit(path_) : true;
 }
 
 // ---------------------------------------------------------------------------
