@@ -221,3 +221,32 @@ TEST_F(SettingsTest, AFailedWriteLeavesFileAndReadsAlike)
 }
 
 } // namespace
+
+namespace {
+
+// Lines of megabytes stay in the file: their values are read from it and
+// writes copy them over byte for byte, whatever the line ending.
+TEST_F(SettingsTest, LongLinesAreReadAndKeptByteForByte)
+{
+    const QByteArray value = QByteArray(3 * 1024 * 1024, 'v') + "fin";
+    const QByteArray comment = "; " + QByteArray(2 * 1024 * 1024, 'c');
+    for (const QByteArray& eol : { QByteArray("\r\n"), QByteArray("\n") }) {
+        SCOPED_TRACE(eol.size());
+        const QByteArray before = "[A]" + eol + "Grande = " + value + " \t " + eol + comment + eol + "[B]" + eol
+                                + "x=1" + eol;
+        writeAll(ini, before);
+        makeOld(ini);
+        kit::PrivateProfile profile(ini);
+        EXPECT_EQ(profile.readString(u"a"_s, u"grande"_s, QString()).toLatin1(), value);
+        EXPECT_EQ(profile.keys(u"A"_s), QStringList { u"Grande"_s });
+        ASSERT_TRUE(profile.write(u"B"_s, u"y"_s, u"2"_s));
+        EXPECT_EQ(readAll(ini), before + "y=2" + eol);
+        // After the write the long line is found in the new file.
+        EXPECT_EQ(profile.readString(u"A"_s, u"Grande"_s, QString()).size(), value.size());
+        ASSERT_TRUE(profile.write(u"A"_s, u"Grande"_s, u"corto"_s));
+        EXPECT_EQ(readAll(ini), "[A]" + eol + "Grande=corto" + eol + comment + eol + "[B]" + eol + "x=1" + eol
+                                    + "y=2" + eol);
+    }
+}
+
+} // namespace

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <climits>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -21,25 +25,36 @@ namespace kit {
 
 namespace {
 
+// A line longer than this stays in the file: only its first kHeadBytes are
+// kept (what finds it), and its value is read from the file when asked for.
+// A hand-made line of many megabytes then costs one pass over the file.
+constexpr size_t kLongLine = 1024 * 1024;
+constexpr size_t kHeadBytes = 64 * 1024;
+
 // One line of the file, with what it is found by.
 struct Line {
     enum class Kind : unsigned char { other, section, key };
-    std::string text;        // as stored, without its line ending
+    std::string text;        // the line, without its ending (a long line: its head)
+    bool inFile = false;     // a long line, whole only in the file
+    std::uint64_t offset = 0;  // inFile: where it starts in the file
+    std::uint64_t length = 0;  // inFile: its length without the ending
     Kind kind = Kind::other;
     QString name;            // section or key name, case-folded
     size_t valueBegin = 0;   // key lines: the value without surrounding blanks
-    size_t valueEnd = 0;
+    size_t valueEnd = 0;     //   (inFile: may run past the head)
+    bool blank = false;      // nothing but blanks
 };
 
 struct Profile {
     std::vector<Line> lines;
     bool crlf = true;        // line ending the file used
+    bool hasLongLines = false;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // [begin, end) of `s` without the blanks around it.
-std::pair<size_t, size_t> trimmedRange(const std::string& s, size_t begin, size_t end)
+std::pair<size_t, size_t> trimmedRange(std::string_view s, size_t begin, size_t end)
 {
     while (begin < end && isBlank(s[begin]))
         ++begin;
@@ -48,18 +63,19 @@ std::pair<size_t, size_t> trimmedRange(const std::string& s, size_t begin, size_
     return { begin, end };
 }
 
-QString foldedName(const std::string& s, size_t begin, size_t end)
+QString foldedName(std::string_view s, size_t begin, size_t end)
 {
-    return fromAnsi(std::string_view(s).substr(begin, end - begin)).toCaseFolded();
+    return fromAnsi(s.substr(begin, end - begin)).toCaseFolded();
 }
 
 // A "[name]" line is a section; "key=value" a key, unless the line is blank
 // or a comment (';').
 void classify(Line& line)
 {
-    const std::string& t = line.text;
+    const std::string_view t = line.text;
     const auto [b, e] = trimmedRange(t, 0, t.size());
     line.kind = Line::Kind::other;
+    line.blank = b == e;
     if (e - b >= 2 && t[b] == '[') {
         const size_t close = t.find(']', b);
         if (close != std::string::npos && close < e) {
@@ -90,56 +106,210 @@ Line makeLine(std::string text)
     return line;
 }
 
-Profile parse(const std::string& data)
+// Reads exactly n bytes at `offset`; false when they are not all there.
+bool preadAll(int fd, char* buf, size_t n, std::uint64_t offset)
 {
-    Profile p;
-    p.crlf = !(data.find("\r\n") == std::string::npos && data.find('\n') != std::string::npos);
-    size_t start = 0;
-    while (start < data.size()) {
-        size_t end = data.find('\n', start);
-        if (end == std::string::npos)
-            end = data.size();
-        size_t stop = end;
-        if (stop > start && data[stop - 1] == '\r')
-            --stop;
-        p.lines.push_back(makeLine(data.substr(start, stop - start)));
-        start = end + 1;
-    }
-    return p;
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, buf, n, static_cast<off_t>(offset));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
             return false;
-        }
-        done += static_cast<size_t>(w);
+        buf += r;
+        n -= static_cast<size_t>(r);
+        offset += static_cast<std::uint64_t>(r);
     }
     return true;
 }
 
-// Replaces the file through a synced temporary beside it.
-bool save(const QByteArray& target, const Profile& p)
+// Splits the file into lines in one pass through a small buffer.
+Profile parseFile(int fd)
 {
-    std::string data;
-    size_t size = 0;
-    for (const Line& line : p.lines)
-        size += line.text.size() + 2;
-    data.reserve(size);
-    for (const Line& line : p.lines) {
-        data += line.text;
-        data += p.crlf ? std::string_view("\r\n") : std::string_view("\n");
+    Profile p;
+    bool sawCrLf = false, sawLf = false;
+    std::vector<char> buf(kHeadBytes);
+    std::string cur;                 // the line so far (a long line: its head)
+    bool longLine = false;
+    std::uint64_t pos = 0;           // file offset of buf[0]
+    std::uint64_t lineStart = 0;
+    std::uint64_t lineLength = 0;    // bytes of the line so far
+    std::int64_t lastSolid = -1;     // last non-blank byte of a long line
+    std::int64_t solidBefore = -1;   // the one before it
+    char lastByte = 0;
+
+    const auto finish = [&] {
+        const bool cr = lineLength > 0 && lastByte == '\r';
+        Line line;
+        if (!longLine) {
+            if (cr)
+                cur.pop_back();
+            line = makeLine(std::move(cur));
+        } else {
+            line.inFile = true;
+            line.offset = lineStart;
+            line.length = lineLength - (cr ? 1 : 0);
+            if (cr && lastSolid == static_cast<std::int64_t>(lineLength) - 1)
+                lastSolid = solidBefore;
+            line.text = std::move(cur);
+            classify(line);
+            line.blank = lastSolid < 0;
+            if (line.kind == Line::Kind::key)
+                line.valueEnd = std::max<size_t>(line.valueBegin, static_cast<size_t>(lastSolid + 1));
+            p.hasLongLines = true;
+        }
+        p.lines.push_back(std::move(line));
+        cur.clear();
+        longLine = false;
+        lineLength = 0;
+        lastSolid = solidBefore = -1;
+        lastByte = 0;
+    };
+    const auto take = [&](const char* seg, size_t n) {
+        if (n == 0)
+            return;
+        if (!longLine && cur.size() + n > kLongLine) {
+            longLine = true;
+            // Where the blanks end so far, for the value's end.
+            for (size_t i = 0; i < cur.size(); ++i)
+                if (!isBlank(cur[i])) {
+                    solidBefore = lastSolid;
+                    lastSolid = static_cast<std::int64_t>(i);
+                }
+            cur.resize(std::min(cur.size(), kHeadBytes));
+        }
+        if (!longLine) {
+            cur.append(seg, n);
+        } else {
+            if (cur.size() < kHeadBytes)
+                cur.append(seg, std::min(n, kHeadBytes - cur.size()));
+            // The last two non-blank bytes of this piece, scanning back.
+            int found = 0;
+            std::int64_t hits[2] = { -1, -1 };
+            for (size_t i = n; i-- > 0 && found < 2;)
+                if (!isBlank(seg[i]))
+                    hits[found++] = static_cast<std::int64_t>(lineLength + i);
+            if (found == 2) {
+                lastSolid = hits[0];
+                solidBefore = hits[1];
+            } else if (found == 1) {
+                solidBefore = lastSolid;
+                lastSolid = hits[0];
+            }
+        }
+        lineLength += n;
+        lastByte = seg[n - 1];
+    };
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size_t at = 0;
+        while (at < static_cast<size_t>(n)) {
+            const void* nl = std::memchr(buf.data() + at, '\n', static_cast<size_t>(n) - at);
+            const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - buf.data()) : static_cast<size_t>(n);
+            take(buf.data() + at, end - at);
+            if (!nl)
+                break;
+            (lastByte == '\r' && lineLength > 0 ? sawCrLf : sawLf) = true;
+            finish();
+            lineStart = pos + end + 1;
+            at = end + 1;
+        }
+        pos += static_cast<std::uint64_t>(n);
     }
+    if (lineLength > 0)
+        finish();
+    p.crlf = sawCrLf || !sawLf;
+    return p;
+}
+
+// Copies `length` bytes at `offset` of one file to the end of another.
+bool copyBytes(int from, int to, std::uint64_t offset, std::uint64_t length, std::vector<char>& buf)
+{
+    buf.resize(kHeadBytes);
+    while (length > 0) {
+        const size_t n = static_cast<size_t>(std::min<std::uint64_t>(length, buf.size()));
+        if (!preadAll(from, buf.data(), n, offset))
+            return false;
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(to, buf.data() + done, n - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += static_cast<size_t>(w);
+        }
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
+// Writes the lines with their endings, in batches of gathered writes; long
+// lines are copied from `source` (the file they were read from) and their
+// offsets in the new file returned in `offsets`.
+bool writeLines(int fd, const Profile& p, int source, std::vector<std::uint64_t>& offsets)
+{
+    std::uint64_t written = 0;
+    std::vector<char> copyBuf;
+    const std::string_view eol = p.crlf ? std::string_view("\r\n") : std::string_view("\n");
+    std::vector<iovec> batch;
+    const auto flush = [&] {
+        size_t first = 0;
+        while (first < batch.size()) {
+            const int count = static_cast<int>(std::min<size_t>(batch.size() - first, IOV_MAX));
+            const ssize_t w = ::writev(fd, batch.data() + first, count);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            // Skip what went out; a short write resumes inside a piece.
+            written += static_cast<std::uint64_t>(w);
+            size_t done = static_cast<size_t>(w);
+            while (first < batch.size() && done >= batch[first].iov_len) {
+                done -= batch[first].iov_len;
+                ++first;
+            }
+            if (first < batch.size() && done > 0) {
+                batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + done;
+                batch[first].iov_len -= done;
+            }
+        }
+        batch.clear();
+        return true;
+    };
+    offsets.clear();
+    for (const Line& line : p.lines) {
+        if (line.inFile) {
+            if (!flush())
+                return false;
+            offsets.push_back(written);
+            if (source < 0 || !copyBytes(source, fd, line.offset, line.length, copyBuf))
+                return false;
+            written += line.length;
+        } else if (!line.text.empty()) {
+            batch.push_back({ const_cast<char*>(line.text.data()), line.text.size() });
+        }
+        batch.push_back({ const_cast<char*>(eol.data()), eol.size() });
+        if (batch.size() >= 1024 && !flush())
+            return false;
+    }
+    return flush();
+}
+
+// Replaces the file through a synced temporary beside it; `source` is the
+// file as read, for the long lines. Their new offsets go into `offsets`.
+bool save(const QByteArray& target, const Profile& p, int source, std::vector<std::uint64_t>& offsets)
+{
     const QByteArray temp = target + ".tmp~";
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool ok = writeLines(fd, p, source, offsets) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok || ::rename(temp.constData(), target.constData()) != 0) {
         ::unlink(temp.constData());
@@ -232,23 +402,10 @@ Profile& current(const QString& path)
     }
     ++fileReads;
     struct stat st {};
-    std::string data;
-    if (::fstat(fd, &st) == 0) {
+    if (::fstat(fd, &st) == 0)
         c.stamp = stampOf(st);
-        data.reserve(static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
-    }
-    char buf[64 * 1024];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        data.append(buf, static_cast<size_t>(n));
-    }
+    c.profile = parseFile(fd);
     ::close(fd);
-    c.profile = parse(data);
     c.trusted = c.stamp.exists && readAt - c.stamp.mtime > kRacyNanoseconds;
     return c.profile;
 }
@@ -261,13 +418,53 @@ bool commit(const QString& path)
     auto it = cache().find(native);
     if (it == cache().end())
         return false;
-    if (!save(native, it->second.profile)) {
+    Profile& p = it->second.profile;
+    // Long lines are copied from the file they were read from, which must
+    // still be the one read.
+    int source = -1;
+    if (p.hasLongLines) {
+        source = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (source >= 0 && (::fstat(source, &st) != 0 || !(stampOf(st) == it->second.stamp))) {
+            ::close(source);
+            source = -1;
+        }
+    }
+    std::vector<std::uint64_t> offsets;
+    const bool saved = (!p.hasLongLines || source >= 0) && save(native, p, source, offsets);
+    if (source >= 0)
+        ::close(source);
+    if (!saved) {
         cache().erase(it);
         return false;
     }
+    size_t next = 0;
+    for (Line& line : p.lines)
+        if (line.inFile)
+            line.offset = offsets[next++];
     it->second.stamp = stampOf(native);
     it->second.trusted = it->second.stamp.exists;
     return true;
+}
+
+// The value of a key line; a long line's is read from the file.
+std::optional<std::string> valueOf(const QString& path, const Line& l)
+{
+    if (l.valueEnd <= l.text.size())
+        return l.text.substr(l.valueBegin, l.valueEnd - l.valueBegin);
+    const QByteArray native = QFile::encodeName(path);
+    const auto it = cache().find(native);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::string value(l.valueEnd - l.valueBegin, '\0');
+    const bool ok = it != cache().end() && ::fstat(fd, &st) == 0 && stampOf(st) == it->second.stamp
+                 && preadAll(fd, value.data(), value.size(), l.offset + l.valueBegin);
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return value;
 }
 
 // Line range [begin, end) of a section's body, or begin == npos when missing.
@@ -309,8 +506,7 @@ std::optional<size_t> findKey(const Profile& p, const Range& r, const QString& f
 
 bool isBlankLine(const Line& line)
 {
-    const auto [b, e] = trimmedRange(line.text, 0, line.text.size());
-    return b == e;
+    return line.blank;
 }
 
 } // namespace
@@ -332,12 +528,17 @@ void PrivateProfile::TEST_forgetFiles()
 
 std::optional<QString> PrivateProfile::read(const QString& section, const QString& key) const
 {
-    const Profile& p = current(path_);
-    const auto line = findKey(p, findSection(p, section.toCaseFolded()), key.toCaseFolded());
-    if (!line)
-        return std::nullopt;
-    const Line& l = p.lines[*line];
-    return fromAnsi(std::string_view(l.text).substr(l.valueBegin, l.valueEnd - l.valueBegin));
+    // Twice at most: a long line's file may have changed under another hand.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Profile& p = current(path_);
+        const auto line = findKey(p, findSection(p, section.toCaseFolded()), key.toCaseFolded());
+        if (!line)
+            return std::nullopt;
+        if (const auto value = valueOf(path_, p.lines[*line]))
+            return fromAnsi(*value);
+        cache().erase(QFile::encodeName(path_));
+    }
+    return std::nullopt;
 }
 
 QString PrivateProfile::readString(const QString& section, const QString& key, const QString& def) const
@@ -376,8 +577,9 @@ QStringList PrivateProfile::keys(const QString& section) const
     for (size_t i = r.begin; i < r.end; ++i) {
         const Line& l = p.lines[i];
         if (l.kind == Line::Kind::key) {
-            const auto [kb, ke] = trimmedRange(l.text, 0, l.text.find('='));
-            out << fromAnsi(std::string_view(l.text).substr(kb, ke - kb));
+            const std::string_view t = l.text;
+            const auto [kb, ke] = trimmedRange(t, 0, t.find('='));
+            out << fromAnsi(t.substr(kb, ke - kb));
         }
     }
     return out;
@@ -388,9 +590,10 @@ QStringList PrivateProfile::sections() const
     QStringList out;
     for (const Line& l : current(path_).lines)
         if (l.kind == Line::Kind::section) {
-            const auto [b, e] = trimmedRange(l.text, 0, l.text.size());
-            const auto [nb, ne] = trimmedRange(l.text, b + 1, l.text.find(']', b));
-            out << fromAnsi(std::string_view(l.text).substr(nb, ne - nb));
+            const std::string_view t = l.text;
+            const auto [b, e] = trimmedRange(t, 0, t.size());
+            const auto [nb, ne] = trimmedRange(t, b + 1, t.find(']', b));
+            out << fromAnsi(t.substr(nb, ne - nb));
         }
     return out;
 }
@@ -409,7 +612,7 @@ bool PrivateProfile::write(const QString& section, const QString& key, const QSt
         return commit(path_);
     }
     if (const auto at = findKey(p, r, key.toCaseFolded())) {
-        if (p.lines[*at].text == line)
+        if (!p.lines[*at].inFile && p.lines[*at].text == line)
             return true;
         p.lines[*at] = makeLine(std::move(line));
         return commit(path_);
