@@ -6,8 +6,10 @@
 // file access while the file is unchanged (its identity, size and times are
 // checked, and a file read while it was still being changed is read again on
 // its next use, since file times advance in coarse steps). A change made
-// under another hand is therefore seen, and a huge hand-edited line costs its
-// reading once, not at every read.
+// under another hand is therefore seen. A line over 1 MB (a hand-made one)
+// is not held: only its first 64 KB and its place in the file are kept, its
+// value is read from the file when asked for and a write copies it across,
+// so such a line costs one pass over the file.
 //
 // Every write changes the copy in memory and writes it through: the whole
 // file goes to a temporary file that is synced and renamed over the old one,
