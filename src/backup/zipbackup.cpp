@@ -76,6 +76,9 @@ BackupFiles listBackupFiles(const QString& folder)
     const QDir dir(nativePath(folder));
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& f : files) {
+        // Work files of a replace or a restore in progress are never data.
+        if (kzip::isWorkFileName(QFile::encodeName(f.fileName()).toStdString()))
+            continue;
         out.paths << f.absoluteFilePath();
         out.totalBytes += f.size();
         out.rows.append({ f.fileName(), f.size(), f.lastModified().date() });
@@ -128,12 +131,37 @@ bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& f
     return result.status.ok;
 }
 
-bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text)
+QString restoreFailureReason(kzip::Code code)
+{
+    switch (code) {
+    case kzip::Code::Ok:
+        return {};
+    case kzip::Code::CannotOpen:
+        return QStringLiteral("No se ha podido abrir el fichero ZIP.");
+    case kzip::Code::NotZip:
+    case kzip::Code::Damaged:
+        return QStringLiteral("El fichero no es un fichero ZIP válido o parece estar dañado.");
+    case kzip::Code::Unsupported:
+        return QStringLiteral("El fichero ZIP está cifrado o usa un formato que el programa no admite.");
+    case kzip::Code::UnsafeName:
+        return QStringLiteral("El fichero ZIP contiene nombres de fichero no válidos o repetidos.");
+    case kzip::Code::NoSpace:
+        return QStringLiteral("No hay espacio suficiente en el disco de la carpeta de datos.");
+    case kzip::Code::WriteFailed:
+        return QStringLiteral("No se ha podido escribir en la carpeta de datos.");
+    }
+    return {};
+}
+
+bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
+                 kzip::Code* failure)
 {
     if (meter) {
         meter->setRange(0, std::max(members, 1));
         meter->setValue(0);
     }
+    if (failure)
+        *failure = kzip::Code::CannotOpen;
     if (archive.trimmed().isEmpty())
         return false;
     const auto result = kzip::extractArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString(),
@@ -145,6 +173,8 @@ bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& fol
                                                      text->setText(QString::fromLocal8Bit(name.c_str()));
                                                  kit::pumpEvents();
                                              });
+    if (failure)
+        *failure = result.status.code;
     return result.status.ok;
 }
 
@@ -153,6 +183,8 @@ void ZIPBACKUP()
     TApplication* app = OAPP();
     if (!app)
         return;
+    // A restore killed half way is undone before its files could be packed.
+    kzip::removeRestoreLeftovers(QFile::encodeName(nativePath(app->cDbfPath)).toStdString());
     BackupFiles files = listBackupFiles(app->cDbfPath);
     if (windowGuard(GuardRefusal::Backup))
         return;
@@ -266,16 +298,23 @@ void ZIPRESTORE()
         return;
 
     bool ok = false;
+    kzip::Code failure = kzip::Code::Ok;
     kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageOf()));
     if (auto* bmp = progress.control<QLabel>(111))
         bmp->setPixmap(kit::bitmap(QStringLiteral("APP")));
     progress.setText(99, QStringLiteral("Restaurando copia de seguridad..."));
     progress.setText(100, kBlankItem);
     progress.run([&] {
-        ok = DOMAKEUNZIP(progress.meter(101), archive, destination, members, progress.control<QLabel>(100));
+        ok = DOMAKEUNZIP(progress.meter(101), archive, destination, members, progress.control<QLabel>(100), &failure);
     });
     if (!ok) {
-        MSGSTOP(QStringLiteral("La restauración del fichero de copia de seguridad ha fallado."));
+        // A restore replaces every file or none: say which failure, and that
+        // the data are as they were.
+        QString text = QStringLiteral("La restauración del fichero de copia de seguridad ha fallado.");
+        if (!archive.trimmed().isEmpty())
+            text += QStringLiteral("\r\n\r\n") + restoreFailureReason(failure)
+                  + QStringLiteral("\r\nNo se ha cambiado ningún fichero de la carpeta de datos.");
+        MSGSTOP(text);
         return;
     }
     MSGINFO(QStringLiteral("La restauración del fichero de copia de seguridad se realizó correctamente."));

@@ -4,6 +4,8 @@
 // structure rebuild and the re-index.
 #pragma once
 
+#include "platform/zip/archive.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -36,9 +38,14 @@ BackupFiles listBackupFiles(const QString& folder);
 bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& members);
 
 // The work of the progress dialogs: true on success. The bar and the text
-// control follow the files (either may be null).
+// control follow the files (either may be null). A restore replaces every
+// file of the archive or, failing, none; `failure` then says why.
 bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text);
-bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text);
+bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
+                 kzip::Code* failure = nullptr);
+
+// The sentence that tells the user why a restore failed.
+QString restoreFailureReason(kzip::Code code);
 
 // Defines the entry points "ZIPBACKUP" and "ZIPRESTORE".
 void registerBackupEntries();

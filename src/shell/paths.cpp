@@ -28,8 +28,16 @@ QString joinPath(const QString& folder, const QString& name)
 
 QString programFolder()
 {
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && ::access(QFile::encodeName(exeDir).constData(), W_OK) == 0)
+    return programFolder(QCoreApplication::applicationDirPath());
+}
+
+QString programFolder(const QString& exeDir)
+{
+    // A kestrova.ini beside the executable makes a portable copy that keeps
+    // everything with it. Otherwise the user's data folder: never the
+    // executable's folder by accident, so removing a build never removes a
+    // collection.
+    if (!exeDir.isEmpty() && QFileInfo::exists(joinPath(exeDir, QStringLiteral("kestrova.ini"))))
         return exeDir + u'/';
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
@@ -37,6 +45,24 @@ QString programFolder()
     const QString dir = joinPath(data, QStringLiteral("kestrova"));
     QDir().mkpath(dir);
     return dir + u'/';
+}
+
+QString seedShippedFile(const QString& path)
+{
+    return seedShippedFile(path, QCoreApplication::applicationDirPath());
+}
+
+QString seedShippedFile(const QString& path, const QString& exeDir)
+{
+    const QString target = nativePath(path);
+    if (target.isEmpty() || QFileInfo::exists(target))
+        return target;
+    if (exeDir.isEmpty())
+        return target;
+    const QString shipped = joinPath(exeDir, QFileInfo(target).fileName());
+    if (QFileInfo(shipped).absoluteFilePath() != QFileInfo(target).absoluteFilePath() && QFileInfo::exists(shipped))
+        QFile::copy(shipped, target);
+    return target;
 }
 
 QString findFileNoCase(const QString& folder, const QString& name)

@@ -1,15 +1,25 @@
 // Where the program's files live and how paths are put together.
 //
-// "The program folder" is the executable's folder when the program may write
-// there (a portable install); otherwise the user's data folder
-// ($XDG_DATA_HOME/kestrova). Stored paths keep their case and may use either
-// separator; a folder and a file name are joined with exactly one separator.
+// "The program folder" is the user's data folder ($XDG_DATA_HOME/kestrova,
+// by default ~/.local/share/kestrova), unless a kestrova.ini already stands
+// beside the executable: then the executable's folder (a portable copy).
+// Stored paths keep their case and may use either separator; a folder and a
+// file name are joined with exactly one separator.
 #pragma once
 
 #include <QString>
 
-// The program folder, ending in a separator.
+// The program folder, ending in a separator; created when missing. The
+// second form is given the executable's folder.
 QString programFolder();
+QString programFolder(const QString& executableFolder);
+
+// A file the program ships beside its executable (tips.ini) is looked for in
+// the program folder: when `path` does not exist yet and a file of its name
+// stands beside the executable, that one is copied to `path` first, so the
+// program's own copy can be written. Returns `path` as this system spells it.
+QString seedShippedFile(const QString& path);
+QString seedShippedFile(const QString& path, const QString& executableFolder);
 
 // `folder` and `name` with exactly one separator between them.
 QString joinPath(const QString& folder, const QString& name);

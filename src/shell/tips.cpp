@@ -51,9 +51,11 @@ void NEXTTIP(int /*number*/, const QString& tipsFile, QPlainTextEdit* text)
 
 void TIPOFDAY(const QString& storedName, bool atStartUp)
 {
-    const QString tipsFile = nativePath(storedName);
     if (MODALSOBREFSDI())
         return;
+    // At the first start the program folder has no tips yet: take the ones
+    // shipped beside the program.
+    const QString tipsFile = seedShippedFile(storedName);
     if (tipsFile.isEmpty() || !QFileInfo::exists(tipsFile))
         return;
     kit::PrivateProfile tips(tipsFile);

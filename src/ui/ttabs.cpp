@@ -12,12 +12,14 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 namespace ui {
@@ -39,6 +41,8 @@ constexpr int kHitFirstX = 5;   // hit test starts here
 constexpr int kHitStep = 18;    // hit-test advance beyond the prompt's width
 constexpr int kTabBottom = 22;  // last row of a tab; presses below do nothing
 constexpr int kKeyMenu = 0xF100;
+constexpr int kSlant = 29;      // a tab's drawing reaches x + w + 29
+constexpr int kArrowW = 17;     // width of each scroll arrow
 constexpr Colour kFaceLess = 0x1E1E1E;
 
 QFont stripFont()
@@ -149,14 +153,103 @@ void TTabs::Default()
     aSizes.clear();
     for (const QString& p : aPrompts)
         aSizes.push_back(fm.horizontalAdvance(withoutAmpersands(p)));
+    ensureVisible(nOption);
 }
 
 int TTabs::tabX(int n) const
 {
     int x = kFirstTabX;
-    for (int i = 1; i < n && i <= aSizes.size(); ++i)
+    for (int i = firstTab_; i < n && i <= aSizes.size(); ++i)
         x += aSizes[i - 1] + kDrawStep;
+    for (int i = n; i < firstTab_ && i >= 1 && i <= aSizes.size(); ++i)
+        x -= aSizes[i - 1] + kDrawStep;
     return x;
+}
+
+int TTabs::drawnRight(int from, int n) const
+{
+    int x = kFirstTabX;
+    for (int i = from; i < n && i <= aSizes.size(); ++i)
+        x += aSizes[i - 1] + kDrawStep;
+    return n >= 1 && n <= aSizes.size() ? x + aSizes[n - 1] + kSlant : x;
+}
+
+bool TTabs::scrolls() const
+{
+    return !aSizes.isEmpty() && drawnRight(1, static_cast<int>(aSizes.size())) > width();
+}
+
+int TTabs::tabsRight() const { return scrolls() ? leftArrowX() : width(); }
+int TTabs::leftArrowX() const { return width() - 2 * kArrowW; }
+int TTabs::rightArrowX() const { return width() - kArrowW; }
+
+// The largest first tab that still shows the last tab whole (or the last
+// tab itself when the strip is narrower than it).
+int TTabs::lastFirstTab() const
+{
+    const int last = static_cast<int>(aSizes.size());
+    int from = 1;
+    while (from < last && drawnRight(from, last) > tabsRight())
+        ++from;
+    return std::max(from, 1);
+}
+
+void TTabs::scrollTabs(int steps)
+{
+    const int first = scrolls() ? std::clamp(firstTab_ + steps, 1, lastFirstTab()) : 1;
+    if (first == firstTab_)
+        return;
+    firstTab_ = first;
+    update();
+}
+
+void TTabs::ensureVisible(int n)
+{
+    if (!scrolls()) {
+        firstTab_ = 1;
+        return;
+    }
+    firstTab_ = std::clamp(firstTab_, 1, lastFirstTab());
+    if (n < 1 || n > aSizes.size())
+        return;
+    if (n < firstTab_)
+        firstTab_ = n;
+    while (firstTab_ < n && drawnRight(firstTab_, n) > tabsRight())
+        ++firstTab_;
+}
+
+void TTabs::resizeEvent(QResizeEvent*)
+{
+    ensureVisible(nOption);
+}
+
+void TTabs::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (delta != 0)
+        scrollTabs(delta > 0 ? -1 : 1);
+    event->accept();
+}
+
+void TTabs::paintArrows(Dc& dc)
+{
+    const Colour face = sysColour(BtnFace);
+    for (int side = 0; side < 2; ++side) {
+        const int left = side == 0 ? leftArrowX() : rightArrowX();
+        const bool enabled = side == 0 ? firstTab_ > 1 : firstTab_ < lastFirstTab();
+        dc.setPen(kBlack);
+        dc.setBrush(face);
+        dc.rectangle({ 3, left, kTabBottom, left + kArrowW - 1 });
+        const Colour mark = enabled ? kBlack : sysColour(GrayText);
+        dc.setPen(mark);
+        dc.setBrush(mark);
+        const int cx = left + kArrowW / 2;
+        const int cy = (3 + kTabBottom) / 2;
+        if (side == 0)
+            dc.polygon({ { cx - 3, cy }, { cx + 2, cy - 5 }, { cx + 2, cy + 5 } });
+        else
+            dc.polygon({ { cx + 3, cy }, { cx - 2, cy - 5 }, { cx - 2, cy + 5 } });
+    }
 }
 
 void TTabs::paintEvent(QPaintEvent*)
@@ -179,15 +272,18 @@ void TTabs::paintEvent(QPaintEvent*)
     if (aSizes.size() < aPrompts.size())
         Default();
 
+    const bool arrows = scrolls();
+    if (arrows)
+        painter.setClipRect(0, 0, tabsRight(), height());
     int x = kFirstTabX;
     int selectedX = -1;
     int selectedW = 0;
-    for (int i = 1; i <= aPrompts.size(); ++i) {
+    for (int i = firstTab_; i <= aPrompts.size() && x < tabsRight(); ++i) {
         const int w = aSizes[i - 1];
         const bool selected = i == nOption;
         dc.setBrush(selected ? caption : face);
         dc.setPen(selected ? captionText : kBlack);
-        if (i == 1 || selected) {
+        if (i == firstTab_ || selected) {
             dc.polygon({ { x, 1 }, { x, 20 }, { x + 2, 22 }, { x + 8 + w, 22 }, { x + 29 + w, 1 } });
         } else {
             dc.polygon({ { x, 13 }, { x, 20 }, { x + 2, 22 }, { x + 8 + w, 22 }, { x + 29 + w, 1 }, { x + 12, 1 } });
@@ -201,12 +297,16 @@ void TTabs::paintEvent(QPaintEvent*)
             dc.setTextColour(nClrText);
             dc.drawText(aPrompts[i - 1], Rect { 3, x + 9, 19, x + 9 + w }, dt::Center | dt::VCenter);
         }
-        if (i > 1 && !selected) {
+        if (i > firstTab_ && !selected) {
             // The cut edge again, over what the tab's own fill covered.
             dc.setPen(i - 1 == nOption ? captionText : kBlack);
             dc.line(x, 13, x + 12, 1);
         }
         x += w + kDrawStep;
+    }
+    if (arrows) {
+        painter.setClipping(false);
+        paintArrows(dc);
     }
 
     dc.setPen(caption);
@@ -233,8 +333,12 @@ void TTabs::LButtonDown(int nRow, int nCol, int)
         return;
     if (aSizes.size() < aPrompts.size())
         Default();
+    if (scrolls() && nCol >= leftArrowX()) {
+        scrollTabs(nCol < rightArrowX() ? -1 : 1);
+        return;
+    }
     int x = kHitFirstX;
-    int n = 1;
+    int n = firstTab_;
     while (nCol > x + aSizes[n - 1] + kHitStep && n < aPrompts.size()) {
         x += aSizes[n - 1] + kHitStep;
         ++n;
@@ -270,6 +374,7 @@ void TTabs::SetOption(int n)
     if (n == nOption)
         return;
     nOption = n;
+    ensureVisible(n);
     repaint();
     // The action runs last: it may close the window the strip belongs to.
     if (bAction) {
@@ -284,6 +389,8 @@ void TTabs::SetTabs(const QStringList& prompts, int option)
     nOption = option;
     clampOption();
     Default();
+    firstTab_ = 1;
+    ensureVisible(nOption);
     rebuildShortcuts();
     repaint();
 }

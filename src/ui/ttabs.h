@@ -11,6 +11,13 @@
 // y ≤ 22; starting at x = 5 each tab takes w + 18 pixels, so the hit columns
 // run one pixel per tab ahead of the drawing, as the program always had it.
 //
+// When the tabs do not all fit in the strip's width (twelve orders at
+// 1024 × 768), two arrow buttons take the strip's right end and the tabs
+// scroll under them: the arrows (and the mouse wheel) move the first tab
+// drawn, and a tab selected by its letter is brought into view, so every tab
+// stays reachable at any width. Positions above then count from the first
+// tab drawn; while everything fits nothing scrolls and no arrow shows.
+//
 // A selected number outside 1 .. the number of prompts (a hand-edited
 // settings file, a window with fewer tabs) selects the first tab.
 // GUI thread only.
@@ -27,6 +34,9 @@
 #include <optional>
 
 class QShortcut;
+namespace kit {
+class Dc;
+}
 
 namespace ui {
 
@@ -88,8 +98,19 @@ public:
     // trimmed, a prompt and selects the first tab.
     void EditPrompts();
 
-    // x of tab n as drawn (1-based); the hit test's own columns differ.
+    // x of tab n as drawn (1-based), counted from the first tab drawn; the
+    // hit test's own columns differ.
     int tabX(int n) const;
+    // The first tab drawn (1 unless the tabs are scrolled).
+    int firstTab() const { return firstTab_; }
+    // True when the tabs do not all fit and the arrows show.
+    bool scrolls() const;
+    // Moves the first tab drawn by `steps` (negative: towards tab 1),
+    // within the range that keeps the strip filled.
+    void scrollTabs(int steps);
+    // The arrows' left columns (meaningful while scrolls()).
+    int leftArrowX() const;
+    int rightArrowX() const;
 
     static const QStringList aProperties;
     static bool lRegistered;
@@ -109,10 +130,21 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuildShortcuts();
     void clampOption();
+    // Right end of tab n's drawing when tab `from` is drawn first.
+    int drawnRight(int from, int n) const;
+    // Last column the tabs may use: the width, less the arrows when shown.
+    int tabsRight() const;
+    int lastFirstTab() const;
+    void ensureVisible(int n);
+    void paintArrows(kit::Dc& dc);
+
+    int firstTab_ = 1;
 
     QList<QShortcut*> shortcuts_;
     int paints_ = 0;

@@ -172,9 +172,48 @@ TEST_F(BackupTest, RestoreWithoutArchiveOrFromAForeignFileFails)
         testsupport::pressButton(dlg, 105);
         testsupport::pressButton(dlg, 1);
     });
-    EXPECT_EQ(answers.texts(), (QStringList { u"El fichero no es un fichero ZIP válido o parece estar dañado."_s,
-                                              u"La restauración del fichero de copia de seguridad ha fallado."_s }));
+    EXPECT_EQ(answers.texts(),
+              (QStringList { u"El fichero no es un fichero ZIP válido o parece estar dañado."_s,
+                             u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"
+                             "El fichero no es un fichero ZIP válido o parece estar dañado.\r\n"
+                             "No se ha cambiado ningún fichero de la carpeta de datos."_s }));
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
+}
+
+// The archive's last member is damaged: the members before it, already
+// read, must not be swapped in without it.
+TEST_F(BackupTest, RestoreOfADamagedArchiveReplacesNothingAndSaysSo)
+{
+    const std::string archive = (dir / "copia.zip").string();
+    ASSERT_TRUE(testsupport::writeFile(folder + u"autores.dbf"_s, "new autores"));
+    ASSERT_TRUE(testsupport::writeFile(folder + u"libros.dbf"_s, QByteArray(3000, 'N')));
+    ASSERT_TRUE(kzip::createArchive(archive, { dir / "autores.dbf", dir / "libros.dbf" }, 0).status);
+    QByteArray bytes = testsupport::readFile(QString::fromStdString(archive));
+    const qsizetype data = bytes.indexOf("NNNN");
+    ASSERT_GT(data, 0);
+    bytes[data + 100] = 'X';
+    ASSERT_TRUE(testsupport::writeFile(QString::fromStdString(archive), bytes));
+    files.push(QString::fromStdString(archive));
+    testsupport::driveModal([] { ZIPRESTORE(); }, [](QDialog* dlg) {
+        testsupport::pressButton(dlg, 105);
+        testsupport::pressButton(dlg, 1);
+    });
+    EXPECT_EQ(answers.texts(), QStringList { u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"
+                                             "El fichero no es un fichero ZIP válido o parece estar dañado.\r\n"
+                                             "No se ha cambiado ningún fichero de la carpeta de datos."_s });
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("autores"));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
+    EXPECT_EQ(QDir(app->cDbfPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(BackupTest, BackupLeavesWorkFilesOut)
+{
+    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf.tmp~"_s, "stale"));
+    const BackupFiles listed = listBackupFiles(app->cDbfPath);
+    EXPECT_EQ(listed.paths.size(), 3);
+    for (const QString& p : listed.paths)
+        EXPECT_FALSE(p.endsWith(u".tmp~"_s)) << p.toStdString();
 }
 
 TEST_F(BackupTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)

@@ -5,8 +5,11 @@
 #include "qt_support.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <utime.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -145,6 +148,105 @@ TEST_F(SettingsTest, WriteLeavesNoTemporaryFile)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Sets a file's times an hour back, as for a settings file left by an
+// earlier run (a file changed a moment ago is read again on its next use).
+void makeOld(const QString& path)
+{
+    const std::time_t when = std::time(nullptr) - 3600;
+    struct utimbuf times { when, when };
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+// Every read used to read and parse the whole file again: a 50 MB line held
+// the main window back for minutes. The file is now read once and kept.
+TEST_F(SettingsTest, TheFileIsReadOnceAndWrittenThrough)
+{
+    const QByteArray huge(8 * 1024 * 1024, 'x');
+    writeAll(ini, "[Config]\r\nDbf=/datos/\r\nCodAut=.T.\r\n\r\n[Browse]\r\nLiAbm-State=" + huge + "\r\n");
+    makeOld(ini);
+    const std::uint64_t before = kit::PrivateProfile::TEST_fileReads();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(GETINI(ini, u"Config"_s, u"Dbf"_s, u"/otro/"_s), u"/datos/"_s);
+        EXPECT_TRUE(GETINI(ini, u"config"_s, u"CodAut"_s, true));
+        EXPECT_EQ(GETINI(ini, u"Config"_s, u"nTop"_s, 0), 0);  // written back once, then found
+    }
+    EXPECT_EQ(readIniString(ini, u"Browse"_s, u"LiAbm-State"_s, QString()).size(), huge.size());
+    EXPECT_EQ(kit::PrivateProfile::TEST_fileReads() - before, 1u);
+
+    // Writes go through to the file at once and need no new read.
+    SETINI(ini, u"Config"_s, u"Version"_s, u"7.5"_s);
+    EXPECT_EQ(GETINI(ini, u"Config"_s, u"Version"_s, QString()), u"7.5"_s);
+    EXPECT_EQ(kit::PrivateProfile::TEST_fileReads() - before, 1u);
+    const QByteArray onDisk = readAll(ini);
+    EXPECT_EQ(onDisk.left(86), QByteArray("[Config]\r\nDbf=/datos/\r\nCodAut=.T.\r\nnTop=0\r\nVersion=7.5\r\n\r\n"
+                                          "[Browse]\r\nLiAbm-State=xxxxxx"));
+    EXPECT_TRUE(onDisk.endsWith(huge + "\r\n"));
+    EXPECT_FALSE(QFile::exists(ini + u".tmp~"_s));
+
+    // A change made by another hand is seen.
+    writeAll(ini, "[Config]\r\nDbf=/nuevos/\r\n");
+    makeOld(ini);
+    EXPECT_EQ(GETINI(ini, u"Config"_s, u"Dbf"_s, u"/otro/"_s), u"/nuevos/"_s);
+    EXPECT_EQ(kit::PrivateProfile::TEST_fileReads() - before, 2u);
+}
+
+// A file still being changed when it is read may change again within the same
+// tick of the file times: it is read again rather than trusted.
+TEST_F(SettingsTest, AFileJustChangedIsNotTrustedFromMemory)
+{
+    writeAll(ini, "[Config]\r\nDbf=/uno/\r\n");
+    EXPECT_EQ(readIniString(ini, u"Config"_s, u"Dbf"_s, QString()), u"/uno/"_s);
+    writeAll(ini, "[Config]\r\nDbf=/dos/\r\n");  // same size, same file, same tick
+    EXPECT_EQ(readIniString(ini, u"Config"_s, u"Dbf"_s, QString()), u"/dos/"_s);
+}
+
+// A write that fails leaves the file as it was, and reads show the file.
+TEST_F(SettingsTest, AFailedWriteLeavesFileAndReadsAlike)
+{
+    writeAll(ini, "[Config]\r\nDbf=/uno/\r\n");
+    makeOld(ini);
+    EXPECT_EQ(readIniString(ini, u"Config"_s, u"Dbf"_s, QString()), u"/uno/"_s);
+    // The temporary file cannot be made: a folder stands in its place.
+    ASSERT_TRUE(QDir().mkpath(ini + u".tmp~/x"_s));
+    kit::PrivateProfile profile(ini);
+    EXPECT_FALSE(profile.write(u"Config"_s, u"Dbf"_s, u"/dos/"_s));
+    EXPECT_EQ(readIniString(ini, u"Config"_s, u"Dbf"_s, QString()), u"/uno/"_s);
+    EXPECT_EQ(readAll(ini), QByteArray("[Config]\r\nDbf=/uno/\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+// Lines of megabytes stay in the file: their values are read from it and
+// writes copy them over byte for byte, whatever the line ending.
+TEST_F(SettingsTest, LongLinesAreReadAndKeptByteForByte)
+{
+    const QByteArray value = QByteArray(3 * 1024 * 1024, 'v') + "fin";
+    const QByteArray comment = "; " + QByteArray(2 * 1024 * 1024, 'c');
+    for (const QByteArray& eol : { QByteArray("\r\n"), QByteArray("\n") }) {
+        SCOPED_TRACE(eol.size());
+        const QByteArray before = "[A]" + eol + "Grande = " + value + " \t " + eol + comment + eol + "[B]" + eol
+                                + "x=1" + eol;
+        writeAll(ini, before);
+        makeOld(ini);
+        kit::PrivateProfile profile(ini);
+        EXPECT_EQ(profile.readString(u"a"_s, u"grande"_s, QString()).toLatin1(), value);
+        EXPECT_EQ(profile.keys(u"A"_s), QStringList { u"Grande"_s });
+        ASSERT_TRUE(profile.write(u"B"_s, u"y"_s, u"2"_s));
+        EXPECT_EQ(readAll(ini), before + "y=2" + eol);
+        // After the write the long line is found in the new file.
+        EXPECT_EQ(profile.readString(u"A"_s, u"Grande"_s, QString()).size(), value.size());
+        ASSERT_TRUE(profile.write(u"A"_s, u"Grande"_s, u"corto"_s));
+        EXPECT_EQ(readAll(ini), "[A]" + eol + "Grande=corto" + eol + comment + eol + "[B]" + eol + "x=1" + eol
+                                    + "y=2" + eol);
+    }
 }
 
 } // namespace

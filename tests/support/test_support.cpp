@@ -29,6 +29,11 @@ TempDir::~TempDir()
     fs::remove_all(path_, ec);
 }
 
+IsolatedDataHome::IsolatedDataHome()
+{
+    ::setenv("XDG_DATA_HOME", dir_.str().c_str(), 1);
+}
+
 fs::path fixturesDir()
 {
     if (const char* env = std::getenv("KESTROVA_FIXTURES"); env && *env)

@@ -23,7 +23,20 @@ private:
     std::filesystem::path path_;
 };
 
-// Folder of the shared read-only fixtures (KESTROVA_FIXTURES overrides it).
+// Points XDG_DATA_HOME at a fresh temporary folder for the whole run, so that
+// no test reaches the user's own program folder; the folder is removed when
+// the object goes out of scope. Every test program's main holds one.
+class IsolatedDataHome {
+public:
+    IsolatedDataHome();
+    ~IsolatedDataHome() = default;
+
+private:
+    TempDir dir_;
+};
+
+// Folder of the read-only fixtures that other tools wrote, tests/fixtures
+// of the repository (the environment variable KESTROVA_FIXTURES overrides it).
 std::filesystem::path fixturesDir();
 
 // Copies a fixture file into a folder (fixtures are never opened for writing).

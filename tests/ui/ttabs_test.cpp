@@ -267,3 +267,60 @@ TEST_F(TabsFixture, StripDefinedInADialogTakesThePlaceOfItsControl)
     EXPECT_EQ(strip->aSizes.size(), 2);
     EXPECT_EQ(TTabs::ReDefine(999, {}, {}, dialog), nullptr);
 }
+
+// The books window's twelve orders at 1024 × 768 ran off the strip: the
+// last tabs could not be reached. At any width, arrows scroll them in.
+TEST_F(TabsFixture, EveryTabIsReachableInANarrowStrip)
+{
+    const QStringList books = { QStringLiteral(" Título "),      QStringLiteral(" Tít. Original "),
+                                QStringLiteral(" Código "),      QStringLiteral(" Autor "),
+                                QStringLiteral(" Editorial "),   QStringLiteral(" Colección "),
+                                QStringLiteral(" Materia "),     QStringLiteral(" Ubicación "),
+                                QStringLiteral(" Propietario "), QStringLiteral(" Fch.Compra "),
+                                QStringLiteral(" Prestado a "),  QStringLiteral(" Fch.Préstamo ") };
+    for (const int width : { 760, 300, 120, 40 }) {
+        SCOPED_TRACE(width);
+        make(books);
+        tabs->resize(width, 24);
+        actions.clear();
+        ASSERT_TRUE(tabs->scrolls());
+        // The right arrow, clicked as a user would, until the last tab shows.
+        for (int guard = 0; guard < 20 && tabs->tabX(12) + tabs->aSizes[11] + 8 > tabs->leftArrowX(); ++guard)
+            press(tabs->rightArrowX() + 8, 10);
+        EXPECT_LE(tabs->tabX(12), std::max(8, tabs->leftArrowX() - tabs->aSizes[11] - 8));
+        EXPECT_TRUE(actions.empty());  // scrolling selects nothing
+        // A press on the last tab's drawn text selects it.
+        press(std::min(tabs->tabX(12) + 10, tabs->leftArrowX() - 1), 10);
+        EXPECT_EQ(tabs->nOption, 12);
+        EXPECT_EQ(actions, std::vector<int>({ 12 }));
+        // Back to the first with the left arrow.
+        for (int guard = 0; guard < 20 && tabs->firstTab() > 1; ++guard)
+            press(tabs->leftArrowX() + 8, 10);
+        EXPECT_EQ(tabs->firstTab(), 1);
+        press(std::min(10, tabs->leftArrowX() - 1), 10);
+        EXPECT_EQ(tabs->nOption, 1);
+        delete tabs;
+    }
+}
+
+TEST_F(TabsFixture, ASelectionOutOfViewIsScrolledIn)
+{
+    make({ QStringLiteral(" &Uno "), QStringLiteral(" &Dos "), QStringLiteral(" &Tres "), QStringLiteral(" &Cuatro "),
+           QStringLiteral(" C&inco ") });
+    tabs->resize(150, 24);
+    ASSERT_TRUE(tabs->scrolls());
+    EXPECT_EQ(tabs->firstTab(), 1);
+    tabs->SetOption(5);
+    EXPECT_GT(tabs->firstTab(), 1);
+    EXPECT_LE(tabs->tabX(5) + tabs->aSizes[4] + 29, tabs->leftArrowX());
+    tabs->SetOption(1);
+    EXPECT_EQ(tabs->firstTab(), 1);
+
+    // Widened until everything fits: no arrows, nothing scrolled, the first
+    // tab back at x = 8.
+    tabs->SetOption(5);
+    tabs->resize(880, 24);
+    EXPECT_FALSE(tabs->scrolls());
+    EXPECT_EQ(tabs->firstTab(), 1);
+    EXPECT_EQ(tabs->tabX(1), 8);
+}

@@ -2,10 +2,20 @@
 // Windows applies to them: sections and keys match in any case, values are
 // kept verbatim as Windows-1252 text, a missing file reads as empty.
 //
-// Every write rewrites the whole file through a temporary file that is
-// synced and renamed over the old one, so a crash leaves either the old or
-// the new settings, never half a file. A file that cannot be written is
-// reported through the return value only: settings never stop the program.
+// A file is read and parsed once and kept in memory; later reads cost no
+// file access while the file is unchanged (its identity, size and times are
+// checked, and a file read while it was still being changed is read again on
+// its next use, since file times advance in coarse steps). A change made
+// under another hand is therefore seen. A line over 1 MB (a hand-made one)
+// is not held: only its first 64 KB and its place in the file are kept, its
+// value is read from the file when asked for and a write copies it across,
+// so such a line costs one pass over the file.
+//
+// Every write changes the copy in memory and writes it through: the whole
+// file goes to a temporary file that is synced and renamed over the old one,
+// so a crash leaves either the old or the new settings, never half a file. A
+// file that cannot be written is reported through the return value only
+// (settings never stop the program), and the copy in memory is then dropped.
 //
 // Thread-safety: none; the program uses it from the GUI thread only.
 #pragma once
@@ -13,6 +23,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace kit {
@@ -41,6 +52,11 @@ public:
     // Removes a key / a whole section; true also when there was nothing to remove.
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
+
+    // How many times a settings file was read from disk in this process.
+    static std::uint64_t TEST_fileReads();
+    // Drops every copy kept in memory, as a new process would start.
+    static void TEST_forgetFiles();
 
 private:
     QString path_;

@@ -154,8 +154,9 @@ public:
 
     // ---- spreadsheet export ----
     // Writes the visible columns of every row of the order into a new .xlsx
-    // file in the temporary folder and opens it with the desktop's handler.
-    // False (after an error box) when the file could not be written.
+    // file in the temporary folder, under a progress dialog that follows the
+    // rows, and opens it with the desktop's handler. False (after an error
+    // box) when the file could not be written.
     bool ToExcel();
 
     // Visits every row of the order from the first key: `row` gets the

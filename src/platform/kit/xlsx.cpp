@@ -1,7 +1,9 @@
 // Spreadsheet export over libxlsxwriter, and the grid's ToExcel.
 #include "platform/kit/xlsx.h"
 
+#include "platform/kit/bitmaps.h"
 #include "platform/kit/desktop.h"
+#include "platform/kit/progress.h"
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
 
@@ -10,6 +12,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <xlsxwriter.h>
 
 namespace kit {
@@ -18,24 +33,27 @@ namespace {
 
 // Longest text a spreadsheet cell takes.
 constexpr int kMaxCellChars = 32767;
+// Buffer of the stream the sheet's rows are written to.
+constexpr size_t kStreamBuffer = 1 << 20;
 
 // Text as a cell takes it: the tables' blank padding cut, characters that XML
 // cannot carry dropped, and no longer than a cell holds.
+bool droppedInXml(char16_t u) { return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF; }
+
 QByteArray cellText(const QString& text)
 {
-    QString t = text;
-    while (t.endsWith(u' '))
-        t.chop(1);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    const QStringView t = QStringView(text).left(end);
+    // Most cells hold nothing to drop and fit: converted as they are.
+    if (end <= kMaxCellChars && std::none_of(t.begin(), t.end(), [](QChar c) { return droppedInXml(c.unicode()); }))
+        return t.toUtf8();
     QString clean;
     clean.reserve(t.size());
-    for (QChar c : t) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
-            continue;
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        clean.append(c);
-    }
+    for (QChar c : t)
+        if (!droppedInXml(c.unicode()))
+            clean.append(c);
     if (clean.size() > kMaxCellChars) {
         clean.truncate(kMaxCellChars);
         if (clean.back().isHighSurrogate())
@@ -83,6 +101,10 @@ XlsxWriter::XlsxWriter(const QString& path, const QString& name)
     }
     const QByteArray sheet = sheetName(name);
     d_->sheet = workbook_add_worksheet(d_->book, sheet.constData());
+    // The rows stream into a temporary file: in large writes, not in the
+    // C library's default 4 KB ones (a system call each).
+    if (d_->sheet && d_->sheet->optimize_tmpfile)
+        std::setvbuf(d_->sheet->optimize_tmpfile, nullptr, _IOFBF, kStreamBuffer);
     d_->bold = workbook_add_format(d_->book);
     format_set_bold(d_->bold);
     format_set_bg_color(d_->bold, 0xDCE6F2);
@@ -113,7 +135,25 @@ void XlsxWriter::setColumns(const QList<XlsxColumn>& columns)
     rows_ = 1;
 }
 
+void XlsxWriter::prepareRow(QVariantList& values)
+{
+    for (QVariant& v : values) {
+        const int type = v.typeId();
+        if (type == QMetaType::QString)
+            v = QVariant(cellText(v.toString()));
+        else if (type == QMetaType::QByteArray)
+            v = QVariant(cellText(QString::fromUtf8(v.toByteArray())));
+    }
+}
+
 bool XlsxWriter::addRow(const QVariantList& values)
+{
+    QVariantList prepared = values;
+    prepareRow(prepared);
+    return addPreparedRow(prepared);
+}
+
+bool XlsxWriter::addPreparedRow(const QVariantList& values)
 {
     if (!isOpen() || rows_ >= kMaxRows)
         return false;
@@ -139,6 +179,12 @@ bool XlsxWriter::addRow(const QVariantList& values)
                 lxw_datetime dt { d.year(), d.month(), d.day(), 0, 0, 0.0 };
                 worksheet_write_datetime(d_->sheet, row, col, &dt, d_->date);
             }
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray text = v.toByteArray();
+            if (!text.isEmpty())
+                worksheet_write_string(d_->sheet, row, col, text.constData(), nullptr);
             break;
         }
         default: {
@@ -171,7 +217,69 @@ bool XlsxWriter::close()
     return true;
 }
 
-bool exportGrid(TXBrowse& grid, const QString& path, QString* error, bool* truncated)
+namespace {
+
+// Rows handed from the thread that reads them to the one that writes the
+// workbook, in batches; at most a few batches wait, so memory stays flat.
+class RowQueue {
+public:
+    using Batch = QList<QVariantList>;
+    static constexpr qsizetype kBatchRows = 512;
+    static constexpr size_t kMaxWaiting = 8;
+
+    // Blocks while the queue is full; false once the writer has stopped.
+    bool push(Batch&& batch)
+    {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return waiting_.size() < kMaxWaiting || stopped_; });
+        if (stopped_)
+            return false;
+        waiting_.push_back(std::move(batch));
+        rows_.notify_one();
+        return true;
+    }
+    // False when the reader has finished and nothing waits.
+    bool pop(Batch& batch)
+    {
+        std::unique_lock lock(mutex_);
+        rows_.wait(lock, [&] { return !waiting_.empty() || finished_; });
+        if (waiting_.empty())
+            return false;
+        batch = std::move(waiting_.front());
+        waiting_.pop_front();
+        room_.notify_one();
+        return true;
+    }
+    void finish()
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        rows_.notify_all();
+    }
+    // The writer takes no more rows (the sheet is full).
+    void stop()
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        room_.notify_all();
+    }
+    bool stopped()
+    {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable rows_, room_;
+    std::deque<Batch> waiting_;
+    bool finished_ = false;
+    bool stopped_ = false;
+};
+
+} // namespace
+
+bool exportGrid(TXBrowse& grid, const QString& path, QString* error, bool* truncated, const ExportProgress& progress)
 {
     if (truncated)
         *truncated = false;
@@ -186,22 +294,66 @@ bool exportGrid(TXBrowse& grid, const QString& path, QString* error, bool* trunc
         columns.append({ grid.column(n).header, std::max(4.0, grid.columnWidth(n) / 7.0) });
     writer.setColumns(columns);
     const QList<int> visible = grid.visibleColumns();
-    bool full = false;
-    grid.forEachRow([&](const QVariantList& values) {
-        QVariantList cells = values;
-        // A bitmap column has no text of its own to export.
-        for (int i = 0; i < visible.size(); ++i)
-            if (grid.column(visible[i]).bitmap)
-                cells[i] = QVariant();
-        if (!writer.addRow(cells)) {
-            full = true;
-            return false;
-        }
-        return true;
+    QList<int> bitmaps;  // a bitmap column has no text of its own to export
+    for (int i = 0; i < visible.size(); ++i)
+        if (grid.column(visible[i]).bitmap)
+            bitmaps.append(i);
+
+    // The table is read on this thread (the engine's and the grid's), while
+    // a second thread writes the workbook: the two costs overlap. Only the
+    // writer touches the workbook; rows cross as value copies.
+    RowQueue queue;
+    std::atomic<bool> full = false;
+    std::atomic<bool> written = false;
+    bool closed = false;
+    std::thread writing([&] {
+        RowQueue::Batch batch;
+        while (queue.pop(batch))
+            for (const QVariantList& row : batch)
+                if (!full && !writer.addPreparedRow(row)) {
+                    full = true;
+                    queue.stop();
+                }
+        closed = writer.close();
+        written = true;
     });
+
+    const qint64 total = grid.keyCount();
+    qint64 done = 0;
+    RowQueue::Batch batch;
+    batch.reserve(RowQueue::kBatchRows);
+    grid.forEachRow([&](const QVariantList& values) {
+        batch.append(values);
+        QVariantList& row = batch.back();
+        for (int i : bitmaps)
+            row[i] = QVariant();
+        // Text is made ready for the sheet here, beside the reading.
+        XlsxWriter::prepareRow(row);
+        ++done;
+        if (batch.size() < RowQueue::kBatchRows)
+            return true;
+        const bool more = queue.push(std::exchange(batch, {}));
+        batch.reserve(RowQueue::kBatchRows);
+        if (progress)
+            progress(done, total);
+        return more;
+    });
+    if (!batch.isEmpty())
+        queue.push(std::move(batch));
+    queue.finish();
+    // The writer finishes the workbook (most of it is compressing): keep
+    // the progress going meanwhile.
+    if (progress)
+        progress(done, total);
+    while (!written) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (progress)
+            progress(done, total);
+    }
+    writing.join();
     if (truncated)
         *truncated = full;
-    if (!writer.close()) {
+    if (!closed) {
         if (error)
             *error = writer.error();
         return false;
@@ -227,7 +379,30 @@ bool TXBrowse::ToExcel()
     const QString path = newExportPath();
     QString error;
     bool truncated = false;
-    if (!exportGrid(*this, path, &error, &truncated)) {
+    bool ok = false;
+    // The export runs under the progress dialog, its bar following the rows.
+    ProgressDialog progress(languageTemplate(QStringLiteral("UT_PROGRESS"), QStringLiteral("ES")));
+    QProgressBar* meter = progress.isValid() ? progress.meter(101) : nullptr;
+    auto* text = progress.isValid() ? progress.control<QLabel>(100) : nullptr;
+    if (auto* picture = progress.isValid() ? progress.control<QLabel>(111) : nullptr)
+        picture->setPixmap(bitmap(QStringLiteral("APP")));
+    progress.setText(99, QStringLiteral("Enviando a Excel..."));
+    progress.setText(100, QString());
+    FramePump pump;
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const auto follow = [&](qint64 done, qint64 total) {
+        if (meter) {
+            meter->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
+            meter->setValue(static_cast<int>(std::min(done, total)));
+        }
+        if (text)
+            text->setText(QStringLiteral("%1 de %2 filas").arg(spanish.toString(done), spanish.toString(total)));
+        pump.pump();
+    };
+    const auto work = [&] { ok = exportGrid(*this, path, &error, &truncated, follow); };
+    if (!progress.run(work))
+        work();
+    if (!ok) {
         ask(MessageKind::Stop, QStringLiteral("No se ha podido crear la hoja de cálculo.\n%1").arg(error));
         return false;
     }

@@ -4,12 +4,23 @@
 // Members are stored under their base names only (no folders), deflated,
 // with each file's modification time. Creating replaces an existing archive
 // only once the new one is complete (it is written beside it, synced and
-// renamed). Extracting accepts only plain member names (no folders, no "..",
-// no absolute paths) and writes every member beside its target first: the
-// files of the destination are replaced only when every member was read
-// whole, so a damaged archive leaves the folder as it was.
+// renamed). Reading goes through reader.h, which checks every size and
+// offset the archive states.
 //
-// No Qt; not thread-safe per archive.
+// Extracting is all or nothing:
+//  1. Only plain member names are accepted (no folders, no "..", no absolute
+//     paths), each once (names compared in any case).
+//  2. Every member is inflated into a work folder of its own inside the
+//     destination (".kestrova-restore-XXXXXX", a name no member may take)
+//     and synced there. A member that cannot be read whole, or written (a
+//     full disk), fails the extraction and the folder is left as it was.
+//  3. Only then a "swapping" journal is synced and the members are renamed
+//     into place, each replaced file kept in the work folder; a failed
+//     rename puts every file back. A process killed at any point leaves the
+//     work folder, and the next extraction into that folder (or a call to
+//     removeRestoreLeftovers) finishes the undo: the old files come back.
+//
+// No Qt; not thread-safe per archive or per destination folder.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +32,24 @@
 
 namespace kzip {
 
+// What went wrong, for the caller to word for the user.
+enum class Code {
+    Ok,
+    CannotOpen,   // the archive cannot be opened or created
+    NotZip,       // no zip directory found: not a zip archive
+    Damaged,      // a record out of place, a size or CRC that does not match
+    Unsupported,  // encrypted members, other methods, several disks
+    UnsafeName,   // a member name with folders, "..", a reserved or repeated name
+    NoSpace,      // the destination's disk (or the size limit) is full
+    WriteFailed,  // any other failure to write the destination
+};
+
 struct Status {
     bool ok = true;
-    std::string message;
+    Code code = Code::Ok;
+    std::string message;  // English detail for logs
     static Status success() { return {}; }
-    static Status failure(std::string why) { return { false, std::move(why) }; }
+    static Status failure(Code code, std::string why) { return { false, code, std::move(why) }; }
     explicit operator bool() const { return ok; }
 };
 
@@ -52,23 +76,35 @@ CreateResult createArchive(const std::filesystem::path& archive, const std::vect
                            int level = 9, const Progress& progress = {});
 
 // The members of an archive, in stored order; fails when it is not a zip
-// archive or its directory cannot be read.
+// archive or its directory is damaged (names of any length are read whole).
 Status listArchive(const std::filesystem::path& archive, std::vector<Member>& members);
 
 struct ExtractResult {
     Status status;
-    std::vector<std::string> written;  // member names now in the folder
-    std::vector<std::string> skipped;  // members whose target could not be created
+    std::vector<std::string> written;  // file names now in the folder (empty on failure)
+    std::vector<std::string> skipped;  // work files of an older program ("*.tmp~"), never extracted
 };
 
-// Extracts every member into `folder`, replacing files of the same names and
-// setting their modification times. Fails, changing nothing, when the archive
-// cannot be opened, a member cannot be read whole, or a member's name is not
-// a plain file name.
+// Extracts every member into `folder`, replacing files of the same names (a
+// file whose name differs only in case is the one replaced) and setting
+// their modification times; `progress` follows the members as they are
+// staged. On failure nothing in `folder` has changed; see the header comment.
 ExtractResult extractArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
                              const Progress& progress = {});
 
-// True for a member name that may be extracted: a plain file name.
+// True for a member name that may be extracted: a plain file name that is
+// not one of the names the extraction reserves for its own work.
 bool isPlainMemberName(const std::string& name);
+
+// True for the names of work files that are never data: the extraction's
+// work folders and the temporary files ("*.tmp~") that replacing a file
+// through a synced copy leaves when the process is killed. Backups leave
+// them out.
+bool isWorkFileName(const std::string& name);
+
+// Undoes an extraction that was killed while swapping its members in, and
+// removes the work folders and "*.tmp~" files left in `folder`. Called by
+// every extraction; safe to call at any time no extraction runs there.
+void removeRestoreLeftovers(const std::filesystem::path& folder);
 
 } // namespace kzip

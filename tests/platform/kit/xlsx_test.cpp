@@ -5,8 +5,12 @@
 #include "platform/kit/xlsx.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -126,6 +130,69 @@ TEST_F(ExportFixture, ToExcelOpensTheFileWithTheDesktopsHandler)
     EXPECT_TRUE(member(file, u"xl/worksheets/sheet1.xml"_s).contains(u"Niños &amp; ñandúes"_s));
     EXPECT_TRUE(responder.texts().isEmpty());
     QFile::remove(file);
+}
+
+// The export of a large order froze the window under a wait cursor: it
+// now runs under the progress dialog, whose bar follows the rows.
+TEST_F(ExportFixture, ToExcelRunsUnderTheProgressDialog)
+{
+    struct DialogSpy : QObject {
+        QStringList captions;
+        QList<std::pair<int, int>> bars;  // value and maximum when the dialog closed
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            auto* dlg = qobject_cast<QDialog*>(o);
+            if (!dlg)
+                return false;
+            if (e->type() == QEvent::Show)
+                if (auto* label = dlg->findChild<QLabel*>(u"id99"_s))
+                    captions << label->text();
+            if (e->type() == QEvent::Hide)
+                if (auto* bar = dlg->findChild<QProgressBar*>(u"id101"_s))
+                    bars.append({ bar->value(), bar->maximum() });
+            return false;
+        }
+    } spy;
+    qApp->installEventFilter(&spy);
+    ScriptedResponder responder;
+    QString opened;
+    const kit::UrlOpener previousOpener = kit::setUrlOpener([&](const QUrl& url) {
+        opened = url.toLocalFile();
+        return true;
+    });
+    EXPECT_TRUE(grid.ToExcel());
+    kit::setUrlOpener(previousOpener);
+    qApp->removeEventFilter(&spy);
+    EXPECT_EQ(spy.captions, QStringList { u"Enviando a Excel..."_s });
+    ASSERT_EQ(spy.bars.size(), 1);
+    EXPECT_EQ(spy.bars[0], std::make_pair(3, 3));
+    EXPECT_EQ(sheetRows(member(opened, u"xl/worksheets/sheet1.xml"_s)).size(), 4);
+    QFile::remove(opened);
+}
+
+// More rows than one batch crosses from the reading to the writing thread:
+// all arrive, in order.
+TEST_F(ExportFixture, ManyRowsArriveWholeAndInOrder)
+{
+    QList<QVariantList> many;
+    for (int i = 1; i <= 2000; ++i)
+        many.append({ u"Libro %1"_s.arg(i), double(i), QDate(2000, 1, 1).addDays(i), QVariant(), u"x"_s });
+    grid.setArray(many);
+    const QString file = path("muchos.xlsx");
+    qint64 lastDone = 0, lastTotal = 0;
+    ASSERT_TRUE(exportGrid(grid, file, nullptr, nullptr, [&](qint64 done, qint64 total) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+    }));
+    EXPECT_EQ(lastDone, 2000);
+    EXPECT_EQ(lastTotal, 2000);
+    const QList<QStringList> got = sheetRows(member(file, u"xl/worksheets/sheet1.xml"_s));
+    ASSERT_EQ(got.size(), 2001);
+    for (int i : { 1, 512, 513, 1024, 2000 }) {
+        EXPECT_EQ(got[i].value(0), u"Libro %1"_s.arg(i));
+        EXPECT_EQ(got[i].value(1), QString::number(i));
+    }
 }
 
 TEST_F(ExportFixture, AFileThatCannotBeWrittenIsReported)

@@ -1,15 +1,22 @@
 // Zip archives: round trips, the archive never inside itself, unreadable
-// files left out, damaged or foreign archives changing nothing, and member
-// names that would escape the destination folder refused.
+// files left out, damaged or foreign archives changing nothing, member
+// names that would escape the destination folder refused, and restores that
+// replace every member or none.
 #include "platform/zip/archive.h"
 #include "test_support.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <minizip/zip.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -182,6 +189,308 @@ TEST(MemberNames, OnlyPlainFileNames)
         EXPECT_TRUE(kzip::isPlainMemberName(ok)) << ok;
     for (const char* bad : { "", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "C:x" })
         EXPECT_FALSE(kzip::isPlainMemberName(bad)) << bad;
+}
+
+} // namespace
+
+// Restores must be all or nothing: the faults below each left a data folder
+// half replaced, or read past a buffer, before extraction staged its members
+// apart and checked every size the archive states.
+namespace {
+
+// Little-endian writers for archives built byte by byte.
+void put16(std::string& s, unsigned v)
+{
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, std::uint32_t v)
+{
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+void put64(std::string& s, std::uint64_t v)
+{
+    put32(s, static_cast<std::uint32_t>(v));
+    put32(s, static_cast<std::uint32_t>(v >> 32));
+}
+
+// One stored member written the way a zip64 writer writes a member of 4 GiB
+// and more: 0xFFFFFFFF in every size and offset field, the real values in
+// zip64 extra fields, and a zip64 end record.
+std::string zip64Archive(const std::string& name, const std::string& data)
+{
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                                                               static_cast<uInt>(data.size())));
+    std::string z;
+    put32(z, 0x04034b50);
+    put16(z, 45);
+    put16(z, 0);
+    put16(z, 0);  // stored
+    put16(z, 0);
+    put16(z, 0x21);
+    put32(z, crc);
+    put32(z, 0xFFFFFFFF);
+    put32(z, 0xFFFFFFFF);
+    put16(z, static_cast<unsigned>(name.size()));
+    put16(z, 20);
+    z += name;
+    put16(z, 1);
+    put16(z, 16);
+    put64(z, data.size());
+    put64(z, data.size());
+    z += data;
+    const std::uint64_t cdOffset = z.size();
+    put32(z, 0x02014b50);
+    put16(z, 45);
+    put16(z, 45);
+    put16(z, 0);
+    put16(z, 0);
+    put16(z, 0);
+    put16(z, 0x21);
+    put32(z, crc);
+    put32(z, 0xFFFFFFFF);
+    put32(z, 0xFFFFFFFF);
+    put16(z, static_cast<unsigned>(name.size()));
+    put16(z, 28);
+    put16(z, 0);
+    put16(z, 0);
+    put16(z, 0);
+    put32(z, 0);
+    put32(z, 0xFFFFFFFF);
+    z += name;
+    put16(z, 1);
+    put16(z, 24);
+    put64(z, data.size());
+    put64(z, data.size());
+    put64(z, 0);
+    const std::uint64_t cdSize = z.size() - cdOffset;
+    const std::uint64_t end64 = z.size();
+    put32(z, 0x06064b50);
+    put64(z, 44);
+    put16(z, 45);
+    put16(z, 45);
+    put32(z, 0);
+    put32(z, 0);
+    put64(z, 1);
+    put64(z, 1);
+    put64(z, cdSize);
+    put64(z, cdOffset);
+    put32(z, 0x07064b50);
+    put32(z, 0);
+    put64(z, end64);
+    put32(z, 1);
+    put32(z, 0x06054b50);
+    put16(z, 0);
+    put16(z, 0);
+    put16(z, 0xFFFF);
+    put16(z, 0xFFFF);
+    put32(z, 0xFFFFFFFF);
+    put32(z, 0xFFFFFFFF);
+    put16(z, 0);
+    return z;
+}
+
+// Writes an archive of the given members with minizip.
+void writeZip(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& members)
+{
+    zipFile zf = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const auto& [name, data] : members) {
+        zip_fileinfo info {};
+        ASSERT_EQ(zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9),
+                  ZIP_OK);
+        zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+}
+
+std::map<std::string, std::string> folderContents(const fs::path& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        out[e.path().filename().string()] = e.is_regular_file() ? readFile(e.path()) : std::string("<dir>");
+    return out;
+}
+
+class RestoreTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    fs::path target = dir / "datos";
+    fs::path archive = dir / "copia.zip";
+    RestoreTest()
+    {
+        fs::create_directories(target);
+        writeFile(target / "libros.dbf", "old table");
+        writeFile(target / "libros.fpt", "old memos");
+        writeFile(target / "otro.txt", "stays");
+    }
+};
+
+// A full disk is met with a file-size limit in a child process: the limit
+// lets the small members through and stops the large one part way.
+TEST_F(RestoreTest, AMemberThatCannotBeWrittenReplacesNothing)
+{
+    writeZip(archive, { { "libros.fpt", "new memos" }, { "libros.dbf", std::string(64 * 1024, 'N') },
+                        { "libros.cdx", "new index" } });
+    const auto before = folderContents(target);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit { 16 * 1024, 16 * 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = kzip::extractArchive(archive, target);
+        ::_exit(result.status ? 100 : static_cast<int>(result.status.code));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kzip::Code::NoSpace));
+    EXPECT_EQ(folderContents(target), before);
+
+    // Without the limit the same archive goes in whole.
+    const auto result = kzip::extractArchive(archive, target);
+    ASSERT_TRUE(result.status) << result.status.message;
+    EXPECT_EQ(readFile(target / "libros.fpt"), "new memos");
+    EXPECT_EQ(readFile(target / "libros.cdx"), "new index");
+    EXPECT_EQ(readFile(target / "otro.txt"), "stays");
+}
+
+TEST_F(RestoreTest, LongNamesAreListedWhole)
+{
+    for (const size_t length : { 1023u, 1024u, 3000u }) {
+        const std::string name = std::string(length - 4, 'n') + ".dbf";
+        writeZip(archive, { { name, "x" }, { "libros.dbf", "y" } });
+        std::vector<kzip::Member> members;
+        ASSERT_TRUE(kzip::listArchive(archive, members)) << length;
+        ASSERT_EQ(members.size(), 2u);
+        EXPECT_EQ(members[0].name, name);
+        EXPECT_EQ(members[1].name, "libros.dbf");
+    }
+}
+
+TEST_F(RestoreTest, MembersNamedLikeWorkFilesCannotOverwriteTables)
+{
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.dbf.tmp~", "stray" } });
+    const auto result = kzip::extractArchive(archive, target);
+    ASSERT_TRUE(result.status) << result.status.message;
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+    EXPECT_FALSE(fs::exists(target / "libros.dbf.tmp~"));
+    EXPECT_EQ(result.skipped, std::vector<std::string> { "libros.dbf.tmp~" });
+
+    // A member taking the work folders' name, or one stored twice, is refused.
+    for (const auto& members : std::vector<std::vector<std::pair<std::string, std::string>>> {
+             { { ".kestrova-restore-AAAAAA", "x" } },
+             { { "libros.dbf", "a" }, { "LIBROS.DBF", "b" } } }) {
+        writeZip(archive, members);
+        const auto refused = kzip::extractArchive(archive, target);
+        EXPECT_FALSE(refused.status);
+        EXPECT_EQ(refused.status.code, kzip::Code::UnsafeName);
+        EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+    }
+}
+
+TEST_F(RestoreTest, AMemberReplacesTheFileOfTheSameNameInAnyCase)
+{
+    writeZip(archive, { { "LIBROS.DBF", "from windows" } });
+    ASSERT_TRUE(kzip::extractArchive(archive, target).status);
+    EXPECT_EQ(readFile(target / "libros.dbf"), "from windows");
+    EXPECT_FALSE(fs::exists(target / "LIBROS.DBF"));
+}
+
+TEST_F(RestoreTest, LeftoversOfAKilledRestoreAreUndoneAndRemoved)
+{
+    // A restore killed while swapping: libros.dbf was already replaced (the old
+    // one kept in the work folder), libros.cdx was new, libros.fpt not yet done.
+    const fs::path work = target / ".kestrova-restore-k1ll3d";
+    fs::create_directories(work / "new");
+    fs::create_directories(work / "old");
+    writeFile(work / "swapping", "libros.dbf\nlibros.cdx\nlibros.fpt\n");
+    fs::rename(target / "libros.dbf", work / "old" / "libros.dbf");
+    writeFile(target / "libros.dbf", "half restored");
+    writeFile(target / "libros.cdx", "half restored");
+    writeFile(work / "new" / "libros.fpt", "not yet");
+    // And a temporary file an older program left.
+    writeFile(target / "libros.dbf.tmp~", "stale");
+
+    kzip::removeRestoreLeftovers(target);
+    EXPECT_EQ(folderContents(target), (std::map<std::string, std::string> {
+                                          { "libros.dbf", "old table" },
+                                          { "libros.fpt", "old memos" },
+                                          { "otro.txt", "stays" } }));
+
+    // A work folder without a journal (killed while staging) is just removed.
+    fs::create_directories(target / ".kestrova-restore-st4g3d" / "new");
+    writeZip(archive, { { "libros.dbf", "new table" } });
+    ASSERT_TRUE(kzip::extractArchive(archive, target).status);
+    EXPECT_FALSE(fs::exists(target / ".kestrova-restore-st4g3d"));
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+}
+
+TEST_F(RestoreTest, BackupsLeaveWorkFilesOut)
+{
+    writeFile(target / "libros.dbf.tmp~", "stale");
+    const auto created = kzip::createArchive(archive, { target / "libros.dbf", target / "libros.dbf.tmp~" });
+    ASSERT_TRUE(created.status);
+    std::vector<kzip::Member> members;
+    ASSERT_TRUE(kzip::listArchive(archive, members));
+    EXPECT_EQ(names(members), std::vector<std::string> { "libros.dbf" });
+}
+
+TEST_F(RestoreTest, Zip64MembersAreReadWithTheirRealSizes)
+{
+    const std::string data = "a member described by zip64 records";
+    writeFile(archive, zip64Archive("libros.dbf", data));
+    std::vector<kzip::Member> members;
+    ASSERT_TRUE(kzip::listArchive(archive, members));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].size, data.size());
+    const auto result = kzip::extractArchive(archive, target);
+    ASSERT_TRUE(result.status) << result.status.message;
+    EXPECT_EQ(readFile(target / "libros.dbf"), data);
+}
+
+// A member whose directory entry claims more (or fewer) bytes than its data
+// holds is damaged, even when the bytes it does hold match their CRC.
+TEST_F(RestoreTest, AMemberThatDoesNotHoldItsStatedSizeIsDamaged)
+{
+    const std::string data(3000, 'D');
+    for (const std::int64_t delta : { +1000, -1000 }) {
+        std::string bytes = zip64Archive("libros.dbf", data);
+        // Both zip64 size fields of the local header and of the directory.
+        for (size_t at = 0; (at = bytes.find(std::string("\x01\x00", 2), at)) != std::string::npos; ++at) {
+            const size_t len = static_cast<unsigned char>(bytes[at + 2]);
+            if (len != 16 && len != 24)
+                continue;
+            for (const size_t field : { at + 4, at + 12 }) {
+                std::string v;
+                put64(v, static_cast<std::uint64_t>(static_cast<std::int64_t>(data.size()) + delta));
+                bytes.replace(field, 8, v);
+            }
+        }
+        writeFile(archive, bytes);
+        const auto result = kzip::extractArchive(archive, target);
+        EXPECT_FALSE(result.status) << delta;
+        EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
+    }
+
+    // A deflated member whose stream ends before the size its entries state.
+    writeZip(archive, { { "libros.dbf", data } });
+    std::string bytes = readFile(archive);
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    for (const size_t field : { size_t { 22 }, central + 24 }) {
+        std::string v;
+        put32(v, static_cast<std::uint32_t>(data.size() + 500));
+        bytes.replace(field, 4, v);
+    }
+    writeFile(archive, bytes);
+    const auto result = kzip::extractArchive(archive, target);
+    EXPECT_FALSE(result.status);
+    EXPECT_EQ(result.status.code, kzip::Code::Damaged);
+    EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
 }
 
 } // namespace

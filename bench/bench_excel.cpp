@@ -1,0 +1,139 @@
+// "Enviar a Excel" over the books window: the grid's visible columns and
+// every book of the current order written into an .xlsx workbook.
+//
+// Usage (offscreen, optimised build):
+//   bench_excel [runs] FOLDER
+// FOLDER is a data folder made by `kgen N FOLDER` (100,000 books for the
+// figure that matters: under 2 s).
+//
+// Workloads:
+//   rows       the rows alone, read from the table order as the export reads
+//              them, written nowhere
+//   export     the work of the export (rows read from the table order and
+//              streamed into the workbook, the workbook closed), median of runs
+//   ToExcel    the whole command as the user starts it, with its progress
+//              dialog (the workbook is not opened: no desktop handler runs)
+// Printed: rows, milliseconds, rows per second, and the file's size.
+#include "app/modules.h"
+#include "data/areas.h"
+#include "catalogues/catalogue.h"
+#include "platform/kit/desktop.h"
+#include "platform/kit/ini.h"
+#include "platform/kit/mainwindow.h"
+#include "platform/kit/responder.h"
+#include "platform/kit/ribbonbar.h"
+#include "platform/kit/xbrowse.h"
+#include "platform/kit/xlsx.h"
+#include "shell/aget.h"
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_excel [runs] FOLDER\n");
+        return 2;
+    }
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[1])) : 3;
+    QString data = QString::fromLocal8Bit(argv[argc - 1]);
+    if (!data.endsWith(u'/'))
+        data += u'/';
+    QApplication qapp(argc, argv);
+#ifndef NDEBUG
+    std::printf("WARNING: unoptimised build, figures are not meaningful\n");
+#endif
+    kit::ScriptedResponder boxes;
+    registerModules();
+    DB_SETUP();
+    QTemporaryDir program;
+    const QString folder = program.path() + u'/';
+    kit::PrivateProfile settings(folder + u"kestrova.ini"_s);
+    settings.write(u"Config"_s, u"Dbf"_s, data);
+    settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
+    TAGet cache;
+    setOAGet(&cache);
+    TApplication app(folder);
+    setOApp(&app);
+    app.oWndMain->resize(1024, 768);
+    app.Show();
+    while (!app.oWndMain->firstDisplayDone())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    kit::TRibbonButton* books = nullptr;
+    for (auto* b : app.oWndMain->findChildren<kit::TRibbonButton*>())
+        if (b->text() == u"Libros"_s)
+            books = b;
+    if (!books)
+        return 1;
+    QTest::mouseClick(books, Qt::LeftButton);
+    QApplication::processEvents();
+    auto* window = catalogue::CatalogueWindow::open(u"LI"_s);
+    if (!window) {
+        std::fprintf(stderr, "the books window did not open: %s\n", qPrintable(boxes.texts().join(u" | "_s)));
+        return 1;
+    }
+    kit::TXBrowse* grid = window->grid();
+    {
+        QElapsedTimer t;
+        t.start();
+        qint64 rows = 0;
+        grid->forEachRow([&](const QVariantList&) {
+            ++rows;
+            return true;
+        });
+        std::printf("rows       %lld rows read in %.0f ms\n", static_cast<long long>(rows), t.nsecsElapsed() / 1e6);
+    }
+    std::vector<double> times;
+    qint64 size = 0;
+    for (int i = 0; i < runs; ++i) {
+        const QString path = folder + u"libros.xlsx"_s;
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        if (!kit::exportGrid(*grid, path, &error)) {
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        times.push_back(t.nsecsElapsed() / 1e6);
+        size = QFileInfo(path).size();
+        QFile::remove(path);
+    }
+    const double ms = median(times);
+    std::printf("export     %lld rows, %d visible columns: median %.0f ms of %d runs (%.0f rows/s), %lld bytes\n",
+                static_cast<long long>(grid->keyCount()), static_cast<int>(grid->visibleColumns().size()), ms, runs,
+                grid->keyCount() / (ms / 1000.0), static_cast<long long>(size));
+
+    // The whole command, with its progress dialog, not opening the workbook.
+    kit::setUrlOpener([](const QUrl& url) {
+        QFile::remove(url.toLocalFile());
+        return true;
+    });
+    QElapsedTimer t;
+    t.start();
+    grid->ToExcel();
+    std::printf("ToExcel    %.0f ms with its progress dialog\n", t.nsecsElapsed() / 1e6);
+    window->container()->End();
+    setOApp(nullptr);
+    setOAGet(nullptr);
+    return 0;
+}
