@@ -15,7 +15,7 @@
 //              dialog (the workbook is not opened: no desktop handler runs)
 // Printed: rows, milliseconds, rows per second, and the file's size.
 #include "app/modules.h"
-#include "data/areas.h"
+#include "datacmd/areas.h"
 #include "catalogues/catalogue.h"
 #include "platform/kit/desktop.h"
 #include "platform/kit/ini.h"
