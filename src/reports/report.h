@@ -18,7 +18,7 @@
 // position is in device pixels; fonts are given in points and scaled to the
 // device by New.
 //
-// Sound behaviour where the older engine misbehaved:
+// Guarantees on bad input and bad devices:
 //  - re-entry guards of the page, line, group and move actions belong to each
 //    report and are released on every path (they are scoped objects);
 //  - a line taller than the whole page body is clipped to the body and

@@ -3,10 +3,10 @@
 // read, and the four members that hold the open collection window
 // (`oDlg`, `oGrid`, `oTab`, `oSplit`).
 //
-// The components never reach for the application object anywhere else, so
-// binding them to it is a change to this module alone. Until the application
-// object is available to this library the values are kept here; the kit's
-// main window and program font stand in for `oWndMain` and `oFont`.
+// The components never reach for the application object anywhere else. The
+// values are the application object's when there is one; without it (the
+// components' own tests and tools) the four window members are kept here and
+// the kit's main window and program font stand in for `oWndMain` and `oFont`.
 // GUI thread only.
 #pragma once
 

@@ -116,7 +116,7 @@ public:
     // container (nullptr when none).
     static TFsdi* defaultParent();
 
-    // Members of the model.
+    // Members, under the names the program's modules use.
     double nGridBottom = 0;
     double nGridRight = 0;
     static bool lRegistered;

@@ -9,7 +9,7 @@
 // Geometry (pixels, w_i the prompt's width): tab i is drawn from x_i, with
 // x_1 = 8 and x_(i+1) = x_i + w_i + 17, down to y = 22. A press counts at
 // y ≤ 22; starting at x = 5 each tab takes w + 18 pixels, so the hit columns
-// run one pixel per tab ahead of the drawing, as the program always had it.
+// run one pixel per tab ahead of the drawing.
 //
 // When the tabs do not all fit in the strip's width (twelve orders at
 // 1024 × 768), two arrow buttons take the strip's right end and the tabs

@@ -110,7 +110,7 @@ public:
     void SetDialog(const QString& cResName);
     void ActDlg();
 
-    // Members of the model, in their order.
+    // Members, under the names the program's modules use.
     TVMenu* oParent = nullptr;
     int aPos[2] = { 0, 0 };  // {top, left}
     int aSize[2] = { 0, 0 }; // {width, height}

@@ -795,7 +795,7 @@ void TVMenu::ShowToolTip()
         QToolTip::showText(QCursor::pos(), it->cToolTip, this);
 }
 
-// The names are the model's: "Txt" clears the panes and "Pane" the texts.
+// Mind the names: "Txt" clears the panes' colours and "Pane" the texts'.
 void TVMenu::ResetColorsTxt()
 {
     for (auto& it : aItems)

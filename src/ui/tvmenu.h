@@ -213,7 +213,7 @@ public:
     int TEST_itemPaints(int n) const;
     int TEST_titlePaints() const { return title_paints_; }
 
-    // Members of the model.
+    // Members, under the names the program's modules use.
     static bool lRegistered;
     QStringList aBmps;
     kit::Rect aBtn;

@@ -3,11 +3,11 @@
 // owns one; its items add their 16 × 16 bitmaps by name, and a name added
 // twice is stored once.
 //
-// The strip is 32-bit with alpha: cells start magenta (the mask colour of the
-// model), and an image with an alpha channel keeps its soft edges inside its
+// The strip is 32-bit with alpha: cells start magenta (the mask colour of
+// image strips), and an image with an alpha channel keeps its soft edges inside its
 // cell instead of being flattened onto magenta, so its edges stay clean when
-// it is drawn masked on any background. An opaque image behaves exactly as in
-// the model: its top-left pixel's colour is transparent wherever it occurs.
+// it is drawn masked on any background. An opaque image is masked by
+// its top-left pixel's colour, which is transparent wherever it occurs.
 // GUI thread only.
 #pragma once
 

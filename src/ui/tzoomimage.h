@@ -61,7 +61,7 @@ public:
     // The second drawing: fitted, then once more stretched or zoomed over it.
     void JPaint(kit::Dc& hDC);
 
-    // Members of the model.
+    // Members, under the names the program's modules use.
     static bool lRegistered;
     QImage hBitmap;            // the loaded picture
     QString cResName;
