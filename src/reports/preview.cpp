@@ -9,6 +9,7 @@
 #include "reports/pageview.h"
 #include "reports/pdf.h"
 #include "reports/printrange.h"
+#include "shell/common.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -595,9 +596,11 @@ bool PreviewWindow::printRange(int range, int from, int to)
         for (int n = 1; n <= pageCount(); ++n)
             pages.push_back(n);
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = !pages.empty() && device_->printPages(pages);
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = !pages.empty() && device_->printPages(pages);
+    }
     if (!ok)
         msgStop(QStringLiteral("No se ha podido imprimir el informe."));
     return ok;

@@ -2,6 +2,7 @@
 #include "ui/drawhelpers.h"
 
 #include "platform/kit/ansi.h"
+#include "platform/kit/picture.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -412,21 +413,7 @@ QByteArray ANSITOWIDE(const QByteArray& cText)
 
 double FLOOR(const QVariant& nValue)
 {
-    switch (nValue.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return std::floor(nValue.toDouble());
-    default:
-        return 0.0;
-    }
+    return kit::kindOf(nValue) == kit::ValueKind::Number ? std::floor(nValue.toDouble()) : 0.0;
 }
 
 QVariant CGETFILEEX(const QString& cFilter, const QVariant& cTitle, const QString& cInitialFolder, const QVariant&,

@@ -3,6 +3,7 @@
 
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/desktop.h"
+#include "platform/kit/picture.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
@@ -161,19 +162,21 @@ bool XlsxWriter::addPreparedRow(const QVariantList& values)
     for (int c = 0; c < values.size(); ++c) {
         const QVariant& v = values[c];
         const auto col = static_cast<lxw_col_t>(c);
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
+        if (v.typeId() == QMetaType::QByteArray) {
+            // Text already turned into the workbook's bytes (prepareRow).
+            const QByteArray text = v.toByteArray();
+            if (!text.isEmpty())
+                worksheet_write_string(d_->sheet, row, col, text.constData(), nullptr);
+            continue;
+        }
+        switch (kindOf(v)) {
+        case ValueKind::Number:
             worksheet_write_number(d_->sheet, row, col, v.toDouble(), nullptr);
             break;
-        case QMetaType::Bool:
+        case ValueKind::Logical:
             worksheet_write_boolean(d_->sheet, row, col, v.toBool() ? 1 : 0, nullptr);
             break;
-        case QMetaType::QDate: {
+        case ValueKind::Date: {
             const QDate d = v.toDate();
             if (d.isValid()) {
                 lxw_datetime dt { d.year(), d.month(), d.day(), 0, 0, 0.0 };
@@ -181,13 +184,7 @@ bool XlsxWriter::addPreparedRow(const QVariantList& values)
             }
             break;
         }
-        case QMetaType::QByteArray: {
-            const QByteArray text = v.toByteArray();
-            if (!text.isEmpty())
-                worksheet_write_string(d_->sheet, row, col, text.constData(), nullptr);
-            break;
-        }
-        default: {
+        case ValueKind::Text: {
             if (!v.isValid() || v.isNull())
                 break;
             const QByteArray text = cellText(v.toString());
