@@ -94,18 +94,15 @@ protected:
         // The system's printer, which is the spooler's default queue.
         previousPrinter = kit::setPrinterFactory({});
         spooler = std::make_unique<PrintSpooler>();
-        if (!spooler->running())
-            GTEST_SKIP() << spooler->reason().toStdString();
+        if (!spooler->running()) GTEST_SKIP() << spooler->reason().toStdString();
         ASSERT_TRUE(spooler->addPdfQueue(kQueue)) << spooler->lastOutput().toStdString();
     }
 
     void TearDown() override
     {
         if (app) {
-            if (reports::PreviewWindow* p = reports::PreviewWindow::current())
-                p->close();
-            if (app->oDlg)
-                app->oDlg->close();
+            if (reports::PreviewWindow* p = reports::PreviewWindow::current()) p->close();
+            if (app->oDlg) app->oDlg->close();
             QCoreApplication::processEvents();
             app->oWndMain->setCloseCheck({});
         }
@@ -132,8 +129,7 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); }, 30000));
         kit::TRibbonButton* booksButton = nullptr;
         for (auto* b : app->oWndMain->findChildren<kit::TRibbonButton*>())
-            if (b->text() == u"Libros"_s)
-                booksButton = b;
+            if (b->text() == u"Libros"_s) booksButton = b;
         ASSERT_NE(booksButton, nullptr);
         QTest::mouseClick(booksButton, Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -159,7 +155,8 @@ protected:
         for (int n = 1; n <= menu->itemCount(); ++n) {
             ui::TVItem* item = menu->item(n);
             if (item->cCaption == caption) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
+                QTest::mouseClick(
+                    menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
                 return;
             }
         }
@@ -170,7 +167,7 @@ protected:
     // `button`. For the preview, `onPreview` acts on it and it is closed.
     // Returns once the command is over.
     void printFromDialog(const std::function<void(kit::TDialog*)>& choose, int button,
-                         const std::function<void(reports::PreviewWindow*)>& onPreview = {})
+        const std::function<void(reports::PreviewWindow*)>& onPreview = {})
     {
         int step = 0;
         QTimer poll;
@@ -178,7 +175,8 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (step == 0) {
                 auto* dlg = qobject_cast<kit::TDialog*>(QApplication::activeModalWidget());
-                if (!dlg || !dlg->isVisible() || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
+                if (!dlg || !dlg->isVisible()
+                    || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
                     return;
                 step = 1;
                 dlg->activateWindow();
@@ -191,19 +189,19 @@ protected:
                 QTest::mouseClick(dlg->control(button), Qt::LeftButton);
             } else if (step == 1) {
                 reports::PreviewWindow* preview = reports::PreviewWindow::current();
-                if (!preview || !preview->isVisible())
-                    return;
+                if (!preview || !preview->isVisible()) return;
                 step = 2;
                 poll.stop();
-                if (onPreview)
-                    onPreview(preview);
+                if (onPreview) onPreview(preview);
                 preview->button(reports::PreviewWindow::Exit)->trigger();
             }
         });
         poll.start();
         clickItem(u"Imprimir"_s);
         EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return step == 2 && !QApplication::activeModalWidget() && !reports::PreviewWindow::current(); },
+            [&] {
+                return step == 2 && !QApplication::activeModalWidget() && !reports::PreviewWindow::current();
+            },
             90000));
         poll.stop();
         EXPECT_EQ(step, 2) << "the report dialog or the preview did not open: "
@@ -285,8 +283,14 @@ protected:
     }
 };
 
-QString code(const dbf::Table& t) { return kit::fromAnsi(t.text("LICODIGO")).trimmed(); }
-QString title(const dbf::Table& t) { return kit::fromAnsi(t.text("LITITULO")).trimmed(); }
+QString code(const dbf::Table& t)
+{
+    return kit::fromAnsi(t.text("LICODIGO")).trimmed();
+}
+QString title(const dbf::Table& t)
+{
+    return kit::fromAnsi(t.text("LITITULO")).trimmed();
+}
 
 // The page of a PDF rendered at 40 pixels an inch (empty when it cannot be).
 QImage renderPage(const QString& pdf, const testsupport::TempDir& dir, const char* name)
@@ -294,8 +298,7 @@ QImage renderPage(const QString& pdf, const testsupport::TempDir& dir, const cha
     const QString png = QString::fromStdString((dir / name).string());
     QProcess p;
     p.start(u"pdftoppm"_s, { u"-png"_s, u"-r"_s, u"40"_s, u"-singlefile"_s, pdf, png });
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
     return QImage(png + u".png"_s);
 }
 
@@ -308,8 +311,7 @@ bool hasDarkBlock(const QImage& img, int side)
             for (int j = 0; j < side && dark; j += 2)
                 for (int i = 0; i < side && dark; i += 2)
                     dark = qGray(img.pixel(x + i, y + j)) < 80;
-            if (dark)
-                return true;
+            if (dark) return true;
         }
     return false;
 }
@@ -340,7 +342,7 @@ TEST_F(BooksPrintQueueTest, ListsFromTheDialogPrintAsThePreviewShowsThem)
         // The preview of the choices gives the pages the printer must get.
         int previewPages = 0;
         printFromDialog([&](kit::TDialog* dlg) { keepColumns(dlg, *c.columns); }, kPreviewButton,
-                        [&](reports::PreviewWindow* preview) { previewPages = preview->pageCount(); });
+            [&](reports::PreviewWindow* preview) { previewPages = preview->pageCount(); });
         ASSERT_GE(previewPages, 2);
         EXPECT_FALSE(boxes.texts().join(u'\n').contains(u"El ancho del informe"_s)) << "the columns fit";
 
@@ -396,11 +398,11 @@ TEST_F(BooksPrintQueueTest, RecordCardPrintsWithAndWithoutItsCover)
             [&](kit::TDialog* dlg) {
                 clickFirstPage(dlg, kCardKind);
                 // The box keeps the last choice; click it only to change it.
-                auto* box = dlg->findChild<QWidget*>(u"INFORME1LI"_s)->findChild<QCheckBox*>(u"id%1"_s.arg(kCoverBox));
+                auto* box = dlg->findChild<QWidget*>(u"INFORME1LI"_s)
+                                ->findChild<QCheckBox*>(u"id%1"_s.arg(kCoverBox));
                 ASSERT_NE(box, nullptr);
                 ASSERT_TRUE(box->isEnabled());
-                if (box->isChecked() != c.cover)
-                    clickFirstPage(dlg, kCoverBox);
+                if (box->isChecked() != c.cover) clickFirstPage(dlg, kCoverBox);
                 EXPECT_EQ(box->isChecked(), c.cover);
             },
             kPrintButton);
@@ -412,7 +414,7 @@ TEST_F(BooksPrintQueueTest, RecordCardPrintsWithAndWithoutItsCover)
         EXPECT_FALSE(facts.landscape);
         const QString text = reportstest::pdfText(pdf);
         for (const QString& want : { u"Ficha del libro"_s, bookTitle, u"Código:"_s, bookCode, u"I.S.B.N.:"_s,
-                                     u"Encuadernación:"_s, u"Centro Compra:"_s })
+                 u"Encuadernación:"_s, u"Centro Compra:"_s })
             EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString();
         EXPECT_FALSE(text.contains(u"Total libros"_s));
         const QImage page = renderPage(pdf, dir, c.cover ? "with" : "without");
@@ -434,8 +436,8 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
         ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
         EXPECT_EQ(reportstest::pdfFacts(pdf).pages, 1);
         const QString text = reportstest::pdfText(pdf);
-        for (const QString& want : { u"Justificante de préstamo del libro"_s, bookCode, u"Prestatario:"_s, borrower,
-                                     u"Fecha de Préstamo:"_s, u"Firma del Prestatario:"_s })
+        for (const QString& want : { u"Justificante de préstamo del libro"_s, bookCode, u"Prestatario:"_s,
+                 borrower, u"Fecha de Préstamo:"_s, u"Firma del Prestatario:"_s })
             EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString();
     };
 
@@ -457,8 +459,7 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             reports::PreviewWindow* preview = reports::PreviewWindow::current();
-            if (!preview || !preview->isVisible())
-                return;
+            if (!preview || !preview->isVisible()) return;
             poll.stop();
             shown = true;
             QWidget* print = preview->findChild<QToolBar*>()->widgetForAction(
@@ -511,11 +512,11 @@ TEST_F(BooksPrintQueueTest, StoppedOrRefusingQueueGivesTheFailureAndPrintsNothin
     };
     const Case cases[] = {
         { "list, queue stopped", &PrintSpooler::stopQueue,
-          [](kit::TDialog* dlg) { keepColumns(dlg, kPortraitColumns); } },
+            [](kit::TDialog* dlg) { keepColumns(dlg, kPortraitColumns); } },
         { "record card, queue stopped", &PrintSpooler::stopQueue,
-          [](kit::TDialog* dlg) { clickFirstPage(dlg, kCardKind); } },
+            [](kit::TDialog* dlg) { clickFirstPage(dlg, kCardKind); } },
         { "list, queue refusing jobs", &PrintSpooler::rejectJobs,
-          [](kit::TDialog* dlg) { clickFirstPage(dlg, 100); } },
+            [](kit::TDialog* dlg) { clickFirstPage(dlg, 100); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
