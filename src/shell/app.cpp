@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTranslator>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -314,8 +315,10 @@ void RESIZEWNDMAIN()
         app->oSplit->resize(app->oSplit->width(), height);
     if (app->oGrid) {
         app->oGrid->resize(width - app->oGrid->x(), height - 26);
-        if (app->oTab)
-            app->oTab->move(app->oTab->x(), height - 26);
+        // The tabs end where the grid ends, so those that do not fit scroll
+        // under their arrows instead of running off the window.
+        if (QWidget* tabs = app->oTab)
+            tabs->setGeometry(tabs->x(), height - 26, std::max(1, width - tabs->x()), tabs->height());
     }
     if (app->msgBar())
         app->msgBar()->update();

@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace ui {
 
@@ -194,8 +195,9 @@ void TFsdi::fit(int width, int height)
         splitter_->resize(splitter_->width(), height);
     if (grid_) {
         grid_->resize(width - grid_->x(), height - kTabsAboveBottom);
+        // The tabs end where the grid ends (see RESIZEWNDMAIN).
         if (TTabs* tabs = appslots::tabs(); tabs && tabs->parentWidget() == this)
-            tabs->move(tabs->x(), height - kTabsAboveBottom);
+            tabs->setGeometry(tabs->x(), height - kTabsAboveBottom, std::max(1, width - tabs->x()), tabs->height());
     }
 }
 

@@ -216,6 +216,30 @@ TEST_F(BooksWindowTest, OpensWithTwelveTabsTwentyEightColumnsAndTheMenusOfTheBoo
     EXPECT_EQ(data::workAreas().count(), 0u);
 }
 
+TEST_F(BooksWindowTest, EveryTabIsReachableInAWindowOfTheDefaultSize)
+{
+    makeData(40);
+    start();
+    pressBooksButton();
+    ASSERT_NE(window(), nullptr);
+    ui::TTabs* tabs = window()->tabs();
+    // The strip ends where the collection window ends, so its arrows show.
+    const QWidget* container = window()->container();
+    EXPECT_LE(tabs->geometry().right(), container->width() - 1);
+    ASSERT_TRUE(tabs->scrolls());
+    const QPoint right(tabs->rightArrowX() + 4, 8);
+    for (int i = 0; i < 12 && tabs->tabX(12) + 10 >= tabs->leftArrowX(); ++i)
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, right);
+    ASSERT_LT(tabs->tabX(12) + 10, tabs->leftArrowX());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(tabs->tabX(12) + 10, 8));
+    EXPECT_EQ(tabs->nOption, 12);
+
+    // Making the main window wider lets the strip grow with it.
+    app->oWndMain->resize(1600, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->geometry().right(), window()->container()->width() - 1);
+}
+
 TEST_F(BooksWindowTest, StateSurvivesACloseAndReopen)
 {
     makeData(40);
