@@ -2,15 +2,19 @@
 // rename-based replacement.
 #include "platform/dbf/fileio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +169,82 @@ Status File::truncate(std::uint64_t size)
         return Status::fromErrno("cannot truncate", path_.string(), errno);
     }
     return {};
+}
+
+FileMapping::~FileMapping()
+{
+    reset();
+}
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr))
+    , length_(std::exchange(other.length_, 0))
+{
+}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        data_ = std::exchange(other.data_, nullptr);
+        length_ = std::exchange(other.length_, 0);
+    }
+    return *this;
+}
+
+void FileMapping::reset()
+{
+    if (data_) ::munmap(const_cast<char*>(data_), length_);
+    data_ = nullptr;
+    length_ = 0;
+}
+
+void FileMapping::prefault(std::size_t offset, std::size_t length) const
+{
+#ifdef MADV_POPULATE_READ
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset / page * page;
+    const std::size_t to = std::min(length_, offset + length);
+    if (!data_ || to <= from) return;
+    // A failure (an older system, memory short) only means the faults come
+    // one by one when the bytes are read.
+    (void)::madvise(const_cast<char*>(data_) + from, to - from, MADV_POPULATE_READ);
+#else
+    (void)offset, (void)length;
+#endif
+}
+
+Result<FileMapping> File::mapForReading(std::size_t length) const
+{
+    if (fd_ < 0) return Status::invalidArgument("file is closed: " + path_.string());
+    if (length == 0) return Status::invalidArgument("nothing to map in " + path_.string());
+    // A mapping keeps the open file it was made from alive, and with it the
+    // lock of that open: the mapping is made from an open of its own (the
+    // same file, reached through this descriptor), so that closing this
+    // File releases the lock whether the mapping is gone or not.
+    struct stat mine { };
+    if (::fstat(fd_, &mine) != 0) return Status::fromErrno("cannot stat", path_.string(), errno);
+    int other = -1;
+    const std::string viaProc = "/proc/self/fd/" + std::to_string(fd_);
+    for (const std::string& name : { viaProc, path_.string() }) {
+        do {
+            other = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (other < 0 && errno == EINTR);
+        if (other < 0) continue;
+        struct stat theirs { };
+        if (::fstat(other, &theirs) == 0 && theirs.st_dev == mine.st_dev && theirs.st_ino == mine.st_ino) break;
+        ::close(other); // the name leads elsewhere now
+        other = -1;
+    }
+    if (other < 0) return Status::notSupported("cannot open " + path_.string() + " again to map it");
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, other, 0);
+    const int error = errno;
+    ::close(other);
+    if (at == MAP_FAILED) return Status::notSupported("cannot map " + path_.string() + ": " + std::strerror(error));
+    FileMapping m;
+    m.data_ = static_cast<const char*>(at);
+    m.length_ = length;
+    return m;
 }
 
 namespace {

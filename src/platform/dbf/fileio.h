@@ -23,6 +23,40 @@ namespace dbf {
 
 enum class Access { readOnly, readWrite };
 
+// A read-only view of the first bytes of a file, shared with the system's
+// cache of that file: writes made through the file (File::writeAt) are seen
+// in it at once. Reading a byte of the view that lies beyond the file's end
+// faults the process, so a reader reads only bytes it knows the file holds,
+// and only while the File it was made from is open and holds its lock (so
+// that no other open of the engine cuts the file short). The view does not
+// hold the lock: closing the File releases it. Unmapped on destruction.
+// Not thread-safe.
+class FileMapping {
+public:
+    FileMapping() = default;
+    ~FileMapping();
+    FileMapping(FileMapping&& other) noexcept;
+    FileMapping& operator=(FileMapping&& other) noexcept;
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    const char* data() const { return data_; }
+    std::size_t length() const { return length_; }
+    bool isMapped() const { return data_ != nullptr; }
+    void reset();
+
+    // Asks the system to make `length` bytes from `offset` readable at once
+    // (page-aligned outward), so that reading them takes no fault per few
+    // pages; only bytes the file holds. Best effort: where the system cannot,
+    // the bytes are made readable as they are read, as always.
+    void prefault(std::size_t offset, std::size_t length) const;
+
+private:
+    friend class File;
+    const char* data_ = nullptr;
+    std::size_t length_ = 0;
+};
+
 // An open file descriptor, closed (and its lock released) on destruction.
 // Not thread-safe: one owner at a time.
 class File {
@@ -57,6 +91,14 @@ public:
 
     Result<std::uint64_t> size() const;
     Status truncate(std::uint64_t size);
+
+    // Maps the first `length` bytes of the file for reading (length may
+    // reach past the end of the file: see FileMapping). notSupported when
+    // the file system cannot map files.
+    Result<FileMapping> mapForReading(std::size_t length) const;
+    // A number that tells this open file from any other open at the same
+    // time (the descriptor); -1 when closed.
+    int identity() const { return fd_; }
 
     // Writes the file's data (and the size) through to the disk.
     Status sync();
