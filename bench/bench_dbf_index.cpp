@@ -233,7 +233,7 @@ public:
     }
     ~BookSource() { std::fclose(file_); }
     std::uint32_t recordCount() const override { return count_; }
-    dbf::IndexResult<const dbf::RecordAccess*> record(std::uint32_t recno) override
+    dbf::Result<const dbf::RecordAccess*> record(std::uint32_t recno) override
     {
         if (recno < first_ || recno >= first_ + loaded_) {
             first_ = recno;
@@ -310,7 +310,7 @@ bool wants(const char* workload)
     return chosen.empty() || std::find(chosen.begin(), chosen.end(), workload) != chosen.end();
 }
 
-bool check(const dbf::IndexStatus& s, const char* what)
+bool check(const dbf::Status& s, const char* what)
 {
     if (!s.ok())
         std::fprintf(stderr, "%s failed: %s\n", what, s.message().c_str());

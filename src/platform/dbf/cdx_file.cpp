@@ -22,9 +22,9 @@ namespace dbf::cdx {
 
 namespace {
 
-IndexStatus ioError(const std::string& what, const std::string& path)
+Status ioError(const std::string& what, const std::string& path)
 {
-    return IndexStatus::error(IndexErrc::io, what + " " + path + ": " + std::strerror(errno));
+    return Status::ioError(what + " " + path + ": " + std::strerror(errno));
 }
 
 bool allZero(const std::uint8_t* p, std::size_t n)
@@ -48,44 +48,44 @@ File::~File()
 {
     if (fd_ >= 0) {
         if (writable_ && failure_.ok())
-            close();
+            (void)close(); // a destructor cannot report: close() first to see the outcome
         ::close(fd_);
     }
     if (options_.pages)
         options_.pages->detach();
 }
 
-IndexResult<std::unique_ptr<File>> File::open(const std::string& path, bool writable, const FileOptions& options)
+Result<std::unique_ptr<File>> File::open(const std::string& path, bool writable, const FileOptions& options)
 {
     const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return IndexStatus::error(IndexErrc::notFound, "no index file " + path);
+            return Status::notFound("no index file " + path);
         return ioError("cannot open", path);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        IndexStatus s = ioError("cannot read", path);
+        Status s = ioError("cannot read", path);
         ::close(fd);
         return s;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     std::unique_ptr<File> f(new File(fd, path, writable, options, size));
     if (size < kHeaderSize + kPageSize || size % kPageSize != 0 || size > 0xFFFFFE00u)
-        return f->fail(IndexStatus::error(IndexErrc::corrupt, "size " + std::to_string(size) + " is not a whole number of pages"));
+        return f->fail(Status::corruption("size " + std::to_string(size) + " is not a whole number of pages"));
     std::array<std::uint8_t, kPageSize> first {};
-    IndexStatus s = f->readPage(0, first.data());
+    Status s = f->readPage(0, first.data());
     if (!s.ok())
         return s;
     if (std::memcmp(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark) == 0)
-        return f->fail(IndexStatus::error(IndexErrc::corrupt, "it was being changed when the program or the machine stopped"));
+        return f->fail(Status::corruption("it was being changed when the program or the machine stopped"));
     s = f->loadFreeList();
     if (!s.ok())
         return s;
     return f;
 }
 
-IndexResult<std::unique_ptr<File>> File::create(const std::string& path, const FileOptions& options)
+Result<std::unique_ptr<File>> File::create(const std::string& path, const FileOptions& options)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -107,36 +107,35 @@ IndexResult<std::unique_ptr<File>> File::create(const std::string& path, const F
     if (options.durability == Durability::onClose)
         std::memcpy(image.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
     f->marked_ = true; // a new file counts as being changed until closed
-    IndexStatus s = f->writePage(0, image.data(), image.size());
+    Status s = f->writePage(0, image.data(), image.size());
     if (!s.ok())
         return s;
     return f;
 }
 
-IndexStatus File::fail(IndexStatus status)
+Status File::fail(Status status)
 {
     if (failure_.ok() && !status.ok()) {
         failure_ = status;
-        if (failure_.code() == IndexErrc::corrupt)
-            failure_ = IndexStatus::error(IndexErrc::corrupt,
-                "the index " + path_ + " is damaged (" + status.message() + "); rebuild the indexes");
+        if (failure_.code() == Status::Code::corruption)
+            failure_ = Status::corruption(                "the index " + path_ + " is damaged (" + status.message() + "); rebuild the indexes");
     }
     return failure_.ok() ? status : failure_;
 }
 
-IndexStatus File::requireWritable()
+Status File::requireWritable()
 {
     if (!failure_.ok())
         return failure_;
     if (!writable_)
-        return IndexStatus::error(IndexErrc::invalidArgument, "index " + path_ + " is open read-only");
+        return Status::invalidArgument("index " + path_ + " is open read-only");
     return {};
 }
 
-IndexStatus File::readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length)
+Status File::readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length)
 {
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(length) > size_)
-        return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
+        return fail(Status::corruption("page " + std::to_string(offset) + " outside the file"));
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::pread(fd_, page + done, length - done, static_cast<off_t>(offset + done));
@@ -161,7 +160,7 @@ void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
         options_.pages->keep(id_, offset, page);
 }
 
-IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
+Status File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 {
     if (!held_.empty()) {
         if (const std::uint8_t* held = held_.find(offset)) {
@@ -172,14 +171,14 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
     if (offset != 0 && options_.pages && options_.pages->find(id_, offset, page))
         return {};
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kPageSize) > size_)
-        return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
+        return fail(Status::corruption("page " + std::to_string(offset) + " outside the file"));
     // Read the aligned group of eight pages around it (neighbours in the
     // file are mostly neighbours in the tree).
     constexpr std::uint32_t kGroup = 8 * kPageSize;
     const std::uint32_t start = offset - offset % kGroup;
     const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kGroup, size_ - start));
     std::array<std::uint8_t, kGroup> group {};
-    IndexStatus s = readPage(start, group.data(), length);
+    Status s = readPage(start, group.data(), length);
     if (!s.ok())
         return s;
     // A page whose decoded node is cached (and maybe changed) may be kept
@@ -192,7 +191,7 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
     return {};
 }
 
-IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
+Status File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
 {
     // Keep the page cache in step with the disk.
     if (options_.pages) {
@@ -200,7 +199,7 @@ IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std:
             options_.pages->refresh(id_, offset + static_cast<std::uint32_t>(at), at + kPageSize <= length ? page + at : nullptr);
     }
     if (!marked_ && options_.durability == Durability::onClose) {
-        IndexStatus s = markChanging();
+        Status s = markChanging();
         if (!s.ok())
             return s;
     }
@@ -217,7 +216,7 @@ IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std:
     return {};
 }
 
-IndexStatus File::sync()
+Status File::sync()
 {
     if (options_.durability != Durability::none && ::fdatasync(fd_) != 0)
         return fail(ioError("cannot sync", path_));
@@ -227,10 +226,10 @@ IndexStatus File::sync()
 
 // Puts the "being changed" mark into the first header and syncs it, before
 // any other page of this session of changes is written.
-IndexStatus File::markChanging()
+Status File::markChanging()
 {
     std::array<std::uint8_t, kPageSize> first {};
-    IndexStatus s = readPage(0, first.data());
+    Status s = readPage(0, first.data());
     if (!s.ok())
         return s;
     std::memcpy(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
@@ -241,10 +240,10 @@ IndexStatus File::markChanging()
     return sync();
 }
 
-IndexStatus File::loadFreeList()
+Status File::loadFreeList()
 {
     std::array<std::uint8_t, kPageSize> page {};
-    IndexStatus s = readPage(0, page.data());
+    Status s = readPage(0, page.data());
     if (!s.ok())
         return s;
     std::vector<std::uint32_t> chain;
@@ -253,7 +252,7 @@ IndexStatus File::loadFreeList()
     while (next != 0 && next != kNoPage) {
         const bool inside = next % kPageSize == 0 && next >= kHeaderSize && next + static_cast<std::uint64_t>(kPageSize) <= size_;
         if (!inside || chain.size() >= maxPages)
-            return fail(IndexStatus::error(IndexErrc::corrupt, "damaged free page list"));
+            return fail(Status::corruption("damaged free page list"));
         std::array<std::uint8_t, kPageSize> free {};
         s = readPage(next, free.data());
         if (!s.ok())
@@ -267,7 +266,7 @@ IndexStatus File::loadFreeList()
     }
     std::sort(chain.begin(), chain.end());
     if (std::adjacent_find(chain.begin(), chain.end()) != chain.end())
-        return fail(IndexStatus::error(IndexErrc::corrupt, "loop in the free page list"));
+        return fail(Status::corruption("loop in the free page list"));
     // Keep the on-disk order, head last.
     freePages_.clear();
     next = getU32(page.data() + 4);
@@ -284,7 +283,7 @@ IndexStatus File::loadFreeList()
     return {};
 }
 
-IndexResult<Header> File::header(std::uint32_t offset)
+Result<Header> File::header(std::uint32_t offset)
 {
     if (!failure_.ok())
         return failure_;
@@ -292,19 +291,19 @@ IndexResult<Header> File::header(std::uint32_t offset)
         return it->second;
     std::array<std::uint8_t, kHeaderSize> bytes {};
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kHeaderSize) > size_)
-        return fail(IndexStatus::error(IndexErrc::corrupt, "tag header " + std::to_string(offset) + " outside the file"));
-    IndexStatus s = readPage(offset, bytes.data(), bytes.size());
+        return fail(Status::corruption("tag header " + std::to_string(offset) + " outside the file"));
+    Status s = readPage(offset, bytes.data(), bytes.size());
     if (!s.ok())
         return s;
-    IndexResult<Header> h = decodeHeader(bytes.data(), size_);
-    if (!h.ok() && h.status().code() == IndexErrc::corrupt)
-        return fail(IndexStatus::error(IndexErrc::corrupt, "header at " + std::to_string(offset) + ": " + h.status().message()));
+    Result<Header> h = decodeHeader(bytes.data(), size_);
+    if (!h.ok() && h.status().code() == Status::Code::corruption)
+        return fail(Status::corruption("header at " + std::to_string(offset) + ": " + h.status().message()));
     return h;
 }
 
-IndexStatus File::setHeader(std::uint32_t offset, const Header& header)
+Status File::setHeader(std::uint32_t offset, const Header& header)
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     pendingHeaders_[offset] = header;
@@ -316,46 +315,46 @@ std::size_t File::footprint(const Node& n)
     return sizeof(Node) + 64 + n.keys.capacity() + 4 * (n.recnos.capacity() + n.children.capacity());
 }
 
-IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
+Result<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
 {
-    IndexResult<Cached*> c = lookup(offset, format);
+    Result<Cached*> c = lookup(offset, format);
     if (!c.ok())
         return c.status();
     return c.value()->node;
 }
 
-IndexResult<const Node*> File::peek(std::uint32_t offset, const KeyFormat& format)
+Result<const Node*> File::peek(std::uint32_t offset, const KeyFormat& format)
 {
-    IndexResult<Cached*> c = lookup(offset, format);
+    Result<Cached*> c = lookup(offset, format);
     if (!c.ok())
         return c.status();
     return static_cast<const Node*>(c.value()->node.get());
 }
 
-IndexResult<bool> File::rawPage(std::uint32_t offset, std::uint8_t* page)
+Result<bool> File::rawPage(std::uint32_t offset, std::uint8_t* page)
 {
     if (!failure_.ok())
         return failure_;
     if (cached(offset))
         return false;
-    IndexStatus s = readNodePage(offset, page);
+    Status s = readNodePage(offset, page);
     if (!s.ok())
         return s;
     return true;
 }
 
-IndexResult<File::Cached*> File::lookup(std::uint32_t offset, const KeyFormat& format)
+Result<File::Cached*> File::lookup(std::uint32_t offset, const KeyFormat& format)
 {
     if (!failure_.ok())
         return failure_;
     if (Cached* c = cached(offset)) {
         if (c->format.length != format.length || c->format.collated != format.collated)
-            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
+            return fail(Status::corruption("page " + std::to_string(offset) + " shared by two tags"));
         touch(*c);
         return c;
     }
     std::array<std::uint8_t, kPageSize> page;
-    IndexStatus s = readNodePage(offset, page.data());
+    Status s = readNodePage(offset, page.data());
     if (!s.ok())
         return s;
     s = evictIfNeeded();
@@ -368,14 +367,14 @@ IndexResult<File::Cached*> File::lookup(std::uint32_t offset, const KeyFormat& f
     return &enter(offset, std::move(n), format);
 }
 
-IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat& format)
+Result<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat& format)
 {
     if (!failure_.ok())
         return failure_;
     if (Cached* c = cached(offset))
         return NodeInfo { c->node->attributes, static_cast<std::uint32_t>(c->node->count()) };
     std::array<std::uint8_t, kPageSize> page {};
-    IndexStatus s = readNodePage(offset, page.data());
+    Status s = readNodePage(offset, page.data());
     if (!s.ok())
         return s;
     const std::uint16_t attributes = getU16(page.data());
@@ -384,11 +383,11 @@ IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat
     const std::uint32_t bytes = page[kLeafDataStart - 1];
     if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
         || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace)))
-        return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node"));
+        return fail(Status::corruption("node at " + std::to_string(offset) + ": key count beyond the node"));
     return NodeInfo { attributes, count };
 }
 
-IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat& format, std::vector<NodeOutline>& out,
+Status File::outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat& format, std::vector<NodeOutline>& out,
     std::vector<std::uint32_t>& children)
 {
     if (!failure_.ok())
@@ -401,14 +400,14 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     const std::size_t entry = format.length + 8u;
     // Takes one page apart; false, with why set, when it cannot be right.
     const auto outline = [&](const std::uint8_t* page, std::uint32_t offset, NodeOutline& o, std::vector<std::uint32_t>& into,
-                             IndexStatus& why) {
+                             Status& why) {
         const std::uint16_t attributes = getU16(page);
         const std::uint32_t count = getU16(page + 2);
         const bool leaf = attributes & kAttrLeaf;
         const std::uint32_t bytes = page[kLeafDataStart - 1];
         if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
             || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace))) {
-            why = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node");
+            why = Status::corruption("node at " + std::to_string(offset) + ": key count beyond the node");
             return false;
         }
         o = { attributes, count, into.size() };
@@ -417,7 +416,7 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
         for (std::uint32_t c = 0; c < count; ++c) {
             const std::uint32_t child = getU32BE(page + kInteriorDataStart + c * entry + format.length + 4);
             if (!pageInside(child) || child == offset) {
-                why = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file");
+                why = Status::corruption("node at " + std::to_string(offset) + ": child pointer outside the file");
                 return false;
             }
             into.push_back(child);
@@ -430,11 +429,11 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
             out[i] = { n.attributes, static_cast<std::uint32_t>(n.count()), children.size() };
             children.insert(children.end(), n.children.begin(), n.children.end());
         } else if (const std::uint8_t* held = held_.find(offsets[i])) {
-            IndexStatus why;
+            Status why;
             if (!outline(held, offsets[i], out[i], children, why))
                 return fail(why);
         } else if (!pageInside(offsets[i])) {
-            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offsets[i]) + " outside the file"));
+            return fail(Status::corruption("page " + std::to_string(offsets[i]) + " outside the file"));
         } else {
             onDisk.push_back(i);
         }
@@ -469,7 +468,7 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     struct Part {
         std::size_t firstRun = 0, lastRun = 0;
         std::vector<std::uint32_t> children;
-        IndexStatus status;
+        Status status;
     };
     const auto work = [&](Part& part) {
         std::vector<std::uint8_t> buffer;
@@ -536,9 +535,9 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     return {};
 }
 
-IndexResult<std::uint32_t> File::allocatePage()
+Result<std::uint32_t> File::allocatePage()
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     if (freePages_.empty())
@@ -550,13 +549,13 @@ IndexResult<std::uint32_t> File::allocatePage()
     return offset;
 }
 
-IndexResult<NodePtr> File::newNode(const KeyFormat& format, std::uint16_t attributes)
+Result<NodePtr> File::newNode(const KeyFormat& format, std::uint16_t attributes)
 {
-    IndexResult<std::uint32_t> page = allocatePage();
+    Result<std::uint32_t> page = allocatePage();
     if (!page.ok())
         return page.status();
     const std::uint32_t offset = page.value();
-    IndexStatus s = evictIfNeeded();
+    Status s = evictIfNeeded();
     if (!s.ok())
         return s;
     NodePtr n = spareNode();
@@ -690,17 +689,17 @@ void File::markDirty(const NodePtr& n, const KeyFormat& format)
     c.bytes = bytes;
 }
 
-IndexStatus File::relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now)
+Status File::relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now)
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     const auto broken = [&]() {
-        return fail(IndexStatus::error(IndexErrc::corrupt, "broken sibling links at " + std::to_string(offset)));
+        return fail(Status::corruption("broken sibling links at " + std::to_string(offset)));
     };
     if (Cached* c = cached(offset)) {
         if (c->format.length != format.length || c->format.collated != format.collated)
-            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
+            return fail(Status::corruption("page " + std::to_string(offset) + " shared by two tags"));
         const NodePtr n = c->node;
         std::uint32_t& link = side == Side::left ? n->left : n->right;
         if (link != was)
@@ -724,20 +723,20 @@ IndexStatus File::relink(std::uint32_t offset, const KeyFormat& format, Side sid
     return putPage(offset, page.data());
 }
 
-IndexStatus File::putPage(std::uint32_t offset, const std::uint8_t* page)
+Status File::putPage(std::uint32_t offset, const std::uint8_t* page)
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     if (cached(offset))
-        return IndexStatus::error(IndexErrc::invalidArgument, "page " + std::to_string(offset) + " is decoded: change the node");
+        return Status::invalidArgument("page " + std::to_string(offset) + " is decoded: change the node");
     holdPage(offset, page);
     return evictIfNeeded();
 }
 
-IndexStatus File::freeNode(std::uint32_t offset)
+Status File::freeNode(std::uint32_t offset)
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     if (Cached* c = cached(offset))
@@ -759,9 +758,9 @@ std::uint32_t File::appendPages(std::uint32_t count)
     return offset;
 }
 
-IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length)
+Status File::writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length)
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     if (!held_.empty())
@@ -786,11 +785,11 @@ void File::dropCache()
     cacheBytes_ = 0;
 }
 
-IndexStatus File::writeNode(Cached& c)
+Status File::writeNode(Cached& c)
 {
     std::array<std::uint8_t, kPageSize> page;
     if (!encodeNode(*c.node, c.format, page.data()))
-        return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(c.node->offset) + " does not fit its page"));
+        return fail(Status::corruption("node at " + std::to_string(c.node->offset) + " does not fit its page"));
     holdPage(c.node->offset, page.data());
     c.dirty = false;
     return {};
@@ -806,11 +805,11 @@ void File::holdPage(std::uint32_t offset, const std::uint8_t* page)
         options_.pages->refresh(id_, offset, page);
 }
 
-IndexStatus File::writeHeld(bool release)
+Status File::writeHeld(bool release)
 {
     if (held_.empty())
         return {};
-    IndexStatus s = writeHeldPages(held_.offsets());
+    Status s = writeHeldPages(held_.offsets());
     if (!s.ok())
         return s;
     held_.clear(release);
@@ -819,7 +818,7 @@ IndexStatus File::writeHeld(bool release)
     return {};
 }
 
-IndexStatus File::writeHeldSlice()
+Status File::writeHeldSlice()
 {
     // A slice of the held pages in file order, taken from a list of them
     // made once and used up slice by slice (pages let go meanwhile are
@@ -840,7 +839,7 @@ IndexStatus File::writeHeldSlice()
         if (held_.find(offset))
             slice.push_back(offset);
     }
-    IndexStatus s = writeHeldPages(slice);
+    Status s = writeHeldPages(slice);
     if (!s.ok())
         return s;
     for (std::uint32_t offset : slice)
@@ -848,7 +847,7 @@ IndexStatus File::writeHeldSlice()
     return {};
 }
 
-IndexStatus File::writeHeldPages(const std::vector<std::uint32_t>& offsets)
+Status File::writeHeldPages(const std::vector<std::uint32_t>& offsets)
 {
     // Neighbouring pages go out in one call, up to 256 KB each. A short gap
     // between two held pages is filled with the pages in between as the
@@ -875,7 +874,7 @@ IndexStatus File::writeHeldPages(const std::vector<std::uint32_t>& offsets)
             }
         }
         if (!run.empty() && !joins) {
-            IndexStatus s = writePage(runStart, run.data(), run.size());
+            Status s = writePage(runStart, run.data(), run.size());
             if (!s.ok())
                 return s;
             run.clear();
@@ -1035,7 +1034,7 @@ void File::HeldPages::clear(bool release)
     }
 }
 
-IndexStatus File::evictIfNeeded()
+Status File::evictIfNeeded()
 {
     const std::size_t budget = std::max<std::size_t>(options_.cacheBytes, 64 * 1024);
     if (cacheBytes_ > budget) {
@@ -1046,7 +1045,7 @@ IndexStatus File::evictIfNeeded()
             Cached* newer = c->newer;
             if (c->node.use_count() == 1) {
                 if (c->dirty) {
-                    IndexStatus s = writeNode(*c);
+                    Status s = writeNode(*c);
                     if (!s.ok())
                         return s;
                 }
@@ -1060,7 +1059,7 @@ IndexStatus File::evictIfNeeded()
     return {};
 }
 
-IndexStatus File::flush()
+Status File::flush()
 {
     if (!failure_.ok())
         return failure_;
@@ -1078,7 +1077,7 @@ IndexStatus File::flush()
     return writeOut();
 }
 
-IndexStatus File::writeOut(bool release)
+Status File::writeOut(bool release)
 {
     if (!failure_.ok())
         return failure_;
@@ -1088,12 +1087,12 @@ IndexStatus File::writeOut(bool release)
         Cached* c = cached(offset);
         if (!c || !c->dirty)
             continue; // packed when it left the cache, or freed
-        IndexStatus s = writeNode(*c);
+        Status s = writeNode(*c);
         if (!s.ok())
             return s;
     }
     dirty_.clear();
-    IndexStatus held = writeHeld(release);
+    Status held = writeHeld(release);
     if (!held.ok())
         return held;
     if (freeListChanged_) {
@@ -1102,11 +1101,11 @@ IndexStatus File::writeOut(bool release)
         for (std::size_t i = freeLinked_; i < freePages_.size(); ++i) {
             std::array<std::uint8_t, kPageSize> page {};
             putU32(page.data(), i == 0 ? 0 : freePages_[i - 1]);
-            IndexStatus s = writePage(freePages_[i], page.data());
+            Status s = writePage(freePages_[i], page.data());
             if (!s.ok())
                 return s;
         }
-        IndexResult<Header> dir = header(0);
+        Result<Header> dir = header(0);
         if (!dir.ok())
             return dir.status();
         dir->freeList = freePages_.empty() ? 0 : freePages_.back();
@@ -1119,7 +1118,7 @@ IndexStatus File::writeOut(bool release)
         encodeHeader(h, bytes.data());
         if (offset == 0 && marked_ && options_.durability == Durability::onClose)
             std::memcpy(bytes.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
-        IndexStatus s = writePage(offset, bytes.data(), bytes.size());
+        Status s = writePage(offset, bytes.data(), bytes.size());
         if (!s.ok())
             return s;
     }
@@ -1129,7 +1128,7 @@ IndexStatus File::writeOut(bool release)
         struct stat st {};
         if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_) {
             if (!marked_ && options_.durability == Durability::onClose) {
-                IndexStatus s = markChanging();
+                Status s = markChanging();
                 if (!s.ok())
                     return s;
             }
@@ -1144,21 +1143,21 @@ IndexStatus File::writeOut(bool release)
     return {};
 }
 
-IndexStatus File::beginChange()
+Status File::beginChange()
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok() || marked_ || options_.durability != Durability::onClose)
         return s;
     return markChanging();
 }
 
-IndexStatus File::close()
+Status File::close()
 {
     if (!writable_)
         return failure_;
     if (!failure_.ok())
         return failure_;
-    IndexStatus s = writeOut(true);
+    Status s = writeOut(true);
     if (!s.ok())
         return s;
     if (unsynced_ || marked_) {

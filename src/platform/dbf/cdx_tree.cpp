@@ -26,9 +26,9 @@ Tree::Tree(File& file, std::uint32_t headerOffset, const KeyFormat& format)
 {
 }
 
-IndexStatus Tree::open()
+Status Tree::open()
 {
-    IndexResult<Header> h = file_.header(headerOffset_);
+    Result<Header> h = file_.header(headerOffset_);
     if (!h.ok())
         return h.status();
     if (h->keyLength != format_.length)
@@ -37,27 +37,27 @@ IndexStatus Tree::open()
     return {};
 }
 
-IndexStatus Tree::setHeader(const Header& header)
+Status Tree::setHeader(const Header& header)
 {
     header_ = header;
     return file_.setHeader(headerOffset_, header_);
 }
 
-IndexStatus Tree::corrupt(const std::string& what)
+Status Tree::corrupt(const std::string& what)
 {
-    return file_.fail(IndexStatus::error(IndexErrc::corrupt, what));
+    return file_.fail(Status::corruption(what));
 }
 
-IndexResult<NodePtr> Tree::load(std::uint32_t offset) { return file_.node(offset, format_); }
+Result<NodePtr> Tree::load(std::uint32_t offset) { return file_.node(offset, format_); }
 
-IndexResult<bool> Tree::checkedPage(std::uint32_t offset, std::uint8_t* page, bool leavesOnly)
+Result<bool> Tree::checkedPage(std::uint32_t offset, std::uint8_t* page, bool leavesOnly)
 {
-    IndexResult<bool> raw = file_.rawPage(offset, page);
+    Result<bool> raw = file_.rawPage(offset, page);
     if (!raw.ok() || !raw.value())
         return raw;
     if (leavesOnly && !(getU16(page) & kAttrLeaf))
         return false;
-    IndexStatus s = checkNode(page, offset, format_, file_.size(), checked_);
+    Status s = checkNode(page, offset, format_, file_.size(), checked_);
     if (!s.ok())
         return file_.fail(s);
     return true;
@@ -87,10 +87,10 @@ std::size_t Tree::lowerBound(const Node& n, const std::uint8_t* key, std::size_t
     return lo;
 }
 
-IndexStatus Tree::descend(const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf)
+Status Tree::descend(const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf)
 {
     path.clear();
-    IndexResult<NodePtr> n = load(header_.root);
+    Result<NodePtr> n = load(header_.root);
     if (!n.ok())
         return n.status();
     NodePtr node = n.value();
@@ -145,7 +145,7 @@ static void nowhere(Cursor& c, std::uint64_t stamp)
     c.paged = false;
 }
 
-IndexStatus Tree::stepRight(Cursor& c, NodePtr leaf, std::size_t index)
+Status Tree::stepRight(Cursor& c, NodePtr leaf, std::size_t index)
 {
     const std::uint64_t maxHops = file_.size() / kPageSize;
     for (std::uint64_t hops = 0; index >= leaf->count(); ++hops) {
@@ -155,7 +155,7 @@ IndexStatus Tree::stepRight(Cursor& c, NodePtr leaf, std::size_t index)
         }
         if (hops > maxHops)
             return corrupt("node loop among the leaves");
-        IndexResult<NodePtr> next = load(leaf->right);
+        Result<NodePtr> next = load(leaf->right);
         if (!next.ok())
             return next.status();
         const NodePtr& r = next.value();
@@ -171,7 +171,7 @@ IndexStatus Tree::stepRight(Cursor& c, NodePtr leaf, std::size_t index)
     return {};
 }
 
-IndexStatus Tree::stepLeft(Cursor& c, NodePtr leaf, std::size_t indexPlusOne)
+Status Tree::stepLeft(Cursor& c, NodePtr leaf, std::size_t indexPlusOne)
 {
     const std::uint64_t maxHops = file_.size() / kPageSize;
     for (std::uint64_t hops = 0; indexPlusOne == 0; ++hops) {
@@ -181,7 +181,7 @@ IndexStatus Tree::stepLeft(Cursor& c, NodePtr leaf, std::size_t indexPlusOne)
         }
         if (hops > maxHops)
             return corrupt("node loop among the leaves");
-        IndexResult<NodePtr> prev = load(leaf->left);
+        Result<NodePtr> prev = load(leaf->left);
         if (!prev.ok())
             return prev.status();
         const NodePtr& l = prev.value();
@@ -197,9 +197,9 @@ IndexStatus Tree::stepLeft(Cursor& c, NodePtr leaf, std::size_t indexPlusOne)
     return {};
 }
 
-IndexStatus Tree::edge(Cursor& c, bool toLast)
+Status Tree::edge(Cursor& c, bool toLast)
 {
-    IndexResult<NodePtr> n = load(header_.root);
+    Result<NodePtr> n = load(header_.root);
     if (!n.ok())
         return n.status();
     NodePtr node = n.value();
@@ -214,11 +214,11 @@ IndexStatus Tree::edge(Cursor& c, bool toLast)
     return toLast ? stepLeft(c, node, node->count()) : stepRight(c, node, 0);
 }
 
-IndexStatus Tree::first(Cursor& c) { return edge(c, false); }
+Status Tree::first(Cursor& c) { return edge(c, false); }
 
-IndexStatus Tree::last(Cursor& c) { return edge(c, true); }
+Status Tree::last(Cursor& c) { return edge(c, true); }
 
-IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_t recno, Cursor& c)
+Status Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_t recno, Cursor& c)
 {
     // A lookup keeps no path: the interior nodes are only read on the way,
     // and a leaf not decoded already is searched in its page, up to the
@@ -228,7 +228,7 @@ IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_
     for (std::size_t depth = 0;; ++depth) {
         if (depth >= kMaxDepth)
             return corrupt("node loop in tag " + std::to_string(headerOffset_));
-        IndexResult<bool> raw = checkedPage(offset, page.data(), true);
+        Result<bool> raw = checkedPage(offset, page.data(), true);
         if (!raw.ok())
             return raw.status();
         if (raw.value()) {
@@ -243,7 +243,7 @@ IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_
             }
             break; // beyond this leaf: step on from it, decoded
         }
-        IndexResult<const Node*> n = file_.peek(offset, format_);
+        Result<const Node*> n = file_.peek(offset, format_);
         if (!n.ok())
             return n.status();
         const Node& node = *n.value();
@@ -256,13 +256,13 @@ IndexStatus Tree::seek(const std::uint8_t* key, std::size_t length, std::uint32_
             return corrupt("node loop at " + std::to_string(node.offset));
         offset = node.children[i];
     }
-    IndexResult<NodePtr> leaf = load(offset);
+    Result<NodePtr> leaf = load(offset);
     if (!leaf.ok())
         return leaf.status();
     return stepRight(c, leaf.value(), lowerBound(*leaf.value(), key, length, recno));
 }
 
-IndexStatus Tree::refresh(Cursor& c, bool& found)
+Status Tree::refresh(Cursor& c, bool& found)
 {
     found = false;
     if (!c.valid())
@@ -273,20 +273,20 @@ IndexStatus Tree::refresh(Cursor& c, bool& found)
     }
     const std::vector<std::uint8_t> key = c.key;
     const std::uint32_t recno = c.recno;
-    IndexStatus s = seek(key.data(), format_.length, recno, c);
+    Status s = seek(key.data(), format_.length, recno, c);
     if (!s.ok())
         return s;
     found = c.valid() && c.recno == recno && c.key == key;
     return {};
 }
 
-IndexStatus Tree::next(Cursor& c)
+Status Tree::next(Cursor& c)
 {
     if (!c.valid())
         return {};
     if (c.stamp != stamp_) {
         bool found = false;
-        IndexStatus s = refresh(c, found);
+        Status s = refresh(c, found);
         if (!s.ok() || !found)
             return s; // the entry went away: the cursor already stands on the next one
     }
@@ -305,13 +305,13 @@ IndexStatus Tree::next(Cursor& c)
         }
         return toRightLeaf(c, c.leaf, getU32(c.page.data() + 8));
     }
-    IndexStatus s = holdLeaf(c);
+    Status s = holdLeaf(c);
     if (!s.ok())
         return s;
     return stepRight(c, c.node, c.index + 1);
 }
 
-IndexStatus Tree::toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right)
+Status Tree::toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right)
 {
     if (right == kNoPage) {
         nowhere(c, stamp_);
@@ -321,7 +321,7 @@ IndexStatus Tree::toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right
     std::memcpy(last.data(), c.key.data(), format_.length);
     const std::uint32_t lastRecno = c.recno;
     std::array<std::uint8_t, kPageSize> page;
-    IndexResult<bool> raw = checkedPage(right, page.data(), false);
+    Result<bool> raw = checkedPage(right, page.data(), false);
     if (!raw.ok())
         return raw.status();
     if (raw.value()) {
@@ -340,7 +340,7 @@ IndexStatus Tree::toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right
         }
     }
     // Decoded already (or an empty leaf): step as through decoded leaves.
-    IndexResult<NodePtr> next = load(right);
+    Result<NodePtr> next = load(right);
     if (!next.ok())
         return next.status();
     const NodePtr& r = next.value();
@@ -351,11 +351,11 @@ IndexStatus Tree::toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right
     return stepRight(c, r, 0);
 }
 
-IndexStatus Tree::holdLeaf(Cursor& c)
+Status Tree::holdLeaf(Cursor& c)
 {
     if (c.node)
         return {};
-    IndexResult<NodePtr> leaf = load(c.leaf);
+    Result<NodePtr> leaf = load(c.leaf);
     if (!leaf.ok())
         return leaf.status();
     if (!leaf.value()->leaf() || c.index >= leaf.value()->count())
@@ -364,19 +364,19 @@ IndexStatus Tree::holdLeaf(Cursor& c)
     return {};
 }
 
-IndexStatus Tree::prev(Cursor& c)
+Status Tree::prev(Cursor& c)
 {
     if (!c.valid())
         return {};
     if (c.stamp != stamp_) {
         bool found = false;
-        IndexStatus s = refresh(c, found);
+        Status s = refresh(c, found);
         if (!s.ok())
             return s;
         if (!found && !c.valid())
             return last(c); // everything after the old entry went away
     }
-    IndexStatus s = holdLeaf(c);
+    Status s = holdLeaf(c);
     if (!s.ok())
         return s;
     return stepLeft(c, c.node, c.index);
@@ -384,7 +384,7 @@ IndexStatus Tree::prev(Cursor& c)
 
 // ---- counting ----
 
-IndexResult<std::vector<std::uint32_t>*> Tree::childCounts(const Node& n, std::size_t depth)
+Result<std::vector<std::uint32_t>*> Tree::childCounts(const Node& n, std::size_t depth)
 {
     auto it = counts_.find(n.offset);
     if (it == counts_.end() || it->second.size() != n.count())
@@ -392,7 +392,7 @@ IndexResult<std::vector<std::uint32_t>*> Tree::childCounts(const Node& n, std::s
     std::vector<std::uint32_t>* v = &it->second; // stays valid: map elements never move
     if (std::find(v->begin(), v->end(), kUnknown) == v->end())
         return v;
-    IndexStatus s = countBelow(n, *v, depth);
+    Status s = countBelow(n, *v, depth);
     if (!s.ok())
         return s;
     return v;
@@ -403,7 +403,7 @@ IndexResult<std::vector<std::uint32_t>*> Tree::childCounts(const Node& n, std::s
 // header, interior nodes their children), then the totals go back up. A
 // freshly built tag has its leaves side by side in the file, so a first count
 // reads them in large blocks instead of one page at a time.
-IndexStatus Tree::countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::size_t depth)
+Status Tree::countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::size_t depth)
 {
     struct Item {
         std::uint32_t offset;
@@ -429,7 +429,7 @@ IndexStatus Tree::countBelow(const Node& n, std::vector<std::uint32_t>& counts, 
                 return corrupt("node loop at " + std::to_string(item.offset));
             offsets.push_back(item.offset);
         }
-        IndexStatus s = file_.outlines(offsets, format_, outlines, children);
+        Status s = file_.outlines(offsets, format_, outlines, children);
         if (!s.ok())
             return s;
         std::vector<Item> below;
@@ -456,7 +456,7 @@ IndexStatus Tree::countBelow(const Node& n, std::vector<std::uint32_t>& counts, 
                 for (std::uint32_t c : *item.counts)
                     item.total += c;
             if (item.total >= kUnknown)
-                return IndexStatus::error(IndexErrc::notSupported, "too many keys under one node");
+                return Status::notSupported("too many keys under one node");
             std::uint32_t& into = l == 0 ? counts[item.slot] : (*levels[l - 1][item.parent].counts)[item.slot];
             into = static_cast<std::uint32_t>(item.total);
         }
@@ -464,23 +464,23 @@ IndexStatus Tree::countBelow(const Node& n, std::vector<std::uint32_t>& counts, 
     return {};
 }
 
-IndexResult<std::uint64_t> Tree::subtreeCount(std::uint32_t offset, std::size_t depth)
+Result<std::uint64_t> Tree::subtreeCount(std::uint32_t offset, std::size_t depth)
 {
     if (depth > kMaxDepth)
         return corrupt("node loop in tag " + std::to_string(headerOffset_));
     if (counts_.find(offset) == counts_.end()) {
-        IndexResult<File::NodeInfo> info = file_.nodeInfo(offset, format_);
+        Result<File::NodeInfo> info = file_.nodeInfo(offset, format_);
         if (!info.ok())
             return info.status();
         if (info->attributes & kAttrLeaf)
             return std::uint64_t { info->count };
     }
-    IndexResult<NodePtr> n = load(offset);
+    Result<NodePtr> n = load(offset);
     if (!n.ok())
         return n.status();
     if (n.value()->leaf())
         return std::uint64_t { n.value()->count() };
-    IndexResult<std::vector<std::uint32_t>*> v = childCounts(*n.value(), depth);
+    Result<std::vector<std::uint32_t>*> v = childCounts(*n.value(), depth);
     if (!v.ok())
         return v.status();
     std::uint64_t total = 0;
@@ -524,9 +524,9 @@ void Tree::forgetCount(const Node& parent, std::size_t index)
         it->second[index] = kUnknown;
 }
 
-IndexResult<std::uint64_t> Tree::size() { return subtreeCount(header_.root, 0); }
+Result<std::uint64_t> Tree::size() { return subtreeCount(header_.root, 0); }
 
-IndexResult<std::uint64_t> Tree::rank(const Cursor& c)
+Result<std::uint64_t> Tree::rank(const Cursor& c)
 {
     if (!c.valid())
         return size();
@@ -537,19 +537,19 @@ IndexResult<std::uint64_t> Tree::rank(const Cursor& c)
     for (std::size_t depth = 0; offset != c.leaf; ++depth) {
         if (depth >= kMaxDepth)
             return corrupt("node loop in tag " + std::to_string(headerOffset_));
-        IndexResult<File::NodeInfo> info = file_.nodeInfo(offset, format_);
+        Result<File::NodeInfo> info = file_.nodeInfo(offset, format_);
         if (!info.ok())
             return info.status();
         if (info->attributes & kAttrLeaf)
             break;
-        IndexResult<const Node*> n = file_.peek(offset, format_);
+        Result<const Node*> n = file_.peek(offset, format_);
         if (!n.ok())
             return n.status();
         const Node& node = *n.value();
         std::size_t i = lowerBound(node, c.key.data(), format_.length, c.recno);
         if (i == node.count())
             i = node.count() - 1;
-        IndexResult<std::vector<std::uint32_t>*> v = childCounts(node, 0);
+        Result<std::vector<std::uint32_t>*> v = childCounts(node, 0);
         if (!v.ok())
             return v.status();
         for (std::size_t k = 0; k < i; ++k)
@@ -560,7 +560,7 @@ IndexResult<std::uint64_t> Tree::rank(const Cursor& c)
     }
     if (offset == c.leaf)
         return before + c.index;
-    IndexResult<NodePtr> first = load(offset);
+    Result<NodePtr> first = load(offset);
     if (!first.ok())
         return first.status();
     NodePtr leaf = first.value();
@@ -570,7 +570,7 @@ IndexResult<std::uint64_t> Tree::rank(const Cursor& c)
         if (leaf->right == kNoPage || hops > file_.size() / kPageSize)
             return corrupt("entry not found where its key leads");
         before += leaf->count();
-        IndexResult<NodePtr> r = load(leaf->right);
+        Result<NodePtr> r = load(leaf->right);
         if (!r.ok())
             return r.status();
         leaf = r.value();
@@ -578,10 +578,10 @@ IndexResult<std::uint64_t> Tree::rank(const Cursor& c)
     return before + c.index;
 }
 
-IndexStatus Tree::atRank(std::uint64_t n, Cursor& c)
+Status Tree::atRank(std::uint64_t n, Cursor& c)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        IndexResult<NodePtr> r = load(header_.root);
+        Result<NodePtr> r = load(header_.root);
         if (!r.ok())
             return r.status();
         NodePtr node = r.value();
@@ -590,7 +590,7 @@ IndexStatus Tree::atRank(std::uint64_t n, Cursor& c)
         for (std::size_t depth = 0; !node->leaf(); ++depth) {
             if (depth >= kMaxDepth)
                 return corrupt("node loop in tag " + std::to_string(headerOffset_));
-            IndexResult<std::vector<std::uint32_t>*> v = childCounts(*node, depth);
+            Result<std::vector<std::uint32_t>*> v = childCounts(*node, depth);
             if (!v.ok())
                 return v.status();
             std::size_t i = 0;
@@ -603,7 +603,7 @@ IndexStatus Tree::atRank(std::uint64_t n, Cursor& c)
             // A leaf not decoded is read in its page up to the entry.
             const std::uint32_t child = node->children[i];
             std::array<std::uint8_t, kPageSize> page;
-            IndexResult<bool> raw = checkedPage(child, page.data(), true);
+            Result<bool> raw = checkedPage(child, page.data(), true);
             if (!raw.ok())
                 return raw.status();
             if (raw.value()) {
@@ -704,7 +704,7 @@ void Tree::notePackedInsert(const Node& leaf, std::size_t j, const std::uint8_t*
     leaf.maxRecno = maxRecno;
 }
 
-IndexStatus Tree::fixMax(std::vector<Step>& path, std::size_t level, const Node& child)
+Status Tree::fixMax(std::vector<Step>& path, std::size_t level, const Node& child)
 {
     const Node* c = &child;
     for (std::size_t k = level + 1; k-- > 0;) {
@@ -723,7 +723,7 @@ IndexStatus Tree::fixMax(std::vector<Step>& path, std::size_t level, const Node&
     return {};
 }
 
-IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
+Status Tree::insert(const std::uint8_t* key, std::uint32_t recno)
 {
     if (!file_.failure().ok())
         return file_.failure();
@@ -742,7 +742,7 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     // leaf needing more than one cut take the decoded way.
     std::array<std::uint8_t, kPageSize> page;
     std::uint32_t pageOffset = 0;
-    IndexResult<bool> paged = descendPages(key, recno, pageSteps_, page.data(), pageOffset);
+    Result<bool> paged = descendPages(key, recno, pageSteps_, page.data(), pageOffset);
     if (!paged.ok())
         return paged.status();
     if (paged.value()) {
@@ -750,21 +750,21 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
         case LeafPageInsert::present:
             return {};
         case LeafPageInsert::inserted: {
-            IndexStatus s = file_.putPage(pageOffset, page.data());
+            Status s = file_.putPage(pageOffset, page.data());
             if (s.ok())
                 for (const PageStep& st : pageSteps_)
                     adjustCount(st.offset, st.count, st.index, +1);
             return s;
         }
         case LeafPageInsert::refused: {
-            IndexResult<bool> done = insertInPages(key, recno, page.data(), pageOffset);
+            Result<bool> done = insertInPages(key, recno, page.data(), pageOffset);
             if (!done.ok() || done.value())
                 return done.status();
             break;
         }
         }
     }
-    IndexStatus s = descend(key, format_.length, recno, path, leaf);
+    Status s = descend(key, format_.length, recno, path, leaf);
     if (!s.ok())
         return s;
     const std::size_t j = lowerBound(*leaf, key, format_.length, recno);
@@ -778,18 +778,19 @@ IndexStatus Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     dirty(leaf);
     const bool atEnd = j + 1 == leaf->count();
     if (atEnd && !path.empty())
-        fixMax(path, path.size() - 1, *leaf);
+        if (Status s = fixMax(path, path.size() - 1, *leaf); !s.ok())
+            return s;
     if (fits(*leaf))
         return {};
     return splitLeaf(path, leaf, atEnd && leaf->right == kNoPage);
 }
 
-IndexStatus Tree::linkNewSibling(const NodePtr& node, const NodePtr& sibling)
+Status Tree::linkNewSibling(const NodePtr& node, const NodePtr& sibling)
 {
     sibling->left = node->offset;
     sibling->right = node->right;
     if (node->right != kNoPage) {
-        IndexStatus s = file_.relink(node->right, format_, File::Side::left, node->offset, sibling->offset);
+        Status s = file_.relink(node->right, format_, File::Side::left, node->offset, sibling->offset);
         if (!s.ok())
             return s;
     }
@@ -849,12 +850,12 @@ std::vector<std::size_t> Tree::splitPoints(const Node& n, bool appending) const
     return cuts;
 }
 
-IndexStatus Tree::splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool appending)
+Status Tree::splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool appending)
 {
     const std::vector<std::size_t> cuts = splitPoints(*leaf, appending);
     if (cuts.empty())
         return corrupt("a single key does not fit a leaf");
-    IndexResult<NodePtr> made = file_.newNode(format_, kAttrLeaf);
+    Result<NodePtr> made = file_.newNode(format_, kAttrLeaf);
     if (!made.ok())
         return made.status();
     const NodePtr right = made.value();
@@ -867,7 +868,7 @@ IndexStatus Tree::splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool a
     if (!fits(*right))
         return corrupt("keys too long to share a leaf");
     leaf->attributes = kAttrLeaf;
-    IndexStatus s = linkNewSibling(leaf, right);
+    Status s = linkNewSibling(leaf, right);
     if (!s.ok())
         return s;
     const std::uint32_t lc = static_cast<std::uint32_t>(leaf->count()), rc = static_cast<std::uint32_t>(right->count());
@@ -885,9 +886,9 @@ IndexStatus Tree::splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool a
     return splitLeaf(again, leaf, false);
 }
 
-IndexStatus Tree::newRoot(const NodePtr& left, const NodePtr& right, std::uint32_t leftCount, std::uint32_t rightCount)
+Status Tree::newRoot(const NodePtr& left, const NodePtr& right, std::uint32_t leftCount, std::uint32_t rightCount)
 {
-    IndexResult<NodePtr> made = file_.newNode(format_, kAttrRoot);
+    Result<NodePtr> made = file_.newNode(format_, kAttrRoot);
     if (!made.ok())
         return made.status();
     const NodePtr root = made.value();
@@ -903,7 +904,7 @@ IndexStatus Tree::newRoot(const NodePtr& left, const NodePtr& right, std::uint32
     return file_.setHeader(headerOffset_, header_);
 }
 
-IndexStatus Tree::addParentEntry(std::vector<Step>& path, std::size_t level, const NodePtr& left, const NodePtr& right,
+Status Tree::addParentEntry(std::vector<Step>& path, std::size_t level, const NodePtr& left, const NodePtr& right,
     std::uint32_t leftCount, std::uint32_t rightCount)
 {
     const Step& st = path[level];
@@ -964,17 +965,17 @@ void Tree::splitInteriorEntries(Node& p, Node& q, std::uint32_t& leftCount, std:
     counts_[q.offset] = std::move(tail); // counts may move: used no more
 }
 
-IndexStatus Tree::splitInterior(std::vector<Step>& path, std::size_t level)
+Status Tree::splitInterior(std::vector<Step>& path, std::size_t level)
 {
     const NodePtr p = path[level].node;
-    IndexResult<NodePtr> made = file_.newNode(format_, 0);
+    Result<NodePtr> made = file_.newNode(format_, 0);
     if (!made.ok())
         return made.status();
     const NodePtr q = made.value();
     std::uint32_t leftCount = kUnknown, rightCount = kUnknown;
     splitInteriorEntries(*p, *q, leftCount, rightCount);
     p->attributes = 0;
-    IndexStatus s = linkNewSibling(p, q);
+    Status s = linkNewSibling(p, q);
     if (!s.ok())
         return s;
     if (level == 0)
@@ -982,22 +983,22 @@ IndexStatus Tree::splitInterior(std::vector<Step>& path, std::size_t level)
     return addParentEntry(path, level - 1, p, q, leftCount, rightCount);
 }
 
-IndexStatus Tree::unlink(const NodePtr& node)
+Status Tree::unlink(const NodePtr& node)
 {
     if (node->left != kNoPage) {
-        IndexStatus s = file_.relink(node->left, format_, File::Side::right, node->offset, node->right);
+        Status s = file_.relink(node->left, format_, File::Side::right, node->offset, node->right);
         if (!s.ok())
             return s;
     }
     if (node->right != kNoPage) {
-        IndexStatus s = file_.relink(node->right, format_, File::Side::left, node->offset, node->left);
+        Status s = file_.relink(node->right, format_, File::Side::left, node->offset, node->left);
         if (!s.ok())
             return s;
     }
     return {};
 }
 
-IndexStatus Tree::erase(const std::uint8_t* key, std::uint32_t recno)
+Status Tree::erase(const std::uint8_t* key, std::uint32_t recno)
 {
     if (!file_.failure().ok())
         return file_.failure();
@@ -1010,12 +1011,12 @@ IndexStatus Tree::erase(const std::uint8_t* key, std::uint32_t recno)
     } lease { path_ };
     std::vector<Step>& path = path_;
     NodePtr leaf;
-    IndexStatus s = descend(key, format_.length, recno, path, leaf);
+    Status s = descend(key, format_.length, recno, path, leaf);
     if (!s.ok())
         return s;
     const std::size_t j = lowerBound(*leaf, key, format_.length, recno);
     if (j == leaf->count() || compare(*leaf, j, key, format_.length, recno) != 0)
-        return IndexStatus::error(IndexErrc::notFound, "record " + std::to_string(recno) + " is not under its key");
+        return Status::notFound("record " + std::to_string(recno) + " is not under its key");
     const bool wasLast = j + 1 == leaf->count();
     eraseEntry(*leaf, j);
     adjustCounts(path, -1);
@@ -1025,13 +1026,14 @@ IndexStatus Tree::erase(const std::uint8_t* key, std::uint32_t recno)
     if (leaf->count() == 0)
         return removeChild(path, path.size() - 1, leaf);
     if (wasLast)
-        fixMax(path, path.size() - 1, *leaf);
+        if (Status s = fixMax(path, path.size() - 1, *leaf); !s.ok())
+            return s;
     return mergeIfSmall(path, path.size() - 1, leaf);
 }
 
-IndexStatus Tree::removeChild(std::vector<Step>& path, std::size_t level, const NodePtr& child)
+Status Tree::removeChild(std::vector<Step>& path, std::size_t level, const NodePtr& child)
 {
-    IndexStatus s = unlink(child);
+    Status s = unlink(child);
     if (!s.ok())
         return s;
     counts_.erase(child->offset);
@@ -1059,29 +1061,30 @@ IndexStatus Tree::removeChild(std::vector<Step>& path, std::size_t level, const 
         return removeChild(path, level - 1, p);
     }
     if (i == p->count() && level > 0)
-        fixMax(path, level - 1, *p);
+        if (Status s = fixMax(path, level - 1, *p); !s.ok())
+            return s;
     if (level == 0)
         return collapseRoot();
     return mergeIfSmall(path, level - 1, p);
 }
 
-IndexStatus Tree::collapseRoot()
+Status Tree::collapseRoot()
 {
     for (std::size_t depth = 0; depth < kMaxDepth; ++depth) {
-        IndexResult<NodePtr> r = load(header_.root);
+        Result<NodePtr> r = load(header_.root);
         if (!r.ok())
             return r.status();
         const NodePtr root = r.value();
         if (root->leaf() || root->count() != 1)
             return {};
-        IndexResult<NodePtr> c = load(root->children[0]);
+        Result<NodePtr> c = load(root->children[0]);
         if (!c.ok())
             return c.status();
         c.value()->attributes |= kAttrRoot;
         dirty(c.value());
         counts_.erase(root->offset);
         header_.root = c.value()->offset;
-        IndexStatus s = file_.setHeader(headerOffset_, header_);
+        Status s = file_.setHeader(headerOffset_, header_);
         if (!s.ok())
             return s;
         s = file_.freeNode(root->offset);
@@ -1091,7 +1094,7 @@ IndexStatus Tree::collapseRoot()
     return corrupt("node loop in tag " + std::to_string(headerOffset_));
 }
 
-IndexStatus Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const NodePtr& node)
+Status Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const NodePtr& node)
 {
     // A node at a third of a page or less joins a neighbour under the same
     // parent when both fit in one page.
@@ -1105,7 +1108,7 @@ IndexStatus Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const
         if (withRight ? i + 1 >= p->count() : i == 0)
             continue;
         const std::size_t li = withRight ? i : i - 1; // the left one of the pair
-        IndexResult<NodePtr> other = load(p->children[withRight ? i + 1 : i - 1]);
+        Result<NodePtr> other = load(p->children[withRight ? i + 1 : i - 1]);
         if (!other.ok())
             return other.status();
         const NodePtr left = withRight ? node : other.value();
@@ -1138,7 +1141,7 @@ IndexStatus Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const
     return {};
 }
 
-IndexStatus Tree::collectPages(std::vector<std::uint32_t>& pages)
+Status Tree::collectPages(std::vector<std::uint32_t>& pages)
 {
     pages.clear();
     std::vector<std::uint32_t> level { header_.root };
@@ -1151,12 +1154,12 @@ IndexStatus Tree::collectPages(std::vector<std::uint32_t>& pages)
             if (!seen.insert(offset).second)
                 return corrupt("node loop at " + std::to_string(offset));
             pages.push_back(offset);
-            IndexResult<File::NodeInfo> info = file_.nodeInfo(offset, format_);
+            Result<File::NodeInfo> info = file_.nodeInfo(offset, format_);
             if (!info.ok())
                 return info.status();
             if (info->attributes & kAttrLeaf)
                 continue;
-            IndexResult<NodePtr> n = load(offset);
+            Result<NodePtr> n = load(offset);
             if (!n.ok())
                 return n.status();
             below.insert(below.end(), n.value()->children.begin(), n.value()->children.end());
@@ -1166,9 +1169,9 @@ IndexStatus Tree::collectPages(std::vector<std::uint32_t>& pages)
     return {};
 }
 
-IndexStatus Tree::emptyRoot()
+Status Tree::emptyRoot()
 {
-    IndexResult<NodePtr> made = file_.newNode(format_, kAttrRoot | kAttrLeaf);
+    Result<NodePtr> made = file_.newNode(format_, kAttrRoot | kAttrLeaf);
     if (!made.ok())
         return made.status();
     dirty(made.value());
@@ -1176,13 +1179,13 @@ IndexStatus Tree::emptyRoot()
     return file_.setHeader(headerOffset_, header_);
 }
 
-IndexStatus Tree::releasePages()
+Status Tree::releasePages()
 {
     if (!file_.failure().ok())
         return file_.failure();
     ++stamp_;
     std::vector<std::uint32_t> pages;
-    IndexStatus s = collectPages(pages);
+    Status s = collectPages(pages);
     if (!s.ok())
         return s;
     for (std::uint32_t offset : pages) {
@@ -1194,17 +1197,17 @@ IndexStatus Tree::releasePages()
     return {};
 }
 
-IndexStatus Tree::clear()
+Status Tree::clear()
 {
-    IndexStatus s = releasePages();
+    Status s = releasePages();
     if (!s.ok())
         return s;
     return emptyRoot();
 }
 
-IndexStatus Tree::destroy()
+Status Tree::destroy()
 {
-    IndexStatus s = releasePages();
+    Status s = releasePages();
     if (!s.ok())
         return s;
     s = file_.freeNode(headerOffset_);
@@ -1234,10 +1237,10 @@ public:
     // Leaves are packed straight into their page as the entries come, with
     // one packing for the whole build (taken from the greatest record
     // number), so that no entry is ever moved or converted twice.
-    IndexStatus addLeafEntry(const std::uint8_t* key, std::uint32_t recno)
+    Status addLeafEntry(const std::uint8_t* key, std::uint32_t recno)
     {
         if (levels_.empty()) {
-            IndexStatus s = startLevel(0);
+            Status s = startLevel(0);
             if (!s.ok())
                 return s;
         }
@@ -1257,7 +1260,7 @@ public:
         };
         std::size_t dup = shared();
         if (leafCount_ > 0 && used_ + layout_.bytes + kl - dup - trail > kLeafSpace) {
-            IndexStatus s = startNext(0);
+            Status s = startNext(0);
             if (!s.ok())
                 return s;
             dup = 0;
@@ -1282,10 +1285,10 @@ public:
     }
 
     // Writes what is left; returns the root's offset.
-    IndexResult<std::uint32_t> finish()
+    Result<std::uint32_t> finish()
     {
         if (levels_.empty()) {
-            IndexStatus s = startLevel(0);
+            Status s = startLevel(0);
             if (!s.ok())
                 return s;
         }
@@ -1293,7 +1296,7 @@ public:
             if (l + 1 == levels_.size()) {
                 Level& top = levels_[l];
                 top.node.attributes |= kAttrRoot;
-                IndexStatus s = emit(l);
+                Status s = emit(l);
                 if (!s.ok())
                     return s;
                 s = flushOut();
@@ -1301,7 +1304,7 @@ public:
                     return s;
                 return top.node.offset;
             }
-            IndexStatus s = emit(l);
+            Status s = emit(l);
             if (!s.ok())
                 return s;
             s = pushUp(l);
@@ -1350,9 +1353,9 @@ private:
         keyEnd_ = kPageSize;
     }
 
-    IndexStatus startLevel(std::size_t l)
+    Status startLevel(std::size_t l)
     {
-        IndexResult<std::uint32_t> page = file_.allocatePage();
+        Result<std::uint32_t> page = file_.allocatePage();
         if (!page.ok())
             return page.status();
         Level lv;
@@ -1364,13 +1367,13 @@ private:
 
     // The node being filled at level l is full: give the next one a page,
     // write this one and hand its greatest entry to the level above.
-    IndexStatus startNext(std::size_t l)
+    Status startNext(std::size_t l)
     {
-        IndexResult<std::uint32_t> page = file_.allocatePage();
+        Result<std::uint32_t> page = file_.allocatePage();
         if (!page.ok())
             return page.status();
         levels_[l].node.right = page.value();
-        IndexStatus s = emit(l);
+        Status s = emit(l);
         if (!s.ok())
             return s;
         s = pushUp(l);
@@ -1389,16 +1392,16 @@ private:
         return {};
     }
 
-    IndexStatus pushUp(std::size_t l)
+    Status pushUp(std::size_t l)
     {
         if (l + 1 == levels_.size()) {
-            IndexStatus s = startLevel(l + 1);
+            Status s = startLevel(l + 1);
             if (!s.ok())
                 return s;
         }
         const std::size_t cap = interiorCapacity(format_.length);
         if (levels_[l + 1].node.count() >= cap) {
-            IndexStatus s = startNext(l + 1);
+            Status s = startNext(l + 1);
             if (!s.ok())
                 return s;
         }
@@ -1418,7 +1421,7 @@ private:
         return {};
     }
 
-    IndexStatus emit(std::size_t l)
+    Status emit(std::size_t l)
     {
         Level& lv = levels_[l];
         const std::size_t at = pages_.size();
@@ -1426,16 +1429,16 @@ private:
         if (l == 0) {
             finishLeafPage(lv.node, pages_.data() + at);
         } else if (!encodeNode(lv.node, format_, pages_.data() + at)) {
-            return file_.fail(IndexStatus::error(IndexErrc::corrupt, "built node does not fit its page"));
+            return file_.fail(Status::corruption("built node does not fit its page"));
         }
         if (l > 0)
             counts_[lv.node.offset] = lv.childCounts;
         offsets_.push_back(lv.node.offset);
-        return offsets_.size() >= 512 ? flushOut() : IndexStatus {};
+        return offsets_.size() >= 512 ? flushOut() : Status {};
     }
 
     // Writes the buffered pages, contiguous runs in one call each.
-    IndexStatus flushOut()
+    Status flushOut()
     {
         std::vector<std::size_t> order(offsets_.size());
         for (std::size_t i = 0; i < order.size(); ++i)
@@ -1445,7 +1448,7 @@ private:
         std::uint32_t runStart = 0;
         for (std::size_t i : order) {
             if (!run_.empty() && offsets_[i] != runStart + run_.size()) {
-                IndexStatus s = file_.writeDirect(runStart, run_.data(), run_.size());
+                Status s = file_.writeDirect(runStart, run_.data(), run_.size());
                 if (!s.ok())
                     return s;
                 run_.clear();
@@ -1456,7 +1459,7 @@ private:
                 pages_.begin() + static_cast<std::ptrdiff_t>((i + 1) * kPageSize));
         }
         if (!run_.empty()) {
-            IndexStatus s = file_.writeDirect(runStart, run_.data(), run_.size());
+            Status s = file_.writeDirect(runStart, run_.data(), run_.size());
             if (!s.ok())
                 return s;
         }
@@ -1484,35 +1487,35 @@ private:
 
 } // namespace
 
-IndexStatus Tree::build(EntrySource& source, std::uint32_t maxRecno)
+Status Tree::build(EntrySource& source, std::uint32_t maxRecno)
 {
     if (!file_.failure().ok())
         return file_.failure();
     ++stamp_;
     counts_.clear();
-    IndexStatus s;
+    Status s;
     Builder builder(file_, format_, maxRecno, counts_);
     const std::uint8_t* key = nullptr;
     std::uint32_t recno = 0;
     // A build that fails half way leaves the tag empty but whole.
-    const auto abandon = [this](IndexStatus why) {
+    const auto abandon = [this](Status why) {
         if (file_.failure().ok())
-            emptyRoot();
+            (void)emptyRoot(); // best effort: why the build stopped is what is reported
         return why;
     };
     for (;;) {
-        IndexResult<bool> more = source.next(key, recno);
+        Result<bool> more = source.next(key, recno);
         if (!more.ok())
             return abandon(more.status());
         if (!more.value())
             break;
         if (recno > maxRecno || recno == 0)
-            return abandon(IndexStatus::error(IndexErrc::invalidArgument, "record number beyond the stated maximum"));
+            return abandon(Status::invalidArgument("record number beyond the stated maximum"));
         s = builder.addLeafEntry(key, recno);
         if (!s.ok())
             return abandon(s);
     }
-    IndexResult<std::uint32_t> root = builder.finish();
+    Result<std::uint32_t> root = builder.finish();
     if (!root.ok())
         return abandon(root.status());
     header_.root = root.value();
@@ -1521,7 +1524,7 @@ IndexStatus Tree::build(EntrySource& source, std::uint32_t maxRecno)
 
 // ---- checking ----
 
-IndexStatus Tree::verify(const std::function<void(const std::uint8_t*, std::uint32_t)>& visit)
+Status Tree::verify(const std::function<void(const std::uint8_t*, std::uint32_t)>& visit)
 {
     const std::size_t kl = format_.length;
     struct Expect {
@@ -1543,7 +1546,7 @@ IndexStatus Tree::verify(const std::function<void(const std::uint8_t*, std::uint
             const Expect& e = level[k];
             if (!seen.insert(e.offset).second)
                 return corrupt("node loop at " + std::to_string(e.offset));
-            IndexResult<NodePtr> r = load(e.offset);
+            Result<NodePtr> r = load(e.offset);
             if (!r.ok())
                 return r.status();
             const Node& n = *r.value();
@@ -1584,7 +1587,7 @@ IndexStatus Tree::verify(const std::function<void(const std::uint8_t*, std::uint
             break;
         level.swap(below);
     }
-    IndexResult<std::uint64_t> counted = size();
+    Result<std::uint64_t> counted = size();
     if (!counted.ok())
         return counted.status();
     if (counted.value() != entries)

@@ -524,7 +524,7 @@ class Parser {
 public:
     Parser(std::string_view text, const RecordLayout& layout) : text_(text), layout_(layout) { }
 
-    IndexResult<NodePtr> run()
+    Result<NodePtr> run()
     {
         if (!advance())
             return fail();
@@ -539,10 +539,9 @@ public:
     }
 
 private:
-    IndexStatus fail() const
+    Status fail() const
     {
-        return IndexStatus::error(IndexErrc::invalidArgument,
-            "invalid expression '" + std::string(text_) + "': " + message_ + " at column " + std::to_string(errorPos_));
+        return Status::invalidArgument(            "invalid expression '" + std::string(text_) + "': " + message_ + " at column " + std::to_string(errorPos_));
     }
 
     std::nullptr_t error(const std::string& what)
@@ -965,10 +964,10 @@ private:
 
 } // namespace
 
-IndexResult<Expression> Expression::parse(std::string_view text, const RecordLayout& layout)
+Result<Expression> Expression::parse(std::string_view text, const RecordLayout& layout)
 {
     Parser parser(text, layout);
-    IndexResult<NodePtr> root = parser.run();
+    Result<NodePtr> root = parser.run();
     if (!root.ok())
         return root.status();
     Expression e;

@@ -91,11 +91,11 @@ TEST(SortMemory, LargeBlocksKeepTheirBytesThroughGrowth)
 class CountingSource : public dbf::cdx::EntrySource {
 public:
     CountingSource(std::uint32_t count, bool failAtEnd) : count_(count), failAtEnd_(failAtEnd) { }
-    dbf::IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    dbf::Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
     {
         if (given_ == count_) {
             if (failAtEnd_)
-                return dbf::IndexStatus::error(dbf::IndexErrc::io, "run unreadable");
+                return dbf::Status::ioError("run unreadable");
             return false;
         }
         ++given_;
@@ -123,7 +123,7 @@ TEST(ReadAhead, GivesEveryEntryInOrderThenTheEndOrTheFailure)
             const std::uint8_t* key = nullptr;
             std::uint32_t recno = 0;
             std::uint32_t seen = 0;
-            dbf::IndexResult<bool> more = false;
+            dbf::Result<bool> more = false;
             while ((more = ahead.next(key, recno)).ok() && more.value()) {
                 ++seen;
                 ASSERT_EQ(recno, seen);
@@ -132,7 +132,7 @@ TEST(ReadAhead, GivesEveryEntryInOrderThenTheEndOrTheFailure)
             EXPECT_EQ(seen, count);
             EXPECT_EQ(more.ok(), !fail);
             if (fail) {
-                EXPECT_EQ(more.status().code(), dbf::IndexErrc::io);
+                EXPECT_EQ(more.status().code(), dbf::Status::Code::ioError);
             }
         }
     // Left part way: the reader goes away without waiting for the rest.

@@ -23,7 +23,7 @@ using Entry = std::pair<std::vector<std::uint8_t>, std::uint32_t>;
 class VectorSource : public EntrySource {
 public:
     explicit VectorSource(const std::vector<Entry>& entries) : entries_(entries) { }
-    dbf::IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    dbf::Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
     {
         if (at_ == entries_.size())
             return false;
@@ -165,7 +165,7 @@ TEST_P(TreeUnderChanges, MatchesASortedSetThroughInsertsErasesAndReopens)
         for (int op = 0; op < 150; ++op) {
             if (growing ? rng() % 4 != 0 : rng() % 4 == 0) {
                 Entry e { randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 100000) };
-                const dbf::IndexStatus s = tf.tree->insert(e.first.data(), e.second);
+                const dbf::Status s = tf.tree->insert(e.first.data(), e.second);
                 ASSERT_TRUE(s.ok()) << s.message();
                 model.insert(e);
             } else if (!model.empty()) {
@@ -310,7 +310,7 @@ TEST(Tree, InsertingAnEntryTwiceAndErasingAMissingOneChangeNothing)
     ASSERT_TRUE(tf.tree->insert(key, 7).ok());
     ASSERT_TRUE(tf.tree->insert(key, 7).ok());
     EXPECT_EQ(tf.tree->size().value(), 1u);
-    EXPECT_EQ(tf.tree->erase(key, 8).code(), dbf::IndexErrc::notFound);
+    EXPECT_EQ(tf.tree->erase(key, 8).code(), dbf::Status::Code::notFound);
     EXPECT_EQ(tf.tree->size().value(), 1u);
 }
 

@@ -197,7 +197,7 @@ TEST(Expression, RejectsWhatItCannotParseNamingTheExpression)
     for (const char* text : bad) {
         auto e = Expression::parse(text, cdxtest::RawRecord(sample()));
         ASSERT_FALSE(e.ok()) << "accepted: " << text;
-        EXPECT_EQ(e.status().code(), dbf::IndexErrc::invalidArgument);
+        EXPECT_EQ(e.status().code(), dbf::Status::Code::invalidArgument);
         EXPECT_NE(e.status().message().find(std::string("'") + text + "'"), std::string::npos) << e.status().message();
     }
 }
