@@ -7,6 +7,7 @@
 // was written by an engine with other habits and is left alone rather than
 // trusted, so that a foreign file's live pages can never be handed out.
 #include "platform/dbf/cdx_file.h"
+#include "platform/dbf/fileio.h"
 
 #include <algorithm>
 #include <array>
@@ -204,22 +205,16 @@ Status File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size
             return s;
     }
     unsynced_ = true;
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pwrite(fd_, page + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(ioError("cannot write", path_));
-        done += static_cast<std::size_t>(n);
-    }
+    if (Status s = writeAllAt(fd_, path_, offset, page, length); !s.ok())
+        return fail(s);
     return {};
 }
 
 Status File::sync()
 {
-    if (options_.durability != Durability::none && ::fdatasync(fd_) != 0)
-        return fail(ioError("cannot sync", path_));
+    if (options_.durability != Durability::none)
+        if (Status s = syncDescriptor(fd_, path_); !s.ok())
+            return fail(s);
     unsynced_ = false;
     return {};
 }
@@ -1132,8 +1127,8 @@ Status File::writeOut(bool release)
                 if (!s.ok())
                     return s;
             }
-            if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
-                return fail(ioError("cannot extend", path_));
+            if (Status s = truncateDescriptor(fd_, path_, size_); !s.ok())
+                return fail(s);
             unsynced_ = true;
         }
         writtenSize_ = size_;

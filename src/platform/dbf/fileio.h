@@ -172,6 +172,45 @@ private:
     bool committed_ = false;
 };
 
+// The writes, syncs and size changes the engine makes on its open files, on
+// a descriptor (File uses them, and so does the index file, which keeps its
+// own descriptor). Each finishes or fails whole as far as the caller can
+// tell. They are the one road from the engine to the disk, so a test can
+// stand in it (TEST_PowerCut).
+Status writeAllAt(int fd, const std::filesystem::path& path, std::uint64_t offset, const void* data, size_t size);
+Status syncDescriptor(int fd, const std::filesystem::path& path);
+Status truncateDescriptor(int fd, const std::filesystem::path& path, std::uint64_t size);
+
+// Test hook: a power cut, for the files of one folder. While a watch runs,
+// every write, sync and size change of a file in the folder is counted from
+// 1; the one numbered cutAt and every later one fail with ioError and reach
+// nothing (the machine is off), and so do all of them once cut. powerLoss()
+// then leaves in the folder what the disk may hold after such a cut: each
+// file as its last sync left it, plus some of the writes and size changes
+// made since, in the order made or not, the last of them possibly torn (cut
+// at a 512-byte sector boundary of the file that it crosses), as `loss` says. Names (files made, renamed,
+// removed) are taken to reach the disk in the order made: only contents are
+// dropped or torn. Files must be closed before powerLoss() (their last
+// contents are rewritten in place, found by their inode).
+// One watch at a time; thread-safe (the index writes on a second thread).
+class TEST_PowerCut {
+public:
+    enum class Loss {
+        dropAll, // nothing written since the last sync survives
+        keepAll, // everything written survives (a crash of the process)
+        someInAnyOrder, // each later write survives or not, seeded
+        tornLast, // all survive but the last, which is torn
+    };
+    // cutAt 0: never cut (counts only).
+    static void start(const std::filesystem::path& folder, int cutAt);
+    static bool cut();
+    static int operations(); // counted so far
+    // Ends the watch, leaving the files as the loss says.
+    static void powerLoss(Loss loss, unsigned seed = 0);
+    // Ends the watch, leaving the files as they are.
+    static void stop();
+};
+
 // Test hook: called with a step name at each stage of a whole-file rewrite
 // ("rewrite-written", "rewrite-synced", "rewrite-renamed"), so a crash test can
 // stop the process at an exact point. Empty by default.
