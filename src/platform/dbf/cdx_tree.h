@@ -128,6 +128,9 @@ private:
     static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
     static constexpr std::size_t kMaxDepth = 32;
 
+    // Puts c nowhere, as of the tree's state `stamp`.
+    static void nowhere(Cursor& c, std::uint64_t stamp);
+
     Result<NodePtr> load(std::uint32_t offset);
     // The page of the node at offset, checked whole (its outline left in
     // checked_), when the node is not decoded in the cache and, with
