@@ -570,7 +570,12 @@ Status TableIndex::rebuildAfterRewrite()
 {
     // The records were renumbered: write a fresh index with the same tags
     // beside the old one and put it in its place.
-    const fs::path fresh = path_.parent_path() / ("." + path_.filename().string() + ".new");
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on a
+    // literal added in front of a temporary string.
+    std::string freshName = path_.filename().string();
+    freshName.insert(0, 1, '.');
+    freshName += ".new";
+    const fs::path fresh = path_.parent_path() / freshName;
     Source source(table_);
     if (Status s = cdx_->buildCopy(fresh.string(), source); !s.ok()) {
         std::error_code ec;
