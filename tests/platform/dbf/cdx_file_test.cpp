@@ -5,6 +5,7 @@
 // whose sibling pointer disagrees is reported, never changed.
 #include "platform/dbf/cdx_tree.h"
 
+#include "dbf_test_helpers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ struct OneTag {
     std::uint32_t header = 0;
     std::unique_ptr<File> file;
     std::unique_ptr<Tree> tree;
-    std::set<Entry> model;
+    std::set<Entry, dbftest::EntryLess> model;
 
     OneTag(std::uint32_t count, const FileOptions& options)
     {
@@ -65,7 +66,7 @@ struct OneTag {
             for (std::uint32_t r = 1; r <= count; ++r)
                 model.insert({ keyOf(r), r });
             struct Source : EntrySource {
-                std::set<Entry>::const_iterator at, end;
+                std::set<Entry, dbftest::EntryLess>::const_iterator at, end;
                 dbf::Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
                 {
                     if (at == end)
@@ -101,7 +102,7 @@ struct OneTag {
 
 // Walks a tree (through the file given) and compares it with the model;
 // a fresh Tree object counts from the pages, not from counts kept in memory.
-void expectHolds(File& file, std::uint32_t header, const std::set<Entry>& model)
+void expectHolds(File& file, std::uint32_t header, const std::set<Entry, dbftest::EntryLess>& model)
 {
     Tree tree(file, header, kFormat);
     ASSERT_TRUE(tree.open().ok());
@@ -214,7 +215,7 @@ TEST(CdxFilePages, ASplitNextToABrokenSiblingLinkIsReportedAndNothingIsWritten)
     std::uint32_t recno = 900000;
     for (int i = 0; i < 40 && s.ok(); ++i) {
         std::vector<std::uint8_t> low(kFormat.length, 'Q');
-        const std::string text = "0" + std::to_string(100 + i);
+        const std::string text = std::string("0").append(std::to_string(100 + i));
         std::memcpy(low.data(), text.data(), text.size());
         s = tree.insert(low.data(), ++recno);
     }

@@ -3,6 +3,7 @@
 // shared beginnings and equal keys included.
 #include "platform/dbf/key_sorter.h"
 
+#include "dbf_test_helpers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using Entry = std::pair<std::vector<std::uint8_t>, std::uint32_t>;
 
 std::vector<Entry> sorted(std::vector<Entry> entries)
 {
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(), dbftest::EntryLess {});
     return entries;
 }
 

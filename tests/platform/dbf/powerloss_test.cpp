@@ -78,7 +78,7 @@ Rows startRows()
 {
     Rows rows;
     for (int i = 1; i <= 12; ++i)
-        rows.push_back({ "C" + std::to_string(i), "Titulo " + std::to_string(100 - i), i % 3 ? "" : std::string(90 * i, 'n') });
+        rows.push_back({ std::string("C").append(std::to_string(i)), std::string("Titulo ").append(std::to_string(100 - i)), i % 3 ? "" : std::string(90 * i, 'n') });
     return rows;
 }
 
@@ -131,7 +131,7 @@ void runChanges(const fs::path& path, ChangeRun& run)
         });
     };
     for (int i = 0; i < 3; ++i) {
-        const Row fresh { "N" + std::to_string(i), "Nuevo " + std::to_string(i), i == 1 ? std::string(700, 'x') : "" };
+        const Row fresh { std::string("N").append(std::to_string(i)), std::string("Nuevo ").append(std::to_string(i)), i == 1 ? std::string(700, 'x') : "" };
         const bool ok = step([&]() -> Status {
             model.push_back(fresh);
             if (Status s = t.appendBlank(); !s.ok())

@@ -36,7 +36,7 @@ const cdxtest::RawTable& bigTable()
             const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>((x >> 33) % n); };
             char date[9];
             std::snprintf(date, sizeof date, "%04u%02u%02u", 1990 + pick(30), 1 + (r % 12), 1 + (r % 28));
-            rows.push_back({ std::string(names[pick(12)]) + (r % 7 == 0 ? " " + std::to_string(r % 100) : ""),
+            rows.push_back({ std::string(names[pick(12)]) + (r % 7 == 0 ? std::string(" ").append(std::to_string(r % 100)) : ""),
                 std::string(1, static_cast<char>('a' + r % 3)), std::to_string(static_cast<int>(pick(2000)) - 1000),
                 r % 5 == 0 ? std::string() : std::string(date) });
             deleted.push_back(r % 11 == 0);
