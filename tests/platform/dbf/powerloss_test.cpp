@@ -212,33 +212,42 @@ bool oneOfTheStates(const Rows& rows, const ChangeRun& run, bool torn)
     return true;
 }
 
-void checkAfterCut(const fs::path& path, const ChangeRun& run, bool torn, const std::string& what)
+// Returns true when the index was refused as damaged (the "being changed"
+// mark of an index whose changes were cut short).
+bool checkAfterCut(const fs::path& path, const ChangeRun& run, bool torn, const std::string& what)
 {
     SCOPED_TRACE(what);
     OpenOptions plain;
     plain.noIndex = true;
     auto t = Table::open(path, plain);
-    ASSERT_TRUE(t.ok()) << t.status().toString();
+    if (!t.ok()) {
+        ADD_FAILURE() << t.status().toString();
+        return false;
+    }
     auto rows = readRows(**t);
-    ASSERT_TRUE(rows.ok()) << rows.status().toString();
+    if (!rows.ok()) {
+        ADD_FAILURE() << rows.status().toString();
+        return false;
+    }
     if (!(*t)->damage().empty()) {
-        // Damage is said, and still no committed record is lost.
         ADD_FAILURE() << "table reports damage: " << (*t)->damage();
-        return;
+        return false;
     }
     EXPECT_TRUE(oneOfTheStates(*rows, run, torn)) << ::testing::PrintToString(*rows) << "\n committed "
                                                               << ::testing::PrintToString(run.committed) << "\n aimed "
                                                               << ::testing::PrintToString(run.aimed);
-    ASSERT_OK((*t)->close());
+    EXPECT_OK((*t)->close());
 
     auto indexed = Table::open(path);
     if (!indexed.ok()) {
         EXPECT_EQ(indexed.status().code(), Status::Code::corruption) << indexed.status().toString();
-        return; // refused as damaged: the re-index makes it again
+        return true; // refused as damaged: the re-index makes it again
     }
     std::vector<std::string> report;
+    EXPECT_NE((*indexed)->index(), nullptr);
     const Status checked = (*indexed)->index() ? (*indexed)->index()->check(report) : Status();
     EXPECT_TRUE(checked.ok()) << checked.toString() << " " << ::testing::PrintToString(report);
+    return false;
 }
 
 // A scratch folder in memory when the machine has one: syncs there cost
@@ -284,7 +293,7 @@ TEST(PowerLoss, EveryCommittedRecordSurvivesACutAtAnyWriteSyncOrRename)
     };
     testsupport::TempDir source;
     makeTable(source.path() / "libros.dbf");
-    int cuts = 0;
+    int cuts = 0, refused = 0;
     for (int cutAt = 1; cutAt < 2000; ++cutAt) {
         bool finished = false;
         for (const auto& [loss, name] : losses) {
@@ -301,9 +310,9 @@ TEST(PowerLoss, EveryCommittedRecordSurvivesACutAtAnyWriteSyncOrRename)
                 if (finished) {
                     EXPECT_TRUE(run.finished);
                 }
-                checkAfterCut(dir.path() / "libros.dbf", run, loss == Loss::tornLast,
+                refused += checkAfterCut(dir.path() / "libros.dbf", run, loss == Loss::tornLast,
                     "cut at " + std::to_string(cutAt) + ", " + name + ", seed " + std::to_string(seed));
-                if (::testing::Test::HasFatalFailure())
+                if (::testing::Test::HasFailure())
                     return;
             }
         }
@@ -315,6 +324,9 @@ TEST(PowerLoss, EveryCommittedRecordSurvivesACutAtAnyWriteSyncOrRename)
     // then let it finish.
     EXPECT_GT(cuts, 20);
     EXPECT_LT(cuts, 1999);
+    // Cuts inside the index's changes leave it marked: it must have been
+    // refused at some of them.
+    EXPECT_GT(refused, 0);
 }
 
 // The layer itself: what survives each kind of loss, on a plain file.
