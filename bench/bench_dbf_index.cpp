@@ -6,25 +6,36 @@
 // the timing starts), and on the index alone over the same records (what
 // the index costs without the table's reading and syncing).
 //
-// Workloads, in this order, each timed on its own:
+// Workloads, in this order, each timed on its own (names for --workloads):
 //   build      create the index and build all 13 tags in one pass over the
-//              records
+//              records (always run: the others need the tags)
 //   seek       10,000 seeks on TITULO of the upper-cased title of a random
 //              record (SOFTSEEK off; every one must be found)
-//   skip       from the top of TITULO to its end, one key at a time (through
-//              the table also once more, reading a field of every record)
+//   skip       from the top of TITULO to its end, one key at a time
+//   walk       (table only) the same walk reading every record on the way,
+//              as the grid, the reports and the searches do
 //   position   1,000 moves to a random key position of TITULO, each followed
 //              by asking the key position (what the grid's scroll bar does)
+//   update     (table only) 10,000 random records given a new title, each
+//              committed (the record synced to the disk; 12 of the 13 tags
+//              carry the title)
 //   append     10,000 new records added to all 13 tags, each committed
 //              (through the table: the record synced to the disk)
-// and the process's peak memory at the end.
+// and the process's peak memory at the end, with the part of it that is
+// pages of mapped files (which the system takes back when it needs them)
+// apart from the process's own.
 //
 // Records are made on demand from the record number (a seeded generator),
 // so the data costs no memory and every run sees the same data. Each
 // workload prints a check value (a sum of the record numbers it met) so that
-// a change of speed can never hide a change of answers.
+// a change of speed can never hide a change of answers. After the table's
+// workloads every tag is checked against the records.
 //
-// Usage: bench_dbf_index [records ...]   (default: 100000 1000000)
+// Wall and processor time are printed for each workload: a commit waits for
+// the disk, which the processor time leaves out; on a busy machine the
+// processor time is also the steadier figure.
+//
+// Usage: see usage() below, or run with --help.
 // Compare two builds by running both on the same machine one after the other.
 #include "platform/dbf/bulk.h"
 #include "platform/dbf/cdx_index.h"
@@ -222,7 +233,7 @@ public:
     }
     ~BookSource() { std::fclose(file_); }
     std::uint32_t recordCount() const override { return count_; }
-    dbf::IndexResult<const dbf::RecordAccess*> record(std::uint32_t recno) override
+    dbf::Result<const dbf::RecordAccess*> record(std::uint32_t recno) override
     {
         if (recno < first_ || recno >= first_ + loaded_) {
             first_ = recno;
@@ -268,7 +279,38 @@ long peakKilobytes()
     return u.ru_maxrss;
 }
 
-bool check(const dbf::IndexStatus& s, const char* what)
+// A "Name:   1234 kB" line of /proc/self/status, in kilobytes (-1 when absent).
+long statusKilobytes(const char* name)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t n = std::strlen(name);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, name, n) == 0 && line[n] == ':')
+            kb = std::strtol(line + n + 1, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+void printMemory(const char* note)
+{
+    std::printf("peak memory       %9.1f MB  %s\n", static_cast<double>(peakKilobytes()) / 1024.0, note);
+    std::printf("  now: own %.1f MB, pages of mapped files %.1f MB\n", static_cast<double>(statusKilobytes("RssAnon")) / 1024.0,
+        static_cast<double>(statusKilobytes("RssFile")) / 1024.0);
+}
+
+// The workloads chosen on the command line (all when none is named).
+std::vector<std::string> chosen;
+
+bool wants(const char* workload)
+{
+    return chosen.empty() || std::find(chosen.begin(), chosen.end(), workload) != chosen.end();
+}
+
+bool check(const dbf::Status& s, const char* what)
 {
     if (!s.ok())
         std::fprintf(stderr, "%s failed: %s\n", what, s.message().c_str());
@@ -340,70 +382,112 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         probe.make(1 + rng() % records);
         sought.push_back(dbf::upper(probe.title()));
     }
-    start = Stopwatch {};
     std::uint64_t sum = 0;
-    for (const std::string& key : sought) {
-        auto found = table.seek(key);
-        if (!checkStatus(found.status(), "seek") || !*found)
-            return 1;
-        sum += table.recno();
-    }
-    std::printf("10,000 seeks      %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
-
-    start = Stopwatch {};
-    sum = 0;
-    std::uint64_t keys = 0;
-    if (!checkStatus(table.goTop(), "top"))
-        return 1;
-    while (!table.eof()) {
-        sum += table.recno();
-        ++keys;
-        if (!checkStatus(table.skip(1), "skip"))
-            return 1;
-    }
-    std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
-        static_cast<unsigned long long>(sum));
-
-    // The same walk reading a field of every record: the walk alone puts
-    // off the record reads, this one pays for them.
-    start = Stopwatch {};
-    sum = 0;
-    if (!checkStatus(table.goTop(), "top"))
-        return 1;
-    while (!table.eof()) {
-        sum += static_cast<unsigned char>(table.rawField(0)[0]);
-        if (!checkStatus(table.skip(1), "skip"))
-            return 1;
-    }
-    std::printf("  ... reading    %s  (each title read), check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
-
-    start = Stopwatch {};
-    sum = 0;
-    for (int i = 0; i < 1000; ++i) {
-        const std::uint64_t n = 1 + rng() % records;
-        if (!checkStatus(table.goToKeyPosition(n), "go to key"))
-            return 1;
-        auto pos = table.keyPosition();
-        if (!checkStatus(pos.status(), "position") || *pos != n)
-            return 1;
-        sum += table.recno();
-    }
-    std::printf("1,000 positional  %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
-
-    start = Stopwatch {};
-    BookRecord fresh;
-    for (std::uint32_t i = 1; i <= 10000; ++i) {
-        fresh.make(records + i);
-        if (!checkStatus(table.appendBlank(), "append"))
-            return 1;
-        for (int f = 0; f < kFieldCount; ++f)
-            if (kFields[f].type != 'M' && !checkStatus(table.putRaw(f, fresh.fieldBytes(f)), "write"))
+    if (wants("seek")) {
+        start = Stopwatch {};
+        for (const std::string& key : sought) {
+            auto found = table.seek(key);
+            if (!checkStatus(found.status(), "seek") || !*found)
                 return 1;
-        if (!checkStatus(table.commit(), "commit"))
-            return 1;
+            sum += table.recno();
+        }
+        std::printf("10,000 seeks      %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
     }
-    std::printf("10,000 appends    %s  each committed (synced)\n", start.ms().c_str());
-    std::printf("peak memory       %9.1f MB  (before the final check of every tag)\n", static_cast<double>(peakKilobytes()) / 1024.0);
+
+    if (wants("skip")) {
+        start = Stopwatch {};
+        sum = 0;
+        std::uint64_t keys = 0;
+        if (!checkStatus(table.goTop(), "top"))
+            return 1;
+        while (!table.eof()) {
+            sum += table.recno();
+            ++keys;
+            if (!checkStatus(table.skip(1), "skip"))
+                return 1;
+        }
+        std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
+            static_cast<unsigned long long>(sum));
+    }
+
+    // The walk alone puts off the record reads; this one pays for them,
+    // reading a few fields of every record as a grid row would.
+    if (wants("walk")) {
+        const int author = table.fieldIndex("LIAUTOR");
+        const int year = table.fieldIndex("LIANOEDIC");
+        start = Stopwatch {};
+        sum = 0;
+        std::uint64_t keys = 0;
+        if (!checkStatus(table.goTop(), "top"))
+            return 1;
+        while (!table.eof()) {
+            sum += static_cast<unsigned char>(table.rawField(0)[0]) + static_cast<unsigned char>(table.rawField(author)[0])
+                + static_cast<std::uint64_t>(table.number(year));
+            ++keys;
+            if (!checkStatus(table.skip(1), "skip"))
+                return 1;
+        }
+        std::printf("walk TITULO read  %s  %llu records read, check %llu\n", start.ms().c_str(),
+            static_cast<unsigned long long>(keys), static_cast<unsigned long long>(sum));
+    }
+
+    if (wants("position")) {
+        start = Stopwatch {};
+        sum = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const std::uint64_t n = 1 + rng() % records;
+            if (!checkStatus(table.goToKeyPosition(n), "go to key"))
+                return 1;
+            auto pos = table.keyPosition();
+            if (!checkStatus(pos.status(), "position") || *pos != n)
+                return 1;
+            sum += table.recno();
+        }
+        std::printf("1,000 positional  %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
+    }
+
+    if (wants("update")) {
+        // Each a new title taken from a record beyond the table, so that the
+        // key moves to another place in every tag that carries the title.
+        std::mt19937 pick(54321);
+        BookRecord other;
+        start = Stopwatch {};
+        sum = 0;
+        for (std::uint32_t i = 1; i <= 10000; ++i) {
+            const std::uint32_t recno = 1 + pick() % records;
+            other.make(2 * records + i);
+            if (!checkStatus(table.goTo(recno), "go to") || !checkStatus(table.putRaw(0, other.fieldBytes(0)), "write")
+                || !checkStatus(table.commit(), "commit"))
+                return 1;
+            sum += recno;
+        }
+        std::printf("10,000 updates    %s  title, each committed (synced), check %llu\n", start.ms().c_str(),
+            static_cast<unsigned long long>(sum));
+        // A read after the writes sees them: the last title written is where
+        // a seek finds it.
+        auto found = table.seek(dbf::upper(other.title()));
+        if (!checkStatus(found.status(), "seek") || !*found || table.rawField(0) != other.fieldBytes(0)) {
+            std::fprintf(stderr, "the last title written is not found\n");
+            return 1;
+        }
+    }
+
+    if (wants("append")) {
+        start = Stopwatch {};
+        BookRecord fresh;
+        for (std::uint32_t i = 1; i <= 10000; ++i) {
+            fresh.make(records + i);
+            if (!checkStatus(table.appendBlank(), "append"))
+                return 1;
+            for (int f = 0; f < kFieldCount; ++f)
+                if (kFields[f].type != 'M' && !checkStatus(table.putRaw(f, fresh.fieldBytes(f)), "write"))
+                    return 1;
+            if (!checkStatus(table.commit(), "commit"))
+                return 1;
+        }
+        std::printf("10,000 appends    %s  each committed (synced)\n", start.ms().c_str());
+    }
+    printMemory("(before the final check of every tag)");
     std::vector<std::string> report;
     if (!checkStatus(table.index()->check(report), "check"))
         return 1;
@@ -437,29 +521,33 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
         probe.make(1 + rng() % records);
         sought.push_back(dbf::upper(probe.title()));
     }
-    start = Stopwatch {};
     std::uint64_t sum = 0;
-    for (const std::string& key : sought) {
-        bool found = false;
-        if (!check(order.seek(dbf::KeyValue::ofText(key), found), "seek") || !found)
-            return 1;
-        sum += order.recno();
+    if (wants("seek")) {
+        start = Stopwatch {};
+        for (const std::string& key : sought) {
+            bool found = false;
+            if (!check(order.seek(dbf::KeyValue::ofText(key), found), "seek") || !found)
+                return 1;
+            sum += order.recno();
+        }
+        std::printf("10,000 seeks      %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
     }
-    std::printf("10,000 seeks      %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
 
-    start = Stopwatch {};
-    sum = 0;
-    std::uint64_t keys = 0;
-    if (!check(order.goTop(), "top"))
-        return 1;
-    while (!order.eof()) {
-        sum += order.recno();
-        ++keys;
-        if (!check(order.skip(1), "skip"))
+    if (wants("skip")) {
+        start = Stopwatch {};
+        sum = 0;
+        std::uint64_t keys = 0;
+        if (!check(order.goTop(), "top"))
             return 1;
+        while (!order.eof()) {
+            sum += order.recno();
+            ++keys;
+            if (!check(order.skip(1), "skip"))
+                return 1;
+        }
+        std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
+            static_cast<unsigned long long>(sum));
     }
-    std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
-        static_cast<unsigned long long>(sum));
 
     // The first position after a build costs nothing more: the build left
     // the counts behind. Reopen so that the counts are taken from the file.
@@ -470,33 +558,57 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
     dbf::CdxIndex& idx = *reopened.value();
     dbf::CdxTag& tit = idx.tag(static_cast<std::size_t>(idx.findTag("titulo")));
     dbf::Order byTitle(tit);
-    start = Stopwatch {};
-    sum = 0;
-    for (int i = 0; i < 1000; ++i) {
-        const std::uint64_t n = 1 + rng() % records;
-        if (!check(byTitle.goToPosition(n), "go to position"))
-            return 1;
-        auto pos = byTitle.position();
-        if (!check(pos.status(), "position") || pos.value() != n)
-            return 1;
-        sum += byTitle.recno();
+    if (wants("position")) {
+        start = Stopwatch {};
+        sum = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const std::uint64_t n = 1 + rng() % records;
+            if (!check(byTitle.goToPosition(n), "go to position"))
+                return 1;
+            auto pos = byTitle.position();
+            if (!check(pos.status(), "position") || pos.value() != n)
+                return 1;
+            sum += byTitle.recno();
+        }
+        std::printf("1,000 positional  %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
     }
-    std::printf("1,000 positional  %s  check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(sum));
 
-    start = Stopwatch {};
-    BookRecord fresh;
-    for (std::uint32_t i = 1; i <= 10000; ++i) {
-        fresh.make(records + i);
-        const dbf::KeySnapshot keysOf = idx.snapshot(fresh);
-        if (!check(idx.update(records + i, nullptr, keysOf), "append") || !check(idx.flush(), "commit"))
-            return 1;
+    if (wants("append")) {
+        start = Stopwatch {};
+        BookRecord fresh;
+        for (std::uint32_t i = 1; i <= 10000; ++i) {
+            fresh.make(records + i);
+            const dbf::KeySnapshot keysOf = idx.snapshot(fresh);
+            if (!check(idx.update(records + i, nullptr, keysOf), "append") || !check(idx.flush(), "commit"))
+                return 1;
+        }
+        std::printf("10,000 appends    %s  each followed by a commit of the index\n", start.ms().c_str());
     }
-    std::printf("10,000 appends    %s  each followed by a commit of the index\n", start.ms().c_str());
-    std::printf("peak memory       %9.1f MB  (of the process so far)\n", static_cast<double>(peakKilobytes()) / 1024.0);
+    printMemory("(of the process so far)");
     for (std::size_t t = 0; t < idx.tagCount(); ++t)
         if (!check(idx.tag(t).tree().verify({}), "verify"))
             return 1;
     return 0;
+}
+
+const char* const kWorkloads[] = { "seek", "skip", "walk", "position", "update", "append" };
+
+void usage(std::FILE* to)
+{
+    std::fprintf(to,
+        "Usage: bench_dbf_index [options] [records ...]\n"
+        "Times the table engine's index on a generated books table of each size given\n"
+        "(default: 100000 1000000), through the table and on the index alone.\n"
+        "\n"
+        "  --workloads=LIST  only these workloads, comma-separated, of:\n"
+        "                    seek skip walk position update append (default: all;\n"
+        "                    the build of the 13 tags always runs)\n"
+        "  --table-only      only the runs through the table\n"
+        "  --index-only      only the runs on the index alone\n"
+        "  --help, -h        this text\n"
+        "\n"
+        "Files are made in a folder of their own under %s, removed afterwards.\n",
+        std::filesystem::temp_directory_path().c_str());
 }
 
 } // namespace
@@ -507,8 +619,43 @@ int main(int argc, char** argv)
     std::printf("warning: built without optimisation flags of a release (NDEBUG unset)\n");
 #endif
     std::vector<std::uint32_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(static_cast<std::uint32_t>(std::stoul(argv[i])));
+    bool tableRuns = true, indexRuns = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (arg == "--table-only") {
+            indexRuns = false;
+        } else if (arg == "--index-only") {
+            tableRuns = false;
+        } else if (arg.rfind("--workloads=", 0) == 0) {
+            std::string list = arg.substr(12) + ",";
+            for (std::size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
+                const std::string name = list.substr(from, comma - from);
+                if (std::find(std::begin(kWorkloads), std::end(kWorkloads), name) == std::end(kWorkloads)) {
+                    std::fprintf(stderr, "unknown workload: %s\n", name.c_str());
+                    usage(stderr);
+                    return 2;
+                }
+                chosen.push_back(name);
+            }
+        } else {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(arg.c_str(), &end, 10);
+            if (arg.empty() || arg[0] == '-' || *end != '\0' || n < 1 || n > 100000000) {
+                std::fprintf(stderr, "not a record count: %s\n", arg.c_str());
+                usage(stderr);
+                return 2;
+            }
+            sizes.push_back(static_cast<std::uint32_t>(n));
+        }
+    }
+    if (!tableRuns && !indexRuns) {
+        std::fprintf(stderr, "--table-only and --index-only exclude each other\n");
+        return 2;
+    }
     if (sizes.empty())
         sizes = { 100000, 1000000 };
     for (std::uint32_t n : sizes) {
@@ -519,10 +666,10 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::filesystem::path dir = pattern;
-        int rc = runTable(n, dir);
+        int rc = tableRuns ? runTable(n, dir) : 0;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        if (rc == 0)
+        if (rc == 0 && indexRuns)
             rc = run(n, dir);
         std::filesystem::remove_all(dir);
         if (rc != 0)

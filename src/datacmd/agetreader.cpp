@@ -27,13 +27,13 @@ dbf::Result<std::vector<std::uint32_t>> tagRecords(dbf::Table& t)
         return dbf::Status::notFound("no order");
     dbf::cdx::Tree& tree = order->tag().tree();
     dbf::cdx::Cursor c;
-    dbf::IndexStatus s = tree.first(c);
+    dbf::Status s = tree.first(c);
     while (s.ok() && c.valid()) {
         recnos.push_back(c.recno);
         s = tree.next(c);
     }
     if (!s.ok())
-        return dbf::toStatus(s);
+        return s;
     if (order->tag().descending())
         std::reverse(recnos.begin(), recnos.end());
     return recnos;

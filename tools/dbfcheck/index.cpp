@@ -119,7 +119,7 @@ int printOrder(const Args& args, std::ostream& out, std::ostream& err)
     }
     dbf::CdxTag& tag = index->cdx().tag(static_cast<std::size_t>(n - 1));
     dbf::cdx::Cursor c;
-    dbf::IndexStatus s = tag.descending() ? tag.tree().last(c) : tag.tree().first(c);
+    dbf::Status s = tag.descending() ? tag.tree().last(c) : tag.tree().first(c);
     std::string line;
     while (s.ok() && c.valid()) {
         if (!line.empty())

@@ -89,7 +89,7 @@ void reportMissingKeys(dbf::Table& table, dbf::CdxTag& tag, const std::string& n
     std::vector<bool> held(static_cast<std::size_t>(table.lastRec()) + 1, false);
     std::vector<std::uint32_t> beyond;
     dbf::cdx::Cursor c;
-    for (dbf::IndexStatus s = tag.tree().first(c); c.valid(); s = tag.tree().next(c)) {
+    for (dbf::Status s = tag.tree().first(c); c.valid(); s = tag.tree().next(c)) {
         if (!s.ok())
             return; // the index check has said why
         if (c.recno >= 1 && c.recno <= table.lastRec())

@@ -1,5 +1,8 @@
-// Page access, node cache, free pages and headers of a CDX file (see
-// cdx_file.h).
+// A CDX file's pages: opening and creating the file, reading and writing
+// pages, the "being changed" mark, syncs, free pages and headers, and the
+// write-out at flush and close (see cdx_file.h). The cache of decoded
+// nodes is in cdx_node_cache.cpp, the pages held for writing in
+// cdx_held_pages.cpp, the map from page offsets in cdx_page_map.cpp.
 //
 // The free list: the header at offset 0 points at the first free page; each
 // free page holds the offset of the next one in its first four bytes and
@@ -7,6 +10,7 @@
 // was written by an engine with other habits and is left alone rather than
 // trusted, so that a foreign file's live pages can never be handed out.
 #include "platform/dbf/cdx_file.h"
+#include "platform/dbf/fileio.h"
 
 #include <algorithm>
 #include <array>
@@ -22,9 +26,9 @@ namespace dbf::cdx {
 
 namespace {
 
-IndexStatus ioError(const std::string& what, const std::string& path)
+Status ioError(const std::string& what, const std::string& path)
 {
-    return IndexStatus::error(IndexErrc::io, what + " " + path + ": " + std::strerror(errno));
+    return Status::ioError(what + " " + path + ": " + std::strerror(errno));
 }
 
 bool allZero(const std::uint8_t* p, std::size_t n)
@@ -48,44 +52,44 @@ File::~File()
 {
     if (fd_ >= 0) {
         if (writable_ && failure_.ok())
-            close();
+            (void)close(); // a destructor cannot report: close() first to see the outcome
         ::close(fd_);
     }
     if (options_.pages)
         options_.pages->detach();
 }
 
-IndexResult<std::unique_ptr<File>> File::open(const std::string& path, bool writable, const FileOptions& options)
+Result<std::unique_ptr<File>> File::open(const std::string& path, bool writable, const FileOptions& options)
 {
     const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return IndexStatus::error(IndexErrc::notFound, "no index file " + path);
+            return Status::notFound("no index file " + path);
         return ioError("cannot open", path);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        IndexStatus s = ioError("cannot read", path);
+        Status s = ioError("cannot read", path);
         ::close(fd);
         return s;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     std::unique_ptr<File> f(new File(fd, path, writable, options, size));
     if (size < kHeaderSize + kPageSize || size % kPageSize != 0 || size > 0xFFFFFE00u)
-        return f->fail(IndexStatus::error(IndexErrc::corrupt, "size " + std::to_string(size) + " is not a whole number of pages"));
+        return f->fail(Status::corruption("size " + std::to_string(size) + " is not a whole number of pages"));
     std::array<std::uint8_t, kPageSize> first {};
-    IndexStatus s = f->readPage(0, first.data());
+    Status s = f->readPage(0, first.data());
     if (!s.ok())
         return s;
     if (std::memcmp(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark) == 0)
-        return f->fail(IndexStatus::error(IndexErrc::corrupt, "it was being changed when the program or the machine stopped"));
+        return f->fail(Status::corruption("it was being changed when the program or the machine stopped"));
     s = f->loadFreeList();
     if (!s.ok())
         return s;
     return f;
 }
 
-IndexResult<std::unique_ptr<File>> File::create(const std::string& path, const FileOptions& options)
+Result<std::unique_ptr<File>> File::create(const std::string& path, const FileOptions& options)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -107,36 +111,35 @@ IndexResult<std::unique_ptr<File>> File::create(const std::string& path, const F
     if (options.durability == Durability::onClose)
         std::memcpy(image.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
     f->marked_ = true; // a new file counts as being changed until closed
-    IndexStatus s = f->writePage(0, image.data(), image.size());
+    Status s = f->writePage(0, image.data(), image.size());
     if (!s.ok())
         return s;
     return f;
 }
 
-IndexStatus File::fail(IndexStatus status)
+Status File::fail(Status status)
 {
     if (failure_.ok() && !status.ok()) {
         failure_ = status;
-        if (failure_.code() == IndexErrc::corrupt)
-            failure_ = IndexStatus::error(IndexErrc::corrupt,
-                "the index " + path_ + " is damaged (" + status.message() + "); rebuild the indexes");
+        if (failure_.code() == Status::Code::corruption)
+            failure_ = Status::corruption(                "the index " + path_ + " is damaged (" + status.message() + "); rebuild the indexes");
     }
     return failure_.ok() ? status : failure_;
 }
 
-IndexStatus File::requireWritable()
+Status File::requireWritable()
 {
     if (!failure_.ok())
         return failure_;
     if (!writable_)
-        return IndexStatus::error(IndexErrc::invalidArgument, "index " + path_ + " is open read-only");
+        return Status::invalidArgument("index " + path_ + " is open read-only");
     return {};
 }
 
-IndexStatus File::readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length)
+Status File::readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length)
 {
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(length) > size_)
-        return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
+        return fail(Status::corruption("page " + std::to_string(offset) + " outside the file"));
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::pread(fd_, page + done, length - done, static_cast<off_t>(offset + done));
@@ -161,7 +164,7 @@ void File::keepPage(std::uint32_t offset, const std::uint8_t* page)
         options_.pages->keep(id_, offset, page);
 }
 
-IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
+Status File::readNodePage(std::uint32_t offset, std::uint8_t* page)
 {
     if (!held_.empty()) {
         if (const std::uint8_t* held = held_.find(offset)) {
@@ -172,14 +175,14 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
     if (offset != 0 && options_.pages && options_.pages->find(id_, offset, page))
         return {};
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kPageSize) > size_)
-        return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " outside the file"));
+        return fail(Status::corruption("page " + std::to_string(offset) + " outside the file"));
     // Read the aligned group of eight pages around it (neighbours in the
     // file are mostly neighbours in the tree).
     constexpr std::uint32_t kGroup = 8 * kPageSize;
     const std::uint32_t start = offset - offset % kGroup;
     const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kGroup, size_ - start));
     std::array<std::uint8_t, kGroup> group {};
-    IndexStatus s = readPage(start, group.data(), length);
+    Status s = readPage(start, group.data(), length);
     if (!s.ok())
         return s;
     // A page whose decoded node is cached (and maybe changed) may be kept
@@ -192,7 +195,7 @@ IndexStatus File::readNodePage(std::uint32_t offset, std::uint8_t* page)
     return {};
 }
 
-IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
+Status File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
 {
     // Keep the page cache in step with the disk.
     if (options_.pages) {
@@ -200,37 +203,31 @@ IndexStatus File::writePage(std::uint32_t offset, const std::uint8_t* page, std:
             options_.pages->refresh(id_, offset + static_cast<std::uint32_t>(at), at + kPageSize <= length ? page + at : nullptr);
     }
     if (!marked_ && options_.durability == Durability::onClose) {
-        IndexStatus s = markChanging();
+        Status s = markChanging();
         if (!s.ok())
             return s;
     }
     unsynced_ = true;
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pwrite(fd_, page + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(ioError("cannot write", path_));
-        done += static_cast<std::size_t>(n);
-    }
+    if (Status s = writeAllAt(fd_, path_, offset, page, length); !s.ok())
+        return fail(s);
     return {};
 }
 
-IndexStatus File::sync()
+Status File::sync()
 {
-    if (options_.durability != Durability::none && ::fdatasync(fd_) != 0)
-        return fail(ioError("cannot sync", path_));
+    if (options_.durability != Durability::none)
+        if (Status s = syncDescriptor(fd_, path_); !s.ok())
+            return fail(s);
     unsynced_ = false;
     return {};
 }
 
 // Puts the "being changed" mark into the first header and syncs it, before
 // any other page of this session of changes is written.
-IndexStatus File::markChanging()
+Status File::markChanging()
 {
     std::array<std::uint8_t, kPageSize> first {};
-    IndexStatus s = readPage(0, first.data());
+    Status s = readPage(0, first.data());
     if (!s.ok())
         return s;
     std::memcpy(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
@@ -241,10 +238,10 @@ IndexStatus File::markChanging()
     return sync();
 }
 
-IndexStatus File::loadFreeList()
+Status File::loadFreeList()
 {
     std::array<std::uint8_t, kPageSize> page {};
-    IndexStatus s = readPage(0, page.data());
+    Status s = readPage(0, page.data());
     if (!s.ok())
         return s;
     std::vector<std::uint32_t> chain;
@@ -253,7 +250,7 @@ IndexStatus File::loadFreeList()
     while (next != 0 && next != kNoPage) {
         const bool inside = next % kPageSize == 0 && next >= kHeaderSize && next + static_cast<std::uint64_t>(kPageSize) <= size_;
         if (!inside || chain.size() >= maxPages)
-            return fail(IndexStatus::error(IndexErrc::corrupt, "damaged free page list"));
+            return fail(Status::corruption("damaged free page list"));
         std::array<std::uint8_t, kPageSize> free {};
         s = readPage(next, free.data());
         if (!s.ok())
@@ -267,7 +264,7 @@ IndexStatus File::loadFreeList()
     }
     std::sort(chain.begin(), chain.end());
     if (std::adjacent_find(chain.begin(), chain.end()) != chain.end())
-        return fail(IndexStatus::error(IndexErrc::corrupt, "loop in the free page list"));
+        return fail(Status::corruption("loop in the free page list"));
     // Keep the on-disk order, head last.
     freePages_.clear();
     next = getU32(page.data() + 4);
@@ -284,7 +281,7 @@ IndexStatus File::loadFreeList()
     return {};
 }
 
-IndexResult<Header> File::header(std::uint32_t offset)
+Result<Header> File::header(std::uint32_t offset)
 {
     if (!failure_.ok())
         return failure_;
@@ -292,103 +289,26 @@ IndexResult<Header> File::header(std::uint32_t offset)
         return it->second;
     std::array<std::uint8_t, kHeaderSize> bytes {};
     if (offset % kPageSize != 0 || offset + static_cast<std::uint64_t>(kHeaderSize) > size_)
-        return fail(IndexStatus::error(IndexErrc::corrupt, "tag header " + std::to_string(offset) + " outside the file"));
-    IndexStatus s = readPage(offset, bytes.data(), bytes.size());
+        return fail(Status::corruption("tag header " + std::to_string(offset) + " outside the file"));
+    Status s = readPage(offset, bytes.data(), bytes.size());
     if (!s.ok())
         return s;
-    IndexResult<Header> h = decodeHeader(bytes.data(), size_);
-    if (!h.ok() && h.status().code() == IndexErrc::corrupt)
-        return fail(IndexStatus::error(IndexErrc::corrupt, "header at " + std::to_string(offset) + ": " + h.status().message()));
+    Result<Header> h = decodeHeader(bytes.data(), size_);
+    if (!h.ok() && h.status().code() == Status::Code::corruption)
+        return fail(Status::corruption("header at " + std::to_string(offset) + ": " + h.status().message()));
     return h;
 }
 
-IndexStatus File::setHeader(std::uint32_t offset, const Header& header)
+Status File::setHeader(std::uint32_t offset, const Header& header)
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     pendingHeaders_[offset] = header;
     return {};
 }
 
-std::size_t File::footprint(const Node& n)
-{
-    return sizeof(Node) + 64 + n.keys.capacity() + 4 * (n.recnos.capacity() + n.children.capacity());
-}
-
-IndexResult<NodePtr> File::node(std::uint32_t offset, const KeyFormat& format)
-{
-    IndexResult<Cached*> c = lookup(offset, format);
-    if (!c.ok())
-        return c.status();
-    return c.value()->node;
-}
-
-IndexResult<const Node*> File::peek(std::uint32_t offset, const KeyFormat& format)
-{
-    IndexResult<Cached*> c = lookup(offset, format);
-    if (!c.ok())
-        return c.status();
-    return static_cast<const Node*>(c.value()->node.get());
-}
-
-IndexResult<bool> File::rawPage(std::uint32_t offset, std::uint8_t* page)
-{
-    if (!failure_.ok())
-        return failure_;
-    if (cached(offset))
-        return false;
-    IndexStatus s = readNodePage(offset, page);
-    if (!s.ok())
-        return s;
-    return true;
-}
-
-IndexResult<File::Cached*> File::lookup(std::uint32_t offset, const KeyFormat& format)
-{
-    if (!failure_.ok())
-        return failure_;
-    if (Cached* c = cached(offset)) {
-        if (c->format.length != format.length || c->format.collated != format.collated)
-            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
-        touch(*c);
-        return c;
-    }
-    std::array<std::uint8_t, kPageSize> page;
-    IndexStatus s = readNodePage(offset, page.data());
-    if (!s.ok())
-        return s;
-    s = evictIfNeeded();
-    if (!s.ok())
-        return s;
-    NodePtr n = spareNode();
-    s = decodeNode(page.data(), offset, format, size_, *n);
-    if (!s.ok())
-        return fail(s);
-    return &enter(offset, std::move(n), format);
-}
-
-IndexResult<File::NodeInfo> File::nodeInfo(std::uint32_t offset, const KeyFormat& format)
-{
-    if (!failure_.ok())
-        return failure_;
-    if (Cached* c = cached(offset))
-        return NodeInfo { c->node->attributes, static_cast<std::uint32_t>(c->node->count()) };
-    std::array<std::uint8_t, kPageSize> page {};
-    IndexStatus s = readNodePage(offset, page.data());
-    if (!s.ok())
-        return s;
-    const std::uint16_t attributes = getU16(page.data());
-    const std::uint32_t count = getU16(page.data() + 2);
-    const bool leaf = attributes & kAttrLeaf;
-    const std::uint32_t bytes = page[kLeafDataStart - 1];
-    if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
-        || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace)))
-        return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node"));
-    return NodeInfo { attributes, count };
-}
-
-IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat& format, std::vector<NodeOutline>& out,
+Status File::outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat& format, std::vector<NodeOutline>& out,
     std::vector<std::uint32_t>& children)
 {
     if (!failure_.ok())
@@ -401,14 +321,14 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     const std::size_t entry = format.length + 8u;
     // Takes one page apart; false, with why set, when it cannot be right.
     const auto outline = [&](const std::uint8_t* page, std::uint32_t offset, NodeOutline& o, std::vector<std::uint32_t>& into,
-                             IndexStatus& why) {
+                             Status& why) {
         const std::uint16_t attributes = getU16(page);
         const std::uint32_t count = getU16(page + 2);
         const bool leaf = attributes & kAttrLeaf;
         const std::uint32_t bytes = page[kLeafDataStart - 1];
         if (attributes > (kAttrRoot | kAttrLeaf) || (!leaf && (count == 0 || count > interiorCapacity(format.length)))
             || (leaf && count > 0 && (bytes == 0 || count * bytes > kLeafSpace))) {
-            why = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": key count beyond the node");
+            why = Status::corruption("node at " + std::to_string(offset) + ": key count beyond the node");
             return false;
         }
         o = { attributes, count, into.size() };
@@ -417,7 +337,7 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
         for (std::uint32_t c = 0; c < count; ++c) {
             const std::uint32_t child = getU32BE(page + kInteriorDataStart + c * entry + format.length + 4);
             if (!pageInside(child) || child == offset) {
-                why = IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(offset) + ": child pointer outside the file");
+                why = Status::corruption("node at " + std::to_string(offset) + ": child pointer outside the file");
                 return false;
             }
             into.push_back(child);
@@ -430,11 +350,11 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
             out[i] = { n.attributes, static_cast<std::uint32_t>(n.count()), children.size() };
             children.insert(children.end(), n.children.begin(), n.children.end());
         } else if (const std::uint8_t* held = held_.find(offsets[i])) {
-            IndexStatus why;
+            Status why;
             if (!outline(held, offsets[i], out[i], children, why))
                 return fail(why);
         } else if (!pageInside(offsets[i])) {
-            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offsets[i]) + " outside the file"));
+            return fail(Status::corruption("page " + std::to_string(offsets[i]) + " outside the file"));
         } else {
             onDisk.push_back(i);
         }
@@ -469,7 +389,7 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     struct Part {
         std::size_t firstRun = 0, lastRun = 0;
         std::vector<std::uint32_t> children;
-        IndexStatus status;
+        Status status;
     };
     const auto work = [&](Part& part) {
         std::vector<std::uint8_t> buffer;
@@ -536,9 +456,9 @@ IndexStatus File::outlines(const std::vector<std::uint32_t>& offsets, const KeyF
     return {};
 }
 
-IndexResult<std::uint32_t> File::allocatePage()
+Result<std::uint32_t> File::allocatePage()
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     if (freePages_.empty())
@@ -550,194 +470,9 @@ IndexResult<std::uint32_t> File::allocatePage()
     return offset;
 }
 
-IndexResult<NodePtr> File::newNode(const KeyFormat& format, std::uint16_t attributes)
+Status File::freeNode(std::uint32_t offset)
 {
-    IndexResult<std::uint32_t> page = allocatePage();
-    if (!page.ok())
-        return page.status();
-    const std::uint32_t offset = page.value();
-    IndexStatus s = evictIfNeeded();
-    if (!s.ok())
-        return s;
-    NodePtr n = spareNode();
-    n->offset = offset;
-    n->attributes = attributes;
-    held_.erase(offset); // whatever the page held before is void
-    Cached& c = enter(offset, n, format);
-    c.dirty = true;
-    dirty_.push_back(offset);
-    return n;
-}
-
-NodePtr File::spareNode()
-{
-    if (spare_.empty())
-        return std::make_shared<Node>();
-    NodePtr n = std::move(spare_.back());
-    spare_.pop_back();
-    n->offset = 0;
-    n->attributes = 0;
-    n->left = n->right = kNoPage;
-    n->keys.clear();
-    n->recnos.clear();
-    n->children.clear();
-    n->packedBytes = Node::kUnknownSize;
-    return n;
-}
-
-File::Cached& File::enter(std::uint32_t offset, NodePtr node, const KeyFormat& format)
-{
-    Cached* there = cached(offset);
-    if (!there) {
-        std::uint32_t slot = 0;
-        if (freeEntries_.empty()) {
-            slot = static_cast<std::uint32_t>(entries_.size());
-            entries_.emplace_back();
-        } else {
-            slot = freeEntries_.back();
-            freeEntries_.pop_back();
-        }
-        cacheIndex_.insert(offset, slot);
-        there = &entries_[slot];
-        there->slot = slot;
-    } else {
-        cacheBytes_ -= there->bytes;
-        unlinkUse(*there);
-    }
-    Cached& c = *there;
-    c.node = std::move(node);
-    c.format = format;
-    c.offset = offset;
-    c.dirty = false;
-    c.bytes = footprint(*c.node);
-    cacheBytes_ += c.bytes;
-    linkNewest(c);
-    return c;
-}
-
-void File::forget(Cached& c)
-{
-    cacheBytes_ -= c.bytes;
-    unlinkUse(c);
-    // Only a node nobody holds may be used again.
-    constexpr std::size_t kMaxSpare = 256;
-    if (c.node.use_count() == 1 && spare_.size() < kMaxSpare)
-        spare_.push_back(std::move(c.node));
-    c.node.reset();
-    c.dirty = false;
-    c.bytes = 0;
-    cacheIndex_.erase(c.offset);
-    freeEntries_.push_back(c.slot);
-}
-
-void File::unlinkUse(Cached& c)
-{
-    if (c.newer)
-        c.newer->older = c.older;
-    else
-        newest_ = c.older;
-    if (c.older)
-        c.older->newer = c.newer;
-    else
-        oldest_ = c.newer;
-    c.newer = c.older = nullptr;
-}
-
-void File::linkNewest(Cached& c)
-{
-    c.newer = nullptr;
-    c.older = newest_;
-    if (newest_)
-        newest_->newer = &c;
-    else
-        oldest_ = &c;
-    newest_ = &c;
-}
-
-void File::touch(Cached& c)
-{
-    if (newest_ == &c)
-        return;
-    unlinkUse(c);
-    linkNewest(c);
-}
-
-void File::markDirty(const NodePtr& n, const KeyFormat& format)
-{
-    Cached* found = cached(n->offset);
-    if (!found || found->node != n) {
-        // Held nodes are never evicted, so this only follows dropCache():
-        // keep the node so that the change is written all the same.
-        found = &enter(n->offset, n, format);
-    }
-    Cached& c = *found;
-    if (!c.dirty) {
-        // Offsets of nodes written since stay listed; the list is pruned
-        // before it outgrows the cache.
-        if (dirty_.size() > 2 * cacheIndex_.size() + 64)
-            dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
-                             [this](std::uint32_t o) {
-                                 const Cached* d = cached(o);
-                                 return !d || !d->dirty;
-                             }),
-                dirty_.end());
-        dirty_.push_back(n->offset);
-    }
-    c.dirty = true;
-    touch(c);
-    const std::size_t bytes = footprint(*n);
-    cacheBytes_ = cacheBytes_ - c.bytes + bytes;
-    c.bytes = bytes;
-}
-
-IndexStatus File::relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now)
-{
-    IndexStatus s = requireWritable();
-    if (!s.ok())
-        return s;
-    const auto broken = [&]() {
-        return fail(IndexStatus::error(IndexErrc::corrupt, "broken sibling links at " + std::to_string(offset)));
-    };
-    if (Cached* c = cached(offset)) {
-        if (c->format.length != format.length || c->format.collated != format.collated)
-            return fail(IndexStatus::error(IndexErrc::corrupt, "page " + std::to_string(offset) + " shared by two tags"));
-        const NodePtr n = c->node;
-        std::uint32_t& link = side == Side::left ? n->left : n->right;
-        if (link != was)
-            return broken();
-        link = now;
-        markDirty(n, format);
-        return {};
-    }
-    std::array<std::uint8_t, kPageSize> page;
-    s = readNodePage(offset, page.data());
-    if (!s.ok())
-        return s;
-    // The whole node is checked, as a read would, before its page is kept
-    // changed: a damaged node is reported, never written back.
-    s = checkNode(page.data(), offset, format, size_, scratch_);
-    if (!s.ok())
-        return fail(s);
-    if ((side == Side::left ? scratch_.left : scratch_.right) != was)
-        return broken();
-    putU32(page.data() + (side == Side::left ? 4 : 8), now);
-    return putPage(offset, page.data());
-}
-
-IndexStatus File::putPage(std::uint32_t offset, const std::uint8_t* page)
-{
-    IndexStatus s = requireWritable();
-    if (!s.ok())
-        return s;
-    if (cached(offset))
-        return IndexStatus::error(IndexErrc::invalidArgument, "page " + std::to_string(offset) + " is decoded: change the node");
-    holdPage(offset, page);
-    return evictIfNeeded();
-}
-
-IndexStatus File::freeNode(std::uint32_t offset)
-{
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     if (Cached* c = cached(offset))
@@ -759,9 +494,9 @@ std::uint32_t File::appendPages(std::uint32_t count)
     return offset;
 }
 
-IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length)
+Status File::writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length)
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok())
         return s;
     if (!held_.empty())
@@ -777,290 +512,7 @@ IndexStatus File::writeDirect(std::uint32_t offset, const std::uint8_t* data, st
     return {};
 }
 
-void File::dropCache()
-{
-    cacheIndex_.clear();
-    entries_.clear();
-    freeEntries_.clear();
-    newest_ = oldest_ = nullptr;
-    cacheBytes_ = 0;
-}
-
-IndexStatus File::writeNode(Cached& c)
-{
-    std::array<std::uint8_t, kPageSize> page;
-    if (!encodeNode(*c.node, c.format, page.data()))
-        return fail(IndexStatus::error(IndexErrc::corrupt, "node at " + std::to_string(c.node->offset) + " does not fit its page"));
-    holdPage(c.node->offset, page.data());
-    c.dirty = false;
-    return {};
-}
-
-void File::holdPage(std::uint32_t offset, const std::uint8_t* page)
-{
-    if (held_.empty() && held_.capacity() == 0)
-        held_.reserve(heldBudget() / kPageSize + 1024);
-    held_.put(offset, page);
-    // The store's copy, if any, is the disk's: bring it up to date.
-    if (options_.pages)
-        options_.pages->refresh(id_, offset, page);
-}
-
-IndexStatus File::writeHeld(bool release)
-{
-    if (held_.empty())
-        return {};
-    IndexStatus s = writeHeldPages(held_.offsets());
-    if (!s.ok())
-        return s;
-    held_.clear(release);
-    heldQueue_.clear();
-    heldQueueAt_ = 0;
-    return {};
-}
-
-IndexStatus File::writeHeldSlice()
-{
-    // A slice of the held pages in file order, taken from a list of them
-    // made once and used up slice by slice (pages let go meanwhile are
-    // passed over; pages held since wait for the next list).
-    constexpr std::size_t kSlicePages = 512; // 256 KB
-    std::vector<std::uint32_t> slice;
-    slice.reserve(kSlicePages);
-    while (slice.size() < kSlicePages) {
-        if (heldQueueAt_ == heldQueue_.size()) {
-            if (!slice.empty())
-                break;
-            heldQueue_ = held_.offsets();
-            heldQueueAt_ = 0;
-            if (heldQueue_.empty())
-                return {};
-        }
-        const std::uint32_t offset = heldQueue_[heldQueueAt_++];
-        if (held_.find(offset))
-            slice.push_back(offset);
-    }
-    IndexStatus s = writeHeldPages(slice);
-    if (!s.ok())
-        return s;
-    for (std::uint32_t offset : slice)
-        held_.erase(offset);
-    return {};
-}
-
-IndexStatus File::writeHeldPages(const std::vector<std::uint32_t>& offsets)
-{
-    // Neighbouring pages go out in one call, up to 256 KB each. A short gap
-    // between two held pages is filled with the pages in between as the
-    // store has them (the disk's own bytes: a freed page leaves the store),
-    // so that a call writes a few more bytes instead of being split in two.
-    constexpr std::size_t kMaxRun = 256u << 10;
-    constexpr std::uint32_t kMaxGap = 8 * kPageSize;
-    std::vector<std::uint8_t> run;
-    run.reserve(kMaxRun + kMaxGap + kPageSize);
-    std::uint32_t runStart = 0;
-    for (std::size_t i = 0; i <= offsets.size(); ++i) {
-        bool joins = false;
-        if (i < offsets.size() && !run.empty() && run.size() < kMaxRun) {
-            const std::uint64_t end = runStart + static_cast<std::uint64_t>(run.size());
-            joins = offsets[i] == end;
-            if (!joins && options_.pages && offsets[i] > end && offsets[i] - end <= kMaxGap) {
-                const std::size_t before = run.size();
-                run.resize(before + (offsets[i] - end));
-                joins = true;
-                for (std::size_t at = before; joins && at < run.size(); at += kPageSize)
-                    joins = options_.pages->find(id_, runStart + static_cast<std::uint32_t>(at), run.data() + at);
-                if (!joins)
-                    run.resize(before);
-            }
-        }
-        if (!run.empty() && !joins) {
-            IndexStatus s = writePage(runStart, run.data(), run.size());
-            if (!s.ok())
-                return s;
-            run.clear();
-        }
-        if (i == offsets.size())
-            break;
-        if (run.empty())
-            runStart = offsets[i];
-        const std::uint8_t* page = held_.find(offsets[i]);
-        run.insert(run.end(), page, page + kPageSize);
-    }
-    return {};
-}
-
-std::uint32_t* File::OffsetMap::find(std::uint32_t offset)
-{
-    if (size_ == 0)
-        return nullptr;
-    for (std::size_t i = home(offset);; i = (i + 1) & (keys_.size() - 1)) {
-        if (keys_[i] == offset)
-            return &values_[i];
-        if (keys_[i] == kEmpty)
-            return nullptr;
-    }
-}
-
-void File::OffsetMap::insert(std::uint32_t offset, std::uint32_t value)
-{
-    if ((size_ + 1) * 2 > keys_.size())
-        grow();
-    std::size_t i = home(offset);
-    while (keys_[i] != kEmpty)
-        i = (i + 1) & (keys_.size() - 1);
-    keys_[i] = offset;
-    values_[i] = value;
-    ++size_;
-}
-
-void File::OffsetMap::erase(std::uint32_t offset)
-{
-    if (size_ == 0)
-        return;
-    const std::size_t mask = keys_.size() - 1;
-    std::size_t i = home(offset);
-    while (keys_[i] != offset) {
-        if (keys_[i] == kEmpty)
-            return;
-        i = (i + 1) & mask;
-    }
-    // Close the gap: move back every later entry of the run that may sit
-    // at i (its home is not strictly between i and where it stands).
-    for (std::size_t j = (i + 1) & mask; keys_[j] != kEmpty; j = (j + 1) & mask) {
-        const std::size_t h = home(keys_[j]);
-        if (((j - h) & mask) >= ((j - i) & mask)) {
-            keys_[i] = keys_[j];
-            values_[i] = values_[j];
-            i = j;
-        }
-    }
-    keys_[i] = kEmpty;
-    --size_;
-}
-
-void File::OffsetMap::grow()
-{
-    std::vector<std::uint32_t> keys, values;
-    keys.swap(keys_);
-    values.swap(values_);
-    const std::size_t capacity = std::max<std::size_t>(64, keys.size() * 2);
-    unsigned bits = 0;
-    while ((std::size_t { 1 } << bits) < capacity)
-        ++bits;
-    shift_ = 32 - bits;
-    keys_.assign(capacity, kEmpty);
-    values_.assign(capacity, 0);
-    size_ = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] != kEmpty)
-            insert(keys[i], values[i]);
-}
-
-void File::OffsetMap::reset()
-{
-    std::fill(keys_.begin(), keys_.end(), kEmpty);
-    size_ = 0;
-}
-
-void File::OffsetMap::clear()
-{
-    std::vector<std::uint32_t>().swap(keys_);
-    std::vector<std::uint32_t>().swap(values_);
-    size_ = 0;
-}
-
-void File::HeldPages::put(std::uint32_t offset, const std::uint8_t* page)
-{
-    std::uint32_t* slot = index_.find(offset);
-    if (!slot) {
-        std::uint32_t fresh = 0;
-        if (freeSlots_.empty()) {
-            if (used_ == capacity_)
-                reserve(std::max<std::size_t>(64, capacity_ * 2));
-            fresh = static_cast<std::uint32_t>(used_++);
-        } else {
-            fresh = freeSlots_.back();
-            freeSlots_.pop_back();
-        }
-        index_.insert(offset, fresh);
-        std::memcpy(pages_.get() + std::size_t { fresh } * kPageSize, page, kPageSize);
-        return;
-    }
-    std::memcpy(pages_.get() + std::size_t { *slot } * kPageSize, page, kPageSize);
-}
-
-void File::HeldPages::erase(std::uint32_t offset)
-{
-    const std::uint32_t* slot = index_.find(offset);
-    if (!slot)
-        return;
-    freeSlots_.push_back(*slot);
-    index_.erase(offset);
-}
-
-std::vector<std::uint32_t> File::HeldPages::offsets() const
-{
-    std::vector<std::uint32_t> out;
-    out.reserve(index_.size());
-    index_.forEach([&](std::uint32_t offset, std::uint32_t) { out.push_back(offset); });
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-void File::HeldPages::reserve(std::size_t count)
-{
-    if (count <= capacity_)
-        return;
-    // Not zero-filled: the system gives memory only as pages are written.
-    std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[count * kPageSize]);
-    if (used_ > 0)
-        std::memcpy(more.get(), pages_.get(), used_ * kPageSize);
-    pages_ = std::move(more);
-    capacity_ = count;
-}
-
-void File::HeldPages::clear(bool release)
-{
-    used_ = 0;
-    freeSlots_.clear();
-    if (release) {
-        index_.clear();
-        pages_.reset();
-        capacity_ = 0;
-        std::vector<std::uint32_t>().swap(freeSlots_);
-    } else {
-        index_.reset();
-        // The memory stays: the next pages need no fresh memory faulted in.
-    }
-}
-
-IndexStatus File::evictIfNeeded()
-{
-    const std::size_t budget = std::max<std::size_t>(options_.cacheBytes, 64 * 1024);
-    if (cacheBytes_ > budget) {
-        // Drop the least recently used nodes nobody holds until a small part
-        // of the budget is free; changed ones are packed and held first.
-        const std::size_t target = budget - budget / 32;
-        for (Cached* c = oldest_; c && cacheBytes_ > target;) {
-            Cached* newer = c->newer;
-            if (c->node.use_count() == 1) {
-                if (c->dirty) {
-                    IndexStatus s = writeNode(*c);
-                    if (!s.ok())
-                        return s;
-                }
-                forget(*c);
-            }
-            c = newer;
-        }
-    }
-    if (held_.size() * kPageSize > heldBudget())
-        return writeHeldSlice();
-    return {};
-}
-
-IndexStatus File::flush()
+Status File::flush()
 {
     if (!failure_.ok())
         return failure_;
@@ -1078,7 +530,7 @@ IndexStatus File::flush()
     return writeOut();
 }
 
-IndexStatus File::writeOut(bool release)
+Status File::writeOut(bool release)
 {
     if (!failure_.ok())
         return failure_;
@@ -1088,12 +540,12 @@ IndexStatus File::writeOut(bool release)
         Cached* c = cached(offset);
         if (!c || !c->dirty)
             continue; // packed when it left the cache, or freed
-        IndexStatus s = writeNode(*c);
+        Status s = writeNode(*c);
         if (!s.ok())
             return s;
     }
     dirty_.clear();
-    IndexStatus held = writeHeld(release);
+    Status held = writeHeld(release);
     if (!held.ok())
         return held;
     if (freeListChanged_) {
@@ -1102,11 +554,11 @@ IndexStatus File::writeOut(bool release)
         for (std::size_t i = freeLinked_; i < freePages_.size(); ++i) {
             std::array<std::uint8_t, kPageSize> page {};
             putU32(page.data(), i == 0 ? 0 : freePages_[i - 1]);
-            IndexStatus s = writePage(freePages_[i], page.data());
+            Status s = writePage(freePages_[i], page.data());
             if (!s.ok())
                 return s;
         }
-        IndexResult<Header> dir = header(0);
+        Result<Header> dir = header(0);
         if (!dir.ok())
             return dir.status();
         dir->freeList = freePages_.empty() ? 0 : freePages_.back();
@@ -1119,7 +571,7 @@ IndexStatus File::writeOut(bool release)
         encodeHeader(h, bytes.data());
         if (offset == 0 && marked_ && options_.durability == Durability::onClose)
             std::memcpy(bytes.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
-        IndexStatus s = writePage(offset, bytes.data(), bytes.size());
+        Status s = writePage(offset, bytes.data(), bytes.size());
         if (!s.ok())
             return s;
     }
@@ -1129,12 +581,12 @@ IndexStatus File::writeOut(bool release)
         struct stat st {};
         if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_) {
             if (!marked_ && options_.durability == Durability::onClose) {
-                IndexStatus s = markChanging();
+                Status s = markChanging();
                 if (!s.ok())
                     return s;
             }
-            if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
-                return fail(ioError("cannot extend", path_));
+            if (Status s = truncateDescriptor(fd_, path_, size_); !s.ok())
+                return fail(s);
             unsynced_ = true;
         }
         writtenSize_ = size_;
@@ -1144,21 +596,21 @@ IndexStatus File::writeOut(bool release)
     return {};
 }
 
-IndexStatus File::beginChange()
+Status File::beginChange()
 {
-    IndexStatus s = requireWritable();
+    Status s = requireWritable();
     if (!s.ok() || marked_ || options_.durability != Durability::onClose)
         return s;
     return markChanging();
 }
 
-IndexStatus File::close()
+Status File::close()
 {
     if (!writable_)
         return failure_;
     if (!failure_.ok())
         return failure_;
-    IndexStatus s = writeOut(true);
+    Status s = writeOut(true);
     if (!s.ok())
         return s;
     if (unsynced_ || marked_) {

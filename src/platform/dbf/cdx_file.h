@@ -40,7 +40,7 @@
 
 #include "platform/dbf/cdx_format.h"
 #include "platform/dbf/cdx_page_store.h"
-#include "platform/dbf/index_status.h"
+#include "platform/dbf/status.h"
 
 #include <algorithm>
 #include <array>
@@ -86,9 +86,9 @@ public:
     // when it cannot be opened, corrupt when its size is not whole pages, its
     // free-page list is damaged, or it still bears the "being changed" mark
     // of a session that never closed.
-    static IndexResult<std::unique_ptr<File>> open(const std::string& path, bool writable, const FileOptions& options = {});
+    static Result<std::unique_ptr<File>> open(const std::string& path, bool writable, const FileOptions& options = {});
     // Creates (or truncates) a file holding only an empty tag directory.
-    static IndexResult<std::unique_ptr<File>> create(const std::string& path, const FileOptions& options = {});
+    static Result<std::unique_ptr<File>> create(const std::string& path, const FileOptions& options = {});
 
     const std::string& path() const { return path_; }
     bool writable() const { return writable_; }
@@ -96,34 +96,34 @@ public:
     const FileOptions& options() const { return options_; }
 
     // The sticky failure: ok until damage is found or a write fails.
-    const IndexStatus& failure() const { return failure_; }
+    const Status& failure() const { return failure_; }
     // Records damage or an I/O failure (the first one is kept) and returns it.
-    IndexStatus fail(IndexStatus status);
+    Status fail(Status status);
 
     // Reads the header at offset (pending changes included).
-    IndexResult<Header> header(std::uint32_t offset);
+    Result<Header> header(std::uint32_t offset);
     // Replaces the header at offset; written at the next flush.
-    IndexStatus setHeader(std::uint32_t offset, const Header& header);
+    Status setHeader(std::uint32_t offset, const Header& header);
 
     // The node at offset, decoded with format: from the cache or the disk.
     // The pointer stays valid as long as it is held; while it is held the
     // node stays in the cache, so changes made through it are not lost.
-    IndexResult<NodePtr> node(std::uint32_t offset, const KeyFormat& format);
+    Result<NodePtr> node(std::uint32_t offset, const KeyFormat& format);
     // The same node, not held: the pointer is good only until the next call
     // on this File (a lookup that only reads costs no reference count).
-    IndexResult<const Node*> peek(std::uint32_t offset, const KeyFormat& format);
+    Result<const Node*> peek(std::uint32_t offset, const KeyFormat& format);
     // For a lookup that need not decode the node: when the node at offset is
     // not in the decoded cache, copies its page (as it now stands) into
     // page and returns true; returns false when it is (use node()). Fails
     // like node() for a page outside the file.
-    IndexResult<bool> rawPage(std::uint32_t offset, std::uint8_t* page);
+    Result<bool> rawPage(std::uint32_t offset, std::uint8_t* page);
     // Only the attributes and key count of the node at offset (cheap: no
     // decoding). Fails with corrupt when the count cannot fit the node.
     struct NodeInfo {
         std::uint16_t attributes = 0;
         std::uint32_t count = 0;
     };
-    IndexResult<NodeInfo> nodeInfo(std::uint32_t offset, const KeyFormat& format);
+    Result<NodeInfo> nodeInfo(std::uint32_t offset, const KeyFormat& format);
     // The outlines of many nodes at once, for counting: attributes, key count
     // and, for an interior node, its children (appended to children from
     // firstChild on), without decoding any key. Pages not decoded in memory
@@ -136,35 +136,35 @@ public:
         std::uint32_t count = 0;
         std::size_t firstChild = 0;
     };
-    IndexStatus outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat& format, std::vector<NodeOutline>& out,
+    Status outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat& format, std::vector<NodeOutline>& out,
         std::vector<std::uint32_t>& children);
     // A new empty node on a free page (or a new page at the end), dirty.
-    IndexResult<NodePtr> newNode(const KeyFormat& format, std::uint16_t attributes);
+    Result<NodePtr> newNode(const KeyFormat& format, std::uint16_t attributes);
     // Changes one sibling pointer (the left one, or the right one) of the
     // node at offset from was to now, without decoding it into the cache
     // when it is not there (a split or a merge changes only that pointer of
     // its neighbour). Fails with corrupt when the page is not a sound node
     // of this format or its pointer is not was (broken sibling links).
     enum class Side { left, right };
-    IndexStatus relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now);
+    Status relink(std::uint32_t offset, const KeyFormat& format, Side side, std::uint32_t was, std::uint32_t now);
     // Keeps the changed page of a node that is not decoded in the cache
     // (read with rawPage() and changed in place): it is held as a packed
     // node pushed out of the cache is, and written with the others.
     // invalidArgument when the node is decoded in the cache (change it
     // there) or the file is read-only.
-    IndexStatus putPage(std::uint32_t offset, const std::uint8_t* page);
+    Status putPage(std::uint32_t offset, const std::uint8_t* page);
     // Marks a node changed, to be written at the next flush.
     // REQUIRES: node came from node() or newNode() with this format.
     void markDirty(const NodePtr& node, const KeyFormat& format);
     // Returns the node's page to the free list (the node must not be used).
-    IndexStatus freeNode(std::uint32_t offset);
+    Status freeNode(std::uint32_t offset);
 
     // Reserves pages at the end of the file (new headers).
     std::uint32_t appendPages(std::uint32_t count);
     // A page for a bulk build: from the free list, else at the end.
-    IndexResult<std::uint32_t> allocatePage();
+    Result<std::uint32_t> allocatePage();
     // Writes bytes at offset now, bypassing the cache (bulk builds).
-    IndexStatus writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length);
+    Status writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length);
     // Forgets every cached node (after a bulk build replaced pages).
     void dropCache();
 
@@ -172,13 +172,13 @@ public:
     // (everyFlush, none). Under onClose it writes nothing: it puts the
     // "being changed" mark on the disk when something changed, and the
     // changes reach the disk when they leave memory or at close().
-    IndexStatus flush();
+    Status flush();
     // Puts the "being changed" mark on the disk now (onClose durability).
-    IndexStatus beginChange();
+    Status beginChange();
     // Flushes, syncs and removes the "being changed" mark; the file stays
     // open and usable (a later change marks it again). The destructor does
     // the same, ignoring failures.
-    IndexStatus close();
+    Status close();
 
     // Number of pages on the free list (for checks and tests).
     std::size_t freePageCount() const { return freePages_.size(); }
@@ -257,33 +257,33 @@ private:
 
     File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size);
     File() = delete;
-    IndexStatus readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length = kPageSize);
+    Status readPage(std::uint32_t offset, std::uint8_t* page, std::size_t length = kPageSize);
     // One node's page, through the page cache.
-    IndexStatus readNodePage(std::uint32_t offset, std::uint8_t* page);
+    Status readNodePage(std::uint32_t offset, std::uint8_t* page);
     void keepPage(std::uint32_t offset, const std::uint8_t* page);
-    IndexStatus writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length = kPageSize);
+    Status writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length = kPageSize);
     // Packs a changed node into its page image and holds it (written later).
-    IndexStatus writeNode(Cached& entry);
+    Status writeNode(Cached& entry);
     void holdPage(std::uint32_t offset, const std::uint8_t* page);
     // Writes the held pages in file order and lets them go (release: their
     // memory too, as at close).
-    IndexStatus writeHeld(bool release = false);
+    Status writeHeld(bool release = false);
     // Over budget: writes a slice of them and lets it go, so that a run of
     // changes writes a little at a time instead of the whole budget at once.
-    IndexStatus writeHeldSlice();
+    Status writeHeldSlice();
     // Writes the held pages at offsets (in file order), keeping them held.
-    IndexStatus writeHeldPages(const std::vector<std::uint32_t>& offsets);
+    Status writeHeldPages(const std::vector<std::uint32_t>& offsets);
     // Writes every pending change (nodes, held pages, free list, headers).
-    IndexStatus writeOut(bool release = false);
-    IndexStatus markChanging();
-    IndexStatus sync();
-    IndexStatus loadFreeList();
-    IndexStatus evictIfNeeded();
-    IndexStatus requireWritable();
+    Status writeOut(bool release = false);
+    Status markChanging();
+    Status sync();
+    Status loadFreeList();
+    Status evictIfNeeded();
+    Status requireWritable();
     static std::size_t footprint(const Node& node);
     std::size_t heldBudget() const { return std::max<std::size_t>(options_.heldBytes, 64 * 1024); }
     // The decoded cache's entries and use order.
-    IndexResult<Cached*> lookup(std::uint32_t offset, const KeyFormat& format);
+    Result<Cached*> lookup(std::uint32_t offset, const KeyFormat& format);
     Cached* cached(std::uint32_t offset)
     {
         const std::uint32_t* slot = cacheIndex_.find(offset);
@@ -302,7 +302,7 @@ private:
     bool writable_ = false;
     FileOptions options_;
     std::uint64_t size_ = 0;
-    IndexStatus failure_;
+    Status failure_;
     OffsetMap cacheIndex_;                 // offset -> slot in entries_
     std::deque<Cached> entries_;           // the decoded cache (entries never move)
     std::vector<std::uint32_t> freeEntries_;

@@ -41,9 +41,9 @@ constexpr std::size_t kLeafDupBits = 21;
 constexpr std::size_t kLeafTrailBits = 22;
 constexpr std::size_t kLeafBytes = 23;
 
-IndexStatus corrupt(const std::string& what)
+Status corrupt(const std::string& what)
 {
-    return IndexStatus::error(IndexErrc::corrupt, what);
+    return Status::corruption(what);
 }
 
 bool validPage(std::uint32_t offset, std::uint64_t fileSize)
@@ -163,7 +163,7 @@ std::string expressionText(const std::uint8_t* pool, std::size_t pos, std::size_
 
 } // namespace
 
-IndexResult<Header> decodeHeader(const std::uint8_t* b, std::uint64_t fileSize)
+Result<Header> decodeHeader(const std::uint8_t* b, std::uint64_t fileSize)
 {
     Header h;
     h.root = getU32(b + kHdrRoot);
@@ -309,7 +309,7 @@ private:
 
 // decodeNode, and checkNode when withKeys is false (every check, no key
 // built).
-IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n, bool withKeys)
+Status decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n, bool withKeys)
 {
     // Built only when something is wrong: decoding is on every cache miss.
     const auto where = [offset]() { return "node at " + std::to_string(offset) + ": "; };
@@ -408,12 +408,12 @@ IndexStatus decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat&
 
 } // namespace
 
-IndexStatus decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n)
+Status decodeNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n)
 {
     return decode(p, offset, f, fileSize, n, true);
 }
 
-IndexStatus checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& outline)
+Status checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& outline)
 {
     return decode(p, offset, f, fileSize, outline, false);
 }

@@ -59,7 +59,7 @@
 //    with a signature after the page lengths that other engines ignore.
 #pragma once
 
-#include "platform/dbf/index_status.h"
+#include "platform/dbf/status.h"
 
 #include <array>
 #include <cstddef>
@@ -113,7 +113,7 @@ struct Header {
 // Reads a header from 1024 bytes. Fails with corrupt when a field cannot be
 // right (key length 0 or above 240, not a compact index, a root that is not a
 // page inside fileSize, expression texts outside their pool).
-IndexResult<Header> decodeHeader(const std::uint8_t* bytes, std::uint64_t fileSize);
+Result<Header> decodeHeader(const std::uint8_t* bytes, std::uint64_t fileSize);
 
 // Writes a header into 1024 bytes (everything not named above is zero).
 void encodeHeader(const Header& header, std::uint8_t* bytes);
@@ -151,11 +151,11 @@ LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
 // beyond what the page holds, entry fields wider than their bytes, duplicate
 // or trailing counts beyond the key, key bytes overlapping the entries, or
 // pointers that are not pages inside fileSize.
-IndexStatus decodeNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
+Status decodeNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
     std::uint64_t fileSize, Node& out);
 // Makes every check of decodeNode without building the keys: outline gets
 // the node's offset, attributes and sibling pointers, and no entries.
-IndexStatus checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
+Status checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
     std::uint64_t fileSize, Node& outline);
 
 // Finds in a leaf's page the first entry at or after (key[0..length),

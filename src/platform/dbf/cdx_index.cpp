@@ -153,7 +153,7 @@ public:
     // Waits for the batch handed before, then hands this one over; it must
     // stay as it is until the next hand() or waitForBatch() returns. Returns
     // the first failure of a tag (in tag order) so far.
-    IndexStatus hand(const RecordBatch& batch)
+    Status hand(const RecordBatch& batch)
     {
         if (threads_.empty()) {
             PackedRecord record(layout_, packing_);
@@ -161,7 +161,7 @@ public:
                 fillTag(t, batch, record, ownScratch_);
             return firstFailure();
         }
-        IndexStatus s = waitForBatch();
+        Status s = waitForBatch();
         if (!s.ok())
             return s;
         {
@@ -176,7 +176,7 @@ public:
     }
 
     // Waits until the batch handed last is done; the first failure so far.
-    IndexStatus waitForBatch()
+    Status waitForBatch()
     {
         if (!threads_.empty()) {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -198,7 +198,7 @@ public:
 
     // Waits until tag t's keys are sorted (sorting them here when there are
     // no threads); its sorter's source is then ready.
-    IndexStatus sorted(std::size_t t)
+    Status sorted(std::size_t t)
     {
         if (threads_.empty())
             return finishTag(t, ownScratch_);
@@ -211,24 +211,24 @@ public:
     void release(std::size_t t) { sorters_[t].reset(); }
 
 private:
-    IndexStatus firstFailure()
+    Status firstFailure()
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const IndexStatus& s : failures_)
+        for (const Status& s : failures_)
             if (!s.ok())
                 return s;
         return {};
     }
 
     // Sorts tag t's last batch in the scratch of the calling thread.
-    IndexStatus finishTag(std::size_t t, SortScratch& scratch)
+    Status finishTag(std::size_t t, SortScratch& scratch)
     {
-        IndexStatus s;
+        Status s;
         sorters_[t]->lend(&scratch);
         try {
             s = sorters_[t]->finish();
         } catch (const std::bad_alloc&) {
-            s = IndexStatus::error(IndexErrc::io, "not enough memory to build tag " + tags_[t]->name());
+            s = Status::ioError("not enough memory to build tag " + tags_[t]->name());
         }
         sorters_[t]->lend(nullptr);
         return s;
@@ -238,7 +238,7 @@ private:
     // scratch of the calling thread when a batch of keys is full).
     void fillTag(std::size_t t, const RecordBatch& batch, PackedRecord& record, SortScratch& scratch)
     {
-        IndexStatus s;
+        Status s;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!failures_[t].ok())
@@ -256,7 +256,7 @@ private:
                     s = sorter.add(key, batch.first + i);
             }
         } catch (const std::bad_alloc&) {
-            s = IndexStatus::error(IndexErrc::io, "not enough memory to build tag " + tags_[t]->name());
+            s = Status::ioError("not enough memory to build tag " + tags_[t]->name());
         }
         sorter.lend(nullptr);
         if (!s.ok()) {
@@ -292,7 +292,7 @@ private:
             while (nextSort_ < tags_.size() && !quit_) {
                 const std::size_t t = nextSort_++;
                 lock.unlock();
-                const IndexStatus s = finishTag(t, scratch);
+                const Status s = finishTag(t, scratch);
                 lock.lock();
                 sortFailures_[t] = s;
                 sortedFlags_[t] = 1;
@@ -320,7 +320,7 @@ private:
     std::uint64_t batchNumber_ = 0;
     std::size_t nextTag_ = 0, tagsDone_ = 0, nextSort_ = 0;
     bool sorting_ = false, quit_ = false;
-    std::vector<IndexStatus> failures_, sortFailures_;
+    std::vector<Status> failures_, sortFailures_;
     std::vector<char> sortedFlags_;
 };
 
@@ -378,13 +378,13 @@ void CdxTag::keyOf(const RecordAccess& record, std::uint8_t* key) const
     }
 }
 
-IndexResult<std::vector<std::uint8_t>> CdxTag::searchKey(const KeyValue& value) const
+Result<std::vector<std::uint8_t>> CdxTag::searchKey(const KeyValue& value) const
 {
     std::vector<std::uint8_t> out;
     switch (key_.type()) {
     case ValueType::character: {
         if (value.number)
-            return IndexStatus::error(IndexErrc::invalidArgument, "tag " + name_ + " holds text, not numbers");
+            return Status::invalidArgument("tag " + name_ + " holds text, not numbers");
         const std::size_t n = std::min<std::size_t>(value.text.size(), format_.length);
         out.assign(value.text.begin(), value.text.begin() + static_cast<std::ptrdiff_t>(n));
         if (format_.collated)
@@ -393,7 +393,7 @@ IndexResult<std::vector<std::uint8_t>> CdxTag::searchKey(const KeyValue& value) 
     }
     case ValueType::numeric: {
         if (!value.number)
-            return IndexStatus::error(IndexErrc::invalidArgument, "tag " + name_ + " holds numbers, not text");
+            return Status::invalidArgument("tag " + name_ + " holds numbers, not text");
         const auto bytes = cdx::encodeNumber(*value.number);
         return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
@@ -401,7 +401,7 @@ IndexResult<std::vector<std::uint8_t>> CdxTag::searchKey(const KeyValue& value) 
         double day = value.number ? *value.number : 0;
         if (!value.number) {
             if (value.text.size() < 8)
-                return IndexStatus::error(IndexErrc::invalidArgument, "a date is sought as YYYYMMDD");
+                return Status::invalidArgument("a date is sought as YYYYMMDD");
             day = cdx::julianDay(value.text.data());
         }
         const auto bytes = cdx::encodeNumber(day);
@@ -410,7 +410,7 @@ IndexResult<std::vector<std::uint8_t>> CdxTag::searchKey(const KeyValue& value) 
     case ValueType::logical:
         break;
     }
-    return IndexStatus::error(IndexErrc::notSupported, "tag " + name_ + " has no usable key");
+    return Status::notSupported("tag " + name_ + " has no usable key");
 }
 
 // ---- CdxIndex ----
@@ -422,47 +422,47 @@ CdxIndex::CdxIndex(std::unique_ptr<cdx::File> file, const RecordLayout& layout, 
 
 CdxIndex::~CdxIndex() = default; // the file closes itself
 
-IndexResult<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, const RecordLayout& layout, bool writable,
+Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, const RecordLayout& layout, bool writable,
     const IndexOptions& options)
 {
-    IndexResult<std::unique_ptr<cdx::File>> file = cdx::File::open(path, writable, options.file);
+    Result<std::unique_ptr<cdx::File>> file = cdx::File::open(path, writable, options.file);
     if (!file.ok())
         return file.status();
     std::unique_ptr<CdxIndex> index(new CdxIndex(std::move(file.value()), layout, options));
-    IndexStatus s = index->loadTags();
+    Status s = index->loadTags();
     if (!s.ok())
         return s;
     return index;
 }
 
-IndexResult<std::unique_ptr<CdxIndex>> CdxIndex::create(const std::string& path, const RecordLayout& layout,
+Result<std::unique_ptr<CdxIndex>> CdxIndex::create(const std::string& path, const RecordLayout& layout,
     const IndexOptions& options)
 {
-    IndexResult<std::unique_ptr<cdx::File>> file = cdx::File::create(path, options.file);
+    Result<std::unique_ptr<cdx::File>> file = cdx::File::create(path, options.file);
     if (!file.ok())
         return file.status();
     std::unique_ptr<CdxIndex> index(new CdxIndex(std::move(file.value()), layout, options));
-    IndexStatus s = index->loadTags();
+    Status s = index->loadTags();
     if (!s.ok())
         return s;
     return index;
 }
 
-IndexStatus CdxIndex::removeFile(const std::string& path)
+Status CdxIndex::removeFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return IndexStatus::error(IndexErrc::io, "cannot delete " + path + ": " + std::strerror(errno));
+        return Status::ioError("cannot delete " + path + ": " + std::strerror(errno));
     return {};
 }
 
-IndexStatus CdxIndex::loadTags()
+Status CdxIndex::loadTags()
 {
     directory_ = std::make_unique<cdx::Tree>(*file_, 0, kDirectoryFormat);
-    IndexStatus s = directory_->open();
+    Status s = directory_->open();
     if (!s.ok())
         return file_->fail(s);
     if (!(directory_->header().options & cdx::kOptCompound))
-        return IndexStatus::error(IndexErrc::notSupported, file_->path() + " is not a compound index");
+        return Status::notSupported(file_->path() + " is not a compound index");
     std::vector<std::pair<std::uint32_t, std::string>> entries;
     s = directory_->verify([&](const std::uint8_t* key, std::uint32_t offset) {
         entries.emplace_back(offset, normalTagName(std::string_view(reinterpret_cast<const char*>(key), cdx::kTagNameLength)));
@@ -474,15 +474,15 @@ IndexStatus CdxIndex::loadTags()
     tags_.clear();
     for (const auto& [offset, name] : entries) {
         if (offset < cdx::kHeaderSize || offset % cdx::kPageSize != 0)
-            return file_->fail(IndexStatus::error(IndexErrc::corrupt, "tag " + name + " has no header"));
-        IndexResult<cdx::Header> h = file_->header(offset);
+            return file_->fail(Status::corruption("tag " + name + " has no header"));
+        Result<cdx::Header> h = file_->header(offset);
         if (!h.ok())
             return h.status();
-        IndexResult<std::unique_ptr<CdxTag>> tag = makeTag(name, offset, h.value(), true);
+        Result<std::unique_ptr<CdxTag>> tag = makeTag(name, offset, h.value(), true);
         if (!tag.ok()) {
-            if (tag.status().code() == IndexErrc::corrupt)
+            if (tag.status().code() == Status::Code::corruption)
                 return tag.status();
-            return file_->fail(IndexStatus::error(IndexErrc::corrupt, "tag " + name + ": " + tag.status().message()));
+            return file_->fail(Status::corruption("tag " + name + ": " + tag.status().message()));
         }
         tags_.push_back(std::move(tag.value()));
     }
@@ -490,28 +490,27 @@ IndexStatus CdxIndex::loadTags()
     return {};
 }
 
-IndexResult<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, std::uint32_t headerOffset,
+Result<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, std::uint32_t headerOffset,
     const cdx::Header& header, bool fromFile) const
 {
     auto tag = std::make_unique<CdxTag>();
     tag->name_ = name;
-    IndexResult<Expression> key = Expression::parse(header.keyExpression, layout_);
+    Result<Expression> key = Expression::parse(header.keyExpression, layout_);
     if (!key.ok())
         return key.status();
     tag->key_ = key.value();
     if (!header.forExpression.empty()) {
-        IndexResult<Expression> cond = Expression::parse(header.forExpression, layout_);
+        Result<Expression> cond = Expression::parse(header.forExpression, layout_);
         if (!cond.ok())
             return cond.status();
         if (cond->type() != ValueType::logical)
-            return IndexStatus::error(IndexErrc::invalidArgument,
-                "invalid expression '" + header.forExpression + "': a condition must be logical");
+            return Status::invalidArgument(                "invalid expression '" + header.forExpression + "': a condition must be logical");
         tag->condition_ = cond.value();
     }
     switch (tag->key_.type()) {
     case ValueType::character:
         if (tag->key_.width() < 1 || tag->key_.width() > static_cast<int>(cdx::kMaxKeyLength))
-            return IndexStatus::error(IndexErrc::invalidArgument, "invalid expression '" + header.keyExpression + "': a key of "
+            return Status::invalidArgument("invalid expression '" + header.keyExpression + "': a key of "
                     + std::to_string(tag->key_.width()) + " characters (1 to 240 are possible)");
         tag->format_ = { static_cast<std::uint16_t>(tag->key_.width()), true, ' ' };
         tag->keyWriter_ = KeyWriter(tag->key_, collationTable());
@@ -524,12 +523,11 @@ IndexResult<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, 
         tag->keyWriter_ = KeyWriter(tag->key_, nullptr);
         break;
     case ValueType::logical:
-        return IndexStatus::error(IndexErrc::invalidArgument,
-            "invalid expression '" + header.keyExpression + "': a logical value is not a key");
+        return Status::invalidArgument(            "invalid expression '" + header.keyExpression + "': a logical value is not a key");
     }
     tag->tree_ = std::make_unique<cdx::Tree>(*file_, headerOffset, tag->format_);
     if (fromFile) {
-        IndexStatus s = tag->tree_->open();
+        Status s = tag->tree_->open();
         if (!s.ok())
             return s;
     }
@@ -545,22 +543,22 @@ int CdxIndex::findTag(std::string_view name) const
     return -1;
 }
 
-IndexStatus CdxIndex::directoryInsert(const std::string& name, std::uint32_t headerOffset)
+Status CdxIndex::directoryInsert(const std::string& name, std::uint32_t headerOffset)
 {
     const std::string key = directoryKey(name);
     return directory_->insert(reinterpret_cast<const std::uint8_t*>(key.data()), headerOffset);
 }
 
-IndexStatus CdxIndex::directoryErase(const std::string& name, std::uint32_t headerOffset)
+Status CdxIndex::directoryErase(const std::string& name, std::uint32_t headerOffset)
 {
     const std::string key = directoryKey(name);
-    IndexStatus s = directory_->erase(reinterpret_cast<const std::uint8_t*>(key.data()), headerOffset);
-    if (s.code() == IndexErrc::notFound)
-        return file_->fail(IndexStatus::error(IndexErrc::corrupt, "tag " + name + " missing from the tag directory"));
+    Status s = directory_->erase(reinterpret_cast<const std::uint8_t*>(key.data()), headerOffset);
+    if (s.code() == Status::Code::notFound)
+        return file_->fail(Status::corruption("tag " + name + " missing from the tag directory"));
     return s;
 }
 
-IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std::vector<cdx::Header>& headers,
+Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std::vector<cdx::Header>& headers,
     RecordSource& source, const std::function<bool(std::uint32_t)>& progress, bool* stopped)
 {
     // The budget is shared in proportion to the size of each tag's entries,
@@ -595,7 +593,7 @@ IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const
         batch.count = 0;
         batch.bytes.resize(static_cast<std::size_t>(perBatch) * packing.recordSize());
         while (batch.count < perBatch && recno <= count) {
-            IndexResult<const RecordAccess*> record = source.record(recno);
+            Result<const RecordAccess*> record = source.record(recno);
             if (!record.ok())
                 return record.status(); // the crew stops before the batches go
             packing.copy(*record.value(), batch.bytes.data() + static_cast<std::size_t>(batch.count) * packing.recordSize());
@@ -608,12 +606,12 @@ IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const
             }
             ++recno;
         }
-        IndexStatus s = crew.hand(batch);
+        Status s = crew.hand(batch);
         if (!s.ok())
             return s;
         current ^= 1;
     }
-    IndexStatus s = crew.waitForBatch();
+    Status s = crew.waitForBatch();
     if (!s.ok())
         return s;
 
@@ -661,16 +659,16 @@ IndexStatus CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const
     return {};
 }
 
-IndexResult<CdxTag*> CdxIndex::createTag(const TagSpec& tagSpec, RecordSource& source,
+Result<CdxTag*> CdxIndex::createTag(const TagSpec& tagSpec, RecordSource& source,
     const std::function<bool(std::uint32_t)>& progress, bool* stopped)
 {
-    IndexStatus s = createTags({ tagSpec }, source, progress, stopped);
+    Status s = createTags({ tagSpec }, source, progress, stopped);
     if (!s.ok())
         return s;
     return tags_[static_cast<std::size_t>(findTag(tagSpec.name))].get();
 }
 
-IndexStatus CdxIndex::createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& source,
+Status CdxIndex::createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& source,
     const std::function<bool(std::uint32_t)>& progress, bool* stopped)
 {
     if (!file_->failure().ok())
@@ -684,17 +682,17 @@ IndexStatus CdxIndex::createTags(const std::vector<TagSpec>& tagSpecs, RecordSou
     for (const TagSpec& tagSpec : tagSpecs) {
         const std::string name = normalTagName(tagSpec.name);
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
-            return IndexStatus::error(IndexErrc::invalidArgument, "invalid tag name '" + tagSpec.name + "'");
+            return Status::invalidArgument("invalid tag name '" + tagSpec.name + "'");
         if (std::find(names.begin(), names.end(), name) != names.end())
-            return IndexStatus::error(IndexErrc::invalidArgument, "tag " + name + " given twice");
+            return Status::invalidArgument("tag " + name + " given twice");
         cdx::Header header;
         header.keyExpression = tagSpec.keyExpression;
         header.forExpression = tagSpec.forExpression;
         header.descending = tagSpec.descending;
         header.options = cdx::kOptCompact | cdx::kOptCompound | (tagSpec.forExpression.empty() ? 0 : cdx::kOptFor);
         if (tagSpec.keyExpression.size() > 220 || tagSpec.forExpression.size() > 250)
-            return IndexStatus::error(IndexErrc::invalidArgument, "expression too long for tag " + name);
-        IndexResult<std::unique_ptr<CdxTag>> tag = makeTag(name, 0, header, false);
+            return Status::invalidArgument("expression too long for tag " + name);
+        Result<std::unique_ptr<CdxTag>> tag = makeTag(name, 0, header, false);
         if (!tag.ok())
             return tag.status();
         header.keyLength = tag.value()->format_.length;
@@ -703,27 +701,27 @@ IndexStatus CdxIndex::createTags(const std::vector<TagSpec>& tagSpecs, RecordSou
         names.push_back(name);
     }
 
-    IndexStatus s = fillTags(made, headers, source, progress, stopped);
+    Status s = fillTags(made, headers, source, progress, stopped);
     if (!s.ok()) {
         // Tags that could not be built are removed rather than left partial.
         if (file_->failure().ok())
             for (std::size_t i = 0; i < names.size(); ++i)
                 if (!made[i] && findTag(names[i]) >= 0)
-                    deleteTag(names[i]);
+                    (void)deleteTag(names[i]); // best effort: the build's own failure is the one to report
         return s;
     }
     return file_->flush();
 }
 
-IndexStatus CdxIndex::deleteTag(std::string_view name)
+Status CdxIndex::deleteTag(std::string_view name)
 {
     if (!file_->failure().ok())
         return file_->failure();
     const int i = findTag(name);
     if (i < 0)
-        return IndexStatus::error(IndexErrc::notFound, "no tag " + std::string(name) + " in " + file_->path());
+        return Status::notFound("no tag " + std::string(name) + " in " + file_->path());
     CdxTag& tag = *tags_[static_cast<std::size_t>(i)];
-    IndexStatus s = directoryErase(tag.name(), tag.tree().headerOffset());
+    Status s = directoryErase(tag.name(), tag.tree().headerOffset());
     if (!s.ok())
         return s;
     s = tag.tree().destroy();
@@ -742,12 +740,12 @@ std::vector<TagSpec> CdxIndex::specs() const
     return out;
 }
 
-IndexStatus CdxIndex::buildCopy(const std::string& path, RecordSource& source) const
+Status CdxIndex::buildCopy(const std::string& path, RecordSource& source) const
 {
-    IndexResult<std::unique_ptr<CdxIndex>> copy = create(path, layout_, options_);
+    Result<std::unique_ptr<CdxIndex>> copy = create(path, layout_, options_);
     if (!copy.ok())
         return copy.status();
-    IndexStatus s = copy.value()->createTags(specs(), source);
+    Status s = copy.value()->createTags(specs(), source);
     if (!s.ok())
         return s;
     return copy.value()->close();
@@ -769,14 +767,14 @@ KeySnapshot CdxIndex::snapshot(const RecordAccess& record) const
     return snap;
 }
 
-IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, const KeySnapshot& after)
+Status CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, const KeySnapshot& after)
 {
     if (!file_->failure().ok())
         return file_->failure();
     if (!sortArenas_.empty())
         std::vector<SortArena>().swap(sortArenas_); // builds are over
     if (after.generation_ != generation_ || (before && before->generation_ != generation_))
-        return IndexStatus::error(IndexErrc::invalidArgument, "the tags changed between the two snapshots of a record");
+        return Status::invalidArgument("the tags changed between the two snapshots of a record");
     for (std::size_t i = 0; i < tags_.size(); ++i) {
         CdxTag& tag = *tags_[i];
         const bool was = before && before->member(i);
@@ -784,24 +782,23 @@ IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, con
         if (was && is && std::memcmp(before->key(i), after.key(i), tag.keyLength()) == 0)
             continue;
         if (was) {
-            IndexStatus s = tag.tree().erase(before->key(i), recno);
-            if (s.code() == IndexErrc::notFound && !tag.unique())
-                return file_->fail(IndexStatus::error(IndexErrc::corrupt,
-                    "record " + std::to_string(recno) + " is missing from tag " + tag.name()));
-            if (!s.ok() && s.code() != IndexErrc::notFound)
+            Status s = tag.tree().erase(before->key(i), recno);
+            if (s.code() == Status::Code::notFound && !tag.unique())
+                return file_->fail(Status::corruption(                    "record " + std::to_string(recno) + " is missing from tag " + tag.name()));
+            if (!s.ok() && s.code() != Status::Code::notFound)
                 return s;
         }
         if (is) {
             if (tag.unique()) {
                 // A unique tag keeps the first record of each key only.
                 cdx::Cursor c;
-                IndexStatus s = tag.tree().seek(after.key(i), tag.keyLength(), 0, c);
+                Status s = tag.tree().seek(after.key(i), tag.keyLength(), 0, c);
                 if (!s.ok())
                     return s;
                 if (c.valid() && std::memcmp(c.key.data(), after.key(i), tag.keyLength()) == 0)
                     continue;
             }
-            IndexStatus s = tag.tree().insert(after.key(i), recno);
+            Status s = tag.tree().insert(after.key(i), recno);
             if (!s.ok())
                 return s;
         }
@@ -809,11 +806,11 @@ IndexStatus CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, con
     return {};
 }
 
-IndexStatus CdxIndex::flush() { return file_->flush(); }
+Status CdxIndex::flush() { return file_->flush(); }
 
-IndexStatus CdxIndex::beginChange() { return file_->beginChange(); }
+Status CdxIndex::beginChange() { return file_->beginChange(); }
 
-IndexStatus CdxIndex::close()
+Status CdxIndex::close()
 {
     std::vector<SortArena>().swap(sortArenas_);
     return file_->close();

@@ -13,7 +13,7 @@
 #include "platform/dbf/cdx_file.h"
 #include "platform/dbf/cdx_tree.h"
 #include "platform/dbf/expr.h"
-#include "platform/dbf/index_status.h"
+#include "platform/dbf/status.h"
 #include "platform/dbf/key_sorter.h"
 
 #include <functional>
@@ -40,7 +40,7 @@ public:
     virtual std::uint32_t recordCount() const = 0;
     // Makes record recno (1..recordCount()) readable. The returned record
     // stays valid until the next call.
-    virtual IndexResult<const RecordAccess*> record(std::uint32_t recno) = 0;
+    virtual Result<const RecordAccess*> record(std::uint32_t recno) = 0;
 };
 
 // A value to look for in a tag: text for character tags, a number for
@@ -81,7 +81,7 @@ public:
     // the value gives (text longer than the key is cut), the whole key for
     // numbers and dates. Fails with invalidArgument for a value of the wrong
     // kind (text on a numeric tag, a number on a character tag).
-    IndexResult<std::vector<std::uint8_t>> searchKey(const KeyValue& value) const;
+    Result<std::vector<std::uint8_t>> searchKey(const KeyValue& value) const;
 
 private:
     friend class CdxIndex;
@@ -126,16 +126,16 @@ public:
     // damaged, when a stored key length disagrees with its expression, or
     // when an expression cannot be evaluated (the engine could not keep such
     // a tag current); each asks for a re-index.
-    static IndexResult<std::unique_ptr<CdxIndex>> open(const std::string& path, const RecordLayout& layout, bool writable,
+    static Result<std::unique_ptr<CdxIndex>> open(const std::string& path, const RecordLayout& layout, bool writable,
         const IndexOptions& options = {});
     // Creates an index file with no tags (replacing any file of that name).
-    static IndexResult<std::unique_ptr<CdxIndex>> create(const std::string& path, const RecordLayout& layout,
+    static Result<std::unique_ptr<CdxIndex>> create(const std::string& path, const RecordLayout& layout,
         const IndexOptions& options = {});
     // Deletes an index file; ok when there was none.
-    static IndexStatus removeFile(const std::string& path);
+    static Status removeFile(const std::string& path);
 
     const std::string& path() const { return file_->path(); }
-    const IndexStatus& failure() const { return file_->failure(); }
+    const Status& failure() const { return file_->failure(); }
     cdx::Durability durability() const { return file_->options().durability; }
 
     // The tags in creation order.
@@ -151,7 +151,7 @@ public:
     // return false to stop the build, leaving the tag with the records seen
     // so far (stopped is then set). Fails with invalidArgument, naming the
     // expression, when an expression does not parse or gives no usable key.
-    IndexResult<CdxTag*> createTag(const TagSpec& tagSpec, RecordSource& source,
+    Result<CdxTag*> createTag(const TagSpec& tagSpec, RecordSource& source,
         const std::function<bool(std::uint32_t recno)>& progress = {}, bool* stopped = nullptr);
     // Builds several tags in one pass over the records of source, as
     // createTag would one after another: every definition is checked first (a bad
@@ -163,44 +163,44 @@ public:
     // threads of the build's own. Fails like createTag, also for two specs of
     // one name. A failure while reading the records changes nothing; one
     // while writing the trees removes the tags it was making.
-    IndexStatus createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& source,
+    Status createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& source,
         const std::function<bool(std::uint32_t recno)>& progress = {}, bool* stopped = nullptr);
     // Deletes a tag; notFound when there is none of that name.
-    IndexStatus deleteTag(std::string_view name);
+    Status deleteTag(std::string_view name);
 
     // Writes a complete index with the same tags, built over source, to
     // another file (for pack and zap, which then swap the files).
-    IndexStatus buildCopy(const std::string& path, RecordSource& source) const;
+    Status buildCopy(const std::string& path, RecordSource& source) const;
 
     // Keys of a record in every tag.
     KeySnapshot snapshot(const RecordAccess& record) const;
     // Moves record recno in every tag from its keys in before (nullptr for a
     // record new to the table) to those in after. A key that should be there
     // and is not means the index no longer matches the table: corrupt.
-    IndexStatus update(std::uint32_t recno, const KeySnapshot* before, const KeySnapshot& after);
+    Status update(std::uint32_t recno, const KeySnapshot* before, const KeySnapshot& after);
 
     // Writes pending changes (syncing them when the options say so); a
     // table's commit calls it.
-    IndexStatus flush();
+    Status flush();
     // Marks the file as being changed now (see cdx_file.h), before a change
     // made elsewhere that the index will follow (a pack).
-    IndexStatus beginChange();
+    Status beginChange();
     // Writes everything, syncs and marks the file as cleanly closed (see
     // cdx_file.h); the index stays usable. The destructor does the same.
-    IndexStatus close();
+    Status close();
 
     // The specs of the tags in creation order.
     std::vector<TagSpec> specs() const;
 
 private:
     CdxIndex(std::unique_ptr<cdx::File> file, const RecordLayout& layout, const IndexOptions& options);
-    IndexStatus loadTags();
-    IndexResult<std::unique_ptr<CdxTag>> makeTag(const std::string& name, std::uint32_t headerOffset, const cdx::Header& header,
+    Status loadTags();
+    Result<std::unique_ptr<CdxTag>> makeTag(const std::string& name, std::uint32_t headerOffset, const cdx::Header& header,
         bool fromFile) const;
-    IndexStatus fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std::vector<cdx::Header>& headers, RecordSource& source,
+    Status fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std::vector<cdx::Header>& headers, RecordSource& source,
         const std::function<bool(std::uint32_t)>& progress, bool* stopped);
-    IndexStatus directoryInsert(const std::string& name, std::uint32_t headerOffset);
-    IndexStatus directoryErase(const std::string& name, std::uint32_t headerOffset);
+    Status directoryInsert(const std::string& name, std::uint32_t headerOffset);
+    Status directoryErase(const std::string& name, std::uint32_t headerOffset);
 
     std::unique_ptr<cdx::File> file_;
     const RecordLayout& layout_;

@@ -52,7 +52,7 @@ public:
     // Sets key (sort form, the tree's key length) and recno to the next entry
     // and returns true, or returns false at the end. The key must stay valid
     // until the next call.
-    virtual IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) = 0;
+    virtual Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) = 0;
 };
 
 class Tree {
@@ -61,64 +61,64 @@ public:
 
     // Reads the header. Fails with corrupt when its key length is not the
     // format's (a key expression and its stored keys disagree).
-    IndexStatus open();
+    Status open();
 
     std::uint32_t headerOffset() const { return headerOffset_; }
     const KeyFormat& format() const { return format_; }
     const Header& header() const { return header_; }
     // Writes a changed header (descending flag, expressions) at the next flush.
-    IndexStatus setHeader(const Header& header);
+    Status setHeader(const Header& header);
     // Changes on every insert, erase, clear or build.
     std::uint64_t stamp() const { return stamp_; }
 
     // Moves the cursor to the first / last entry, or nowhere when empty.
-    IndexStatus first(Cursor& c);
-    IndexStatus last(Cursor& c);
+    Status first(Cursor& c);
+    Status last(Cursor& c);
     // Moves to the next / previous entry; nowhere past either end. A cursor
     // whose entry was removed meanwhile moves relative to where it stood.
-    IndexStatus next(Cursor& c);
-    IndexStatus prev(Cursor& c);
+    Status next(Cursor& c);
+    Status prev(Cursor& c);
     // Moves to the first entry at or after (key[0..length), recno), comparing
     // only the first length bytes of each key and, when length is the whole
     // key, the record number. Nowhere when there is none.
     // REQUIRES: length == key length, or recno is 0 (first key beginning with
     // key) or 0xFFFFFFFF (first key beyond those beginning with key).
-    IndexStatus seek(const std::uint8_t* key, std::size_t length, std::uint32_t recno, Cursor& c);
+    Status seek(const std::uint8_t* key, std::size_t length, std::uint32_t recno, Cursor& c);
     // Finds the cursor's entry again after changes; sets found to whether it
     // is still there (otherwise the cursor is on the next entry or nowhere).
-    IndexStatus refresh(Cursor& c, bool& found);
+    Status refresh(Cursor& c, bool& found);
 
     // Number of entries.
-    IndexResult<std::uint64_t> size();
+    Result<std::uint64_t> size();
     // Number of entries before the cursor's (the size for nowhere).
     // REQUIRES: the cursor is fresh (stamp() unchanged since it moved).
-    IndexResult<std::uint64_t> rank(const Cursor& c);
+    Result<std::uint64_t> rank(const Cursor& c);
     // Moves to the entry with n entries before it; nowhere when n >= size().
-    IndexStatus atRank(std::uint64_t n, Cursor& c);
+    Status atRank(std::uint64_t n, Cursor& c);
 
     // Adds an entry (nothing happens when it is there already).
-    IndexStatus insert(const std::uint8_t* key, std::uint32_t recno);
+    Status insert(const std::uint8_t* key, std::uint32_t recno);
     // Removes an entry; notFound when it is not there.
-    IndexStatus erase(const std::uint8_t* key, std::uint32_t recno);
+    Status erase(const std::uint8_t* key, std::uint32_t recno);
     // Removes every entry, leaving an empty root leaf.
-    IndexStatus clear();
+    Status clear();
     // Frees every node of the tree, root included: the tree must be built
     // (build()) before any other use.
-    IndexStatus releasePages();
+    Status releasePages();
     // Fills the tree, which holds no pages (new, or after releasePages()),
     // with the entries of source, which come in stored order; leaves and
     // interior nodes are filled full. maxRecno is at least the greatest
     // record number of the entries. A build that fails leaves an empty tree.
     // REQUIRES: the entries are in stored order without repeats (they are
     // not checked; verify() would find the damage).
-    IndexStatus build(EntrySource& source, std::uint32_t maxRecno);
+    Status build(EntrySource& source, std::uint32_t maxRecno);
 
     // Walks the whole tree checking its structure (levels, sibling links,
     // order, interior keys) and calls visit for every entry in stored order.
-    IndexStatus verify(const std::function<void(const std::uint8_t* key, std::uint32_t recno)>& visit);
+    Status verify(const std::function<void(const std::uint8_t* key, std::uint32_t recno)>& visit);
 
     // Frees every page of the tree and its header (the tag is being deleted).
-    IndexStatus destroy();
+    Status destroy();
 
 private:
     struct Step {
@@ -128,15 +128,18 @@ private:
     static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
     static constexpr std::size_t kMaxDepth = 32;
 
-    IndexResult<NodePtr> load(std::uint32_t offset);
+    // Puts c nowhere, as of the tree's state `stamp`.
+    static void nowhere(Cursor& c, std::uint64_t stamp);
+
+    Result<NodePtr> load(std::uint32_t offset);
     // The page of the node at offset, checked whole (its outline left in
     // checked_), when the node is not decoded in the cache and, with
     // leavesOnly, is a leaf; false otherwise (load() it then).
-    IndexResult<bool> checkedPage(std::uint32_t offset, std::uint8_t* page, bool leavesOnly);
-    IndexStatus corrupt(const std::string& what);
+    Result<bool> checkedPage(std::uint32_t offset, std::uint8_t* page, bool leavesOnly);
+    Status corrupt(const std::string& what);
     int compare(const Node& n, std::size_t i, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
     std::size_t lowerBound(const Node& n, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
-    IndexStatus descend(const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf);
+    Status descend(const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf);
     // One level of a way down read in pages: the node, its key count and
     // the entry taken.
     struct PageStep {
@@ -150,7 +153,7 @@ private:
     // none: true with that leaf's page, checked whole, in page and its
     // offset in pageOffset when the leaf is not decoded; false when it is
     // (descend() to it then).
-    IndexResult<bool> descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
+    Result<bool> descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
         std::uint32_t& pageOffset);
     // An insert that the leaf's page (found by descendPages) refused, made
     // in pages all the same: the leaf is packed again or cut in two, and its
@@ -160,21 +163,21 @@ private:
     // parents' keys change), the root would be cut, or the leaf needs more
     // than one cut: the decoded way does those. A parent decoded in the
     // cache is changed there.
-    IndexResult<bool> insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset);
+    Result<bool> insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset);
     static void emptyNode(Node& n, std::uint32_t offset, std::uint16_t attributes);
     // Links added in as node's right sibling and writes both as pages (node
     // is marked changed instead when it is decoded, the node decoded holds).
-    IndexStatus linkInPages(Node& node, Node& added, const NodePtr& decoded);
+    Status linkInPages(Node& node, Node& added, const NodePtr& decoded);
     void place(Cursor& c, const NodePtr& leaf, std::size_t index);
-    IndexStatus stepRight(Cursor& c, NodePtr leaf, std::size_t index);
-    IndexStatus stepLeft(Cursor& c, NodePtr leaf, std::size_t index);
-    IndexStatus edge(Cursor& c, bool toLast);
+    Status stepRight(Cursor& c, NodePtr leaf, std::size_t index);
+    Status stepLeft(Cursor& c, NodePtr leaf, std::size_t index);
+    Status edge(Cursor& c, bool toLast);
     // Gives a fresh cursor its decoded leaf (a seek may leave it without).
-    IndexStatus holdLeaf(Cursor& c);
+    Status holdLeaf(Cursor& c);
     // Moves a cursor standing on the last entry of leaf from to the first
     // entry of the leaf right of it: walked in its page when it is not
     // decoded, checking the sibling link and the order of the keys.
-    IndexStatus toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right);
+    Status toRightLeaf(Cursor& c, std::uint32_t from, std::uint32_t right);
     void pagedAt(Cursor& c, std::uint32_t leaf, std::size_t index, std::size_t keyEnd, std::uint32_t recno);
 
     // Structure changes.
@@ -182,10 +185,10 @@ private:
     void eraseEntry(Node& n, std::size_t i) const;
     void setMax(Node& parent, std::size_t i, const Node& child) const;
     void dirty(const NodePtr& n) { file_.markDirty(n, format_); }
-    IndexStatus fixMax(std::vector<Step>& path, std::size_t level, const Node& child);
+    Status fixMax(std::vector<Step>& path, std::size_t level, const Node& child);
     std::vector<std::size_t> splitPoints(const Node& n, bool appending) const;
-    IndexStatus splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool appending);
-    IndexStatus splitInterior(std::vector<Step>& path, std::size_t level);
+    Status splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool appending);
+    Status splitInterior(std::vector<Step>& path, std::size_t level);
     // The parts of a split shared by the decoded way and the way in pages:
     // the counts of a parent whose child i was cut in two, the parent's
     // entry for the new right child, and an interior node cut in two
@@ -193,26 +196,26 @@ private:
     void noteSplitChild(std::uint32_t parent, std::size_t parentCount, std::size_t i, std::uint32_t leftCount, std::uint32_t rightCount);
     void addEntryAfter(Node& parent, std::size_t i, const Node& left, const Node& right) const;
     void splitInteriorEntries(Node& p, Node& q, std::uint32_t& leftCount, std::uint32_t& rightCount);
-    IndexStatus linkNewSibling(const NodePtr& node, const NodePtr& sibling);
-    IndexStatus addParentEntry(std::vector<Step>& path, std::size_t level, const NodePtr& left, const NodePtr& right,
+    Status linkNewSibling(const NodePtr& node, const NodePtr& sibling);
+    Status addParentEntry(std::vector<Step>& path, std::size_t level, const NodePtr& left, const NodePtr& right,
         std::uint32_t leftCount, std::uint32_t rightCount);
-    IndexStatus newRoot(const NodePtr& left, const NodePtr& right, std::uint32_t leftCount, std::uint32_t rightCount);
-    IndexStatus removeChild(std::vector<Step>& path, std::size_t level, const NodePtr& child);
-    IndexStatus unlink(const NodePtr& node);
-    IndexStatus mergeIfSmall(std::vector<Step>& path, std::size_t level, const NodePtr& node);
-    IndexStatus collapseRoot();
+    Status newRoot(const NodePtr& left, const NodePtr& right, std::uint32_t leftCount, std::uint32_t rightCount);
+    Status removeChild(std::vector<Step>& path, std::size_t level, const NodePtr& child);
+    Status unlink(const NodePtr& node);
+    Status mergeIfSmall(std::vector<Step>& path, std::size_t level, const NodePtr& node);
+    Status collapseRoot();
     bool fits(const Node& n) const;
     // A leaf's packed size (leafBytes), worked out once and then kept up to
     // date by notePackedInsert, called before the entry goes in at j.
     std::size_t packed(const Node& n) const;
     void notePackedInsert(const Node& leaf, std::size_t j, const std::uint8_t* key, std::uint32_t recno) const;
-    IndexStatus collectPages(std::vector<std::uint32_t>& pages);
-    IndexStatus emptyRoot();
+    Status collectPages(std::vector<std::uint32_t>& pages);
+    Status emptyRoot();
 
     // Counting.
-    IndexResult<std::uint64_t> subtreeCount(std::uint32_t offset, std::size_t depth);
-    IndexResult<std::vector<std::uint32_t>*> childCounts(const Node& n, std::size_t depth);
-    IndexStatus countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::size_t depth);
+    Result<std::uint64_t> subtreeCount(std::uint32_t offset, std::size_t depth);
+    Result<std::vector<std::uint32_t>*> childCounts(const Node& n, std::size_t depth);
+    Status countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::size_t depth);
     void adjustCounts(const std::vector<Step>& path, int delta);
     void adjustCount(std::uint32_t offset, std::size_t count, std::size_t index, int delta);
     // The kept per-child counts of the node at offset when they match its

@@ -12,7 +12,7 @@
 
 namespace dbf::cdx {
 
-IndexResult<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
+Result<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
     std::uint32_t& pageOffset)
 {
     steps.clear();
@@ -23,14 +23,14 @@ IndexResult<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recn
         for (const PageStep& st : steps)
             if (st.offset == offset)
                 return corrupt("node loop at " + std::to_string(offset));
-        IndexResult<bool> raw = checkedPage(offset, page, false);
+        Result<bool> raw = checkedPage(offset, page, false);
         if (!raw.ok())
             return raw.status();
         std::size_t count = 0, i = 0;
         std::uint32_t child = 0;
         if (!raw.value()) {
             // Decoded: the node serves as it is (no reference is kept).
-            IndexResult<const Node*> n = file_.peek(offset, format_);
+            Result<const Node*> n = file_.peek(offset, format_);
             if (!n.ok())
                 return n.status();
             const Node& node = *n.value();
@@ -53,14 +53,14 @@ IndexResult<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recn
     }
 }
 
-IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset)
+Result<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset)
 {
     const std::vector<PageStep>& steps = pageSteps_;
     const std::size_t kl = format_.length;
     if (steps.empty())
         return false;
     Node& leaf = pagedLeaf_;
-    IndexStatus s = decodeNode(page, pageOffset, format_, file_.size(), leaf);
+    Status s = decodeNode(page, pageOffset, format_, file_.size(), leaf);
     if (!s.ok())
         return file_.fail(s);
     const std::size_t j = lowerBound(leaf, key, kl, recno);
@@ -100,7 +100,7 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
     // From here on the change is made whole (or the file fails).
     for (const PageStep& st : steps)
         adjustCount(st.offset, st.count, st.index, +1);
-    IndexResult<std::uint32_t> made = file_.allocatePage();
+    Result<std::uint32_t> made = file_.allocatePage();
     if (!made.ok())
         return made.status();
     Node& right = pagedNodes_[0];
@@ -129,13 +129,13 @@ IndexResult<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t rec
         const PageStep& st = steps[level];
         NodePtr decoded;
         if (st.decoded) {
-            IndexResult<NodePtr> n = load(st.offset);
+            Result<NodePtr> n = load(st.offset);
             if (!n.ok())
                 return n.status();
             decoded = n.value();
         } else {
             // Nothing here decodes a node below the ones already done.
-            IndexResult<bool> raw = checkedPage(st.offset, packed.data(), false);
+            Result<bool> raw = checkedPage(st.offset, packed.data(), false);
             if (!raw.ok())
                 return raw.status();
             if (!raw.value())
@@ -190,12 +190,12 @@ void Tree::emptyNode(Node& n, std::uint32_t offset, std::uint16_t attributes)
     n.maxRecno = 0;
 }
 
-IndexStatus Tree::linkInPages(Node& node, Node& added, const NodePtr& decoded)
+Status Tree::linkInPages(Node& node, Node& added, const NodePtr& decoded)
 {
     added.left = node.offset;
     added.right = node.right;
     if (node.right != kNoPage) {
-        IndexStatus s = file_.relink(node.right, format_, File::Side::left, node.offset, added.offset);
+        Status s = file_.relink(node.right, format_, File::Side::left, node.offset, added.offset);
         if (!s.ok())
             return s;
     }
@@ -208,7 +208,7 @@ IndexStatus Tree::linkInPages(Node& node, Node& added, const NodePtr& decoded)
             continue;
         if (!encodeNode(*n, format_, packed.data()))
             return corrupt("node at " + std::to_string(n->offset) + " does not fit its page");
-        IndexStatus s = file_.putPage(n->offset, packed.data());
+        Status s = file_.putPage(n->offset, packed.data());
         if (!s.ok())
             return s;
     }

@@ -27,9 +27,9 @@ int RecordLayout::fieldIndex(std::string_view name) const
     return -1;
 }
 
-IndexResult<Expression> Expression::parse(std::string_view text, const RecordLayout& layout)
+Result<Expression> Expression::parse(std::string_view text, const RecordLayout& layout)
 {
-    IndexResult<expr_detail::NodePtr> root = expr_detail::parseTree(text, layout);
+    Result<expr_detail::NodePtr> root = expr_detail::parseTree(text, layout);
     if (!root.ok())
         return root.status();
     Expression e;

@@ -11,7 +11,7 @@
 // what makes it usable as an index key.
 #pragma once
 
-#include "platform/dbf/index_status.h"
+#include "platform/dbf/status.h"
 
 #include <array>
 #include <memory>
@@ -64,7 +64,7 @@ class Expression {
 public:
     // Parses text against the fields of layout. On failure the status is
     // invalidArgument and its message quotes the expression.
-    static IndexResult<Expression> parse(std::string_view text, const RecordLayout& layout);
+    static Result<Expression> parse(std::string_view text, const RecordLayout& layout);
 
     const std::string& text() const { return text_; }
     ValueType type() const;

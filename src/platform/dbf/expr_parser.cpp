@@ -39,7 +39,7 @@ class Parser {
 public:
     Parser(std::string_view text, const RecordLayout& layout) : text_(text), layout_(layout) { }
 
-    IndexResult<NodePtr> run()
+    Result<NodePtr> run()
     {
         if (!advance())
             return fail();
@@ -54,9 +54,9 @@ public:
     }
 
 private:
-    IndexStatus fail() const
+    Status fail() const
     {
-        return IndexStatus::error(IndexErrc::invalidArgument,
+        return Status::invalidArgument(
             "invalid expression '" + std::string(text_) + "': " + message_ + " at column " + std::to_string(errorPos_));
     }
 
@@ -504,7 +504,7 @@ private:
 
 } // namespace
 
-IndexResult<NodePtr> parseTree(std::string_view text, const RecordLayout& layout)
+Result<NodePtr> parseTree(std::string_view text, const RecordLayout& layout)
 {
     Parser parser(text, layout);
     return parser.run();

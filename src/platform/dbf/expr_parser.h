@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/dbf/expr.h"
-#include "platform/dbf/index_status.h"
+#include "platform/dbf/status.h"
 
 #include <memory>
 #include <string_view>
@@ -14,6 +14,6 @@ class Node;
 
 // The tree of `text` read against the fields of `layout`; on failure an
 // invalidArgument status whose message quotes the expression.
-IndexResult<std::shared_ptr<const Node>> parseTree(std::string_view text, const RecordLayout& layout);
+Result<std::shared_ptr<const Node>> parseTree(std::string_view text, const RecordLayout& layout);
 
 } // namespace dbf::expr_detail

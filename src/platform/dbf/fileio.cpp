@@ -2,21 +2,30 @@
 // rename-based replacement.
 #include "platform/dbf/fileio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <map>
+#include <optional>
+#include <random>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace dbf {
+
+bool nameChangeAllowed(const fs::path& path);
 
 namespace {
 
@@ -138,17 +147,7 @@ Status File::readExact(std::uint64_t offset, void* buffer, size_t size) const
 
 Status File::writeAt(std::uint64_t offset, const void* buffer, size_t size)
 {
-    const auto* in = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Status::fromErrno("cannot write", path_.string(), errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    return {};
+    return writeAllAt(fd_, path_, offset, buffer, size);
 }
 
 Result<std::uint64_t> File::size() const
@@ -160,11 +159,83 @@ Result<std::uint64_t> File::size() const
 
 Status File::truncate(std::uint64_t size)
 {
-    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-        if (errno == EINTR) continue;
-        return Status::fromErrno("cannot truncate", path_.string(), errno);
+    return truncateDescriptor(fd_, path_, size);
+}
+
+FileMapping::~FileMapping()
+{
+    reset();
+}
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr))
+    , length_(std::exchange(other.length_, 0))
+{
+}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        data_ = std::exchange(other.data_, nullptr);
+        length_ = std::exchange(other.length_, 0);
     }
-    return {};
+    return *this;
+}
+
+void FileMapping::reset()
+{
+    if (data_) ::munmap(const_cast<char*>(data_), length_);
+    data_ = nullptr;
+    length_ = 0;
+}
+
+void FileMapping::prefault(std::size_t offset, std::size_t length) const
+{
+#ifdef MADV_POPULATE_READ
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset / page * page;
+    const std::size_t to = std::min(length_, offset + length);
+    if (!data_ || to <= from) return;
+    // A failure (an older system, memory short) only means the faults come
+    // one by one when the bytes are read.
+    (void)::madvise(const_cast<char*>(data_) + from, to - from, MADV_POPULATE_READ);
+#else
+    (void)offset, (void)length;
+#endif
+}
+
+Result<FileMapping> File::mapForReading(std::size_t length) const
+{
+    if (fd_ < 0) return Status::invalidArgument("file is closed: " + path_.string());
+    if (length == 0) return Status::invalidArgument("nothing to map in " + path_.string());
+    // A mapping keeps the open file it was made from alive, and with it the
+    // lock of that open: the mapping is made from an open of its own (the
+    // same file, reached through this descriptor), so that closing this
+    // File releases the lock whether the mapping is gone or not.
+    struct stat mine { };
+    if (::fstat(fd_, &mine) != 0) return Status::fromErrno("cannot stat", path_.string(), errno);
+    int other = -1;
+    const std::string viaProc = "/proc/self/fd/" + std::to_string(fd_);
+    for (const std::string& name : { viaProc, path_.string() }) {
+        do {
+            other = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (other < 0 && errno == EINTR);
+        if (other < 0) continue;
+        struct stat theirs { };
+        if (::fstat(other, &theirs) == 0 && theirs.st_dev == mine.st_dev && theirs.st_ino == mine.st_ino) break;
+        ::close(other); // the name leads elsewhere now
+        other = -1;
+    }
+    if (other < 0) return Status::notSupported("cannot open " + path_.string() + " again to map it");
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, other, 0);
+    const int error = errno;
+    ::close(other);
+    if (at == MAP_FAILED) return Status::notSupported("cannot map " + path_.string() + ": " + std::strerror(error));
+    FileMapping m;
+    m.data_ = static_cast<const char*>(at);
+    m.length_ = length;
+    return m;
 }
 
 namespace {
@@ -234,8 +305,7 @@ private:
 
 Status File::sync()
 {
-    if (const int error = syncData(fd_); error != 0) return Status::fromErrno("cannot sync", path_.string(), error);
-    return {};
+    return syncDescriptor(fd_, path_);
 }
 
 AsideWork runAside(std::function<Status()> work) { return AsideWork(AsideThread::instance().submit(std::move(work))); }
@@ -291,6 +361,8 @@ fs::path siblingNoCase(const fs::path& path, std::string_view extension)
 Status syncFolder(const fs::path& folder)
 {
     const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    if (!nameChangeAllowed(dir / "."))
+        return Status::ioError("cannot sync folder " + dir.string() + ": the power is off");
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Status::fromErrno("cannot open folder", dir.string(), errno);
     int rc;
@@ -371,6 +443,8 @@ Status ReplacementFile::commit()
     rewriteStep("rewrite-written");
     if (Status s = file_.sync(); !s.ok()) return s;
     rewriteStep("rewrite-synced");
+    if (!nameChangeAllowed(finalPath_))
+        return Status::ioError("cannot rename over " + finalPath_.string() + ": the power is off");
     if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
         return Status::fromErrno("cannot rename over", finalPath_.string(), errno);
     committed_ = true;
@@ -378,6 +452,250 @@ Status ReplacementFile::commit()
     rewriteStep("rewrite-renamed");
     return syncFolder(finalPath_.has_parent_path() ? finalPath_.parent_path() : fs::path("."));
 }
+
+// ---------------------------------------------------------------------------
+// The road to the disk, and the power cut that tests put in it
+
+namespace {
+
+// One write or size change made since the file's last sync.
+struct Change {
+    std::uint64_t offset = 0; // a write's place, or the new size
+    std::string bytes;
+    bool resize = false;
+};
+
+struct Watched {
+    std::optional<std::string> synced; // the contents at the last sync; none while nothing is unsynced
+    std::vector<Change> since;
+};
+
+struct PowerCut {
+    std::mutex mutex;
+    bool on = false;
+    fs::path folder;
+    int cutAt = 0;
+    int count = 0;
+    bool cut = false;
+    std::map<std::pair<dev_t, ino_t>, Watched> files;
+};
+
+PowerCut& powerCut()
+{
+    static PowerCut state;
+    return state;
+}
+
+std::atomic<bool> watching { false };
+
+bool inFolder(const fs::path& path, const fs::path& folder)
+{
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    return fs::equivalent(parent, folder, ec);
+}
+
+// The watch's part before an operation on fd: false when the power is off
+// (the operation must not happen). Takes the file's synced contents when
+// this is its first change since a sync. `watched` is set to the file's
+// record when the operation is one of the watch's.
+bool beforeChange(int fd, const fs::path& path, Watched*& watched)
+{
+    watched = nullptr;
+    PowerCut& pc = powerCut();
+    if (!pc.on || !inFolder(path, pc.folder)) return true;
+    ++pc.count;
+    if (pc.cut || (pc.cutAt > 0 && pc.count >= pc.cutAt)) {
+        pc.cut = true;
+        return false;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) return true;
+    Watched& w = pc.files[{ st.st_dev, st.st_ino }];
+    if (!w.synced) {
+        std::string now(static_cast<size_t>(st.st_size), '\0');
+        size_t done = 0;
+        while (done < now.size()) {
+            const ssize_t n = ::pread(fd, now.data() + done, now.size() - done, static_cast<off_t>(done));
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        now.resize(done);
+        w.synced = std::move(now);
+    }
+    watched = &w;
+    return true;
+}
+
+Status powerOff(const fs::path& path)
+{
+    return Status::ioError("cannot write " + path.string() + ": the power is off");
+}
+
+void applyChange(std::string& contents, const Change& c, size_t keep)
+{
+    if (c.resize) {
+        contents.resize(static_cast<size_t>(c.offset), '\0');
+        return;
+    }
+    const size_t end = static_cast<size_t>(c.offset) + keep;
+    if (contents.size() < end) contents.resize(end, '\0');
+    contents.replace(static_cast<size_t>(c.offset), keep, c.bytes, 0, keep);
+}
+
+void endWatch(bool lose, TEST_PowerCut::Loss loss, unsigned seed)
+{
+    PowerCut& pc = powerCut();
+    std::map<std::pair<dev_t, ino_t>, Watched> files;
+    fs::path folder;
+    {
+        std::lock_guard lock(pc.mutex);
+        files.swap(pc.files);
+        folder = pc.folder;
+        pc.on = false;
+        pc.cut = false;
+        pc.count = 0;
+        watching = false;
+    }
+    if (!lose) return;
+    std::mt19937 rng(seed);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        struct stat st { };
+        if (::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        auto found = files.find({ st.st_dev, st.st_ino });
+        if (found == files.end() || !found->second.synced) continue;
+        const Watched& w = found->second;
+        std::string contents = *w.synced;
+        std::vector<size_t> kept;
+        for (size_t i = 0; i < w.since.size(); ++i) {
+            const bool keep = loss == TEST_PowerCut::Loss::keepAll || loss == TEST_PowerCut::Loss::tornLast
+                || (loss == TEST_PowerCut::Loss::someInAnyOrder && rng() % 2 == 0);
+            if (keep) kept.push_back(i);
+        }
+        if (loss == TEST_PowerCut::Loss::someInAnyOrder) std::shuffle(kept.begin(), kept.end(), rng);
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const Change& c = w.since[kept[k]];
+            size_t keep = c.bytes.size();
+            if (loss == TEST_PowerCut::Loss::tornLast && k + 1 == kept.size() && !c.resize) {
+                // Disks write whole sectors: a write is torn at a sector
+                // boundary of the file inside it, if it crosses one.
+                const std::uint64_t firstBoundary = (c.offset / 512 + 1) * 512;
+                const std::uint64_t end = c.offset + c.bytes.size();
+                if (firstBoundary < end) {
+                    const std::uint64_t boundaries = (end - 1 - firstBoundary) / 512 + 1;
+                    keep = static_cast<size_t>(firstBoundary + 512 * (rng() % boundaries) - c.offset);
+                }
+            }
+            applyChange(contents, c, keep);
+        }
+        const int fd = ::open(entry.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) continue;
+        size_t done = 0;
+        while (done < contents.size()) {
+            const ssize_t n = ::pwrite(fd, contents.data() + done, contents.size() - done, static_cast<off_t>(done));
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+// A change of names in the watched folder (a rename, a folder sync): counted,
+// and refused once the power is off.
+bool nameChangeAllowed(const fs::path& path)
+{
+    if (!watching) return true;
+    PowerCut& pc = powerCut();
+    std::lock_guard lock(pc.mutex);
+    if (!pc.on || !inFolder(path, pc.folder)) return true;
+    ++pc.count;
+    if (pc.cut || (pc.cutAt > 0 && pc.count >= pc.cutAt)) pc.cut = true;
+    return !pc.cut;
+}
+
+Status writeAllAt(int fd, const fs::path& path, std::uint64_t offset, const void* data, size_t size)
+{
+    std::unique_lock<std::mutex> lock;
+    if (watching) {
+        lock = std::unique_lock(powerCut().mutex);
+        Watched* w = nullptr;
+        if (!beforeChange(fd, path, w)) return powerOff(path);
+        if (w) w->since.push_back({ offset, std::string(static_cast<const char*>(data), size), false });
+    }
+    const auto* in = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, in + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Status::fromErrno("cannot write", path.string(), errno);
+        }
+        if (n == 0) return Status::ioError("cannot write " + path.string() + ": nothing written");
+        done += static_cast<size_t>(n);
+    }
+    return {};
+}
+
+Status syncDescriptor(int fd, const fs::path& path)
+{
+    std::unique_lock<std::mutex> lock;
+    Watched* w = nullptr;
+    if (watching) {
+        lock = std::unique_lock(powerCut().mutex);
+        if (!beforeChange(fd, path, w)) return powerOff(path);
+    }
+    if (const int error = syncData(fd); error != 0) return Status::fromErrno("cannot sync", path.string(), error);
+    if (w) *w = Watched {}; // what the file holds now is on the disk
+    return {};
+}
+
+Status truncateDescriptor(int fd, const fs::path& path, std::uint64_t size)
+{
+    std::unique_lock<std::mutex> lock;
+    if (watching) {
+        lock = std::unique_lock(powerCut().mutex);
+        Watched* w = nullptr;
+        if (!beforeChange(fd, path, w)) return powerOff(path);
+        if (w) w->since.push_back({ size, {}, true });
+    }
+    while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        if (errno == EINTR) continue;
+        return Status::fromErrno("cannot truncate", path.string(), errno);
+    }
+    return {};
+}
+
+void TEST_PowerCut::start(const fs::path& folder, int cutAt)
+{
+    endWatch(false, Loss::keepAll, 0);
+    PowerCut& pc = powerCut();
+    std::lock_guard lock(pc.mutex);
+    pc.on = true;
+    pc.folder = folder;
+    pc.cutAt = cutAt;
+    pc.count = 0;
+    pc.cut = false;
+    watching = true;
+}
+
+bool TEST_PowerCut::cut()
+{
+    std::lock_guard lock(powerCut().mutex);
+    return powerCut().cut;
+}
+
+int TEST_PowerCut::operations()
+{
+    std::lock_guard lock(powerCut().mutex);
+    return powerCut().count;
+}
+
+void TEST_PowerCut::powerLoss(Loss loss, unsigned seed) { endWatch(true, loss, seed); }
+
+void TEST_PowerCut::stop() { endWatch(false, Loss::keepAll, 0); }
 
 void TEST_setRewriteHook(std::function<void(std::string_view step)> hook)
 {

@@ -23,6 +23,40 @@ namespace dbf {
 
 enum class Access { readOnly, readWrite };
 
+// A read-only view of the first bytes of a file, shared with the system's
+// cache of that file: writes made through the file (File::writeAt) are seen
+// in it at once. Reading a byte of the view that lies beyond the file's end
+// faults the process, so a reader reads only bytes it knows the file holds,
+// and only while the File it was made from is open and holds its lock (so
+// that no other open of the engine cuts the file short). The view does not
+// hold the lock: closing the File releases it. Unmapped on destruction.
+// Not thread-safe.
+class FileMapping {
+public:
+    FileMapping() = default;
+    ~FileMapping();
+    FileMapping(FileMapping&& other) noexcept;
+    FileMapping& operator=(FileMapping&& other) noexcept;
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    const char* data() const { return data_; }
+    std::size_t length() const { return length_; }
+    bool isMapped() const { return data_ != nullptr; }
+    void reset();
+
+    // Asks the system to make `length` bytes from `offset` readable at once
+    // (page-aligned outward), so that reading them takes no fault per few
+    // pages; only bytes the file holds. Best effort: where the system cannot,
+    // the bytes are made readable as they are read, as always.
+    void prefault(std::size_t offset, std::size_t length) const;
+
+private:
+    friend class File;
+    const char* data_ = nullptr;
+    std::size_t length_ = 0;
+};
+
 // An open file descriptor, closed (and its lock released) on destruction.
 // Not thread-safe: one owner at a time.
 class File {
@@ -57,6 +91,14 @@ public:
 
     Result<std::uint64_t> size() const;
     Status truncate(std::uint64_t size);
+
+    // Maps the first `length` bytes of the file for reading (length may
+    // reach past the end of the file: see FileMapping). notSupported when
+    // the file system cannot map files.
+    Result<FileMapping> mapForReading(std::size_t length) const;
+    // A number that tells this open file from any other open at the same
+    // time (the descriptor); -1 when closed.
+    int identity() const { return fd_; }
 
     // Writes the file's data (and the size) through to the disk.
     Status sync();
@@ -128,6 +170,45 @@ private:
     std::filesystem::path finalPath_;
     std::filesystem::path tempPath_;
     bool committed_ = false;
+};
+
+// The writes, syncs and size changes the engine makes on its open files, on
+// a descriptor (File uses them, and so does the index file, which keeps its
+// own descriptor). Each finishes or fails whole as far as the caller can
+// tell. They are the one road from the engine to the disk, so a test can
+// stand in it (TEST_PowerCut).
+Status writeAllAt(int fd, const std::filesystem::path& path, std::uint64_t offset, const void* data, size_t size);
+Status syncDescriptor(int fd, const std::filesystem::path& path);
+Status truncateDescriptor(int fd, const std::filesystem::path& path, std::uint64_t size);
+
+// Test hook: a power cut, for the files of one folder. While a watch runs,
+// every write, sync and size change of a file in the folder is counted from
+// 1; the one numbered cutAt and every later one fail with ioError and reach
+// nothing (the machine is off), and so do all of them once cut. powerLoss()
+// then leaves in the folder what the disk may hold after such a cut: each
+// file as its last sync left it, plus some of the writes and size changes
+// made since, in the order made or not, the last of them possibly torn (cut
+// at a 512-byte sector boundary of the file that it crosses), as `loss` says. Names (files made, renamed,
+// removed) are taken to reach the disk in the order made: only contents are
+// dropped or torn. Files must be closed before powerLoss() (their last
+// contents are rewritten in place, found by their inode).
+// One watch at a time; thread-safe (the index writes on a second thread).
+class TEST_PowerCut {
+public:
+    enum class Loss {
+        dropAll, // nothing written since the last sync survives
+        keepAll, // everything written survives (a crash of the process)
+        someInAnyOrder, // each later write survives or not, seeded
+        tornLast, // all survive but the last, which is torn
+    };
+    // cutAt 0: never cut (counts only).
+    static void start(const std::filesystem::path& folder, int cutAt);
+    static bool cut();
+    static int operations(); // counted so far
+    // Ends the watch, leaving the files as the loss says.
+    static void powerLoss(Loss loss, unsigned seed = 0);
+    // Ends the watch, leaving the files as they are.
+    static void stop();
 };
 
 // Test hook: called with a step name at each stage of a whole-file rewrite

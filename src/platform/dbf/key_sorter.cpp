@@ -17,12 +17,12 @@ namespace dbf {
 
 namespace {
 
-IndexStatus ioError(const std::string& what)
+Status ioError(const std::string& what)
 {
-    return IndexStatus::error(IndexErrc::io, what + ": " + std::strerror(errno));
+    return Status::ioError(what + ": " + std::strerror(errno));
 }
 
-IndexStatus writeAll(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset)
+Status writeAll(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset)
 {
     std::size_t done = 0;
     while (done < length) {
@@ -112,7 +112,7 @@ public:
             cursors_.push_back({ 0, s_.order_.size(), {}, 0, 0, 0, true });
     }
 
-    IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
     {
         if (s_.runs_.empty()) {
             if (pos_ >= s_.order_.size())
@@ -126,7 +126,7 @@ public:
         if (!primed_) {
             primed_ = true;
             for (std::size_t i = 0; i < cursors_.size(); ++i) {
-                IndexResult<bool> ok = fill(cursors_[i]);
+                Result<bool> ok = fill(cursors_[i]);
                 if (!ok.ok())
                     return ok.status();
                 if (ok.value())
@@ -137,7 +137,7 @@ public:
             Cursor& c = cursors_[last_];
             c.at += c.memory ? 1 : s_.entrySize_;
             --c.left;
-            IndexResult<bool> ok = fill(c);
+            Result<bool> ok = fill(c);
             if (!ok.ok())
                 return ok.status();
             if (ok.value())
@@ -170,7 +170,7 @@ private:
         return c.buffer.data() + c.at;
     }
 
-    IndexResult<bool> emit(const std::uint8_t* e, const std::uint8_t*& key, std::uint32_t& recno)
+    Result<bool> emit(const std::uint8_t* e, const std::uint8_t*& key, std::uint32_t& recno)
     {
         key = e;
         const std::uint8_t* r = e + s_.keyLength_;
@@ -179,7 +179,7 @@ private:
     }
 
     // Makes the cursor's current entry readable; false when it is used up.
-    IndexResult<bool> fill(Cursor& c)
+    Result<bool> fill(Cursor& c)
     {
         if (c.left == 0)
             return false;
@@ -238,10 +238,10 @@ void KeySorter::expect(std::size_t entries)
         arena_.resize(want);
 }
 
-IndexStatus KeySorter::add(const std::uint8_t* key, std::uint32_t recno)
+Status KeySorter::add(const std::uint8_t* key, std::uint32_t recno)
 {
     if (used_ + entrySize_ > budget_) {
-        IndexStatus s = spill();
+        Status s = spill();
         if (!s.ok())
             return s;
     }
@@ -257,7 +257,7 @@ IndexStatus KeySorter::add(const std::uint8_t* key, std::uint32_t recno)
     return {};
 }
 
-IndexStatus KeySorter::sortBatch()
+Status KeySorter::sortBatch()
 {
     // Entries are sorted through small items that hold 32 bytes of the key
     // beside the entry's index, so most comparisons never touch the entries
@@ -304,7 +304,7 @@ void KeySorter::sortItems(Item* begin, Item* end, std::size_t offset)
     }
 }
 
-IndexStatus KeySorter::spill()
+Status KeySorter::spill()
 {
     if (scratch_ < 0) {
         std::string pattern = (scratchDir_.empty() ? std::string(".") : scratchDir_) + "/.keysort-XXXXXX";
@@ -313,7 +313,7 @@ IndexStatus KeySorter::spill()
             return ioError("cannot create a sort scratch file in " + scratchDir_);
         ::unlink(pattern.c_str());
     }
-    IndexStatus s = sortBatch();
+    Status s = sortBatch();
     if (!s.ok())
         return s;
     // Written through a small buffer, so a spill never doubles the memory.
@@ -338,11 +338,11 @@ IndexStatus KeySorter::spill()
     return {};
 }
 
-IndexStatus KeySorter::finish()
+Status KeySorter::finish()
 {
     // The last batch is sorted where it is; with runs it is merged with them
     // from memory, never written out.
-    IndexStatus s = sortBatch();
+    Status s = sortBatch();
     if (!s.ok())
         return s;
     source_ = std::make_unique<Source>(*this);
@@ -396,7 +396,7 @@ void ReadAhead::fillBlock(Block& block)
         while (block.count < perBlock_) {
             const std::uint8_t* key = nullptr;
             std::uint32_t recno = 0;
-            IndexResult<bool> more = inner_.next(key, recno);
+            Result<bool> more = inner_.next(key, recno);
             if (!more.ok() || !more.value()) {
                 block.last = true;
                 if (!more.ok())
@@ -410,7 +410,7 @@ void ReadAhead::fillBlock(Block& block)
         }
     } catch (const std::bad_alloc&) {
         block.last = true;
-        block.failure = IndexStatus::error(IndexErrc::io, "not enough memory to merge sorted keys");
+        block.failure = Status::ioError("not enough memory to merge sorted keys");
     }
 }
 
@@ -434,7 +434,7 @@ void ReadAhead::produce()
     }
 }
 
-IndexResult<bool> ReadAhead::next(const std::uint8_t*& key, std::uint32_t& recno)
+Result<bool> ReadAhead::next(const std::uint8_t*& key, std::uint32_t& recno)
 {
     while (pos_ >= current_.count) {
         if (current_.last) {

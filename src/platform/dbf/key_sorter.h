@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/dbf/cdx_tree.h"
-#include "platform/dbf/index_status.h"
+#include "platform/dbf/status.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -63,14 +63,14 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override;
+    Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override;
 
 private:
     struct Block {
         SortArena bytes; // entries: key, then record number
         std::size_t count = 0;
         bool last = false;               // the inner source ended (or failed) here
-        IndexStatus failure;
+        Status failure;
     };
     void produce();
     void fillBlock(Block& block);
@@ -122,11 +122,11 @@ public:
     void expect(std::size_t entries);
 
     // Adds an entry. Fails with io when a run cannot be written.
-    IndexStatus add(const std::uint8_t* key, std::uint32_t recno);
+    Status add(const std::uint8_t* key, std::uint32_t recno);
 
     // Ends the input; the entries then come out of source() in order of key,
     // then record number.
-    IndexStatus finish();
+    Status finish();
     cdx::EntrySource& source();
 
     // Runs written to the scratch file (the last batch stays in memory).
@@ -136,9 +136,9 @@ private:
     class Source;
     using Item = SortScratch::Item;
     static constexpr std::size_t kHeld = SortScratch::kHeld;
-    IndexStatus sortBatch();
+    Status sortBatch();
     void sortItems(Item* begin, Item* end, std::size_t offset);
-    IndexStatus spill();
+    Status spill();
 
     std::size_t keyLength_;
     std::size_t entrySize_; // key + big-endian record number: memcmp sorts both

@@ -23,9 +23,9 @@ int comparePrefix(const std::vector<std::uint8_t>& key, const std::vector<std::u
 
 Order::Order(CdxTag& tag) : tag_(tag) { }
 
-IndexStatus Order::setScope(std::optional<std::vector<std::uint8_t>>& bound, std::optional<KeyValue>& keep, const KeyValue& value)
+Status Order::setScope(std::optional<std::vector<std::uint8_t>>& bound, std::optional<KeyValue>& keep, const KeyValue& value)
 {
-    IndexResult<std::vector<std::uint8_t>> key = tag_.searchKey(value);
+    Result<std::vector<std::uint8_t>> key = tag_.searchKey(value);
     if (!key.ok())
         return key.status();
     bound = key.value();
@@ -33,9 +33,9 @@ IndexStatus Order::setScope(std::optional<std::vector<std::uint8_t>>& bound, std
     return {};
 }
 
-IndexStatus Order::setTopScope(const KeyValue& value) { return setScope(top_, topValue_, value); }
+Status Order::setTopScope(const KeyValue& value) { return setScope(top_, topValue_, value); }
 
-IndexStatus Order::setBottomScope(const KeyValue& value) { return setScope(bottom_, bottomValue_, value); }
+Status Order::setBottomScope(const KeyValue& value) { return setScope(bottom_, bottomValue_, value); }
 
 bool Order::inScope(const cdx::Cursor& c) const
 {
@@ -48,24 +48,24 @@ bool Order::inScope(const cdx::Cursor& c) const
     return true;
 }
 
-IndexStatus Order::storedFirst(cdx::Cursor& c)
+Status Order::storedFirst(cdx::Cursor& c)
 {
     if (lo())
         return tag_.tree().seek(lo()->data(), lo()->size(), 0, c);
     return tag_.tree().first(c);
 }
 
-IndexStatus Order::storedLast(cdx::Cursor& c)
+Status Order::storedLast(cdx::Cursor& c)
 {
     if (!hi())
         return tag_.tree().last(c);
-    IndexStatus s = tag_.tree().seek(hi()->data(), hi()->size(), kAfterAll, c);
+    Status s = tag_.tree().seek(hi()->data(), hi()->size(), kAfterAll, c);
     if (!s.ok())
         return s;
     return c.valid() ? tag_.tree().prev(c) : tag_.tree().last(c);
 }
 
-IndexStatus Order::settle(cdx::Cursor& c, bool forwardDirection, bool& found)
+Status Order::settle(cdx::Cursor& c, bool forwardDirection, bool& found)
 {
     found = false;
     while (inScope(c)) {
@@ -73,16 +73,16 @@ IndexStatus Order::settle(cdx::Cursor& c, bool forwardDirection, bool& found)
             found = true;
             return {};
         }
-        IndexStatus s = forwardDirection ? forward(c) : backward(c);
+        Status s = forwardDirection ? forward(c) : backward(c);
         if (!s.ok())
             return s;
     }
     return {};
 }
 
-IndexStatus Order::goTop()
+Status Order::goTop()
 {
-    IndexStatus s = tag_.descending() ? storedLast(cursor_) : storedFirst(cursor_);
+    Status s = tag_.descending() ? storedLast(cursor_) : storedFirst(cursor_);
     if (!s.ok())
         return s;
     bool found = false;
@@ -91,9 +91,9 @@ IndexStatus Order::goTop()
     return s;
 }
 
-IndexStatus Order::goBottom()
+Status Order::goBottom()
 {
-    IndexStatus s = tag_.descending() ? storedFirst(cursor_) : storedLast(cursor_);
+    Status s = tag_.descending() ? storedFirst(cursor_) : storedLast(cursor_);
     if (!s.ok())
         return s;
     bool found = false;
@@ -102,7 +102,7 @@ IndexStatus Order::goBottom()
     return s;
 }
 
-IndexStatus Order::locate(std::uint32_t recno, bool member, const std::uint8_t* key)
+Status Order::locate(std::uint32_t recno, bool member, const std::uint8_t* key)
 {
     cdx::Tree& tree = tag_.tree();
     if (!key) {
@@ -114,7 +114,7 @@ IndexStatus Order::locate(std::uint32_t recno, bool member, const std::uint8_t* 
         }
         return tree.first(cursor_);
     }
-    IndexStatus s = tree.seek(key, tag_.keyLength(), recno, cursor_);
+    Status s = tree.seek(key, tag_.keyLength(), recno, cursor_);
     if (!s.ok())
         return s;
     const bool there = member && cursor_.valid() && cursor_.recno == recno
@@ -129,13 +129,13 @@ IndexStatus Order::locate(std::uint32_t recno, bool member, const std::uint8_t* 
     return {};
 }
 
-IndexStatus Order::skip(std::int64_t n)
+Status Order::skip(std::int64_t n)
 {
     if (n == 0)
         return {};
     const bool ahead = n > 0;
     std::uint64_t steps = static_cast<std::uint64_t>(ahead ? n : -n);
-    IndexStatus s;
+    Status s;
     if (where_ == Where::eof) {
         if (ahead)
             return {};
@@ -181,7 +181,7 @@ IndexStatus Order::skip(std::int64_t n)
     return {};
 }
 
-IndexStatus Order::endBehind(bool ahead)
+Status Order::endBehind(bool ahead)
 {
     // Nothing more on that side: EOF going forward; going backward, BOF
     // standing on the first entry (or EOF when the order is empty).
@@ -189,18 +189,18 @@ IndexStatus Order::endBehind(bool ahead)
         where_ = Where::eof;
         return {};
     }
-    IndexStatus s = goTop();
+    Status s = goTop();
     if (s.ok() && where_ != Where::eof)
         where_ = Where::bof;
     return s;
 }
 
-IndexStatus Order::firstStepFromGap(bool ahead)
+Status Order::firstStepFromGap(bool ahead)
 {
     cdx::Tree& tree = tag_.tree();
     const bool storedAhead = ahead != tag_.descending();
     cdx::Cursor c = cursor_; // the first stored entry after the gap, or nowhere
-    IndexStatus s;
+    Status s;
     if (!storedAhead) {
         s = c.valid() ? tree.prev(c) : tree.last(c);
         if (!s.ok())
@@ -226,10 +226,10 @@ IndexStatus Order::firstStepFromGap(bool ahead)
     return {};
 }
 
-IndexStatus Order::seek(const KeyValue& value, bool& found)
+Status Order::seek(const KeyValue& value, bool& found)
 {
     found = false;
-    IndexResult<std::vector<std::uint8_t>> key = tag_.searchKey(value);
+    Result<std::vector<std::uint8_t>> key = tag_.searchKey(value);
     if (!key.ok())
         return key.status();
     const std::vector<std::uint8_t>& k = key.value();
@@ -237,7 +237,7 @@ IndexStatus Order::seek(const KeyValue& value, bool& found)
     // Start at the first key with that beginning, or at the near end of the
     // scopes when that comes later in the order.
     cdx::Cursor edge;
-    IndexStatus s;
+    Status s;
     if (!tag_.descending()) {
         s = tree.seek(k.data(), k.size(), 0, cursor_);
         if (s.ok() && lo())
@@ -270,33 +270,33 @@ IndexStatus Order::seek(const KeyValue& value, bool& found)
     return {};
 }
 
-IndexResult<std::uint64_t> Order::rankLo()
+Result<std::uint64_t> Order::rankLo()
 {
     if (!lo())
         return std::uint64_t { 0 };
     cdx::Cursor c;
-    IndexStatus s = tag_.tree().seek(lo()->data(), lo()->size(), 0, c);
+    Status s = tag_.tree().seek(lo()->data(), lo()->size(), 0, c);
     if (!s.ok())
         return s;
     return tag_.tree().rank(c);
 }
 
-IndexResult<std::uint64_t> Order::rankHi()
+Result<std::uint64_t> Order::rankHi()
 {
     if (!hi())
         return tag_.tree().size();
     cdx::Cursor c;
-    IndexStatus s = tag_.tree().seek(hi()->data(), hi()->size(), kAfterAll, c);
+    Status s = tag_.tree().seek(hi()->data(), hi()->size(), kAfterAll, c);
     if (!s.ok())
         return s;
     return tag_.tree().rank(c);
 }
 
-IndexResult<std::uint64_t> Order::count()
+Result<std::uint64_t> Order::count()
 {
     if (filter_) {
         cdx::Cursor c;
-        IndexStatus s = storedFirst(c);
+        Status s = storedFirst(c);
         std::uint64_t n = 0;
         for (; s.ok() && inScope(c); s = tag_.tree().next(c))
             if (filter_(c.recno))
@@ -305,21 +305,21 @@ IndexResult<std::uint64_t> Order::count()
             return s;
         return n;
     }
-    IndexResult<std::uint64_t> lo = rankLo();
+    Result<std::uint64_t> lo = rankLo();
     if (!lo.ok())
         return lo;
-    IndexResult<std::uint64_t> hi = rankHi();
+    Result<std::uint64_t> hi = rankHi();
     if (!hi.ok())
         return hi;
     return hi.value() > lo.value() ? hi.value() - lo.value() : 0;
 }
 
-IndexResult<std::uint64_t> Order::position()
+Result<std::uint64_t> Order::position()
 {
     if (where_ != Where::entry && where_ != Where::bof)
         return std::uint64_t { 0 };
     bool found = false;
-    IndexStatus s = tag_.tree().refresh(cursor_, found);
+    Status s = tag_.tree().refresh(cursor_, found);
     if (!s.ok())
         return s;
     if (!found) {
@@ -343,31 +343,31 @@ IndexResult<std::uint64_t> Order::position()
             return s;
         return std::uint64_t { 0 };
     }
-    IndexResult<std::uint64_t> r = tag_.tree().rank(cursor_);
+    Result<std::uint64_t> r = tag_.tree().rank(cursor_);
     if (!r.ok())
         return r;
     if (tag_.descending()) {
-        IndexResult<std::uint64_t> hi = rankHi();
+        Result<std::uint64_t> hi = rankHi();
         if (!hi.ok())
             return hi;
         return hi.value() - r.value();
     }
-    IndexResult<std::uint64_t> lo = rankLo();
+    Result<std::uint64_t> lo = rankLo();
     if (!lo.ok())
         return lo;
     return r.value() - lo.value() + 1;
 }
 
-IndexStatus Order::goTopCursor(cdx::Cursor& c) { return tag_.descending() ? storedLast(c) : storedFirst(c); }
+Status Order::goTopCursor(cdx::Cursor& c) { return tag_.descending() ? storedLast(c) : storedFirst(c); }
 
-IndexStatus Order::goToPosition(std::uint64_t n)
+Status Order::goToPosition(std::uint64_t n)
 {
     where_ = Where::eof;
     if (n == 0)
         return {};
     if (filter_) {
         cdx::Cursor c;
-        IndexStatus s = goTopCursor(c);
+        Status s = goTopCursor(c);
         std::uint64_t seen = 0;
         for (; s.ok() && inScope(c); s = forward(c)) {
             if (filter_(c.recno) && ++seen == n) {
@@ -378,24 +378,24 @@ IndexStatus Order::goToPosition(std::uint64_t n)
         }
         return s;
     }
-    IndexResult<std::uint64_t> total = count();
+    Result<std::uint64_t> total = count();
     if (!total.ok())
         return total.status();
     if (n > total.value())
         return {};
     std::uint64_t rank = 0;
     if (tag_.descending()) {
-        IndexResult<std::uint64_t> hi = rankHi();
+        Result<std::uint64_t> hi = rankHi();
         if (!hi.ok())
             return hi.status();
         rank = hi.value() - n;
     } else {
-        IndexResult<std::uint64_t> lo = rankLo();
+        Result<std::uint64_t> lo = rankLo();
         if (!lo.ok())
             return lo.status();
         rank = lo.value() + n - 1;
     }
-    IndexStatus s = tag_.tree().atRank(rank, cursor_);
+    Status s = tag_.tree().atRank(rank, cursor_);
     if (!s.ok())
         return s;
     where_ = cursor_.valid() ? Where::entry : Where::eof;

@@ -34,8 +34,8 @@ public:
 
     // Scopes; a value longer than the key is cut to the key's length. Fails
     // with invalidArgument for a value of the wrong kind (see CdxTag).
-    IndexStatus setTopScope(const KeyValue& value);
-    IndexStatus setBottomScope(const KeyValue& value);
+    Status setTopScope(const KeyValue& value);
+    Status setBottomScope(const KeyValue& value);
     void clearTopScope() { top_.reset(); }
     void clearBottomScope() { bottom_.reset(); }
     const std::optional<KeyValue>& topScope() const { return topValue_; }
@@ -57,49 +57,49 @@ public:
     // Tells the order that the current record is recno, with its key in this
     // tag (sort form) when member is true. The order stands on its entry, or
     // between entries where the record's key would be.
-    IndexStatus locate(std::uint32_t recno, bool member, const std::uint8_t* key);
+    Status locate(std::uint32_t recno, bool member, const std::uint8_t* key);
 
-    IndexStatus goTop();
-    IndexStatus goBottom();
+    Status goTop();
+    Status goBottom();
     // Moves n entries forward (n < 0: backward) in the order, within the
     // scopes and the filter. Past the last entry: EOF; before the first: BOF
     // (standing on the first entry, as xBase does).
-    IndexStatus skip(std::int64_t n);
+    Status skip(std::int64_t n);
     // SOFTSEEK off: the first entry, in the order's direction, whose key
     // begins with the value (cut to the key length); found tells whether
     // there is one; when there is none the order is at EOF.
-    IndexStatus seek(const KeyValue& value, bool& found);
+    Status seek(const KeyValue& value, bool& found);
 
     // Number of entries within the scopes (and the filter).
-    IndexResult<std::uint64_t> count();
+    Result<std::uint64_t> count();
     // 1-based position of the current entry within the scopes; 0 when the
     // order is at EOF or BOF, between entries, or outside the scopes.
-    IndexResult<std::uint64_t> position();
+    Result<std::uint64_t> position();
     // Moves to the n-th entry (1-based) within the scopes; EOF when n is 0
     // or beyond count().
-    IndexStatus goToPosition(std::uint64_t n);
+    Status goToPosition(std::uint64_t n);
 
 private:
     enum class Where { entry, between, eof, bof };
 
-    IndexStatus setScope(std::optional<std::vector<std::uint8_t>>& bound, std::optional<KeyValue>& keep, const KeyValue& value);
+    Status setScope(std::optional<std::vector<std::uint8_t>>& bound, std::optional<KeyValue>& keep, const KeyValue& value);
     // Stored-order bounds of the scopes: lo and hi limit the stored keys.
     const std::optional<std::vector<std::uint8_t>>& lo() const { return tag_.descending() ? bottom_ : top_; }
     const std::optional<std::vector<std::uint8_t>>& hi() const { return tag_.descending() ? top_ : bottom_; }
     bool inScope(const cdx::Cursor& c) const;
     bool visible(const cdx::Cursor& c) const { return inScope(c) && (!filter_ || filter_(c.recno)); }
     // Stored-order moves.
-    IndexStatus storedFirst(cdx::Cursor& c);
-    IndexStatus storedLast(cdx::Cursor& c);
-    IndexStatus forward(cdx::Cursor& c) { return tag_.descending() ? tag_.tree().prev(c) : tag_.tree().next(c); }
-    IndexStatus backward(cdx::Cursor& c) { return tag_.descending() ? tag_.tree().next(c) : tag_.tree().prev(c); }
+    Status storedFirst(cdx::Cursor& c);
+    Status storedLast(cdx::Cursor& c);
+    Status forward(cdx::Cursor& c) { return tag_.descending() ? tag_.tree().prev(c) : tag_.tree().next(c); }
+    Status backward(cdx::Cursor& c) { return tag_.descending() ? tag_.tree().next(c) : tag_.tree().prev(c); }
     // Moves c forward (or backward) to the nearest visible entry, c included.
-    IndexStatus settle(cdx::Cursor& c, bool forwardDirection, bool& found);
-    IndexStatus goTopCursor(cdx::Cursor& c);
-    IndexStatus firstStepFromGap(bool ahead);
-    IndexStatus endBehind(bool ahead);
-    IndexResult<std::uint64_t> rankLo();
-    IndexResult<std::uint64_t> rankHi();
+    Status settle(cdx::Cursor& c, bool forwardDirection, bool& found);
+    Status goTopCursor(cdx::Cursor& c);
+    Status firstStepFromGap(bool ahead);
+    Status endBehind(bool ahead);
+    Result<std::uint64_t> rankLo();
+    Result<std::uint64_t> rankHi();
 
     CdxTag& tag_;
     std::optional<std::vector<std::uint8_t>> top_, bottom_;

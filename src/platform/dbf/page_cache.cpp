@@ -3,10 +3,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 
 namespace dbf {
 
-PageCache::PageCache(std::size_t budgetBytes) : capacity_(std::max<std::size_t>(1, budgetBytes / kPageSize)) { }
+namespace {
+
+// Room mapped past the end of the file, so that appends go on for a while
+// before the file needs mapping again: a quarter of the file, at least 16 MB
+// (address space only; nothing is read until it is used).
+std::size_t mappingLength(std::uint64_t fileSize)
+{
+    const std::uint64_t room = std::max<std::uint64_t>(fileSize / 4, std::uint64_t { 16 } << 20);
+    const std::uint64_t length = (fileSize + room + PageCache::kPageSize - 1) / PageCache::kPageSize * PageCache::kPageSize;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(length, SIZE_MAX / 2));
+}
+
+} // namespace
+
+PageCache::PageCache(std::size_t budgetBytes, bool mapFile)
+    : capacity_(std::max<std::size_t>(1, budgetBytes / kPageSize))
+    , mapFile_(mapFile)
+{
+}
 
 std::size_t PageCache::claim(std::uint64_t page)
 {
@@ -45,6 +64,69 @@ void PageCache::drop(std::size_t slot)
 Result<std::size_t> PageCache::read(const File& file, std::uint64_t offset, void* out, std::size_t size)
 {
     if (size == 0) return std::size_t { 0 };
+    if (mapFile_ && !mapRefused_) {
+        // The common case first: bytes known to be in the file, mapped.
+        if (file.identity() == mappedFile_ && offset + size <= known_ && offset + size <= map_.length()) {
+            copyMapped(offset, out, size);
+            return size;
+        }
+        Result<std::size_t> outcome = std::size_t { 0 };
+        if (readMapped(file, offset, out, size, outcome)) return outcome;
+    }
+    return readPages(file, offset, out, size);
+}
+
+bool PageCache::readMapped(const File& file, std::uint64_t offset, void* out, std::size_t size, Result<std::size_t>& outcome)
+{
+    auto fileSize = file.size();
+    if (!fileSize.ok()) {
+        outcome = fileSize.status();
+        return true;
+    }
+    if (file.identity() != mappedFile_) {
+        map_.reset();
+        mappedFile_ = file.identity();
+    }
+    known_ = *fileSize;
+    if (known_ == 0) {
+        outcome = std::size_t { 0 };
+        return true;
+    }
+    if (!map_.isMapped() || known_ > map_.length()) {
+        map_.reset();
+        auto mapping = file.mapForReading(mappingLength(known_));
+        if (!mapping.ok()) {
+            // Some file systems cannot map files: the pages serve instead.
+            mapRefused_ = true;
+            mappedFile_ = -1;
+            return false;
+        }
+        map_ = std::move(*mapping);
+        prefaulted_.assign((map_.length() + kPrefaultChunk - 1) / kPrefaultChunk, false);
+    }
+    const std::size_t n = offset >= known_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, known_ - offset));
+    if (n > 0) copyMapped(offset, out, n);
+    outcome = n;
+    return true;
+}
+
+void PageCache::prefault(std::size_t firstChunk, std::size_t lastChunk)
+{
+    for (std::size_t c = firstChunk; c <= lastChunk; ++c) {
+        if (prefaulted_[c]) continue;
+        // Only what the file holds: the mapping reaches past its end.
+        const std::uint64_t from = std::uint64_t { c } * kPrefaultChunk;
+        if (from >= known_) break;
+        const std::uint64_t to = std::min<std::uint64_t>(from + kPrefaultChunk, known_);
+        map_.prefault(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        // A stretch only partly there is done too: what the file gains
+        // there later is made readable fault by fault.
+        prefaulted_[c] = true;
+    }
+}
+
+Result<std::size_t> PageCache::readPages(const File& file, std::uint64_t offset, void* out, std::size_t size)
+{
     const std::uint64_t firstPage = offset / kPageSize;
     const std::uint64_t lastPage = (offset + size - 1) / kPageSize;
     // Every page wanted, whole as far as the bytes wanted go: copy from the
@@ -97,6 +179,9 @@ Result<std::size_t> PageCache::read(const File& file, std::uint64_t offset, void
 
 void PageCache::written(std::uint64_t offset, const void* data, std::size_t size)
 {
+    // The mapping shows the write by itself; the bytes written exist now.
+    if (map_.isMapped()) known_ = std::max<std::uint64_t>(known_, offset + size);
+    if (index_.empty()) return;
     const auto* from = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -119,6 +204,11 @@ void PageCache::written(std::uint64_t offset, const void* data, std::size_t size
 
 void PageCache::clear()
 {
+    map_.reset();
+    mappedFile_ = -1;
+    known_ = 0;
+    mapRefused_ = false;
+    prefaulted_.clear();
     index_.clear();
     slots_.clear();
     free_.clear();

@@ -1,18 +1,28 @@
 // A bounded cache of a file's pages, for the table file's record reads.
 //
 // A walk in key order or a seek reads single records scattered over the
-// file; each would cost a system call. The cache keeps whole pages of the
-// file (4 KB) up to a fixed budget, so a record read again, or one beside a
-// record read before, costs a copy. Memory stays within the budget whatever
-// the size of the file: pages are taken back by a clock sweep (a page read
-// since the hand last passed is spared once).
+// file; each would cost a system call. So the file is mapped for reading:
+// a record read is a copy out of the system's own cache of the file, which
+// a write through the file updates at once. The process's own memory does
+// not grow with the file: the mapped pages belong to the system's file
+// cache (the same pages a read call copies from), shared and given back
+// when memory is short. The mapping reaches past the end of the file, so
+// that appends need no new mapping for a while; only bytes the file is
+// known to hold are read from it (its size when last asked, or the end of
+// a write passed on through written()).
+//
+// Where a file cannot be mapped (or when asked not to map it), the cache
+// keeps whole pages of the file (4 KB) up to a fixed budget, so a record
+// read again, or one beside a record read before, costs a copy. Memory stays
+// within the budget whatever the size of the file: pages are taken back by
+// a clock sweep (a page read since the hand last passed is spared once).
 //
 // Never stale: every write through the owner is passed on (written()), so a
-// cached page holds what the file holds. A page read at the end of the file
-// remembers how many of its bytes existed; a later read that wants bytes
-// beyond them reads the page again, so a file grown meanwhile (through this
-// handle or another) is seen whole. A file replaced or cut short must be
-// announced with clear().
+// cached page holds what the file holds. A read that wants bytes beyond
+// those known to exist asks the file again, so a file grown meanwhile
+// (through this handle or another) is seen whole. A file replaced or cut
+// short must be announced with clear(); a file mapped here must not be cut
+// short by anyone else while it is mapped (the engine holds it locked).
 //
 // Not thread-safe: one owner at a time.
 #pragma once
@@ -22,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -31,10 +42,16 @@ namespace dbf {
 class PageCache {
 public:
     static constexpr std::size_t kPageSize = 4096;
+    // A read of the mapping first makes the whole stretch of this many bytes
+    // around it readable in one call: the first walk through a file in key
+    // order touches every stretch soon, and one fault per few pages costs
+    // far more than one call per stretch.
+    static constexpr std::size_t kPrefaultChunk = 2u << 20;
 
-    // budgetBytes: the most page bytes kept (at least one page). Pages are
-    // allocated as they are first used, so a small file keeps a small cache.
-    explicit PageCache(std::size_t budgetBytes = 4u << 20);
+    // budgetBytes: the most page bytes kept (at least one page) when the
+    // file is not mapped. Pages are allocated as they are first used, so a
+    // small file keeps a small cache. mapFile: map the file when it can be.
+    explicit PageCache(std::size_t budgetBytes = 4u << 20, bool mapFile = true);
 
     // Reads up to size bytes at offset from file, through the cache. The
     // count read is short only at the end of the file; a failed read
@@ -44,13 +61,30 @@ public:
     // Brings cached pages in step with size bytes just written at offset.
     void written(std::uint64_t offset, const void* data, std::size_t size);
 
-    // Forgets every page (the file was replaced or cut short).
+    // Forgets every page and the mapping (the file was replaced or cut short).
     void clear();
 
     std::size_t pageCount() const { return index_.size(); }
     std::size_t capacity() const { return capacity_; }
+    // True while reads are served from a mapping of the file.
+    bool mapped() const { return map_.isMapped(); }
 
 private:
+    // Serves the read from the mapping, mapping the file (again) when it is
+    // not mapped or has grown past the mapping; false when it cannot be
+    // mapped (the pages take over).
+    bool readMapped(const File& file, std::uint64_t offset, void* out, std::size_t size, Result<std::size_t>& outcome);
+    Result<std::size_t> readPages(const File& file, std::uint64_t offset, void* out, std::size_t size);
+    // Copies n bytes at offset out of the mapping (REQUIRES: known to exist).
+    void copyMapped(std::uint64_t offset, void* out, std::size_t n)
+    {
+        const std::size_t chunk = static_cast<std::size_t>(offset / kPrefaultChunk);
+        const std::size_t lastChunk = static_cast<std::size_t>((offset + n - 1) / kPrefaultChunk);
+        if (!prefaulted_[chunk] || !prefaulted_[lastChunk]) prefault(chunk, lastChunk);
+        std::memcpy(out, map_.data() + offset, n);
+    }
+    void prefault(std::size_t firstChunk, std::size_t lastChunk);
+
     struct Slot {
         std::uint64_t page = kNone; // the page number held, kNone when free
         std::uint32_t valid = 0; // bytes of the page that exist in the file
@@ -70,6 +104,13 @@ private:
     std::vector<std::size_t> free_; // slots dropped by written()
     std::size_t hand_ = 0;
     std::vector<char> scratch_; // the pages of one read from the file
+
+    bool mapFile_;
+    bool mapRefused_ = false; // the file cannot be mapped: pages only
+    FileMapping map_;
+    int mappedFile_ = -1; // File::identity() of the file mapped
+    std::uint64_t known_ = 0; // bytes the mapped file is known to hold
+    std::vector<bool> prefaulted_; // per kPrefaultChunk of the mapping
 };
 
 } // namespace dbf

@@ -659,7 +659,16 @@ Status Table::putMemo(int i, std::string_view value)
     if (!memo_) return Status::corruption("no memo file");
     // A pointer that cannot be read is treated as none: the text gets new blocks.
     auto old = readMemoBlock(f, *rec);
-    auto block = memo_->write(old.ok() ? *old : 0, value);
+    std::uint32_t reusable = old.ok() ? *old : 0;
+    // The text the file's record points to stays as it is until the change
+    // is committed: written over in place, a crash or a power cut before the
+    // commit would leave the committed record with a text it never had.
+    // Only blocks this change took itself are written over.
+    if (reusable != 0 && !original_.empty()) {
+        auto committed = readMemoBlock(f, original_.data());
+        if (!committed.ok() || *committed == reusable) reusable = 0;
+    }
+    auto block = memo_->write(reusable, value);
     if (!block.ok()) return block.status();
     writeMemoBlock(f, *rec, *block);
     return {};
@@ -780,6 +789,11 @@ Status Table::notifyCommit(bool before)
 Status Table::commit()
 {
     if (Status s = readyToWrite(); !s.ok()) return s;
+    // The memo texts reach the disk before the record that points at them
+    // is even written: a power cut keeps unsynced writes in any order, and a
+    // record must never point at text that could be lost.
+    if (memo_ && memo_->dirty())
+        if (Status s = memo_->sync(); !s.ok()) return s;
     bool written = false;
     if (Status s = writePending(written); !s.ok()) return s;
     // The observers (the indexes) take in the written record whatever
@@ -789,13 +803,6 @@ Status Table::commit()
         if (Status s = notifyCommit(true); first.ok()) first = s;
         return first;
     };
-    // The memo texts first: a record must never point at text that a crash
-    // could lose.
-    if (memo_ && memo_->dirty())
-        if (Status s = memo_->sync(); !s.ok()) {
-            (void)takeIn();
-            return s;
-        }
     // A written record reaches the disk while the observers take it in on
     // another thread: they need nothing from the disk, so a commit costs
     // the longer of the two instead of both.

@@ -18,9 +18,15 @@
 // record; the copy goes to the file when the table moves to another record,
 // appends, commits or closes. The image the file held is kept while the copy
 // is changed (originalRecord()), for the indexes. appendBlank adds a blank
-// record that is written the same way. commit() writes the pending record,
-// then syncs memo, records and header to the disk: once commit() has returned,
-// the record survives a crash of the process or of the machine.
+// record that is written the same way. commit() syncs the memo texts, then
+// writes the pending record and syncs records and header to the disk: once
+// commit() has returned, the record survives a crash of the process or of
+// the machine. A memo text a committed record points at is never written
+// over (a changed text goes to new blocks), so a record never points at a
+// text it did not have. A power cut during a commit leaves the record as it
+// was or as it was to be, except that a record rewritten in place across a
+// 512-byte sector boundary of the file may be left part old, part new: the
+// format keeps no journal to undo a torn write.
 //
 // Errors: every call that can fail returns a Status; a failed write leaves the
 // change pending in the record copy, so it can be retried or given up with

@@ -15,25 +15,6 @@ namespace dbf {
 
 namespace fs = std::filesystem;
 
-Status toStatus(const IndexStatus& s)
-{
-    switch (s.code()) {
-    case IndexErrc::ok:
-        return {};
-    case IndexErrc::notFound:
-        return Status::notFound(s.message());
-    case IndexErrc::corrupt:
-        return Status::corruption(s.message());
-    case IndexErrc::invalidArgument:
-        return Status::invalidArgument(s.message());
-    case IndexErrc::notSupported:
-        return Status::notSupported(s.message());
-    case IndexErrc::io:
-        return Status::ioError(s.message());
-    }
-    return Status::invalidArgument(s.message());
-}
-
 // A record image of the table seen by the expressions.
 class TableIndex::Image : public RecordAccess {
 public:
@@ -66,14 +47,14 @@ public:
         perBlock_ = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((256u << 10) / std::max<std::size_t>(length_, 1)));
     }
     std::uint32_t recordCount() const override { return table_.lastRec(); }
-    IndexResult<const RecordAccess*> record(std::uint32_t recno) override
+    Result<const RecordAccess*> record(std::uint32_t recno) override
     {
         if (recno < first_ || recno >= first_ + loaded_) {
             const std::uint32_t n = std::min(perBlock_, table_.lastRec() - recno + 1);
             block_.resize(static_cast<std::size_t>(n) * length_);
             Status s = table_.readRecords(recno, n, block_.data());
             if (!s.ok())
-                return IndexStatus::error(IndexErrc::io, s.message());
+                return s;
             first_ = recno;
             loaded_ = n;
         }
@@ -116,13 +97,13 @@ private:
         const bool inStep = o == lastOrder_ && o->recno() == lastRecno_ && lastRecno_ == index_.table_.recno()
             && o->tag().tree().stamp() == lastStamp_ && lastRecno_ != 0;
         if (fromCurrent && !inStep) {
-            IndexStatus s = index_.locateCurrent();
+            Status s = index_.locateCurrent();
             if (!s.ok())
-                return toStatus(s);
+                return s;
         }
-        IndexStatus s = step(*o);
+        Status s = step(*o);
         if (!s.ok())
-            return toStatus(s);
+            return s;
         lastOrder_ = o;
         lastStamp_ = o->tag().tree().stamp();
         lastRecno_ = o->eof() ? 0 : o->recno();
@@ -162,9 +143,9 @@ TableIndex::~TableIndex() = default;
 Result<std::shared_ptr<TableIndex>> TableIndex::open(Table& table, const fs::path& cdxPath)
 {
     auto index = std::shared_ptr<TableIndex>(new TableIndex(table, cdxPath));
-    IndexResult<std::unique_ptr<CdxIndex>> cdx = CdxIndex::open(cdxPath.string(), *index->layout_, !table.readOnly());
+    Result<std::unique_ptr<CdxIndex>> cdx = CdxIndex::open(cdxPath.string(), *index->layout_, !table.readOnly());
     if (!cdx.ok())
-        return toStatus(cdx.status());
+        return cdx.status();
     index->cdx_ = std::move(cdx.value());
     index->orders_.resize(index->cdx_->tagCount());
     index->sequence_ = std::make_shared<Sequence>(*index);
@@ -174,9 +155,9 @@ Result<std::shared_ptr<TableIndex>> TableIndex::open(Table& table, const fs::pat
 Result<std::shared_ptr<TableIndex>> TableIndex::create(Table& table, const fs::path& cdxPath)
 {
     auto index = std::shared_ptr<TableIndex>(new TableIndex(table, cdxPath));
-    IndexResult<std::unique_ptr<CdxIndex>> cdx = CdxIndex::create(cdxPath.string(), *index->layout_);
+    Result<std::unique_ptr<CdxIndex>> cdx = CdxIndex::create(cdxPath.string(), *index->layout_);
     if (!cdx.ok())
-        return toStatus(cdx.status());
+        return cdx.status();
     index->cdx_ = std::move(cdx.value());
     index->sequence_ = std::make_shared<Sequence>(*index);
     return index;
@@ -203,7 +184,7 @@ Status TableIndex::setOrder(int n)
     return {};
 }
 
-IndexStatus TableIndex::locateCurrent()
+Status TableIndex::locateCurrent()
 {
     Order& o = orderOf(current_);
     // The table's flags may lag behind while it settles on a record (it
@@ -223,13 +204,13 @@ IndexStatus TableIndex::locateCurrent()
 Status TableIndex::setTopScope(const KeyValue& value)
 {
     Order* o = currentOrder();
-    return o ? toStatus(o->setTopScope(value)) : Status {};
+    return o ? o->setTopScope(value) : Status {};
 }
 
 Status TableIndex::setBottomScope(const KeyValue& value)
 {
     Order* o = currentOrder();
-    return o ? toStatus(o->setBottomScope(value)) : Status {};
+    return o ? o->setBottomScope(value) : Status {};
 }
 
 void TableIndex::clearScopes()
@@ -248,11 +229,11 @@ Result<bool> TableIndex::seek(const KeyValue& value)
     if (Status s = table_.flush(); !s.ok())
         return s;
     bool found = false;
-    if (IndexStatus s = o->seek(value, found); !s.ok())
-        return toStatus(s);
+    if (Status s = o->seek(value, found); !s.ok())
+        return s;
     // The first entry with that beginning whose record the table shows.
     // What was sought is only needed again when that is not the first one.
-    std::optional<IndexResult<std::vector<std::uint8_t>>> wanted;
+    std::optional<Result<std::vector<std::uint8_t>>> wanted;
     while (found) {
         if (Status s = table_.goTo(o->recno()); !s.ok())
             return s;
@@ -265,10 +246,10 @@ Result<bool> TableIndex::seek(const KeyValue& value)
         if (!wanted) {
             wanted = o->tag().searchKey(value);
             if (!wanted->ok())
-                return toStatus(wanted->status());
+                return wanted->status();
         }
-        if (IndexStatus s = o->skip(1); !s.ok())
-            return toStatus(s);
+        if (Status s = o->skip(1); !s.ok())
+            return s;
         const std::vector<std::uint8_t>& key = wanted->value();
         found = !o->eof() && std::memcmp(o->key().data(), key.data(), key.size()) == 0;
     }
@@ -317,9 +298,9 @@ Status TableIndex::ensureDeletedMap()
     deletedTotal_ = 0;
     Source source(table_);
     for (std::uint32_t r = 1; r <= count; ++r) {
-        IndexResult<const RecordAccess*> rec = source.record(r);
+        Result<const RecordAccess*> rec = source.record(r);
         if (!rec.ok())
-            return toStatus(rec.status());
+            return rec.status();
         if (rec.value()->isDeleted()) {
             deletedMap_[r] = true;
             ++deletedTotal_;
@@ -342,8 +323,8 @@ Result<std::uint64_t> TableIndex::keyCount()
             return s;
         return std::uint64_t { table_.lastRec() } - deletedTotal_;
     }
-    IndexResult<std::uint64_t> n = orderOf(current_).count();
-    return n.ok() ? Result<std::uint64_t>(n.value()) : Result<std::uint64_t>(toStatus(n.status()));
+    Result<std::uint64_t> n = orderOf(current_).count();
+    return n.ok() ? Result<std::uint64_t>(n.value()) : Result<std::uint64_t>(n.status());
 }
 
 Result<std::uint64_t> TableIndex::keyPosition()
@@ -369,11 +350,11 @@ Result<std::uint64_t> TableIndex::keyPosition()
             hidden += deletedMap_[i] ? 1 : 0;
         return std::uint64_t { r } - hidden;
     }
-    IndexStatus s = locateCurrent();
+    Status s = locateCurrent();
     if (!s.ok())
-        return toStatus(s);
-    IndexResult<std::uint64_t> p = orderOf(current_).position();
-    return p.ok() ? Result<std::uint64_t>(p.value()) : Result<std::uint64_t>(toStatus(p.status()));
+        return s;
+    Result<std::uint64_t> p = orderOf(current_).position();
+    return p.ok() ? Result<std::uint64_t>(p.value()) : Result<std::uint64_t>(p.status());
 }
 
 Status TableIndex::goToKeyPosition(std::uint64_t n)
@@ -391,8 +372,8 @@ Status TableIndex::goToKeyPosition(std::uint64_t n)
     if (current_ == 0)
         return table_.goTo(n <= table_.lastRec() ? static_cast<std::uint32_t>(n) : 0);
     Order& o = orderOf(current_);
-    if (IndexStatus s = o.goToPosition(n); !s.ok())
-        return toStatus(s);
+    if (Status s = o.goToPosition(n); !s.ok())
+        return s;
     return table_.goTo(o.eof() ? 0 : o.recno());
 }
 
@@ -409,14 +390,14 @@ Status TableIndex::createTags(const std::vector<TagSpec>& tagSpecs, const std::f
     for (const TagSpec& tagSpec : tagSpecs)
         before.push_back(cdx_->findTag(tagSpec.name));
     Source source(table_);
-    if (IndexStatus s = cdx_->createTags(tagSpecs, source, progress); !s.ok()) {
+    if (Status s = cdx_->createTags(tagSpecs, source, progress); !s.ok()) {
         // The failed build removed its tags: orders are made again on use
         // (none may refer to a tag that is gone).
         orders_.clear();
         orders_.resize(cdx_->tagCount());
         if (current_ > orderCount())
             current_ = 0;
-        return toStatus(s);
+        return s;
     }
     for (int i : before) {
         if (i >= 0)
@@ -437,8 +418,8 @@ Status TableIndex::deleteTag(std::string_view name)
     if (current_ == i + 1)
         if (Status s = setOrder(0); !s.ok())
             return s;
-    if (IndexStatus s = cdx_->deleteTag(name); !s.ok())
-        return toStatus(s);
+    if (Status s = cdx_->deleteTag(name); !s.ok())
+        return s;
     orders_.erase(orders_.begin() + i);
     if (current_ > i + 1)
         --current_;
@@ -460,7 +441,7 @@ Status TableIndex::check(std::vector<std::string>& report)
         std::vector<std::uint8_t> key(kl);
         std::string problem;
         for (std::uint32_t r = 1; r <= table_.lastRec() && problem.empty(); ++r) {
-            IndexResult<const RecordAccess*> rec = source.record(r);
+            Result<const RecordAccess*> rec = source.record(r);
             if (!rec.ok()) {
                 problem = rec.status().message();
                 break;
@@ -468,15 +449,15 @@ Status TableIndex::check(std::vector<std::string>& report)
             if (table_.deletedHidden() && rec.value()->isDeleted() && !tag.excludesDeleted())
                 continue; // a hidden record is not looked for (nor missed)
             if (tag.evaluate(*rec.value(), key.data()))
-                if (IndexStatus s = sorter.add(key.data(), r); !s.ok())
+                if (Status s = sorter.add(key.data(), r); !s.ok())
                     problem = s.message();
         }
         if (problem.empty())
-            if (IndexStatus s = sorter.finish(); !s.ok())
+            if (Status s = sorter.finish(); !s.ok())
                 problem = s.message();
         std::uint64_t held = 0;
         if (problem.empty()) {
-            IndexStatus walked = tag.tree().verify([&](const std::uint8_t* k, std::uint32_t recno) {
+            Status walked = tag.tree().verify([&](const std::uint8_t* k, std::uint32_t recno) {
                 if (!problem.empty())
                     return;
                 // Deleted records of a tag that may hold them are skipped
@@ -488,7 +469,7 @@ Status TableIndex::check(std::vector<std::string>& report)
                 }
                 const std::uint8_t* want = nullptr;
                 std::uint32_t wantRecno = 0;
-                IndexResult<bool> more = sorter.source().next(want, wantRecno);
+                Result<bool> more = sorter.source().next(want, wantRecno);
                 if (!more.ok() || !more.value()) {
                     problem = "holds record " + std::to_string(recno) + " that it should not";
                     return;
@@ -504,7 +485,7 @@ Status TableIndex::check(std::vector<std::string>& report)
         if (problem.empty()) {
             const std::uint8_t* extra = nullptr;
             std::uint32_t extraRecno = 0;
-            IndexResult<bool> more = sorter.source().next(extra, extraRecno);
+            Result<bool> more = sorter.source().next(extra, extraRecno);
             if (more.ok() && more.value())
                 problem = "misses record " + std::to_string(extraRecno);
         }
@@ -527,8 +508,8 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
     // record the index on the disk does not know of: a crash from here on
     // leaves an index that is refused, never a stale one. Only the first
     // change of a session costs anything.
-    if (IndexStatus s = cdx_->beginChange(); !s.ok())
-        return toStatus(s);
+    if (Status s = cdx_->beginChange(); !s.ok())
+        return s;
     // The keys are taken now and applied once the write is done, so that a
     // failed write leaves the index as it was.
     pendingRecno_ = recno;
@@ -558,10 +539,10 @@ Status TableIndex::recordWritten(Table&, std::uint32_t recno, std::string_view)
 {
     if (!pendingAfter_ || recno != pendingRecno_)
         return {};
-    IndexStatus s = cdx_->update(recno, pendingBefore_.get(), *pendingAfter_);
+    Status s = cdx_->update(recno, pendingBefore_.get(), *pendingAfter_);
     pendingBefore_.reset();
     pendingAfter_.reset();
-    return toStatus(s);
+    return s;
 }
 
 Status TableIndex::committed(Table&)
@@ -572,15 +553,15 @@ Status TableIndex::committed(Table&)
     // stay in the bounded node cache and reach the disk when they leave it
     // or at close. An index that syncs at every flush is flushed as before.
     if (cdx_->durability() == cdx::Durability::onClose)
-        return toStatus(cdx_->failure());
-    return toStatus(cdx_->flush());
+        return cdx_->failure();
+    return cdx_->flush();
 }
 
 Status TableIndex::rewriting(Table&, Rewrite)
 {
     // Until the new index is in place, the file says it is being changed:
     // a crash in between leaves an index that is refused, never a stale one.
-    return toStatus(cdx_->beginChange());
+    return cdx_->beginChange();
 }
 
 Status TableIndex::rewritten(Table&, Rewrite) { return rebuildAfterRewrite(); }
@@ -589,12 +570,17 @@ Status TableIndex::rebuildAfterRewrite()
 {
     // The records were renumbered: write a fresh index with the same tags
     // beside the old one and put it in its place.
-    const fs::path fresh = path_.parent_path() / ("." + path_.filename().string() + ".new");
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on a
+    // literal added in front of a temporary string.
+    std::string freshName = path_.filename().string();
+    freshName.insert(0, 1, '.');
+    freshName += ".new";
+    const fs::path fresh = path_.parent_path() / freshName;
     Source source(table_);
-    if (IndexStatus s = cdx_->buildCopy(fresh.string(), source); !s.ok()) {
+    if (Status s = cdx_->buildCopy(fresh.string(), source); !s.ok()) {
         std::error_code ec;
         fs::remove(fresh, ec);
-        return toStatus(s);
+        return s;
     }
     std::error_code ec;
     fs::rename(fresh, path_, ec);
@@ -607,9 +593,9 @@ Status TableIndex::rebuildAfterRewrite()
     for (std::size_t i = 0; i < orders_.size(); ++i)
         if (orders_[i])
             scopes[i] = { orders_[i]->topScope(), orders_[i]->bottomScope() };
-    IndexResult<std::unique_ptr<CdxIndex>> reopened = CdxIndex::open(path_.string(), *layout_, true);
+    Result<std::unique_ptr<CdxIndex>> reopened = CdxIndex::open(path_.string(), *layout_, true);
     if (!reopened.ok())
-        return toStatus(reopened.status());
+        return reopened.status();
     orders_.clear();
     cdx_ = std::move(reopened.value());
     orders_.resize(cdx_->tagCount());
@@ -626,6 +612,6 @@ Status TableIndex::rebuildAfterRewrite()
     return {};
 }
 
-Status TableIndex::closing(Table&) { return toStatus(cdx_->close()); }
+Status TableIndex::closing(Table&) { return cdx_->close(); }
 
 } // namespace dbf

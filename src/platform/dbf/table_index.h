@@ -27,9 +27,6 @@ namespace dbf {
 
 class Table;
 
-// The engine's status for an index outcome (corrupt becomes corruption...).
-Status toStatus(const IndexStatus& s);
-
 class TableIndex : public TableObserver {
 public:
     // Opens the index file at cdxPath for the table (writable when the table
@@ -101,7 +98,7 @@ private:
     TableIndex(Table& table, std::filesystem::path path);
     Order& orderOf(int n);
     // Puts the current Order on the table's current record.
-    IndexStatus locateCurrent();
+    Status locateCurrent();
     bool countsNeedScan() const;
     Result<std::uint64_t> scanPosition(bool wantCount);
     Status rebuildAfterRewrite();

@@ -12,8 +12,7 @@
 
 namespace {
 
-using dbf::IndexErrc;
-using dbf::IndexStatus;
+using dbf::Status;
 
 std::string readFile(const std::filesystem::path& p)
 {
@@ -72,11 +71,11 @@ Landmarks find(const cdxtest::RawTable& table)
 }
 
 // Uses every tag every way; returns the first failure.
-IndexStatus exercise(dbf::CdxIndex& index)
+Status exercise(dbf::CdxIndex& index)
 {
     for (std::size_t t = 0; t < index.tagCount(); ++t) {
         dbf::CdxTag& tag = index.tag(t);
-        IndexStatus s;
+        Status s;
         cdxtest::walkTag(tag, &s);
         if (!s.ok())
             return s;
@@ -135,7 +134,7 @@ TEST(DamagedIndex, IsReportedAndNeverWrittenThrough)
         d.apply(bytes);
         writeFile(path, bytes);
         cdxtest::RawRecord record(table);
-        IndexStatus failure;
+        Status failure;
         auto index = dbf::CdxIndex::open(path.string(), record, true);
         if (!index.ok()) {
             failure = index.status();
@@ -143,7 +142,7 @@ TEST(DamagedIndex, IsReportedAndNeverWrittenThrough)
             failure = exercise(*index.value());
             ASSERT_FALSE(failure.ok()) << "damage not found";
             // Once damage is known, writes are refused.
-            EXPECT_EQ(index.value()->failure().code(), IndexErrc::corrupt);
+            EXPECT_EQ(index.value()->failure().code(), Status::Code::corruption);
             record.go(1);
             const auto snap = index.value()->snapshot(record);
             EXPECT_FALSE(index.value()->update(1, nullptr, snap).ok());
@@ -151,7 +150,7 @@ TEST(DamagedIndex, IsReportedAndNeverWrittenThrough)
             index.value().reset();
             EXPECT_EQ(readFile(path), bytes) << "written through";
         }
-        EXPECT_EQ(failure.code(), IndexErrc::corrupt) << failure.message();
+        EXPECT_EQ(failure.code(), Status::Code::corruption) << failure.message();
         EXPECT_NE(failure.message().find("rebuild the indexes"), std::string::npos) << failure.message();
     }
 }

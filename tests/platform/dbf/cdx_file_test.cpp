@@ -5,6 +5,7 @@
 // whose sibling pointer disagrees is reported, never changed.
 #include "platform/dbf/cdx_tree.h"
 
+#include "dbf_test_helpers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ struct OneTag {
     std::uint32_t header = 0;
     std::unique_ptr<File> file;
     std::unique_ptr<Tree> tree;
-    std::set<Entry> model;
+    std::set<Entry, dbftest::EntryLess> model;
 
     OneTag(std::uint32_t count, const FileOptions& options)
     {
@@ -65,8 +66,8 @@ struct OneTag {
             for (std::uint32_t r = 1; r <= count; ++r)
                 model.insert({ keyOf(r), r });
             struct Source : EntrySource {
-                std::set<Entry>::const_iterator at, end;
-                dbf::IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+                std::set<Entry, dbftest::EntryLess>::const_iterator at, end;
+                dbf::Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
                 {
                     if (at == end)
                         return false;
@@ -92,7 +93,7 @@ struct OneTag {
     {
         for (std::uint32_t r = from; r <= to; ++r) {
             const auto k = keyOf(r);
-            const dbf::IndexStatus s = tree->insert(k.data(), r);
+            const dbf::Status s = tree->insert(k.data(), r);
             ASSERT_TRUE(s.ok()) << s.message();
             model.insert({ k, r });
         }
@@ -101,7 +102,7 @@ struct OneTag {
 
 // Walks a tree (through the file given) and compares it with the model;
 // a fresh Tree object counts from the pages, not from counts kept in memory.
-void expectHolds(File& file, std::uint32_t header, const std::set<Entry>& model)
+void expectHolds(File& file, std::uint32_t header, const std::set<Entry, dbftest::EntryLess>& model)
 {
     Tree tree(file, header, kFormat);
     ASSERT_TRUE(tree.open().ok());
@@ -109,7 +110,7 @@ void expectHolds(File& file, std::uint32_t header, const std::set<Entry>& model)
     ASSERT_TRUE(size.ok()) << size.status().message();
     EXPECT_EQ(size.value(), model.size());
     std::vector<Entry> walked;
-    const dbf::IndexStatus s = tree.verify([&](const std::uint8_t* key, std::uint32_t recno) {
+    const dbf::Status s = tree.verify([&](const std::uint8_t* key, std::uint32_t recno) {
         walked.push_back({ std::vector<std::uint8_t>(key, key + kFormat.length), recno });
     });
     ASSERT_TRUE(s.ok()) << s.message();
@@ -145,7 +146,7 @@ TEST(CdxFilePages, ChangesHeldInMemoryReadBackAndReachTheDiskAsTheDurabilitySays
             expectHolds(*second.value(), tag.header, tag.model);
         } else {
             ASSERT_FALSE(second.ok()); // being changed: refused, never read stale
-            EXPECT_EQ(second.status().code(), dbf::IndexErrc::corrupt);
+            EXPECT_EQ(second.status().code(), dbf::Status::Code::corruption);
         }
         ASSERT_TRUE(tag.file->close().ok());
         auto reopened = File::open(tag.path, false, FileOptions { 64 * 1024, nullptr, Durability::none });
@@ -210,18 +211,18 @@ TEST(CdxFilePages, ASplitNextToABrokenSiblingLinkIsReportedAndNothingIsWritten)
     Tree tree(*f.value(), header, kFormat);
     ASSERT_TRUE(tree.open().ok());
     // The first leaf was built full: a few new keys before all others split it.
-    dbf::IndexStatus s;
+    dbf::Status s;
     std::uint32_t recno = 900000;
     for (int i = 0; i < 40 && s.ok(); ++i) {
         std::vector<std::uint8_t> low(kFormat.length, 'Q');
-        const std::string text = "0" + std::to_string(100 + i);
+        const std::string text = std::string("0").append(std::to_string(100 + i));
         std::memcpy(low.data(), text.data(), text.size());
         s = tree.insert(low.data(), ++recno);
     }
-    ASSERT_EQ(s.code(), dbf::IndexErrc::corrupt) << s.message();
+    ASSERT_EQ(s.code(), dbf::Status::Code::corruption) << s.message();
     EXPECT_NE(s.message().find("broken sibling links"), std::string::npos) << s.message();
     const std::vector<std::uint8_t> any(kFormat.length, 'A');
-    EXPECT_EQ(tree.insert(any.data(), ++recno).code(), dbf::IndexErrc::corrupt);
+    EXPECT_EQ(tree.insert(any.data(), ++recno).code(), dbf::Status::Code::corruption);
     EXPECT_FALSE(f.value()->close().ok());
     f.value().reset();
     EXPECT_TRUE(fileBytes(path) == bytes);

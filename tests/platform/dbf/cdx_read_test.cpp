@@ -4,6 +4,7 @@
 #include "platform/dbf/cdx_index.h"
 
 #include "cdx_test_support.h"
+#include "dbf_test_helpers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST_P(FixtureIndex, StoredKeysAreTheKeysOurExpressionsCompute)
     for (std::size_t i = 0; i < index.value()->tagCount(); ++i) {
         dbf::CdxTag& tag = index.value()->tag(i);
         SCOPED_TRACE(tag.name());
-        std::set<std::pair<std::vector<std::uint8_t>, std::uint32_t>> stored, computed;
+        std::set<std::pair<std::vector<std::uint8_t>, std::uint32_t>, dbftest::EntryLess> stored, computed;
         ASSERT_TRUE(tag.tree().verify([&](const std::uint8_t* key, std::uint32_t recno) {
             stored.insert({ std::vector<std::uint8_t>(key, key + tag.keyLength()), recno });
         }).ok());

@@ -3,6 +3,7 @@
 // shared beginnings and equal keys included.
 #include "platform/dbf/key_sorter.h"
 
+#include "dbf_test_helpers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using Entry = std::pair<std::vector<std::uint8_t>, std::uint32_t>;
 
 std::vector<Entry> sorted(std::vector<Entry> entries)
 {
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(), dbftest::EntryLess {});
     return entries;
 }
 
@@ -91,11 +92,11 @@ TEST(SortMemory, LargeBlocksKeepTheirBytesThroughGrowth)
 class CountingSource : public dbf::cdx::EntrySource {
 public:
     CountingSource(std::uint32_t count, bool failAtEnd) : count_(count), failAtEnd_(failAtEnd) { }
-    dbf::IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    dbf::Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
     {
         if (given_ == count_) {
             if (failAtEnd_)
-                return dbf::IndexStatus::error(dbf::IndexErrc::io, "run unreadable");
+                return dbf::Status::ioError("run unreadable");
             return false;
         }
         ++given_;
@@ -123,7 +124,7 @@ TEST(ReadAhead, GivesEveryEntryInOrderThenTheEndOrTheFailure)
             const std::uint8_t* key = nullptr;
             std::uint32_t recno = 0;
             std::uint32_t seen = 0;
-            dbf::IndexResult<bool> more = false;
+            dbf::Result<bool> more = false;
             while ((more = ahead.next(key, recno)).ok() && more.value()) {
                 ++seen;
                 ASSERT_EQ(recno, seen);
@@ -132,7 +133,7 @@ TEST(ReadAhead, GivesEveryEntryInOrderThenTheEndOrTheFailure)
             EXPECT_EQ(seen, count);
             EXPECT_EQ(more.ok(), !fail);
             if (fail) {
-                EXPECT_EQ(more.status().code(), dbf::IndexErrc::io);
+                EXPECT_EQ(more.status().code(), dbf::Status::Code::ioError);
             }
         }
     // Left part way: the reader goes away without waiting for the rest.

@@ -131,7 +131,7 @@ class RawSource : public dbf::RecordSource {
 public:
     explicit RawSource(const RawTable& table) : table_(table), record_(table) { }
     std::uint32_t recordCount() const override { return static_cast<std::uint32_t>(table_.records.size()); }
-    dbf::IndexResult<const dbf::RecordAccess*> record(std::uint32_t recno) override
+    dbf::Result<const dbf::RecordAccess*> record(std::uint32_t recno) override
     {
         record_.go(recno);
         return static_cast<const dbf::RecordAccess*>(&record_);
@@ -144,12 +144,12 @@ private:
 
 // Walks a tag in its own order (descending tags from the stored end) and
 // returns the record numbers; an empty list and a failure on error.
-inline std::vector<std::uint32_t> walkTag(dbf::CdxTag& tag, dbf::IndexStatus* status = nullptr)
+inline std::vector<std::uint32_t> walkTag(dbf::CdxTag& tag, dbf::Status* status = nullptr)
 {
     std::vector<std::uint32_t> out;
     dbf::cdx::Cursor c;
     auto& tree = tag.tree();
-    dbf::IndexStatus s = tag.descending() ? tree.last(c) : tree.first(c);
+    dbf::Status s = tag.descending() ? tree.last(c) : tree.first(c);
     while (s.ok() && c.valid()) {
         out.push_back(c.recno);
         s = tag.descending() ? tree.prev(c) : tree.next(c);

@@ -5,6 +5,7 @@
 // in pages alike (the cache of decoded nodes is small).
 #include "platform/dbf/cdx_tree.h"
 
+#include "dbf_test_helpers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using Entry = std::pair<std::vector<std::uint8_t>, std::uint32_t>;
 class VectorSource : public EntrySource {
 public:
     explicit VectorSource(const std::vector<Entry>& entries) : entries_(entries) { }
-    dbf::IndexResult<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    dbf::Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
     {
         if (at_ == entries_.size())
             return false;
@@ -92,7 +93,7 @@ std::vector<std::uint8_t> randomKey(std::mt19937& rng, const KeyFormat& f)
     return k;
 }
 
-void checkAgainst(Tree& tree, const std::set<Entry>& model, std::mt19937& rng)
+void checkAgainst(Tree& tree, const std::set<Entry, dbftest::EntryLess>& model, std::mt19937& rng)
 {
     std::vector<Entry> walked;
     ASSERT_TRUE(tree.verify([&](const std::uint8_t* key, std::uint32_t recno) {
@@ -154,7 +155,7 @@ TEST_P(TreeUnderChanges, MatchesASortedSetThroughInsertsErasesAndReopens)
     const Shape shape = GetParam();
     const KeyFormat f { shape.keyLength, shape.collated, shape.fill };
     std::mt19937 rng(shape.keyLength * 7919u + shape.fill);
-    std::set<Entry> model;
+    std::set<Entry, dbftest::EntryLess> model;
     // Start from a bulk build of a few hundred entries.
     for (int i = 0; i < 300; ++i)
         model.insert({ randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 5000) });
@@ -165,7 +166,7 @@ TEST_P(TreeUnderChanges, MatchesASortedSetThroughInsertsErasesAndReopens)
         for (int op = 0; op < 150; ++op) {
             if (growing ? rng() % 4 != 0 : rng() % 4 == 0) {
                 Entry e { randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 100000) };
-                const dbf::IndexStatus s = tf.tree->insert(e.first.data(), e.second);
+                const dbf::Status s = tf.tree->insert(e.first.data(), e.second);
                 ASSERT_TRUE(s.ok()) << s.message();
                 model.insert(e);
             } else if (!model.empty()) {
@@ -244,7 +245,7 @@ TEST(Tree, SeeksAndWalksThroughLeavesNotYetDecodedFindTheirEntries)
     for (const KeyFormat f : { KeyFormat { 12, true, ' ' }, KeyFormat { 8, false, 0 } }) {
         SCOPED_TRACE(f.length);
         std::mt19937 rng(99 + f.length);
-        std::set<Entry> model;
+        std::set<Entry, dbftest::EntryLess> model;
         while (model.size() < 2000)
             model.insert({ randomKey(rng, f), static_cast<std::uint32_t>(1 + rng() % 100000) });
         const std::vector<Entry> entries(model.begin(), model.end());
@@ -310,7 +311,7 @@ TEST(Tree, InsertingAnEntryTwiceAndErasingAMissingOneChangeNothing)
     ASSERT_TRUE(tf.tree->insert(key, 7).ok());
     ASSERT_TRUE(tf.tree->insert(key, 7).ok());
     EXPECT_EQ(tf.tree->size().value(), 1u);
-    EXPECT_EQ(tf.tree->erase(key, 8).code(), dbf::IndexErrc::notFound);
+    EXPECT_EQ(tf.tree->erase(key, 8).code(), dbf::Status::Code::notFound);
     EXPECT_EQ(tf.tree->size().value(), 1u);
 }
 
@@ -341,7 +342,7 @@ TEST(Tree, CursorsSurviveChangesAroundThem)
 // An entry put into a leaf's page in place must leave exactly the page that
 // packing the whole leaf with that entry gives, or leave the page untouched
 // when it cannot (no room, a wider packing, a new last entry).
-Node leafOf(const std::set<Entry>& entries)
+Node leafOf(const std::set<Entry, dbftest::EntryLess>& entries)
 {
     Node n;
     n.offset = 512;
@@ -362,11 +363,11 @@ TEST(LeafPage, AnEntryPutInPlaceGivesThePageThatPackingTheLeafGives)
         int inserted = 0, refused = 0, present = 0;
         for (int trial = 0; trial < 400; ++trial) {
             // A leaf of a few entries that fits its page.
-            std::set<Entry> entries;
+            std::set<Entry, dbftest::EntryLess> entries;
             const std::uint32_t recnoRange = trial % 5 == 0 ? 5000000u : 3000u;
             const int wanted = 1 + static_cast<int>(rng() % 24);
             for (int i = 0; i < wanted; ++i) {
-                std::set<Entry> more = entries;
+                std::set<Entry, dbftest::EntryLess> more = entries;
                 more.insert({ randomKey(rng, f), 1 + static_cast<std::uint32_t>(rng() % recnoRange) });
                 if (leafBytes(leafOf(more), f) > kLeafSpace)
                     break;
@@ -389,7 +390,7 @@ TEST(LeafPage, AnEntryPutInPlaceGivesThePageThatPackingTheLeafGives)
             }
             const std::array<std::uint8_t, kPageSize> before = page;
             const bool there = entries.count(e) > 0;
-            std::set<Entry> after = entries;
+            std::set<Entry, dbftest::EntryLess> after = entries;
             after.insert(e);
             const Node grown = leafOf(after);
             std::array<std::uint8_t, kPageSize> packed {};

@@ -86,7 +86,7 @@ TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
         auto ours = dbf::CdxIndex::create(path, layout, options);
         ASSERT_TRUE(ours.ok()) << ours.status().message();
         if (GetParam().together) {
-            const dbf::IndexStatus made = ours.value()->createTags(theirs.value()->specs(), source);
+            const dbf::Status made = ours.value()->createTags(theirs.value()->specs(), source);
             ASSERT_TRUE(made.ok()) << made.message();
         } else {
             for (const dbf::TagSpec& tagSpec : theirs.value()->specs()) {
@@ -145,10 +145,10 @@ TEST(OnePassBuild, ABadSpecChangesNothingAndAStopLeavesEveryTagWithTheRecordsSee
 
     // Refused before anything is written: a bad expression (named in the
     // message) or one name twice, even beside good specs.
-    const dbf::IndexStatus bad = ours.createTags({ specs[0], { "MALA", "upper(", "", false } }, source);
-    EXPECT_EQ(bad.code(), dbf::IndexErrc::invalidArgument);
+    const dbf::Status bad = ours.createTags({ specs[0], { "MALA", "upper(", "", false } }, source);
+    EXPECT_EQ(bad.code(), dbf::Status::Code::invalidArgument);
     EXPECT_NE(bad.message().find("upper("), std::string::npos) << bad.message();
-    EXPECT_EQ(ours.createTags({ specs[0], specs[0] }, source).code(), dbf::IndexErrc::invalidArgument);
+    EXPECT_EQ(ours.createTags({ specs[0], specs[0] }, source).code(), dbf::Status::Code::invalidArgument);
     EXPECT_EQ(ours.tagCount(), 0u);
 
     // The action runs once per record, and stopping it stops every tag at
@@ -156,7 +156,7 @@ TEST(OnePassBuild, ABadSpecChangesNothingAndAStopLeavesEveryTagWithTheRecordsSee
     constexpr std::uint32_t kSeen = 3;
     std::vector<std::uint32_t> calls;
     bool stopped = false;
-    const dbf::IndexStatus made = ours.createTags(specs, source, [&](std::uint32_t recno) {
+    const dbf::Status made = ours.createTags(specs, source, [&](std::uint32_t recno) {
         calls.push_back(recno);
         return recno < kSeen;
     }, &stopped);
@@ -215,7 +215,7 @@ TEST(WrittenIndexDurability, AnIndexLeftOpenByAStoppedProcessIsRefused)
     {
         auto index = dbf::CdxIndex::open(path.string(), record, false);
         ASSERT_FALSE(index.ok());
-        EXPECT_EQ(index.status().code(), dbf::IndexErrc::corrupt);
+        EXPECT_EQ(index.status().code(), dbf::Status::Code::corruption);
         EXPECT_NE(index.status().message().find("rebuild the indexes"), std::string::npos);
     }
     // The same change, closed this time.

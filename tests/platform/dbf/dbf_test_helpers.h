@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #define ASSERT_OK(expr)                                                                                          \
     do {                                                                                                         \
@@ -25,6 +29,23 @@
     } while (0)
 
 namespace dbftest {
+
+// (key bytes, record number) pairs in key then record order, compared byte
+// by byte: GCC 12's optimiser warns wrongly (-Wstringop-overread) on the
+// library's own three-way comparison of byte vectors in a Release build.
+struct EntryLess {
+    bool operator()(const std::pair<std::vector<std::uint8_t>, std::uint32_t>& a,
+        const std::pair<std::vector<std::uint8_t>, std::uint32_t>& b) const
+    {
+        const std::size_t n = std::min(a.first.size(), b.first.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (a.first[i] != b.first[i])
+                return a.first[i] < b.first[i];
+        if (a.first.size() != b.first.size())
+            return a.first.size() < b.first.size();
+        return a.second < b.second;
+    }
+};
 
 // EXPECT_OK as an expression, for the clauses of a for loop.
 inline void expectOk(const dbf::Status& s) { EXPECT_TRUE(s.ok()) << s.toString(); }

@@ -198,7 +198,7 @@ TEST(Expression, RejectsWhatItCannotParseNamingTheExpression)
     for (const char* text : bad) {
         auto e = Expression::parse(text, cdxtest::RawRecord(sample()));
         ASSERT_FALSE(e.ok()) << "accepted: " << text;
-        EXPECT_EQ(e.status().code(), dbf::IndexErrc::invalidArgument);
+        EXPECT_EQ(e.status().code(), dbf::Status::Code::invalidArgument);
         EXPECT_NE(e.status().message().find(std::string("'") + text + "'"), std::string::npos) << e.status().message();
     }
 }
@@ -228,7 +228,7 @@ TEST(Expression, DeepNestingIsRefusedRatherThanExhaustingTheStack)
         EXPECT_TRUE(Expression::parse(nested(40, c.open, c.inner, c.close), record).ok());
         auto e = Expression::parse(nested(100000, c.open, c.inner, c.close), record);
         ASSERT_FALSE(e.ok());
-        EXPECT_EQ(e.status().code(), dbf::IndexErrc::invalidArgument);
+        EXPECT_EQ(e.status().code(), dbf::Status::Code::invalidArgument);
         EXPECT_NE(e.status().message().find("nested more than"), std::string::npos) << e.status().message().substr(0, 80);
     }
 }

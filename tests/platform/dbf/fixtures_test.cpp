@@ -253,7 +253,7 @@ TEST(Fixtures, ChangesToACopyKeepEverythingElseAsTheOtherEngineWroteIt)
         for (expectOk((*t)->goTop()); !(*t)->eof(); expectOk((*t)->skip(1)))
             memosBefore.push_back((*t)->memo("MXOBSERV").value());
         ASSERT_OK((*t)->goTo(10));
-        ASSERT_OK((*t)->putMemo("MXOBSERV", "m\xE1s corto")); // fits: written over the old text
+        ASSERT_OK((*t)->putMemo("MXOBSERV", "m\xE1s corto")); // new blocks: the committed text stays until the commit
         ASSERT_OK((*t)->putText("MXNOMBRE", "Nu\xF1o"));
         ASSERT_OK((*t)->appendBlank());
         ASSERT_OK((*t)->putText("MXNOMBRE", "Nuevo"));
@@ -276,7 +276,8 @@ TEST(Fixtures, ChangesToACopyKeepEverythingElseAsTheOtherEngineWroteIt)
     }
     const std::string fptAfter = readBytes(dir / "mixed.fpt");
     EXPECT_EQ(fptAfter.substr(4, 1024 - 4), fptBefore.substr(4, 1024 - 4)); // the extension area stays
-    EXPECT_EQ(fptAfter.size(), fptBefore.size() + 320); // 8 + 300 bytes: five 64-byte blocks
+    // 8 + 9 bytes: one 64-byte block; 8 + 300 bytes: five.
+    EXPECT_EQ(fptAfter.size(), fptBefore.size() + 384);
 
     auto t = Table::open(dir / "mixed.dbf");
     ASSERT_TRUE(t.ok());

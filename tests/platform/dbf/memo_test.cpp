@@ -35,7 +35,10 @@ void writeMemoTable(const fs::path& p, unsigned char version, std::uint32_t bloc
 
 } // namespace
 
-TEST(Memo, RewriteReusesBlocksWhenTheTextFits)
+// A committed text is never written over: a crash or a power cut before
+// the next commit would leave the committed record pointing at a text it
+// never had. A change that stores a text twice reuses the blocks it took.
+TEST(Memo, RewriteReusesOnlyBlocksTheChangeTookItself)
 {
     testsupport::TempDir dir;
     ASSERT_OK(createTable(dir / "m.dbf", { { "M", FieldType::memo, 0, 0 } }));
@@ -44,33 +47,30 @@ TEST(Memo, RewriteReusesBlocksWhenTheTextFits)
     Table& t = **opened;
     ASSERT_OK(t.appendBlank());
     ASSERT_OK(t.putMemo(0, "corto"));
+    ASSERT_OK(t.putMemo(0, "corto, otra vez")); // same change: its own block again
     ASSERT_OK(t.commit());
-    const std::uint32_t first = memoBlock(t, 0);
-    EXPECT_EQ(first, 8u);
-    const auto sizeAfterFirst = fs::file_size(dir / "m.fpt");
+    EXPECT_EQ(memoBlock(t, 0), 8u);
+    EXPECT_EQ(fs::file_size(dir / "m.fpt"), 512u + 64);
 
-    ASSERT_OK(t.putMemo(0, std::string(56, 'x'))); // 8 + 56 = 64: still one block
+    ASSERT_OK(t.putMemo(0, std::string(56, 'x'))); // would fit, but block 8 is committed
     ASSERT_OK(t.commit());
-    EXPECT_EQ(memoBlock(t, 0), first);
-    EXPECT_EQ(fs::file_size(dir / "m.fpt"), sizeAfterFirst);
+    EXPECT_EQ(memoBlock(t, 0), 9u);
+    EXPECT_EQ(t.memo(0).value(), std::string(56, 'x'));
+    EXPECT_EQ(readBytes(dir / "m.fpt").substr(8 * 64 + 8, 15), "corto, otra vez"); // untouched
 
-    ASSERT_OK(t.putMemo(0, std::string(57, 'y'))); // two blocks: new ones at the end
+    ASSERT_OK(t.putMemo(0, std::string(57, 'y'))); // two new blocks at the end
+    ASSERT_OK(t.putMemo(0, "otra vez corto")); // fits in them: this change's own
     ASSERT_OK(t.commit());
-    const std::uint32_t second = memoBlock(t, 0);
-    EXPECT_EQ(second, 9u);
-    EXPECT_EQ(fs::file_size(dir / "m.fpt"), 512u + 3 * 64);
-
-    ASSERT_OK(t.putMemo(0, "otra vez corto")); // fits in the two blocks
-    ASSERT_OK(t.commit());
-    EXPECT_EQ(memoBlock(t, 0), second);
+    EXPECT_EQ(memoBlock(t, 0), 10u);
     EXPECT_EQ(t.memo(0).value(), "otra vez corto");
+    EXPECT_EQ(fs::file_size(dir / "m.fpt"), 512u + 4 * 64);
 
     ASSERT_OK(t.putMemo(0, "")); // an empty memo points nowhere
     ASSERT_OK(t.commit());
     EXPECT_EQ(t.rawField(0), std::string(10, ' '));
     EXPECT_TRUE(t.empty(0));
     ASSERT_OK(t.close());
-    EXPECT_EQ(u32be(readBytes(dir / "m.fpt"), 0), 11u);
+    EXPECT_EQ(u32be(readBytes(dir / "m.fpt"), 0), 12u);
 }
 
 TEST(Memo, FptWithOtherBlockSizesAndHeaderExtensionsReads)

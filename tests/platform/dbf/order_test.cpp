@@ -310,7 +310,7 @@ TEST_F(MixedOrders, SeeksFindPrefixesSpanishLettersDescendingAndNumbers)
     ASSERT_TRUE(precio.seek(KeyValue::ofNumber(value + 0.001), found).ok());
     EXPECT_FALSE(found);
     EXPECT_TRUE(precio.eof());
-    EXPECT_EQ(precio.seek(KeyValue::ofText("12"), found).code(), dbf::IndexErrc::invalidArgument);
+    EXPECT_EQ(precio.seek(KeyValue::ofText("12"), found).code(), dbf::Status::Code::invalidArgument);
 }
 
 TEST_F(MixedOrders, AnEmptyScopeHasNoPositionAndNoCount)

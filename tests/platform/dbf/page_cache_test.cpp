@@ -40,7 +40,13 @@ std::string readThrough(PageCache& cache, const File& file, std::uint64_t offset
     return out;
 }
 
-TEST(PageCache, RandomReadsOfAFileMuchLongerThanTheCacheGiveItsBytes)
+// Each cache test runs with the file mapped and with the pages of the
+// cache's own (what a file system that cannot map files gets).
+class PageCacheBothWays : public ::testing::TestWithParam<bool> { };
+INSTANTIATE_TEST_SUITE_P(PageCache, PageCacheBothWays, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Mapped" : "Pages"; });
+
+TEST_P(PageCacheBothWays, RandomReadsOfAFileMuchLongerThanTheCacheGiveItsBytes)
 {
     testsupport::TempDir dir;
     const std::string bytes = pattern(40 * kPage + 123, 1);
@@ -50,7 +56,7 @@ TEST(PageCache, RandomReadsOfAFileMuchLongerThanTheCacheGiveItsBytes)
     // Two pages of cache: nearly every read pushes pages out, and reads that
     // straddle pages must not lose one half to the other.
     for (std::size_t budget : { kPage * 2, kPage * 8 }) {
-        PageCache cache(budget);
+        PageCache cache(budget, GetParam());
         std::mt19937 rng(7);
         for (int i = 0; i < 3000; ++i) {
             const std::size_t size = 1 + rng() % (3 * kPage);
@@ -59,17 +65,18 @@ TEST(PageCache, RandomReadsOfAFileMuchLongerThanTheCacheGiveItsBytes)
             ASSERT_EQ(readThrough(cache, *file, offset, size), want) << "offset " << offset << " size " << size;
         }
         EXPECT_LE(cache.pageCount(), budget / kPage);
+        EXPECT_EQ(cache.mapped(), GetParam());
     }
 }
 
-TEST(PageCache, WritesAndGrowthAreSeenByLaterReads)
+TEST_P(PageCacheBothWays, WritesAndGrowthAreSeenByLaterReads)
 {
     testsupport::TempDir dir;
     const fs::path path = dir.path() / "f";
     writeBytes(path, pattern(kPage + 100, 2));
     auto file = File::open(path, Access::readWrite);
     ASSERT_TRUE(file.ok());
-    PageCache cache(4 * kPage);
+    PageCache cache(4 * kPage, GetParam());
     ASSERT_EQ(readThrough(cache, *file, 0, 3 * kPage), pattern(kPage + 100, 2)); // short: the end of the file
 
     // A write through the owner, across the page boundary.
@@ -99,6 +106,42 @@ TEST(PageCache, WritesAndGrowthAreSeenByLaterReads)
     ASSERT_OK(file->writeAt(3 * kPage + 500, tail.data(), tail.size()));
     cache.written(3 * kPage + 500, tail.data(), tail.size());
     EXPECT_EQ(readThrough(cache, *file, 3 * kPage + 140, 370), std::string(10, 'g') + std::string(350, '\0') + tail);
+
+    // Growth far past what was mapped (the mapping leaves room for 16 MB
+    // more at least): the bytes beyond are read, not made up or faulted on.
+    const std::string far(4 * kPage, 'f');
+    const std::uint64_t farAt = std::uint64_t { 40 } << 20;
+    ASSERT_OK(file->writeAt(farAt, far.data(), far.size()));
+    cache.written(farAt, far.data(), far.size());
+    EXPECT_EQ(readThrough(cache, *file, farAt - 10, 4 * kPage + 100), std::string(10, '\0') + far);
+    EXPECT_EQ(readThrough(cache, *file, 3 * kPage + 500, 10), tail);
+}
+
+// A mapping outlives nothing it must not: closing the file releases its lock
+// while the cache still maps it, and a cache cleared after the file was
+// replaced reads the new file.
+TEST(PageCache, AMappedFileClosedIsFreeForTheNextOpenAndAReplacedOneIsReadAfresh)
+{
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "f";
+    writeBytes(path, pattern(3 * kPage, 4));
+    PageCache cache;
+    {
+        auto file = File::open(path, Access::readWrite);
+        ASSERT_TRUE(file.ok());
+        ASSERT_EQ(readThrough(cache, *file, 10, 100), pattern(3 * kPage, 4).substr(10, 100));
+        ASSERT_TRUE(cache.mapped());
+    }
+    auto again = File::open(path, Access::readWrite);
+    ASSERT_TRUE(again.ok()) << again.status().toString();
+    again->close();
+
+    writeBytes(dir.path() / "g", pattern(2 * kPage, 5));
+    fs::rename(dir.path() / "g", path);
+    auto replaced = File::open(path, Access::readOnly);
+    ASSERT_TRUE(replaced.ok());
+    cache.clear();
+    EXPECT_EQ(readThrough(cache, *replaced, 0, 3 * kPage), pattern(2 * kPage, 5));
 }
 
 // A table whose file is longer than the page cache, changed through the

@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(t.ok()) << t.status().toString();
         for (int i = 1; i <= n; ++i) {
             ASSERT_OK((*t)->appendBlank());
-            ASSERT_OK((*t)->putText("NOMBRE", "R" + std::to_string(i)));
+            ASSERT_OK((*t)->putText("NOMBRE", std::string("R").append(std::to_string(i))));
             ASSERT_OK((*t)->putNumber("NUM", i));
             if (i % 2 == 0)
                 ASSERT_OK((*t)->putMemo("NOTAS", "memo " + std::to_string(i)));

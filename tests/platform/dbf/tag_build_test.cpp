@@ -36,7 +36,7 @@ const cdxtest::RawTable& bigTable()
             const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>((x >> 33) % n); };
             char date[9];
             std::snprintf(date, sizeof date, "%04u%02u%02u", 1990 + pick(30), 1 + (r % 12), 1 + (r % 28));
-            rows.push_back({ std::string(names[pick(12)]) + (r % 7 == 0 ? " " + std::to_string(r % 100) : ""),
+            rows.push_back({ std::string(names[pick(12)]) + (r % 7 == 0 ? std::string(" ").append(std::to_string(r % 100)) : ""),
                 std::string(1, static_cast<char>('a' + r % 3)), std::to_string(static_cast<int>(pick(2000)) - 1000),
                 r % 5 == 0 ? std::string() : std::string(date) });
             deleted.push_back(r % 11 == 0);
@@ -115,7 +115,7 @@ TEST(ThreadedTagBuild, EveryTagHoldsTheRecordsSeenInKeyOrder)
         bool otherThread = false;
         bool stopped = false;
         const auto caller = std::this_thread::get_id();
-        const dbf::IndexStatus s = index.value()->createTags(specs(), source, [&](std::uint32_t recno) {
+        const dbf::Status s = index.value()->createTags(specs(), source, [&](std::uint32_t recno) {
             otherThread = otherThread || std::this_thread::get_id() != caller;
             calls.push_back(recno);
             return recno != c.stopAt;
@@ -148,10 +148,10 @@ class FailingSource : public dbf::RecordSource {
 public:
     FailingSource(const cdxtest::RawTable& table, std::uint32_t failAt) : inner_(table), failAt_(failAt) { }
     std::uint32_t recordCount() const override { return inner_.recordCount(); }
-    dbf::IndexResult<const dbf::RecordAccess*> record(std::uint32_t recno) override
+    dbf::Result<const dbf::RecordAccess*> record(std::uint32_t recno) override
     {
         if (recno == failAt_)
-            return dbf::IndexStatus::error(dbf::IndexErrc::io, "cannot read record " + std::to_string(recno));
+            return dbf::Status::ioError("cannot read record " + std::to_string(recno));
         return inner_.record(recno);
     }
 
@@ -175,8 +175,8 @@ TEST(ThreadedTagBuild, AReadFailureHalfWayChangesNothing)
     ASSERT_EQ(before, expectedOrder(specs()[0], 500));
 
     FailingSource failing(bigTable(), 20000);
-    const dbf::IndexStatus s = ours.createTags(specs(), failing);
-    EXPECT_EQ(s.code(), dbf::IndexErrc::io);
+    const dbf::Status s = ours.createTags(specs(), failing);
+    EXPECT_EQ(s.code(), dbf::Status::Code::ioError);
     EXPECT_NE(s.message().find("20000"), std::string::npos) << s.message();
     ASSERT_EQ(ours.tagCount(), 1u);
     EXPECT_EQ(cdxtest::walkTag(ours.tag(0)), before);
