@@ -11,6 +11,7 @@
 // Driven with real clicks; the message boxes are answered by the responder.
 #include "print_queue.h"
 
+#include "books_app.h"
 #include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
 #include "catalogues/libros.h"
@@ -75,23 +76,13 @@ constexpr int kPrintButton = 102;
 
 // The books window of the running program over a sample data folder, its
 // printer the default queue of a spooler of the test's own.
-class BooksPrintQueueTest : public ::testing::Test {
+class BooksPrintQueueTest : public bookstest::BooksAppTest {
 protected:
-    testsupport::TempDir dir;
-    QString folder = QString::fromStdString(dir.str()) + u'/';
-    fs::path data = dir / "datos";
-    QString ini = folder + u"kestrova.ini"_s;
-    kit::ScriptedResponder boxes;
-    TAGet cache;
-    std::unique_ptr<TApplication> app;
     kit::PrinterFactory previousPrinter;
     std::unique_ptr<PrintSpooler> spooler;
 
     void SetUp() override
     {
-        registerDataLayer();
-        registerCollections();
-        DB_SETUP();
         // The system's printer, which is the spooler's default queue.
         previousPrinter = kit::setPrinterFactory({});
         spooler = std::make_unique<PrintSpooler>();
@@ -101,45 +92,12 @@ protected:
 
     void TearDown() override
     {
-        if (app) {
-            if (reports::PreviewWindow* p = reports::PreviewWindow::current()) p->close();
-            if (app->oDlg) app->oDlg->close();
-            QCoreApplication::processEvents();
-            app->oWndMain->setCloseCheck({});
-        }
-        setOApp(nullptr);
-        app.reset();
-        setOAGet(nullptr);
-        TAGet::setReader({});
-        DBCLOSEALL();
+        closeApp();
         spooler.reset();
         kit::setPrinterFactory(previousPrinter);
     }
 
-    void start(std::uint32_t books)
-    {
-        ASSERT_TRUE(kgen::writeSampleFolder(data, books).ok());
-        kit::PrivateProfile settings(ini);
-        settings.write(u"Config"_s, u"Dbf"_s, QString::fromStdString(data.string()) + u'/');
-        settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
-        setOAGet(&cache);
-        app = std::make_unique<TApplication>(folder);
-        setOApp(app.get());
-        app->oWndMain->resize(1024, 768);
-        app->Show();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); }, 30000));
-        kit::TRibbonButton* booksButton = nullptr;
-        for (auto* b : app->oWndMain->findChildren<kit::TRibbonButton*>())
-            if (b->text() == u"Libros"_s) booksButton = b;
-        ASSERT_NE(booksButton, nullptr);
-        QTest::mouseClick(booksButton, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        ASSERT_NE(window(), nullptr);
-        boxes.clear();
-    }
-
-    CatalogueWindow* window() const { return CatalogueWindow::open(u"LIBROS"_s); }
-    dbf::Table& books() const { return *data::workAreas().find("LI"); }
+    void start(std::uint32_t books) { startOnBooks(books); }
 
     // The next job's title (the product's name and version) carries a token
     // of its own, by which its PDF is told apart from every other job.
@@ -148,20 +106,6 @@ protected:
         const QString token = spooler->newToken();
         app->cVersion = u"7.5 "_s + token;
         return token;
-    }
-
-    void clickItem(const QString& caption)
-    {
-        ui::TVMenu* menu = window()->menu();
-        for (int n = 1; n <= menu->itemCount(); ++n) {
-            ui::TVItem* item = menu->item(n);
-            if (item->cCaption == caption) {
-                QTest::mouseClick(
-                    menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
-                return;
-            }
-        }
-        FAIL() << "no item " << caption.toStdString();
     }
 
     // Clicks "Imprimir", lets `choose` act on the report dialog and presses

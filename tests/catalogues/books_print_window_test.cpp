@@ -5,6 +5,7 @@
 //
 // With KESTROVA_KEEP_PDF set to a folder, the PDFs written are copied there
 // (that is how the pictures under docs/ are made).
+#include "books_app.h"
 #include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
 #include "catalogues/libros.h"
@@ -49,80 +50,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BooksPrintWindowTest : public ::testing::Test {
+class BooksPrintWindowTest : public bookstest::BooksAppTest {
 protected:
-    testsupport::TempDir dir;
-    QString folder = QString::fromStdString(dir.str()) + u'/';
-    fs::path data = dir / "datos";
-    QString ini = folder + u"kestrova.ini"_s;
-    kit::ScriptedResponder boxes;
-    TAGet cache;
-    std::unique_ptr<TApplication> app;
     kit::PrinterFactory previousPrinter;
 
     BooksPrintWindowTest()
     {
-        registerDataLayer();
-        registerCollections();
-        DB_SETUP();
         // No printer: the preview lays pages out on a virtual A4 sheet.
         previousPrinter = kit::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
     }
 
     ~BooksPrintWindowTest() override
     {
-        if (app) {
-            if (app->oDlg)
-                app->oDlg->close();
-            QCoreApplication::processEvents();
-            app->oWndMain->setCloseCheck({});
-        }
-        setOApp(nullptr);
-        app.reset();
-        setOAGet(nullptr);
-        TAGet::setReader({});
-        DBCLOSEALL();
+        closeApp();
         kit::setPrinterFactory(previousPrinter);
     }
 
-    void start(std::uint32_t books)
-    {
-        ASSERT_TRUE(kgen::writeSampleFolder(data, books).ok());
-        kit::PrivateProfile settings(ini);
-        settings.write(u"Config"_s, u"Dbf"_s, QString::fromStdString(data.string()) + u'/');
-        settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
-        setOAGet(&cache);
-        app = std::make_unique<TApplication>(folder);
-        setOApp(app.get());
-        app->oWndMain->resize(1024, 768);
-        app->Show();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); }, 30000));
-        kit::TRibbonButton* booksButton = nullptr;
-        for (auto* b : app->oWndMain->findChildren<kit::TRibbonButton*>())
-            if (b->text() == u"Libros"_s)
-                booksButton = b;
-        ASSERT_NE(booksButton, nullptr);
-        QTest::mouseClick(booksButton, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        ASSERT_NE(window(), nullptr);
-        boxes.clear();
-    }
-
-    CatalogueWindow* window() const { return CatalogueWindow::open(u"LIBROS"_s); }
-    dbf::Table& books() const { return *data::workAreas().find("LI"); }
-
-    void clickItem(const QString& caption)
-    {
-        ui::TVMenu* menu = window()->menu();
-        for (int n = 1; n <= menu->itemCount(); ++n) {
-            ui::TVItem* item = menu->item(n);
-            if (item->cCaption == caption) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
-                return;
-            }
-        }
-        FAIL() << "no item " << caption.toStdString();
-    }
+    void start(std::uint32_t books) { startOnBooks(books); }
 
     // Clicks "Imprimir", lets `choose` act on the report dialog, presses
     // "&Previsualizar", and in the preview presses "Generar PDF" and closes

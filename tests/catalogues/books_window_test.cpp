@@ -2,6 +2,7 @@
 // sample data folder, driven with real clicks and keys. The item commands
 // (form, delete, search, print, return, picture view) are recorders here, so
 // the tests see exactly what the window hands them.
+#include "books_app.h"
 #include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
 #include "catalogues/libros.h"
@@ -42,22 +43,12 @@ const QStringList kCommands = { u"LIFORM"_s, u"LIBORRAR"_s, u"LIBUSCAR"_s, u"LII
                                 u"LIZOOMIMAGEN"_s };
 const QString kEmpty = u"No hay ningún libro registrado."_s;
 
-class BooksWindowTest : public ::testing::Test {
+class BooksWindowTest : public bookstest::BooksAppTest {
 protected:
-    testsupport::TempDir dir;
-    QString folder = QString::fromStdString(dir.str()) + u'/';
-    fs::path data = dir / "datos";
-    QString ini = folder + u"kestrova.ini"_s;
-    kit::ScriptedResponder boxes;
     std::vector<RecordedCall> calls;
-    TAGet cache;
-    std::unique_ptr<TApplication> app;
 
     BooksWindowTest()
     {
-        registerDataLayer();
-        registerCollections();
-        DB_SETUP();
         for (const QString& name : kCommands)
             defineEntry(name, [this, name](const QVariantList& args) {
                 calls.push_back({ name, args });
@@ -67,68 +58,9 @@ protected:
 
     ~BooksWindowTest() override
     {
-        if (app) {
-            if (app->oDlg)
-                app->oDlg->close();
-            QCoreApplication::processEvents();
-            app->oWndMain->setCloseCheck({});
-        }
-        setOApp(nullptr);
-        app.reset();
-        setOAGet(nullptr);
-        TAGet::setReader({});
-        DBCLOSEALL();
+        closeApp();
         for (const QString& name : kCommands)
             undefineEntry(name);
-    }
-
-    // A sample data folder of `books` books, and the settings that point at it.
-    void makeData(std::uint32_t books)
-    {
-        ASSERT_TRUE(kgen::writeSampleFolder(data, books).ok());
-        kit::PrivateProfile settings(ini);
-        settings.write(u"Config"_s, u"Dbf"_s, QString::fromStdString(data.string()) + u'/');
-        settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
-    }
-
-    void start()
-    {
-        setOAGet(&cache);
-        app = std::make_unique<TApplication>(folder);
-        setOApp(app.get());
-        app->oWndMain->resize(1024, 768);
-        app->Show();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); }, 30000));
-        boxes.clear();
-    }
-
-    // The ribbon's books button.
-    void pressBooksButton()
-    {
-        kit::TRibbonButton* books = nullptr;
-        for (auto* b : app->oWndMain->findChildren<kit::TRibbonButton*>())
-            if (b->text() == u"Libros"_s)
-                books = b;
-        ASSERT_NE(books, nullptr);
-        QTest::mouseClick(books, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
-
-    CatalogueWindow* window() const { return CatalogueWindow::open(u"LIBROS"_s); }
-    dbf::Table& books() const { return *data::workAreas().find("LI"); }
-
-    void clickItem(const QString& caption)
-    {
-        ui::TVMenu* menu = window()->menu();
-        for (int n = 1; n <= menu->itemCount(); ++n) {
-            ui::TVItem* item = menu->item(n);
-            if (item->cCaption == caption) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
-                QCoreApplication::processEvents();
-                return;
-            }
-        }
-        FAIL() << "no item " << caption.toStdString();
     }
 
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
