@@ -4,6 +4,7 @@
 // then the folder is opened as the next start-up opens it, and every live
 // record of the old tables is there, with its memo.
 #include "data_support.h"
+#include "old_folder.h"
 
 #include "data/structure.h"
 #include "platform/dbf/fileio.h"
@@ -18,45 +19,6 @@ using namespace datatest;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Book {
-    std::string title;
-    std::string memo;
-    bool operator==(const Book&) const = default;
-};
-
-void PrintTo(const Book& b, std::ostream* os) { *os << "{" << b.title << ", " << b.memo << "}"; }
-
-void writeOldFolder(const fs::path& folder)
-{
-    std::vector<dbf::FieldSpec> books;
-    for (const dbf::FieldSpec& f : data::fieldSpecs(*data::tableByName("libros")))
-        if (f.name != "LIIMAGEN")
-            books.push_back(f);
-    writeTable(folder / "libros.dbf", books,
-               { { { "LITITULO", "Primero" }, { "LIOBSERV", "memo uno" } },
-                 { { "LITITULO", "Borrado" }, { "LIOBSERV", "memo borrado" } },
-                 { { "LITITULO", "Tercero" }, { "LIOBSERV", std::string(300, 'm') } } },
-               { 1 });
-    writeTable(folder / "autores.dbf", { field("AUCATEGOR", 'C', 1), field("AUNOMBRE", 'C', 60) },
-               { { { "AUCATEGOR", "E" }, { "AUNOMBRE", "Rosalía" } }, { { "AUNOMBRE", "Bécquer" } } });
-}
-
-std::vector<Book> books(const fs::path& folder)
-{
-    std::vector<Book> out;
-    for (const Row& r : readTable(folder / "libros.dbf"))
-        out.push_back({ r.at("LITITULO"), r.at("LIOBSERV") });
-    return out;
-}
-
-std::vector<std::string> authors(const fs::path& folder)
-{
-    std::vector<std::string> out;
-    for (const Row& r : readTable(folder / "autores.dbf"))
-        out.push_back(r.at("AUNOMBRE"));
-    return out;
-}
 
 // Runs a rebuild in a child process killed at step `killAt` (counted from 1
 // over every step the engine and the rebuild announce). Returns true when the
@@ -82,37 +44,6 @@ bool rebuildKilledAt(const fs::path& folder, int killAt)
     return false;
 }
 
-// A scratch folder in memory when the machine has one: killing the process
-// leaves what it wrote in the kernel's cache either way, and syncs there cost
-// nothing, so every step can be tried.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::error_code ec;
-        const fs::path shm = "/dev/shm";
-        if (fs::is_directory(shm, ec)) {
-            path_ = shm / ("kestrova-crash-" + std::to_string(::getpid()));
-            fs::remove_all(path_, ec);
-            if (fs::create_directory(path_, ec))
-                return;
-        }
-        path_ = fallback_.path();
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        if (path_ != fallback_.path())
-            fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    testsupport::TempDir fallback_;
-    fs::path path_;
-};
-
 } // namespace
 
 TEST(RebuildCrash, KilledAtEveryStepNeverLosesACommittedRecord)
@@ -126,7 +57,7 @@ TEST(RebuildCrash, KilledAtEveryStepNeverLosesACommittedRecord)
     int killed = 0;
     for (int step = 1;; ++step) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
-        ScratchDir dir;
+        testsupport::TempDir dir(testsupport::memoryFolder());
         for (const auto& e : fs::directory_iterator(source.path()))
             fs::copy_file(e.path(), dir / e.path().filename().string());
         const bool wasKilled = rebuildKilledAt(dir.path(), step);

@@ -4,6 +4,7 @@
 // the folder opens as the next start-up opens it, with every live record of
 // the old tables and its memo, and a rebuild run then succeeds.
 #include "data_support.h"
+#include "old_folder.h"
 
 #include "data/structure.h"
 #include "platform/dbf/fileio.h"
@@ -16,75 +17,6 @@ using namespace datatest;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Book {
-    std::string title;
-    std::string memo;
-    bool operator==(const Book&) const = default;
-};
-
-void PrintTo(const Book& b, std::ostream* os) { *os << "{" << b.title << ", " << b.memo.size() << "}"; }
-
-void writeOldFolder(const fs::path& folder)
-{
-    std::vector<dbf::FieldSpec> books;
-    for (const dbf::FieldSpec& f : data::fieldSpecs(*data::tableByName("libros")))
-        if (f.name != "LIIMAGEN")
-            books.push_back(f);
-    writeTable(folder / "libros.dbf", books,
-               { { { "LITITULO", "Primero" }, { "LIOBSERV", "memo uno" } },
-                 { { "LITITULO", "Borrado" }, { "LIOBSERV", "memo borrado" } },
-                 { { "LITITULO", "Tercero" }, { "LIOBSERV", std::string(300, 'm') } } },
-               { 1 });
-    writeTable(folder / "autores.dbf", { field("AUCATEGOR", 'C', 1), field("AUNOMBRE", 'C', 60) },
-               { { { "AUCATEGOR", "E" }, { "AUNOMBRE", "Rosalía" } }, { { "AUNOMBRE", "Bécquer" } } });
-}
-
-std::vector<Book> books(const fs::path& folder)
-{
-    std::vector<Book> out;
-    for (const Row& r : readTable(folder / "libros.dbf"))
-        out.push_back({ r.at("LITITULO"), r.at("LIOBSERV") });
-    return out;
-}
-
-std::vector<std::string> authors(const fs::path& folder)
-{
-    std::vector<std::string> out;
-    for (const Row& r : readTable(folder / "autores.dbf"))
-        out.push_back(r.at("AUNOMBRE"));
-    return out;
-}
-
-// A scratch folder in memory when the machine has one: syncs there cost
-// nothing, so every write can be cut at in a short time (the cut and the
-// loss are the layer's doing, not the file system's).
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::error_code ec;
-        const fs::path shm = "/dev/shm";
-        if (fs::is_directory(shm, ec)) {
-            path_ = shm / ("kestrova-powerloss-" + std::to_string(::getpid()));
-            fs::remove_all(path_, ec);
-            if (fs::create_directory(path_, ec))
-                return;
-        }
-        path_ = fallback_.path();
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        if (path_ != fallback_.path())
-            fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    testsupport::TempDir fallback_;
-    fs::path path_;
-};
 
 } // namespace
 
@@ -102,7 +34,7 @@ TEST(RebuildPowerLoss, ACutAtAnyWriteNeverLosesACommittedRecord)
         bool finished = false;
         for (Loss loss : { Loss::dropAll, Loss::tornLast, Loss::someInAnyOrder }) {
             SCOPED_TRACE("cut at " + std::to_string(cutAt) + ", loss " + std::to_string(static_cast<int>(loss)));
-            ScratchDir dir;
+            testsupport::TempDir dir(testsupport::memoryFolder());
             for (const auto& e : fs::directory_iterator(source.path()))
                 fs::copy_file(e.path(), dir.path() / e.path().filename());
             dbf::TEST_PowerCut::start(dir.path(), cutAt);

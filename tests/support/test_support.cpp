@@ -8,12 +8,14 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
-TempDir::TempDir()
+TempDir::TempDir(const fs::path& under)
 {
+    std::error_code ec;
+    const fs::path base = !under.empty() && fs::is_directory(under, ec) ? under : fs::temp_directory_path();
     std::random_device rd;
     std::mt19937_64 gen(rd());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p = fs::temp_directory_path() / ("kestrova-test-" + std::to_string(gen()));
+        fs::path p = base / ("kestrova-test-" + std::to_string(gen()));
         std::error_code ec;
         if (fs::create_directory(p, ec)) {
             path_ = p;
@@ -27,6 +29,13 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+fs::path memoryFolder()
+{
+    std::error_code ec;
+    const fs::path shm = "/dev/shm";
+    return fs::is_directory(shm, ec) ? shm : fs::path();
 }
 
 IsolatedDataHome::IsolatedDataHome()

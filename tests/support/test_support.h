@@ -10,7 +10,9 @@ namespace testsupport {
 // A fresh folder removed again when the object goes out of scope.
 class TempDir {
 public:
-    TempDir();
+    // Made in the system's temporary folder, or in `under` when it is given
+    // and is a folder.
+    explicit TempDir(const std::filesystem::path& under = {});
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -22,6 +24,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A folder kept in memory (/dev/shm) when the machine has one, else empty:
+// syncs there cost nothing, so a test can try a cut or a kill at every write.
+std::filesystem::path memoryFolder();
 
 // Points XDG_DATA_HOME at a fresh temporary folder for the whole run, so that
 // no test reaches the user's own program folder; the folder is removed when

@@ -250,36 +250,6 @@ bool checkAfterCut(const fs::path& path, const ChangeRun& run, bool torn, const 
     return false;
 }
 
-// A scratch folder in memory when the machine has one: syncs there cost
-// nothing, so every write can be cut at in a short time (the cut and the
-// loss are the layer's doing, not the file system's).
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::error_code ec;
-        const fs::path shm = "/dev/shm";
-        if (fs::is_directory(shm, ec)) {
-            path_ = shm / ("kestrova-dbf-powerloss-" + std::to_string(::getpid()));
-            fs::remove_all(path_, ec);
-            if (fs::create_directory(path_, ec))
-                return;
-        }
-        path_ = fallback_.path();
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        if (path_ != fallback_.path())
-            fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    testsupport::TempDir fallback_;
-    fs::path path_;
-};
-
 } // namespace
 
 TEST(PowerLoss, EveryCommittedRecordSurvivesACutAtAnyWriteSyncOrRename)
@@ -298,7 +268,7 @@ TEST(PowerLoss, EveryCommittedRecordSurvivesACutAtAnyWriteSyncOrRename)
         bool finished = false;
         for (const auto& [loss, name] : losses) {
             for (unsigned seed = 0; seed < (loss == Loss::someInAnyOrder ? 3u : 1u); ++seed) {
-                ScratchDir dir;
+                testsupport::TempDir dir(testsupport::memoryFolder());
                 for (const auto& e : fs::directory_iterator(source.path()))
                     fs::copy_file(e.path(), dir.path() / e.path().filename());
                 ChangeRun run;
