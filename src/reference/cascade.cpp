@@ -237,6 +237,8 @@ dbf::Status writeJournal(const PendingCascade& p)
     text += u"nuevo="_s + encode(p.newName) + u'\n';
     const QByteArray bytes = text.toUtf8();
 
+    if (data::dataFolder().empty())
+        return dbf::Status::invalidArgument("no data folder for the cascade journal");
     const std::filesystem::path path = journalPath();
     const std::filesystem::path temp = path.string() + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -272,6 +274,8 @@ dbf::Status writeJournal(const PendingCascade& p)
 
 dbf::Result<std::optional<PendingCascade>> readJournal()
 {
+    if (data::dataFolder().empty())
+        return std::optional<PendingCascade>(); // no folder, nothing pending in it
     const std::filesystem::path path = journalPath();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -333,6 +337,8 @@ dbf::Result<std::optional<PendingCascade>> readJournal()
 
 dbf::Status clearJournal()
 {
+    if (data::dataFolder().empty())
+        return {};
     const std::filesystem::path path = journalPath();
     if (::unlink(path.c_str()) != 0) {
         if (errno == ENOENT)
