@@ -3,6 +3,7 @@
 #include "backup/zipbackup.h"
 #include "catalogues/collections.h"
 #include "datacmd/entries.h"
+#include "reference/cascade.h"
 #include "reports/xmlexport.h"
 #include "shell/configapp.h"
 #include "shell/help.h"
@@ -19,4 +20,5 @@ void registerModules()
     registerBackupEntries();
     registerXmlEntries();
     registerCollections();
+    reference::registerReferenceEntries();
 }

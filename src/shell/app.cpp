@@ -246,6 +246,9 @@ TApplication* TApplication::CheckFiles()
     // With no data layer there is nothing to open, which is no failure.
     if (!callEntry(QStringLiteral("DB_OPENALL"), {}, true).toBool())
         return nullptr;
+    // A rename or delete of a reference entry that a crash cut short is
+    // finished before anything reads the tables.
+    callEntry(QStringLiteral("REFCASCADAS"));
     if (gAGet)
         gAGet->Load();
     callEntry(QStringLiteral("DBCLOSEALL"));

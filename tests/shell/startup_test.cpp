@@ -23,8 +23,8 @@ using testsupport::RecordedCall;
 
 namespace {
 
-const QStringList kRecorded = { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"DBCLOSEALL"_s,
-                                u"TIPOFDAY"_s, u"UTCONFIGAPP"_s };
+const QStringList kRecorded = { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
+                                u"DBCLOSEALL"_s, u"TIPOFDAY"_s, u"UTCONFIGAPP"_s };
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -120,10 +120,11 @@ TEST_F(StartupTest, FirstStartWritesKeysCreatesFoldersRebuildsAndStoresVersion)
     // Missing files: rebuild and quiet re-index; then the version change:
     // rebuild and re-index with its success message; then open, close, tip.
     EXPECT_EQ(callNames(), (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"UT_ACTUALIZAR"_s,
-                                          u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
+                                          u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s,
+                                          u"TIPOFDAY"_s }));
     EXPECT_EQ(calls[1].args, QVariantList { false });
     EXPECT_EQ(calls[3].args, QVariantList { true });
-    EXPECT_EQ(calls[6].args, (QVariantList { folder + u"tips.ini"_s, true }));
+    EXPECT_EQ(calls[7].args, (QVariantList { folder + u"tips.ini"_s, true }));
     EXPECT_TRUE(responder.texts().contains(u"Se ha detectado un cambio de versión.\r\nA continuación se "
                                            "actualizarán los ficheros de la aplicación."_s));
     EXPECT_EQ(app->oWndMain->windowTitle(), u"Kestrova 7.5"_s);
@@ -163,7 +164,7 @@ TEST_F(StartupTest, OneMissingFileRebuildsOnceAndFilesMatchInAnyCase)
     writeIni("[Config]\r\nVersion=7.5\r\n");
     start();
     EXPECT_EQ(callNames(), (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s,
-                                          u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
+                                          u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
     EXPECT_TRUE(responder.texts().isEmpty());
 }
 

@@ -1,0 +1,479 @@
+#include "reference/cascade.h"
+
+#include "data/schema.h"
+#include "datacmd/areas.h"
+#include "platform/dbf/codepage.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/ansi.h"
+#include "platform/kit/errorlog.h"
+#include "platform/kit/progress.h"
+#include "reference/namecheck.h"
+#include "reference/position.h"
+#include "shell/aget.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace reference {
+
+namespace {
+
+constexpr const char* kJournalName = "cascada.pendiente";
+constexpr const char* kJournalMagic = "KESTROVA-CASCADA 1";
+
+QString waitText() { return u"Revisando ficheros relacionados. Espere un momento..."_s; }
+
+QString productName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? u"Kestrova"_s : name;
+}
+
+dbf::Status syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return dbf::Status::fromErrno("open", folder.string(), errno);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    return rc == 0 ? dbf::Status() : dbf::Status::fromErrno("fsync", folder.string(), err);
+}
+
+// The tag of `alias` keyed first by `field` over every live record
+// ("upper(LiAutor)+upper(LiTitulo)" for LIAUTOR), or empty when none is.
+std::string tagKeyedBy(const QString& alias, const QString& field)
+{
+    const data::TableDef* def = data::tableByAlias(alias.toStdString());
+    if (!def)
+        return {};
+    const std::string head = "UPPER(" + field.toUpper().toStdString() + ")";
+    for (const data::TagDef& tag : def->tags) {
+        std::string key;
+        for (char c : tag.key)
+            if (c != ' ')
+                key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string cond;
+        for (char c : tag.condition)
+            if (c != ' ')
+                cond += c;
+        if (cond != "!deleted()")
+            continue; // a conditional tag does not hold every record
+        if (key.compare(0, head.size(), head) == 0 && (key.size() == head.size() || key[head.size()] == '+'))
+            return std::string(tag.name);
+    }
+    return {};
+}
+
+// The records of `t` whose field `fi` matches `target` at the field's width.
+dbf::Result<std::vector<std::uint32_t>> citingRecords(dbf::Table& t, int fi, int width, const CitingField& citing,
+                                                      const std::string& target)
+{
+    std::vector<std::uint32_t> found;
+    auto walkAll = [&]() -> dbf::Status {
+        if (dbf::Status s = t.goTop(); !s.ok())
+            return s;
+        while (!t.eof()) {
+            if (matchKey(t.text(fi), width) == target)
+                found.push_back(t.recno());
+            if (dbf::Status s = t.skip(1); !s.ok())
+                return s;
+        }
+        return {};
+    };
+
+    if (!citing.kindTag.isEmpty()) {
+        // Another reference table: only the citing kind's entries.
+        if (dbf::Status s = t.selectOrder(citing.kindTag.toStdString()); !s.ok())
+            return s;
+        if (dbf::Status s = walkAll(); !s.ok())
+            return s;
+        return found;
+    }
+
+    const std::string tag = tagKeyedBy(citing.alias, citing.field);
+    if (!tag.empty() && t.selectOrder(tag).ok()) {
+        // The records holding the name stand together in the tag keyed by
+        // the field: seek the name padded to the field's width.
+        std::string padded = target;
+        padded.resize(static_cast<size_t>(width), ' ');
+        dbf::Result<bool> hit = t.seek(padded);
+        if (!hit.ok())
+            return hit.status();
+        while (*hit && !t.eof() && matchKey(t.text(fi), width) == target) {
+            found.push_back(t.recno());
+            if (dbf::Status s = t.skip(1); !s.ok())
+                return s;
+        }
+        return found;
+    }
+
+    // No such tag: every record, in record order.
+    if (dbf::Status s = t.selectOrder(0); !s.ok())
+        return s;
+    if (dbf::Status s = walkAll(); !s.ok())
+        return s;
+    return found;
+}
+
+dbf::Result<std::uint64_t> cascadeOne(const CitingField& citing, const std::string& oldAnsi,
+                                      const std::string& newAnsi, bool remove)
+{
+    dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
+    if (!t)
+        return dbf::Status::notFound("the table " + citing.alias.toStdString() + " is not open");
+    const int fi = t->fieldIndex(citing.field.toStdString());
+    if (fi < 0)
+        return dbf::Status::notFound("no field " + citing.field.toStdString() + " in " + citing.alias.toStdString());
+    const int width = t->field(fi).width;
+    const std::string target = matchKey(oldAnsi, width);
+    if (target.empty())
+        return std::uint64_t { 0 };
+
+    KeepPosition keep(*t);
+    dbf::Result<std::vector<std::uint32_t>> records = citingRecords(*t, fi, width, citing, target);
+    if (!records.ok())
+        return records.status();
+    std::uint64_t changed = 0;
+    for (std::uint32_t recno : *records) {
+        if (dbf::Status s = t->goTo(recno); !s.ok())
+            return s;
+        if (!t->visible() || matchKey(t->text(fi), width) != target)
+            continue;
+        dbf::Status s = remove ? t->blankField(fi) : t->putText(fi, newAnsi);
+        if (s.ok())
+            s = t->flush();
+        if (!s.ok())
+            return s;
+        ++changed;
+    }
+    // One sync for the table: the journal covers a crash before it.
+    if (dbf::Status s = t->commit(); !s.ok())
+        return s;
+    return changed;
+}
+
+// The list entry's own part of a change: renamed or deleted when it still
+// is the entry of the list's kind holding the old name.
+dbf::Status applyToEntry(const RefList& list, const PendingCascade& pending)
+{
+    if (pending.entry == 0)
+        return {};
+    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
+    if (!t)
+        return dbf::Status::notFound("the table " + list.alias.toStdString() + " is not open");
+    if (pending.entry > t->lastRec())
+        return {};
+    if (dbf::Status s = t->goTo(pending.entry); !s.ok())
+        return s;
+    const int nameField = t->fieldIndex(list.nameField.toStdString());
+    const std::string kind = kit::toAnsi(QString(list.kind));
+    const std::string_view storedKind = t->text(list.kindField.toStdString());
+    if (t->deleted() || storedKind.substr(0, 1) != kind
+        || matchKey(t->text(nameField), list.nameWidth) != matchKey(pending.oldName, list.nameWidth))
+        return {};
+    dbf::Status s = pending.remove ? t->deleteRecord() : t->putText(nameField, kit::toAnsi(pending.newName));
+    if (s.ok())
+        s = t->commit();
+    return s;
+}
+
+// The entry's change and the cascade, the journal already written.
+dbf::Status runPending(const RefList& list, const PendingCascade& pending, bool cascade)
+{
+    dbf::Status failure;
+    kit::MSGRUN(waitText(), productName(), [&] {
+        // A delete blanks the citing fields first and deletes the entry last,
+        // so a half-done delete still shows the entry; a rename writes the
+        // entry first.
+        if (!pending.remove) {
+            failure = applyToEntry(list, pending);
+            if (!failure.ok())
+                return;
+        }
+        if (cascade) {
+            dbf::Result<std::uint64_t> done = applyCascade(list, pending.oldName, pending.newName, pending.remove);
+            if (!done.ok()) {
+                failure = done.status();
+                return;
+            }
+        }
+        if (pending.remove)
+            failure = applyToEntry(list, pending);
+    });
+    return failure;
+}
+
+void markStale(const RefList& list)
+{
+    if (TAGet* cache = OAGET())
+        cache->markChanged({ list.cacheKey });
+}
+
+QString encode(const QString& value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
+QString decode(const QString& value) { return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1())); }
+
+} // namespace
+
+std::filesystem::path journalPath() { return data::dataFolder() / kJournalName; }
+
+dbf::Status writeJournal(const PendingCascade& p)
+{
+    QString text = QString::fromLatin1(kJournalMagic) + u'\n';
+    text += u"lista="_s + encode(p.alias) + u'\n';
+    text += u"tipo="_s + encode(QString(p.kind)) + u'\n';
+    text += u"accion="_s + (p.remove ? u"borrar"_s : u"renombrar"_s) + u'\n';
+    text += u"registro="_s + QString::number(p.entry) + u'\n';
+    text += u"anterior="_s + encode(p.oldName) + u'\n';
+    text += u"nuevo="_s + encode(p.newName) + u'\n';
+    const QByteArray bytes = text.toUtf8();
+
+    if (data::dataFolder().empty())
+        return dbf::Status::invalidArgument("no data folder for the cascade journal");
+    const std::filesystem::path path = journalPath();
+    const std::filesystem::path temp = path.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return dbf::Status::fromErrno("open", temp.string(), errno);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return dbf::Status::fromErrno("write", temp.string(), err);
+        }
+        written += n;
+    }
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return dbf::Status::fromErrno("fsync", temp.string(), err);
+    }
+    ::close(fd);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return dbf::Status::fromErrno("rename", path.string(), err);
+    }
+    return syncFolder(path.parent_path());
+}
+
+dbf::Result<std::optional<PendingCascade>> readJournal()
+{
+    if (data::dataFolder().empty())
+        return std::optional<PendingCascade>(); // no folder, nothing pending in it
+    const std::filesystem::path path = journalPath();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::optional<PendingCascade>();
+        return dbf::Status::fromErrno("open", path.string(), errno);
+    }
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return dbf::Status::fromErrno("read", path.string(), err);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines[0] != QString::fromLatin1(kJournalMagic))
+        return dbf::Status::corruption("not a cascade journal: " + path.string());
+    PendingCascade p;
+    bool haveList = false, haveKind = false, haveAction = false, haveOld = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = lines[i].left(eq);
+        const QString value = lines[i].mid(eq + 1);
+        if (key == u"lista"_s) {
+            p.alias = decode(value);
+            haveList = true;
+        } else if (key == u"tipo"_s) {
+            const QString kind = decode(value);
+            p.kind = kind.isEmpty() ? QChar() : kind[0];
+            haveKind = !kind.isEmpty();
+        } else if (key == u"accion"_s) {
+            p.remove = value == u"borrar"_s;
+            haveAction = p.remove || value == u"renombrar"_s;
+        } else if (key == u"registro"_s) {
+            p.entry = value.toUInt();
+        } else if (key == u"anterior"_s) {
+            p.oldName = decode(value);
+            haveOld = true;
+        } else if (key == u"nuevo"_s) {
+            p.newName = decode(value);
+        }
+    }
+    if (!haveList || !haveKind || !haveAction || !haveOld)
+        return dbf::Status::corruption("incomplete cascade journal: " + path.string());
+    return std::optional<PendingCascade>(std::move(p));
+}
+
+dbf::Status clearJournal()
+{
+    if (data::dataFolder().empty())
+        return {};
+    const std::filesystem::path path = journalPath();
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return dbf::Status::fromErrno("unlink", path.string(), errno);
+    }
+    return syncFolder(path.parent_path());
+}
+
+dbf::Result<std::uint64_t> applyCascade(const RefList& list, const QString& oldName, const QString& newName,
+                                        bool remove)
+{
+    const std::string oldAnsi = kit::toAnsi(oldName);
+    const std::string newAnsi = kit::toAnsi(newName);
+    if (matchKey(oldAnsi, 0).empty())
+        return std::uint64_t { 0 }; // never rewrite every empty field
+    std::uint64_t changed = 0;
+    for (const CitingField& citing : list.citing) {
+        dbf::Result<std::uint64_t> done = cascadeOne(citing, oldAnsi, newAnsi, remove);
+        if (!done.ok())
+            return done.status().withContext(citing.alias.toStdString() + "." + citing.field.toStdString());
+        changed += *done;
+    }
+    return changed;
+}
+
+bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newName)
+{
+    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
+    if (!t) {
+        kit::reportUnexpected(list.prefix + u"R"_s, u"La tabla "_s + list.alias + u" no está abierta."_s);
+        return false;
+    }
+    const int order = t->orderNumber();
+    if (dbf::Status s = t->goTo(recno); !s.ok() || t->eof()) {
+        reportFailure("goTo", s.ok() ? dbf::Status::notFound("no record " + std::to_string(recno)) : s);
+        return false;
+    }
+    const int nameField = t->fieldIndex(list.nameField.toStdString());
+    const std::string storedAnsi(t->text(nameField));
+    const QString oldName = kit::fromAnsi(storedAnsi);
+    std::string newPadded = kit::toAnsi(newName);
+    newPadded.resize(static_cast<size_t>(list.nameWidth), ' ');
+    const bool cascade = list.cascadeOnlyWhenUsed ? t->number(list.counterField.toStdString()) > 0
+                                                  : storedAnsi != newPadded;
+
+    bool ok = true;
+    if (!cascade) {
+        dbf::Status s = t->putText(nameField, newPadded);
+        if (s.ok())
+            s = t->commit();
+        reportFailure("commit", s);
+        ok = s.ok();
+    } else {
+        PendingCascade pending { list.alias, list.kind, false, recno, oldName, newName };
+        if (dbf::Status s = writeJournal(pending); !s.ok()) {
+            reportFailure("writeJournal", s); // nothing was changed
+            return false;
+        }
+        const dbf::Status s = runPending(list, pending, true);
+        reportFailure((list.prefix + u"R"_s).toLatin1().constData(), s);
+        ok = s.ok() && [] {
+            const dbf::Status cleared = clearJournal();
+            reportFailure("clearJournal", cleared);
+            return cleared.ok();
+        }();
+    }
+    reportFailure("selectOrder", t->selectOrder(order));
+    reportFailure("goTo", t->goTo(recno));
+    markStale(list);
+    return ok;
+}
+
+bool deleteEntry(const RefList& list, std::uint32_t recno)
+{
+    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
+    if (!t) {
+        kit::reportUnexpected(list.prefix + u"DELR"_s, u"La tabla "_s + list.alias + u" no está abierta."_s);
+        return false;
+    }
+    const int order = t->orderNumber();
+    if (dbf::Status s = t->goTo(recno); !s.ok() || t->eof()) {
+        reportFailure("goTo", s.ok() ? dbf::Status::notFound("no record " + std::to_string(recno)) : s);
+        return false;
+    }
+    const QString oldName = kit::fromAnsi(t->text(list.nameField.toStdString()));
+    PendingCascade pending { list.alias, list.kind, true, recno, oldName, {} };
+    if (dbf::Status s = writeJournal(pending); !s.ok()) {
+        reportFailure("writeJournal", s);
+        return false;
+    }
+    const dbf::Status s = runPending(list, pending, true);
+    reportFailure((list.prefix + u"DELR"_s).toLatin1().constData(), s);
+    bool ok = s.ok();
+    if (ok) {
+        const dbf::Status cleared = clearJournal();
+        reportFailure("clearJournal", cleared);
+        ok = cleared.ok();
+    }
+    reportFailure("selectOrder", t->selectOrder(order));
+    reportFailure("goTo", t->goTo(recno));
+    markStale(list);
+    return ok;
+}
+
+bool finishPendingCascade()
+{
+    dbf::Result<std::optional<PendingCascade>> read = readJournal();
+    if (!read.ok()) {
+        reportFailure("readJournal", read.status());
+        return false;
+    }
+    if (!read->has_value())
+        return true;
+    const PendingCascade& pending = **read;
+    const RefList* list = findRefList(pending.alias, pending.kind);
+    if (!list) {
+        kit::reportUnexpected(u"finishPendingCascade"_s,
+                              u"Lista desconocida en "_s + QString::fromStdString(journalPath().string()));
+        return false;
+    }
+    const dbf::Status s = runPending(*list, pending, true);
+    if (!s.ok()) {
+        reportFailure("finishPendingCascade", s);
+        return false;
+    }
+    markStale(*list);
+    const dbf::Status cleared = clearJournal();
+    reportFailure("clearJournal", cleared);
+    return cleared.ok();
+}
+
+void registerReferenceEntries()
+{
+    defineEntry(u"REFCASCADAS"_s, [](const QVariantList&) { return QVariant(finishPendingCascade()); });
+}
+
+} // namespace reference

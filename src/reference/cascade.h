@@ -1,0 +1,81 @@
+// The rename and delete cascades of the reference lists (`AUR`, `AUDELR`,
+// `EDR`, `EDDELR` ... one pair per list, driven by its description): a
+// renamed entry's new name is written into every field that cites it, a
+// deleted entry's citing fields are blanked, in every table the list's
+// description names, and nothing else is touched.
+//
+// A cascade is never left half-applied. Before it starts, the pending change
+// (list, kind, entry, old and new name) is written to a small journal file in
+// the data folder and synced; it is removed once every table is committed.
+// The start-up calls finishPendingCascade() after opening the tables, which
+// finishes a cascade that a crash interrupted. Running a cascade again is
+// harmless: records already changed no longer hold the old name.
+//
+// GUI thread only: the cascades work on the program's work areas, and the
+// whole operations show the wait message.
+#pragma once
+
+#include "platform/dbf/status.h"
+#include "reference/reflists.h"
+
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace reference {
+
+// One change of a list entry, as the journal keeps it.
+struct PendingCascade {
+    QString alias;
+    QChar kind;
+    bool remove = false;     // delete: blank the citing fields; otherwise rename
+    std::uint32_t entry = 0; // the list entry's record number (0: none)
+    QString oldName;
+    QString newName; // empty for a delete
+};
+
+// Where the journal lives: beside the tables, in the data folder.
+std::filesystem::path journalPath();
+// Writes the journal and makes it durable (file and folder synced).
+dbf::Status writeJournal(const PendingCascade& pending);
+// The pending change, if any. A journal that cannot be read is an error.
+dbf::Result<std::optional<PendingCascade>> readJournal();
+// Removes the journal durably; ok when there is none.
+dbf::Status clearJournal();
+
+// `..R` / `..DELR`: rewrites (or, with `remove`, blanks) every citing field of
+// the list's kind that holds `oldName`, compared without trailing blanks,
+// upper-cased, at that field's width; the new name is written cut to each
+// field's width. Deleted records are not visited; reference tables holding
+// several kinds are visited only in the citing kind's entries. Each citing
+// table keeps its order and current record and is committed once it is done.
+// Returns how many records changed. An empty old name changes nothing.
+dbf::Result<std::uint64_t> applyCascade(const RefList& list, const QString& oldName, const QString& newName,
+                                        bool remove);
+
+// Renames entry `recno` of the list to `newName`, journalled, and carries the
+// new name into the citing items under the wait message when the list asks
+// for it (the name changed; for subjects and locations, whenever the entry's
+// usage counter is above zero). The list's completion list is marked stale
+// after the change. The table keeps its order; the entry stays current.
+// False, after reporting, when anything failed (the journal then stays, so
+// the next start finishes the change).
+bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newName);
+
+// Deletes entry `recno` of the list, journalled: its citing fields are
+// blanked under the wait message, then the entry is deleted. The completion
+// list is marked stale. The table keeps its order; the record pointer stays
+// on the deleted entry for the caller to move on.
+bool deleteEntry(const RefList& list, std::uint32_t recno);
+
+// Finishes the change a crash left in the journal, if any, and removes the
+// journal. Idempotent. False when a pending change could not be finished (it
+// stays in the journal and was reported).
+bool finishPendingCascade();
+
+// Defines the start-up's entry "REFCASCADAS" (finishPendingCascade), called
+// once the tables are open.
+void registerReferenceEntries();
+
+} // namespace reference
