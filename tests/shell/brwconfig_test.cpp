@@ -154,9 +154,7 @@ TEST_F(ColumnDialogTest, AcceptKeepsEveryChange)
 {
     makeGrid(3);
     runDialog([&](QDialog* dlg) {
-        const QString shots = QDir::currentPath() + u"/screenshots"_s;
-        QDir().mkpath(shots);
-        EXPECT_TRUE(dlg->grab().save(shots + u"/column_dialog.png"_s));
+        testsupport::saveScreenshot(dlg->grab().toImage(), u"column_dialog.png"_s);
         list(dlg)->goToKey(1);
         click(dlg, 405); // C1 down: C2 C1 C3
         click(dlg, 403); // hide C1, still current

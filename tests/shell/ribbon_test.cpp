@@ -296,10 +296,8 @@ TEST_F(RibbonTest, HoverLookAndScreenshotOfTheMainWindow)
             inked += img.pixelColor(x, y) != background;
     EXPECT_GT(inked, 200);
 
-    const QString shots = QDir::currentPath() + u"/screenshots"_s;
-    QDir().mkpath(shots);
     const QImage window = app->oWndMain->grab().toImage();
-    ASSERT_TRUE(window.save(shots + u"/main_window_ribbon.png"_s));
+    testsupport::saveScreenshot(window, u"main_window_ribbon.png"_s);
     EXPECT_EQ(window.width(), 1024);
 }
 

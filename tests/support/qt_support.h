@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
 
@@ -21,6 +24,17 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace testsupport {
+
+// Saves a picture a test made under the folder KESTROVA_SCREENSHOTS names;
+// nothing when it names none, so test runs write nothing of their own.
+inline void saveScreenshot(const QImage& img, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KESTROVA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(img.save(QDir(folder).filePath(name)));
+}
 
 // Processes events until `done` holds or `ms` pass; returns whether it held.
 inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)

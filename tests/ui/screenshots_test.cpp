@@ -84,14 +84,7 @@ public:
     QDate vDate = QDate(2024, 3, 12);
 };
 
-void save(const QImage& img, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KESTROVA_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(img.save(QDir(folder).filePath(name)));
-}
+void save(const QImage& img, const QString& name) { testsupport::saveScreenshot(img, name); }
 
 int pixelsNear(const QImage& img, const QColor& c, int tolerance = 8)
 {

@@ -1,6 +1,7 @@
 // The record grid: reading only the rows on screen, following the pointer
 // both ways, keys reaching the window's handler, saved state, pictures.
 #include "platform/kit/xbrowse.h"
+#include "qt_support.h"
 
 #include <QApplication>
 #include <QDate>
@@ -400,9 +401,7 @@ TEST_F(GridFixture, StandardLookValuesApply)
 {
     grid->goToKey(3);
     grid->setFocus();
-    const QString shots = QDir::currentPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(shots);
-    EXPECT_TRUE(grid->grab().save(shots + QStringLiteral("/grid.png")));
+    testsupport::saveScreenshot(grid->grab().toImage(), QStringLiteral("grid.png"));
 
     XbLook look;
     look.rowHeight = 21;
