@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <algorithm>
 #include <atomic>
@@ -362,13 +361,18 @@ QString newExportPath()
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QDir dir(QDir::tempPath());
-    for (int i = 0;; ++i) {
+    // The name is taken by creating the file, never by looking first: two
+    // exports in the same second (two windows, two programs) get two files,
+    // and a name someone else placed in the shared folder is never written.
+    for (int i = 0; i < 10000; ++i) {
         const QString name = i == 0 ? QStringLiteral("kestrova-%1.xlsx").arg(stamp)
                                     : QStringLiteral("kestrova-%1-%2.xlsx").arg(stamp).arg(i);
         const QString path = dir.filePath(name);
-        if (!QFileInfo::exists(path))
+        QFile reserve(path);
+        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return path;
     }
+    return {};
 }
 
 bool TXBrowse::ToExcel()
@@ -386,20 +390,23 @@ bool TXBrowse::ToExcel()
     progress.setText(99, QStringLiteral("Enviando a Excel..."));
     progress.setText(100, QString());
     FramePump pump;
-    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    // Counts are written by the program's own picture, as everywhere else.
+    const auto count = [](qint64 n) { return transform(QVariant(n), QStringLiteral("@E 999,999,999")).trimmed(); };
     const auto follow = [&](qint64 done, qint64 total) {
         if (meter) {
             meter->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
             meter->setValue(static_cast<int>(std::min(done, total)));
         }
         if (text)
-            text->setText(QStringLiteral("%1 de %2 filas").arg(spanish.toString(done), spanish.toString(total)));
+            text->setText(QStringLiteral("%1 de %2 filas").arg(count(done), count(total)));
         pump.pump();
     };
     const auto work = [&] { ok = exportGrid(*this, path, &error, &truncated, follow); };
     if (!progress.run(work))
         work();
     if (!ok) {
+        if (!path.isEmpty())
+            QFile::remove(path);
         ask(MessageKind::Stop, QStringLiteral("No se ha podido crear la hoja de cálculo.\n%1").arg(error));
         return false;
     }

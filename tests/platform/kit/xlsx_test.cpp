@@ -224,3 +224,17 @@ TEST(XlsxWriter, ControlCharactersAndLongTextsNeverBreakTheWorkbook)
     EXPECT_TRUE(xml.contains(u"<v>3.25</v>"_s));
     EXPECT_TRUE(member(file, u"xl/workbook.xml"_s).contains(u"name=\"Hoja 1\""_s));
 }
+
+// The export's file name is taken by creating the file, so two exports in the
+// same second never write into one file.
+TEST(ExportPath, TwoExportsInOneSecondGetTwoFiles)
+{
+    const QString first = kit::newExportPath();
+    const QString second = kit::newExportPath();
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    QFile::remove(first);
+    QFile::remove(second);
+}
