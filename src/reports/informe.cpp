@@ -442,6 +442,10 @@ void TInforme::buildColumnPage()
         return;
     oLbx->setObjectName(u"columns"_s);
     UT_BRWROWCONFIG(oLbx);
+    kit::XbLook look = oLbx->look();
+    look.focusedRowText = Qt::black;
+    look.focusedRowBackground = QColor(202, 224, 252);
+    oLbx->setLook(look);
     kit::XbColumn shown;
     shown.header = u"Mostrar"_s;
     shown.width = 44;

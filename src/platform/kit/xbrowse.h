@@ -58,6 +58,10 @@ struct XbLook {
     bool multiSelect = false;
     bool look2007 = false;          // gradient header
     bool transparent = false;
+    // The current row while the grid has the focus, drawn flat in these
+    // colours instead of the standard highlight (when a background is set).
+    QColor focusedRowText = Qt::black;
+    QColor focusedRowBackground; // invalid: the standard highlight
 };
 
 class TXBrowse;

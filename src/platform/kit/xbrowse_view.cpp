@@ -227,7 +227,10 @@ void XbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, co
     const bool selectedCell = current && index.column() == grid_->selectedColumn() - 1;
     painter->save();
 
-    if (current && look.marquee != XbLook::NoMarquee && (look.marquee == XbLook::RowMarquee || selectedCell)) {
+    const bool flatCurrent = current && focused && look.focusedRowBackground.isValid();
+    if (flatCurrent) {
+        painter->fillRect(r, look.focusedRowBackground);
+    } else if (current && look.marquee != XbLook::NoMarquee && (look.marquee == XbLook::RowMarquee || selectedCell)) {
         QLinearGradient g(r.topLeft(), r.bottomLeft());
         g.setColorAt(0, focused ? kCurrentTop : kIdleTop);
         g.setColorAt(1, focused ? kCurrentBottom : kIdleBottom);
@@ -267,7 +270,7 @@ void XbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, co
     } else {
         const QString text = index.data(Qt::DisplayRole).toString();
         if (!text.isEmpty()) {
-            painter->setPen(look.text);
+            painter->setPen(flatCurrent ? look.focusedRowText : look.text);
             painter->setFont(option.font);
             const QRect textRect = r.adjusted(4, 0, -4, 0);
             // Text fields keep their blank padding; it must not push the text off.

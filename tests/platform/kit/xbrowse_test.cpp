@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -412,6 +413,40 @@ TEST_F(GridFixture, StandardLookValuesApply)
     EXPECT_EQ(grid->view()->verticalHeader()->defaultSectionSize(), 21);
     EXPECT_FALSE(grid->view()->verticalHeader()->isVisible());
     EXPECT_EQ(grid->rowsHeld(), grid->visibleRows());
+}
+
+// A grid given a flat colour for its focused current row paints that row so
+// while it has the focus, and the standard highlight once it loses it.
+TEST(GridArray, FocusedRowTakesTheLooksFlatColour)
+{
+    QWidget window;
+    window.resize(320, 220);
+    auto* grid = new TXBrowse(&window);
+    grid->setGeometry(0, 0, 300, 200);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 200, 100, 20);
+    XbColumn name;
+    name.header = QStringLiteral("Columna");
+    name.field = QStringLiteral("1");
+    name.width = 200;
+    grid->addColumn(name);
+    grid->setArray({ { QStringLiteral("Título") }, { QStringLiteral("Autor") } });
+    XbLook look = grid->look();
+    look.focusedRowBackground = QColor(202, 224, 252);
+    grid->setLook(look);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto currentRowPixel = [&] {
+        const QRect cell = grid->view()->visualRect(grid->view()->model()->index(0, 0));
+        return grid->view()->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.center().y());
+    };
+    grid->view()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->view()->hasFocus());
+    EXPECT_EQ(currentRowPixel(), QColor(202, 224, 252));
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_NE(currentRowPixel(), QColor(202, 224, 252));
 }
 
 TEST(GridArray, ArrayGridForResultsLists)
