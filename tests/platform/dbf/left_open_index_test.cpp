@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kHeader = 97;
 constexpr size_t kRecord = 13;
 
-std::string nameOf(int i) { return "N" + std::to_string(i); }
+std::string nameOf(int i) { return std::string("N").append(std::to_string(i)); }
 
 void appendRecords(Table& t, int from, int to)
 {
