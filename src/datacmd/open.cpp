@@ -19,10 +19,10 @@ bool fileThere(const std::filesystem::path& folder, const std::string& name)
 }
 
 // A table whose file did not agree with its header opens all the same: a
-// damaged one for reading only, one with records past the header's count or
-// an interrupted append's remains with what it holds whole. The user hears
-// of it once per file while the program runs, not on every window that
-// opens the tables.
+// damaged one for reading only; one with records past the header's count,
+// or whose last append a crash cut short, with the whole records it holds.
+// The user hears of it once per file while the program runs, not on every
+// window that opens the tables.
 void warnOnce(const dbf::Table& t)
 {
     const QString file = QString::fromStdString(t.path().filename().string());
