@@ -271,7 +271,7 @@ int main(int argc, char** argv)
     }
     int failures = 0;
     for (size_t i = 0; i < folders.size(); ++i) {
-        std::string command = "'" + std::string(argv[0]) + "' --one '" + folders[i] + "'";
+        std::string command = std::string("'").append(argv[0]).append("' --one '").append(folders[i]).append("'");
         if (i == 0 && !shot.empty())
             command += " --shot '" + shot + "'";
         failures += std::system(command.c_str()) != 0;

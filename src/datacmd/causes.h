@@ -5,6 +5,7 @@
 // Thread-safety: any thread (pure functions).
 #pragma once
 
+#include "platform/dbf/dbffile.h"
 #include "platform/dbf/status.h"
 
 #include <QString>
@@ -19,3 +20,14 @@ QString failureRemedy(const dbf::Status& error);
 // than the file holds, or its memo file is broken): it is named, and the
 // user learns that it opened for reading only and what helps.
 QString damagedTableMessage(const QString& file);
+
+// The box of a table whose record count did not agree with its file but
+// that opened sound (`finding` as the engine made it at the opening): the
+// file is named with what was found and what was done about it, and what
+// helps. Empty when the count and the file agree.
+QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFinding& finding);
+
+// The box of an index refused because its table holds records its header
+// does not count (another program left the table open): those records'
+// keys may be missing, and a re-index makes the index with every record.
+QString leftOpenIndexMessage(const QString& table, const QString& index, const dbf::DbfFile::CountFinding& finding);

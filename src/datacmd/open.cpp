@@ -18,14 +18,21 @@ bool fileThere(const std::filesystem::path& folder, const std::string& name)
     return dbf::findFileNoCase(folder, name).ok();
 }
 
-// A damaged table opens for reading only; the user hears of it once per
-// file while the program runs, not on every window that opens the tables.
-void warnDamaged(const dbf::Table& t)
+// A table whose file did not agree with its header opens all the same: a
+// damaged one for reading only; one with records past the header's count,
+// or whose last append a crash cut short, with the whole records it holds.
+// The user hears of it once per file while the program runs, not on every
+// window that opens the tables.
+void warnOnce(const dbf::Table& t)
 {
+    const QString file = QString::fromStdString(t.path().filename().string());
+    const QString text = t.damage().empty() ? countFindingMessage(file, t.countFinding()) : damagedTableMessage(file);
+    if (text.isEmpty())
+        return;
     static std::set<std::filesystem::path> warned;
     if (!warned.insert(t.path()).second)
         return;
-    MSGALERT(damagedTableMessage(QString::fromStdString(t.path().filename().string())));
+    MSGALERT(text);
 }
 
 bool openTable(const QString& name, const QString& alias, bool withIndex)
@@ -50,20 +57,33 @@ bool openTable(const QString& name, const QString& alias, bool withIndex)
     if (!s.ok()) {
         // When the table opens without its index, the index is what failed
         // (damaged, or left half-changed by a crash): a re-index mends it.
+        // An index whose table holds records past its header's count is
+        // refused too (it may lack their keys): that is said as such.
         bool indexAtFault = false;
+        dbf::DbfFile::CountFinding finding;
         if (s.code() == dbf::Status::Code::corruption) {
             dbf::OpenOptions plain = options;
             plain.access = dbf::Access::readOnly;
             plain.noIndex = true;
             const auto table = dbf::findFileNoCase(folder, base + ".dbf");
-            indexAtFault = table.ok() && fileThere(folder, base + ".cdx") && dbf::Table::open(*table, plain).ok();
+            if (table.ok() && fileThere(folder, base + ".cdx")) {
+                const auto probe = dbf::Table::open(*table, plain);
+                indexAtFault = probe.ok();
+                if (probe.ok())
+                    finding = (*probe)->countFinding();
+            }
         }
-        MSGSTOP(openErrorMessage(QString::fromStdString(base + (indexAtFault ? ".cdx" : ".dbf")), s, indexAtFault));
+        if (indexAtFault && finding.wholeRecords > finding.headerCount)
+            MSGSTOP(leftOpenIndexMessage(QString::fromStdString(base + ".dbf"), QString::fromStdString(base + ".cdx"),
+                                         finding));
+        else
+            MSGSTOP(openErrorMessage(QString::fromStdString(base + (indexAtFault ? ".cdx" : ".dbf")), s,
+                                     indexAtFault));
         DBCLOSEALL();
         return false;
     }
-    if (dbf::Table* t = data::workAreas().current(); t && !t->damage().empty())
-        warnDamaged(*t);
+    if (const dbf::Table* t = data::workAreas().current())
+        warnOnce(*t);
     return true;
 }
 

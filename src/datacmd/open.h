@@ -21,9 +21,13 @@
 // asks for a re-index; nothing is closed; false.
 // A failed open: the error box names the file, the cause (held by another
 // program, damaged, a damaged or half-changed index, a read-only file or
-// folder ...) and what helps; every work area is closed; false. A table that
-// opens damaged (it then opens for reading only) is said once per file in a
-// warning, and the open goes on. True when the table is open and selected.
+// folder ...) and what helps; every work area is closed; false. The index
+// of a table holding records its header does not count is refused (it may
+// lack their keys) and said as such, with the re-index as what helps. A
+// table that opens damaged (it then opens for reading only), or whose file
+// held more or fewer records than its header counts or a record cut short,
+// is said once per file in a warning that names the file, and the open goes
+// on. True when the table is open and selected.
 bool DB_OPEN(const QString& name, const QString& alias);
 
 // `DB_OPENNOINDEX`: as DB_OPEN, but only the .dbf is required and no index

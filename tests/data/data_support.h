@@ -110,7 +110,8 @@ inline std::vector<Row> readTable(const fs::path& path, bool withDeleted = false
                 v = std::string(dbf::trimRight(dbf::dtos(t.date(i))));
                 break;
             case dbf::FieldType::logical:
-                v = t.empty(i) && dbf::emptyText(t.rawField(i)) ? "" : (t.logical(i) ? "T" : "F");
+                if (!(t.empty(i) && dbf::emptyText(t.rawField(i))))
+                    v = t.logical(i) ? 'T' : 'F';
                 break;
             default:
                 v = std::string(dbf::trimLeft(dbf::trimRight(t.rawField(i))));
@@ -118,7 +119,7 @@ inline std::vector<Row> readTable(const fs::path& path, bool withDeleted = false
             row[f.name] = v;
         }
         if (withDeleted)
-            row["*"] = t.deleted() ? "*" : "";
+            row["*"] = std::string(t.deleted() ? "*" : "");
         rows.push_back(row);
     }
     (void)t.close();

@@ -30,7 +30,7 @@ void appendRecords(Table& t, int from, int to)
 {
     for (int i = from; i <= to; ++i) {
         ASSERT_OK(t.appendBlank());
-        ASSERT_OK(t.putText(0, "N" + std::to_string(i)));
+        ASSERT_OK(t.putText(0, std::string("N").append(std::to_string(i))));
         ASSERT_OK(t.putNumber(1, i));
         ASSERT_OK(t.putMemo(2, "memo " + std::to_string(i)));
     }

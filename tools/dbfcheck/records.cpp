@@ -38,8 +38,10 @@ private:
 std::string recordList(const std::vector<std::uint32_t>& recnos)
 {
     std::string out;
-    for (std::size_t i = 0; i < recnos.size() && i < 20; ++i)
-        out += " " + std::to_string(recnos[i]);
+    for (std::size_t i = 0; i < recnos.size() && i < 20; ++i) {
+        out += ' ';
+        out += std::to_string(recnos[i]);
+    }
     if (recnos.size() > 20)
         out += " ...";
     return out;

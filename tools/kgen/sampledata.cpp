@@ -157,15 +157,17 @@ std::string personName(const Vocabulary& v, std::uint32_t i)
     const size_t f = v.first.size(), s = v.surname.size();
     std::string name = v.first[i % f] + " " + v.surname[(i / f) % s] + " " + v.surname[(i / (f * s)) % s];
     if (const std::uint32_t round = static_cast<std::uint32_t>(i / (f * s * s)); round > 0)
-        name += " " + std::to_string(round + 1);
+        name.append(" ").append(std::to_string(round + 1));
     return name;
 }
 
 std::string titleOf(const Vocabulary& v, Dice& dice)
 {
     std::string t = dice.pick(v.head) + " " + dice.pick(v.tail);
-    if (dice.chance(30))
-        t += " " + std::to_string(1 + dice.below(20));
+    if (dice.chance(30)) {
+        t += ' ';
+        t += std::to_string(1 + dice.below(20));
+    }
     return t;
 }
 
@@ -316,7 +318,7 @@ void Generator::makeLists()
             l_.publishers[k].push_back(v_.publisherHead[k][i % v_.publisherHead[k].size()] + " "
                                        + v_.surname[(i / v_.publisherHead[k].size()) % v_.surname.size()]
                                        + (i >= v_.publisherHead[k].size() * v_.surname.size()
-                                              ? " " + std::to_string(i) : std::string()));
+                                              ? std::string(" ").append(std::to_string(i)) : std::string()));
     for (int k = 0; k < 3; ++k)
         for (std::uint32_t i = 0; i < 20 + n / 2000; ++i)
             l_.collections[k].push_back(v_.collectionHead[i % v_.collectionHead.size()] + " "
@@ -478,7 +480,7 @@ Status Generator::writeDiscsAndTracks()
             tracks.text("CDCAAUTOR", song.composer);
             tracks.text("CDCADURACC", song.duration);
             tracks.text("CDCAIDIOMA", song.language);
-            tracks.text("CDORDEN", (n < 10 ? "0" : "") + std::to_string(n));
+            tracks.text("CDORDEN", std::string(n < 10 ? "0" : "").append(std::to_string(n)));
             if (deleted)
                 tracks.remove();
         }
@@ -813,10 +815,10 @@ Status Generator::writeAddressBook()
         if (supplier) {
             f.text("PENEMPRESA", name);
             f.text("PENLOCALI", town);
-            f.text("PENTELEFO1", "9" + std::to_string(10000000 + dice_.below(89999999)));
+            f.text("PENTELEFO1", std::string("9").append(std::to_string(10000000 + dice_.below(89999999))));
         } else {
             f.text("PEPLOCALI", town);
-            f.text("PEPTELEFO1", "6" + std::to_string(10000000 + dice_.below(89999999)));
+            f.text("PEPTELEFO1", std::string("6").append(std::to_string(10000000 + dice_.below(89999999))));
             if (dice_.chance(30))
                 f.date("PEPFCHNAC", dice_.date(1940, 2005));
         }

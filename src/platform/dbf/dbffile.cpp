@@ -418,6 +418,7 @@ Status DbfFile::countRecords(const File& file, std::uint64_t size, Access access
         damage_ = countText;
         if (!restNote.empty()) damage_ += "; " + restNote;
     }
+    finding_ = { counted, static_cast<std::uint32_t>(whole), restIsEndMark ? 0 : rest };
     header_.recordCount = static_cast<std::uint32_t>(whole);
     return {};
 }
@@ -559,10 +560,17 @@ Status DbfFile::adopt(File file)
     rawHeader_ = std::move(other.rawHeader_);
     damage_ = std::move(other.damage_);
     countNote_ = std::move(other.countNote_);
+    finding_ = other.finding_;
     dataDirty_ = false;
     headerDirty_ = false;
     dateStale_ = false;
     return {};
+}
+
+void DbfFile::abandon()
+{
+    dataDirty_ = headerDirty_ = dateStale_ = false;
+    file_.close();
 }
 
 Status DbfFile::close()

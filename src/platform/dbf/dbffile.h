@@ -160,6 +160,22 @@ public:
     // table stays writable.
     const std::string& countNote() const { return countNote_; }
 
+    // The numbers behind countNote() and the count's damage: the records
+    // the header counted when the file was opened, the whole records the
+    // file held, and the bytes after the last whole record that are no
+    // record (an end-of-file byte is not counted).
+    struct CountFinding {
+        std::uint32_t headerCount = 0;
+        std::uint32_t wholeRecords = 0;
+        std::uint64_t strayBytes = 0;
+    };
+    const CountFinding& countFinding() const { return finding_; }
+
+    // Closes the file without writing anything, not even the count the
+    // opening corrected (an open given up halfway leaves the file as it
+    // found it). Further calls fail.
+    void abandon();
+
     // ok when writes are allowed; otherwise why not (read-only or damaged).
     Status checkWritable() const;
 
@@ -216,6 +232,7 @@ private:
     std::string rawHeader_; // the header bytes as read (descriptors included)
     std::string damage_;
     std::string countNote_;
+    CountFinding finding_;
     mutable PageCache pages_;
     bool dataDirty_ = false; // records written since the last sync
     bool headerDirty_ = false; // count, flags or date to be written

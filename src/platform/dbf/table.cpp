@@ -59,6 +59,12 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
     t->options_ = options;
     t->dbf_ = std::move(*dbf);
     const DbfHeader& h = t->dbf_->header();
+    // An open that fails leaves the table's file as it found it (closing
+    // would write the count the opening corrected).
+    const auto giveUp = [&t](Status s) {
+        t->dbf_->abandon();
+        return s;
+    };
 
     if (h.memoFormat != MemoFormat::none) {
         MemoFormat format = h.memoFormat;
@@ -77,7 +83,7 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
         } else {
             memoPath = siblingNoCase(dbfPath, ".dbt");
         }
-        if (!fileExists(memoPath)) return Status::notFound("memo file not found: " + memoPath.string());
+        if (!fileExists(memoPath)) return giveUp(Status::notFound("memo file not found: " + memoPath.string()));
         // DBT files are never written, so they are only ever shared for reading.
         const Access memoAccess = format == MemoFormat::fpt ? options.access : Access::readOnly;
         auto memo = MemoFile::open(memoPath, format, memoAccess);
@@ -86,7 +92,7 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
         else if (memo.status().code() == Status::Code::corruption)
             t->memoDamage_ = memo.status().message();
         else
-            return memo.status();
+            return giveUp(memo.status());
     }
 
     const size_t len = h.recordLength;
@@ -96,14 +102,34 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
     if (!options.noIndex) {
         const fs::path cdx = t->indexPath();
         if (fs::exists(cdx)) {
+            // Were the corrected count written, the stale index would look
+            // sound on the next open: giveUp leaves the file as it was.
+            if (Status s = t->checkIndexCoversRecords(cdx); !s.ok()) return giveUp(s);
             auto index = TableIndex::open(*t, cdx);
-            if (!index.ok()) return index.status();
+            if (!index.ok()) return giveUp(index.status());
             t->index_ = *index;
             t->addObserver(t->index_);
         }
     }
-    if (Status s = t->goTop(); !s.ok()) return s;
+    if (Status s = t->goTop(); !s.ok()) return giveUp(s);
     return t;
+}
+
+Status Table::checkIndexCoversRecords(const fs::path& cdx) const
+{
+    // Another program committed records past the header's count and was
+    // stopped before it wrote the count: its index may well lack their keys,
+    // and those records would then be missing from every order and fail to
+    // change. The index is refused as one left being changed is, so that a
+    // re-index makes it again with every record. A read-only open leaves the
+    // file as it is and reads the index as it stands (the index check says
+    // which keys it lacks).
+    if (readOnly()) return {};
+    const DbfFile::CountFinding& f = dbf_->countFinding();
+    if (f.wholeRecords <= f.headerCount) return {};
+    return Status::corruption("the index " + cdx.string() + " may lack the keys of records "
+        + std::to_string(f.headerCount + 1) + " to " + std::to_string(f.wholeRecords)
+        + ", which the table holds past its header's count; rebuild the indexes");
 }
 
 Table::~Table()

@@ -74,7 +74,10 @@ public:
     // or field type: notSupported. Broken header: corruption. A memo file
     // whose header is broken leaves the table readable with damage() set and
     // memo reads failing. A damaged index fails the open with corruption (its
-    // message asks for a re-index; opening with noIndex still works).
+    // message asks for a re-index; opening with noIndex still works), and so
+    // does, in a writable open, the index of a table that holds more whole
+    // records than its header counts (see DbfFile::open): such an index may
+    // lack their keys. A failed open writes nothing to the table.
     static Result<std::unique_ptr<Table>> open(
         const std::filesystem::path& dbfPath, const OpenOptions& options = {});
 
@@ -100,6 +103,8 @@ public:
     // Empty when the header's record count and the file's size agree;
     // otherwise what opening made of them (DbfFile::countNote): not damage.
     const std::string& countNote() const { return dbf_->countNote(); }
+    // The numbers behind countNote() (DbfFile::CountFinding).
+    const DbfFile::CountFinding& countFinding() const { return dbf_->countFinding(); }
     int fieldCount() const { return static_cast<int>(dbf_->fields().size()); }
     const std::vector<Field>& fields() const { return dbf_->fields(); }
     // REQUIRES: 0 <= i < fieldCount().
@@ -270,6 +275,9 @@ public:
     Status setStructuralIndexFlag(bool present);
 
 private:
+    // corruption when the index at cdx cannot be trusted to key every record
+    // (see open()).
+    Status checkIndexCoversRecords(const std::filesystem::path& cdx) const;
     Table() = default;
 
     // The walk of the current order: record order, or the sequence set.

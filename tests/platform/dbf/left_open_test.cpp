@@ -21,7 +21,7 @@ namespace {
 constexpr size_t kHeader = 129;
 constexpr size_t kRecord = 23;
 
-std::string nameOf(int i) { return "N" + std::to_string(i); }
+std::string nameOf(int i) { return std::string("N").append(std::to_string(i)); }
 std::string memoOf(int i) { return "memo " + std::to_string(i); }
 
 void appendRecords(Table& t, int from, int to)
