@@ -1,6 +1,7 @@
 // The month calendar control. See tcalendar.h.
 #include "ui/tcalendar.h"
 
+#include "platform/kit/controls.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
 #include "shell/msgbar.h"
@@ -14,8 +15,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -57,6 +60,61 @@ unsigned alignFormat(const QString& name)
 }
 
 bool yearInRange(int year) { return year >= kMinYear && year <= kMaxYear; }
+
+// The prompt editor: the day's prompt is shown padded with blanks to this
+// many characters, and stored without the trailing ones.
+constexpr int kPromptWidth = 255;
+// The id under which the editor's field is found inside the calendar.
+constexpr int kPromptEditorId = 1;
+// The editor's background is the calendar's pane colour less this number.
+constexpr kit::Colour kPromptPaneOffset = 200;
+
+bool gEditing = false;
+
+// The Scroll Lock toggle that turns design mode on. Qt reports no lock-key
+// states and the kit has no other way to read them, so it counts as off.
+bool scrollLockOn() { return false; }
+
+// The multi-line field of the prompt editor. The keys that end the editor
+// go to the calendar and never reach the field or the dialog around it (Esc
+// would cancel the dialog, Enter press its default button); losing the
+// focus leaves the editor.
+class PromptEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    std::function<bool(int key)> onKey; // true: the key was taken
+    std::function<void()> onLeave;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                e->accept();
+                return true;
+            }
+        }
+        return QPlainTextEdit::event(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (onKey && onKey(e->key())) {
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+        if (e->key() == Qt::Key_Escape)
+            e->accept();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QPlainTextEdit::focusOutEvent(e);
+        // The field's own context menu takes the focus for a moment only.
+        if (e->reason() != Qt::PopupFocusReason && onLeave)
+            onLeave();
+    }
+};
 
 } // namespace
 
@@ -170,6 +228,17 @@ TCalendar* TCalendar::Redefine(QWidget* oWnd, int nId, const QDate& dDate, const
 
 TCalendar::~TCalendar()
 {
+    // An editor open at the end is dropped without storing anything.
+    if (oGet_) {
+        kit::TMultiGet* get = std::exchange(oGet_, nullptr);
+        gEditing = false;
+        // The field owns its kit control: deleting it deletes both.
+        if (auto* field = static_cast<PromptEdit*>(get->editor())) {
+            field->onKey = nullptr;
+            field->onLeave = nullptr;
+            delete field;
+        }
+    }
     // The tooltip window and the day bitmaps belong to the class; the
     // calendar that goes releases them.
     if (gToolTip && gToolTip->parentWidget() == this)
@@ -708,6 +777,10 @@ void TCalendar::focusOutEvent(QFocusEvent* event)
 
 void TCalendar::keyPressEvent(QKeyEvent* event)
 {
+    if (nEditKey_ != 0 && event->key() == nEditKey_) {
+        editPrompt();
+        return;
+    }
     const int n = nOption_;
     int to = n;
     switch (event->key()) {
@@ -719,7 +792,10 @@ void TCalendar::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End: to = nDays_; break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        SetOption(n, true);
+        if (promptEditing())
+            editPrompt();
+        else
+            SetOption(n, true);
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -752,8 +828,13 @@ void TCalendar::mouseDoubleClickEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const auto [day, cell] = GetDay(at.y(), at.x());
     CurrentDay();
-    // The action takes the day the press before the double click selected.
-    if (cell != 0 && day >= 1 && day <= nDays_ && bAction_)
+    if (cell == 0 || day < 1 || day > nDays_)
+        return;
+    // The action and the editor take the day the press before the double
+    // click selected.
+    if (promptEditing())
+        editPrompt();
+    else if (bAction_)
         bAction_(dDate_);
 }
 
@@ -787,12 +868,115 @@ void TCalendar::leaveEvent(QEvent* event)
 
 void TCalendar::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (gEditing) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
     QMenu menu(this);
     QAction* toggle = menu.addAction(gTooltips ? QStringLiteral("No Tooltips") : QStringLiteral("Tooltips"));
     if (menu.exec(event->globalPos()) == toggle) {
         gTooltips = !gTooltips;
         update();
     }
+}
+
+// ---- The in-place prompt editor ----------------------------------------------------
+
+QString TCalendar::prompt(int nDay) const
+{
+    return nDay >= 1 && nDay <= kMaxDays ? aPrompts_.at(nDay - 1) : QString();
+}
+
+bool TCalendar::lEditing() { return gEditing; }
+
+bool TCalendar::promptEditing() const { return (lDesignable_ && scrollLockOn()) || nEditKey_ != 0; }
+
+void TCalendar::editPrompt()
+{
+    if (oGet_ || nOption_ < 1 || nOption_ > nDays_)
+        return;
+    editDay_ = nOption_;
+    editText_ = aPrompts_.at(editDay_ - 1).leftJustified(kPromptWidth, u' ');
+
+    const kit::Rect r = cellRect(GetDayCell(editDay_));
+    auto* field = new PromptEdit(this);
+    field->setObjectName(QStringLiteral("id%1").arg(kPromptEditorId));
+    field->setGeometry(r.left + 1, r.top + 1, r.right - r.left - 1, r.bottom - r.top - 1);
+    field->setFont(oSmallFont_);
+    field->setFrameStyle(QFrame::NoFrame);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->document()->setDocumentMargin(0);
+
+    oGet_ = new kit::TMultiGet(kPromptEditorId, this, kit::bind(editText_));
+    const kit::Colour pane = nClrPane_ >= kPromptPaneOffset ? nClrPane_ - kPromptPaneOffset : 0;
+    oGet_->setColors(kit::toQColor(nClrText_), kit::toQColor(pane));
+    field->moveCursor(QTextCursor::Start);
+    // A field already closed (and waiting to be deleted) ends nothing.
+    auto open = [this, field] { return oGet_ && oGet_->editor() == field; };
+    field->onKey = [this, open](int key) {
+        // Enter ends a single-line prompt; the word-wrapped ones take it as
+        // a line break.
+        const bool ends = key == Qt::Key_Escape
+                          || ((key == Qt::Key_Return || key == Qt::Key_Enter) && nAlignPro_ > 17);
+        if (!ends || !open())
+            return false;
+        ProcesKey(key);
+        return true;
+    };
+    field->onLeave = [this, open] {
+        if (open())
+            closePrompt(true, false);
+    };
+
+    gEditing = true;
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void TCalendar::ProcesKey(int nKey)
+{
+    if (!oGet_)
+        return;
+    if (nKey == Qt::Key_Return || nKey == Qt::Key_Enter) {
+        nLastKey_ = nKey;
+        closePrompt(true, true);
+    } else if (nKey == Qt::Key_Escape) {
+        nLastKey_ = nKey;
+        closePrompt(false, true);
+    }
+}
+
+void TCalendar::closePrompt(bool store, bool refocus)
+{
+    kit::TMultiGet* get = std::exchange(oGet_, nullptr);
+    if (!get)
+        return;
+    gEditing = false;
+    auto* field = static_cast<PromptEdit*>(get->editor());
+    if (store && editDay_ >= 1 && editDay_ <= kMaxDays) {
+        // The blanks that padded the prompt go; line ends are kept as the
+        // cells draw them.
+        QString text = field ? field->toPlainText() : editText_;
+        qsizetype n = text.size();
+        while (n > 0 && text.at(n - 1).isSpace())
+            --n;
+        text.truncate(n);
+        aPrompts_[editDay_ - 1] = text;
+        Build();
+    }
+    if (refocus)
+        setFocus(Qt::OtherFocusReason);
+    // The field owns its kit control: deleting it deletes both.
+    if (field) {
+        // Unnamed, so that the next editor's kit control finds its own field.
+        field->setObjectName(QString());
+        field->hide();
+        field->deleteLater();
+    } else {
+        get->deleteLater();
+    }
+    update();
 }
 
 } // namespace ui

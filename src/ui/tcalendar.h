@@ -14,6 +14,11 @@
 // pixels right of or below the grid, on a header or on an empty cell does
 // nothing. No date outside the years 1 … 9999 is ever made.
 //
+// With an edit key set, Enter or a double click opens a small multi-line
+// editor over the selected day's cell with the day's prompt; leaving it (a
+// click elsewhere, Tab, or Enter for a single-line prompt) keeps the text as
+// the prompt, Esc drops it. Without an edit key (the default) it never opens.
+//
 // The same module holds the date and geometry functions of the calendar
 // (NDAYSMONTH, NS2DATE and the others at the end).
 //
@@ -33,6 +38,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace kit {
+class TMultiGet;
+}
 
 namespace ui {
 
@@ -160,6 +169,28 @@ public:
     static void setTooltips(bool on);
     static TZ8Tip* oToolTip();
 
+    // ---- Day prompts and their in-place editor -------------------------------
+    // The short text drawn in a day's cell; empty for none.
+    QString prompt(int nDay) const;
+    // The edit key (a Qt::Key value, 0 = none, the default). While it is set,
+    // Enter, a double click on a day or the key itself opens the prompt
+    // editor over the selected day instead of running the action.
+    int nEditKey() const { return nEditKey_; }
+    void setEditKey(int nKey) { nEditKey_ = nKey; }
+    // Design mode, which opens the editor the same way while the Scroll Lock
+    // toggle is on; always false.
+    bool lDesignable() const { return lDesignable_; }
+    // True while a calendar's prompt editor is open (one for all calendars).
+    static bool lEditing();
+    // The open prompt editor, nullptr while there is none.
+    kit::TMultiGet* oGet() const { return oGet_; }
+    // Ends the open editor for Enter (the text is kept as the day's prompt)
+    // or Esc (the prompt stays as it was); the key becomes the last key.
+    // Other keys, or no open editor, change nothing.
+    void ProcesKey(int nKey);
+    // The key that last ended the prompt editor (a Qt::Key value), 0 before.
+    int nLastKey() const { return nLastKey_; }
+
     // ---- Set-up and painting ---------------------------------------------
     // The font of the day numbers; the canvas is painted again.
     void SetFont(const QFont& font);
@@ -191,6 +222,9 @@ private:
     void rebuildDayColours();
     void setMessage(const QString& text);
     kit::Rect cellRect(int nCell) const;
+    bool promptEditing() const;
+    void editPrompt();
+    void closePrompt(bool store, bool refocus);
 
     QDate dDate_;
     int nOption_ = 1;
@@ -239,6 +273,12 @@ private:
     std::function<QVariant(const QDate&)> bAction_;
     std::function<QVariant(int, const QDate&)> bChange_;
     std::unique_ptr<TZ8Bitmap> oCanvas_;
+    bool lDesignable_ = false;
+    int nEditKey_ = 0;
+    int nLastKey_ = 0;
+    kit::TMultiGet* oGet_ = nullptr;
+    int editDay_ = 0;   // the day whose prompt the open editor holds
+    QString editText_;  // the editor's text, kept by its binding
 };
 
 // ---- Date and geometry functions ---------------------------------------------

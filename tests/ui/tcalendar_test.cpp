@@ -2,14 +2,20 @@
 // start on each weekday with weeks from Monday and from Sunday, the keys and
 // clicks that choose a day (every point of the control lands on its day or
 // on nothing), leap years, moving between months and years within 1 … 9999,
-// the day colours, bitmaps and tooltips, and the header's length.
+// the day colours, bitmaps and tooltips, the header's length, and the
+// in-place editor of the day prompts.
 #include "platform/kit/responder.h"
 #include "ui/tcalendar.h"
 #include "ui/tz8tip.h"
 
 #include "qt_support.h"
 
+#include "platform/kit/controls.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QImage>
 #include <QTemporaryDir>
@@ -364,6 +370,178 @@ TEST_F(CalendarTest, ADayWithATooltipShowsItUnderThePointer)
     EXPECT_EQ(TCalendar::oToolTip()->cPrompt(), QStringLiteral("Reunión"));
     QTest::mouseMove(cal, centreOf(13));
     EXPECT_TRUE(testsupport::waitUntil([] { return !TCalendar::oToolTip()->lVisible(); }, 1000));
+}
+
+// ---- The in-place prompt editor ---------------------------------------------------
+
+class PromptEditorTest : public CalendarTest {
+protected:
+    QPlainTextEdit* field() const { return cal->oGet() ? cal->oGet()->editor() : nullptr; }
+    kit::Rect cellOf(int day) const
+    {
+        const auto [top, left] = cal->GetCoors(cal->GetDayCell(day));
+        return kit::Rect { top, left, top + cal->nHItem() - 1, left + cal->nWItem() - 1 };
+    }
+    QImage cellImage(int day) const
+    {
+        const kit::Rect r = cellOf(day);
+        return cal->canvas().copy(r.left, r.top, cal->nWItem(), cal->nHItem());
+    }
+};
+
+TEST_F(PromptEditorTest, WithoutAnEditKeyEnterAndDoubleClickRunTheActionAndOpenNothing)
+{
+    make(QDate(2024, 3, 15));
+    EXPECT_FALSE(cal->lDesignable());
+    EXPECT_EQ(cal->nEditKey(), 0);
+    key(Qt::Key_Return);
+    click(centreOf(20));
+    QTest::mouseDClick(cal, Qt::LeftButton, Qt::NoModifier, centreOf(20));
+    EXPECT_EQ(cal->oGet(), nullptr);
+    EXPECT_FALSE(TCalendar::lEditing());
+    EXPECT_EQ(cal->findChild<QPlainTextEdit*>(), nullptr);
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions.front(), QDate(2024, 3, 15));
+    EXPECT_EQ(actions.back(), QDate(2024, 3, 20));
+}
+
+TEST_F(PromptEditorTest, EnterDoubleClickAndTheEditKeyOpenItOverTheSelectedDay)
+{
+    CalendarOptions o;
+    o.lHeader = true;
+    o.nClrPane = 0xF0E0D0;
+    o.aPrompts = QStringList { QString(), QStringLiteral("Hola") };
+    struct Case {
+        const char* how;
+        int day;
+    };
+    for (const Case c : { Case { "enter", 2 }, Case { "double click", 23 }, Case { "F2", 9 } }) {
+        make(QDate(2024, 3, 2), o);
+        cal->setEditKey(Qt::Key_F2);
+        if (std::string(c.how) == "double click") {
+            click(centreOf(c.day));
+            QTest::mouseDClick(cal, Qt::LeftButton, Qt::NoModifier, centreOf(c.day));
+        } else {
+            cal->SetOption(c.day);
+            key(std::string(c.how) == "enter" ? Qt::Key_Return : Qt::Key_F2);
+        }
+        ASSERT_NE(field(), nullptr) << c.how;
+        EXPECT_TRUE(TCalendar::lEditing()) << c.how;
+        EXPECT_TRUE(actions.isEmpty()) << c.how; // the editor takes the place of the action
+        const kit::Rect r = cellOf(c.day);
+        EXPECT_EQ(field()->geometry(), QRect(QPoint(r.left + 1, r.top + 1), QPoint(r.right - 1, r.bottom - 1)))
+            << c.how;
+        EXPECT_TRUE(field()->isVisible()) << c.how;
+        EXPECT_TRUE(field()->hasFocus()) << c.how;
+        EXPECT_EQ(field()->font().pixelSize(), 9) << c.how;
+        EXPECT_EQ(field()->palette().color(QPalette::Base), kit::toQColor(0xF0E0D0 - 200)) << c.how;
+        const QString expected = cal->prompt(c.day).leftJustified(255, u' ');
+        EXPECT_EQ(field()->toPlainText(), expected) << c.how;
+        delete cal; // an open editor goes with its calendar
+        EXPECT_FALSE(TCalendar::lEditing()) << c.how;
+    }
+}
+
+TEST_F(PromptEditorTest, TypingAndLeavingStoresThePromptAndRepaintsTheCell)
+{
+    CalendarOptions o;
+    o.aPrompts = QStringList { QStringLiteral("Hola") };
+    o.cAlignPro = QStringLiteral("MULTILINE");
+    make(QDate(2024, 3, 15), o);
+    cal->setEditKey(Qt::Key_F2);
+    const QImage before = cellImage(20);
+
+    // Left by a click on another day: the text is kept, trailing blanks cut.
+    click(centreOf(20));
+    key(Qt::Key_Return);
+    ASSERT_NE(field(), nullptr);
+    QTest::keyClicks(field(), QStringLiteral("Cena"));
+    QTest::keyClick(field(), Qt::Key_Return); // a line break in a word-wrapped prompt
+    EXPECT_NE(field(), nullptr);
+    QTest::keyClicks(field(), QStringLiteral("a las 9   "));
+    click(centreOf(3));
+    EXPECT_EQ(cal->oGet(), nullptr);
+    EXPECT_FALSE(TCalendar::lEditing());
+    EXPECT_EQ(cal->prompt(20), QStringLiteral("Cena\na las 9"));
+    EXPECT_EQ(cal->nOption(), 3);
+    EXPECT_NE(cellImage(20), before); // the canvas was painted again with it
+
+    // Left by Tab: typing goes in front of the prompt there was.
+    cal->SetOption(1);
+    key(Qt::Key_F2);
+    ASSERT_NE(field(), nullptr);
+    // A new field of its own, not the one just closed.
+    EXPECT_TRUE(field()->isVisible());
+    EXPECT_TRUE(field()->hasFocus());
+    EXPECT_EQ(cal->findChildren<QPlainTextEdit*>(QStringLiteral("id1")).size(), 1);
+    QTest::keyClicks(field(), QStringLiteral("¡"));
+    QTest::keyClick(field(), Qt::Key_Tab);
+    EXPECT_EQ(cal->oGet(), nullptr);
+    EXPECT_EQ(cal->prompt(1), QStringLiteral("¡Hola"));
+
+    // Emptied: the day has no prompt any more.
+    key(Qt::Key_F2);
+    ASSERT_NE(field(), nullptr);
+    field()->selectAll();
+    QTest::keyClick(field(), Qt::Key_Delete);
+    cal->setFocus();
+    EXPECT_EQ(cal->oGet(), nullptr);
+    EXPECT_EQ(cal->prompt(1), QString());
+}
+
+TEST_F(PromptEditorTest, EscDropsTheTextAndEnterEndsASingleLinePromptInsideADialog)
+{
+    // Enter and Esc in the editor end the editor, never the dialog around it.
+    QDialog dialog(host.get());
+    auto* ok = new QPushButton(QStringLiteral("Aceptar"), &dialog);
+    ok->setDefault(true);
+    ok->setGeometry(300, 10, 80, 24);
+    int accepted = 0, rejected = 0;
+    QObject::connect(&dialog, &QDialog::accepted, [&] { ++accepted; });
+    QObject::connect(&dialog, &QDialog::rejected, [&] { ++rejected; });
+    CalendarOptions o;
+    o.aPrompts = QStringList { QStringLiteral("Uno"), QStringLiteral("Dos") };
+    cal = new TCalendar(5, 5, 7 * 40 + 1, 6 * 30 + 1, &dialog, QDate(2024, 3, 1), o);
+    cal->setEditKey(Qt::Key_F2);
+    dialog.resize(400, 220);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    cal->setFocus();
+
+    key(Qt::Key_Return);
+    ASSERT_NE(field(), nullptr);
+    QTest::keyClicks(field(), QStringLiteral("Nada"));
+    QTest::keyClick(field(), Qt::Key_Escape);
+    EXPECT_EQ(cal->oGet(), nullptr);
+    EXPECT_EQ(cal->nLastKey(), int(Qt::Key_Escape));
+    EXPECT_EQ(cal->prompt(1), QStringLiteral("Uno"));
+    EXPECT_TRUE(cal->hasFocus());
+
+    cal->SetOption(2);
+    key(Qt::Key_Return);
+    ASSERT_NE(field(), nullptr);
+    QTest::keyClicks(field(), QStringLiteral("Y "));
+    QTest::keyClick(field(), Qt::Key_Return); // BOTTOM_LEFT: one line, Enter ends it
+    EXPECT_EQ(cal->oGet(), nullptr);
+    EXPECT_EQ(cal->nLastKey(), int(Qt::Key_Return));
+    EXPECT_EQ(cal->prompt(2), QStringLiteral("Y Dos"));
+    EXPECT_TRUE(cal->hasFocus());
+
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(rejected, 0);
+
+    // ProcesKey with any other key, or with no editor open, changes nothing.
+    key(Qt::Key_Return);
+    ASSERT_NE(field(), nullptr);
+    cal->ProcesKey(Qt::Key_A);
+    EXPECT_NE(cal->oGet(), nullptr);
+    cal->ProcesKey(Qt::Key_Escape);
+    EXPECT_EQ(cal->oGet(), nullptr);
+    cal->ProcesKey(Qt::Key_Return);
+    EXPECT_EQ(cal->prompt(2), QStringLiteral("Y Dos"));
+    delete cal;
 }
 
 } // namespace
