@@ -23,12 +23,12 @@
 //   lookup      the completion search alone for the same prefixes
 // The answers are hashed (the completed names), so a change of speed can
 // never silently come with a change of results.
+#include "data/tags.h"
 #include "datacmd/agetreader.h"
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
 #include "datacmd/open.h"
 #include "kgen/sampledata.h"
-#include "data/tags.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/responder.h"
@@ -73,10 +73,10 @@ double cpuMs()
 // Adds `count` writers with made-up names to the persons table of `folder`.
 bool addWriters(const std::filesystem::path& folder, int count)
 {
-    static const char16_t* const first[] = { u"Álvaro", u"Begoña", u"Íñigo", u"María", u"José", u"Lucía",
-                                             u"Óscar", u"Ramón", u"Sofía", u"Tomás", u"Úrsula", u"Zoe" };
-    static const char16_t* const last[] = { u"García", u"Garcilaso", u"Núñez", u"Peña", u"Muñoz", u"López",
-                                            u"Martín", u"Ordóñez", u"Ibáñez", u"Sánchez", u"Zúñiga", u"Ávila" };
+    static const char16_t* const first[] = { u"Álvaro", u"Begoña", u"Íñigo", u"María", u"José", u"Lucía", u"Óscar",
+        u"Ramón", u"Sofía", u"Tomás", u"Úrsula", u"Zoe" };
+    static const char16_t* const last[] = { u"García", u"Garcilaso", u"Núñez", u"Peña", u"Muñoz", u"López", u"Martín",
+        u"Ordóñez", u"Ibáñez", u"Sánchez", u"Zúñiga", u"Ávila" };
     auto opened = dbf::Table::open(folder / "autores.dbf");
     if (!opened.ok())
         return false;
@@ -86,7 +86,7 @@ bool addWriters(const std::filesystem::path& folder, int count)
     std::mt19937 rng(15);
     for (int i = 0; i < count; ++i) {
         const QString n = QString::fromUtf16(last[rng() % 12]) + u' ' + QString::fromUtf16(last[rng() % 12]) + u", "_s
-                          + QString::fromUtf16(first[rng() % 12]) + u' ' + QString::number(rng() % 100000);
+            + QString::fromUtf16(first[rng() % 12]) + u' ' + QString::number(rng() % 100000);
         if (!t.appendBlank().ok() || !t.putText(kind, "E").ok() || !t.putText(name, kit::toAnsi(n)).ok())
             return false;
     }
@@ -129,16 +129,15 @@ int main(int argc, char** argv)
     TAGet cache;
     cache.Load();
     const TAGet::List writers = cache.list(u"AuLi"_s);
-    std::printf("list       %lld writers; load average %s", static_cast<long long>(writers->size()),
-                [] {
-                    static char buf[64] = "?\n";
-                    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-                        if (!std::fgets(buf, sizeof buf, f))
-                            buf[0] = 0;
-                        std::fclose(f);
-                    }
-                    return buf;
-                }());
+    std::printf("list       %lld writers; load average %s", static_cast<long long>(writers->size()), [] {
+        static char buf[64] = "?\n";
+        if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+            if (!std::fgets(buf, sizeof buf, f))
+                buf[0] = 0;
+            std::fclose(f);
+        }
+        return buf;
+    }());
 
     // Reload of one stale list.
     std::vector<double> reloads;
@@ -154,7 +153,7 @@ int main(int argc, char** argv)
             reloadsCpu.push_back(cpuMs() - c0);
     }
     std::printf("reload     first %.2f ms, median %.2f ms wall, %.2f ms cpu (limit 50 ms)\n", first, median(reloads),
-                median(reloadsCpu));
+        median(reloadsCpu));
 
     // The field over the list.
     QDialog dlg;
@@ -174,8 +173,8 @@ int main(int argc, char** argv)
     get->findFirst(u"x"_s);
     std::printf("index      %.2f ms (once per new list, on entering the field)\n", ms(ti));
 
-    const QString prefixes[] = { u"garcía, maría"_s, u"núñez peña"_s, u"zúñiga ávila, óscar 9"_s,
-                                 u"ordóñez"_s,       u"xyz"_s,        u"ibáñez sánchez, íñigo 12"_s };
+    const QString prefixes[] = { u"garcía, maría"_s, u"núñez peña"_s, u"zúñiga ávila, óscar 9"_s, u"ordóñez"_s,
+        u"xyz"_s, u"ibáñez sánchez, íñigo 12"_s };
     std::vector<double> keys;
     std::vector<double> lookups;
     size_t hash = 0;
@@ -200,9 +199,9 @@ int main(int argc, char** argv)
         other->setFocus();
     }
     std::printf("keystroke  median %.3f ms, worst %.3f ms over %zu keys (limit 1 ms)\n", median(keys),
-                *std::max_element(keys.begin(), keys.end()), keys.size());
+        *std::max_element(keys.begin(), keys.end()), keys.size());
     std::printf("lookup     median %.4f ms, worst %.4f ms\n", median(lookups),
-                *std::max_element(lookups.begin(), lookups.end()));
+        *std::max_element(lookups.begin(), lookups.end()));
     std::printf("hash       %016zx\n", hash);
     DBCLOSEALL();
     return 0;

@@ -161,9 +161,9 @@ int main(int argc, char** argv)
     }
     const qint64 bytes = QFileInfo(informe->pdfPath).size();
     std::printf("books      : %llu in the order TITULO (open %lld ms)\n",
-                static_cast<unsigned long long>(keys.ok() ? *keys : 0), openMs);
+        static_cast<unsigned long long>(keys.ok() ? *keys : 0), openMs);
     std::printf("list       : %lld ms (%.1f us per book)   [target < 8000 ms]\n", listMs,
-                listMs * 1000.0 / std::max<std::uint64_t>(1, keys.ok() ? *keys : 1));
+        listMs * 1000.0 / std::max<std::uint64_t>(1, keys.ok() ? *keys : 1));
     std::printf("peak RSS   : %.0f MB (%.0f MB before the report)   [target < 300 MB]\n", peak, rssBefore);
     std::printf("file       : %.1f MB\n", bytes / 1048576.0);
     for (const QString& text : yes.texts)
@@ -182,8 +182,8 @@ int main(int argc, char** argv)
             if (line.trimmed().size() >= 10 && line.trimmed().left(10).toString().toULongLong() > 0)
                 ++lines;
         const bool total = text.contains(QStringLiteral("Total libros: "));
-        std::printf("readback   : %lld lines beginning with a code, closing line %s\n",
-                    static_cast<long long>(lines), total ? "found" : "MISSING");
+        std::printf("readback   : %lld lines beginning with a code, closing line %s\n", static_cast<long long>(lines),
+            total ? "found" : "MISSING");
     }
     if (!keep.isEmpty())
         std::printf("kept       : %s\n", qPrintable(informe->pdfPath));

@@ -215,11 +215,11 @@ int runOne(const QString& dataFolder, const QString& shot)
     std::printf("open, first          %8.1f ms\n", first);
     std::printf("open, median of 7    %8.1f ms\n", median(opens));
     std::printf("tab switch, median   %8.1f ms  (max %.1f ms, %zu switches)\n", median(tabs),
-                *std::max_element(tabs.begin(), tabs.end()), tabs.size());
+        *std::max_element(tabs.begin(), tabs.end()), tabs.size());
     std::printf("jump to last book    %8.1f ms  (median of %zu)\n", median(lasts), lasts.size());
     std::printf("memory               %8.1f MB resident before opening, %.1f MB after the first opening, "
                 "%.1f MB after the runs; peak %.1f MB\n",
-                baseMb, openMb, withWindowMb, peakMb());
+        baseMb, openMb, withWindowMb, peakMb());
 
     if (!shot.isEmpty()) {
         QTest::keyClick(window()->grid()->view(), Qt::Key_Home, Qt::ControlModifier);

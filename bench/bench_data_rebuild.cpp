@@ -10,12 +10,12 @@
 //                        no progress action, over tables already packed
 //   without the dialog   the rebuild and the re-index workers' own steps
 //   with the dialog      UT_ACTUALIZAR and UT_INDEXAR as the ribbon runs them
+#include "data/structure.h"
+#include "data/tags.h"
 #include "datacmd/areas.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/reindex.h"
 #include "kgen/sampledata.h"
-#include "data/structure.h"
-#include "data/tags.h"
 #include "platform/kit/responder.h"
 
 #include <QApplication>
@@ -55,8 +55,8 @@ bool bareTagBuilds(const fs::path& folder)
         if (!t.ok())
             return fail("open", t.status().toString());
         for (const data::TagDef& tag : step.table->tags) {
-            const dbf::Status s = (*t)->createTag(dbf::TagSpec { std::string(tag.name), std::string(tag.key),
-                                                                  std::string(tag.condition), tag.descending });
+            const dbf::Status s = (*t)->createTag(dbf::TagSpec {
+                std::string(tag.name), std::string(tag.key), std::string(tag.condition), tag.descending });
             if (!s.ok())
                 return fail("createTag", s.toString());
         }
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     if (!made.ok())
         return fail("kgen", made.status().toString()), 1;
     std::printf("kgen %u books (%u discs, %u tracks, %u videos, %u software, %u internet): %.2f s\n", made->books,
-                made->discs, made->tracks, made->videos, made->software, made->internet, seconds(t));
+        made->discs, made->tracks, made->videos, made->software, made->internet, seconds(t));
 
     // Without the dialog: the workers' own steps.
     copyFolder(source, work);
@@ -123,11 +123,10 @@ int main(int argc, char** argv)
 
     std::printf("engine's bare tag builds (117 tags):         %.2f s\n", tagBuilds);
     std::printf("without the dialog: rebuild %.2f s + re-index %.2f s = %.2f s\n", bareRebuild, bareReindex,
-                bareRebuild + bareReindex);
+        bareRebuild + bareReindex);
     std::printf("with the dialog:    rebuild %.2f s + re-index %.2f s = %.2f s\n", dialogRebuild, dialogReindex,
-                dialogRebuild + dialogReindex);
+        dialogRebuild + dialogReindex);
     std::printf("re-index under the dialog / bare tag builds:  %.2f (target <= 1.2)\n", dialogReindex / tagBuilds);
-    std::printf("rebuild + re-index under the dialog:          %.2f s (target < 5 s)\n",
-                dialogRebuild + dialogReindex);
+    std::printf("rebuild + re-index under the dialog:          %.2f s (target < 5 s)\n", dialogRebuild + dialogReindex);
     return 0;
 }

@@ -50,8 +50,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <string>
 #include <stdlib.h>
+#include <string>
 #include <sys/resource.h>
 #include <time.h>
 #include <vector>
@@ -74,7 +74,8 @@ struct Stopwatch {
     {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%9.1f ms (cpu %7.1f ms)",
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 1e3, (cpuNow() - cpu) * 1e3);
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 1e3,
+            (cpuNow() - cpu) * 1e3);
         return buf;
     }
 };
@@ -88,28 +89,49 @@ struct Field {
 
 // The books table's fields, in file order.
 const Field kFields[] = {
-    { "LITITULO", 'C', 70, 0 }, { "LITITORIG", 'C', 60, 0 }, { "LICODIGO", 'C', 10, 0 }, { "LIPROPIET", 'C', 40, 0 },
-    { "LIAUTOR", 'C', 60, 0 }, { "LIEDITOR", 'C', 38, 0 }, { "LIANOEDIC", 'N', 4, 0 }, { "LINUMEDIC", 'N', 3, 0 },
-    { "LIISBN", 'C', 20, 0 }, { "LIPRECIO", 'N', 9, 2 }, { "LIFCHADQ", 'D', 8, 0 }, { "LIPROVEED", 'C', 40, 0 },
-    { "LIMATERIA", 'C', 30, 0 }, { "LIIDIOMA", 'C', 15, 0 }, { "LIPRESTAD", 'C', 30, 0 }, { "LIFECHAPR", 'D', 8, 0 },
-    { "LIUBICACI", 'C', 60, 0 }, { "LICIUDAD", 'C', 15, 0 }, { "LIPAGINAS", 'N', 4, 0 }, { "LIENCUAD", 'C', 15, 0 },
-    { "LIVALORACI", 'N', 2, 0 }, { "LIFCHLEC", 'D', 8, 0 }, { "LIOBSERV", 'M', 10, 0 }, { "LICOLECC", 'C', 40, 0 },
-    { "LINUMTOMOS", 'N', 6, 0 }, { "LIESTETOMO", 'N', 6, 0 }, { "LIIMAGEN", 'C', 120, 0 },
+    { "LITITULO", 'C', 70, 0 },
+    { "LITITORIG", 'C', 60, 0 },
+    { "LICODIGO", 'C', 10, 0 },
+    { "LIPROPIET", 'C', 40, 0 },
+    { "LIAUTOR", 'C', 60, 0 },
+    { "LIEDITOR", 'C', 38, 0 },
+    { "LIANOEDIC", 'N', 4, 0 },
+    { "LINUMEDIC", 'N', 3, 0 },
+    { "LIISBN", 'C', 20, 0 },
+    { "LIPRECIO", 'N', 9, 2 },
+    { "LIFCHADQ", 'D', 8, 0 },
+    { "LIPROVEED", 'C', 40, 0 },
+    { "LIMATERIA", 'C', 30, 0 },
+    { "LIIDIOMA", 'C', 15, 0 },
+    { "LIPRESTAD", 'C', 30, 0 },
+    { "LIFECHAPR", 'D', 8, 0 },
+    { "LIUBICACI", 'C', 60, 0 },
+    { "LICIUDAD", 'C', 15, 0 },
+    { "LIPAGINAS", 'N', 4, 0 },
+    { "LIENCUAD", 'C', 15, 0 },
+    { "LIVALORACI", 'N', 2, 0 },
+    { "LIFCHLEC", 'D', 8, 0 },
+    { "LIOBSERV", 'M', 10, 0 },
+    { "LICOLECC", 'C', 40, 0 },
+    { "LINUMTOMOS", 'N', 6, 0 },
+    { "LIESTETOMO", 'N', 6, 0 },
+    { "LIIMAGEN", 'C', 120, 0 },
 };
 constexpr int kFieldCount = sizeof(kFields) / sizeof(kFields[0]);
 
-const char* const kWords[] = { "el", "la", "de", "los", "amor", "guerra", "noche", "sol", "mar", "casa", "camino", "tiempo",
-    "historia", "vida", "muerte", "ciudad", "sombra", "luz", "viaje", "secreto", "jard\xEDn", "r\xEDo", "monta\xF1" "a", "ni\xF1o",
-    "coraz\xF3n", "libro", "palabra", "silencio", "invierno", "verano", "oto\xF1o", "primavera", "mundo", "reino", "isla",
-    "puerta", "espejo", "caballero", "dama", "rey", "reina", "memoria", "olvido", "fuego", "agua", "tierra", "viento",
-    "estrella", "luna", "cielo", "hombre", "mujer", "pueblo", "lengua", "canci\xF3n", "sue\xF1o", "lobo", "\xE1guila",
-    "\xE1rbol", "nieve", "lluvia", "arena", "piedra", "oro", "plata", "hierro", "cristal", "papel", "tinta" };
-const char* const kGiven[] = { "Ana", "Ana Mar\xED" "a", "Anabel", "\xC1lvaro", "Beatriz", "Carlos", "Carmen", "Dolores",
-    "Emilio", "Fernando", "Gabriel", "Hugo", "In\xE9s", "Javier", "Julia", "Luis", "Manuel", "Mar\xED" "a", "Nuria", "\xD3scar",
-    "Pablo", "Pilar", "Ram\xF3n", "Rosa", "Sergio", "Teresa", "\xDArsula", "Vicente", "Yolanda", "Zoe" };
-const char* const kFamily[] = { "Garc\xED" "a", "Mart\xEDnez", "L\xF3pez", "S\xE1nchez", "P\xE9rez", "G\xF3mez", "Mu\xF1oz",
-    "Nu\xF1\x65z", "\xC1lvarez", "Ib\xE1\xF1\x65z", "Ortega", "Delgado", "Castro", "Ruiz", "Vidal", "Zurbar\xE1n", "de la Fuente",
-    "Aznar", "Olmo", "Ejea" };
+const char* const kWords[] = { "el", "la", "de", "los", "amor", "guerra", "noche", "sol", "mar", "casa", "camino",
+    "tiempo", "historia", "vida", "muerte", "ciudad", "sombra", "luz", "viaje", "secreto", "jard\xEDn", "r\xEDo",
+    "monta\361a", "ni\xF1o", "coraz\xF3n", "libro", "palabra", "silencio", "invierno", "verano", "oto\xF1o",
+    "primavera", "mundo", "reino", "isla", "puerta", "espejo", "caballero", "dama", "rey", "reina", "memoria", "olvido",
+    "fuego", "agua", "tierra", "viento", "estrella", "luna", "cielo", "hombre", "mujer", "pueblo", "lengua",
+    "canci\xF3n", "sue\xF1o", "lobo", "\xE1guila", "\xE1rbol", "nieve", "lluvia", "arena", "piedra", "oro", "plata",
+    "hierro", "cristal", "papel", "tinta" };
+const char* const kGiven[] = { "Ana", "Ana Mar\355a", "Anabel", "\xC1lvaro", "Beatriz", "Carlos", "Carmen", "Dolores",
+    "Emilio", "Fernando", "Gabriel", "Hugo", "In\xE9s", "Javier", "Julia", "Luis", "Manuel", "Mar\355a", "Nuria",
+    "\xD3scar", "Pablo", "Pilar", "Ram\xF3n", "Rosa", "Sergio", "Teresa", "\xDArsula", "Vicente", "Yolanda", "Zoe" };
+const char* const kFamily[] = { "Garc\355a", "Mart\xEDnez", "L\xF3pez", "S\xE1nchez", "P\xE9rez", "G\xF3mez",
+    "Mu\xF1oz", "Nu\xF1\x65z", "\xC1lvarez", "Ib\xE1\xF1\x65z", "Ortega", "Delgado", "Castro", "Ruiz", "Vidal",
+    "Zurbar\xE1n", "de la Fuente", "Aznar", "Olmo", "Ejea" };
 
 // A small, fast generator seeded per record.
 struct SplitMix {
@@ -145,7 +167,8 @@ public:
     }
     std::string_view fieldBytes(int i) const override
     {
-        return std::string_view(base_ + offsets_[static_cast<std::size_t>(i)], static_cast<std::size_t>(kFields[i].width));
+        return std::string_view(
+            base_ + offsets_[static_cast<std::size_t>(i)], static_cast<std::size_t>(kFields[i].width));
     }
     bool isDeleted() const override { return false; }
 
@@ -170,8 +193,8 @@ public:
         const auto person = [&]() { return pick(kFamily) + ", " + pick(kGiven); };
         const auto date = [&]() {
             char d[16];
-            std::snprintf(d, sizeof d, "%04u%02u%02u", 1970 + static_cast<unsigned>(rng() % 55), 1 + static_cast<unsigned>(rng() % 12),
-                1 + static_cast<unsigned>(rng() % 28));
+            std::snprintf(d, sizeof d, "%04u%02u%02u", 1970 + static_cast<unsigned>(rng() % 55),
+                1 + static_cast<unsigned>(rng() % 12), 1 + static_cast<unsigned>(rng() % 28));
             return std::string(d);
         };
         const auto number = [&](unsigned value, int width) {
@@ -192,7 +215,7 @@ public:
         const bool lent = rng() % 20 == 0;
         set(14, lent ? person() : std::string());
         set(15, lent || rng() % 50 == 0 ? date() : std::string());
-        set(16, "Estanter\xED" "a " + std::to_string(rng() % 40));
+        set(16, "Estanter\355a " + std::to_string(rng() % 40));
         set(23, rng() % 2 ? "Colecci\xF3n " + pick(kWords) : std::string());
     }
 
@@ -218,7 +241,8 @@ private:
 // reads its file.
 class BookSource : public dbf::RecordSource {
 public:
-    BookSource(std::uint32_t count, const std::filesystem::path& file) : count_(count)
+    BookSource(std::uint32_t count, const std::filesystem::path& file)
+        : count_(count)
     {
         recordLength_ = record_.bytes().size();
         std::FILE* f = std::fopen(file.string().c_str(), "w+b");
@@ -266,7 +290,8 @@ const dbf::TagSpec kTags[] = {
     { "COLECCION", "upper(LiColecc)+upper(LiTitulo)", "! deleted()", false },
     { "FCHCOMPRA", "dTOs(LiFchAdq)+upper(LiTitulo)", "! deleted()", false },
     { "FCHPRESTAMO", "dTOs(LiFechaPr)+upper(LiTitulo)", "! deleted()", false },
-    { "PRESTADOS", "dTOs(LiFechaPr)+upper(LiPrestad)", "( !empty(LiFechaPr) .AND. !empty(LiPrestad) .AND. !deleted() )", false },
+    { "PRESTADOS", "dTOs(LiFechaPr)+upper(LiPrestad)", "( !empty(LiFechaPr) .AND. !empty(LiPrestad) .AND. !deleted() )",
+        false },
     { "UBICACION", "upper(LiUbicaci)+upper(LiTitulo)", "! deleted()", false },
 };
 
@@ -274,7 +299,7 @@ std::vector<dbf::TagSpec> allTags() { return { std::begin(kTags), std::end(kTags
 
 long peakKilobytes()
 {
-    struct rusage u {};
+    struct rusage u { };
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
@@ -298,7 +323,8 @@ long statusKilobytes(const char* name)
 void printMemory(const char* note)
 {
     std::printf("peak memory       %9.1f MB  %s\n", static_cast<double>(peakKilobytes()) / 1024.0, note);
-    std::printf("  now: own %.1f MB, pages of mapped files %.1f MB\n", static_cast<double>(statusKilobytes("RssAnon")) / 1024.0,
+    std::printf("  now: own %.1f MB, pages of mapped files %.1f MB\n",
+        static_cast<double>(statusKilobytes("RssAnon")) / 1024.0,
         static_cast<double>(statusKilobytes("RssFile")) / 1024.0);
 }
 
@@ -406,8 +432,8 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
             if (!checkStatus(table.skip(1), "skip"))
                 return 1;
         }
-        std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
-            static_cast<unsigned long long>(sum));
+        std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(),
+            static_cast<unsigned long long>(keys), static_cast<unsigned long long>(sum));
     }
 
     // The walk alone puts off the record reads; this one pays for them,
@@ -421,7 +447,8 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         if (!checkStatus(table.goTop(), "top"))
             return 1;
         while (!table.eof()) {
-            sum += static_cast<unsigned char>(table.rawField(0)[0]) + static_cast<unsigned char>(table.rawField(author)[0])
+            sum += static_cast<unsigned char>(table.rawField(0)[0])
+                + static_cast<unsigned char>(table.rawField(author)[0])
                 + static_cast<std::uint64_t>(table.number(year));
             ++keys;
             if (!checkStatus(table.skip(1), "skip"))
@@ -510,7 +537,8 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
     dbf::CdxIndex& index = *created.value();
     if (!check(index.createTags(allTags(), source, [](std::uint32_t) { return true; }), "tags"))
         return 1;
-    std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(), static_cast<double>(std::filesystem::file_size(path)) / 1e6);
+    std::printf("build 13 tags     %s  file %.1f MB\n", start.ms().c_str(),
+        static_cast<double>(std::filesystem::file_size(path)) / 1e6);
 
     dbf::CdxTag& titulo = index.tag(static_cast<std::size_t>(index.findTag("titulo")));
     dbf::Order order(titulo);
@@ -545,8 +573,8 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
             if (!check(order.skip(1), "skip"))
                 return 1;
         }
-        std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(), static_cast<unsigned long long>(keys),
-            static_cast<unsigned long long>(sum));
+        std::printf("skip all TITULO   %s  %llu keys, check %llu\n", start.ms().c_str(),
+            static_cast<unsigned long long>(keys), static_cast<unsigned long long>(sum));
     }
 
     // The first position after a build costs nothing more: the build left
@@ -660,7 +688,8 @@ int main(int argc, char** argv)
         sizes = { 100000, 1000000 };
     for (std::uint32_t n : sizes) {
         // A folder of this run's own: runs side by side never share files.
-        std::string pattern = (std::filesystem::temp_directory_path() / ("bench_dbf_index-" + std::to_string(n) + "-XXXXXX")).string();
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / ("bench_dbf_index-" + std::to_string(n) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             std::fprintf(stderr, "cannot make a folder in %s\n", std::filesystem::temp_directory_path().c_str());
             return 1;

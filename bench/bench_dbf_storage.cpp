@@ -64,14 +64,9 @@ const std::vector<dbf::FieldSpec> kBooks = {
 };
 
 // Windows-1252 words, some with accents, for titles and names.
-const char* const kWords[] = { "el", "la", "de", "amor", "tiempo", "c\xF3lera", "a\xF1os", "soledad",
-    "ciudad", "perros", "sombra", "viento", "casa", "esp\xEDritus", "noche",
-    "d\xED"
-    "as",
-    "r\xEDo", "mar", "historia", "secreto",
-    "jard\xED"
-    "n",
-    "camino", "\xE1rbol", "ni\xF1o", "coraz\xF3n", "Amores", "guerra", "paz" };
+const char* const kWords[] = { "el", "la", "de", "amor", "tiempo", "c\xF3lera", "a\xF1os", "soledad", "ciudad",
+    "perros", "sombra", "viento", "casa", "esp\xEDritus", "noche", "d\355as", "r\xEDo", "mar", "historia", "secreto",
+    "jard\355n", "camino", "\xE1rbol", "ni\xF1o", "coraz\xF3n", "Amores", "guerra", "paz" };
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
 
 class Generator {
@@ -84,7 +79,8 @@ public:
     {
         std::string s;
         for (int i = 0; i < n; ++i) {
-            if (i) s += ' ';
+            if (i)
+                s += ' ';
             s += kWords[random_() % kWordCount];
         }
         return s;
@@ -95,10 +91,7 @@ private:
     std::mt19937 random_;
 };
 
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 long peakMemoryKiB()
 {
@@ -136,10 +129,7 @@ void fillRecord(dbf::Table& t, Generator& g, std::uint32_t i)
         "date");
     check(t.putText(12, g.words(1)), "subject");
     check(t.putText(13, "Espa\xF1ol"), "language");
-    check(t.putText(16,
-              "Estanter\xED"
-              "a " + std::to_string(g.next(50))),
-        "location");
+    check(t.putText(16, "Estanter\355a " + std::to_string(g.next(50))), "location");
     check(t.putNumber(18, 50 + g.next(900)), "pages");
     check(t.putNumber(20, g.next(11)), "rating");
     if (i % 5 == 0)
@@ -164,7 +154,8 @@ double append(const fs::path& p, std::uint32_t count, bool commitEach, unsigned 
     for (std::uint32_t i = 1; i <= count; ++i) {
         check(t->appendBlank(), "append");
         fillRecord(*t, g, i);
-        if (commitEach) check(t->commit(), "commit");
+        if (commitEach)
+            check(t->commit(), "commit");
     }
     check(t->commit(), "commit");
     const double seconds = secondsSince(start);
@@ -201,7 +192,8 @@ ScanResult bestScan(dbf::Table& t, const std::string& word, bool copying, int ru
     ScanResult best { 1e9, 0 };
     for (int i = 0; i < runs; ++i) {
         const ScanResult r = scan(t, word, copying);
-        if (r.seconds < best.seconds) best = r;
+        if (r.seconds < best.seconds)
+            best = r;
     }
     return best;
 }
@@ -226,8 +218,8 @@ int main(int argc, char** argv)
 
     const fs::path books = folder / "libros.dbf";
     const double appendSeconds = append(books, 100000, false, 1);
-    std::printf("append-100k       %8.3f s  %9.0f records/s (one commit at the end)\n", appendSeconds,
-        100000 / appendSeconds);
+    std::printf(
+        "append-100k       %8.3f s  %9.0f records/s (one commit at the end)\n", appendSeconds, 100000 / appendSeconds);
     std::printf("                  table %.1f MB, memo file %.1f MB\n", fs::file_size(books) / 1e6,
         fs::file_size(folder / "libros.fpt") / 1e6);
 
@@ -239,11 +231,9 @@ int main(int argc, char** argv)
     {
         auto t = openTable(books);
         const ScanResult inPlace = bestScan(*t, "amor", false, 5);
-        std::printf(
-            "scan-100k         %8.2f ms  %u matches of AMOR\n", inPlace.seconds * 1e3, inPlace.matches);
+        std::printf("scan-100k         %8.2f ms  %u matches of AMOR\n", inPlace.seconds * 1e3, inPlace.matches);
         const ScanResult copying = bestScan(*t, "amor", true, 5);
-        std::printf(
-            "scan-100k-upper   %8.2f ms  %u matches of AMOR\n", copying.seconds * 1e3, copying.matches);
+        std::printf("scan-100k-upper   %8.2f ms  %u matches of AMOR\n", copying.seconds * 1e3, copying.matches);
     }
     const long peak100k = peakMemoryKiB();
     std::printf("peak memory after the 100k runs: %ld KiB\n", peak100k);

@@ -15,8 +15,8 @@
 //              dialog (the workbook is not opened: no desktop handler runs)
 // Printed: rows, milliseconds, rows per second, and the file's size.
 #include "app/modules.h"
-#include "datacmd/areas.h"
 #include "catalogues/catalogue.h"
+#include "datacmd/areas.h"
 #include "platform/kit/desktop.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
@@ -120,8 +120,8 @@ int main(int argc, char** argv)
     }
     const double ms = median(times);
     std::printf("export     %lld rows, %d visible columns: median %.0f ms of %d runs (%.0f rows/s), %lld bytes\n",
-                static_cast<long long>(grid->keyCount()), static_cast<int>(grid->visibleColumns().size()), ms, runs,
-                grid->keyCount() / (ms / 1000.0), static_cast<long long>(size));
+        static_cast<long long>(grid->keyCount()), static_cast<int>(grid->visibleColumns().size()), ms, runs,
+        grid->keyCount() / (ms / 1000.0), static_cast<long long>(size));
 
     // The whole command, with its progress dialog, not opening the workbook.
     kit::setUrlOpener([](const QUrl& url) {

@@ -111,8 +111,8 @@ struct Stats {
         const double median = s.empty() ? 0 : s[s.size() / 2];
         const double worst = s.empty() ? 0 : s.back();
         std::printf("%-10s %6zu ops  median %7.3f ms  worst %7.3f ms  %s  rows held <= %d  reads/op <= %lld\n", name,
-                    s.size(), median, worst, worst <= kFrameMs ? "within a frame" : "OVER A FRAME", maxHeld,
-                    static_cast<long long>(maxReads));
+            s.size(), median, worst, worst <= kFrameMs ? "within a frame" : "OVER A FRAME", maxHeld,
+            static_cast<long long>(maxReads));
     }
 };
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     std::printf("WARNING: assertions are on; figures are not representative\n");
 #endif
     std::printf("grid benchmark: %lld rows, Qt %s, platform %s\n", static_cast<long long>(rows), qVersion(),
-                qPrintable(QGuiApplication::platformName()));
+        qPrintable(QGuiApplication::platformName()));
 
     auto source = std::make_shared<SyntheticSource>(rows);
     QElapsedTimer t;
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 500; ++i)
         measure(wheel, [&] {
             QWheelEvent e(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+                Qt::NoScrollPhase, false);
             QApplication::sendEvent(grid.view()->viewport(), &e);
         });
     wheel.print("wheel");
@@ -217,9 +217,9 @@ int main(int argc, char** argv)
     const int maxHeld = std::max({ open.maxHeld, last.maxHeld, thumb.maxHeld, pages.maxHeld, wheel.maxHeld });
     const qint64 maxReads = std::max({ last.maxReads, thumb.maxReads, pages.maxReads, wheel.maxReads });
     std::printf("rows on screen %d; most rows held %d; most values read by one move %lld (cap %lld)\n", vis, maxHeld,
-                static_cast<long long>(maxReads), static_cast<long long>(readCap));
+        static_cast<long long>(maxReads), static_cast<long long>(readCap));
     std::printf("checks: last row reached %s; thumb lands on its key %s; held <= on screen %s; reads <= cap %s\n",
-                atLast ? "yes" : "NO", thumbOk ? "yes" : "NO", maxHeld <= vis ? "yes" : "NO",
-                maxReads <= readCap ? "yes" : "NO");
+        atLast ? "yes" : "NO", thumbOk ? "yes" : "NO", maxHeld <= vis ? "yes" : "NO",
+        maxReads <= readCap ? "yes" : "NO");
     return atLast && thumbOk && maxHeld <= vis && maxReads <= readCap ? 0 : 1;
 }

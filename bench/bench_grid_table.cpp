@@ -55,10 +55,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const std::filesystem::path path = dir.path().toStdString() + "/libros.dbf";
     using dbf::FieldType;
-    if (!dbf::createTable(path, { { "LITITULO", FieldType::character, 50, 0 },
-                                  { "LIAUTOR", FieldType::character, 40, 0 },
-                                  { "LIPRECIO", FieldType::numeric, 10, 2 },
-                                  { "LIFCHCOMP", FieldType::date, 0, 0 } })
+    if (!dbf::createTable(path,
+            { { "LITITULO", FieldType::character, 50, 0 }, { "LIAUTOR", FieldType::character, 40, 0 },
+                { "LIPRECIO", FieldType::numeric, 10, 2 }, { "LIFCHCOMP", FieldType::date, 0, 0 } })
              .ok())
         return 1;
     auto opened = dbf::Table::open(path);
@@ -66,12 +65,14 @@ int main(int argc, char** argv)
         return 1;
     dbf::Table& table = **opened;
     std::mt19937 gen(42);
-    const char* words[] = { "Historia", "Viaje", "Ñandú", "Canción", "Árbol", "Noche", "Mar", "Jardín", "Ciudad", "Río" };
+    const char* words[]
+        = { "Historia", "Viaje", "Ñandú", "Canción", "Árbol", "Noche", "Mar", "Jardín", "Ciudad", "Río" };
     QElapsedTimer fill;
     fill.start();
     for (long i = 0; i < records; ++i) {
         (void)table.appendBlank();
-        std::string title = std::string(words[gen() % 10]) + " " + words[gen() % 10] + " " + std::to_string(gen() % 100000);
+        std::string title
+            = std::string(words[gen() % 10]) + " " + words[gen() % 10] + " " + std::to_string(gen() % 100000);
         (void)table.putText(0, title);
         (void)table.putText(1, words[gen() % 10]);
         (void)table.putNumber(2, (gen() % 100000) / 100.0);
@@ -80,7 +81,8 @@ int main(int argc, char** argv)
     const double fillMs = fill.elapsed();
     QElapsedTimer tag;
     tag.start();
-    if (!table.createTag({ "TITULO", "upper(LITITULO)", "!Deleted()", false }).ok() || !table.selectOrder("TITULO").ok())
+    if (!table.createTag({ "TITULO", "upper(LITITULO)", "!Deleted()", false }).ok()
+        || !table.selectOrder("TITULO").ok())
         return 1;
     const double tagMs = tag.elapsed();
     (void)table.goTop();
@@ -123,13 +125,13 @@ int main(int argc, char** argv)
         maxHeld = std::max(maxHeld, grid.rowsHeld());
     }
     std::sort(thumbs.begin(), thumbs.end());
-    struct rusage ru {};
+    struct rusage ru { };
     getrusage(RUSAGE_SELF, &ru);
     std::printf("open  %7.2f ms\nlast  %7.2f ms (%s)\nthumb median %7.2f ms, worst %7.2f ms (%s)\n", openMs, lastMs,
-                lastOk ? "on the last key" : "WRONG ROW", thumbs[thumbs.size() / 2], thumbs.back(),
-                thumbOk ? "each on its key" : "WRONG ROW");
+        lastOk ? "on the last key" : "WRONG ROW", thumbs[thumbs.size() / 2], thumbs.back(),
+        thumbOk ? "each on its key" : "WRONG ROW");
     std::printf("frame %.1f ms; rows held at most %d of %d on screen; peak memory %ld MB\n", kFrameMs, maxHeld,
-                grid.visibleRows(), ru.ru_maxrss / 1024);
+        grid.visibleRows(), ru.ru_maxrss / 1024);
     grid.hide();
     return 0;
 }

@@ -14,12 +14,12 @@
 // back and forth.
 #include "datacmd/areas.h"
 #include "datacmd/open.h"
+#include "kgen/sampledata.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/responder.h"
 #include "reference/cascade.h"
 #include "reference/reflists.h"
-#include "kgen/sampledata.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     std::printf("books citing the writer: %u\n", citing);
     std::printf("rename with cascade, first:  %8.1f ms\n", cold);
     std::printf("rename with cascade, median: %8.1f ms (worst %.1f ms, 10 runs)\n", median(warm),
-                *std::max_element(warm.begin(), warm.end()));
+        *std::max_element(warm.begin(), warm.end()));
 
     // Put the folder back as it was.
     for (const auto& [recno, old] : chosen) {

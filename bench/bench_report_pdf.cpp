@@ -42,9 +42,9 @@ namespace {
 MemorySource makeBooks(int rows)
 {
     static const char* const words[] = { "Historia", "del", "mar", "noche", "ciudad", "viaje", "jardín", "último",
-                                         "camino", "tiempo", "luz", "sombra", "río", "montaña", "canción", "carta" };
+        "camino", "tiempo", "luz", "sombra", "río", "montaña", "canción", "carta" };
     static const char* const authors[] = { "Pérez Galdós, B.", "Pardo Bazán, E.", "Cela, C. J.", "Laforet, C.",
-                                           "Delibes, M.", "Matute, A. M.", "Sender, R. J.", "Baroja, P." };
+        "Delibes, M.", "Matute, A. M.", "Sender, R. J.", "Baroja, P." };
     static const char* const subjects[] = { "Novela", "Ensayo", "Poesía", "Historia", "Viajes", "Teatro" };
     static const char* const publishers[] = { "Destino", "Alfaguara", "Anagrama", "Cátedra", "Seix Barral" };
     std::mt19937 gen(20240201);
@@ -59,14 +59,14 @@ MemorySource makeBooks(int rows)
         for (int w = 0; w < n; ++w)
             title += (w ? QStringLiteral(" ") : QString()) + pick(words);
         out.push_back({ QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')), title, pick(authors), pick(subjects),
-                        pick(publishers), std::uniform_int_distribution<int>(1900, 2024)(gen),
-                        double(std::uniform_int_distribution<int>(60, 1200)(gen)),
-                        std::uniform_int_distribution<int>(300, 6000)(gen) / 100.0 });
+            pick(publishers), std::uniform_int_distribution<int>(1900, 2024)(gen),
+            double(std::uniform_int_distribution<int>(60, 1200)(gen)),
+            std::uniform_int_distribution<int>(300, 6000)(gen) / 100.0 });
     }
-    return MemorySource({ QStringLiteral("CODIGO"), QStringLiteral("TITULO"), QStringLiteral("AUTOR"),
-                          QStringLiteral("MATERIA"), QStringLiteral("EDITOR"), QStringLiteral("ANO"),
-                          QStringLiteral("PAGINAS"), QStringLiteral("PRECIO") },
-                        std::move(out));
+    return MemorySource(
+        { QStringLiteral("CODIGO"), QStringLiteral("TITULO"), QStringLiteral("AUTOR"), QStringLiteral("MATERIA"),
+            QStringLiteral("EDITOR"), QStringLiteral("ANO"), QStringLiteral("PAGINAS"), QStringLiteral("PRECIO") },
+        std::move(out));
 }
 
 quint64 textHash(const kit::TPrinter& dev)
@@ -123,11 +123,12 @@ int main(int argc, char** argv)
     ReportSetup s;
     const QString blank = QStringLiteral(" ");
     s.title = { kit::fixedText(blank), kit::fixedText(QStringLiteral("Listado de libros")),
-                kit::fixedText(QStringLiteral("Todos los libros, por código")), kit::fixedText(blank) };
+        kit::fixedText(QStringLiteral("Todos los libros, por código")), kit::fixedText(blank) };
     s.header = { kit::fixedText(blank), kit::fixedText(QStringLiteral("Kestrova 7.5")), kit::fixedText(QString()) };
-    s.footer = { kit::fixedText(blank), [](const kit::ReportState& st) {
-                    return QStringLiteral("Fecha: 01/02/2024   Página.: %1").arg(QString::number(st.nPage).rightJustified(3));
-                } };
+    s.footer = { kit::fixedText(blank),
+        [](const kit::ReportState& st) {
+            return QStringLiteral("Fecha: 01/02/2024   Página.: %1").arg(QString::number(st.nPage).rightJustified(3));
+        } };
     QFont columns(QStringLiteral("Courier New"), 10);
     QFont subtitle(QStringLiteral("Courier New"), 10);
     QFont title(QStringLiteral("Courier New"), 14);
@@ -145,14 +146,18 @@ int main(int argc, char** argv)
         bool total;
     };
     const C cols[] = {
-        { "CODIGO", "Código", 10, "NO", false },    { "TITULO", "Título", 30, "NO", false },
-        { "AUTOR", "Autor", 18, "NO", false },      { "MATERIA", "Materia", 9, "NO", false },
-        { "EDITOR", "Editorial", 12, "NO", false }, { "ANO", "Año", 4, "9999", false },
-        { "PAGINAS", "Nº Pág.", 7, "@E 99,999", false }, { "PRECIO", "Precio", 12, "@E 999,999.99", true },
+        { "CODIGO", "Código", 10, "NO", false },
+        { "TITULO", "Título", 30, "NO", false },
+        { "AUTOR", "Autor", 18, "NO", false },
+        { "MATERIA", "Materia", 9, "NO", false },
+        { "EDITOR", "Editorial", 12, "NO", false },
+        { "ANO", "Año", 4, "9999", false },
+        { "PAGINAS", "Nº Pág.", 7, "@E 99,999", false },
+        { "PRECIO", "Precio", 12, "@E 999,999.99", true },
     };
     for (const C& c : cols)
         RPTADDCOLUMN(QString::fromUtf8(c.title), fieldReader(books, QString::fromUtf8(c.field)), c.width,
-                     QString::fromUtf8(c.picture), c.total);
+            QString::fromUtf8(c.picture), c.total);
     std::unique_ptr<TReport> report = RPTEND();
     report->nTitleUpLine = report->nTitleDnLine = 1;
     report->oTitle->setFont(2, 3);
@@ -162,7 +167,9 @@ int main(int argc, char** argv)
         r.StartLine();
         r.EndLine();
         r.StartLine();
-        r.Say(1, QStringLiteral("Total libros: ") + kit::formatReportValue(double(r.nCounter), QStringLiteral("@E 999,999")));
+        r.Say(1,
+            QStringLiteral("Total libros: ")
+                + kit::formatReportValue(double(r.nCounter), QStringLiteral("@E 999,999")));
         r.EndLine();
     };
     std::shared_ptr<kit::TPrinter> device;
@@ -189,7 +196,7 @@ int main(int argc, char** argv)
     std::printf("pdf        : %lld ms (%.1f ms per page)\n", pdfMs, double(pdfMs) / device->pageCount());
     std::printf("total      : %lld ms   [target < 2000 ms]\n", totalMs);
     std::printf("file       : %.2f MB, %.1f KB per page   [target < 5 MB]\n", bytes / 1048576.0,
-                bytes / 1024.0 / device->pageCount());
+        bytes / 1024.0 / device->pageCount());
     std::printf("text hash  : %016llx\n", static_cast<unsigned long long>(textHash(*device)));
 
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
@@ -209,7 +216,7 @@ int main(int argc, char** argv)
             from = at;
         }
         std::printf("readback   : %d of %d codes in order from pdftotext%s\n", found, rows,
-                    found == rows ? "" : "   [MISSING TEXT]");
+            found == rows ? "" : "   [MISSING TEXT]");
     }
     if (!keep.isEmpty())
         std::printf("kept       : %s\n", qPrintable(pdf));

@@ -62,7 +62,9 @@ double startOnce(const QString& folder)
 void dateBack(const QString& path)
 {
     const std::time_t when = std::time(nullptr) - 3600;
-    struct utimbuf times { when, when };
+    struct utimbuf times {
+        when, when
+    };
     ::utime(QFile::encodeName(path).constData(), &times);
 }
 
@@ -75,7 +77,7 @@ void report(const char* name, Figure f)
 {
     std::sort(f.ms.begin(), f.ms.end());
     std::printf("%-20s runs %2zu  min %8.1f ms  median %8.1f ms  file reads per run %.1f\n", name, f.ms.size(),
-                f.ms.front(), f.ms[f.ms.size() / 2], double(f.reads) / double(f.ms.size()));
+        f.ms.front(), f.ms[f.ms.size() / 2], double(f.reads) / double(f.ms.size()));
 }
 
 } // namespace
@@ -86,7 +88,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     kit::Application qapp(argc, argv);
     registerModules();
-    kit::ScriptedResponder answers;  // answers every box without showing it
+    kit::ScriptedResponder answers; // answers every box without showing it
 #ifndef NDEBUG
     std::printf("WARNING: unoptimised build, figures are not meaningful\n");
 #endif
@@ -105,8 +107,8 @@ int main(int argc, char** argv)
 
     Figure plain, huge, reads, writes;
     for (int i = 0; i < runs; ++i) {
-        for (auto [ini, folder, figure] : { std::tuple { plainIni, plainDir.path(), &plain },
-                                            std::tuple { hugeIni, hugeDir.path(), &huge } }) {
+        for (auto [ini, folder, figure] :
+            { std::tuple { plainIni, plainDir.path(), &plain }, std::tuple { hugeIni, hugeDir.path(), &huge } }) {
             kit::PrivateProfile::TEST_forgetFiles();
             dateBack(ini);
             const std::uint64_t before = kit::PrivateProfile::TEST_fileReads();

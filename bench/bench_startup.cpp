@@ -39,8 +39,7 @@ double msSinceProcessStart()
 {
     std::ifstream stat("/proc/self/stat");
     std::string field;
-    for (int i = 0; i < 22 && stat >> field; ++i) {
-    }
+    for (int i = 0; i < 22 && stat >> field; ++i) { }
     const double startTicks = std::stod(field);
     timespec boot {};
     clock_gettime(CLOCK_BOOTTIME, &boot);
@@ -76,12 +75,11 @@ double startOnce(const QString& folder, double* checksMs = nullptr, double* proc
     return ms;
 }
 
-
 void report(const char* name, std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     std::printf("%-14s runs %2zu  min %7.1f ms  median %7.1f ms  max %7.1f ms\n", name, v.size(), v.front(),
-                v[v.size() / 2], v.back());
+        v[v.size() / 2], v.back());
 }
 
 } // namespace

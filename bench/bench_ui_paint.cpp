@@ -57,7 +57,7 @@ Figures measure(const std::function<void()>& paint)
 void report(const char* name, const Figures& f, double bar)
 {
     std::printf("%-8s mean %.3f ms  median %.3f ms  p95 %.3f ms  %s\n", name, f.mean, f.median, f.p95,
-                f.p95 < bar ? "(under the bar)" : "(OVER THE BAR)");
+        f.p95 < bar ? "(under the bar)" : "(OVER THE BAR)");
 }
 
 } // namespace
@@ -76,40 +76,40 @@ int main(int argc, char** argv)
     host.show();
 
     auto* menu = TVMenu::New(0, 0, 186, 560, &host,
-                             { .nClrText = 0, .nClrPane = sysColour(BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX") });
-    menu->SetTitle(QStringLiteral("Libros:   1.234 /   5.678"), { .nHeight = 25,
-                                                                  .nClrText = sysColour(CaptionText),
-                                                                  .nClrPane = sysColour(InactiveCaption),
-                                                                  .nClrPane2 = sysColour(ActiveCaption),
-                                                                  .lVGrad = true,
-                                                                  .cBitmap = QStringLiteral("BB_TABLAS") });
-    const char* icons[] = { "16_NUEVO", "16_MODIF", "16_DUPLICAR", "16_BORRAR", "16_BUSCAR",
-                            "16_IMPRIMIR", "16_DEVOLVER", "16_IMAGEN", "16_EXCEL", "16_GRID" };
+        { .nClrText = 0, .nClrPane = sysColour(BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX") });
+    menu->SetTitle(QStringLiteral("Libros:   1.234 /   5.678"),
+        { .nHeight = 25,
+            .nClrText = sysColour(CaptionText),
+            .nClrPane = sysColour(InactiveCaption),
+            .nClrPane2 = sysColour(ActiveCaption),
+            .lVGrad = true,
+            .cBitmap = QStringLiteral("BB_TABLAS") });
+    const char* icons[] = { "16_NUEVO", "16_MODIF", "16_DUPLICAR", "16_BORRAR", "16_BUSCAR", "16_IMPRIMIR",
+        "16_DEVOLVER", "16_IMAGEN", "16_EXCEL", "16_GRID" };
     for (int i = 0; i < 20; ++i)
-        TVItem::New(menu, { .cCaption = QStringLiteral("Orden número %1").arg(i + 1),
-                            .cImage = QString::fromLatin1(icons[i % 10]),
-                            .nLString = 10,
-                            .bAction = [](TVMenu*) {} });
+        TVItem::New(menu,
+            { .cCaption = QStringLiteral("Orden número %1").arg(i + 1),
+                .cImage = QString::fromLatin1(icons[i % 10]),
+                .nLString = 10,
+                .bAction = [](TVMenu*) {} });
     menu->ResizeItems();
     menu->nOverOption = 5;
 
     auto* tabs = TTabs::New({ .nTop = 600,
-                              .nLeft = 0,
-                              .aPrompts = { QStringLiteral(" Título "), QStringLiteral(" Tít. Original "),
-                                            QStringLiteral(" Código "), QStringLiteral(" Autor "),
-                                            QStringLiteral(" Materia "), QStringLiteral(" Propietario "),
-                                            QStringLiteral(" Ubicación "), QStringLiteral(" Editor "),
-                                            QStringLiteral(" Año Edic. "), QStringLiteral(" Colección "),
-                                            QStringLiteral(" Fch.Compra "), QStringLiteral(" Fch.Préstamo ") },
-                              .oWnd = &host,
-                              .nOption = 4,
-                              .nClrText = 0,
-                              .lPixel = true,
-                              .nWidth = 1100,
-                              .nHeight = 24 });
+        .nLeft = 0,
+        .aPrompts = { QStringLiteral(" Título "), QStringLiteral(" Tít. Original "), QStringLiteral(" Código "),
+            QStringLiteral(" Autor "), QStringLiteral(" Materia "), QStringLiteral(" Propietario "),
+            QStringLiteral(" Ubicación "), QStringLiteral(" Editor "), QStringLiteral(" Año Edic. "),
+            QStringLiteral(" Colección "), QStringLiteral(" Fch.Compra "), QStringLiteral(" Fch.Préstamo ") },
+        .oWnd = &host,
+        .nOption = 4,
+        .nClrText = 0,
+        .lPixel = true,
+        .nWidth = 1100,
+        .nHeight = 24 });
 
     std::printf("menu %d x %d, %d items; tab strip %d x %d, %d tabs\n", menu->width(), menu->height(),
-                menu->itemCount(), tabs->width(), tabs->height(), static_cast<int>(tabs->aPrompts.size()));
+        menu->itemCount(), tabs->width(), tabs->height(), static_cast<int>(tabs->aPrompts.size()));
 
     QImage menuImage(menu->size(), QImage::Format_ARGB32_Premultiplied);
     QImage tabsImage(tabs->size(), QImage::Format_ARGB32_Premultiplied);

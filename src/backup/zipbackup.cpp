@@ -100,9 +100,9 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
         const QString name = QFileInfo(QString::fromLocal8Bit(m.name.c_str())).fileName();
         const QDate date(m.modified.tm_year + 1900, m.modified.tm_mon + 1, m.modified.tm_mday);
         rows.append({ u' ' + name,
-                      kit::transform(static_cast<double>(m.size) / 1000.0, QStringLiteral("@E 999,999,999 "))
-                          + QStringLiteral(" KB"),
-                      u' ' + kit::transformDate(date, kit::Picture()) });
+            kit::transform(static_cast<double>(m.size) / 1000.0, QStringLiteral("@E 999,999,999 "))
+                + QStringLiteral(" KB"),
+            u' ' + kit::transformDate(date, kit::Picture()) });
     }
     members = static_cast<int>(list.size());
     std::stable_sort(rows.begin(), rows.end(), [](const QVariantList& a, const QVariantList& b) {
@@ -120,14 +120,14 @@ bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& f
     std::vector<std::filesystem::path> paths;
     for (const QString& f : files)
         paths.emplace_back(QFile::encodeName(nativePath(f)).toStdString());
-    const auto result = kzip::createArchive(QFile::encodeName(nativePath(archive)).toStdString(), paths, 9,
-                                            [&](int ordinal, const std::string& name) {
-                                                if (meter)
-                                                    meter->setValue(ordinal);
-                                                if (text)
-                                                    text->setText(QString::fromLocal8Bit(name.c_str()));
-                                                kit::pumpEvents();
-                                            });
+    const auto result = kzip::createArchive(
+        QFile::encodeName(nativePath(archive)).toStdString(), paths, 9, [&](int ordinal, const std::string& name) {
+            if (meter)
+                meter->setValue(ordinal);
+            if (text)
+                text->setText(QString::fromLocal8Bit(name.c_str()));
+            kit::pumpEvents();
+        });
     return result.status.ok;
 }
 
@@ -153,8 +153,8 @@ QString restoreFailureReason(kzip::Code code)
     return {};
 }
 
-bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
-                 kzip::Code* failure)
+bool DOMAKEUNZIP(
+    QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text, kzip::Code* failure)
 {
     if (meter) {
         meter->setRange(0, std::max(members, 1));
@@ -165,14 +165,13 @@ bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& fol
     if (archive.trimmed().isEmpty())
         return false;
     const auto result = kzip::extractArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString(),
-                                             QFile::encodeName(nativePath(folder)).toStdString(),
-                                             [&](int ordinal, const std::string& name) {
-                                                 if (meter)
-                                                     meter->setValue(ordinal);
-                                                 if (text)
-                                                     text->setText(QString::fromLocal8Bit(name.c_str()));
-                                                 kit::pumpEvents();
-                                             });
+        QFile::encodeName(nativePath(folder)).toStdString(), [&](int ordinal, const std::string& name) {
+            if (meter)
+                meter->setValue(ordinal);
+            if (text)
+                text->setText(QString::fromLocal8Bit(name.c_str()));
+            kit::pumpEvents();
+        });
     if (failure)
         *failure = result.status.code;
     return result.status.ok;
@@ -190,7 +189,7 @@ void ZIPBACKUP()
         return;
 
     kit::TDialog dlg(kit::languageTemplate(QStringLiteral("ZipBackup"), languageOf()), nullptr,
-                     titleOf(QStringLiteral(" - hacer copia de seguridad")));
+        titleOf(QStringLiteral(" - hacer copia de seguridad")));
     if (!dlg.isValid())
         return;
     QString dataFolder = app->cDbfPath;
@@ -207,8 +206,9 @@ void ZIPBACKUP()
     kit::TGet nameField(104, &dlg, kit::bind(archive));
     nameField.setWidth(static_cast<int>(archive.size()));
     kit::TButton choose(105, &dlg, [&] {
-        const QString chosen = kit::chooseSaveFile(QStringLiteral("Nombre de archivo de copia de seguridad en Disco Duro"),
-                                                   nativePath(app->cZipPath), QStringLiteral("ZipFile | *.zip"), &dlg);
+        const QString chosen
+            = kit::chooseSaveFile(QStringLiteral("Nombre de archivo de copia de seguridad en Disco Duro"),
+                nativePath(app->cZipPath), QStringLiteral("ZipFile | *.zip"), &dlg);
         if (chosen.trimmed().isEmpty())
             return;
         archive = backupNameFromDialog(chosen);
@@ -257,7 +257,7 @@ void ZIPRESTORE()
         return;
 
     kit::TDialog dlg(kit::languageTemplate(QStringLiteral("ZipRestore"), languageOf()), nullptr,
-                     titleOf(QStringLiteral(" - restaurar copia de seguridad")));
+        titleOf(QStringLiteral(" - restaurar copia de seguridad")));
     if (!dlg.isValid())
         return;
     QString archive;
@@ -272,8 +272,9 @@ void ZIPRESTORE()
     }
     int members = 0;
     kit::TButton choose(105, &dlg, [&] {
-        const QString chosen = kit::chooseOpenFile(QStringLiteral("Nombre de archivo de copia de seguridad a restaurar"),
-                                                   nativePath(app->cZipPath), QStringLiteral("ZipFile   | *.zip"), &dlg);
+        const QString chosen
+            = kit::chooseOpenFile(QStringLiteral("Nombre de archivo de copia de seguridad a restaurar"),
+                nativePath(app->cZipPath), QStringLiteral("ZipFile   | *.zip"), &dlg);
         if (chosen.isEmpty())
             return;
         archive = chosen;
@@ -313,7 +314,7 @@ void ZIPRESTORE()
         QString text = QStringLiteral("La restauración del fichero de copia de seguridad ha fallado.");
         if (!archive.trimmed().isEmpty())
             text += QStringLiteral("\r\n\r\n") + restoreFailureReason(failure)
-                  + QStringLiteral("\r\nNo se ha cambiado ningún fichero de la carpeta de datos.");
+                + QStringLiteral("\r\nNo se ha cambiado ningún fichero de la carpeta de datos.");
         MSGSTOP(text);
         return;
     }

@@ -26,8 +26,8 @@ QString backupNameFromDialog(const QString& chosen);
 // The rows the backup dialog lists for a folder's files (name, size, date),
 // sorted by upper-cased name, and the work list in the folder's order.
 struct BackupFiles {
-    QStringList paths;          // full paths, in the folder's listing order
-    QList<QVariantList> rows;   // name, size, modification date; sorted
+    QStringList paths; // full paths, in the folder's listing order
+    QList<QVariantList> rows; // name, size, modification date; sorted
     qint64 totalBytes = 0;
 };
 BackupFiles listBackupFiles(const QString& folder);
@@ -42,7 +42,7 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
 // file of the archive or, failing, none; `failure` then says why.
 bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text);
 bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
-                 kzip::Code* failure = nullptr);
+    kzip::Code* failure = nullptr);
 
 // The sentence that tells the user why a restore failed.
 QString restoreFailureReason(kzip::Code code);

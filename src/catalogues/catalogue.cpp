@@ -189,10 +189,10 @@ void CatalogueWindow::build(const WindowState& state)
 
     QPointer<CatalogueWindow> self(this);
     fsdi_->Activate([self] { return self ? self->closing() : true; },
-                    [self] {
-                        if (self)
-                            self->firstShown();
-                    });
+        [self] {
+            if (self)
+                self->firstShown();
+        });
 }
 
 void CatalogueWindow::buildGrid(const WindowState& state)
@@ -215,9 +215,8 @@ void CatalogueWindow::buildGrid(const WindowState& state)
             col.field = c.field;
             if (c.places > 0) {
                 const int places = c.places;
-                col.format = [places](const QVariant& v) {
-                    return QString::fromLatin1(dbf::str(v.toDouble(), places, 0));
-                };
+                col.format
+                    = [places](const QVariant& v) { return QString::fromLatin1(dbf::str(v.toDouble(), places, 0)); };
             }
             break;
         case ColumnKind::HasPicture:
@@ -261,17 +260,19 @@ namespace {
 
 ui::VMenuArgs sideMenuLook()
 {
-    return { .nClrText = 0, .nClrPane = kit::sysColour(kit::BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX") };
+    return {
+        .nClrText = 0, .nClrPane = kit::sysColour(kit::BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX")
+    };
 }
 
 ui::VMenuTitleArgs sideMenuTitle(const QString& bitmap)
 {
     return { .nHeight = 25,
-             .nClrText = kit::sysColour(kit::CaptionText),
-             .nClrPane = kit::sysColour(kit::InactiveCaption),
-             .nClrPane2 = kit::sysColour(kit::ActiveCaption),
-             .lVGrad = true,
-             .cBitmap = bitmap };
+        .nClrText = kit::sysColour(kit::CaptionText),
+        .nClrPane = kit::sysColour(kit::InactiveCaption),
+        .nClrPane2 = kit::sysColour(kit::ActiveCaption),
+        .lVGrad = true,
+        .cBitmap = bitmap };
 }
 
 } // namespace
@@ -288,18 +289,19 @@ void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItem>& it
             break;
         case MenuItem::Action: {
             QPointer<CatalogueWindow> self(this);
-            ui::TVItem::New(menu, { .cCaption = item.caption,
-                                    .cImage = item.bitmap,
-                                    .nLString = 10,
-                                    .bAction = [self, item](ui::TVMenu*) {
-                                        if (!self)
-                                            return;
-                                        if (item.needsItem && emptyGuard(self->desc_)) {
-                                            focusGrid(self->grid_);
-                                            return;
-                                        }
-                                        self->run(item.command, item.entry);
-                                    } });
+            ui::TVItem::New(menu,
+                { .cCaption = item.caption,
+                    .cImage = item.bitmap,
+                    .nLString = 10,
+                    .bAction = [self, item](ui::TVMenu*) {
+                        if (!self)
+                            return;
+                        if (item.needsItem && emptyGuard(self->desc_)) {
+                            focusGrid(self->grid_);
+                            return;
+                        }
+                        self->run(item.command, item.entry);
+                    } });
             break;
         }
         }
@@ -337,19 +339,20 @@ void CatalogueWindow::buildTabs(const WindowState& state, double split)
     const int mainWidth = main ? main->width() : 1024;
     QPointer<CatalogueWindow> self(this);
     tabs_ = ui::TTabs::New({ .nTop = static_cast<int>(fsdi_->nGridBottom),
-                             .nLeft = static_cast<int>(split) + 2,
-                             .aPrompts = prompts,
-                             .bAction = [self](int tab) {
-                                 if (self)
-                                     self->selectTab(tab);
-                             },
-                             .oWnd = fsdi_,
-                             .nOption = state.order,
-                             .nClrText = 0,
-                             .nClrPane = kit::lowerChannels(kit::sysColour(kit::BtnFace), 0x1E1E1E),
-                             .lPixel = true,
-                             .nWidth = mainWidth - 80,
-                             .nHeight = 12 });
+        .nLeft = static_cast<int>(split) + 2,
+        .aPrompts = prompts,
+        .bAction =
+            [self](int tab) {
+                if (self)
+                    self->selectTab(tab);
+            },
+        .oWnd = fsdi_,
+        .nOption = state.order,
+        .nClrText = 0,
+        .nClrPane = kit::lowerChannels(kit::sysColour(kit::BtnFace), 0x1E1E1E),
+        .lPixel = true,
+        .nWidth = mainWidth - 80,
+        .nHeight = 12 });
     // The splitter finds the tabs through the application object.
     ui::appslots::setTabs(tabs_);
 }
@@ -422,7 +425,6 @@ bool CatalogueWindow::closing()
 
 // ---------------------------------------------------------------------------
 
-
 void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* menu)
 {
     dbf::Table* t = tableOf(desc);
@@ -464,7 +466,7 @@ void handleKey(const Catalogue& desc, int vk, const CommandContext& context)
 }
 
 void runCommand(const Catalogue& desc, Command command, const CommandContext& context, const QVariant& preTyped,
-                const QString& entry)
+    const QString& entry)
 {
     if (needsItem(command) && emptyGuard(desc))
         return;
@@ -590,7 +592,6 @@ void CatalogueWindow::refreshPicture()
     picture_->update();
 }
 
-
 // ---------------------------------------------------------------------------
 // Descriptions and their entry points.
 
@@ -662,8 +663,8 @@ void registerCatalogue(const Catalogue& desc)
     defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
         if (const Catalogue* d = actingCatalogue(name))
             handleKey(*d, args.value(0).toInt(),
-                      { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), args.value(3).toInt(),
-                        objectArg<QWidget>(args, 4) });
+                { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), args.value(3).toInt(),
+                    objectArg<QWidget>(args, 4) });
         return QVariant();
     });
     defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
@@ -674,8 +675,8 @@ void registerCatalogue(const Catalogue& desc)
         return;
     defineEntry(prefix + u"BARIMAGE"_s, [name](const QVariantList& args) {
         ui::TVMenu* pane = objectArg<ui::TVMenu>(args, 0);
-        if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name) && pane
-                                                               && window->secondPane() == pane)
+        if (CatalogueWindow* window = CatalogueWindow::open();
+            showsList(window, name) && pane && window->secondPane() == pane)
             window->makePictureBox(args.value(1).toDouble());
         return QVariant();
     });

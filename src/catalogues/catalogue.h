@@ -47,13 +47,13 @@ namespace catalogue {
 
 // How a grid column shows its value.
 enum class ColumnKind {
-    Text,      // the field as stored
-    Number,    // the field as text in its own width (or `places`)
-    Date,      // the date in the date format
-    Memo,      // the memo's text
-    HasPicture,// bitmap BR_IMG1 when the field is filled, else BR_IMG2
-    Lent,      // bitmap 16_PRES_ON when the item is lent, else 16_PRES_OFF
-    Computed,  // `text` of the current record
+    Text, // the field as stored
+    Number, // the field as text in its own width (or `places`)
+    Date, // the date in the date format
+    Memo, // the memo's text
+    HasPicture, // bitmap BR_IMG1 when the field is filled, else BR_IMG2
+    Lent, // bitmap 16_PRES_ON when the item is lent, else 16_PRES_OFF
+    Computed, // `text` of the current record
 };
 
 struct Column {
@@ -61,12 +61,12 @@ struct Column {
     QString field;
     int width = 80;
     ColumnKind kind = ColumnKind::Text;
-    int places = 0;       // Number: digits shown (0: the field's width)
+    int places = 0; // Number: digits shown (0: the field's width)
     bool centred = false; // bitmaps are always centred
     std::function<QString(dbf::Table&)> text {}; // Computed
 
     static Column of(const QString& header, const QString& field, int width, ColumnKind kind = ColumnKind::Text,
-                         int places = 0, bool centred = false)
+        int places = 0, bool centred = false)
     {
         Column c;
         c.header = header;
@@ -82,18 +82,18 @@ struct Column {
 // What a command-menu item or a grid key does.
 enum class Command {
     None,
-    FormAdd,     // <prefix>FORM grid, "add", menu [, label]
-    FormEdit,    // <prefix>FORM grid, "edt", menu [, label]
-    FormDup,     // <prefix>FORM grid, "dup", menu [, label]
-    Delete,      // <prefix>BORRAR grid, menu [, label]
-    Search,      // <prefix>BUSCAR grid, menu, tab, pre-typed key or nothing [, label]
-    Print,       // <prefix>IMPRIMIR grid
-    Return,      // <prefix>DEVOLVER, then the grid takes the focus
+    FormAdd, // <prefix>FORM grid, "add", menu [, label]
+    FormEdit, // <prefix>FORM grid, "edt", menu [, label]
+    FormDup, // <prefix>FORM grid, "dup", menu [, label]
+    Delete, // <prefix>BORRAR grid, menu [, label]
+    Search, // <prefix>BUSCAR grid, menu, tab, pre-typed key or nothing [, label]
+    Print, // <prefix>IMPRIMIR grid
+    Return, // <prefix>DEVOLVER, then the grid takes the focus
     ViewPicture, // <prefix>ZOOMIMAGEN picture path, title; then the grid takes the focus
-    Excel,       // the grid's spreadsheet export under the wait cursor
-    GridConfig,  // the column dialog on the <settings prefix>State key
-    Close,       // closes the window
-    Entry,       // the named entry with the grid, the menu [and the label]
+    Excel, // the grid's spreadsheet export under the wait cursor
+    GridConfig, // the column dialog on the <settings prefix>State key
+    Close, // closes the window
+    Entry, // the named entry with the grid, the menu [and the label]
 };
 
 struct MenuItem {
@@ -140,7 +140,7 @@ struct Tab {
 
 // The pane under the command menu showing the current item's picture.
 struct PicturePane {
-    QString title;        // "Portada", "Carátula", "Icono"
+    QString title; // "Portada", "Carátula", "Icono"
     QString pictureField; // "LIIMAGEN"
 };
 
@@ -153,17 +153,17 @@ struct SecondMenu {
 };
 
 struct Catalogue {
-    QString name;           // "LIBROS": the list, and the entry function that opens its window
-    QString kind;           // the kind letter of a list that shares its table; empty for a collection
-    QString alias;          // "LI": the work area, and the report key
-    QString prefix;         // "LI": the commands' names begin with it
-    QString label;          // "Libros: " — the window counter's label
+    QString name; // "LIBROS": the list, and the entry function that opens its window
+    QString kind; // the kind letter of a list that shares its table; empty for a collection
+    QString alias; // "LI": the work area, and the report key
+    QString prefix; // "LI": the commands' names begin with it
+    QString label; // "Libros: " — the window counter's label
     bool passLabel = false; // the commands take the label as their last argument
-    QString title;          // "Gestión de Libros"
-    QString titleBitmap;    // "BB_LIBROS"
+    QString title; // "Gestión de Libros"
+    QString titleBitmap; // "BB_LIBROS"
     QString settingsPrefix; // "LiAbm-"
-    QString emptyMessage;   // "No hay ningún libro registrado."
-    QString titleField;     // "LITITULO": the picture view's title
+    QString emptyMessage; // "No hay ningún libro registrado."
+    QString titleField; // "LITITULO": the picture view's title
     int menuHeight = 160;
     std::vector<Column> columns;
     std::vector<MenuItem> items;
@@ -230,8 +230,8 @@ void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* 
 // where the catalogue allows it) opens the search pre-typed with it.
 void handleKey(const Catalogue& desc, int vk, const CommandContext& context);
 // Runs a command as its menu item or key would.
-void runCommand(const Catalogue& desc, Command command, const CommandContext& context,
-                const QVariant& preTyped = {}, const QString& entry = {});
+void runCommand(const Catalogue& desc, Command command, const CommandContext& context, const QVariant& preTyped = {},
+    const QString& entry = {});
 // The empty-table guard: true, after the stop message, when the current
 // record of the catalogue's table has no key in the current order.
 bool emptyGuard(const Catalogue& desc);

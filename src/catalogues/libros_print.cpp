@@ -2,9 +2,9 @@
 #include "catalogues/libros_print.h"
 
 #include "catalogues/libros.h"
+#include "data/tags.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
-#include "data/tags.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/date.h"
 #include "platform/dbf/table.h"
@@ -51,14 +51,14 @@ QString rightTrimmed(QString s)
 
 QString fieldText(const dbf::Table& t, const char* field) { return rightTrimmed(kit::fromAnsi(t.text(field))); }
 
-QVariant fieldValue(dbf::Table& t, const QString& field)
-{
-    return BCAMPO({ field }, 1, t).get();
-}
+QVariant fieldValue(dbf::Table& t, const QString& field) { return BCAMPO({ field }, 1, t).get(); }
 
 // The key of a scope on a name: upper-cased as the tags upper-case, without
 // trailing blanks, so the scope holds every key that begins with it.
-dbf::KeyValue nameKey(const QString& name) { return dbf::KeyValue::ofText(dbf::upper(kit::toAnsi(rightTrimmed(name)))); }
+dbf::KeyValue nameKey(const QString& name)
+{
+    return dbf::KeyValue::ofText(dbf::upper(kit::toAnsi(rightTrimmed(name))));
+}
 
 dbf::Date toDbfDate(const QDate& d) { return d.isValid() ? dbf::Date { d.year(), d.month(), d.day() } : dbf::Date {}; }
 
@@ -101,9 +101,12 @@ bool selectKind(dbf::Table& t, const BooksChoice& c)
         const QString BooksChoice::*name;
     };
     static const Scoped byName[] = {
-        { 2, "MATERIA", &BooksChoice::subject },     { 3, "PROPIETARIO", &BooksChoice::owner },
-        { 4, "UBICACION", &BooksChoice::location },  { 5, "AUTOR", &BooksChoice::author },
-        { 6, "COLECCION", &BooksChoice::collection }, { 7, "EDITOR", &BooksChoice::publisher },
+        { 2, "MATERIA", &BooksChoice::subject },
+        { 3, "PROPIETARIO", &BooksChoice::owner },
+        { 4, "UBICACION", &BooksChoice::location },
+        { 5, "AUTOR", &BooksChoice::author },
+        { 6, "COLECCION", &BooksChoice::collection },
+        { 7, "EDITOR", &BooksChoice::publisher },
     };
     dbf::Status s;
     dbf::KeyValue top, bottom;
@@ -165,8 +168,8 @@ void emptyLines(TReport& r, int n)
 // The common set-up of the one-record reports: the engine on the dialog's
 // device with blank columns of `widths`, no rules around the titles; the
 // body printed at the start by `body`; only the current book is "walked".
-void printOneRecord(TInforme& informe, const std::vector<int>& widths,
-                    const std::function<void(TReport&, std::uint32_t)>& body)
+void printOneRecord(
+    TInforme& informe, const std::vector<int>& widths, const std::function<void(TReport&, std::uint32_t)>& body)
 {
     dbf::Table* t = books();
     if (!t || t->eof())
@@ -176,7 +179,8 @@ void printOneRecord(TInforme& informe, const std::vector<int>& widths,
     reports::MemorySource one({}, { QVariantList {} });
     reports::RPTBEGIN(informe.reportSetup(&one));
     for (int w : widths)
-        reports::RPTADDCOLUMN(u" "_s, [] { return QVariant(QString()); }, w, u"NO"_s);
+        reports::RPTADDCOLUMN(
+            u" "_s, [] { return QVariant(QString()); }, w, u"NO"_s);
     informe.oReport = reports::RPTEND();
     if (!informe.oReport)
         return;
@@ -387,8 +391,8 @@ void LIIMPRIMIRFICHA(TInforme& informe, bool cover)
     informe.cTitulo2 = u"Ficha del libro"_s;
     // The label columns are as wide as the longest label ("Encuadernación:"),
     // so no label runs into its value.
-    printOneRecord(informe, { 15, 28, 15, 28 },
-                   [cover](TReport& r, std::uint32_t recno) { LIIMPRIMIRFICHA2(r, recno, cover); });
+    printOneRecord(
+        informe, { 15, 28, 15, 28 }, [cover](TReport& r, std::uint32_t recno) { LIIMPRIMIRFICHA2(r, recno, cover); });
 }
 
 void LIIMPRIMIRFICHA2(TReport& r, std::uint32_t recno, bool cover)
@@ -400,23 +404,40 @@ void LIIMPRIMIRFICHA2(TReport& r, std::uint32_t recno, bool cover)
         sayCover(r, coverPath(*t));
     auto v = [t](const char* field) { return fieldValue(*t, QString::fromLatin1(field)); };
     auto label = [](const char16_t* text) { return QVariant(QString::fromUtf16(text)); };
-    sayLine(r, { { 1, label(u"Código:"), 2 }, { 2, v("LICODIGO"), 1 }, { 3, label(u"Título:"), 2 }, { 4, v("LITITULO"), 1 } });
-    sayLine(r, { { 1, label(u"Tít. Orig.:"), 2 }, { 2, v("LITITORIG"), 1 }, { 3, label(u"Autor:"), 2 }, { 4, v("LIAUTOR"), 1 } });
-    sayLine(r, { { 1, label(u"Materia:"), 2 }, { 2, v("LIMATERIA"), 1 }, { 3, label(u"Idioma:"), 2 }, { 4, v("LIIDIOMA"), 1 } });
-    sayLine(r, { { 1, label(u"Propietario:"), 2 }, { 2, v("LIPROPIET"), 1 }, { 3, label(u"Ubicación:"), 2 }, { 4, v("LIUBICACI"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Código:"), 2 }, { 2, v("LICODIGO"), 1 }, { 3, label(u"Título:"), 2 }, { 4, v("LITITULO"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Tít. Orig.:"), 2 }, { 2, v("LITITORIG"), 1 }, { 3, label(u"Autor:"), 2 },
+            { 4, v("LIAUTOR"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Materia:"), 2 }, { 2, v("LIMATERIA"), 1 }, { 3, label(u"Idioma:"), 2 },
+            { 4, v("LIIDIOMA"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Propietario:"), 2 }, { 2, v("LIPROPIET"), 1 }, { 3, label(u"Ubicación:"), 2 },
+            { 4, v("LIUBICACI"), 1 } });
     emptyLines(r, 2);
     sayLine(r, { { 1, label(u"Editorial:"), 2 }, { 2, v("LIEDITOR"), 1 } });
-    sayLine(r, { { 1, label(u"Ciudad:"), 2 }, { 2, v("LICIUDAD"), 1 }, { 3, label(u"I.S.B.N.:"), 2 }, { 4, v("LIISBN"), 1 } });
-    sayLine(r, { { 1, label(u"Año Edición:"), 2 }, { 2, v("LIANOEDIC"), 1 }, { 3, label(u"Nº Edición:"), 2 }, { 4, v("LINUMEDIC"), 1 } });
-    sayLine(r, { { 1, label(u"Nº Páginas:"), 2 }, { 2, v("LIPAGINAS"), 1 }, { 3, label(u"Encuadernación:"), 2 }, { 4, v("LIENCUAD"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Ciudad:"), 2 }, { 2, v("LICIUDAD"), 1 }, { 3, label(u"I.S.B.N.:"), 2 }, { 4, v("LIISBN"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Año Edición:"), 2 }, { 2, v("LIANOEDIC"), 1 }, { 3, label(u"Nº Edición:"), 2 },
+            { 4, v("LINUMEDIC"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Nº Páginas:"), 2 }, { 2, v("LIPAGINAS"), 1 }, { 3, label(u"Encuadernación:"), 2 },
+            { 4, v("LIENCUAD"), 1 } });
     emptyLines(r, 2);
     sayLine(r, { { 1, label(u"Colección:"), 2 }, { 2, v("LICOLECC"), 1 } });
-    sayLine(r, { { 1, label(u"Nº Tomos:"), 2 }, { 2, v("LINUMTOMOS"), 1 }, { 3, label(u"Tomo Nº:"), 2 }, { 4, v("LIESTETOMO"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Nº Tomos:"), 2 }, { 2, v("LINUMTOMOS"), 1 }, { 3, label(u"Tomo Nº:"), 2 },
+            { 4, v("LIESTETOMO"), 1 } });
     emptyLines(r, 2);
     sayLine(r, { { 1, label(u"Centro Compra:"), 2 }, { 2, v("LIPROVEED"), 1 } });
-    sayLine(r, { { 1, label(u"Fch. Compra:"), 2 }, { 2, v("LIFCHADQ"), 1 }, { 3, label(u"Precio:"), 2 },
-                 { 4, kit::formatReportValue(v("LIPRECIO"), u"@E 999,999.99"_s).trimmed(), 1 } });
-    sayLine(r, { { 1, label(u"Fch. Lectura:"), 2 }, { 2, v("LIFCHLEC"), 1 }, { 3, label(u"Valoracióm:"), 2 }, { 4, v("LIVALORACI"), 1 } });
+    sayLine(r,
+        { { 1, label(u"Fch. Compra:"), 2 }, { 2, v("LIFCHADQ"), 1 }, { 3, label(u"Precio:"), 2 },
+            { 4, kit::formatReportValue(v("LIPRECIO"), u"@E 999,999.99"_s).trimmed(), 1 } });
+    sayLine(r,
+        { { 1, label(u"Fch. Lectura:"), 2 }, { 2, v("LIFCHLEC"), 1 }, { 3, label(u"Valoracióm:"), 2 },
+            { 4, v("LIVALORACI"), 1 } });
 
     const QString memo = v("LIOBSERV").toString();
     if (!memo.trimmed().isEmpty()) {

@@ -28,16 +28,16 @@ reports::ReportColumns booksReportColumns();
 
 // The choices of the first page of the books report dialog.
 struct BooksChoice {
-    int kind = 1;        // 1 to 12, the radio position
-    QString subject;     // kind 2
-    QString owner;       // kind 3
-    QString location;    // kind 4
-    QString author;      // kind 5
-    QString collection;  // kind 6
-    QString publisher;   // kind 7
-    int year = 0;        // kind 8
-    QDate from, to;      // kind 9 ("desde" may be empty)
-    bool cover = false;  // kind 11: "Imprimir portada"
+    int kind = 1; // 1 to 12, the radio position
+    QString subject; // kind 2
+    QString owner; // kind 3
+    QString location; // kind 4
+    QString author; // kind 5
+    QString collection; // kind 6
+    QString publisher; // kind 7
+    int year = 0; // kind 8
+    QDate from, to; // kind 9 ("desde" may be empty)
+    bool cover = false; // kind 11: "Imprimir portada"
 };
 
 // The radio ids of the first page, in kind order.

@@ -104,8 +104,8 @@ dbf::Result<std::unique_ptr<OldTable>> OldTable::open(const fs::path& path)
     return t;
 }
 
-Status carryField(TableWriter& target, char* out, const OldTable& old, const dbf::FieldCarry& c,
-                  const char* record, bool& memoLost)
+Status carryField(
+    TableWriter& target, char* out, const OldTable& old, const dbf::FieldCarry& c, const char* record, bool& memoLost)
 {
     const Field& sf = old.header().fields[static_cast<size_t>(c.from)];
     const Field& tf = target.field(c.to);
@@ -161,8 +161,7 @@ dbf::Result<CarryResult> carryRecords(TableWriter& target, const fs::path& oldTa
             bool memoLost = false;
             for (const dbf::FieldCarry& c : plan) {
                 if (Status s = carryField(target, *out, old, c, record, memoLost); !s.ok())
-                    return s.withContext("record " + std::to_string(first + k) + " of "
-                                         + oldTable.filename().string());
+                    return s.withContext("record " + std::to_string(first + k) + " of " + oldTable.filename().string());
             }
             ++result.records;
             if (memoLost)

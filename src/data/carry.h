@@ -22,8 +22,8 @@ namespace data {
 class TableWriter;
 
 struct CarryResult {
-    std::uint32_t records = 0;         // records appended
-    bool memoFileMissing = false;      // the old table names a memo file that is not there
+    std::uint32_t records = 0; // records appended
+    bool memoFileMissing = false; // the old table names a memo file that is not there
     std::uint32_t lostMemoRecords = 0; // records whose memo texts could not be carried
 };
 

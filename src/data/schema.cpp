@@ -339,14 +339,13 @@ constexpr TagDef kLibrosTags[] = {
     { "COLECCION", "upper(LiColecc)+upper(LiTitulo)", kLive, kAsc },
     { "FCHCOMPRA", "dTOs(LiFchAdq)+upper(LiTitulo)", kLive, kAsc },
     { "FCHPRESTAMO", "dTOs(LiFechaPr)+upper(LiTitulo)", kLive, kAsc },
-    { "PRESTADOS", "dTOs(LiFechaPr)+upper(LiPrestad)",
-      "( !empty(LiFechaPr) .AND. !empty(LiPrestad) .AND. !deleted() )", kAsc },
+    { "PRESTADOS", "dTOs(LiFechaPr)+upper(LiPrestad)", "( !empty(LiFechaPr) .AND. !empty(LiPrestad) .AND. !deleted() )",
+        kAsc },
     { "UBICACION", "upper(LiUbicaci)+upper(LiTitulo)", kLive, kAsc },
 };
 
 constexpr TagDef kMusicaTags[] = {
-    { "CODIGO", "upper(MuCodigo)", kLive, kAsc },
-    { "TITULO", "upper(MuTitulo)", kLive, kAsc },
+    { "CODIGO", "upper(MuCodigo)", kLive, kAsc }, { "TITULO", "upper(MuTitulo)", kLive, kAsc },
     { "INTERPRETE", "upper(MuAutor)+upper(MuTitulo)", kLive, kAsc },
     { "MATERIA", "upper(MuMateria)+upper(MuTitulo)", kLive, kAsc },
     { "COMPOSITOR", "upper(MuAutor2)+upper(MuTitulo)", kLive, kAsc },
@@ -357,8 +356,8 @@ constexpr TagDef kMusicaTags[] = {
     { "COLECCION", "upper(MuColecc)+upper(MuTitulo)", kLive, kAsc },
     { "FCHCOMPRA", "dTOs(MuFchAdq)+upper(MuTitulo)", kLive, kAsc },
     { "FCHPRESTAMO", "dTOs(MuFchPres)+upper(MuTitulo)", kLive, kAsc },
-    { "PRESTADOS", "dTOs(MuFchPres)+upper(MuPrestad)",
-      "( !empty(MuFchPres) .AND. !empty(MuPrestad) .AND. !deleted() )", kAsc },
+    { "PRESTADOS", "dTOs(MuFchPres)+upper(MuPrestad)", "( !empty(MuFchPres) .AND. !empty(MuPrestad) .AND. !deleted() )",
+        kAsc },
     { "UBICACION", "upper(MuUbicaci)+upper(MuTitulo)", kLive, kAsc },
     { "SOPORTE", "MuSoporte", kLive, kAsc }, // numeric key
 };
@@ -386,8 +385,8 @@ constexpr TagDef kSoftwareTags[] = {
     { "EDITOR", "upper(SoEditor)+upper(SoTitulo)", kLive, kAsc },
     { "FCHCOMPRA", "dTOs(SoFchComp)+upper(SoTitulo)", kLive, kAsc },
     { "FCHPRESTAMO", "dTOs(SoFecha)+upper(SoTitulo)", kLive, kAsc },
-    { "PRESTADOS", "dTOs(SoFecha)+upper(SoPrestad)",
-      "( !empty(SoFecha) .AND. !empty(SoPrestad) .AND. !deleted() )", kAsc },
+    { "PRESTADOS", "dTOs(SoFecha)+upper(SoPrestad)", "( !empty(SoFecha) .AND. !empty(SoPrestad) .AND. !deleted() )",
+        kAsc },
     { "UBICACION", "upper(SoGuardado)+upper(SoTitulo)", kLive, kAsc },
 };
 
@@ -419,8 +418,8 @@ constexpr TagDef kVideosTags[] = {
     { "COLECCION", "upper(ViColecc)+upper(ViTitulo)", kLive, kAsc },
     { "FCHCOMPRA", "dTOs(ViFchAdq)+upper(ViTitulo)", kLive, kAsc },
     { "FCHPRESTAMO", "dTOs(ViFchPres)+upper(ViTitulo)", kLive, kAsc },
-    { "PRESTADOS", "dTOs(ViFchPres)+upper(ViPrestad)",
-      "( !empty(ViFchPres) .AND. !empty(ViPrestad) .AND. !deleted() )", kAsc },
+    { "PRESTADOS", "dTOs(ViFchPres)+upper(ViPrestad)", "( !empty(ViFchPres) .AND. !empty(ViPrestad) .AND. !deleted() )",
+        kAsc },
     { "UBICACION", "upper(ViUbicaci)+upper(ViTitulo)", kLive, kAsc },
     { "FOTOGRAFIA", "upper(ViFotogra)+upper(ViTitulo)", kLive, kAsc },
 };
@@ -461,9 +460,9 @@ constexpr TagDef kAutoresTags[] = {
     { "MFOTOGRAFIA", kAutoresSubject, "(AUCATEGOR==\"F\" .AND. !deleted())", kAsc },
     { "ALL_LIBROS", kAutoresName, "( ( AUCATEGOR==\"E\" ) .AND. !deleted())", kAsc },
     { "ALL_DISCOS", kAutoresName,
-      "( ( AUCATEGOR==\"I\" .OR. AUCATEGOR==\"C\" .OR. AUCATEGOR==\"D\" ) .AND. !deleted())", kAsc },
+        "( ( AUCATEGOR==\"I\" .OR. AUCATEGOR==\"C\" .OR. AUCATEGOR==\"D\" ) .AND. !deleted())", kAsc },
     { "ALL_VIDEOS", kAutoresName,
-      "( ( AUCATEGOR==\"T\" .OR. AUCATEGOR==\"R\" .OR. AUCATEGOR==\"F\" ) .AND. !deleted())", kAsc },
+        "( ( AUCATEGOR==\"T\" .OR. AUCATEGOR==\"R\" .OR. AUCATEGOR==\"F\" ) .AND. !deleted())", kAsc },
 };
 
 constexpr std::string_view kAgendaKey = "upper(PENOMBRE)";
@@ -536,12 +535,24 @@ constexpr ReindexStep kReindex[] = {
 // Opening all tables. The disc media table is opened without naming its
 // index, but its index opens with it and its tag is used by name.
 constexpr OpenStep kOpenAll[] = {
-    { "Libros", "LI", true },    { "Musica", "MU", true },   { "Cancion", "CN", true },
-    { "CanDisc", "CD", true },   { "Videos", "VI", true },   { "Software", "SO", true },
-    { "Internet", "IN", true },  { "Materias", "MA", true }, { "Ubicaci", "UB", true },
-    { "Idiomas", "ID", true },   { "Agenda", "AG", true },   { "Autores", "AU", true },
-    { "Editores", "ED", true },  { "CoLibros", "CL", true }, { "Categori", "CA", true },
-    { "Notas", "NO", true },     { "Intermed", "MD", false }, { "Soporte", "SM", false },
+    { "Libros", "LI", true },
+    { "Musica", "MU", true },
+    { "Cancion", "CN", true },
+    { "CanDisc", "CD", true },
+    { "Videos", "VI", true },
+    { "Software", "SO", true },
+    { "Internet", "IN", true },
+    { "Materias", "MA", true },
+    { "Ubicaci", "UB", true },
+    { "Idiomas", "ID", true },
+    { "Agenda", "AG", true },
+    { "Autores", "AU", true },
+    { "Editores", "ED", true },
+    { "CoLibros", "CL", true },
+    { "Categori", "CA", true },
+    { "Notas", "NO", true },
+    { "Intermed", "MD", false },
+    { "Soporte", "SM", false },
 };
 
 char upperAscii(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
@@ -549,7 +560,7 @@ char upperAscii(char c) { return static_cast<char>(std::toupper(static_cast<unsi
 bool equalNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperAscii(x) == upperAscii(y); });
 }
 
 } // namespace

@@ -30,16 +30,16 @@ struct FieldDef {
 };
 
 struct TagDef {
-    std::string_view name;      // as the program asks for it; stored cut to 10 characters
-    std::string_view key;       // key expression
+    std::string_view name; // as the program asks for it; stored cut to 10 characters
+    std::string_view key; // key expression
     std::string_view condition; // FOR condition (every tag has one)
     bool descending;
 };
 
 struct TableDef {
-    std::string_view file;  // base name in lower case, without extension ("libros")
+    std::string_view file; // base name in lower case, without extension ("libros")
     std::string_view alias; // work-area alias ("LI")
-    const char16_t* label;  // what the structure rebuild shows; nullptr when it shows nothing
+    const char16_t* label; // what the structure rebuild shows; nullptr when it shows nothing
     std::span<const FieldDef> fields;
     std::span<const TagDef> tags; // empty for the exchange work table, which has no index
 
@@ -77,16 +77,16 @@ const TagDef* findTag(const TableDef& table, std::string_view requested);
 struct ReindexStep {
     const TableDef* table;
     bool openUnderFileName; // opened under its file name rather than its alias
-    bool deleteIndexFirst;  // its old .cdx is deleted before the pack
-    const char16_t* label;  // what the progress dialog shows while its tags are built
+    bool deleteIndexFirst; // its old .cdx is deleted before the pack
+    const char16_t* label; // what the progress dialog shows while its tags are built
 };
 std::span<const ReindexStep> reindexSteps();
 
 // One table of the opening of all tables, in the order it runs.
 struct OpenStep {
-    std::string_view name;  // as the program passes it ("CanDisc")
+    std::string_view name; // as the program passes it ("CanDisc")
     std::string_view alias;
-    bool withIndex;         // opened naming its .cdx; false: opened without naming one
+    bool withIndex; // opened naming its .cdx; false: opened without naming one
 };
 std::span<const OpenStep> openAllSteps();
 

@@ -172,8 +172,7 @@ std::vector<dbf::FieldSpec> fieldSpecs(const TableDef& table)
     std::vector<dbf::FieldSpec> specs;
     specs.reserve(table.fields.size());
     for (const FieldDef& f : table.fields)
-        specs.push_back(dbf::FieldSpec { std::string(f.name), f.type, f.width,
-                                         f.decimals });
+        specs.push_back(dbf::FieldSpec { std::string(f.name), f.type, f.width, f.decimals });
     return specs;
 }
 
@@ -229,8 +228,8 @@ bool RebuildOutcome::failed(const TableDef& table) const
     return std::any_of(failures.begin(), failures.end(), [&](const TableFailure& f) { return f.table == &table; });
 }
 
-RebuildOutcome rebuildAll(const fs::path& folder, dbf::WorkAreas& areas,
-                          const std::function<void(const TableDef&)>& onTable)
+RebuildOutcome rebuildAll(
+    const fs::path& folder, dbf::WorkAreas& areas, const std::function<void(const TableDef&)>& onTable)
 {
     RebuildOutcome outcome;
     (void)areas.closeAll();
@@ -263,8 +262,7 @@ std::pair<const TableDef*, Status> recoverDataFolder(const fs::path& folder)
                 name.assign(buffer, *n);
         }
         const TableDef* table = tableByName(name);
-        if (table && table->hasIndex()
-            && (isFile(buildFile(folder, ".dbf")) || isFile(folder / table->dbfName()))) {
+        if (table && table->hasIndex() && (isFile(buildFile(folder, ".dbf")) || isFile(folder / table->dbfName()))) {
             if (Status s = finishSwap(folder, *table); !s.ok())
                 return { table, s };
         } else {

@@ -32,9 +32,9 @@ namespace data {
 std::vector<dbf::FieldSpec> fieldSpecs(const TableDef& table);
 
 struct TableOutcome {
-    std::uint32_t records = 0;          // records carried over
-    bool memoFileMissing = false;       // the old table's memo file was missing
-    std::uint32_t lostMemoRecords = 0;  // records whose memos were lost with it
+    std::uint32_t records = 0; // records carried over
+    bool memoFileMissing = false; // the old table's memo file was missing
+    std::uint32_t lostMemoRecords = 0; // records whose memos were lost with it
 };
 
 // Rebuilds one table in `folder`: a new table of its structure, with the
@@ -43,17 +43,17 @@ struct TableOutcome {
 // afterwards. The exchange work table is made empty instead. `areas` are
 // closed first: no table may be open while its files change. On failure the old table's files are as they were
 // (the temporary files are removed) and the error says what went wrong.
-dbf::Result<TableOutcome> rebuildTable(const std::filesystem::path& folder, const TableDef& table,
-                                       dbf::WorkAreas& areas);
+dbf::Result<TableOutcome> rebuildTable(
+    const std::filesystem::path& folder, const TableDef& table, dbf::WorkAreas& areas);
 
 struct TableFailure {
     const TableDef* table; // the table that could not be rebuilt (its files are as they were)
-    dbf::Status error;     // why
+    dbf::Status error; // why
 };
 
 struct RebuildOutcome {
-    std::vector<TableFailure> failures;      // in the order of the run
-    std::vector<const TableDef*> lostMemos;  // tables whose memos were lost (memo file missing)
+    std::vector<TableFailure> failures; // in the order of the run
+    std::vector<const TableDef*> lostMemos; // tables whose memos were lost (memo file missing)
     bool ok() const { return failures.empty(); }
     bool failed(const TableDef& table) const;
 };
@@ -66,7 +66,7 @@ struct RebuildOutcome {
 // the run before any table is touched, reported as a failure of the table
 // concerned.
 RebuildOutcome rebuildAll(const std::filesystem::path& folder, dbf::WorkAreas& areas,
-                          const std::function<void(const TableDef&)>& onTable = {});
+    const std::function<void(const TableDef&)>& onTable = {});
 
 // Finishes a switch of files that a crash interrupted (the marker names the
 // table) and removes the temporary files left behind by an interrupted

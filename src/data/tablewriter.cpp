@@ -17,8 +17,8 @@ constexpr size_t kBlockBytes = 1 << 20;
 
 } // namespace
 
-dbf::Result<std::unique_ptr<TableWriter>> TableWriter::create(const fs::path& dbfPath,
-                                                               const std::vector<dbf::FieldSpec>& fields)
+dbf::Result<std::unique_ptr<TableWriter>> TableWriter::create(
+    const fs::path& dbfPath, const std::vector<dbf::FieldSpec>& fields)
 {
     if (Status s = dbf::createTable(dbfPath, fields); !s.ok())
         return s;
@@ -29,8 +29,8 @@ dbf::Result<std::unique_ptr<TableWriter>> TableWriter::create(const fs::path& db
     w->file_ = std::move(*file);
     w->header_ = dbf::newHeader(fields);
     if (w->header_.memoFormat == dbf::MemoFormat::fpt) {
-        auto memo = dbf::MemoFile::open(dbf::siblingNoCase(dbfPath, ".fpt"), dbf::MemoFormat::fpt,
-                                        dbf::Access::readWrite);
+        auto memo
+            = dbf::MemoFile::open(dbf::siblingNoCase(dbfPath, ".fpt"), dbf::MemoFormat::fpt, dbf::Access::readWrite);
         if (!memo.ok())
             return memo.status();
         w->memo_ = std::move(*memo);

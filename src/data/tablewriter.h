@@ -30,8 +30,8 @@ public:
     // Creates an empty table of the structure at `dbfPath` (with its memo
     // file when a field is M), replacing any table of that name, and opens it
     // for writing. Errors: those of dbf::createTable and of opening the files.
-    static dbf::Result<std::unique_ptr<TableWriter>> create(const std::filesystem::path& dbfPath,
-                                                             const std::vector<dbf::FieldSpec>& fields);
+    static dbf::Result<std::unique_ptr<TableWriter>> create(
+        const std::filesystem::path& dbfPath, const std::vector<dbf::FieldSpec>& fields);
 
     const dbf::DbfHeader& header() const { return header_; }
     const dbf::Field& field(int i) const { return header_.fields[static_cast<size_t>(i)]; }

@@ -15,14 +15,13 @@ namespace {
 
 dbf::TagSpec specOf(const TagDef& tag)
 {
-    return dbf::TagSpec { std::string(tag.name), std::string(tag.key), std::string(tag.condition),
-                          tag.descending };
+    return dbf::TagSpec { std::string(tag.name), std::string(tag.key), std::string(tag.condition), tag.descending };
 }
 
 } // namespace
 
 dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
-                       const TagProgress& perRecord)
+    const TagProgress& perRecord)
 {
     std::function<bool(std::uint32_t)> progress;
     if (perRecord)

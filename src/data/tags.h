@@ -29,7 +29,7 @@ using TagProgress = std::function<bool()>;
 // is replaced). `beforeTag` runs before each tag, `perRecord` for each record;
 // without `beforeTag` every tag is built in one pass over the records.
 dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
-                       const TagProgress& perRecord);
+    const TagProgress& perRecord);
 
 // Removes the deleted records of the open table for good (the pack); a
 // table without any leaves its file as it is rather than rewriting it.
@@ -39,7 +39,7 @@ dbf::Status packTable(dbf::Table& t);
 // with neither environment gets the old environment 3, which the integrity
 // pass turns into environment 2; any other record keeps what it has.
 struct Environments {
-    int legacy;  // SOENTORNO
+    int legacy; // SOENTORNO
     int current; // SOENTORNO6
 };
 Environments convertedEnvironment(Environments e);

@@ -1,7 +1,7 @@
 #include "datacmd/agetreader.h"
 
-#include "datacmd/areas.h"
 #include "data/tags.h"
+#include "datacmd/areas.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/order.h"
 #include "platform/dbf/table_index.h"
@@ -70,7 +70,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // table is read once from start to end in large pieces. Records flagged as
 // deleted are left out.
 dbf::Status readNames(dbf::Table& t, int field, const std::vector<std::uint32_t>& inKeyOrder, std::string& weights,
-                      std::vector<SortKey>& keys)
+    std::vector<SortKey>& keys)
 {
     keys.assign(inKeyOrder.size(), SortKey());
     if (inKeyOrder.empty())
@@ -103,15 +103,14 @@ dbf::Status readNames(dbf::Table& t, int field, const std::vector<std::uint32_t>
             const char* rec = buffer.data() + static_cast<std::size_t>(recnos[k] - first) * len;
             if (rec[0] == '*')
                 continue;
-            const std::string_view name =
-                dbf::trimRight(std::string_view(rec + f.offset, static_cast<std::size_t>(f.width)));
+            const std::string_view name
+                = dbf::trimRight(std::string_view(rec + f.offset, static_cast<std::size_t>(f.width)));
             const std::size_t at = weights.size();
             weights.append(name);
             auto* w = reinterpret_cast<unsigned char*>(weights.data() + at);
             dbf::toCollationWeights(w, name.size(), w);
             keys[rank[recnos[k]]] = { { packHead(w, name.size(), 0), packHead(w, name.size(), 8) },
-                                      static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
-                                      true };
+                static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()), true };
         }
         i = j;
     }
@@ -121,8 +120,7 @@ dbf::Status readNames(dbf::Table& t, int field, const std::vector<std::uint32_t>
 // Sorts a sequence that is mostly in order already: the ascending runs are
 // found and merged pairwise, so a list in order costs one pass and one with
 // a few names out of place little more.
-template <class It, class Less>
-void naturalMergeSort(It begin, It end, const Less& less)
+template <class It, class Less> void naturalMergeSort(It begin, It end, const Less& less)
 {
     std::vector<It> bounds { begin };
     for (It i = begin; i != end; ++i)

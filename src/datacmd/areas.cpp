@@ -39,7 +39,10 @@ std::filesystem::path toPath(const QString& folder)
     return std::filesystem::path(QFile::encodeName(nativePath(folder)).toStdString());
 }
 
-QString fromPath(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
+QString fromPath(const std::filesystem::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
 
 std::filesystem::path dataFolder()
 {

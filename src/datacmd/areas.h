@@ -21,9 +21,9 @@ dbf::WorkAreas& workAreas();
 // The engine's defaults, as the start-up sets them.
 struct EngineSettings {
     QString dateFormat = QStringLiteral("dd-mm-yyyy");
-    bool century = true;      // four-digit years are shown
+    bool century = true; // four-digit years are shown
     bool deletedHidden = true; // deleted records are in no order and no scan
-    int epoch = 0;            // first year of the window for two-digit years
+    int epoch = 0; // first year of the window for two-digit years
 };
 const EngineSettings& engineSettings();
 

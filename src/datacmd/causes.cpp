@@ -50,45 +50,48 @@ QString failureRemedy(const dbf::Status& error)
 QString damagedTableMessage(const QString& file)
 {
     return QStringLiteral("El fichero \"") + file
-           + QStringLiteral("\" está dañado: le faltan registros o notas que su cabecera dice tener.\r\n"
-                            "Se ha abierto solo para consulta; los cambios en él no se podrán guardar.\r\n\r\n")
-           + failureRemedy(dbf::Status::corruption({}));
+        + QStringLiteral("\" está dañado: le faltan registros o notas que su cabecera dice tener.\r\n"
+                         "Se ha abierto solo para consulta; los cambios en él no se podrán guardar.\r\n\r\n")
+        + failureRemedy(dbf::Status::corruption({}));
 }
 
 QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFinding& finding)
 {
     const QString named = QStringLiteral("El fichero \"") + file + QStringLiteral("\" ");
     if (finding.wholeRecords > finding.headerCount)
-        return named + QStringLiteral("tiene %1 registros más de los que cuenta su cabecera: otro programa lo dejó "
-                                      "abierto sin cerrarlo. Se han leído todos, y la cabecera se corregirá al "
-                                      "guardar el próximo cambio.\r\n\r\nSi alguno de ellos no aparece en los "
-                                      "listados, ")
-                           .arg(finding.wholeRecords - finding.headerCount)
+        return named
+            + QStringLiteral("tiene %1 registros más de los que cuenta su cabecera: otro programa lo dejó "
+                             "abierto sin cerrarlo. Se han leído todos, y la cabecera se corregirá al "
+                             "guardar el próximo cambio.\r\n\r\nSi alguno de ellos no aparece en los "
+                             "listados, ")
+                  .arg(finding.wholeRecords - finding.headerCount)
             + QStringLiteral("regenere los índices (Utilidades, Reindexar).");
     if (finding.wholeRecords + 1 == finding.headerCount)
-        return named + QStringLiteral("tiene cortado o le falta su último registro: se estaba añadiendo cuando el "
-                                      "programa o el equipo se detuvo, y no llegó a guardarse. Se ha descartado; "
-                                      "los %1 registros anteriores están completos.\r\n\r\nCompruebe el último "
-                                      "registro que añadió y, si algún listado se ve incompleto, ")
-                           .arg(finding.wholeRecords)
+        return named
+            + QStringLiteral("tiene cortado o le falta su último registro: se estaba añadiendo cuando el "
+                             "programa o el equipo se detuvo, y no llegó a guardarse. Se ha descartado; "
+                             "los %1 registros anteriores están completos.\r\n\r\nCompruebe el último "
+                             "registro que añadió y, si algún listado se ve incompleto, ")
+                  .arg(finding.wholeRecords)
             + QStringLiteral("regenere los índices (Utilidades, Reindexar).");
     if (finding.strayBytes > 0)
-        return named + QStringLiteral("termina con %1 bytes que no forman un registro completo, restos de una "
-                                      "escritura interrumpida. Se han descartado; los %2 registros están "
-                                      "completos.\r\n\r\nCompruebe el último registro que añadió.")
-                           .arg(finding.strayBytes)
-                           .arg(finding.wholeRecords);
+        return named
+            + QStringLiteral("termina con %1 bytes que no forman un registro completo, restos de una "
+                             "escritura interrumpida. Se han descartado; los %2 registros están "
+                             "completos.\r\n\r\nCompruebe el último registro que añadió.")
+                  .arg(finding.strayBytes)
+                  .arg(finding.wholeRecords);
     return {};
 }
 
 QString leftOpenIndexMessage(const QString& table, const QString& index, const dbf::DbfFile::CountFinding& finding)
 {
     return QStringLiteral("El fichero \"") + table
-           + QStringLiteral("\" tiene %1 registros más de los que cuenta su cabecera: otro programa lo dejó abierto "
-                            "sin cerrarlo. Su fichero de índices \"")
-                 .arg(finding.wholeRecords - finding.headerCount)
-           + index
-           + QStringLiteral("\" puede no incluirlos, y entonces no aparecerían en los listados ni se podrían "
-                            "modificar, así que no se usa.\r\n\r\n")
-           + QStringLiteral("Regenere los índices (Utilidades, Reindexar): así se verán todos los registros.");
+        + QStringLiteral("\" tiene %1 registros más de los que cuenta su cabecera: otro programa lo dejó abierto "
+                         "sin cerrarlo. Su fichero de índices \"")
+              .arg(finding.wholeRecords - finding.headerCount)
+        + index
+        + QStringLiteral("\" puede no incluirlos, y entonces no aparecerían en los listados ni se podrían "
+                         "modificar, así que no se usa.\r\n\r\n")
+        + QStringLiteral("Regenere los índices (Utilidades, Reindexar): así se verán todos los registros.");
 }

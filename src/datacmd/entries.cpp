@@ -23,12 +23,10 @@ void registerDataLayer()
         DB_SETUP();
         return QVariant();
     });
-    defineEntry(QStringLiteral("DB_OPEN"), [](const QVariantList& args) {
-        return QVariant(DB_OPEN(text(args, 0), text(args, 1)));
-    });
-    defineEntry(QStringLiteral("DB_OPENNOINDEX"), [](const QVariantList& args) {
-        return QVariant(DB_OPENNOINDEX(text(args, 0), text(args, 1)));
-    });
+    defineEntry(QStringLiteral("DB_OPEN"),
+        [](const QVariantList& args) { return QVariant(DB_OPEN(text(args, 0), text(args, 1))); });
+    defineEntry(QStringLiteral("DB_OPENNOINDEX"),
+        [](const QVariantList& args) { return QVariant(DB_OPENNOINDEX(text(args, 0), text(args, 1))); });
     defineEntry(QStringLiteral("DB_OPENALL"), [](const QVariantList&) { return QVariant(DB_OPENALL()); });
     defineEntry(QStringLiteral("DBCLOSEALL"), [](const QVariantList&) {
         DBCLOSEALL();
@@ -39,21 +37,17 @@ void registerDataLayer()
         return QVariant();
     });
     defineEntry(QStringLiteral("UT_ACTUALIZAR"), [](const QVariantList&) { return QVariant(UT_ACTUALIZAR()); });
-    defineEntry(QStringLiteral("UT_INDEXAR"), [](const QVariantList& args) {
-        return QVariant(UT_INDEXAR(args.value(0).toBool()));
-    });
+    defineEntry(QStringLiteral("UT_INDEXAR"),
+        [](const QVariantList& args) { return QVariant(UT_INDEXAR(args.value(0).toBool())); });
 
     defineEntry(QStringLiteral("UTREORDENARCODIGOS"), [](const QVariantList&) {
         UTREORDENARCODIGOS();
         return QVariant();
     });
-    defineEntry(QStringLiteral("GOWEB"), [](const QVariantList& args) {
-        return QVariant(GOWEB(args.value(0).toString()));
-    });
-    defineEntry(QStringLiteral("GOMAIL"), [](const QVariantList& args) {
-        return QVariant(GOMAIL(args.value(0).toString()));
-    });
-    defineEntry(QStringLiteral("GETFREESYSTEMRESOURCES"), [](const QVariantList& args) {
-        return QVariant(GETFREESYSTEMRESOURCES(args.value(0).toInt()));
-    });
+    defineEntry(
+        QStringLiteral("GOWEB"), [](const QVariantList& args) { return QVariant(GOWEB(args.value(0).toString())); });
+    defineEntry(
+        QStringLiteral("GOMAIL"), [](const QVariantList& args) { return QVariant(GOMAIL(args.value(0).toString())); });
+    defineEntry(QStringLiteral("GETFREESYSTEMRESOURCES"),
+        [](const QVariantList& args) { return QVariant(GETFREESYSTEMRESOURCES(args.value(0).toInt())); });
 }

@@ -1,9 +1,9 @@
 #include "datacmd/open.h"
 
-#include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "data/schema.h"
 #include "data/structure.h"
+#include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/errorlog.h"
@@ -74,11 +74,10 @@ bool openTable(const QString& name, const QString& alias, bool withIndex)
             }
         }
         if (indexAtFault && finding.wholeRecords > finding.headerCount)
-            MSGSTOP(leftOpenIndexMessage(QString::fromStdString(base + ".dbf"), QString::fromStdString(base + ".cdx"),
-                                         finding));
+            MSGSTOP(leftOpenIndexMessage(
+                QString::fromStdString(base + ".dbf"), QString::fromStdString(base + ".cdx"), finding));
         else
-            MSGSTOP(openErrorMessage(QString::fromStdString(base + (indexAtFault ? ".cdx" : ".dbf")), s,
-                                     indexAtFault));
+            MSGSTOP(openErrorMessage(QString::fromStdString(base + (indexAtFault ? ".cdx" : ".dbf")), s, indexAtFault));
         DBCLOSEALL();
         return false;
     }
@@ -99,10 +98,10 @@ QString openErrorMessage(const QString& file, const dbf::Status& error, bool ind
 {
     if (indexAtFault)
         return QStringLiteral("No se ha podido abrir el fichero de índices \"") + file
-               + QStringLiteral("\": está dañado o quedó a medio modificar.\r\n\r\n"
-                                "Regenere los índices (Utilidades, Reindexar).");
-    return QStringLiteral("No se ha podido abrir el fichero \"") + file + QStringLiteral("\": ")
-           + failureCause(error) + QStringLiteral(".\r\n\r\n") + failureRemedy(error);
+            + QStringLiteral("\": está dañado o quedó a medio modificar.\r\n\r\n"
+                             "Regenere los índices (Utilidades, Reindexar).");
+    return QStringLiteral("No se ha podido abrir el fichero \"") + file + QStringLiteral("\": ") + failureCause(error)
+        + QStringLiteral(".\r\n\r\n") + failureRemedy(error);
 }
 
 bool DB_OPEN(const QString& name, const QString& alias) { return openTable(name, alias, true); }

@@ -40,10 +40,10 @@ QString languageCode()
 QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error)
 {
     return QStringLiteral("No se ha podido actualizar el fichero ") + tableName(table) + QStringLiteral(": ")
-           + failureCause(error)
-           + QStringLiteral(".\r\nSus datos se conservan tal como estaban y sus índices no se regenerarán; los "
-                            "demás ficheros se han actualizado.\r\n\r\n")
-           + failureRemedy(error);
+        + failureCause(error)
+        + QStringLiteral(".\r\nSus datos se conservan tal como estaban y sus índices no se regenerarán; los "
+                         "demás ficheros se han actualizado.\r\n\r\n")
+        + failureRemedy(error);
 }
 
 QString lostMemosMessage(const std::vector<const data::TableDef*>& tables)
@@ -52,13 +52,12 @@ QString lostMemosMessage(const std::vector<const data::TableDef*>& tables)
     for (const data::TableDef* t : tables)
         names << tableName(*t);
     return QStringLiteral("No se ha encontrado el fichero de notas de ") + names.join(QStringLiteral(", "))
-           + QStringLiteral(".\r\nSe han conservado los demás datos, pero las notas de ")
-           + (tables.size() == 1 ? QStringLiteral("esa tabla") : QStringLiteral("esas tablas"))
-           + QStringLiteral(" han quedado vacías.");
+        + QStringLiteral(".\r\nSe han conservado los demás datos, pero las notas de ")
+        + (tables.size() == 1 ? QStringLiteral("esa tabla") : QStringLiteral("esas tablas"))
+        + QStringLiteral(" han quedado vacías.");
 }
 
-data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& folder, QLabel* label,
-                                 QProgressBar* meter)
+data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& folder, QLabel* label, QProgressBar* meter)
 {
     (void)dialog;
     (void)meter; // the rebuild names the tables; the bar is not advanced

@@ -28,8 +28,8 @@ class ProgressDialog;
 // table's label into `label` and letting pending messages through; `meter`
 // is not advanced. Shows the wait cursor while it runs. Returns what
 // happened (the tables that failed, the tables whose memos were lost).
-data::RebuildOutcome UT_CREARDBF(kit::ProgressDialog* dialog, const QString& folder, QLabel* label,
-                                 QProgressBar* meter);
+data::RebuildOutcome UT_CREARDBF(
+    kit::ProgressDialog* dialog, const QString& folder, QLabel* label, QProgressBar* meter);
 
 // `UT_ACTUALIZAR`: the structure rebuild command. Refused silently (false)
 // while a dialog is open over the collection window, which is closed

@@ -1,7 +1,7 @@
 #include "datacmd/records.h"
 
-#include "datacmd/areas.h"
 #include "data/tags.h"
+#include "datacmd/areas.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
@@ -110,14 +110,13 @@ bool FINDREC(const QString& alias, const QString& key, const QString& tag)
 }
 
 void FILLCMB(const QString& alias, const QString& tag, QStringList& list, const QString& field,
-             const std::optional<QString>& restoreOrder, std::optional<std::uint32_t> restoreRecord,
-             QString& first)
+    const std::optional<QString>& restoreOrder, std::optional<std::uint32_t> restoreRecord, QString& first)
 {
     dbf::Table* t = tableOf(alias);
     if (t) {
         KeepPosition keep(*t);
         keep.restoreTo(restoreOrder ? restoreOrder->toStdString() : data::orderName(*t),
-                       restoreRecord ? *restoreRecord : t->recno());
+            restoreRecord ? *restoreRecord : t->recno());
         const int column = t->fieldIndex(field.toStdString());
         dbf::Status s = data::selectOrder(*t, tag.toStdString());
         if (s.ok())
@@ -161,5 +160,5 @@ QString counterTitle(const QString& alias, const QString& label)
         }
     }
     return (label.isEmpty() ? alias : label) + counterText(static_cast<qint64>(position)) + QStringLiteral(" / ")
-           + counterText(static_cast<qint64>(count));
+        + counterText(static_cast<qint64>(count));
 }

@@ -34,8 +34,7 @@ bool FINDREC(const QString& alias, const QString& key, const QString& tag);
 // order `restoreOrder` current and goes to `restoreRecord` (the present order
 // and record when not given); `first` := the first element, or empty text.
 void FILLCMB(const QString& alias, const QString& tag, QStringList& list, const QString& field,
-             const std::optional<QString>& restoreOrder, std::optional<std::uint32_t> restoreRecord,
-             QString& first);
+    const std::optional<QString>& restoreOrder, std::optional<std::uint32_t> restoreRecord, QString& first);
 
 // `ISPRESTADO`: true when the current item of `alias` ("LI", "MU", "VI" or
 // "SO") is lent: its borrower or its loan date is filled. False for another

@@ -1,16 +1,16 @@
 #include "datacmd/reindex.h"
 
+#include "data/schema.h"
+#include "data/tags.h"
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
-#include "data/schema.h"
-#include "data/tags.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
-#include "shell/entrypoints.h"
 #include "shell/common.h"
+#include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
 
@@ -43,11 +43,11 @@ QString latin(std::string_view text) { return QString::fromLatin1(text.data(), q
 QString indexFailureMessage(const data::ReindexStep& step, const dbf::Status& error)
 {
     return QStringLiteral("No se han podido generar los índices del fichero \"")
-           + QString::fromStdString(step.table->dbfName()) + QStringLiteral("\" (") + QString::fromUtf16(step.label)
-           + QStringLiteral("): ") + failureCause(error)
-           + QStringLiteral(".\r\nLos demás ficheros se han indexado; vuelva a regenerar los índices cuando se "
-                            "haya corregido el problema.\r\n\r\n")
-           + failureRemedy(error);
+        + QString::fromStdString(step.table->dbfName()) + QStringLiteral("\" (") + QString::fromUtf16(step.label)
+        + QStringLiteral("): ") + failureCause(error)
+        + QStringLiteral(".\r\nLos demás ficheros se han indexado; vuelva a regenerar los índices cuando se "
+                         "haya corregido el problema.\r\n\r\n")
+        + failureRemedy(error);
 }
 
 // The tables the last structure rebuild could not rebuild: their files, and
@@ -181,8 +181,8 @@ bool UT_INDEXAR(bool message)
         forgetRebuildFailures();
         // The integrity pass needs every table and its tags.
         if (run.complete)
-            callEntry(QStringLiteral("UT_INTEGRIDAD"), { QVariant::fromValue(static_cast<QObject*>(label)),
-                                                         QVariant::fromValue(static_cast<QObject*>(bar)) });
+            callEntry(QStringLiteral("UT_INTEGRIDAD"),
+                { QVariant::fromValue(static_cast<QObject*>(label)), QVariant::fromValue(static_cast<QObject*>(bar)) });
     });
     for (const QString& failure : run.failures)
         MSGSTOP(failure);

@@ -130,9 +130,8 @@ bool moveTracks(dbf::Table& tracks, const std::vector<Disc>& discs, int& unassig
         if (shared) {
             const std::string title = tie(tracks.text(titleField));
             const std::string performer = tie(tracks.text(performerField));
-            const auto match = std::find_if(first, last, [&](const auto& e) {
-                return e.second->title == title && e.second->performer == performer;
-            });
+            const auto match = std::find_if(first, last,
+                [&](const auto& e) { return e.second->title == title && e.second->performer == performer; });
             if (match == last) {
                 ++unassigned;
                 newCode.clear();
@@ -210,8 +209,8 @@ void UTREORDENARCODIGOS()
     bool opened = false;
     bool done = false;
     int unassigned = 0;
-    kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr,
-                                 app->cAppName);
+    kit::ProgressDialog progress(
+        kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr, app->cAppName);
     if (auto* bmp = progress.control<QLabel>(111))
         bmp->setPixmap(kit::bitmap(QStringLiteral("bb_index")));
     progress.setText(99, QStringLiteral("Reordenando códigos..."));

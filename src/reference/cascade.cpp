@@ -75,8 +75,8 @@ std::string tagKeyedBy(const QString& alias, const QString& field)
 }
 
 // The records of `t` whose field `fi` matches `target` at the field's width.
-dbf::Result<std::vector<std::uint32_t>> citingRecords(dbf::Table& t, int fi, int width, const CitingField& citing,
-                                                      const std::string& target)
+dbf::Result<std::vector<std::uint32_t>> citingRecords(
+    dbf::Table& t, int fi, int width, const CitingField& citing, const std::string& target)
 {
     std::vector<std::uint32_t> found;
     auto walkAll = [&]() -> dbf::Status {
@@ -125,8 +125,8 @@ dbf::Result<std::vector<std::uint32_t>> citingRecords(dbf::Table& t, int fi, int
     return found;
 }
 
-dbf::Result<std::uint64_t> cascadeOne(const CitingField& citing, const std::string& oldAnsi,
-                                      const std::string& newAnsi, bool remove)
+dbf::Result<std::uint64_t> cascadeOne(
+    const CitingField& citing, const std::string& oldAnsi, const std::string& newAnsi, bool remove)
 {
     dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
     if (!t)
@@ -348,8 +348,8 @@ dbf::Status clearJournal()
     return syncFolder(path.parent_path());
 }
 
-dbf::Result<std::uint64_t> applyCascade(const RefList& list, const QString& oldName, const QString& newName,
-                                        bool remove)
+dbf::Result<std::uint64_t> applyCascade(
+    const RefList& list, const QString& oldName, const QString& newName, bool remove)
 {
     const std::string oldAnsi = kit::toAnsi(oldName);
     const std::string newAnsi = kit::toAnsi(newName);
@@ -382,8 +382,8 @@ bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newNam
     const QString oldName = kit::fromAnsi(storedAnsi);
     std::string newPadded = kit::toAnsi(newName);
     newPadded.resize(static_cast<size_t>(list.nameWidth), ' ');
-    const bool cascade = list.cascadeOnlyWhenUsed ? t->number(list.counterField.toStdString()) > 0
-                                                  : storedAnsi != newPadded;
+    const bool cascade
+        = list.cascadeOnlyWhenUsed ? t->number(list.counterField.toStdString()) > 0 : storedAnsi != newPadded;
 
     bool ok = true;
     if (!cascade) {
@@ -456,8 +456,8 @@ bool finishPendingCascade()
     const PendingCascade& pending = **read;
     const RefList* list = findRefList(pending.alias, pending.kind);
     if (!list) {
-        kit::reportUnexpected(u"finishPendingCascade"_s,
-                              u"Lista desconocida en "_s + QString::fromStdString(journalPath().string()));
+        kit::reportUnexpected(
+            u"finishPendingCascade"_s, u"Lista desconocida en "_s + QString::fromStdString(journalPath().string()));
         return false;
     }
     const dbf::Status s = runPending(*list, pending, true);

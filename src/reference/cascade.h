@@ -29,7 +29,7 @@ namespace reference {
 struct PendingCascade {
     QString alias;
     QChar kind;
-    bool remove = false;     // delete: blank the citing fields; otherwise rename
+    bool remove = false; // delete: blank the citing fields; otherwise rename
     std::uint32_t entry = 0; // the list entry's record number (0: none)
     QString oldName;
     QString newName; // empty for a delete
@@ -51,8 +51,8 @@ dbf::Status clearJournal();
 // several kinds are visited only in the citing kind's entries. Each citing
 // table keeps its order and current record and is committed once it is done.
 // Returns how many records changed. An empty old name changes nothing.
-dbf::Result<std::uint64_t> applyCascade(const RefList& list, const QString& oldName, const QString& newName,
-                                        bool remove);
+dbf::Result<std::uint64_t> applyCascade(
+    const RefList& list, const QString& oldName, const QString& newName, bool remove);
 
 // Renames entry `recno` of the list to `newName`, journalled, and carries the
 // new name into the citing items under the wait message when the list asks

@@ -105,8 +105,7 @@ bool CLAVE(const RefList& list, QString& name, const QString& modeText, int citi
         return false;
     }
     const std::uint32_t edited = t->recno();
-    const std::vector<std::uint32_t> hits
-        = matchingEntries(list, name, mode == CheckMode::Aux ? citingWidth : 0);
+    const std::vector<std::uint32_t> hits = matchingEntries(list, name, mode == CheckMode::Aux ? citingWidth : 0);
 
     switch (mode) {
     case CheckMode::Add:

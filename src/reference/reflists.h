@@ -29,25 +29,25 @@ struct CitingField {
 };
 
 struct RefList {
-    QString module;   // the module's entry name ("AUTORES")
-    QString prefix;   // the module's function prefix ("AU": AUCLAVE, AUR ...)
-    QString alias;    // the table's alias ("AU")
-    QString table;    // the table's file name, without extension ("autores")
-    QChar kind;       // the kind letter of this list
-    QString kindField;    // the field holding the kind letter ("AUCATEGOR")
-    QString nameTag;      // the tag holding exactly this kind's entries, by name
-    QString nameField;    // "AUNOMBRE"
-    int nameWidth = 0;    // the name field's width
+    QString module; // the module's entry name ("AUTORES")
+    QString prefix; // the module's function prefix ("AU": AUCLAVE, AUR ...)
+    QString alias; // the table's alias ("AU")
+    QString table; // the table's file name, without extension ("autores")
+    QChar kind; // the kind letter of this list
+    QString kindField; // the field holding the kind letter ("AUCATEGOR")
+    QString nameTag; // the tag holding exactly this kind's entries, by name
+    QString nameField; // "AUNOMBRE"
+    int nameWidth = 0; // the name field's width
     QString counterField; // the usage counter ("AUNUMEJEM")
 
     // Texts.
-    QString label;          // window label ("Escritores")
-    QString noun;           // what one entry is called in the form titles ("Escritor")
+    QString label; // window label ("Escritores")
+    QString noun; // what one entry is called in the form titles ("Escritor")
     QString titleAdd, titleEdit, titleDup; // the form's titles by mode
     QString alreadyPresent; // "Escritor ya registrado."
-    QString notPresent;     // "Escritor no registrado."
-    bool feminine = false;  // the add-now question says "darla" rather than "darlo"
-    QString emptyMessage;   // the empty-list guard's message
+    QString notPresent; // "Escritor no registrado."
+    bool feminine = false; // the add-now question says "darla" rather than "darlo"
+    QString emptyMessage; // the empty-list guard's message
     QString deleteQuestion; // asked before a delete, followed by the name
     QString pickerTitle;
     QString searchPrompt, searchTitle, notFound;
@@ -55,10 +55,10 @@ struct RefList {
 
     // Settings and shared keys.
     QString settingsPrefix; // window keys in the section Browse ("AuLiEsAbm-")
-    QString pickerPrefix;   // the picker's grid state ("AuLiEsAux-")
-    QString cacheKey;       // the completion list of this kind ("AuLi")
-    QString reportKey;      // "AULI"
-    QString totalText;      // the printed list's closing line
+    QString pickerPrefix; // the picker's grid state ("AuLiEsAux-")
+    QString cacheKey; // the completion list of this kind ("AuLi")
+    QString reportKey; // "AULI"
+    QString totalText; // the printed list's closing line
 
     // Every field that cites this list and kind, in the order the cascades
     // rewrite them.

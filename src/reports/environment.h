@@ -19,17 +19,17 @@ namespace reports {
 // Used while no application object exists.
 struct Environment {
     QString cLanguage = QStringLiteral("ES"); // language code of the dialog templates
-    QString cPdfPath;                         // the PDF folder
-    QString cIniFile;                         // the settings file of the report dialog
+    QString cPdfPath; // the PDF folder
+    QString cIniFile; // the settings file of the report dialog
 };
 
 Environment& environment();
 
-QString language();           // oApp:cLanguage
-QString pdfFolder();          // oApp:cPdfPath
-QString productTitle();       // oApp:cAppName + oApp:cVersion
-QWidget* mainWindow();        // oApp:oWndMain
-QFont programFont();          // oApp:oFont
+QString language(); // oApp:cLanguage
+QString pdfFolder(); // oApp:cPdfPath
+QString productTitle(); // oApp:cAppName + oApp:cVersion
+QWidget* mainWindow(); // oApp:oWndMain
+QFont programFont(); // oApp:oFont
 
 // The program's message boxes (MSGSTOP, MSGALERT, MSGYESNO), titled with the
 // product name and version unless a title is given. msgYesNo returns true

@@ -123,8 +123,8 @@ const QStringList kYesNo = { u"Sí"_s, u"No"_s };
 
 // --------------------------------------------------------------- columns
 
-void ReportColumns::add(const QString& field, const QString& title, int width, const QString& picture, bool total,
-                        bool shown)
+void ReportColumns::add(
+    const QString& field, const QString& title, int width, const QString& picture, bool total, bool shown)
 {
     aCampos << field;
     aTitulos << title;
@@ -150,9 +150,9 @@ QString formatReportColumns(const ReportColumns& c)
 {
     QString out;
     for (int i = 0; i < c.size(); ++i) {
-        out += c.aCampos.at(i) + u':' + c.aTitulos.at(i) + u':' + QString::number(c.aWidth.at(i)).rightJustified(2, u' ')
-            + u':' + (c.aShow.at(i) ? u'S' : u'N') + u':' + c.aPicture.at(i) + u':' + (c.aTotal.at(i) ? u'S' : u'N')
-            + u';';
+        out += c.aCampos.at(i) + u':' + c.aTitulos.at(i) + u':'
+            + QString::number(c.aWidth.at(i)).rightJustified(2, u' ') + u':' + (c.aShow.at(i) ? u'S' : u'N') + u':'
+            + c.aPicture.at(i) + u':' + (c.aTotal.at(i) ? u'S' : u'N') + u';';
     }
     return out;
 }
@@ -194,7 +194,7 @@ ReportColumns mendReportColumns(const ReportColumns& caller, const QString& stor
     for (int i = 0; i < caller.size(); ++i)
         if (!taken.contains(i))
             out.add(caller.aCampos.at(i), caller.aTitulos.at(i), caller.aWidth.at(i), caller.aPicture.at(i),
-                    caller.aTotal.at(i), caller.aShow.at(i));
+                caller.aTotal.at(i), caller.aShow.at(i));
     // A report always has a column to print.
     if (out.size() > 0 && !out.aShow.contains(true))
         out.aShow[0] = true;
@@ -254,7 +254,7 @@ std::optional<ComputedColumn> computedColumn(const QString& picture)
     const QString code = picture.trimmed().toUpper();
     if (code == u"SO01")
         return ComputedColumn { code, u"Entorno"_s, u"SOENTORNO6"_s,
-                                { u"DOS"_s, u"Windows"_s, u"Linux"_s, u"MacOS"_s, u"Otro"_s } };
+            { u"DOS"_s, u"Windows"_s, u"Linux"_s, u"MacOS"_s, u"Otro"_s } };
     if (code == u"SO02")
         return ComputedColumn { code, u"Demo"_s, u"SODEMO"_s, {} };
     if (code == u"SO03")
@@ -263,13 +263,12 @@ std::optional<ComputedColumn> computedColumn(const QString& picture)
         return ComputedColumn { code, u"CD"_s, u"SOCD"_s, {} };
     if (code == u"VI01")
         return ComputedColumn { code, u"Soporte"_s, u"VISOPORTE"_s,
-                                { u"VHS"_s, u"DVD"_s, u"DIVX"_s, u"(S)VCD"_s, u"Otro"_s } };
+            { u"VHS"_s, u"DVD"_s, u"DIVX"_s, u"(S)VCD"_s, u"Otro"_s } };
     if (code == u"MU01")
         return ComputedColumn { code, u"Soporte"_s, u"MUSOPORTE"_s,
-                                { u"CD"_s, u"Casette"_s, u"MiniDisc"_s, u"Vinilo"_s, u"Otro"_s, u"DVD"_s } };
+            { u"CD"_s, u"Casette"_s, u"MiniDisc"_s, u"Vinilo"_s, u"Otro"_s, u"DVD"_s } };
     if (code == u"NO01")
-        return ComputedColumn { code, u"Tipo"_s, u"NOTIPO"_s,
-                                { u"Libro"_s, u"Disco"_s, u"Vídeo"_s, u"Software"_s } };
+        return ComputedColumn { code, u"Tipo"_s, u"NOTIPO"_s, { u"Libro"_s, u"Disco"_s, u"Vídeo"_s, u"Software"_s } };
     return std::nullopt;
 }
 
@@ -298,8 +297,7 @@ QString PDFFILEVALID(const QString& name)
 
 // ------------------------------------------------------------------ TInforme
 
-std::unique_ptr<TInforme> TInforme::New(ReportColumns columns, const QString& key,
-                                        std::optional<QStringList> fontNames)
+std::unique_ptr<TInforme> TInforme::New(ReportColumns columns, const QString& key, std::optional<QStringList> fontNames)
 {
     std::unique_ptr<TInforme> d(new TInforme);
     d->columns = std::move(columns);
@@ -308,8 +306,8 @@ std::unique_ptr<TInforme> TInforme::New(ReportColumns columns, const QString& ke
     d->acSizes = { u"10"_s, u"10"_s, u"10"_s };
     d->acEstilo = { u"Normal"_s, u"Normal"_s, u"Normal"_s };
     d->acFont = { u"Courier New"_s, u"Courier New"_s, u"Courier New"_s };
-    d->aSizes = { u"08"_s, u"10"_s, u"12"_s, u"14"_s, u"16"_s, u"18"_s, u"20"_s,
-                  u"22"_s, u"24"_s, u"26"_s, u"28"_s, u"36"_s, u"48"_s, u"72"_s };
+    d->aSizes = { u"08"_s, u"10"_s, u"12"_s, u"14"_s, u"16"_s, u"18"_s, u"20"_s, u"22"_s, u"24"_s, u"26"_s, u"28"_s,
+        u"36"_s, u"48"_s, u"72"_s };
     d->aEstilo = { u"Cursiva"_s, u"Negrita"_s, u"Negrita Cursiva"_s, u"Normal"_s };
     d->readSettings(std::move(fontNames));
     return d;
@@ -357,9 +355,8 @@ void TInforme::Dialog()
     if (!oDlg->isValid())
         return;
     oFld = new kit::TFolder(100, oDlg.get(),
-                            { u" &Tipo de informe "_s, u" &Selección de campos "_s,
-                              u" &Encabezado y tipografía "_s, u" PDF "_s },
-                            { u"INFORME1"_s + cAlias, u"INFORME2"_s, u"INFORME3"_s, u"INFORME4"_s });
+        { u" &Tipo de informe "_s, u" &Selección de campos "_s, u" &Encabezado y tipografía "_s, u" PDF "_s },
+        { u"INFORME1"_s + cAlias, u"INFORME2"_s, u"INFORME3"_s, u"INFORME4"_s });
     oFld->setCurrent(0);
 }
 
@@ -647,8 +644,9 @@ void TInforme::Report(RecordSource& source, bool summary)
             RPTADDCOLUMN(aTitulos.at(i), std::move(read), width, kNoPicture, false, 1);
         } else if (const auto computed = computedColumn(picture)) {
             const ComputedColumn column = *computed;
-            RPTADDCOLUMN(column.title, [column, &source] { return QVariant(computedValue(column, source)); }, width,
-                         kNoPicture, false, 1);
+            RPTADDCOLUMN(
+                column.title, [column, &source] { return QVariant(computedValue(column, source)); }, width, kNoPicture,
+                false, 1);
         } else {
             RPTADDCOLUMN(aTitulos.at(i), fieldReader(source, aCampos.at(i)), width, picture, aTotal.at(i), 1);
         }
@@ -661,7 +659,7 @@ ReportSetup TInforme::reportSetup(RecordSource* source) const
     const QString blank = u" "_s;
     ReportSetup s;
     s.title = { kit::fixedText(blank), kit::fixedText(rightTrimmed(cTitulo1)), kit::fixedText(rightTrimmed(cTitulo2)),
-                kit::fixedText(cTitulo3 ? *cTitulo3 : blank) };
+        kit::fixedText(cTitulo3 ? *cTitulo3 : blank) };
     s.header = { kit::fixedText(blank), kit::fixedText(productTitle()), kit::fixedText(QString()) };
     const QString today = QDate::currentDate().toString(u"dd-MM-yyyy"_s);
     s.footer = { kit::fixedText(blank), [today](const kit::ReportState& st) {

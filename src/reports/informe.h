@@ -55,7 +55,7 @@ class TRadMenu;
 class TSay;
 class TXBrowse;
 class ArrayRowSource;
-}
+} // namespace kit
 
 namespace reports {
 
@@ -63,17 +63,17 @@ class RecordSource;
 
 // The six column lists, parallel: element n of each describes column n.
 struct ReportColumns {
-    QStringList aCampos;  // field names
+    QStringList aCampos; // field names
     QStringList aTitulos; // titles
-    QList<int> aWidth;    // widths in characters, 1 to 99
-    QList<bool> aShow;    // printed
+    QList<int> aWidth; // widths in characters, 1 to 99
+    QList<bool> aShow; // printed
     QStringList aPicture; // display picture, "NO" for none, or a computed-column code
-    QList<bool> aTotal;   // totalled
+    QList<bool> aTotal; // totalled
 
     int size() const { return static_cast<int>(aCampos.size()); }
     // One column appended to every list.
     void add(const QString& field, const QString& title, int width, const QString& picture = QStringLiteral("NO"),
-             bool total = false, bool shown = true);
+        bool total = false, bool shown = true);
     // Exchanges columns a and b (1-based) in every list; nothing when either
     // is out of range.
     void swap(int a, int b);
@@ -107,8 +107,8 @@ QString informeCaption(const QString& key);
 struct ComputedColumn {
     QString code;
     QString title;
-    QString field;       // the numeric (or logical) field it reads
-    QStringList names;   // the text of values 1, 2, ...; empty for a yes/no value
+    QString field; // the numeric (or logical) field it reads
+    QStringList names; // the text of values 1, 2, ...; empty for a yes/no value
 };
 // The code's description, or nothing for a picture that is not a code.
 std::optional<ComputedColumn> computedColumn(const QString& picture);
@@ -125,17 +125,17 @@ public:
     // Where the report goes.
     enum Device {
         NoDevice = 0, // no choice yet
-        Preview = 1,  // "&Previsualizar"
-        Printer = 2,  // "&Imprimir"
+        Preview = 1, // "&Previsualizar"
+        Printer = 2, // "&Imprimir"
         TextFile = 3, // a text file named by cTextFile
-        PdfFile = 4,  // straight to cPdfFile in the PDF folder, without the preview
+        PdfFile = 4, // straight to cPdfFile in the PDF folder, without the preview
     };
 
     // `New`: keeps the caller's columns (replaced by the stored choices of
     // `key`, mended), reads the other settings of the key and sets the
     // defaults. `fontNames` (tests) stands for the installed font list.
-    static std::unique_ptr<TInforme> New(ReportColumns columns, const QString& key,
-                                         std::optional<QStringList> fontNames = {});
+    static std::unique_ptr<TInforme> New(
+        ReportColumns columns, const QString& key, std::optional<QStringList> fontNames = {});
     ~TInforme();
     TInforme(const TInforme&) = delete;
     TInforme& operator=(const TInforme&) = delete;
@@ -186,10 +186,10 @@ public:
     QList<bool>& aShow = columns.aShow;
     QStringList& aPicture = columns.aPicture;
     QList<bool>& aTotal = columns.aTotal;
-    QString cReport;  // the stored column value
+    QString cReport; // the stored column value
     QString cRptFont; // the stored font value
     int nRadio = 1;
-    QString cTitulo1, cTitulo2;    // 50 characters while the dialog is open
+    QString cTitulo1, cTitulo2; // 50 characters while the dialog is open
     std::optional<QString> cTitulo3; // nothing by default; no control sets it
     QString cAlias;
     QString cDlgTitle;
@@ -197,7 +197,7 @@ public:
     QStringList aSizes, aEstilo, aFont;
     int nDevice = NoDevice;
     QString cTextFile; // the file of the TextFile device
-    QString cPdfFile;  // 50 characters while the dialog is open
+    QString cPdfFile; // 50 characters while the dialog is open
 
     std::unique_ptr<kit::TDialog> oDlg;
     kit::TFolder* oFld = nullptr;

@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QGlyphRun>
 #include <QHash>
-#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
 
 #ifdef __GLIBC__
@@ -217,7 +217,7 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error)
         const bool landscape = sheet.width() > sheet.height();
         const QSizeF portrait = landscape ? sheet.transposed() : sheet;
         const QPageLayout layout(QPageSize(portrait, QPageSize::Point),
-                                 landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+            landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
         if (!writer.setPageLayout(layout))
             return fail(QStringLiteral("page layout refused"));
 

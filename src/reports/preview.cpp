@@ -253,9 +253,9 @@ void PreviewWindow::buildMenu()
     }
     page->addSeparator();
     twoPageItem_ = item(page, QStringLiteral("Dos &páginas"), QStringLiteral("Previsualización en dos páginas"),
-                        &PreviewWindow::twoPages);
+        &PreviewWindow::twoPages);
     onePageItem_ = item(page, QStringLiteral("Una &página"), QStringLiteral("Previsualización en una página"),
-                        &PreviewWindow::twoPages);
+        &PreviewWindow::twoPages);
     onePageItem_->setEnabled(false);
 }
 
@@ -379,13 +379,13 @@ void PreviewWindow::twoPages()
             zoom();
         twoPages_ = true;
         setLook(buttons_[TwoPages - 1], QStringLiteral("REP_ONE_PAGE"), QStringLiteral("Una página"),
-                QStringLiteral("Previsualización en una página"));
+            QStringLiteral("Previsualización en una página"));
         twoPageItem_->setEnabled(false);
         onePageItem_->setEnabled(true);
     } else {
         twoPages_ = false;
         setLook(buttons_[TwoPages - 1], QStringLiteral("REP_TWO_PAGES"), QStringLiteral("Dos páginas"),
-                QStringLiteral("Previsualización en dos páginas"));
+            QStringLiteral("Previsualización en dos páginas"));
         twoPageItem_->setEnabled(true);
         onePageItem_->setEnabled(false);
     }
@@ -400,7 +400,7 @@ void PreviewWindow::zoom()
             twoPages();
         zoomed_ = true;
         setLook(buttons_[Zoom - 1], QStringLiteral("REP_UNZOOM"), QStringLiteral("Normal"),
-                QStringLiteral("Deshacer zoom"));
+            QStringLiteral("Deshacer zoom"));
         zoomItem_->setEnabled(false);
         normalItem_->setEnabled(true);
         setZoomRanges();

@@ -120,7 +120,7 @@ std::unique_ptr<TReport> TReport::New(ReportSetup setup)
         r->oDevice = kit::TPrinter::open(Output::Printer, setup.document);
         r->lPrinter = true;
     }
-    r->cName = !setup.document.isEmpty() ? setup.document
+    r->cName = !setup.document.isEmpty()     ? setup.document
         : !r->oDevice->cDocument().isEmpty() ? r->oDevice->cDocument()
                                              : QStringLiteral("Printing report");
     r->oDevice->setDocument(r->cName);
@@ -129,9 +129,8 @@ std::unique_ptr<TReport> TReport::New(ReportSetup setup)
     r->nLogPixY = r->oDevice->nLogPixY();
     // Fonts and pens are made even for a report that cannot be created, so
     // a caller drawing on it by mistake draws nothing instead of crashing.
-    const std::vector<QFont> fonts = setup.fonts.empty()
-        ? std::vector<QFont> { QFont(QStringLiteral("Arial"), 10) }
-        : setup.fonts;
+    const std::vector<QFont> fonts
+        = setup.fonts.empty() ? std::vector<QFont> { QFont(QStringLiteral("Arial"), 10) } : setup.fonts;
     for (const QFont& f : fonts)
         r->aFont.push_back(r->oDevice->deviceFont(f));
 
@@ -269,7 +268,7 @@ void TReport::Stabilize()
         const bool cut = msgYesNo(QStringLiteral("El ancho del informe es superior al de la página.\n\n"
                                                  "Para corregir el problema reduzca los anchos de las "
                                                  "columnas utilizadas."),
-                                  QStringLiteral("Atención"));
+            QStringLiteral("Atención"));
         if (!cut)
             return;
         nRptWidth = nWidth;
@@ -816,8 +815,8 @@ void TReport::Say(int col, const QVariant& value, int fontNo, int align, int row
         width = aColumns[size_t(col - 1)]->nWidth;
     }
     const auto a = align == 2 ? kit::TPrinter::Right : align == 3 ? kit::TPrinter::Centre : kit::TPrinter::Left;
-    oDevice->say(row, left, rightTrimmed(kit::formatReportValue(value, {})), font(fontNo), textColour(fontNo), width,
-                 a);
+    oDevice->say(
+        row, left, rightTrimmed(kit::formatReportValue(value, {})), font(fontNo), textColour(fontNo), width, a);
 }
 
 void TReport::SayBitmap(double row, double col, const QString& file, double width, double height, int unit)

@@ -62,13 +62,13 @@ struct ReportSetup {
     std::vector<kit::LineText> header;
     std::vector<kit::LineText> footer;
     std::vector<QFont> fonts; // in points; none: Arial 10
-    std::vector<QPen> pens;   // widths in points; none: solid black, 1
+    std::vector<QPen> pens; // widths in points; none: solid black, 1
     bool summary = false;
-    bool print = false;  // to the default printer
+    bool print = false; // to the default printer
     bool screen = false; // recorded for the preview
-    QString textFile;    // to a text file
+    QString textFile; // to a text file
     std::shared_ptr<kit::TPrinter> device; // a device of the caller's
-    QString document;                      // the document name
+    QString document; // the document name
     QString titleAlign = QStringLiteral("CENTERED");
     QString headerAlign = QStringLiteral("LEFT");
     QString footerAlign = QStringLiteral("LEFT");
@@ -101,19 +101,19 @@ public:
     // ------------------------------------------------------------ members
     std::unique_ptr<kit::TRLine> oTitle, oHeader, oFooter;
     kit::ProgressDialog* oRptWnd = nullptr; // while the report is produced
-    QBrush oShdBrush;                       // column shadows, made on first use
-    QPen oPenHorz;                          // horizontal rules
+    QBrush oShdBrush; // column shadows, made on first use
+    QPen oPenHorz; // horizontal rules
     std::vector<std::unique_ptr<kit::TRGroup>> aGroups;
     std::vector<std::unique_ptr<kit::TRColumn>> aColumns;
-    std::vector<int> aCols;       // left edge of each column
+    std::vector<int> aCols; // left edge of each column
     std::vector<int> aDataHeight; // height of each data line
 
-    std::function<bool()> bFor;   // record condition (none: true)
+    std::function<bool()> bFor; // record condition (none: true)
     std::function<bool()> bWhile; // continuation (none: not at end of file)
     ReportAction bInit, bEnd;
     Action bStartLine, bEndLine, bStartPage, bEndPage, bStartGroup, bEndGroup;
     std::function<void(long)> bSkip; // replaces the move to the next record
-    std::function<int()> bStdFont;   // number of the standard font (none: 1)
+    std::function<int()> bStdFont; // number of the standard font (none: 1)
     // Shows the finished screen report; none: the preview.
     std::function<void(std::shared_ptr<kit::TPrinter>, const QVariant&)> bPreview;
     Action bChange, bPostEnd, bPostPage, bPostGroup, bStartRecord;

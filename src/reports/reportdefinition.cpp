@@ -26,8 +26,8 @@ kit::TRColumn* RPTADDCOLUMN(std::unique_ptr<kit::TRColumn> column)
     return openDefinition()->AddColumn(std::move(column));
 }
 
-kit::TRColumn* RPTADDCOLUMN(const QString& title, kit::TRColumn::Data data, int size, const QString& picture,
-                            bool total, int font)
+kit::TRColumn* RPTADDCOLUMN(
+    const QString& title, kit::TRColumn::Data data, int size, const QString& picture, bool total, int font)
 {
     auto c = std::make_unique<kit::TRColumn>();
     c->aTitle = { [title] { return title; } };

@@ -25,7 +25,7 @@ kit::TRColumn* RPTADDCOLUMN(std::unique_ptr<kit::TRColumn> column);
 // The common column: one title line, one data line, its width in characters,
 // its picture ("NO" or empty for none), whether it is totalled, its font.
 kit::TRColumn* RPTADDCOLUMN(const QString& title, kit::TRColumn::Data data, int size, const QString& picture = {},
-                            bool total = false, int font = 1);
+    bool total = false, int font = 1);
 
 // Ends the definition and hands the report over; nullptr when none was open.
 std::unique_ptr<TReport> RPTEND();

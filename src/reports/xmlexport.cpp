@@ -192,7 +192,8 @@ QString DOXML()
     for (const QFileInfo& f : data.entryInfoList(QDir::Files, QDir::NoSort)) {
         if (f.suffix().compare(QStringLiteral("dbf"), Qt::CaseInsensitive) != 0)
             continue;
-        const QString xml = joinPath(nativePath(app->cXMLPath), f.completeBaseName().toLower() + QStringLiteral(".xml"));
+        const QString xml
+            = joinPath(nativePath(app->cXMLPath), f.completeBaseName().toLower() + QStringLiteral(".xml"));
         QString error;
         if (!exportTableXml(f.absoluteFilePath(), xml, &error))
             failures += f.fileName() + QStringLiteral(": ") + error + QStringLiteral("\r\n");
@@ -208,8 +209,8 @@ void GENXML()
     if (!app)
         return;
     QString failures;
-    kit::MSGRUN(QStringLiteral("Generando ficheros XML. Espere un momento..."), app->cAppName,
-                [&] { failures = DOXML(); });
+    kit::MSGRUN(
+        QStringLiteral("Generando ficheros XML. Espere un momento..."), app->cAppName, [&] { failures = DOXML(); });
     if (!failures.isEmpty()) {
         MSGSTOP(QStringLiteral("No se han podido exportar estas tablas:\r\n") + failures);
         return;

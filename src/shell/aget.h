@@ -11,11 +11,11 @@
 
 // Where one list's names come from.
 struct AGetSource {
-    const char16_t* key;    // "MaLi": the list is aMaLi, its flag lMaLi
-    const char16_t* table;  // the table file
-    const char16_t* alias;  // the table's alias
-    const char16_t* field;  // the name field
-    const char16_t* tag;    // the tag that holds exactly the list's entries
+    const char16_t* key; // "MaLi": the list is aMaLi, its flag lMaLi
+    const char16_t* table; // the table file
+    const char16_t* alias; // the table's alias
+    const char16_t* field; // the name field
+    const char16_t* tag; // the tag that holds exactly the list's entries
 };
 
 class TAGet {

@@ -36,13 +36,47 @@ const QString kDefaultWeb = QStringLiteral("https://www.kestrova.es");
 
 // The files the start-up expects in the data folder, in the order it checks them.
 const char16_t* const kRequiredFiles[] = {
-    u"agenda.dbf", u"agenda.cdx", u"agenda.fpt", u"autores.dbf", u"autores.cdx", u"cancion.dbf",
-    u"cancion.cdx", u"candisc.dbf", u"candisc.cdx", u"categori.dbf", u"categori.cdx", u"colibros.dbf",
-    u"colibros.cdx", u"editores.dbf", u"editores.cdx", u"idiomas.dbf", u"idiomas.cdx", u"intermed.dbf",
-    u"internet.dbf", u"internet.cdx", u"internet.fpt", u"libros.dbf", u"libros.cdx", u"libros.fpt",
-    u"materias.dbf", u"materias.cdx", u"musica.dbf", u"musica.cdx", u"musica.fpt", u"notas.dbf",
-    u"notas.cdx", u"soporte.dbf", u"soporte.cdx", u"software.dbf", u"software.cdx", u"software.fpt",
-    u"videos.dbf", u"videos.cdx", u"videos.fpt", u"ubicaci.dbf", u"ubicaci.cdx",
+    u"agenda.dbf",
+    u"agenda.cdx",
+    u"agenda.fpt",
+    u"autores.dbf",
+    u"autores.cdx",
+    u"cancion.dbf",
+    u"cancion.cdx",
+    u"candisc.dbf",
+    u"candisc.cdx",
+    u"categori.dbf",
+    u"categori.cdx",
+    u"colibros.dbf",
+    u"colibros.cdx",
+    u"editores.dbf",
+    u"editores.cdx",
+    u"idiomas.dbf",
+    u"idiomas.cdx",
+    u"intermed.dbf",
+    u"internet.dbf",
+    u"internet.cdx",
+    u"internet.fpt",
+    u"libros.dbf",
+    u"libros.cdx",
+    u"libros.fpt",
+    u"materias.dbf",
+    u"materias.cdx",
+    u"musica.dbf",
+    u"musica.cdx",
+    u"musica.fpt",
+    u"notas.dbf",
+    u"notas.cdx",
+    u"soporte.dbf",
+    u"soporte.cdx",
+    u"software.dbf",
+    u"software.cdx",
+    u"software.fpt",
+    u"videos.dbf",
+    u"videos.cdx",
+    u"videos.fpt",
+    u"ubicaci.dbf",
+    u"ubicaci.cdx",
 };
 
 QFont systemGuiFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
@@ -145,10 +179,10 @@ TApplication::TApplication(const QString& folder)
     // The item shows the address without its scheme, which fits its 152 pixels.
     QString shown = web;
     shown.remove(QRegularExpression(QStringLiteral("^[a-z]+://"), QRegularExpression::CaseInsensitiveOption));
-    oMsgItem3 = new TMsgItem(msg_bar_, shown, 152, oFont, QColor(3, 95, 156), face, true,
-                             [web](int, int) { callEntry(QStringLiteral("GOWEB"), { web }); },
-                             QStringLiteral("MSG_TARNEL"), QStringLiteral("MSG_TARNEL"),
-                             QStringLiteral("visitar la web de tarnel"));
+    oMsgItem3 = new TMsgItem(
+        msg_bar_, shown, 152, oFont, QColor(3, 95, 156), face, true,
+        [web](int, int) { callEntry(QStringLiteral("GOWEB"), { web }); }, QStringLiteral("MSG_TARNEL"),
+        QStringLiteral("MSG_TARNEL"), QStringLiteral("visitar la web de tarnel"));
     msg_bar_->DateOn();
 
     BuildRibbon();
@@ -206,7 +240,7 @@ TApplication& TApplication::CheckDirs()
     for (const QString* path : { &cDbfPath, &cZipPath, &cKvrPath, &cXMLPath, &cPdfPath }) {
         const QString native = nativePath(*path);
         if (!QFileInfo(native).isDir())
-            QDir().mkdir(native);  // one level: a missing parent makes it fail quietly
+            QDir().mkdir(native); // one level: a missing parent makes it fail quietly
     }
     if (!QFileInfo(nativePath(cDbfPath)).isDir()) {
         MSGALERT(QStringLiteral("No se han podido encontrar los ficheros de la aplicación en la ruta indicada en "

@@ -38,8 +38,8 @@ public:
     // loop (the event loop's owner runs it; tests drive it).
     void Show();
 
-    void BuildMenu() { }    // the classic interface is never shown (lRibbon)
-    void BuildBtnBar() { }  // idem
+    void BuildMenu() { } // the classic interface is never shown (lRibbon)
+    void BuildBtnBar() { } // idem
     void BuildRibbon();
     void End();
     TApplication& CheckDirs();
@@ -70,13 +70,13 @@ public:
     bool lCodZero = false;
     int nBarHeight = 0;
     kit::TWindow* oWndMain = nullptr;
-    QObject* oImgList = nullptr;  // set only by the button-bar builder
-    QPointer<QWidget> oRebar;     // the ribbon; its "selectedTab" property is the tab (1-based)
-    QObject* oToolbar = nullptr;  // set only by the button-bar builder
+    QObject* oImgList = nullptr; // set only by the button-bar builder
+    QPointer<QWidget> oRebar; // the ribbon; its "selectedTab" property is the tab (1-based)
+    QObject* oToolbar = nullptr; // set only by the button-bar builder
     QFont oFont;
     QIcon oIcon;
     TMsgItem* oMsgItem3 = nullptr;
-    QPointer<QWidget> oDlg;       // the open collection window
+    QPointer<QWidget> oDlg; // the open collection window
     QPointer<QWidget> oGrid;
     QPointer<QWidget> oTab;
     QPointer<QWidget> oSplit;

@@ -220,7 +220,7 @@ void UT_BRWCOLCONFIG(kit::TXBrowse* grid, const QString& stateKey)
 }
 
 bool ROUNDBOX(QPainter* dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight, int colour,
-              std::optional<int> penWidth)
+    std::optional<int> penWidth)
 {
     if (!dc || !dc->isActive())
         return false;

@@ -35,5 +35,5 @@ QString brwColConfigTitle();
 // (0x00BBGGRR) and width (1 when not given) and no fill. The painter's pen
 // and brush are put back afterwards. Returns false, drawing nothing, when the
 // painter is missing or not painting.
-bool ROUNDBOX(QPainter* dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
-              int colour, std::optional<int> penWidth = std::nullopt);
+bool ROUNDBOX(QPainter* dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight, int colour,
+    std::optional<int> penWidth = std::nullopt);

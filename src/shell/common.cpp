@@ -121,7 +121,7 @@ QStringList AGETFONT(QWidget* window, const FontSource& source)
         return {};
     }
     std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return names;
 }
 
@@ -209,10 +209,10 @@ NextCode nextItemCode(const QString& lastCode)
 QString nextCodeWarning(NextCode::Outcome outcome, bool fromButton)
 {
     QString text = outcome == NextCode::Exhausted
-                       ? QStringLiteral("Es imposible incrementar automáticamente el código porque ya se ha "
-                                        "alcanzado el mayor código numérico (9999999999).")
-                       : QStringLiteral("Es imposible incrementar automáticamente el código porque no está "
-                                        "siguiendo un patrón numérico.");
+        ? QStringLiteral("Es imposible incrementar automáticamente el código porque ya se ha "
+                         "alcanzado el mayor código numérico (9999999999).")
+        : QStringLiteral("Es imposible incrementar automáticamente el código porque no está "
+                         "siguiendo un patrón numérico.");
     if (!fromButton)
         text += QStringLiteral(" Si no desea que el programa lo intente generar, desactive la opción desde el "
                                "panel de configuración.");
@@ -230,14 +230,14 @@ QUrl webLink(const QString& address)
 
     // Does the address name a scheme? "mailto:x" and "javascript:x" do;
     // "www.site.es", "site.es:8080/x" and "localhost:8080" do not.
-    static const QRegularExpression schemeAtStart(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"),
-                                                  QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression schemeAtStart(
+        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"), QRegularExpression::DotMatchesEverythingOption);
     bool namesScheme = false;
     if (const auto m = schemeAtStart.match(text); m.hasMatch()) {
         const QString scheme = m.captured(1);
         const QString rest = m.captured(2);
         namesScheme = rest.startsWith(QStringLiteral("//")) || rest.isEmpty()
-                      || (!scheme.contains(u'.') && !rest.at(0).isDigit());
+            || (!scheme.contains(u'.') && !rest.at(0).isDigit());
     }
     if (!namesScheme)
         text.prepend(QStringLiteral("http://"));

@@ -26,7 +26,7 @@ class QWidget;
 namespace kit {
 class TControl;
 class TFolder;
-}
+} // namespace kit
 
 // The wait cursor over every window of the program while the object lives;
 // nested ones stack, and the cursor comes back when the last one goes (also
@@ -146,9 +146,9 @@ QString counterText(qint64 value);
 // code order (trailing blanks allowed).
 struct NextCode {
     enum Outcome {
-        Proposed,   // `code` holds the proposal
+        Proposed, // `code` holds the proposal
         NotNumeric, // the last code does not begin with a number: warn
-        Exhausted,  // the next number would not fit the code's ten digits: warn
+        Exhausted, // the next number would not fit the code's ten digits: warn
     };
     Outcome outcome;
     QString code;

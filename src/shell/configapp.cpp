@@ -49,7 +49,7 @@ void UTCONFIGAPP(bool forced)
     if (!dlg.isValid())
         return;
     kit::TFolder folder(100, &dlg, { QStringLiteral("&Directorios"), QStringLiteral("&Valores por defecto") },
-                        { QStringLiteral("UT_CONFIGAPP_A"), QStringLiteral("UT_CONFIGAPP_B") });
+        { QStringLiteral("UT_CONFIGAPP_A"), QStringLiteral("UT_CONFIGAPP_B") });
 
     // Page 1: the folders in the order their checks run. Paths keep their
     // case: on this system an upper-cased path is another path.
@@ -59,8 +59,11 @@ void UTCONFIGAPP(bool forced)
         QString* member;
     };
     const FolderField fields[] = {
-        { 100, 103, &app->cDbfPath }, { 101, 104, &app->cKvrPath }, { 102, 105, &app->cZipPath },
-        { 106, 107, &app->cXMLPath }, { 108, 109, &app->cPdfPath },
+        { 100, 103, &app->cDbfPath },
+        { 101, 104, &app->cKvrPath },
+        { 102, 105, &app->cZipPath },
+        { 106, 107, &app->cXMLPath },
+        { 108, 109, &app->cPdfPath },
     };
     QWidget* page1 = folder.page(0);
     std::vector<std::unique_ptr<kit::TGet>> gets;

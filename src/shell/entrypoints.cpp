@@ -12,10 +12,7 @@ QHash<QString, EntryFunction>& entries()
 
 } // namespace
 
-void defineEntry(const QString& name, EntryFunction function)
-{
-    entries().insert(name.toUpper(), std::move(function));
-}
+void defineEntry(const QString& name, EntryFunction function) { entries().insert(name.toUpper(), std::move(function)); }
 
 void undefineEntry(const QString& name) { entries().remove(name.toUpper()); }
 

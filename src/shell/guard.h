@@ -5,9 +5,9 @@
 
 enum class GuardRefusal {
     General, // "No puede cambiar de mantenimiento ..."
-    Backup,  // "No puede hacer copias de seguridad ..."
+    Backup, // "No puede hacer copias de seguridad ..."
     Restore, // "No puede restaurar copias de seguridad ..."
-    Silent,  // the command simply does not run
+    Silent, // the command simply does not run
 };
 
 // `MODALSOBREFSDI`: true when the command must not go on (refused), false

@@ -47,8 +47,8 @@ bool syncFile(const QString& path)
 
 } // namespace
 
-ImportOutcome importOldData(const QString& oldFolder, const QString& dataFolder, QProgressBar* meter, QLabel* text,
-                            QString* error)
+ImportOutcome importOldData(
+    const QString& oldFolder, const QString& dataFolder, QProgressBar* meter, QLabel* text, QString* error)
 {
     const QDir from(nativePath(oldFolder));
     const QDir to(nativePath(dataFolder));
@@ -112,7 +112,8 @@ void UTIMPORTARVERSION()
     TApplication* app = OAPP();
     if (!app)
         return;
-    kit::TDialog dlg(QStringLiteral("UT_IMPORTAR_VERSION"), nullptr, QStringLiteral("Importar datos de versión antigua"));
+    kit::TDialog dlg(
+        QStringLiteral("UT_IMPORTAR_VERSION"), nullptr, QStringLiteral("Importar datos de versión antigua"));
     if (!dlg.isValid())
         return;
     if (auto* memo = dlg.control<QPlainTextEdit>(100))
@@ -144,15 +145,15 @@ void UTIMPORTARVERSION()
 
     ImportOutcome outcome = ImportOutcome::Failed;
     QString error;
-    kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr,
-                                 app->cAppName);
+    kit::ProgressDialog progress(
+        kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr, app->cAppName);
     if (auto* bmp = progress.control<QLabel>(111))
         bmp->setPixmap(kit::bitmap(QStringLiteral("app")));
     progress.setText(99, QStringLiteral("Importando ficheros..."));
     progress.setText(100, QString());
     progress.run([&] {
-        outcome = importOldData(oldFolder.trimmed(), app->cDbfPath, progress.meter(101),
-                                progress.control<QLabel>(100), &error);
+        outcome = importOldData(
+            oldFolder.trimmed(), app->cDbfPath, progress.meter(101), progress.control<QLabel>(100), &error);
     });
     switch (outcome) {
     case ImportOutcome::NoTables:
@@ -164,7 +165,7 @@ void UTIMPORTARVERSION()
         return;
     case ImportOutcome::Failed:
         MSGSTOP(QStringLiteral("La importación no se ha podido completar; los datos actuales no se han modificado.")
-                + QStringLiteral("\r\n") + error);
+            + QStringLiteral("\r\n") + error);
         return;
     case ImportOutcome::Done:
         break;

@@ -16,8 +16,8 @@ void UTIMPORTARVERSION();
 // beside the data; on failure `error` says why and the data folder is as it
 // was. Either control may be null.
 enum class ImportOutcome { Done, NoTables, SameFolder, Failed };
-ImportOutcome importOldData(const QString& oldFolder, const QString& dataFolder, QProgressBar* meter, QLabel* text,
-                            QString* error = nullptr);
+ImportOutcome importOldData(
+    const QString& oldFolder, const QString& dataFolder, QProgressBar* meter, QLabel* text, QString* error = nullptr);
 
 // Defines the entry point "UTIMPORTARVERSION".
 void registerImportEntries();

@@ -109,8 +109,8 @@ QString TIMEFROMSTART() { return TIMEFROMSTART(TMsgBar::now()); }
 // ---------------------------------------------------------------------------
 
 TMsgItem::TMsgItem(TMsgBar* bar, const QString& text, int width, const QFont& font, const QColor& textColour,
-                   const QColor& paneColour, bool add, std::function<void(int, int)> action,
-                   const QString& bitmap1, const QString& bitmap2, const QString& toolTip)
+    const QColor& paneColour, bool add, std::function<void(int, int)> action, const QString& bitmap1,
+    const QString& bitmap2, const QString& toolTip)
     : oMsgBar(bar)
     , cMsg(text)
     , nClrText(textColour.isValid() ? textColour : bar->palette().color(QPalette::WindowText))
@@ -202,8 +202,7 @@ void TMsgItem::Paint(QPainter& p) const
     }
     p.setFont(oFont);
     p.setPen(lActive ? nClrText : nClrDisabled);
-    p.drawText(QRect(textLeft, 5, left + nWidth - 7 - textLeft, height - 10), Qt::AlignVCenter | Qt::AlignLeft,
-               cMsg);
+    p.drawText(QRect(textLeft, 5, left + nWidth - 7 - textLeft, height - 10), Qt::AlignVCenter | Qt::AlignLeft, cMsg);
     // Sunken separator before the item.
     const QPalette& pal = oMsgBar->palette();
     p.setPen(pal.color(QPalette::Dark));
@@ -218,7 +217,7 @@ void TMsgBar::setClock(std::function<QDateTime()> clock) { clockFunction() = std
 QDateTime TMsgBar::now() { return clockFunction()(); }
 
 TMsgBar::TMsgBar(QWidget* owner, const QString& text, bool centred, bool clock, bool date, bool keyboard,
-                 const QColor& textColour, const QColor& paneColour, const QFont& font, bool inset)
+    const QColor& textColour, const QColor& paneColour, const QFont& font, bool inset)
     : QWidget(owner)
     , cMsgDef(text)
     , lCentered(centred)
@@ -384,12 +383,12 @@ void TMsgBar::TimerEval()
             item->Refresh();
     if (lCheckRes) {
         struct mallinfo2 mi = mallinfo2();
-        struct rusage ru {};
+        struct rusage ru { };
         getrusage(RUSAGE_SELF, &ru);
         owner_->window()->setWindowTitle(
             QStringLiteral("(32 bits) MemUsed: %1 MemMax: %2 Resources: 0% Running time: %3")
-                .arg(thousands(static_cast<long long>(mi.uordblks)), thousands(ru.ru_maxrss * 1024LL),
-                     TIMEFROMSTART()));
+                .arg(
+                    thousands(static_cast<long long>(mi.uordblks)), thousands(ru.ru_maxrss * 1024LL), TIMEFROMSTART()));
     } else if (cargo_set_) {
         owner_->window()->setWindowTitle(cargo_);
         cargo_set_ = false;

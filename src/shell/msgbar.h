@@ -27,9 +27,9 @@ public:
     // width defaults to the first loaded bitmap's width + 7, else 40. With
     // `add` the item is appended to the bar, which then owns it.
     TMsgItem(TMsgBar* bar, const QString& text = {}, int width = 0, const QFont& font = {},
-             const QColor& textColour = {}, const QColor& paneColour = {}, bool add = true,
-             std::function<void(int row, int col)> action = {}, const QString& bitmap1 = {},
-             const QString& bitmap2 = {}, const QString& toolTip = {});
+        const QColor& textColour = {}, const QColor& paneColour = {}, bool add = true,
+        std::function<void(int row, int col)> action = {}, const QString& bitmap1 = {}, const QString& bitmap2 = {},
+        const QString& toolTip = {});
 
     // Re-reads bMsg (when set) and repaints the item when its text or its
     // active state changed since the last paint.
@@ -48,7 +48,7 @@ public:
     QColor nClrPane;
     QColor nClrDisabled;
     std::function<QString()> bMsg;
-    std::function<bool()> bActive;  // the active state, when the timer keeps it
+    std::function<bool()> bActive; // the active state, when the timer keeps it
     std::function<void(int, int)> bAction;
     QFont oFont;
     bool lActive = true;
@@ -72,12 +72,12 @@ public:
     // `owner` is the window whose bottom the bar runs along and whose title
     // the statistics replace. Height: the font's text height + 8.
     TMsgBar(QWidget* owner, const QString& text = {}, bool centred = false, bool clock = false, bool date = false,
-            bool keyboard = false, const QColor& textColour = Qt::black, const QColor& paneColour = {},
-            const QFont& font = {}, bool inset = true);
+        bool keyboard = false, const QColor& textColour = Qt::black, const QColor& paneColour = {},
+        const QFont& font = {}, bool inset = true);
     ~TMsgBar() override;
 
-    void AddItem(TMsgItem* item);             // takes ownership
-    void DelItem(TMsgItem* item);             // deletes it; nothing when absent
+    void AddItem(TMsgItem* item); // takes ownership
+    void DelItem(TMsgItem* item); // deletes it; nothing when absent
     void InsItem(TMsgItem* item, int position); // 1-based; nothing without a position
     void Adjust();
     void CheckTimer();
@@ -134,7 +134,7 @@ private:
 
     QWidget* owner_;
     QString cMsg;
-    QString cargo_;          // the owner's title while the statistics show
+    QString cargo_; // the owner's title while the statistics show
     bool cargo_set_ = false;
     int message_paints_ = 0;
 };

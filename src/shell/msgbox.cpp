@@ -87,20 +87,11 @@ bool MessageBoxResponder::answer(const kit::MessageRequest& request)
     return question ? result == QDialog::Accepted : true;
 }
 
-void MSGINFO(const QString& text, const QString& title)
-{
-    kit::ask(kit::MessageKind::Info, text, titleOr(title));
-}
+void MSGINFO(const QString& text, const QString& title) { kit::ask(kit::MessageKind::Info, text, titleOr(title)); }
 
-void MSGSTOP(const QString& text, const QString& title)
-{
-    kit::ask(kit::MessageKind::Stop, text, titleOr(title));
-}
+void MSGSTOP(const QString& text, const QString& title) { kit::ask(kit::MessageKind::Stop, text, titleOr(title)); }
 
-void MSGALERT(const QString& text, const QString& title)
-{
-    kit::ask(kit::MessageKind::Alert, text, titleOr(title));
-}
+void MSGALERT(const QString& text, const QString& title) { kit::ask(kit::MessageKind::Alert, text, titleOr(title)); }
 
 bool MSGYESNO(const QString& text, const QString& title)
 {

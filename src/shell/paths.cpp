@@ -26,10 +26,7 @@ QString joinPath(const QString& folder, const QString& name)
     return f + u'/' + n;
 }
 
-QString programFolder()
-{
-    return programFolder(QCoreApplication::applicationDirPath());
-}
+QString programFolder() { return programFolder(QCoreApplication::applicationDirPath()); }
 
 QString programFolder(const QString& exeDir)
 {
@@ -47,10 +44,7 @@ QString programFolder(const QString& exeDir)
     return dir + u'/';
 }
 
-QString seedShippedFile(const QString& path)
-{
-    return seedShippedFile(path, QCoreApplication::applicationDirPath());
-}
+QString seedShippedFile(const QString& path) { return seedShippedFile(path, QCoreApplication::applicationDirPath()); }
 
 QString seedShippedFile(const QString& path, const QString& exeDir)
 {
@@ -86,7 +80,7 @@ QString TAKEOFFEXT(const QString& path)
 {
     const qsizetype sep = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot <= sep + 1)  // no dot in the file name, or a name that starts with one
+    if (dot <= sep + 1) // no dot in the file name, or a name that starts with one
         return path;
     return path.left(dot);
 }

@@ -31,8 +31,8 @@ int following(int n, int total) { return n + 1 > total ? 1 : n + 1; }
 
 void SHOWMYTIP(bool show, const QString& tipsFile)
 {
-    kit::PrivateProfile(tipsFile).write(kOptions, QStringLiteral("ShowTip"),
-                                        show ? QStringLiteral("1") : QStringLiteral("0"));
+    kit::PrivateProfile(tipsFile).write(
+        kOptions, QStringLiteral("ShowTip"), show ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void NEXTTIP(int /*number*/, const QString& tipsFile, QPlainTextEdit* text)

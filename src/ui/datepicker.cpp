@@ -74,10 +74,10 @@ QString MONTH2STR(const QDate& dDate, const QString& language)
         lang = (OAPP() && !OAPP()->cLanguage.isEmpty()) ? OAPP()->cLanguage : QStringLiteral("ES");
     if (!dDate.isValid())
         return {};
-    static const char16_t* const kEs[] = { u"Enero", u"Febrero", u"Marzo",     u"Abril",   u"Mayo",      u"Junio",
-                                           u"Julio", u"Agosto",  u"Septiembre", u"Octubre", u"Noviembre", u"Diciembre" };
-    static const char16_t* const kEn[] = { u"January", u"Febrary", u"March",     u"April",   u"May",      u"June",
-                                           u"July",    u"August",  u"September", u"October", u"November", u"December" };
+    static const char16_t* const kEs[] = { u"Enero", u"Febrero", u"Marzo", u"Abril", u"Mayo", u"Junio", u"Julio",
+        u"Agosto", u"Septiembre", u"Octubre", u"Noviembre", u"Diciembre" };
+    static const char16_t* const kEn[] = { u"January", u"Febrary", u"March", u"April", u"May", u"June", u"July",
+        u"August", u"September", u"October", u"November", u"December" };
     const int m = dDate.month() - 1;
     if (lang.compare(QStringLiteral("ES"), Qt::CaseInsensitive) == 0)
         return QString::fromUtf16(kEs[m]);
@@ -102,8 +102,8 @@ std::optional<QDate> SELECFECHA(const QDate& dDate, kit::TGet* oGet)
     const QPoint at = field ? ADJUSTWND(field, kPickerWidth, kPickerHeight) : QPoint();
     const QFont bold = kit::boldFont(kit::guiFont());
 
-    kit::TDialog dlg(QStringLiteral("Ut_Calendario"), field ? field->window() : nullptr,
-                     QStringLiteral("Selección de fecha"));
+    kit::TDialog dlg(
+        QStringLiteral("Ut_Calendario"), field ? field->window() : nullptr, QStringLiteral("Selección de fecha"));
     if (!dlg.isValid())
         return std::nullopt;
     dlg.setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -48,8 +48,7 @@ int BMPHEIGHT(const QImage& hBitmap) { return hBitmap.isNull() ? 0 : hBitmap.hei
 
 // ---- Bit blits -------------------------------------------------------------------
 
-bool BITBLT(Dc& hDCDest, int nX, int nY, int nWidth, int nHeight, const Dc& hDCSrc, int nXSrc, int nYSrc,
-            unsigned nRop)
+bool BITBLT(Dc& hDCDest, int nX, int nY, int nWidth, int nHeight, const Dc& hDCSrc, int nXSrc, int nYSrc, unsigned nRop)
 {
     const QImage* src = hDCSrc.image();
     if (!src && nRop != rop::Blackness && nRop != rop::Whiteness && nRop != rop::DstInvert)
@@ -58,7 +57,7 @@ bool BITBLT(Dc& hDCDest, int nX, int nY, int nWidth, int nHeight, const Dc& hDCS
 }
 
 bool STRETCHBLT(Dc& hDCDest, int nX, int nY, int nWidth, int nHeight, const Dc& hDCSrc, int nXSrc, int nYSrc,
-                int nWidthSrc, int nHeightSrc, unsigned nRop)
+    int nWidthSrc, int nHeightSrc, unsigned nRop)
 {
     const QImage* src = hDCSrc.image();
     if (!src)
@@ -109,7 +108,8 @@ void bands(Dc& dc, const Rect& a, Colour from, Colour to, bool vertical, int n, 
     const int last = vertical ? a.bottom : a.right;
     for (int i = 0; i < n; ++i) {
         const int end = (i == n - 1) ? last : start + length;
-        const Rect band = vertical ? Rect { start, a.left, end + 1, a.right } : Rect { a.top, start, a.bottom, end + 1 };
+        const Rect band
+            = vertical ? Rect { start, a.left, end + 1, a.right } : Rect { a.top, start, a.bottom, end + 1 };
         const Colour c = colour.current();
         switch (how) {
         case BandFill::Brush:
@@ -159,11 +159,10 @@ void VERTICALGRADIENT(Dc& hDC, const Rect& aRect, Colour nClrTop, Colour nClrBot
         h = 3;
     for (int i = 0; i <= h - 2; ++i) {
         const double w = 1.0 - static_cast<double>(i) / (h - 2);
-        auto mix = [w](int top, int bottom) {
-            return static_cast<int>(top * w) + static_cast<int>(bottom * (1.0 - w));
-        };
+        auto mix
+            = [w](int top, int bottom) { return static_cast<int>(top * w) + static_cast<int>(bottom * (1.0 - w)); };
         const Colour c = rgb(mix(redOf(nClrTop), redOf(nClrBottom)), mix(greenOf(nClrTop), greenOf(nClrBottom)),
-                             mix(blueOf(nClrTop), blueOf(nClrBottom)));
+            mix(blueOf(nClrTop), blueOf(nClrBottom)));
         const int y = aRect.top + 1 + i;
         hDC.opaqueFill({ y, aRect.left, y + 1, aRect.right }, c);
     }
@@ -215,8 +214,8 @@ bool ROUNDRECT(Dc& hDC, int nTop, int nLeft, int nBottom, int nRight, int nWidth
 
 bool DRAWEDGE(Dc& hDC, const Rect& aRect, int nEdge, int nFlags) { return hDC.drawEdge(aRect, nEdge, nFlags); }
 
-bool DRAWSTATE(Dc& hDC, std::optional<Colour>, const QImage& hImage, int nX, int nY, int nWidth, int nHeight,
-               int nFlags)
+bool DRAWSTATE(
+    Dc& hDC, std::optional<Colour>, const QImage& hImage, int nX, int nY, int nWidth, int nHeight, int nFlags)
 {
     constexpr int kTypeMask = 0x0F;
     constexpr int kBitmap = 0x4;
@@ -417,10 +416,10 @@ double FLOOR(const QVariant& nValue)
 }
 
 QVariant CGETFILEEX(const QString& cFilter, const QVariant& cTitle, const QString& cInitialFolder, const QVariant&,
-                    const QVariant&, const QVariant&, const QVariant&, std::optional<QString> cFileName)
+    const QVariant&, const QVariant&, const QVariant&, std::optional<QString> cFileName)
 {
-    const QString title = cTitle.typeId() == QMetaType::QString ? cTitle.toString().left(127)
-                                                                : QStringLiteral("Select the file");
+    const QString title
+        = cTitle.typeId() == QMetaType::QString ? cTitle.toString().left(127) : QStringLiteral("Select the file");
     // "Description|pattern|Description|pattern" becomes Qt's filter list.
     const QStringList parts = cFilter.left(398).split(u'|');
     QStringList filters;

@@ -69,9 +69,9 @@ int BMPHEIGHT(const QImage& hBitmap);
 
 // The source must be a memory context. True when the blit was made.
 bool BITBLT(kit::Dc& hDCDest, int nX, int nY, int nWidth, int nHeight, const kit::Dc& hDCSrc, int nXSrc, int nYSrc,
-            unsigned nRop);
-bool STRETCHBLT(kit::Dc& hDCDest, int nX, int nY, int nWidth, int nHeight, const kit::Dc& hDCSrc, int nXSrc,
-                int nYSrc, int nWidthSrc, int nHeightSrc, unsigned nRop);
+    unsigned nRop);
+bool STRETCHBLT(kit::Dc& hDCDest, int nX, int nY, int nWidth, int nHeight, const kit::Dc& hDCSrc, int nXSrc, int nYSrc,
+    int nWidthSrc, int nHeightSrc, unsigned nRop);
 // Returns the previous mode.
 int SETSTRETCHBLTMODE(kit::Dc& hDC, int nMode);
 
@@ -106,7 +106,7 @@ bool DRAWEDGE(kit::Dc& hDC, const Rect& aRect, int nEdge, int nFlags);
 // State drawing of a bitmap (nFlags: type 4 = bitmap, plus 32 = disabled);
 // nWidth/nHeight 0 take the image's size. False for another type or no image.
 bool DRAWSTATE(kit::Dc& hDC, std::optional<Colour> hBrush, const QImage& hImage, int nX, int nY, int nWidth,
-               int nHeight, int nFlags);
+    int nHeight, int nFlags);
 // Double chevrons in the middle of the box; nClrBrush does not change them.
 void ARROWDOWN(kit::Dc& hDC, int nTop, int nLeft, int nBottom, int nRight, Colour nClrPen, Colour nClrBrush);
 void ARROWUP(kit::Dc& hDC, int nTop, int nLeft, int nBottom, int nRight, Colour nClrPen, Colour nClrBrush);
@@ -152,7 +152,7 @@ struct SystemImageList {
     int height = 0;
     unsigned flags = 0;
     QList<QImage> images; // cell-sized, 32 bits
-    QList<QImage> masks;  // cell-sized; white pixels transparent, black opaque
+    QList<QImage> masks; // cell-sized; white pixels transparent, black opaque
 };
 using HImageList = std::shared_ptr<SystemImageList>;
 
@@ -183,7 +183,7 @@ double FLOOR(const QVariant& nValue);
 // list of paths (at most 63) for several.
 // Arguments four to seven are not read; the eighth is the initial file name.
 QVariant CGETFILEEX(const QString& cFilter, const QVariant& cTitle = {}, const QString& cInitialFolder = {},
-                    const QVariant& = {}, const QVariant& = {}, const QVariant& = {}, const QVariant& = {},
-                    std::optional<QString> cFileName = std::nullopt);
+    const QVariant& = {}, const QVariant& = {}, const QVariant& = {}, const QVariant& = {},
+    std::optional<QString> cFileName = std::nullopt);
 
 } // namespace ui

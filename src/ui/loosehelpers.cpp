@@ -16,8 +16,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStorageInfo>
 #include <QVBoxLayout>
@@ -96,9 +96,9 @@ void Z8BOX(kit::Dc& hDC, int nTop, int nLeft, int nBottom, int nRight)
 
 QFont FONTUNDER(const QFont& oFont) { return CREATEFONTUNDERLINE(oFont); }
 
-void GETORIGINALORDEN() {}
+void GETORIGINALORDEN() { }
 
-void LOADACCESOS(const QVariant&, const QVariant&, const QVariant&) {}
+void LOADACCESOS(const QVariant&, const QVariant&, const QVariant&) { }
 
 QImage GETBITMAP16(const QImage& hImage, int nWidth, int nHeight)
 {
@@ -221,8 +221,8 @@ void GENIMAGELIST()
         if (!MSGYESNO(QStringLiteral("Desea terminar el proceso")))
             continue;
         if (!files.isEmpty()) {
-            const QString target = kit::chooseSaveFile(QStringLiteral("Guardar imagen como..."), QString(),
-                                                       QStringLiteral("*.bmp"));
+            const QString target
+                = kit::chooseSaveFile(QStringLiteral("Guardar imagen como..."), QString(), QStringLiteral("*.bmp"));
             if (!target.isEmpty())
                 SAVEIMAGENAS(target);
         }
@@ -360,8 +360,8 @@ QImage CREABITMAPEX(int nWidth, int nHeight, kit::Colour nClr1, std::optional<ki
     return out;
 }
 
-QImage CREABITMAPEX2(int nWidth, int nHeight, kit::Colour nClr1, std::optional<kit::Colour> nClr2,
-                     kit::Colour nClr3, kit::Colour nClr4, bool lVertical)
+QImage CREABITMAPEX2(int nWidth, int nHeight, kit::Colour nClr1, std::optional<kit::Colour> nClr2, kit::Colour nClr3,
+    kit::Colour nClr4, bool lVertical)
 {
     const kit::Colour to = nClr2.value_or(nClr1);
     QImage out = kit::makeBitmap(std::max(nWidth, 0), std::max(nHeight, 0), kit::kBlack);
@@ -406,7 +406,8 @@ int DRAWMTEXT(kit::Dc& hDC, const QString& cText, const kit::Rect& aRect, bool l
     }
     auto drawLine = [&](const QString& line, int row, int h) {
         if (lDraw && !line.isEmpty())
-            hDC.drawText(line, kit::Rect { row, aRect.left, row + h, aRect.right }, kit::dt::SingleLine | kit::dt::NoPrefix);
+            hDC.drawText(
+                line, kit::Rect { row, aRect.left, row + h, aRect.right }, kit::dt::SingleLine | kit::dt::NoPrefix);
     };
     int row = aRect.top;
     int height = hDC.textExtent(QStringLiteral("X")).height();

@@ -98,10 +98,10 @@ QImage CREAVGRIP(kit::Colour nColor, int nHeight);
 // An 8 x 11 black arrow pointing right, on magenta.
 QImage CREAAROWRIGHT();
 // Gradient bitmaps.
-QImage CREABITMAPEX(int nWidth, int nHeight, kit::Colour nClr1, std::optional<kit::Colour> nClr2 = {},
-                    bool lVertical = true);
-QImage CREABITMAPEX2(int nWidth, int nHeight, kit::Colour nClr1, std::optional<kit::Colour> nClr2,
-                     kit::Colour nClr3, kit::Colour nClr4, bool lVertical = true);
+QImage CREABITMAPEX(
+    int nWidth, int nHeight, kit::Colour nClr1, std::optional<kit::Colour> nClr2 = {}, bool lVertical = true);
+QImage CREABITMAPEX2(int nWidth, int nHeight, kit::Colour nClr1, std::optional<kit::Colour> nClr2, kit::Colour nClr3,
+    kit::Colour nClr4, bool lVertical = true);
 // Creates (or empties) the file and writes the text in the tables' code
 // page. Returns 0.
 int MEMOWRITEX(const QString& cFile, const QString& cText);

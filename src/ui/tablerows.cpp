@@ -18,8 +18,8 @@ bool TableRowSource::check(const char* where, const dbf::Status& status)
 {
     if (status.ok())
         return true;
-    reportError(QStringLiteral("TableRowSource::") + QString::fromLatin1(where),
-                QString::fromStdString(status.toString()));
+    reportError(
+        QStringLiteral("TableRowSource::") + QString::fromLatin1(where), QString::fromStdString(status.toString()));
     return false;
 }
 

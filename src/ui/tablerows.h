@@ -10,7 +10,7 @@
 namespace dbf {
 class Status;
 class Table;
-}
+} // namespace dbf
 
 class TableRowSource : public kit::RowSource {
 public:

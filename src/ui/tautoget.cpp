@@ -22,12 +22,18 @@ QChar foldChar(QChar c)
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
         c = QChar(char16_t(dbf::upperChar(static_cast<unsigned char>(u))));
     switch (c.unicode()) {
-    case u'ã': return QChar(u'Ã');
-    case u'â': return QChar(u'Â');
-    case u'ê': return QChar(u'Ê');
-    case u'õ': return QChar(u'Õ');
-    case u'ô': return QChar(u'Ô');
-    default: return c;
+    case u'ã':
+        return QChar(u'Ã');
+    case u'â':
+        return QChar(u'Â');
+    case u'ê':
+        return QChar(u'Ê');
+    case u'õ':
+        return QChar(u'Õ');
+    case u'ô':
+        return QChar(u'Ô');
+    default:
+        return c;
     }
 }
 

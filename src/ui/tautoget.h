@@ -36,8 +36,7 @@ class TAutoGet : public kit::TGet {
 public:
     // `ReDefine`: the line edit "id<N>" of a dialog or page, completing from
     // `aItems` (none: a plain edit field).
-    TAutoGet(int id, QWidget* container, kit::Binding variable, TAGet::List aItems = {},
-             const QString& picture = {});
+    TAutoGet(int id, QWidget* container, kit::Binding variable, TAGet::List aItems = {}, const QString& picture = {});
     // `New`: over a line edit made by code.
     TAutoGet(QLineEdit* edit, kit::Binding variable, TAGet::List aItems = {}, const QString& picture = {});
 

@@ -49,9 +49,18 @@ unsigned alignFormat(const QString& name)
         unsigned format;
     };
     static constexpr Entry kFormats[] = {
-        { u"TOP_LEFT", 32 },    { u"TOP_CENTER", 33 },    { u"TOP_RIGHT", 34 }, { u"LEFT", 36 },
-        { u"CENTER", 37 },      { u"RIGHT", 38 },         { u"BOTTOM_LEFT", 40 }, { u"BOTTOM_CENTER", 41 },
-        { u"BOTTOM_RIGHT", 42 }, { u"PLAIN", 0 },          { u"MULTILINE", 16 }, { u"MULTICENTER", 17 },
+        { u"TOP_LEFT", 32 },
+        { u"TOP_CENTER", 33 },
+        { u"TOP_RIGHT", 34 },
+        { u"LEFT", 36 },
+        { u"CENTER", 37 },
+        { u"RIGHT", 38 },
+        { u"BOTTOM_LEFT", 40 },
+        { u"BOTTOM_CENTER", 41 },
+        { u"BOTTOM_RIGHT", 42 },
+        { u"PLAIN", 0 },
+        { u"MULTILINE", 16 },
+        { u"MULTICENTER", 17 },
     };
     for (const Entry& e : kFormats)
         if (name == QStringView(e.name))
@@ -143,8 +152,8 @@ bool LISCLIPPED(const kit::Rect& a, const kit::Rect& b)
 
 std::array<int, 6> AMASB(const kit::Rect& a, const kit::Rect& b)
 {
-    return { std::min(a.top, b.top),       std::min(a.left, b.left), std::max(a.bottom, b.bottom),
-             std::max(a.right, b.right),   std::max(a.top, b.top),   std::max(a.left, b.left) };
+    return { std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right),
+        std::max(a.top, b.top), std::max(a.left, b.left) };
 }
 
 namespace {
@@ -201,8 +210,8 @@ int CHRCOUNT(const QString& cChar, const QString& cText)
 
 // ---- Construction ------------------------------------------------------------
 
-TCalendar::TCalendar(int nTop, int nLeft, int nWidth, int nHeight, QWidget* oWnd, const QDate& dDate,
-                     const CalendarOptions& options)
+TCalendar::TCalendar(
+    int nTop, int nLeft, int nWidth, int nHeight, QWidget* oWnd, const QDate& dDate, const CalendarOptions& options)
     : QWidget(oWnd)
 {
     setGeometry(nLeft, nTop, nWidth, nHeight);
@@ -215,8 +224,8 @@ TCalendar* TCalendar::Redefine(QWidget* oWnd, int nId, const QDate& dDate, const
     QWidget* holder = oWnd ? oWnd->findChild<QWidget*>(name) : nullptr;
     if (!holder)
         return nullptr;
-    auto* c = new TCalendar(holder->y(), holder->x(), holder->width(), holder->height(), holder->parentWidget(),
-                            dDate, options);
+    auto* c = new TCalendar(
+        holder->y(), holder->x(), holder->width(), holder->height(), holder->parentWidget(), dDate, options);
     c->setObjectName(name);
     if (holder->parentWidget())
         QWidget::setTabOrder(holder, c);
@@ -259,13 +268,13 @@ void TCalendar::construct(const QDate& dDate, const CalendarOptions& o)
         if (lHdrOwn_)
             aHeader_ = o.aHeader;
         else if (lEurop_)
-            aHeader_ = { QStringLiteral("Lunes"),  QStringLiteral("Martes"), QStringLiteral("Miercoles"),
-                         QStringLiteral("Jueves"), QStringLiteral("Viernes"), QStringLiteral("Sabado"),
-                         QStringLiteral("Domingo") };
+            aHeader_ = { QStringLiteral("Lunes"), QStringLiteral("Martes"), QStringLiteral("Miercoles"),
+                QStringLiteral("Jueves"), QStringLiteral("Viernes"), QStringLiteral("Sabado"),
+                QStringLiteral("Domingo") };
         else
-            aHeader_ = { QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
-                         QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
-                         QStringLiteral("Saturday") };
+            aHeader_ = { QStringLiteral("Sunday"), QStringLiteral("Monday"), QStringLiteral("Tuesday"),
+                QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
+                QStringLiteral("Saturday") };
         while (aHeader_.size() < nCols)
             aHeader_.append(QString());
     }
@@ -784,12 +793,24 @@ void TCalendar::keyPressEvent(QKeyEvent* event)
     const int n = nOption_;
     int to = n;
     switch (event->key()) {
-    case Qt::Key_Down: to = n + nCols; break;
-    case Qt::Key_Right: to = n + 1; break;
-    case Qt::Key_Up: to = n - nCols; break;
-    case Qt::Key_Left: to = n - 1; break;
-    case Qt::Key_Home: to = 1; break;
-    case Qt::Key_End: to = nDays_; break;
+    case Qt::Key_Down:
+        to = n + nCols;
+        break;
+    case Qt::Key_Right:
+        to = n + 1;
+        break;
+    case Qt::Key_Up:
+        to = n - nCols;
+        break;
+    case Qt::Key_Left:
+        to = n - 1;
+        break;
+    case Qt::Key_Home:
+        to = 1;
+        break;
+    case Qt::Key_End:
+        to = nDays_;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (promptEditing())
@@ -882,10 +903,7 @@ void TCalendar::contextMenuEvent(QContextMenuEvent* event)
 
 // ---- The in-place prompt editor ----------------------------------------------------
 
-QString TCalendar::prompt(int nDay) const
-{
-    return nDay >= 1 && nDay <= kMaxDays ? aPrompts_.at(nDay - 1) : QString();
-}
+QString TCalendar::prompt(int nDay) const { return nDay >= 1 && nDay <= kMaxDays ? aPrompts_.at(nDay - 1) : QString(); }
 
 bool TCalendar::lEditing() { return gEditing; }
 
@@ -917,8 +935,7 @@ void TCalendar::editPrompt()
     field->onKey = [this, open](int key) {
         // Enter ends a single-line prompt; the word-wrapped ones take it as
         // a line break.
-        const bool ends = key == Qt::Key_Escape
-                          || ((key == Qt::Key_Return || key == Qt::Key_Enter) && nAlignPro_ > 17);
+        const bool ends = key == Qt::Key_Escape || ((key == Qt::Key_Return || key == Qt::Key_Enter) && nAlignPro_ > 17);
         if (!ends || !open())
             return false;
         ProcesKey(key);

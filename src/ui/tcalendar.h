@@ -49,24 +49,24 @@ class TZ8Tip;
 
 // The construction arguments after the date, with their defaults.
 struct CalendarOptions {
-    std::optional<QFont> oFont;                        // none: the control makes its own
+    std::optional<QFont> oFont; // none: the control makes its own
     kit::Colour nClrText = kit::kBlack;
     kit::Colour nClrPane = 0xFEFFFF;
     kit::Colour nClrLines = 0xC0C0C0;
-    kit::Colour nClrTOption = 0x00FFFF;                // yellow
-    std::optional<kit::Colour> nClrPOption;            // none: the active-caption colour
-    std::function<QVariant(const QDate&)> bAction;     // Enter and double click
+    kit::Colour nClrTOption = 0x00FFFF; // yellow
+    std::optional<kit::Colour> nClrPOption; // none: the active-caption colour
+    std::function<QVariant(const QDate&)> bAction; // Enter and double click
     bool lBorder = true;
     bool lBold = false;
-    bool lEurop = true;                                // weeks from Monday
+    bool lEurop = true; // weeks from Monday
     bool lGrid = false;
     QString cAlign = QStringLiteral("CENTER");
     bool lHeader = false;
-    QStringList aHeader;                               // empty: the built-in names
+    QStringList aHeader; // empty: the built-in names
     kit::Colour nClrPHeader = 0x808080;
     kit::Colour nClrTHeader = 0xFFFFFF;
     bool lClrSundays = false;
-    QStringList aPrompts;                              // up to 31 texts drawn in the cells
+    QStringList aPrompts; // up to 31 texts drawn in the cells
     std::function<QVariant(int, const QDate&)> bChange; // after a selection without the action
     QString cAlignBmp = QStringLiteral("BOTTOM_RIGHT");
     QString cAlignPro = QStringLiteral("BOTTOM_LEFT");
@@ -83,7 +83,7 @@ class TCalendar : public QWidget {
 public:
     // `New`: a control made by code at (nTop, nLeft) of nWidth x nHeight.
     TCalendar(int nTop, int nLeft, int nWidth, int nHeight, QWidget* oWnd, const QDate& dDate = {},
-              const CalendarOptions& options = {});
+        const CalendarOptions& options = {});
     // `Redefine`: takes the place of the widget "id<nId>" of a dialog
     // template (same geometry, same name); nullptr when the template has no
     // such widget.
@@ -277,8 +277,8 @@ private:
     int nEditKey_ = 0;
     int nLastKey_ = 0;
     kit::TMultiGet* oGet_ = nullptr;
-    int editDay_ = 0;   // the day whose prompt the open editor holds
-    QString editText_;  // the editor's text, kept by its binding
+    int editDay_ = 0; // the day whose prompt the open editor holds
+    QString editText_; // the editor's text, kept by its binding
 };
 
 // ---- Date and geometry functions ---------------------------------------------

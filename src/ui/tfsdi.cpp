@@ -88,7 +88,7 @@ bool TFsdi::placeControl(QWidget* parent, QWidget* control, const UnitEdges& e)
         return true;
     }
     control->setGeometry(static_cast<int>(e.left), static_cast<int>(e.top), static_cast<int>(e.right - e.left + 1),
-                         static_cast<int>(e.bottom - e.top + 1));
+        static_cast<int>(e.bottom - e.top + 1));
     return false;
 }
 

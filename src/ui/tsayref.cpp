@@ -26,8 +26,8 @@ TSayRef::TSayRef(int id, QWidget* container, const QString& href, bool mailTo)
     setUpLabel();
 }
 
-TSayRef* TSayRef::New(int nRow, int nCol, const QString& text, QWidget* oWnd, const QString& href, bool mailTo,
-                      int nWidth, int nHeight)
+TSayRef* TSayRef::New(
+    int nRow, int nCol, const QString& text, QWidget* oWnd, const QString& href, bool mailTo, int nWidth, int nHeight)
 {
     const int id = nextCodeId();
     auto* label = new QLabel(text, oWnd);

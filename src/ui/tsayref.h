@@ -25,7 +25,7 @@ public:
     TSayRef(int id, QWidget* container, const QString& cHRef = {}, bool lMailTo = false);
     // `New`: a label made by code at (nRow, nCol) of oWnd, in pixels.
     static TSayRef* New(int nRow, int nCol, const QString& text, QWidget* oWnd, const QString& cHRef = {},
-                        bool lMailTo = false, int nWidth = 0, int nHeight = 0);
+        bool lMailTo = false, int nWidth = 0, int nHeight = 0);
 
     QString cHRef;
     bool lMailTo = false;
@@ -34,8 +34,8 @@ public:
     QString cMsg;
 
     // The label's own actions; each replaces the default (the hand cursor).
-    MouseAction bLClicked;   // left button down
-    MouseAction bLButtonUp;  // left button up: replaces opening the link
+    MouseAction bLClicked; // left button down
+    MouseAction bLButtonUp; // left button up: replaces opening the link
     MouseAction bLDblClick;
     MouseAction bRClicked;
     MouseAction bRButtonUp;

@@ -12,13 +12,13 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 
@@ -27,22 +27,20 @@ namespace ui {
 using namespace kit;
 
 const QStringList TTabs::aProperties = { QStringLiteral("aPrompts"), QStringLiteral("nAlign"),
-                                         QStringLiteral("nClrText"), QStringLiteral("nClrPane"),
-                                         QStringLiteral("nOption"),  QStringLiteral("nTop"),
-                                         QStringLiteral("nLeft"),    QStringLiteral("nWidth"),
-                                         QStringLiteral("nHeight"),  QStringLiteral("Cargo") };
+    QStringLiteral("nClrText"), QStringLiteral("nClrPane"), QStringLiteral("nOption"), QStringLiteral("nTop"),
+    QStringLiteral("nLeft"), QStringLiteral("nWidth"), QStringLiteral("nHeight"), QStringLiteral("Cargo") };
 bool TTabs::lRegistered = false;
 
 namespace {
 
-constexpr int kFirstTabX = 8;   // drawing starts here
-constexpr int kDrawStep = 17;   // drawing advance beyond the prompt's width
-constexpr int kHitFirstX = 5;   // hit test starts here
-constexpr int kHitStep = 18;    // hit-test advance beyond the prompt's width
-constexpr int kTabBottom = 22;  // last row of a tab; presses below do nothing
+constexpr int kFirstTabX = 8; // drawing starts here
+constexpr int kDrawStep = 17; // drawing advance beyond the prompt's width
+constexpr int kHitFirstX = 5; // hit test starts here
+constexpr int kHitStep = 18; // hit-test advance beyond the prompt's width
+constexpr int kTabBottom = 22; // last row of a tab; presses below do nothing
 constexpr int kKeyMenu = 0xF100;
-constexpr int kSlant = 29;      // a tab's drawing reaches x + w + 29
-constexpr int kArrowW = 17;     // width of each scroll arrow
+constexpr int kSlant = 29; // a tab's drawing reaches x + w + 29
+constexpr int kArrowW = 17; // width of each scroll arrow
 constexpr Colour kFaceLess = 0x1E1E1E;
 
 QFont stripFont()
@@ -94,7 +92,7 @@ TTabs::TTabs(const Args& a)
 }
 
 TTabs* TTabs::ReDefine(int nId, const QStringList& prompts, std::function<void(int)> action, QWidget* oWnd, int option,
-                       std::optional<Colour> text, Colour pane)
+    std::optional<Colour> text, Colour pane)
 {
     if (!oWnd)
         return nullptr;
@@ -174,10 +172,7 @@ int TTabs::drawnRight(int from, int n) const
     return n >= 1 && n <= aSizes.size() ? x + aSizes[n - 1] + kSlant : x;
 }
 
-bool TTabs::scrolls() const
-{
-    return !aSizes.isEmpty() && drawnRight(1, static_cast<int>(aSizes.size())) > width();
-}
+bool TTabs::scrolls() const { return !aSizes.isEmpty() && drawnRight(1, static_cast<int>(aSizes.size())) > width(); }
 
 int TTabs::tabsRight() const { return scrolls() ? leftArrowX() : width(); }
 int TTabs::leftArrowX() const { return width() - 2 * kArrowW; }
@@ -218,10 +213,7 @@ void TTabs::ensureVisible(int n)
         ++firstTab_;
 }
 
-void TTabs::resizeEvent(QResizeEvent*)
-{
-    ensureVisible(nOption);
-}
+void TTabs::resizeEvent(QResizeEvent*) { ensureVisible(nOption); }
 
 void TTabs::wheelEvent(QWheelEvent* event)
 {
@@ -429,8 +421,8 @@ void TTabs::rebuildShortcuts()
         const QChar letter = p[amp + 1].toUpper();
         auto* sc = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(letter.unicode())), this);
         sc->setContext(Qt::WindowShortcut);
-        connect(sc, &QShortcut::activated, this,
-                [this, letter] { SysCommand(kKeyMenu, letter.toLower().unicode(), 0); });
+        connect(
+            sc, &QShortcut::activated, this, [this, letter] { SysCommand(kKeyMenu, letter.toLower().unicode(), 0); });
         shortcuts_.push_back(sc);
     }
 }

@@ -68,8 +68,7 @@ public:
     // A strip in place of the control nId of a dialog (its geometry).
     // nullptr when the dialog has no such control.
     static TTabs* ReDefine(int nId, const QStringList& aPrompts, std::function<void(int)> bAction, QWidget* oWnd,
-                           int nOption = 1, std::optional<kit::Colour> nClrText = std::nullopt,
-                           kit::Colour nClrPane = kit::kWhite);
+        int nOption = 1, std::optional<kit::Colour> nClrText = std::nullopt, kit::Colour nClrPane = kit::kWhite);
     ~TTabs() override;
 
     int Display();
@@ -84,9 +83,9 @@ public:
     // Selects tab n (out of range: the first): repaints at once, then runs
     // the tab action with it. The selected tab again does nothing.
     void SetOption(int n);
-    void SetTabs(const QStringList& aPrompts = { QStringLiteral("&One"), QStringLiteral("&Two"),
-                                                 QStringLiteral("T&hree") },
-                 int nOption = 1);
+    void SetTabs(
+        const QStringList& aPrompts = { QStringLiteral("&One"), QStringLiteral("&Two"), QStringLiteral("T&hree") },
+        int nOption = 1);
     // The first tab whose "&" letter is nKey (compared in lower case); 0 when none.
     int GetHotPos(int nKey) const;
     // The keyboard-menu command (0xF100, Alt with a letter): selects the

@@ -139,19 +139,13 @@ TVItem* TVItem::New(TVMenu* menu, const Args& a)
     return item;
 }
 
-TVItem::~TVItem()
-{
-    delete oDlgChild.data();
-}
+TVItem::~TVItem() { delete oDlgChild.data(); }
 
 int TVItem::nLeft() const { return aPos[1] + (oParent && oParent->lBorder ? 1 : 0); }
 
 int TVItem::nWidth() const { return oParent ? oParent->width() - (oParent->lBorder ? 2 : 0) : aSize[0]; }
 
-bool TVItem::lOption() const
-{
-    return oParent && oParent->item(oParent->nOption) == this;
-}
+bool TVItem::lOption() const { return oParent && oParent->item(oParent->nOption) == this; }
 
 int TVItem::nCalcSize()
 {
@@ -290,7 +284,7 @@ void TVItem::Paint(Dc& hDC, bool lOver)
         // from row 7 to row 7, whose bottom edge is row 6.
         const double h2 = height / 2.0;
         DRAWEDGE(hDC, { static_cast<int>(h2), leftX, static_cast<int>(height - h2), width - 5 }, edge::RaisedInner,
-                 bf::Bottom);
+            bf::Bottom);
         break;
     }
     case 4: {

@@ -66,7 +66,6 @@ struct VItemArgs {
     std::optional<kit::Colour> nClrPSel2 {};
 };
 
-
 class TVItem {
 public:
     using Args = VItemArgs;
@@ -112,7 +111,7 @@ public:
 
     // Members, under the names the program's modules use.
     TVMenu* oParent = nullptr;
-    int aPos[2] = { 0, 0 };  // {top, left}
+    int aPos[2] = { 0, 0 }; // {top, left}
     int aSize[2] = { 0, 0 }; // {width, height}
     std::function<void(TVMenu*)> bAction;
     std::function<bool(TVItem*)> bWhen;

@@ -338,7 +338,7 @@ void TVMenu::PaintTitle(Dc& hDC)
                 const auto pen = hDC.setPen(nClrBorder);
                 const int r = nRadSqr;
                 hDC.polyline({ { 0, band.bottom - 1 }, { 0, band.top + r }, { r, band.top }, { w - 1 - r, band.top },
-                               { w - 1, band.top + r }, { w - 1, band.bottom - 1 }, { -1, band.bottom - 1 } });
+                    { w - 1, band.top + r }, { w - 1, band.bottom - 1 }, { -1, band.bottom - 1 } });
                 hDC.setPen(pen);
             } else {
                 BOXEX(hDC, band, nClrBorder);
@@ -356,8 +356,8 @@ void TVMenu::PaintTitle(Dc& hDC)
     if (!cTitle.isEmpty()) {
         const int left = nLeftTText.value_or(nWImage + 5);
         const int right = lOpenClose ? GetaBtn().left - 4 : w;
-        const QFont font = nTAlign == kMultiline ? (oFontTitle ? *oFontTitle : CREAFCAPT())
-                                                 : titleFontFor(cTitle, right - left);
+        const QFont font
+            = nTAlign == kMultiline ? (oFontTitle ? *oFontTitle : CREAFCAPT()) : titleFontFor(cTitle, right - left);
         const QFont oldFont = hDC.setFont(font);
         const Colour oldText = hDC.setTextColour(nClrTextT);
         if (nTAlign == kMultiline) {

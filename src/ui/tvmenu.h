@@ -47,7 +47,15 @@ enum VMenuLook : int {
     LookRaised = 8
 };
 // Selection fill modes (`nModeSel`); only ModeFilled draws anything.
-enum VMenuMode : int { ModeNone = 0, ModeDefault = 1, ModeLFilled = 2, ModeRFilled = 3, ModeFilled = 4, ModeLFolder = 5, ModeRFolder = 6 };
+enum VMenuMode : int {
+    ModeNone = 0,
+    ModeDefault = 1,
+    ModeLFilled = 2,
+    ModeRFilled = 3,
+    ModeFilled = 4,
+    ModeLFolder = 5,
+    ModeRFolder = 6
+};
 
 int lookOf(const QString& cTipoSel);
 int modeOf(const QString& cModeSel);
@@ -71,7 +79,7 @@ struct VMenuArgs {
     double nSpeed = 1;
     QString cModeSel {};
     std::function<void(TVMenu*)> bChange {};
-    std::optional<kit::Colour> nClrTSel {};  // default nClrText
+    std::optional<kit::Colour> nClrTSel {}; // default nClrText
     TVMenu* oAttachTo = nullptr;
     std::optional<kit::Colour> nClrTOver {}; // default nClrText
     std::optional<kit::Colour> nClrPOver {}; // default nClrPane
@@ -105,7 +113,6 @@ struct VMenuTitleArgs {
     std::optional<int> nLeftText {};
     std::optional<int> nLeftImg {};
 };
-
 
 class TVMenu : public QWidget, public ContainerControl {
     Q_OBJECT
@@ -193,8 +200,8 @@ public:
     void WaterMark();
 
     // The module's own gradient: passes its arguments to Z8DEGRADA.
-    static void DEGRADASO(kit::Dc& hDC, const kit::Rect& aRect, kit::Colour nClrFrom, kit::Colour nClrTo,
-                          bool lVertical);
+    static void DEGRADASO(
+        kit::Dc& hDC, const kit::Rect& aRect, kit::Colour nClrFrom, kit::Colour nClrTo, bool lVertical);
 
     // The menu has its window (it was initiated, or made on a shown parent).
     bool hasWindow() const { return has_window_; }
@@ -206,7 +213,10 @@ public:
     QFont titleFontFor(const QString& text, int available) const;
     // The colour of the parent's background.
     kit::Colour parentPane() const;
-    TVItem* item(int n) const { return (n >= 1 && n <= static_cast<int>(aItems.size())) ? aItems[n - 1].get() : nullptr; }
+    TVItem* item(int n) const
+    {
+        return (n >= 1 && n <= static_cast<int>(aItems.size())) ? aItems[n - 1].get() : nullptr;
+    }
     int itemCount() const { return static_cast<int>(aItems.size()); }
 
     // For tests: how often item n was painted, and the title.

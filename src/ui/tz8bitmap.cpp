@@ -5,8 +5,8 @@
 
 namespace ui {
 
-std::unique_ptr<TZ8Bitmap> TZ8Bitmap::New(const QString& cBitmap, QWidget* oWnd, bool lMask, int nTop, int nLeft,
-                                          int nMrgAlign)
+std::unique_ptr<TZ8Bitmap> TZ8Bitmap::New(
+    const QString& cBitmap, QWidget* oWnd, bool lMask, int nTop, int nLeft, int nMrgAlign)
 {
     std::unique_ptr<TZ8Bitmap> b(new TZ8Bitmap);
     b->nTop = nTop;
@@ -20,8 +20,8 @@ std::unique_ptr<TZ8Bitmap> TZ8Bitmap::New(const QString& cBitmap, QWidget* oWnd,
     return b;
 }
 
-std::unique_ptr<TZ8Bitmap> TZ8Bitmap::MakeMem(int nWidth, int nHeight, kit::Colour nClrPane, QWidget* oWnd,
-                                              bool lMask, int nMrgAlign)
+std::unique_ptr<TZ8Bitmap> TZ8Bitmap::MakeMem(
+    int nWidth, int nHeight, kit::Colour nClrPane, QWidget* oWnd, bool lMask, int nMrgAlign)
 {
     std::unique_ptr<TZ8Bitmap> b(new TZ8Bitmap);
     nWidth = std::max(nWidth, 0);
@@ -111,14 +111,27 @@ QPoint TZ8Bitmap::alignedAt(const kit::Rect& r, const QString& cAlign) const
     const double bottomY = r.bottom - nHeight - m;
     double x = centre;
     double y = middle;
-    if (cAlign == u"TOP_LEFT") { x = r.left + m; y = r.top + m; }
-    else if (cAlign == u"TOP_CENTER") { y = r.top + m; }
-    else if (cAlign == u"TOP_RIGHT") { x = rightX; y = r.top + m; }
-    else if (cAlign == u"LEFT") { x = r.left + m; }
-    else if (cAlign == u"RIGHT") { x = rightX; }
-    else if (cAlign == u"BOTTOM_LEFT") { x = r.left + m; y = bottomY; }
-    else if (cAlign == u"BOTTOM_CENTER") { y = bottomY; }
-    else if (cAlign == u"BOTTOM_RIGHT") { x = rightX; y = bottomY; }
+    if (cAlign == u"TOP_LEFT") {
+        x = r.left + m;
+        y = r.top + m;
+    } else if (cAlign == u"TOP_CENTER") {
+        y = r.top + m;
+    } else if (cAlign == u"TOP_RIGHT") {
+        x = rightX;
+        y = r.top + m;
+    } else if (cAlign == u"LEFT") {
+        x = r.left + m;
+    } else if (cAlign == u"RIGHT") {
+        x = rightX;
+    } else if (cAlign == u"BOTTOM_LEFT") {
+        x = r.left + m;
+        y = bottomY;
+    } else if (cAlign == u"BOTTOM_CENTER") {
+        y = bottomY;
+    } else if (cAlign == u"BOTTOM_RIGHT") {
+        x = rightX;
+        y = bottomY;
+    }
     return QPoint(int(x), int(y));
 }
 

@@ -27,11 +27,11 @@ public:
     // `New`: loads `cBitmap` (a name with a "." is a file, any other a
     // bitmap resource) and, with lMask, builds its mask.
     static std::unique_ptr<TZ8Bitmap> New(const QString& cBitmap = {}, QWidget* oWnd = nullptr, bool lMask = true,
-                                          int nTop = 0, int nLeft = 0, int nMrgAlign = 3);
+        int nTop = 0, int nLeft = 0, int nMrgAlign = 3);
     // `MakeMem`: a canvas of nWidth x nHeight filled with nClrPane; with
     // lMask also a black mask image of the same size.
     static std::unique_ptr<TZ8Bitmap> MakeMem(int nWidth, int nHeight, kit::Colour nClrPane = kit::kWhite,
-                                              QWidget* oWnd = nullptr, bool lMask = false, int nMrgAlign = 3);
+        QWidget* oWnd = nullptr, bool lMask = false, int nMrgAlign = 3);
     ~TZ8Bitmap();
 
     // Replaces the picture; a picture that cannot be read leaves a 0 x 0
@@ -59,9 +59,9 @@ public:
     // the bitmap at the same place.
     void SaveScreen(const QImage& source, int nTop, int nLeft);
 
-    QString cBitmap;   // the file name, for a picture read from a file
-    QImage hBmp;       // the picture or canvas
-    QImage hBmp2;      // the mask image, null when none
+    QString cBitmap; // the file name, for a picture read from a file
+    QImage hBmp; // the picture or canvas
+    QImage hBmp2; // the mask image, null when none
     bool lMem = false; // a canvas made by MakeMem
     bool lMask = false;
     int nHeight = 0;

@@ -181,8 +181,8 @@ QImage TZ8ImgList::cellImage(int n) const
     return hBmpMem.copy(nWSize * (n - 1), 0, w, h);
 }
 
-void TZ8ImgList::Draw(Dc& hDC, int n, int nRow, int nCol, bool lDisable, std::optional<int> w,
-                      std::optional<int> h) const
+void TZ8ImgList::Draw(
+    Dc& hDC, int n, int nRow, int nCol, bool lDisable, std::optional<int> w, std::optional<int> h) const
 {
     QImage cell = cellImage(n);
     if (cell.isNull())

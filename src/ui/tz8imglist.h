@@ -37,7 +37,7 @@ public:
     // that name. nImages defaults to width ÷ (height − 1), whole part. On a
     // name that loads neither way the list is left empty. Returns the list.
     TZ8ImgList& FromImage(const QString& cBmp, std::optional<int> nImages = std::nullopt, bool lGrayScale = false,
-                          Colour nColorMask = kit::kMagenta);
+        Colour nColorMask = kit::kMagenta);
     // Starts again (entries and strip) and adds each name. Returns the list.
     TZ8ImgList& FromAImages(const QStringList& aNames, bool lGrayScale = false, Colour nColorMask = kit::kMagenta);
 
@@ -51,7 +51,7 @@ public:
     // (default its own size), masked or in the disabled look. Nothing for a
     // number outside the list.
     void Draw(kit::Dc& hDC, int n, int nRow, int nCol, bool lDisable = false, std::optional<int> nWidth = std::nullopt,
-              std::optional<int> nHeight = std::nullopt) const;
+        std::optional<int> nHeight = std::nullopt) const;
     // Draws image n placed in aRect by nAlign, the keypad layout (1 top left
     // ... 5 centred ... 9 bottom right; anything else top left).
     void DrawAlign(kit::Dc& hDC, int n, const Rect& aRect, bool lDisable, int nAlign) const;
@@ -69,7 +69,7 @@ public:
     // Writes GetBitmap's result to cFile as a .bmp file. False when there is
     // no such image or the file cannot be written.
     bool ToFile(int n, const QString& cFile, std::optional<int> nWidth = std::nullopt,
-                std::optional<int> nHeight = std::nullopt) const;
+        std::optional<int> nHeight = std::nullopt) const;
     // A new system image list of the cell size holding image n twice: first
     // unmasked, then masked by the mask colour. nullptr outside the list.
     HImageList ImgList(int n) const;

@@ -21,7 +21,7 @@ public:
     // `New`: hidden; without a font the tip makes its own ("Ms Sans Serif",
     // 12 pixels high).
     explicit TZ8Tip(QWidget* oWnd, kit::Colour nClrText = kit::kBlack, kit::Colour nClrPane = 0x80FFFF,
-                    const QFont* oFont = nullptr);
+        const QFont* oFont = nullptr);
 
     // Places the tip at (nRow, nCol) of oWndFrom's client area, kept 10
     // pixels inside the screen, with cText (the last text when empty), and

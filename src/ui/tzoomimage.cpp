@@ -45,8 +45,8 @@ QSize fitPicture(const QSize& picture, const QSize& box)
     return { static_cast<int>(fw), static_cast<int>(fh) };
 }
 
-TZoomImage::TZoomImage(int nTop, int nLeft, int nWidth, int nHeight, const QString& res, const QString& file, bool,
-                       QWidget* oWnd)
+TZoomImage::TZoomImage(
+    int nTop, int nLeft, int nWidth, int nHeight, const QString& res, const QString& file, bool, QWidget* oWnd)
     : QWidget(oWnd)
     , cResName(res)
     , cBmpFile(file)
@@ -58,8 +58,7 @@ TZoomImage::TZoomImage(int nTop, int nLeft, int nWidth, int nHeight, const QStri
     show();
 }
 
-TZoomImage* TZoomImage::ReDefine(int nId, const QString& res, const QString& file, QWidget* oDlg, bool,
-                                 bool stretch)
+TZoomImage* TZoomImage::ReDefine(int nId, const QString& res, const QString& file, QWidget* oDlg, bool, bool stretch)
 {
     if (!oDlg)
         return nullptr;
@@ -67,7 +66,7 @@ TZoomImage* TZoomImage::ReDefine(int nId, const QString& res, const QString& fil
     if (!placeholder)
         return nullptr;
     auto* box = new TZoomImage(placeholder->y(), placeholder->x(), placeholder->width(), placeholder->height(), res,
-                               file, true, placeholder->parentWidget());
+        file, true, placeholder->parentWidget());
     box->lStretch = stretch;
     box->setObjectName(placeholder->objectName());
     box->setVisible(placeholder->isVisibleTo(placeholder->parentWidget()));

@@ -35,16 +35,16 @@ public:
     // `New` (pixel coordinates): a box at (nLeft, nTop), nWidth × nHeight, in
     // oWnd, showing the bitmap resource cResName or the file cBmpFile.
     TZoomImage(int nTop, int nLeft, int nWidth, int nHeight, const QString& cResName, const QString& cBmpFile,
-               bool lNoBorder, QWidget* oWnd);
+        bool lNoBorder, QWidget* oWnd);
     static TZoomImage* New(int nTop, int nLeft, int nWidth, int nHeight, const QString& cResName = {},
-                           const QString& cBmpFile = {}, bool lNoBorder = true, QWidget* oWnd = nullptr)
+        const QString& cBmpFile = {}, bool lNoBorder = true, QWidget* oWnd = nullptr)
     {
         return new TZoomImage(nTop, nLeft, nWidth, nHeight, cResName, cBmpFile, lNoBorder, oWnd);
     }
     // `ReDefine`: a box in place of control nId of a dialog or page (its
     // geometry). nullptr when the dialog has no such control.
     static TZoomImage* ReDefine(int nId, const QString& cResName, const QString& cBmpFile, QWidget* oDlg,
-                                bool lScroll = false, bool lStretch = false);
+        bool lScroll = false, bool lStretch = false);
     ~TZoomImage() override;
 
     // Loads a picture file (bitmap, JPEG, GIF, PNG, ...) and repaints.
@@ -63,12 +63,12 @@ public:
 
     // Members, under the names the program's modules use.
     static bool lRegistered;
-    QImage hBitmap;            // the loaded picture
+    QImage hBitmap; // the loaded picture
     QString cResName;
     QString cBmpFile;
     bool lStretch = false;
     double nZoom = 1;
-    int nX = 0;                // scroll offsets
+    int nX = 0; // scroll offsets
     int nY = 0;
     bool lTransparent = false;
     std::function<void(kit::Dc&)> bPainted;

@@ -26,9 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-
-
-
 class BackupTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -79,22 +76,24 @@ TEST_F(BackupTest, BackupListsTheFilesAndWritesTheArchive)
 {
     QStringList shownNames;
     QString shownName;
-    testsupport::driveModal([] { ZIPBACKUP(); }, [&](QDialog* dlg) {
-        EXPECT_EQ(dlg->windowTitle(), u"Kestrova 7.5 - hacer copia de seguridad"_s);
-        auto* grid = dlg->findChild<kit::TXBrowse*>();
-        ASSERT_NE(grid, nullptr);
-        EXPECT_EQ(grid->keyCount(), 3);
-        for (qint64 i = 1; i <= grid->keyCount(); ++i) {
-            grid->source()->goToKey(i);
-            shownNames << grid->source()->fieldValue(0).toString();
-        }
-        shownName = dlg->findChild<QLineEdit*>(u"id104"_s)->text();
-        testsupport::pressButton(dlg, 1);
-    });
+    testsupport::driveModal([] { ZIPBACKUP(); },
+        [&](QDialog* dlg) {
+            EXPECT_EQ(dlg->windowTitle(), u"Kestrova 7.5 - hacer copia de seguridad"_s);
+            auto* grid = dlg->findChild<kit::TXBrowse*>();
+            ASSERT_NE(grid, nullptr);
+            EXPECT_EQ(grid->keyCount(), 3);
+            for (qint64 i = 1; i <= grid->keyCount(); ++i) {
+                grid->source()->goToKey(i);
+                shownNames << grid->source()->fieldValue(0).toString();
+            }
+            shownName = dlg->findChild<QLineEdit*>(u"id104"_s)->text();
+            testsupport::pressButton(dlg, 1);
+        });
     EXPECT_EQ(shownNames, (QStringList { u"Agenda.fpt"_s, u"autores.dbf"_s, u"libros.dbf"_s }));
     const QString archive = app->cZipPath + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".ZIP"_s;
     EXPECT_TRUE(shownName.startsWith(archive));
-    ASSERT_EQ(answers.texts(), QStringList { u"La creación del fichero de copia de seguridad se realizó correctamente."_s });
+    ASSERT_EQ(
+        answers.texts(), QStringList { u"La creación del fichero de copia de seguridad se realizó correctamente."_s });
     std::vector<kzip::Member> members;
     ASSERT_TRUE(kzip::listArchive(archive.toStdString(), members));
     EXPECT_EQ(members.size(), 3u);
@@ -119,13 +118,14 @@ TEST_F(BackupTest, ChosenNameGetsZipAndCancellingKeepsTheName)
 {
     files.push(folder + u"zip/copia"_s);
     QString afterChoice, afterCancel;
-    testsupport::driveModal([] { ZIPBACKUP(); }, [&](QDialog* dlg) {
-        testsupport::pressButton(dlg, 105);
-        afterChoice = dlg->findChild<QLineEdit*>(u"id104"_s)->text().trimmed();
-        testsupport::pressButton(dlg, 105);  // no answer left: the file dialog is cancelled
-        afterCancel = dlg->findChild<QLineEdit*>(u"id104"_s)->text().trimmed();
-        testsupport::pressButton(dlg, 2);
-    });
+    testsupport::driveModal([] { ZIPBACKUP(); },
+        [&](QDialog* dlg) {
+            testsupport::pressButton(dlg, 105);
+            afterChoice = dlg->findChild<QLineEdit*>(u"id104"_s)->text().trimmed();
+            testsupport::pressButton(dlg, 105); // no answer left: the file dialog is cancelled
+            afterCancel = dlg->findChild<QLineEdit*>(u"id104"_s)->text().trimmed();
+            testsupport::pressButton(dlg, 2);
+        });
     EXPECT_EQ(afterChoice, folder + u"zip/copia.zip"_s);
     EXPECT_EQ(afterCancel, afterChoice);
     ASSERT_FALSE(files.requests().empty());
@@ -141,21 +141,23 @@ TEST_F(BackupTest, RestoreListsReplacesAndRebuilds)
     ASSERT_TRUE(kzip::createArchive(archive, { (dir / "libros.dbf") }).status);
     files.push(QString::fromStdString(archive));
     QStringList row;
-    testsupport::driveModal([] { ZIPRESTORE(); }, [&](QDialog* dlg) {
-        EXPECT_EQ(dlg->windowTitle(), u"Kestrova 7.5 - restaurar copia de seguridad"_s);
-        testsupport::pressButton(dlg, 105);
-        auto* grid = dlg->findChild<kit::TXBrowse*>();
-        grid->source()->goToKey(1);
-        for (int f = 0; f < 3; ++f)
-            row << grid->source()->fieldValue(f).toString();
-        testsupport::pressButton(dlg, 1);
-    });
+    testsupport::driveModal([] { ZIPRESTORE(); },
+        [&](QDialog* dlg) {
+            EXPECT_EQ(dlg->windowTitle(), u"Kestrova 7.5 - restaurar copia de seguridad"_s);
+            testsupport::pressButton(dlg, 105);
+            auto* grid = dlg->findChild<kit::TXBrowse*>();
+            grid->source()->goToKey(1);
+            for (int f = 0; f < 3; ++f)
+                row << grid->source()->fieldValue(f).toString();
+            testsupport::pressButton(dlg, 1);
+        });
     ASSERT_EQ(row.size(), 3);
     EXPECT_EQ(row[0], u" libros.dbf"_s);
-    EXPECT_EQ(row[1], u"          2  KB"_s);  // "@E 999,999,999 " then " KB"
+    EXPECT_EQ(row[1], u"          2  KB"_s); // "@E 999,999,999 " then " KB"
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'N'));
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("autores"));
-    EXPECT_EQ(answers.texts(), QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
+    EXPECT_EQ(answers.texts(),
+        QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
     EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
 }
 
@@ -168,15 +170,16 @@ TEST_F(BackupTest, RestoreWithoutArchiveOrFromAForeignFileFails)
     answers.clear();
     ASSERT_TRUE(testsupport::writeFile(folder + u"falso.zip"_s, "no soy un zip"));
     files.push(folder + u"falso.zip"_s);
-    testsupport::driveModal([] { ZIPRESTORE(); }, [](QDialog* dlg) {
-        testsupport::pressButton(dlg, 105);
-        testsupport::pressButton(dlg, 1);
-    });
+    testsupport::driveModal([] { ZIPRESTORE(); },
+        [](QDialog* dlg) {
+            testsupport::pressButton(dlg, 105);
+            testsupport::pressButton(dlg, 1);
+        });
     EXPECT_EQ(answers.texts(),
-              (QStringList { u"El fichero no es un fichero ZIP válido o parece estar dañado."_s,
-                             u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"
-                             "El fichero no es un fichero ZIP válido o parece estar dañado.\r\n"
-                             "No se ha cambiado ningún fichero de la carpeta de datos."_s }));
+        (QStringList { u"El fichero no es un fichero ZIP válido o parece estar dañado."_s,
+            u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"
+            "El fichero no es un fichero ZIP válido o parece estar dañado.\r\n"
+            "No se ha cambiado ningún fichero de la carpeta de datos."_s }));
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
 }
 
@@ -194,13 +197,15 @@ TEST_F(BackupTest, RestoreOfADamagedArchiveReplacesNothingAndSaysSo)
     bytes[data + 100] = 'X';
     ASSERT_TRUE(testsupport::writeFile(QString::fromStdString(archive), bytes));
     files.push(QString::fromStdString(archive));
-    testsupport::driveModal([] { ZIPRESTORE(); }, [](QDialog* dlg) {
-        testsupport::pressButton(dlg, 105);
-        testsupport::pressButton(dlg, 1);
-    });
-    EXPECT_EQ(answers.texts(), QStringList { u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"
-                                             "El fichero no es un fichero ZIP válido o parece estar dañado.\r\n"
-                                             "No se ha cambiado ningún fichero de la carpeta de datos."_s });
+    testsupport::driveModal([] { ZIPRESTORE(); },
+        [](QDialog* dlg) {
+            testsupport::pressButton(dlg, 105);
+            testsupport::pressButton(dlg, 1);
+        });
+    EXPECT_EQ(answers.texts(),
+        QStringList { u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"
+                      "El fichero no es un fichero ZIP válido o parece estar dañado.\r\n"
+                      "No se ha cambiado ningún fichero de la carpeta de datos."_s });
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("autores"));
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
     EXPECT_EQ(QDir(app->cDbfPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
@@ -224,10 +229,10 @@ TEST_F(BackupTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)
     ZIPBACKUP();
     ZIPRESTORE();
     EXPECT_EQ(answers.texts(),
-              (QStringList { u"No puede hacer copias de seguridad hasta que no cierre las ventanas abiertas sobre el "
-                             "mantenimiento que está manejando."_s,
-                             u"No puede restaurar copias de seguridad hasta que no cierre las ventanas abiertas sobre "
-                             "el mantenimiento que está manejando."_s }));
+        (QStringList { u"No puede hacer copias de seguridad hasta que no cierre las ventanas abiertas sobre el "
+                       "mantenimiento que está manejando."_s,
+            u"No puede restaurar copias de seguridad hasta que no cierre las ventanas abiertas sobre "
+            "el mantenimiento que está manejando."_s }));
     app->oDlg = nullptr;
 }
 

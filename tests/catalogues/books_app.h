@@ -123,7 +123,8 @@ protected:
         for (int n = 1; n <= menu->itemCount(); ++n) {
             ui::TVItem* item = menu->item(n);
             if (item->cCaption == caption) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
+                QTest::mouseClick(
+                    menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
                 QCoreApplication::processEvents();
                 return;
             }

@@ -86,7 +86,8 @@ protected:
         // The system's printer, which is the spooler's default queue.
         previousPrinter = kit::setPrinterFactory({});
         spooler = std::make_unique<PrintSpooler>();
-        if (!spooler->running()) GTEST_SKIP() << spooler->reason().toStdString();
+        if (!spooler->running())
+            GTEST_SKIP() << spooler->reason().toStdString();
         ASSERT_TRUE(spooler->addPdfQueue(kQueue)) << spooler->lastOutput().toStdString();
     }
 
@@ -120,8 +121,7 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (step == 0) {
                 auto* dlg = qobject_cast<kit::TDialog*>(QApplication::activeModalWidget());
-                if (!dlg || !dlg->isVisible()
-                    || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
+                if (!dlg || !dlg->isVisible() || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
                     return;
                 step = 1;
                 dlg->activateWindow();
@@ -134,19 +134,19 @@ protected:
                 QTest::mouseClick(dlg->control(button), Qt::LeftButton);
             } else if (step == 1) {
                 reports::PreviewWindow* preview = reports::PreviewWindow::current();
-                if (!preview || !preview->isVisible()) return;
+                if (!preview || !preview->isVisible())
+                    return;
                 step = 2;
                 poll.stop();
-                if (onPreview) onPreview(preview);
+                if (onPreview)
+                    onPreview(preview);
                 preview->button(reports::PreviewWindow::Exit)->trigger();
             }
         });
         poll.start();
         clickItem(u"Imprimir"_s);
         EXPECT_TRUE(testsupport::waitUntil(
-            [&] {
-                return step == 2 && !QApplication::activeModalWidget() && !reports::PreviewWindow::current();
-            },
+            [&] { return step == 2 && !QApplication::activeModalWidget() && !reports::PreviewWindow::current(); },
             90000));
         poll.stop();
         EXPECT_EQ(step, 2) << "the report dialog or the preview did not open: "
@@ -228,14 +228,8 @@ protected:
     }
 };
 
-QString code(const dbf::Table& t)
-{
-    return kit::fromAnsi(t.text("LICODIGO")).trimmed();
-}
-QString title(const dbf::Table& t)
-{
-    return kit::fromAnsi(t.text("LITITULO")).trimmed();
-}
+QString code(const dbf::Table& t) { return kit::fromAnsi(t.text("LICODIGO")).trimmed(); }
+QString title(const dbf::Table& t) { return kit::fromAnsi(t.text("LITITULO")).trimmed(); }
 
 // The page of a PDF rendered at 40 pixels an inch (empty when it cannot be).
 QImage renderPage(const QString& pdf, const testsupport::TempDir& dir, const char* name)
@@ -243,7 +237,8 @@ QImage renderPage(const QString& pdf, const testsupport::TempDir& dir, const cha
     const QString png = QString::fromStdString((dir / name).string());
     QProcess p;
     p.start(u"pdftoppm"_s, { u"-png"_s, u"-r"_s, u"40"_s, u"-singlefile"_s, pdf, png });
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
     return QImage(png + u".png"_s);
 }
 
@@ -256,7 +251,8 @@ bool hasDarkBlock(const QImage& img, int side)
             for (int j = 0; j < side && dark; j += 2)
                 for (int i = 0; i < side && dark; i += 2)
                     dark = qGray(img.pixel(x + i, y + j)) < 80;
-            if (dark) return true;
+            if (dark)
+                return true;
         }
     return false;
 }
@@ -343,11 +339,11 @@ TEST_F(BooksPrintQueueTest, RecordCardPrintsWithAndWithoutItsCover)
             [&](kit::TDialog* dlg) {
                 clickFirstPage(dlg, kCardKind);
                 // The box keeps the last choice; click it only to change it.
-                auto* box = dlg->findChild<QWidget*>(u"INFORME1LI"_s)
-                                ->findChild<QCheckBox*>(u"id%1"_s.arg(kCoverBox));
+                auto* box = dlg->findChild<QWidget*>(u"INFORME1LI"_s)->findChild<QCheckBox*>(u"id%1"_s.arg(kCoverBox));
                 ASSERT_NE(box, nullptr);
                 ASSERT_TRUE(box->isEnabled());
-                if (box->isChecked() != c.cover) clickFirstPage(dlg, kCoverBox);
+                if (box->isChecked() != c.cover)
+                    clickFirstPage(dlg, kCoverBox);
                 EXPECT_EQ(box->isChecked(), c.cover);
             },
             kPrintButton);
@@ -381,8 +377,8 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
         ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
         EXPECT_EQ(reportstest::pdfFacts(pdf).pages, 1);
         const QString text = reportstest::pdfText(pdf);
-        for (const QString& want : { u"Justificante de préstamo del libro"_s, bookCode, u"Prestatario:"_s,
-                 borrower, u"Fecha de Préstamo:"_s, u"Firma del Prestatario:"_s })
+        for (const QString& want : { u"Justificante de préstamo del libro"_s, bookCode, u"Prestatario:"_s, borrower,
+                 u"Fecha de Préstamo:"_s, u"Firma del Prestatario:"_s })
             EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString();
     };
 
@@ -404,11 +400,12 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             reports::PreviewWindow* preview = reports::PreviewWindow::current();
-            if (!preview || !preview->isVisible()) return;
+            if (!preview || !preview->isVisible())
+                return;
             poll.stop();
             shown = true;
-            QWidget* print = preview->findChild<QToolBar*>()->widgetForAction(
-                preview->button(reports::PreviewWindow::Print));
+            QWidget* print
+                = preview->findChild<QToolBar*>()->widgetForAction(preview->button(reports::PreviewWindow::Print));
             ASSERT_NE(print, nullptr);
             QTest::mouseClick(print, Qt::LeftButton);
             QWidget* modal = QApplication::activeModalWidget();
@@ -460,8 +457,7 @@ TEST_F(BooksPrintQueueTest, StoppedOrRefusingQueueGivesTheFailureAndPrintsNothin
             [](kit::TDialog* dlg) { keepColumns(dlg, kPortraitColumns); } },
         { "record card, queue stopped", &PrintSpooler::stopQueue,
             [](kit::TDialog* dlg) { clickFirstPage(dlg, kCardKind); } },
-        { "list, queue refusing jobs", &PrintSpooler::rejectJobs,
-            [](kit::TDialog* dlg) { clickFirstPage(dlg, 100); } },
+        { "list, queue refusing jobs", &PrintSpooler::rejectJobs, [](kit::TDialog* dlg) { clickFirstPage(dlg, 100); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,16 +52,16 @@ struct Book {
 
 // Titles sort: Cien (L01), Ensayo (L03), Episodios (L02), La colmena (L04), Zafiro (L05).
 const Book kBooks[] = {
-    { "L01", u"Cien años de soledad", u"García Márquez, G.", u"Novela", u"Ana", u"Salón", u"Sudamericana",
-      u"Clásicos", 1967, QDate(2020, 1, 10), 12.5, u"", QDate() },
+    { "L01", u"Cien años de soledad", u"García Márquez, G.", u"Novela", u"Ana", u"Salón", u"Sudamericana", u"Clásicos",
+        1967, QDate(2020, 1, 10), 12.5, u"", QDate() },
     { "L02", u"Episodios nacionales", u"Pérez Galdós, B.", u"Novela histórica", u"Luis", u"Despacho", u"Alianza",
-      u"Clásicos", 1999, QDate(2021, 6, 1), 20, u"Marta", QDate(2024, 3, 1) },
-    { "L03", u"Ensayo sobre la ceguera", u"Saramago, J.", u"Ensayo", u"Ana", u"Salón", u"Alfaguara", u"", 1995,
-      QDate(), 15.25, u"", QDate() },
+        u"Clásicos", 1999, QDate(2021, 6, 1), 20, u"Marta", QDate(2024, 3, 1) },
+    { "L03", u"Ensayo sobre la ceguera", u"Saramago, J.", u"Ensayo", u"Ana", u"Salón", u"Alfaguara", u"", 1995, QDate(),
+        15.25, u"", QDate() },
     { "L04", u"La colmena", u"Cela, C. J.", u"Novela", u"Luis", u"Despacho", u"Destino", u"Destinolibro", 1999,
-      QDate(2022, 2, 2), 9.9, u"Pablo", QDate(2024, 1, 15) },
-    { "L05", u"Zafiro", u"Alberti, R.", u"Poesía", u"Ana", u"Biblioteca", u"Losada", u"", 2005,
-      QDate(2019, 12, 31), 7, u"", QDate() },
+        QDate(2022, 2, 2), 9.9, u"Pablo", QDate(2024, 1, 15) },
+    { "L05", u"Zafiro", u"Alberti, R.", u"Poesía", u"Ana", u"Biblioteca", u"Losada", u"", 2005, QDate(2019, 12, 31), 7,
+        u"", QDate() },
 };
 
 // The text-file device writes code page 437; its upper half as far as the
@@ -120,9 +120,8 @@ protected:
     {
         dbf::Table& t = books();
         ASSERT_TRUE(t.appendBlank().ok());
-        auto text = [&t](const char* field, const QString& value) {
-            ASSERT_TRUE(t.putText(field, kit::toAnsi(value)).ok());
-        };
+        auto text
+            = [&t](const char* field, const QString& value) { ASSERT_TRUE(t.putText(field, kit::toAnsi(value)).ok()); };
         text("LICODIGO", QString::fromLatin1(b.code));
         text("LITITULO", QString::fromUtf16(b.title));
         text("LIAUTOR", QString::fromUtf16(b.author));
@@ -223,11 +222,14 @@ TEST_F(BooksPrintTest, EachListKindPrintsItsBooksInItsOrderWithTheCount)
         { "year", kind(8, [](BooksChoice& c) { c.year = 1999; }), { u"L02"_s, u"L04"_s } },
         // An empty "desde": the books without a purchase date come first.
         { "bought up to a day", kind(9, [](BooksChoice& c) { c.to = QDate(2021, 6, 30); }),
-          { u"L03"_s, u"L05"_s, u"L01"_s, u"L02"_s } },
-        { "bought in a period", kind(9, [](BooksChoice& c) {
-              c.from = QDate(2020, 1, 1);
-              c.to = QDate(2021, 12, 31);
-          }), { u"L01"_s, u"L02"_s } },
+            { u"L03"_s, u"L05"_s, u"L01"_s, u"L02"_s } },
+        { "bought in a period",
+            kind(9,
+                [](BooksChoice& c) {
+                    c.from = QDate(2020, 1, 1);
+                    c.to = QDate(2021, 12, 31);
+                }),
+            { u"L01"_s, u"L02"_s } },
         { "lent, by loan date", kind(10), { u"L04"_s, u"L02"_s } },
         { "a subject nobody has", kind(2, [](BooksChoice& c) { c.subject = u"Teatro"_s; }), {} },
     };
@@ -235,8 +237,8 @@ TEST_F(BooksPrintTest, EachListKindPrintsItsBooksInItsOrderWithTheCount)
         SCOPED_TRACE(c.name);
         const QString text = printText(c.choice);
         EXPECT_EQ(codesOf(text), c.codes) << text.toStdString();
-        const QRegularExpression total(u"Total libros:\\s+%1\\s*$"_s.arg(c.codes.size()),
-                                       QRegularExpression::MultilineOption);
+        const QRegularExpression total(
+            u"Total libros:\\s+%1\\s*$"_s.arg(c.codes.size()), QRegularExpression::MultilineOption);
         EXPECT_TRUE(total.match(text).hasMatch()) << text.toStdString();
     }
 }
@@ -266,7 +268,8 @@ TEST_F(BooksPrintTest, ChoicesAreStoredUnderTheKeyAfterAReport)
     kit::PrivateProfile settings(ini);
     EXPECT_EQ(settings.readString(u"Report"_s, u"LIRadio"_s, QString()), u"8"_s);
     EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo1"_s, QString()), u"Mis libros"_s);
-    EXPECT_TRUE(settings.readString(u"Report"_s, u"LIReport"_s, QString()).contains(u"LITITORIG:Tít. Original:20:N:NO:N;"_s));
+    EXPECT_TRUE(
+        settings.readString(u"Report"_s, u"LIReport"_s, QString()).contains(u"LITITORIG:Tít. Original:20:N:NO:N;"_s));
     EXPECT_EQ(settings.readString(u"Report"_s, u"LIPdfFile"_s, QString()), u"listado.pdf"_s);
 }
 
@@ -329,7 +332,7 @@ TEST_F(BooksPrintTest, LoanReceiptLaysOutTheBookAndTheLoan)
     goToCode("L02");
     const QString text = printText(kind(12), u"receipt.txt"_s);
     for (const QString& line : { u"Justificante de préstamo del libro"_s, u"Episodios nacionales"_s,
-                                 u"Este libro ha sido objeto del siguiente préstamo:"_s, u"Firma del Prestatario:"_s })
+             u"Este libro ha sido objeto del siguiente préstamo:"_s, u"Firma del Prestatario:"_s })
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
     const QRegularExpression borrower(u"Prestatario:\\s+Marta"_s);
     EXPECT_TRUE(borrower.match(text).hasMatch()) << text.toStdString();

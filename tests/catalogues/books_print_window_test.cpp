@@ -31,15 +31,15 @@
 #include "ui/tvmenu.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
-#include <QLineEdit>
 #include <QRegularExpression>
-#include <QCheckBox>
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -149,12 +149,12 @@ TEST_F(BooksPrintWindowTest, ImprimirMakesAListThatReachesThePdf)
         }
         auto* page3 = dlg->findChild<QWidget*>(u"INFORME3"_s);
         for (auto [id, text] : { std::pair { u"id200"_s, u"Catálogo de libros"_s },
-                                 std::pair { u"id201"_s, u"Todos los libros, por título"_s } }) {
+                 std::pair { u"id201"_s, u"Todos los libros, por título"_s } }) {
             auto* field = page3->findChild<QLineEdit*>(id);
             field->setFocus();
             for (QChar c : text) // keyClicks knows only ASCII keys
-                QTest::sendKeyEvent(QTest::Click, field, c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
-                                    QString(c), {});
+                QTest::sendKeyEvent(QTest::Click, field,
+                    c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, QString(c), {});
         }
     });
     ASSERT_FALSE(pdf.isEmpty()) << boxes.texts().join(u" | "_s).toStdString();

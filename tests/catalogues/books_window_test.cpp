@@ -39,8 +39,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QStringList kCommands = { u"LIFORM"_s, u"LIBORRAR"_s, u"LIBUSCAR"_s, u"LIIMPRIMIR"_s, u"LIDEVOLVER"_s,
-                                u"LIZOOMIMAGEN"_s };
+const QStringList kCommands
+    = { u"LIFORM"_s, u"LIBORRAR"_s, u"LIBUSCAR"_s, u"LIIMPRIMIR"_s, u"LIDEVOLVER"_s, u"LIZOOMIMAGEN"_s };
 const QString kEmpty = u"No hay ningún libro registrado."_s;
 
 class BooksWindowTest : public bookstest::BooksAppTest {
@@ -87,8 +87,8 @@ TEST_F(BooksWindowTest, EmptyTableShowsZeroOfZeroAndGuardsEveryCommandThatNeedsA
     EXPECT_EQ(counter(), u"Libros:       0 /       0"_s);
     EXPECT_EQ(window()->grid()->keyCount(), 0);
 
-    for (const QString& item : { u"Modificar"_s, u"Duplicar"_s, u"Borrar"_s, u"Buscar"_s, u"Imprimir"_s,
-                                 u"Devolver"_s, u"Ver imagen"_s }) {
+    for (const QString& item :
+        { u"Modificar"_s, u"Duplicar"_s, u"Borrar"_s, u"Buscar"_s, u"Imprimir"_s, u"Devolver"_s, u"Ver imagen"_s }) {
         boxes.clear();
         clickItem(item);
         EXPECT_EQ(boxes.texts(), QStringList { kEmpty }) << item.toStdString();
@@ -133,8 +133,9 @@ TEST_F(BooksWindowTest, OpensWithTwelveTabsTwentyEightColumnsAndTheMenusOfTheBoo
     EXPECT_EQ(window()->grid()->keyCount(), static_cast<qint64>(*books().keyCount()));
     // The first opening starts on record 1 (the stored number's default).
     EXPECT_EQ(books().recno(), 1u);
-    EXPECT_EQ(counter(), u"Libros: "_s + QString::number(*books().keyPosition()).rightJustified(7, u' ') + u" /      "_s
-                             + QString::number(*books().keyCount()));
+    EXPECT_EQ(counter(),
+        u"Libros: "_s + QString::number(*books().keyPosition()).rightJustified(7, u' ') + u" /      "_s
+            + QString::number(*books().keyCount()));
     EXPECT_TRUE(window()->grid()->hasFocus() || window()->grid()->view()->hasFocus());
     EXPECT_EQ(data::workAreas().count(), 18u);
 
@@ -231,7 +232,7 @@ TEST_F(BooksWindowTest, BooksButtonWhileOpenStoresTheStateAndReopensWithTheOneRe
     ASSERT_TRUE(testsupport::waitUntil([&] { return first.isNull(); }));
     ASSERT_NE(window(), nullptr);
     EXPECT_EQ(browse(u"LiAbm-Order"_s), u"5"_s); // written by the closing
-    EXPECT_EQ(window()->tabs()->nOption, 3);      // read before it
+    EXPECT_EQ(window()->tabs()->nOption, 3); // read before it
     EXPECT_EQ(books().orderName(), "CODIGO");
     EXPECT_EQ(data::workAreas().count(), 18u);
 }
@@ -399,10 +400,10 @@ TEST_F(BooksWindowTest, ExcelExportAndColumnDialogWorkFromTheMenu)
     // The column dialog writes the layout under the books' key first.
     QString title;
     testsupport::driveModal([&] { clickItem(u"Configurar rejilla"_s); },
-                            [&](QDialog* dlg) {
-                                title = dlg->windowTitle();
-                                testsupport::pressButton(dlg, 400); // "&Aceptar"
-                            });
+        [&](QDialog* dlg) {
+            title = dlg->windowTitle();
+            testsupport::pressButton(dlg, 400); // "&Aceptar"
+        });
     EXPECT_EQ(title, brwColConfigTitle());
     EXPECT_EQ(browse(u"LiAbm-State"_s), window()->grid()->SaveState());
     EXPECT_TRUE(boxes.texts().isEmpty());

@@ -10,8 +10,8 @@
 #include "platform/dbf/fileio.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

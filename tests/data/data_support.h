@@ -11,9 +11,9 @@
 #include "platform/dbf/xbase.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -42,7 +42,7 @@ inline dbf::FieldSpec field(const char* name, char type, int width = 0, int deci
 // Writes a table with the fields and records given; records whose position
 // (0-based) is in `deleted` are flagged as deleted.
 inline void writeTable(const fs::path& path, const std::vector<dbf::FieldSpec>& fields,
-                       const std::vector<Record>& records, const std::set<size_t>& deleted = {})
+    const std::vector<Record>& records, const std::set<size_t>& deleted = {})
 {
     ASSERT_TRUE(dbf::createTable(path, fields).ok()) << path;
     auto opened = dbf::Table::open(path);

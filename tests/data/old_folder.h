@@ -28,12 +28,12 @@ inline void writeOldFolder(const std::filesystem::path& folder)
         if (f.name != "LIIMAGEN")
             books.push_back(f);
     writeTable(folder / "libros.dbf", books,
-               { { { "LITITULO", "Primero" }, { "LIOBSERV", "memo uno" } },
-                 { { "LITITULO", "Borrado" }, { "LIOBSERV", "memo borrado" } },
-                 { { "LITITULO", "Tercero" }, { "LIOBSERV", std::string(300, 'm') } } },
-               { 1 });
+        { { { "LITITULO", "Primero" }, { "LIOBSERV", "memo uno" } },
+            { { "LITITULO", "Borrado" }, { "LIOBSERV", "memo borrado" } },
+            { { "LITITULO", "Tercero" }, { "LIOBSERV", std::string(300, 'm') } } },
+        { 1 });
     writeTable(folder / "autores.dbf", { field("AUCATEGOR", 'C', 1), field("AUNOMBRE", 'C', 60) },
-               { { { "AUCATEGOR", "E" }, { "AUNOMBRE", "Rosalía" } }, { { "AUNOMBRE", "Bécquer" } } });
+        { { { "AUCATEGOR", "E" }, { "AUNOMBRE", "Rosalía" } }, { { "AUNOMBRE", "Bécquer" } } });
 }
 
 inline std::vector<Book> books(const std::filesystem::path& folder)

@@ -75,14 +75,31 @@ TEST(Rebuild, OldBooksTableLackingTwoFieldsKeepsEveryOtherValue)
 {
     testsupport::TempDir dir;
     const Record first = {
-        { "LITITULO", "El camino de Ñandú" }, { "LITITORIG", "The road" }, { "LICODIGO", "0000000007" },
-        { "LIPROPIET", "Íñigo Pérez" }, { "LIAUTOR", "Ana Muñoz" }, { "LIEDITOR", "Ediciones Árbol" },
-        { "LIANOEDIC", "1987" }, { "LINUMEDIC", "3" }, { "LIISBN", "84-123-4567-8" }, { "LIPRECIO", "1234.56" },
-        { "LIFCHADQ", "19990102" }, { "LIPROVEED", "Librería Sol" }, { "LIMATERIA", "Novela" },
-        { "LIIDIOMA", "Español" }, { "LIPRESTAD", "Luis" }, { "LIFECHAPR", "20240229" },
-        { "LIUBICACI", "Salón" }, { "LICIUDAD", "Cádiz" }, { "LIPAGINAS", "412" }, { "LIENCUAD", "Rústica" },
-        { "LIVALORACI", "9" }, { "LIFCHLEC", "20000101" }, { "LIOBSERV", "Notas\r\nen dos líneas" },
-        { "LINUMTOMOS", "12" }, { "LIESTETOMO", "4" },
+        { "LITITULO", "El camino de Ñandú" },
+        { "LITITORIG", "The road" },
+        { "LICODIGO", "0000000007" },
+        { "LIPROPIET", "Íñigo Pérez" },
+        { "LIAUTOR", "Ana Muñoz" },
+        { "LIEDITOR", "Ediciones Árbol" },
+        { "LIANOEDIC", "1987" },
+        { "LINUMEDIC", "3" },
+        { "LIISBN", "84-123-4567-8" },
+        { "LIPRECIO", "1234.56" },
+        { "LIFCHADQ", "19990102" },
+        { "LIPROVEED", "Librería Sol" },
+        { "LIMATERIA", "Novela" },
+        { "LIIDIOMA", "Español" },
+        { "LIPRESTAD", "Luis" },
+        { "LIFECHAPR", "20240229" },
+        { "LIUBICACI", "Salón" },
+        { "LICIUDAD", "Cádiz" },
+        { "LIPAGINAS", "412" },
+        { "LIENCUAD", "Rústica" },
+        { "LIVALORACI", "9" },
+        { "LIFCHLEC", "20000101" },
+        { "LIOBSERV", "Notas\r\nen dos líneas" },
+        { "LINUMTOMOS", "12" },
+        { "LIESTETOMO", "4" },
     };
     const Record deleted = { { "LITITULO", "Borrado" }, { "LIOBSERV", "memo del borrado" } };
     const Record last = { { "LITITULO", "Último" }, { "LIPRECIO", "-5.25" } };
@@ -138,7 +155,7 @@ TEST(Rebuild, FieldsWhoseTypeChangedAreConvertedOnlyWithoutLoss)
         { "LIFCHLEC", field("LIFCHLEC", 'N', 8), "20000101", "" }, // a number is not a date
         { "LIVALORACI", field("LIVALORACI", 'N', 4, 1), "7.0", "7" },
         { "LIVALORACI", field("LIVALORACI", 'N', 4, 1), "7.5", "" }, // N2 has no decimals
-        { "LIPAGINAS", field("LIPAGINAS", 'N', 10), "12345", "" },    // wider than N4
+        { "LIPAGINAS", field("LIPAGINAS", 'N', 10), "12345", "" }, // wider than N4
         { "LIENCUAD", field("LIENCUAD", 'L'), "T", "T" },
     };
     for (const Case& c : cases) {
@@ -177,10 +194,10 @@ TEST(Rebuild, TextIsCutToTheNewWidthOnly)
     testsupport::TempDir dir;
     const std::string name = "Compania Discografica del Norte y del Sur"; // 41 bytes
     ASSERT_EQ(name.size(), 41u);
-    writeTable(dir / "musica.dbf", { field("MUCODIGO", 'C', 10), field("MUEDITOR", 'C', 40) },
-               { { { "MUEDITOR", name } } });
+    writeTable(
+        dir / "musica.dbf", { field("MUCODIGO", 'C', 10), field("MUEDITOR", 'C', 40) }, { { { "MUEDITOR", name } } });
     writeTable(dir / "editores.dbf", { field("EDTIPO", 'C', 1), field("EDNOMBRE", 'C', 40) },
-               { { { "EDTIPO", "D" }, { "EDNOMBRE", name } } });
+        { { { "EDTIPO", "D" }, { "EDNOMBRE", name } } });
     ASSERT_TRUE(rebuild(dir.path()).ok());
     // The old fields were 40 wide: the label keeps its 40 characters, the
     // publisher's name is cut to the 30 of its field.
@@ -193,7 +210,7 @@ TEST(Rebuild, StaleBuildFilesAreOverwrittenAndTheExchangeTableEmptied)
     testsupport::TempDir dir;
     // A stale "na" table, with a memo file, from a run that never finished.
     writeTable(dir / "na.dbf", data::fieldSpecs(*data::tableByName("libros")),
-               { { { "LITITULO", "Intruso" }, { "LIOBSERV", "memo intruso" } } });
+        { { { "LITITULO", "Intruso" }, { "LIOBSERV", "memo intruso" } } });
     std::ofstream(dir / "na.cdx") << "stale";
     writeTable(dir / "intermed.dbf", { field("LINEA", 'C', 81) }, { { { "LINEA", "una línea" } } });
     writeTable(dir / "videos.dbf", { field("VITITULO", 'C', 60) }, { { { "VITITULO", "Propio" } } });
@@ -230,11 +247,11 @@ TEST(Rebuild, MissingMemoFileCostsOnlyTheMemos)
 {
     testsupport::TempDir dir;
     writeTable(dir / "libros.dbf", booksWithout({}),
-               { { { "LITITULO", "Con nota" }, { "LIOBSERV", "se perderá" }, { "LIPAGINAS", "100" } },
-                 { { "LITITULO", "Sin nota" } } });
+        { { { "LITITULO", "Con nota" }, { "LIOBSERV", "se perderá" }, { "LIPAGINAS", "100" } },
+            { { "LITITULO", "Sin nota" } } });
     // A table with memo fields that never held a memo has lost nothing.
-    writeTable(dir / "videos.dbf", { field("VITITULO", 'C', 60), field("VICOMENTA", 'M') },
-               { { { "VITITULO", "Vídeo" } } });
+    writeTable(
+        dir / "videos.dbf", { field("VITITULO", 'C', 60), field("VICOMENTA", 'M') }, { { { "VITITULO", "Vídeo" } } });
     fs::remove(dir / "libros.fpt");
     fs::remove(dir / "videos.fpt");
 
@@ -256,7 +273,7 @@ TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndTheOthersAreStillRebuilt)
 {
     testsupport::TempDir dir;
     writeTable(dir / "libros.dbf", booksWithout({}),
-               { { { "LITITULO", "Uno" }, { "LIOBSERV", "memo" } }, { { "LITITULO", "Dos" } } });
+        { { { "LITITULO", "Uno" }, { "LIOBSERV", "memo" } }, { { "LITITULO", "Dos" } } });
     // Cut the last record short and count one more: the header counts three
     // records, the file holds one and a half (one short would be an
     // interrupted commit, which opens sound).
@@ -294,8 +311,8 @@ TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndTheOthersAreStillRebuilt)
 TEST(Rebuild, ATableHeldByAnotherOpenKeepsItsFiles)
 {
     testsupport::TempDir dir;
-    writeTable(dir / "autores.dbf", data::fieldSpecs(*data::tableByName("autores")),
-               { { { "AUNOMBRE", "Cervantes" } } });
+    writeTable(
+        dir / "autores.dbf", data::fieldSpecs(*data::tableByName("autores")), { { { "AUNOMBRE", "Cervantes" } } });
     const std::string before = fileBytes(dir / "autores.dbf");
     auto holder = dbf::Table::open(dir / "autores.dbf");
     ASSERT_TRUE(holder.ok());
@@ -339,7 +356,7 @@ TEST(Rebuild, AnInterruptedSwitchIsFinishedFromItsMarker)
     // had taken its place, the table had not.
     testsupport::TempDir dir;
     writeTable(dir / "libros.dbf", booksWithout({ "LIIMAGEN" }),
-               { { { "LITITULO", "Viejo" }, { "LIOBSERV", "memo viejo" } } });
+        { { { "LITITULO", "Viejo" }, { "LIOBSERV", "memo viejo" } } });
     writeTable(dir / "na.dbf", booksWithout({}), { { { "LITITULO", "Nuevo" }, { "LIOBSERV", "memo nuevo" } } });
     fs::rename(dir / "na.fpt", dir / "libros.fpt");
     std::ofstream(dir / "na.swap") << "libros";

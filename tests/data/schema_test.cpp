@@ -5,8 +5,8 @@
 // stored tag names stay distinct, the lookups the windows rely on).
 #include "data/schema.h"
 
-#include <gtest/gtest.h>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <set>
@@ -26,64 +26,56 @@ struct FieldCase {
 
 const FieldCase kFieldCases[] = {
     { "agenda",
-      "PENOMBRE:C50 PENOTAS:M10 PEDIBU:N1 PETELEFO:C20 PEOTROS:C40 PEPROPIET:L1 PECOMPRAS:L1 "
-      "PEPERSONAL:L1 PENEGOCIOS:L1 PEOCIO:L1 PEPDIRECC:C40 PEPCODPOS:C5 PEPLOCALI:C30 PEPTELEFO1:C20 "
-      "PEPTELEFO2:C20 PEPFAX:C20 PEPEMAIL:C40 PEPURL:C60 PEPFCHNAC:D8 PEPNACINS:L1 PEPFCHANIV:D8 "
-      "PEPANYINS:L1 PEPCONY:C40 PENEMPRESA:C50 PENCONTAC:C50 PENDIRECC:C40 PENCODPOS:C5 PENLOCALI:C30 "
-      "PENTELEFO1:C20 PENTELEFO2:C20 PENFAX:C20 PENEMAIL:C40 PENURL:C60 PEOCATEGOR:C30 PEODIRECC:C40 "
-      "PEOCODPOS:C5 PEOLOCALI:C30 PEOTELEFO1:C20 PEOTELEFO2:C20 PEOFAX:C20 PEOEMAIL:C40 PEOURL:C60 " },
+        "PENOMBRE:C50 PENOTAS:M10 PEDIBU:N1 PETELEFO:C20 PEOTROS:C40 PEPROPIET:L1 PECOMPRAS:L1 "
+        "PEPERSONAL:L1 PENEGOCIOS:L1 PEOCIO:L1 PEPDIRECC:C40 PEPCODPOS:C5 PEPLOCALI:C30 PEPTELEFO1:C20 "
+        "PEPTELEFO2:C20 PEPFAX:C20 PEPEMAIL:C40 PEPURL:C60 PEPFCHNAC:D8 PEPNACINS:L1 PEPFCHANIV:D8 "
+        "PEPANYINS:L1 PEPCONY:C40 PENEMPRESA:C50 PENCONTAC:C50 PENDIRECC:C40 PENCODPOS:C5 PENLOCALI:C30 "
+        "PENTELEFO1:C20 PENTELEFO2:C20 PENFAX:C20 PENEMAIL:C40 PENURL:C60 PEOCATEGOR:C30 PEODIRECC:C40 "
+        "PEOCODPOS:C5 PEOLOCALI:C30 PEOTELEFO1:C20 PEOTELEFO2:C20 PEOFAX:C20 PEOEMAIL:C40 PEOURL:C60 " },
     { "autores",
-      "AUCATEGOR:C1 AUNOMBRE:C60 AUMATERIA:C30 AUNOTAS:C255 AUDIRECC:C50 AUTELEFONO:C30 AULOCALI:C50 "
-      "AUPAIS:C30 AUEMAIL:C50 AUURL:C50 AUNUMEJEM:N6 " },
-    { "categori",
-      "TIPO:C1 CATEGORIA:C30 " },
-    { "idiomas",
-      "IDIOMA:C15 " },
-    { "soporte",
-      "SMSOPORTE:C20 " },
+        "AUCATEGOR:C1 AUNOMBRE:C60 AUMATERIA:C30 AUNOTAS:C255 AUDIRECC:C50 AUTELEFONO:C30 AULOCALI:C50 "
+        "AUPAIS:C30 AUEMAIL:C50 AUURL:C50 AUNUMEJEM:N6 " },
+    { "categori", "TIPO:C1 CATEGORIA:C30 " },
+    { "idiomas", "IDIOMA:C15 " },
+    { "soporte", "SMSOPORTE:C20 " },
     { "colibros",
-      "CLTIPO:C1 CLNOMBRE:C40 CLTOMOS:N6 CLEDITOR:C30 CLMATERIA:C30 CLPRECIO:N13.2 CLNOTAS:C255 "
-      "CLNUMEJEM:N6 " },
+        "CLTIPO:C1 CLNOMBRE:C40 CLTOMOS:N6 CLEDITOR:C30 CLMATERIA:C30 CLPRECIO:N13.2 CLNOTAS:C255 "
+        "CLNUMEJEM:N6 " },
     { "editores",
-      "EDTIPO:C1 EDNOMBRE:C30 EDDIRECC:C40 EDLOCALI:C40 EDPAIS:C20 EDTELEFO:C20 EDFAX:C20 EDURL:C40 "
-      "EDEMAIL:C40 EDNOTAS:C255 EDNUMEJEM:N6 " },
-    { "intermed",
-      "LINEA:C81 " },
+        "EDTIPO:C1 EDNOMBRE:C30 EDDIRECC:C40 EDLOCALI:C40 EDPAIS:C20 EDTELEFO:C20 EDFAX:C20 EDURL:C40 "
+        "EDEMAIL:C40 EDNOTAS:C255 EDNUMEJEM:N6 " },
+    { "intermed", "LINEA:C81 " },
     { "internet",
-      "INCODIGO:C10 INNOMBRE:C60 INDIRECC:C60 INIDIOMA:N1 INIDIOMAC:C15 INOTROID:C15 INSERVIC:C6 "
-      "INMATERIA:C30 INDESCRI:M10 INDISENO:N1 INCONTENI:N1 INVALORAC:N1 INFCHVIS:D8 INEMAIL:C40 " },
+        "INCODIGO:C10 INNOMBRE:C60 INDIRECC:C60 INIDIOMA:N1 INIDIOMAC:C15 INOTROID:C15 INSERVIC:C6 "
+        "INMATERIA:C30 INDESCRI:M10 INDISENO:N1 INCONTENI:N1 INVALORAC:N1 INFCHVIS:D8 INEMAIL:C40 " },
     { "libros",
-      "LITITULO:C70 LITITORIG:C60 LICODIGO:C10 LIPROPIET:C40 LIAUTOR:C60 LIEDITOR:C38 LIANOEDIC:N4 "
-      "LINUMEDIC:N3 LIISBN:C20 LIPRECIO:N9.2 LIFCHADQ:D8 LIPROVEED:C40 LIMATERIA:C30 LIIDIOMA:C15 "
-      "LIPRESTAD:C30 LIFECHAPR:D8 LIUBICACI:C60 LICIUDAD:C15 LIPAGINAS:N4 LIENCUAD:C15 LIVALORACI:N2 "
-      "LIFCHLEC:D8 LIOBSERV:M10 LICOLECC:C40 LINUMTOMOS:N6 LIESTETOMO:N6 LIIMAGEN:C120 " },
-    { "materias",
-      "MATIPO:C1 MAMATERIA:C30 MANUMLIBR:N6 " },
-    { "ubicaci",
-      "UBTIPO:C1 UBUBICACI:C60 UBITEMS:N6 " },
+        "LITITULO:C70 LITITORIG:C60 LICODIGO:C10 LIPROPIET:C40 LIAUTOR:C60 LIEDITOR:C38 LIANOEDIC:N4 "
+        "LINUMEDIC:N3 LIISBN:C20 LIPRECIO:N9.2 LIFCHADQ:D8 LIPROVEED:C40 LIMATERIA:C30 LIIDIOMA:C15 "
+        "LIPRESTAD:C30 LIFECHAPR:D8 LIUBICACI:C60 LICIUDAD:C15 LIPAGINAS:N4 LIENCUAD:C15 LIVALORACI:N2 "
+        "LIFCHLEC:D8 LIOBSERV:M10 LICOLECC:C40 LINUMTOMOS:N6 LIESTETOMO:N6 LIIMAGEN:C120 " },
+    { "materias", "MATIPO:C1 MAMATERIA:C30 MANUMLIBR:N6 " },
+    { "ubicaci", "UBTIPO:C1 UBUBICACI:C60 UBITEMS:N6 " },
     { "musica",
-      "MUCODIGO:C10 MUTITULO:C60 MUPROPIET:C40 MUAUTOR:C60 MUAUTOR2:C60 MUDIRECTOR:C60 MUMATERIA:C30 "
-      "MUIDIOMA:C15 MUEDITOR:C40 MUANOEDIC:N4 MUSOPORTE:N1 MUSOPTXT:C20 MUUBICACI:C60 MUPRECIO:N9.2 "
-      "MUPRESTAD:C30 MUFCHPRES:D8 MUPROVEED:C40 MUFCHADQ:D8 MUCOLECC:C40 MUNUMTOMOS:N6 MUESTETOMO:N6 "
-      "MUIMAGEN:C120 MUOBSERV:M10 " },
-    { "cancion",
-      "CATITULO:C60 CAMATERIA:C40 CAAUTOR:C60 CAINTERP:C60 CADURACC:C10 CAIDIOMA:C15 " },
+        "MUCODIGO:C10 MUTITULO:C60 MUPROPIET:C40 MUAUTOR:C60 MUAUTOR2:C60 MUDIRECTOR:C60 MUMATERIA:C30 "
+        "MUIDIOMA:C15 MUEDITOR:C40 MUANOEDIC:N4 MUSOPORTE:N1 MUSOPTXT:C20 MUUBICACI:C60 MUPRECIO:N9.2 "
+        "MUPRESTAD:C30 MUFCHPRES:D8 MUPROVEED:C40 MUFCHADQ:D8 MUCOLECC:C40 MUNUMTOMOS:N6 MUESTETOMO:N6 "
+        "MUIMAGEN:C120 MUOBSERV:M10 " },
+    { "cancion", "CATITULO:C60 CAMATERIA:C40 CAAUTOR:C60 CAINTERP:C60 CADURACC:C10 CAIDIOMA:C15 " },
     { "candisc",
-      "CDMUCODIGO:C10 CDMUTITULO:C60 CDMUINTERP:C60 CDCATITULO:C60 CDCAAUTOR:C60 CDCADURACC:C10 "
-      "CDCAIDIOMA:C15 CDORDEN:C2 " },
-    { "notas",
-      "NOTIPO:N1 NOFECHA:D8 NOFECHA2:D8 NOCODIGO:C10 NOTITULO:C70 NOAQUIEN:C50 " },
+        "CDMUCODIGO:C10 CDMUTITULO:C60 CDMUINTERP:C60 CDCATITULO:C60 CDCAAUTOR:C60 CDCADURACC:C10 "
+        "CDCAIDIOMA:C15 CDORDEN:C2 " },
+    { "notas", "NOTIPO:N1 NOFECHA:D8 NOFECHA2:D8 NOCODIGO:C10 NOTITULO:C70 NOAQUIEN:C50 " },
     { "software",
-      "SOCODIGO:C10 SOTITULO:C60 SOPROPIET:C40 SOMATERIA:C30 SOIDIOMA:C15 SONUMSER:C35 SOEDITOR:C40 "
-      "SOPRECIO:N9.2 SOFCHCOMP:D8 SOPROVEED:C40 SODESCRI:M10 SOGUARDADO:C40 SONOMDIR:C40 SOENTORNO:N1 "
-      "SOENTORNO6:N1 SODEMO:L1 SODISCOS:L1 SONUMDISK:N2 SOCD:L1 SOUBICACI:C60 SOPRESTAD:C30 SOFECHA:D8 "
-      "SOIMAGEN:C120 " },
+        "SOCODIGO:C10 SOTITULO:C60 SOPROPIET:C40 SOMATERIA:C30 SOIDIOMA:C15 SONUMSER:C35 SOEDITOR:C40 "
+        "SOPRECIO:N9.2 SOFCHCOMP:D8 SOPROVEED:C40 SODESCRI:M10 SOGUARDADO:C40 SONOMDIR:C40 SOENTORNO:N1 "
+        "SOENTORNO6:N1 SODEMO:L1 SODISCOS:L1 SONUMDISK:N2 SOCD:L1 SOUBICACI:C60 SOPRESTAD:C30 SOFECHA:D8 "
+        "SOIMAGEN:C120 " },
     { "videos",
-      "VINUMERO:C10 VIPROPIET:C40 VITITULO:C60 VIORIGINAL:C60 VIDURAC:C6 VIINICIO:C6 VIFINAL:C6 "
-      "VIMATERIA:C30 VIIDIOMA:C15 VIUBICACI:C60 VIANYO:N4 VIDIRECTOR:C60 VIACTOR:C60 VIACTRIZ:C60 "
-      "VIFOTOGRA:C60 VIPRODUCT:C30 VISOPORTE:N1 VICALIFIC:C30 VICOMENTA:M10 VIPRESTAD:C30 VIFCHPRES:D8 "
-      "VIPROVEED:C30 VIFCHADQ:D8 VIPRECIO:N9.2 VIBSOTIT:C60 VIBSOAUT:C60 VIBSOEDI:C30 VICOLECC:C40 "
-      "VICOLTOT:N6 VICOLEST:N6 VIIMAGEN:C120 " },
+        "VINUMERO:C10 VIPROPIET:C40 VITITULO:C60 VIORIGINAL:C60 VIDURAC:C6 VIINICIO:C6 VIFINAL:C6 "
+        "VIMATERIA:C30 VIIDIOMA:C15 VIUBICACI:C60 VIANYO:N4 VIDIRECTOR:C60 VIACTOR:C60 VIACTRIZ:C60 "
+        "VIFOTOGRA:C60 VIPRODUCT:C30 VISOPORTE:N1 VICALIFIC:C30 VICOMENTA:M10 VIPRESTAD:C30 VIFCHPRES:D8 "
+        "VIPROVEED:C30 VIFCHADQ:D8 VIPRECIO:N9.2 VIBSOTIT:C60 VIBSOAUT:C60 VIBSOEDI:C30 VICOLECC:C40 "
+        "VICOLTOT:N6 VICOLEST:N6 VIIMAGEN:C120 " },
 };
 
 std::string describe(const FieldDef& f)
@@ -113,240 +105,129 @@ struct TagCase {
 };
 
 const TagCase kTagCases[] = {
-    { "materias", "MATERIA", "upper(Matipo)+upper(MaMateria)",
-      "! deleted()", false },
-    { "materias", "LMATERIA", "upper(MaMateria)",
-      "(Matipo == \"L\" .AND. !deleted())", false },
-    { "materias", "MMATERIA", "upper(MaMateria)",
-      "(Matipo == \"M\" .AND. !deleted())", false },
-    { "materias", "VMATERIA", "upper(MaMateria)",
-      "(Matipo == \"V\" .AND. !deleted())", false },
-    { "materias", "SMATERIA", "upper(MaMateria)",
-      "(Matipo == \"S\" .AND. !deleted())", false },
-    { "materias", "IMATERIA", "upper(MaMateria)",
-      "(Matipo == \"I\" .AND. !deleted())", false },
-    { "ubicaci", "UBICACION", "upper(UbTipo)+upper(UbUbicaci)",
-      "! deleted()", false },
-    { "ubicaci", "LUBICACION", "upper(UbUbicaci)",
-      "(UbTipo == \"L\" .AND. !deleted())", false },
-    { "ubicaci", "MUBICACION", "upper(UbUbicaci)",
-      "(UbTipo == \"M\" .AND. !deleted())", false },
-    { "ubicaci", "VUBICACION", "upper(UbUbicaci)",
-      "(UbTipo == \"V\" .AND. !deleted())", false },
-    { "ubicaci", "SUBICACION", "upper(UbUbicaci)",
-      "(UbTipo == \"S\" .AND. !deleted())", false },
-    { "notas", "TIPO", "str(Notipo,1)+upper(NoTitulo)",
-      "! deleted()", false },
-    { "notas", "LIBROS", "str(Notipo,1)+upper(NoTitulo)",
-      "! deleted() .AND. str(NoTipo,1)==\"1\"", false },
-    { "notas", "DISCOS", "str(Notipo,1)+upper(NoTitulo)",
-      "! deleted() .AND. str(NoTipo,1)==\"2\"", false },
-    { "notas", "VIDEOS", "str(Notipo,1)+upper(NoTitulo)",
-      "! deleted() .AND. str(NoTipo,1)==\"3\"", false },
-    { "notas", "SOFTWARE", "str(Notipo,1)+upper(NoTitulo)",
-      "! deleted() .AND. str(NoTipo,1)==\"4\"", false },
-    { "libros", "CODIGO", "upper(LiCodigo)",
-      "! deleted()", false },
-    { "libros", "TITULO", "upper(LiTitulo)",
-      "! deleted()", false },
-    { "libros", "TITULORIGINAL", "upper(LiTitOrig)",
-      "! deleted()", false },
-    { "libros", "AUTOR", "upper(LiAutor)+upper(LiTitulo)",
-      "! deleted()", false },
-    { "libros", "MATERIA", "upper(LiMateria)+upper(LiTitulo)",
-      "! deleted()", false },
-    { "libros", "PROPIETARIO", "upper(LiPropiet)+upper(LiTitulo)",
-      "! deleted()", false },
-    { "libros", "EDITOR", "upper(LiEditor)+upper(LiTitulo)",
-      "! deleted()", false },
-    { "libros", "ANOEDIC", "str(LiAnoEdic,4)+upper(LiTitulo)",
-      "! deleted()", false },
-    { "libros", "COLECCION", "upper(LiColecc)+upper(LiTitulo)",
-      "! deleted()", false },
-    { "libros", "FCHCOMPRA", "dTOs(LiFchAdq)+upper(LiTitulo)",
-      "! deleted()", false },
-    { "libros", "FCHPRESTAMO", "dTOs(LiFechaPr)+upper(LiTitulo)",
-      "! deleted()", false },
+    { "materias", "MATERIA", "upper(Matipo)+upper(MaMateria)", "! deleted()", false },
+    { "materias", "LMATERIA", "upper(MaMateria)", "(Matipo == \"L\" .AND. !deleted())", false },
+    { "materias", "MMATERIA", "upper(MaMateria)", "(Matipo == \"M\" .AND. !deleted())", false },
+    { "materias", "VMATERIA", "upper(MaMateria)", "(Matipo == \"V\" .AND. !deleted())", false },
+    { "materias", "SMATERIA", "upper(MaMateria)", "(Matipo == \"S\" .AND. !deleted())", false },
+    { "materias", "IMATERIA", "upper(MaMateria)", "(Matipo == \"I\" .AND. !deleted())", false },
+    { "ubicaci", "UBICACION", "upper(UbTipo)+upper(UbUbicaci)", "! deleted()", false },
+    { "ubicaci", "LUBICACION", "upper(UbUbicaci)", "(UbTipo == \"L\" .AND. !deleted())", false },
+    { "ubicaci", "MUBICACION", "upper(UbUbicaci)", "(UbTipo == \"M\" .AND. !deleted())", false },
+    { "ubicaci", "VUBICACION", "upper(UbUbicaci)", "(UbTipo == \"V\" .AND. !deleted())", false },
+    { "ubicaci", "SUBICACION", "upper(UbUbicaci)", "(UbTipo == \"S\" .AND. !deleted())", false },
+    { "notas", "TIPO", "str(Notipo,1)+upper(NoTitulo)", "! deleted()", false },
+    { "notas", "LIBROS", "str(Notipo,1)+upper(NoTitulo)", "! deleted() .AND. str(NoTipo,1)==\"1\"", false },
+    { "notas", "DISCOS", "str(Notipo,1)+upper(NoTitulo)", "! deleted() .AND. str(NoTipo,1)==\"2\"", false },
+    { "notas", "VIDEOS", "str(Notipo,1)+upper(NoTitulo)", "! deleted() .AND. str(NoTipo,1)==\"3\"", false },
+    { "notas", "SOFTWARE", "str(Notipo,1)+upper(NoTitulo)", "! deleted() .AND. str(NoTipo,1)==\"4\"", false },
+    { "libros", "CODIGO", "upper(LiCodigo)", "! deleted()", false },
+    { "libros", "TITULO", "upper(LiTitulo)", "! deleted()", false },
+    { "libros", "TITULORIGINAL", "upper(LiTitOrig)", "! deleted()", false },
+    { "libros", "AUTOR", "upper(LiAutor)+upper(LiTitulo)", "! deleted()", false },
+    { "libros", "MATERIA", "upper(LiMateria)+upper(LiTitulo)", "! deleted()", false },
+    { "libros", "PROPIETARIO", "upper(LiPropiet)+upper(LiTitulo)", "! deleted()", false },
+    { "libros", "EDITOR", "upper(LiEditor)+upper(LiTitulo)", "! deleted()", false },
+    { "libros", "ANOEDIC", "str(LiAnoEdic,4)+upper(LiTitulo)", "! deleted()", false },
+    { "libros", "COLECCION", "upper(LiColecc)+upper(LiTitulo)", "! deleted()", false },
+    { "libros", "FCHCOMPRA", "dTOs(LiFchAdq)+upper(LiTitulo)", "! deleted()", false },
+    { "libros", "FCHPRESTAMO", "dTOs(LiFechaPr)+upper(LiTitulo)", "! deleted()", false },
     { "libros", "PRESTADOS", "dTOs(LiFechaPr)+upper(LiPrestad)",
-      "( !empty(LiFechaPr) .AND. !empty(LiPrestad) .AND. !deleted() )", false },
-    { "libros", "UBICACION", "upper(LiUbicaci)+upper(LiTitulo)",
-      "! deleted()", false },
-    { "musica", "CODIGO", "upper(MuCodigo)",
-      "! deleted()", false },
-    { "musica", "TITULO", "upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "INTERPRETE", "upper(MuAutor)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "MATERIA", "upper(MuMateria)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "COMPOSITOR", "upper(MuAutor2)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "DIRECTOR", "upper(MuDirector)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "PROPIETARIO", "upper(MuPropiet)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "EDITOR", "upper(MuEditor)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "ANOEDIC", "str(MuAnoEdic,4)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "COLECCION", "upper(MuColecc)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "FCHCOMPRA", "dTOs(MuFchAdq)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "FCHPRESTAMO", "dTOs(MuFchPres)+upper(MuTitulo)",
-      "! deleted()", false },
+        "( !empty(LiFechaPr) .AND. !empty(LiPrestad) .AND. !deleted() )", false },
+    { "libros", "UBICACION", "upper(LiUbicaci)+upper(LiTitulo)", "! deleted()", false },
+    { "musica", "CODIGO", "upper(MuCodigo)", "! deleted()", false },
+    { "musica", "TITULO", "upper(MuTitulo)", "! deleted()", false },
+    { "musica", "INTERPRETE", "upper(MuAutor)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "MATERIA", "upper(MuMateria)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "COMPOSITOR", "upper(MuAutor2)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "DIRECTOR", "upper(MuDirector)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "PROPIETARIO", "upper(MuPropiet)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "EDITOR", "upper(MuEditor)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "ANOEDIC", "str(MuAnoEdic,4)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "COLECCION", "upper(MuColecc)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "FCHCOMPRA", "dTOs(MuFchAdq)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "FCHPRESTAMO", "dTOs(MuFchPres)+upper(MuTitulo)", "! deleted()", false },
     { "musica", "PRESTADOS", "dTOs(MuFchPres)+upper(MuPrestad)",
-      "( !empty(MuFchPres) .AND. !empty(MuPrestad) .AND. !deleted() )", false },
-    { "musica", "UBICACION", "upper(MuUbicaci)+upper(MuTitulo)",
-      "! deleted()", false },
-    { "musica", "SOPORTE", "MuSoporte",
-      "! deleted()", false },
-    { "cancion", "TITULO", "upper(CaTitulo)",
-      "! deleted()", false },
-    { "cancion", "INTERPRETE", "upper(CaInterp)+upper(CaTitulo)",
-      "! deleted()", false },
-    { "cancion", "COMPOSITOR", "upper(CaAutor)+upper(CaTitulo)",
-      "! deleted()", false },
-    { "cancion", "MATERIA", "upper(CaMateria)+upper(CaTitulo)",
-      "! deleted()", false },
-    { "cancion", "DURACION", "upper(CaDuracc)+upper(CaTitulo)",
-      "! deleted()", false },
-    { "candisc", "CDMUCODIGO", "upper(CdMuCodigo)+upper(CdOrden)",
-      "! deleted()", false },
-    { "candisc", "CDCATITULO", "upper(CdCaTitulo)",
-      "! deleted()", false },
-    { "candisc", "TITAUTOR", "upper(CdCaTitulo)+upper(CdCaAutor)",
-      "! deleted()", false },
-    { "candisc", "AUTORTIT", "upper(CdCaAutor)+upper(CdCaTitulo)",
-      "! deleted()", false },
-    { "software", "CODIGO", "upper(SoCodigo)",
-      "! deleted()", false },
-    { "software", "TITULO", "upper(SoTitulo)",
-      "! deleted()", false },
-    { "software", "MATERIA", "upper(SoMateria)+upper(SoTitulo)",
-      "! deleted()", false },
-    { "software", "PROPIETARIO", "upper(SoPropiet)+upper(SoTitulo)",
-      "! deleted()", false },
-    { "software", "EDITOR", "upper(SoEditor)+upper(SoTitulo)",
-      "! deleted()", false },
-    { "software", "FCHCOMPRA", "dTOs(SoFchComp)+upper(SoTitulo)",
-      "! deleted()", false },
-    { "software", "FCHPRESTAMO", "dTOs(SoFecha)+upper(SoTitulo)",
-      "! deleted()", false },
+        "( !empty(MuFchPres) .AND. !empty(MuPrestad) .AND. !deleted() )", false },
+    { "musica", "UBICACION", "upper(MuUbicaci)+upper(MuTitulo)", "! deleted()", false },
+    { "musica", "SOPORTE", "MuSoporte", "! deleted()", false },
+    { "cancion", "TITULO", "upper(CaTitulo)", "! deleted()", false },
+    { "cancion", "INTERPRETE", "upper(CaInterp)+upper(CaTitulo)", "! deleted()", false },
+    { "cancion", "COMPOSITOR", "upper(CaAutor)+upper(CaTitulo)", "! deleted()", false },
+    { "cancion", "MATERIA", "upper(CaMateria)+upper(CaTitulo)", "! deleted()", false },
+    { "cancion", "DURACION", "upper(CaDuracc)+upper(CaTitulo)", "! deleted()", false },
+    { "candisc", "CDMUCODIGO", "upper(CdMuCodigo)+upper(CdOrden)", "! deleted()", false },
+    { "candisc", "CDCATITULO", "upper(CdCaTitulo)", "! deleted()", false },
+    { "candisc", "TITAUTOR", "upper(CdCaTitulo)+upper(CdCaAutor)", "! deleted()", false },
+    { "candisc", "AUTORTIT", "upper(CdCaAutor)+upper(CdCaTitulo)", "! deleted()", false },
+    { "software", "CODIGO", "upper(SoCodigo)", "! deleted()", false },
+    { "software", "TITULO", "upper(SoTitulo)", "! deleted()", false },
+    { "software", "MATERIA", "upper(SoMateria)+upper(SoTitulo)", "! deleted()", false },
+    { "software", "PROPIETARIO", "upper(SoPropiet)+upper(SoTitulo)", "! deleted()", false },
+    { "software", "EDITOR", "upper(SoEditor)+upper(SoTitulo)", "! deleted()", false },
+    { "software", "FCHCOMPRA", "dTOs(SoFchComp)+upper(SoTitulo)", "! deleted()", false },
+    { "software", "FCHPRESTAMO", "dTOs(SoFecha)+upper(SoTitulo)", "! deleted()", false },
     { "software", "PRESTADOS", "dTOs(SoFecha)+upper(SoPrestad)",
-      "( !empty(SoFecha) .AND. !empty(SoPrestad) .AND. !deleted() )", false },
-    { "software", "UBICACION", "upper(SoGuardado)+upper(SoTitulo)",
-      "! deleted()", false },
-    { "internet", "CODIGO", "upper(InCodigo)",
-      "! deleted()", false },
-    { "internet", "TITULO", "upper(InNombre)",
-      "! deleted()", false },
-    { "internet", "MATERIA", "upper(InMateria)+upper(InNombre)",
-      "! deleted()", false },
-    { "internet", "DIRECCION", "upper(InDirecc)+upper(InNombre)",
-      "! deleted()", false },
-    { "internet", "VDISENO", "str(InDiseno,1)+upper(InNombre)",
-      "! deleted()", true },
-    { "internet", "VCONTENIDO", "str(InConteni,1)+upper(InNombre)",
-      "! deleted()", true },
-    { "internet", "VGLOBAL", "str(InValorac,1)+upper(InNombre)",
-      "! deleted()", true },
-    { "internet", "FCHVISITA", "dTOs(InFchVis)+upper(InNombre)",
-      "! deleted()", false },
-    { "internet", "SERVICIO", "upper(InServic)+upper(InNombre)",
-      "! deleted()", false },
-    { "videos", "CODIGO", "upper(ViNumero)",
-      "! deleted()", false },
-    { "videos", "TITULO", "upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "ORIGINAL", "upper(ViOriginal)",
-      "! deleted()", false },
-    { "videos", "MATERIA", "upper(ViMateria)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "PROPIETARIO", "upper(ViPropiet)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "DIRECTOR", "upper(ViDirector)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "ACTOR", "upper(ViActor)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "ACTRIZ", "upper(ViActriz)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "EDITOR", "upper(ViProduct)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "ANOEDIC", "str(ViAnyo,4)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "COLECCION", "upper(ViColecc)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "FCHCOMPRA", "dTOs(ViFchAdq)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "FCHPRESTAMO", "dTOs(ViFchPres)+upper(ViTitulo)",
-      "! deleted()", false },
+        "( !empty(SoFecha) .AND. !empty(SoPrestad) .AND. !deleted() )", false },
+    { "software", "UBICACION", "upper(SoGuardado)+upper(SoTitulo)", "! deleted()", false },
+    { "internet", "CODIGO", "upper(InCodigo)", "! deleted()", false },
+    { "internet", "TITULO", "upper(InNombre)", "! deleted()", false },
+    { "internet", "MATERIA", "upper(InMateria)+upper(InNombre)", "! deleted()", false },
+    { "internet", "DIRECCION", "upper(InDirecc)+upper(InNombre)", "! deleted()", false },
+    { "internet", "VDISENO", "str(InDiseno,1)+upper(InNombre)", "! deleted()", true },
+    { "internet", "VCONTENIDO", "str(InConteni,1)+upper(InNombre)", "! deleted()", true },
+    { "internet", "VGLOBAL", "str(InValorac,1)+upper(InNombre)", "! deleted()", true },
+    { "internet", "FCHVISITA", "dTOs(InFchVis)+upper(InNombre)", "! deleted()", false },
+    { "internet", "SERVICIO", "upper(InServic)+upper(InNombre)", "! deleted()", false },
+    { "videos", "CODIGO", "upper(ViNumero)", "! deleted()", false },
+    { "videos", "TITULO", "upper(ViTitulo)", "! deleted()", false },
+    { "videos", "ORIGINAL", "upper(ViOriginal)", "! deleted()", false },
+    { "videos", "MATERIA", "upper(ViMateria)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "PROPIETARIO", "upper(ViPropiet)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "DIRECTOR", "upper(ViDirector)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "ACTOR", "upper(ViActor)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "ACTRIZ", "upper(ViActriz)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "EDITOR", "upper(ViProduct)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "ANOEDIC", "str(ViAnyo,4)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "COLECCION", "upper(ViColecc)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "FCHCOMPRA", "dTOs(ViFchAdq)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "FCHPRESTAMO", "dTOs(ViFchPres)+upper(ViTitulo)", "! deleted()", false },
     { "videos", "PRESTADOS", "dTOs(ViFchPres)+upper(ViPrestad)",
-      "( !empty(ViFchPres) .AND. !empty(ViPrestad) .AND. !deleted() )", false },
-    { "videos", "UBICACION", "upper(ViUbicaci)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "videos", "FOTOGRAFIA", "upper(ViFotogra)+upper(ViTitulo)",
-      "! deleted()", false },
-    { "editores", "EDLIBROS", "upper(EDNOMBRE)",
-      "(EdTipo==\"L\" .AND. !deleted())", false },
-    { "editores", "EDDISCOS", "upper(EDNOMBRE)",
-      "(EDTIPO==\"D\" .AND. !deleted())", false },
-    { "editores", "EDVIDEOS", "upper(EDNOMBRE)",
-      "(EDTIPO==\"V\" .AND. !deleted())", false },
-    { "editores", "EDSOFTWARE", "upper(EDNOMBRE)",
-      "(EDTIPO==\"S\" .AND. !deleted())", false },
-    { "colibros", "COLIBROS", "upper(CLNOMBRE)",
-      "(CLTIPO == \"L\" .AND. !deleted())", false },
-    { "colibros", "CODISCOS", "upper(CLNOMBRE)",
-      "(CLTIPO == \"D\" .AND. !deleted())", false },
-    { "colibros", "COVIDEOS", "upper(CLNOMBRE)",
-      "(CLTIPO == \"V\" .AND. !deleted())", false },
-    { "autores", "ESCRITORES", "upper(AUNOMBRE)",
-      "(AUCATEGOR==\"E\" .AND. !deleted())", false },
-    { "autores", "MESCRITORES", "AuMateria+AuNombre",
-      "(AUCATEGOR==\"E\" .AND. !deleted())", false },
-    { "autores", "INTERPRETES", "upper(AUNOMBRE)",
-      "(AUCATEGOR==\"I\" .AND. !deleted())", false },
-    { "autores", "MINTERPRETES", "AuMateria+AuNombre",
-      "(AUCATEGOR==\"I\" .AND. !deleted())", false },
-    { "autores", "COMPOSITORES", "upper(AUNOMBRE)",
-      "(AUCATEGOR==\"C\" .AND. !deleted())", false },
-    { "autores", "MCOMPOSITORES", "AuMateria+AuNombre",
-      "(AUCATEGOR==\"C\" .AND. !deleted())", false },
-    { "autores", "DIRMUSICA", "upper(AUNOMBRE)",
-      "(AUCATEGOR==\"D\" .AND. !deleted())", false },
-    { "autores", "MDIRMUSICA", "AuMateria+AuNombre",
-      "(AUCATEGOR==\"D\" .AND. !deleted())", false },
-    { "autores", "DIRCINE", "upper(AUNOMBRE)",
-      "(AUCATEGOR==\"T\" .AND. !deleted())", false },
-    { "autores", "MDIRCINE", "AuMateria+AuNombre",
-      "(AUCATEGOR==\"T\" .AND. !deleted())", false },
-    { "autores", "ACTORES", "upper(AUNOMBRE)",
-      "(AUCATEGOR==\"R\" .AND. !deleted())", false },
-    { "autores", "MACTORES", "AuMateria+AuNombre",
-      "(AUCATEGOR==\"R\" .AND. !deleted())", false },
-    { "autores", "FOTOGRAFIA", "upper(AUNOMBRE)",
-      "(AUCATEGOR==\"F\" .AND. !deleted())", false },
-    { "autores", "MFOTOGRAFIA", "AuMateria+AuNombre",
-      "(AUCATEGOR==\"F\" .AND. !deleted())", false },
-    { "autores", "ALL_LIBROS", "upper(AUNOMBRE)",
-      "( ( AUCATEGOR==\"E\" ) .AND. !deleted())", false },
+        "( !empty(ViFchPres) .AND. !empty(ViPrestad) .AND. !deleted() )", false },
+    { "videos", "UBICACION", "upper(ViUbicaci)+upper(ViTitulo)", "! deleted()", false },
+    { "videos", "FOTOGRAFIA", "upper(ViFotogra)+upper(ViTitulo)", "! deleted()", false },
+    { "editores", "EDLIBROS", "upper(EDNOMBRE)", "(EdTipo==\"L\" .AND. !deleted())", false },
+    { "editores", "EDDISCOS", "upper(EDNOMBRE)", "(EDTIPO==\"D\" .AND. !deleted())", false },
+    { "editores", "EDVIDEOS", "upper(EDNOMBRE)", "(EDTIPO==\"V\" .AND. !deleted())", false },
+    { "editores", "EDSOFTWARE", "upper(EDNOMBRE)", "(EDTIPO==\"S\" .AND. !deleted())", false },
+    { "colibros", "COLIBROS", "upper(CLNOMBRE)", "(CLTIPO == \"L\" .AND. !deleted())", false },
+    { "colibros", "CODISCOS", "upper(CLNOMBRE)", "(CLTIPO == \"D\" .AND. !deleted())", false },
+    { "colibros", "COVIDEOS", "upper(CLNOMBRE)", "(CLTIPO == \"V\" .AND. !deleted())", false },
+    { "autores", "ESCRITORES", "upper(AUNOMBRE)", "(AUCATEGOR==\"E\" .AND. !deleted())", false },
+    { "autores", "MESCRITORES", "AuMateria+AuNombre", "(AUCATEGOR==\"E\" .AND. !deleted())", false },
+    { "autores", "INTERPRETES", "upper(AUNOMBRE)", "(AUCATEGOR==\"I\" .AND. !deleted())", false },
+    { "autores", "MINTERPRETES", "AuMateria+AuNombre", "(AUCATEGOR==\"I\" .AND. !deleted())", false },
+    { "autores", "COMPOSITORES", "upper(AUNOMBRE)", "(AUCATEGOR==\"C\" .AND. !deleted())", false },
+    { "autores", "MCOMPOSITORES", "AuMateria+AuNombre", "(AUCATEGOR==\"C\" .AND. !deleted())", false },
+    { "autores", "DIRMUSICA", "upper(AUNOMBRE)", "(AUCATEGOR==\"D\" .AND. !deleted())", false },
+    { "autores", "MDIRMUSICA", "AuMateria+AuNombre", "(AUCATEGOR==\"D\" .AND. !deleted())", false },
+    { "autores", "DIRCINE", "upper(AUNOMBRE)", "(AUCATEGOR==\"T\" .AND. !deleted())", false },
+    { "autores", "MDIRCINE", "AuMateria+AuNombre", "(AUCATEGOR==\"T\" .AND. !deleted())", false },
+    { "autores", "ACTORES", "upper(AUNOMBRE)", "(AUCATEGOR==\"R\" .AND. !deleted())", false },
+    { "autores", "MACTORES", "AuMateria+AuNombre", "(AUCATEGOR==\"R\" .AND. !deleted())", false },
+    { "autores", "FOTOGRAFIA", "upper(AUNOMBRE)", "(AUCATEGOR==\"F\" .AND. !deleted())", false },
+    { "autores", "MFOTOGRAFIA", "AuMateria+AuNombre", "(AUCATEGOR==\"F\" .AND. !deleted())", false },
+    { "autores", "ALL_LIBROS", "upper(AUNOMBRE)", "( ( AUCATEGOR==\"E\" ) .AND. !deleted())", false },
     { "autores", "ALL_DISCOS", "upper(AUNOMBRE)",
-      "( ( AUCATEGOR==\"I\" .OR. AUCATEGOR==\"C\" .OR. AUCATEGOR==\"D\" ) .AND. !deleted())", false },
+        "( ( AUCATEGOR==\"I\" .OR. AUCATEGOR==\"C\" .OR. AUCATEGOR==\"D\" ) .AND. !deleted())", false },
     { "autores", "ALL_VIDEOS", "upper(AUNOMBRE)",
-      "( ( AUCATEGOR==\"T\" .OR. AUCATEGOR==\"R\" .OR. AUCATEGOR==\"F\" ) .AND. !deleted())", false },
-    { "agenda", "CONTACTOS", "upper(PENOMBRE)",
-      "( PePropiet==.F. .AND. PeCompras==.F. .AND. !deleted() )", false },
-    { "agenda", "PROPIETARIOS", "upper(PENOMBRE)",
-      "( PePropiet==.T.  .AND. !deleted())", false },
-    { "agenda", "COMPRAS", "upper(PENOMBRE)",
-      "( PeCompras==.T. .AND. !deleted())", false },
-    { "categori", "TODOS", "upper(CATEGORIA)",
-      "! deleted()", false },
-    { "idiomas", "IDIOMA", "upper(IDIOMA)",
-      "! deleted()", false },
-    { "soporte", "SOPORTE", "upper(SMSOPORTE)",
-      "! deleted()", false },
+        "( ( AUCATEGOR==\"T\" .OR. AUCATEGOR==\"R\" .OR. AUCATEGOR==\"F\" ) .AND. !deleted())", false },
+    { "agenda", "CONTACTOS", "upper(PENOMBRE)", "( PePropiet==.F. .AND. PeCompras==.F. .AND. !deleted() )", false },
+    { "agenda", "PROPIETARIOS", "upper(PENOMBRE)", "( PePropiet==.T.  .AND. !deleted())", false },
+    { "agenda", "COMPRAS", "upper(PENOMBRE)", "( PeCompras==.T. .AND. !deleted())", false },
+    { "categori", "TODOS", "upper(CATEGORIA)", "! deleted()", false },
+    { "idiomas", "IDIOMA", "upper(IDIOMA)", "! deleted()", false },
+    { "soporte", "SOPORTE", "upper(SMSOPORTE)", "! deleted()", false },
 };
 
 std::string upperAscii(std::string s)
@@ -406,14 +287,24 @@ TEST(Schema, FieldWidthsAreThoseTheirTypesAllow)
             SCOPED_TRACE(std::string(t.file) + "." + std::string(f.name));
             EXPECT_LE(f.name.size(), 10u);
             switch (f.type) {
-            case dbf::FieldType::character: EXPECT_TRUE(f.width >= 1 && f.width <= 255); break;
+            case dbf::FieldType::character:
+                EXPECT_TRUE(f.width >= 1 && f.width <= 255);
+                break;
             case dbf::FieldType::numeric:
                 EXPECT_TRUE(f.width >= 1 && f.width <= 20 && (f.decimals == 0 || f.decimals < f.width - 1));
                 break;
-            case dbf::FieldType::date: EXPECT_EQ(f.width, 8); break;
-            case dbf::FieldType::logical: EXPECT_EQ(f.width, 1); break;
-            case dbf::FieldType::memo: EXPECT_EQ(f.width, 10); break;
-            default: ADD_FAILURE() << "a type the tables do not use"; break;
+            case dbf::FieldType::date:
+                EXPECT_EQ(f.width, 8);
+                break;
+            case dbf::FieldType::logical:
+                EXPECT_EQ(f.width, 1);
+                break;
+            case dbf::FieldType::memo:
+                EXPECT_EQ(f.width, 10);
+                break;
+            default:
+                ADD_FAILURE() << "a type the tables do not use";
+                break;
             }
             if (f.type != dbf::FieldType::numeric) {
                 EXPECT_EQ(f.decimals, 0);
@@ -617,11 +508,9 @@ TEST(Schema, ReindexCoversEveryIndexedTableOnce)
 
 TEST(Schema, OpenAllNamesEveryTableOnceUnderItsAlias)
 {
-    const std::vector<std::string> expected = { "Libros:LI", "Musica:MU", "Cancion:CN", "CanDisc:CD",
-                                                "Videos:VI", "Software:SO", "Internet:IN", "Materias:MA",
-                                                "Ubicaci:UB", "Idiomas:ID", "Agenda:AG", "Autores:AU",
-                                                "Editores:ED", "CoLibros:CL", "Categori:CA", "Notas:NO",
-                                                "Intermed:MD-", "Soporte:SM-" };
+    const std::vector<std::string> expected = { "Libros:LI", "Musica:MU", "Cancion:CN", "CanDisc:CD", "Videos:VI",
+        "Software:SO", "Internet:IN", "Materias:MA", "Ubicaci:UB", "Idiomas:ID", "Agenda:AG", "Autores:AU",
+        "Editores:ED", "CoLibros:CL", "Categori:CA", "Notas:NO", "Intermed:MD-", "Soporte:SM-" };
     std::vector<std::string> actual;
     std::set<const TableDef*> seen;
     for (const OpenStep& s : openAllSteps()) {

@@ -34,8 +34,20 @@ protected:
 // Names whose upper-cased order (the tag's) is not their own order: capitals
 // sort before every small letter, accents after their plain letter.
 const char* const kWriters[] = {
-    "de la Fuente", "Del Olmo", "Garcilaso", "García Márquez", "garcía", "GARCÍA", "Ñúñez", "Nuñez",
-    "Peña", "pena", "Álvarez", "Alvarez", "Zorrilla", "Cervantes Saavedra, Miguel de",
+    "de la Fuente",
+    "Del Olmo",
+    "Garcilaso",
+    "García Márquez",
+    "garcía",
+    "GARCÍA",
+    "Ñúñez",
+    "Nuñez",
+    "Peña",
+    "pena",
+    "Álvarez",
+    "Alvarez",
+    "Zorrilla",
+    "Cervantes Saavedra, Miguel de",
 };
 
 TEST_F(AGetReaderTest, ListsTheKindsNamesInTheCollationOfTheStoredText)
@@ -43,8 +55,8 @@ TEST_F(AGetReaderTest, ListsTheKindsNamesInTheCollationOfTheStoredText)
     std::vector<Record> records;
     for (const char* name : kWriters)
         records.push_back({ { "AUCATEGOR", "E" }, { "AUNOMBRE", ansi(name) } });
-    records.push_back({ { "AUCATEGOR", "C" }, { "AUNOMBRE", ansi("Bach") } });       // another kind
-    records.push_back({ { "AUCATEGOR", "E" }, { "AUNOMBRE", ansi("Borrado") } });    // deleted
+    records.push_back({ { "AUCATEGOR", "C" }, { "AUNOMBRE", ansi("Bach") } }); // another kind
+    records.push_back({ { "AUCATEGOR", "E" }, { "AUNOMBRE", ansi("Borrado") } }); // deleted
     write("autores", records, { records.size() - 1 });
     indexAndOpen();
 

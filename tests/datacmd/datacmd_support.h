@@ -35,8 +35,7 @@ protected:
     // Writes the records of one of the program's tables.
     void write(const char* table, const std::vector<Record>& records, const std::set<size_t>& deleted = {})
     {
-        writeTable(dir / (std::string(table) + ".dbf"), data::fieldSpecs(*data::tableByName(table)), records,
-                   deleted);
+        writeTable(dir / (std::string(table) + ".dbf"), data::fieldSpecs(*data::tableByName(table)), records, deleted);
     }
 };
 

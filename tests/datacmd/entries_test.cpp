@@ -1,6 +1,6 @@
 // The data layer's entry points reach the routines they name.
-#include "platform/kit/desktop.h"
 #include "datacmd/entries.h"
+#include "platform/kit/desktop.h"
 #include "platform/kit/responder.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"

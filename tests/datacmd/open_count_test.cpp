@@ -13,8 +13,8 @@
 #include "platform/kit/responder.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace datatest;
 using namespace Qt::Literals::StringLiterals;
@@ -48,7 +48,7 @@ protected:
     {
         makeDataFolder(dir.path());
         writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
-                   { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } }, { { "LITITULO", "Tres" } } });
+            { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } }, { { "LITITULO", "Tres" } } });
         ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
         data::setDataFolder(dir.path());
         DB_SETUP();
@@ -101,7 +101,7 @@ TEST_F(OpeningACountMismatch, EachKindIsSaidOnceNamingTheFile)
         { "header one ahead", 4, 0, 0, u"tiene cortado o le falta su último registro", u"Reindexar" },
         { "header two ahead", 5, 0, 0, u"está dañado", u"solo para consulta" },
         { "a torn append past the count", 3, 1, 7, u"termina con 7 bytes que no forman un registro completo",
-          u"Compruebe el último registro" },
+            u"Compruebe el último registro" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +109,7 @@ TEST_F(OpeningACountMismatch, EachKindIsSaidOnceNamingTheFile)
         testsupport::TempDir own;
         makeDataFolder(own.path());
         writeTable(own / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
-                   { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } }, { { "LITITULO", "Tres" } } });
+            { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } }, { { "LITITULO", "Tres" } } });
         ASSERT_TRUE(data::indexFolder(own.path(), false).ok());
         std::string bytes = fileBytes(own / "libros.dbf");
         const size_t recordLength = u16At(bytes, 10);
@@ -124,8 +124,8 @@ TEST_F(OpeningACountMismatch, EachKindIsSaidOnceNamingTheFile)
 
         ASSERT_TRUE(DB_OPENALL());
         const QString text = onlyBox();
-        EXPECT_EQ(boxes.requests().empty() ? kit::MessageKind::Info : boxes.requests()[0].kind,
-                  kit::MessageKind::Alert);
+        EXPECT_EQ(
+            boxes.requests().empty() ? kit::MessageKind::Info : boxes.requests()[0].kind, kit::MessageKind::Alert);
         EXPECT_TRUE(text.startsWith(u"El fichero \"libros.dbf\" "_s)) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf16(c.says))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf16(c.helps))) << text.toStdString();
@@ -155,10 +155,10 @@ TEST_F(OpeningACountMismatch, TheIndexOfATableLeftOpenIsRefusedUntilAReindex)
         EXPECT_EQ(data::workAreas().count(), 0u);
         const QString text = onlyBox();
         EXPECT_EQ(text,
-                  u"El fichero \"libros.dbf\" tiene 2 registros más de los que cuenta su cabecera: otro programa lo "
-                  u"dejó abierto sin cerrarlo. Su fichero de índices \"libros.cdx\" puede no incluirlos, y entonces "
-                  u"no aparecerían en los listados ni se podrían modificar, así que no se usa.\r\n\r\n"
-                  u"Regenere los índices (Utilidades, Reindexar): así se verán todos los registros."_s);
+            u"El fichero \"libros.dbf\" tiene 2 registros más de los que cuenta su cabecera: otro programa lo "
+            u"dejó abierto sin cerrarlo. Su fichero de índices \"libros.cdx\" puede no incluirlos, y entonces "
+            u"no aparecerían en los listados ni se podrían modificar, así que no se usa.\r\n\r\n"
+            u"Regenere los índices (Utilidades, Reindexar): así se verán todos los registros."_s);
     }
 
     ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
@@ -183,8 +183,8 @@ TEST_F(OpeningACountMismatch, RecordsPastTheCountWithoutAnIndexAreReadAndSaid)
     ASSERT_TRUE(DB_OPENNOINDEX(u"libros"_s, u"LIBROS"_s));
     EXPECT_EQ(data::workAreas().current()->lastRec(), 5u);
     EXPECT_EQ(onlyBox(),
-              u"El fichero \"libros.dbf\" tiene 2 registros más de los que cuenta su cabecera: otro programa lo dejó "
-              u"abierto sin cerrarlo. Se han leído todos, y la cabecera se corregirá al guardar el próximo cambio."
-              u"\r\n\r\nSi alguno de ellos no aparece en los listados, regenere los índices (Utilidades, "
-              u"Reindexar)."_s);
+        u"El fichero \"libros.dbf\" tiene 2 registros más de los que cuenta su cabecera: otro programa lo dejó "
+        u"abierto sin cerrarlo. Se han leído todos, y la cabecera se corregirá al guardar el próximo cambio."
+        u"\r\n\r\nSi alguno de ellos no aparece en los listados, regenere los índices (Utilidades, "
+        u"Reindexar)."_s);
 }

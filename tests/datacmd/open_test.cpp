@@ -8,8 +8,8 @@
 #include "platform/kit/responder.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace datatest;
 using namespace Qt::Literals::StringLiterals;
@@ -57,19 +57,19 @@ TEST_F(TableOpening, AFailedOpenNamesTheFileTheCauseAndWhatHelps)
     };
     const Case cases[] = {
         { dbf::Status::locked("held"), false,
-          u"No se ha podido abrir el fichero \"libros.dbf\": lo tiene abierto otro programa u otra copia de "
-          u"Kestrova.\r\n\r\nCierre el otro programa y vuelva a intentarlo." },
+            u"No se ha podido abrir el fichero \"libros.dbf\": lo tiene abierto otro programa u otra copia de "
+            u"Kestrova.\r\n\r\nCierre el otro programa y vuelva a intentarlo." },
         { dbf::Status::corruption("bad"), false,
-          u"No se ha podido abrir el fichero \"libros.dbf\": está dañado.\r\n\r\nRestaure una copia de seguridad "
-          u"reciente (Utilidades, Restaurar) o repare el fichero con otra herramienta xBase." },
+            u"No se ha podido abrir el fichero \"libros.dbf\": está dañado.\r\n\r\nRestaure una copia de seguridad "
+            u"reciente (Utilidades, Restaurar) o repare el fichero con otra herramienta xBase." },
         { dbf::Status::corruption("bad"), true,
-          u"No se ha podido abrir el fichero de índices \"libros.cdx\": está dañado o quedó a medio modificar."
-          u"\r\n\r\nRegenere los índices (Utilidades, Reindexar)." },
+            u"No se ha podido abrir el fichero de índices \"libros.cdx\": está dañado o quedó a medio modificar."
+            u"\r\n\r\nRegenere los índices (Utilidades, Reindexar)." },
         { dbf::Status::ioError("read-only file system"), false,
-          u"No se ha podido abrir el fichero \"libros.dbf\": el sistema no ha permitido leerlo o escribirlo (el "
-          u"fichero o la carpeta son de solo lectura, o el disco está lleno).\r\n\r\nCompruebe que se puede "
-          u"escribir en la carpeta de datos y que queda espacio en el disco, o elija otra carpeta de datos "
-          u"(Utilidades, Configuración)." },
+            u"No se ha podido abrir el fichero \"libros.dbf\": el sistema no ha permitido leerlo o escribirlo (el "
+            u"fichero o la carpeta son de solo lectura, o el disco está lleno).\r\n\r\nCompruebe que se puede "
+            u"escribir en la carpeta de datos y que queda espacio en el disco, o elija otra carpeta de datos "
+            u"(Utilidades, Configuración)." },
     };
     for (const Case& c : cases) {
         const QString file = c.index ? u"libros.cdx"_s : u"libros.dbf"_s;
@@ -96,7 +96,7 @@ TEST_F(TableOpening, ADamagedIndexIsNamedAndAReindexOffered)
 TEST_F(TableOpening, ATableWhoseHeaderCountsTooManyRecordsOpensWithAWarningOnce)
 {
     writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
-               { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } } });
+        { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } } });
     ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
     {
         std::fstream f(dir / "libros.dbf", std::ios::in | std::ios::out | std::ios::binary);
@@ -118,8 +118,8 @@ TEST_F(TableOpening, ATableWhoseHeaderCountsTooManyRecordsOpensWithAWarningOnce)
 TEST_F(TableOpening, AllTablesOpenUnderTheirAliasesWithTheDiscMediaSelected)
 {
     ASSERT_TRUE(DB_OPENALL());
-    const std::vector<std::string> expected = { "LI", "MU", "CN", "CD", "VI", "SO", "IN", "MA", "UB",
-                                                "ID", "AG", "AU", "ED", "CL", "CA", "NO", "MD", "SM" };
+    const std::vector<std::string> expected = { "LI", "MU", "CN", "CD", "VI", "SO", "IN", "MA", "UB", "ID", "AG", "AU",
+        "ED", "CL", "CA", "NO", "MD", "SM" };
     EXPECT_EQ(areas().aliases(), expected);
     EXPECT_EQ(areas().currentAlias(), "SM");
     EXPECT_EQ(areas().find("CD")->path().filename(), "candisc.dbf");
@@ -193,7 +193,7 @@ TEST_F(TableOpening, WithoutAnAliasATableOpensUnderItsFileName)
 TEST_F(TableOpening, PackRemovesTheDeletedRecordsOfTheCurrentTable)
 {
     writeTable(dir / "idiomas.dbf", data::fieldSpecs(*data::tableByName("idiomas")),
-               { { { "IDIOMA", "Gallego" } }, { { "IDIOMA", "Latín" } }, { { "IDIOMA", "Bable" } } }, { 1 });
+        { { { "IDIOMA", "Gallego" } }, { { "IDIOMA", "Latín" } }, { { "IDIOMA", "Bable" } } }, { 1 });
     ASSERT_TRUE(DB_OPEN(u"Idiomas"_s, u"ID"_s));
     DB_PACK();
     DBCLOSEALL();

@@ -77,11 +77,23 @@ TEST_F(RebuildCommand, TheDialogNamesEachTableAsItIsRebuilt)
         labels << s.table;
     }
     const QStringList expected = {
-        u"Fichero de Agenda"_s, u"Fichero de Autores"_s, u"Fichero de Categorias"_s, u"Fichero de Idiomas"_s,
-        u"Fichero de Soportes"_s, u"Fichero de Colecciones"_s, u"Fichero de Editores"_s,
-        u"Fichero de Direcciones Internet"_s, u"Fichero de Libros"_s, u"Fichero de Materias"_s,
-        u"Fichero de Ubicaciones"_s, u"Fichero de Discos"_s, u"Fichero de Canciones"_s, u"Fichero de Canciones"_s,
-        u"Fichero de Anotaciones"_s, u"Fichero de Software"_s, u"Fichero de Videos"_s,
+        u"Fichero de Agenda"_s,
+        u"Fichero de Autores"_s,
+        u"Fichero de Categorias"_s,
+        u"Fichero de Idiomas"_s,
+        u"Fichero de Soportes"_s,
+        u"Fichero de Colecciones"_s,
+        u"Fichero de Editores"_s,
+        u"Fichero de Direcciones Internet"_s,
+        u"Fichero de Libros"_s,
+        u"Fichero de Materias"_s,
+        u"Fichero de Ubicaciones"_s,
+        u"Fichero de Discos"_s,
+        u"Fichero de Canciones"_s,
+        u"Fichero de Canciones"_s,
+        u"Fichero de Anotaciones"_s,
+        u"Fichero de Software"_s,
+        u"Fichero de Videos"_s,
     };
     EXPECT_EQ(labels, expected);
     EXPECT_EQ(filesIn(dir.path()).size(), 24u);
@@ -89,8 +101,8 @@ TEST_F(RebuildCommand, TheDialogNamesEachTableAsItIsRebuilt)
 
 TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedWithItsCauseAndWhatHelps)
 {
-    writeTable(dir / "editores.dbf", data::fieldSpecs(*data::tableByName("editores")),
-               { { { "EDNOMBRE", "Planeta" } } });
+    writeTable(
+        dir / "editores.dbf", data::fieldSpecs(*data::tableByName("editores")), { { { "EDNOMBRE", "Planeta" } } });
     auto holder = dbf::Table::open(dir / "editores.dbf");
     ASSERT_TRUE(holder.ok());
 
@@ -99,10 +111,10 @@ TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedWithItsCauseAndWhatHelps)
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
     EXPECT_EQ(boxes.requests()[0].text,
-              u"No se ha podido actualizar el fichero \"editores.dbf\" (Fichero de Editores): lo tiene abierto otro "
-              u"programa u otra copia de Kestrova.\r\nSus datos se conservan tal como estaban y sus índices no se "
-              u"regenerarán; los demás ficheros se han actualizado.\r\n\r\nCierre el otro programa y vuelva a "
-              u"intentarlo."_s);
+        u"No se ha podido actualizar el fichero \"editores.dbf\" (Fichero de Editores): lo tiene abierto otro "
+        u"programa u otra copia de Kestrova.\r\nSus datos se conservan tal como estaban y sus índices no se "
+        u"regenerarán; los demás ficheros se han actualizado.\r\n\r\nCierre el otro programa y vuelva a "
+        u"intentarlo."_s);
 
     (void)(*holder)->close();
     boxes.clear();
@@ -114,15 +126,15 @@ TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedWithItsCauseAndWhatHelps)
 TEST_F(RebuildCommand, LostMemosAreNamedInAWarning)
 {
     writeTable(dir / "software.dbf", data::fieldSpecs(*data::tableByName("software")),
-               { { { "SOTITULO", "Editor" }, { "SODESCRI", "descripción" } } });
+        { { { "SOTITULO", "Editor" }, { "SODESCRI", "descripción" } } });
     fs::remove(dir / "software.fpt");
 
     EXPECT_TRUE(UT_ACTUALIZAR());
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Alert);
     EXPECT_EQ(boxes.requests()[0].text,
-              u"No se ha encontrado el fichero de notas de \"software.dbf\" (Fichero de Software).\r\n"
-              u"Se han conservado los demás datos, pero las notas de esa tabla han quedado vacías."_s);
+        u"No se ha encontrado el fichero de notas de \"software.dbf\" (Fichero de Software).\r\n"
+        u"Se han conservado los demás datos, pero las notas de esa tabla han quedado vacías."_s);
     EXPECT_EQ(readTable(dir / "software.dbf").at(0).at("SOTITULO"), "Editor");
 }
 

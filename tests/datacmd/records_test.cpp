@@ -4,11 +4,11 @@
 // and record as it found them.
 #include "datacmd_support.h"
 
+#include "data/tags.h"
 #include "datacmd/agetreader.h"
 #include "datacmd/areas.h"
 #include "datacmd/open.h"
 #include "datacmd/records.h"
-#include "data/tags.h"
 #include "platform/kit/responder.h"
 #include "shell/aget.h"
 #include "test_support.h"
@@ -97,7 +97,8 @@ TEST_F(Records, NextItemCodeFollowsTheLastCodeInTextOrder)
 
 TEST_F(Records, FindRecLooksForTheUpperCasedKeyAndPutsTheTableBack)
 {
-    fill("libros", { { { "LITITULO", "El camino" } }, { { "LITITULO", ansi("Ñandú") } }, { { "LITITULO", "Zapatos" } } });
+    fill("libros",
+        { { { "LITITULO", "El camino" } }, { { "LITITULO", ansi("Ñandú") } }, { { "LITITULO", "Zapatos" } } });
     dbf::Table& t = table("LI");
     ASSERT_TRUE(t.selectOrder("codigo").ok());
     ASSERT_TRUE(t.goTo(3).ok());
@@ -111,10 +112,9 @@ TEST_F(Records, FindRecLooksForTheUpperCasedKeyAndPutsTheTableBack)
 
 TEST_F(Records, FillCmbListsAFieldInTheOrderOfATag)
 {
-    fill("agenda", { { { "PENOMBRE", "Zoe" }, { "PEPROPIET", "T" } },
-                     { { "PENOMBRE", "Ana" }, { "PEPROPIET", "T" } },
-                     { { "PENOMBRE", "Tienda" }, { "PECOMPRAS", "T" } },
-                     { { "PENOMBRE", "Luis" } } });
+    fill("agenda",
+        { { { "PENOMBRE", "Zoe" }, { "PEPROPIET", "T" } }, { { "PENOMBRE", "Ana" }, { "PEPROPIET", "T" } },
+            { { "PENOMBRE", "Tienda" }, { "PECOMPRAS", "T" } }, { { "PENOMBRE", "Luis" } } });
     dbf::Table& t = table("AG");
     ASSERT_TRUE(t.selectOrder("compras").ok());
     ASSERT_TRUE(t.goTo(3).ok());
@@ -154,9 +154,10 @@ TEST_F(Records, TheWindowCounterShowsPositionAndKeysOfTheOrder)
         int paints = 0;
         void Paint() { ++paints; }
     } menu;
-    fill("libros", { { { "LITITULO", "Cumbres" } }, { { "LITITULO", "Abismo" } }, { { "LITITULO", "Borrado" } },
-                     { { "LITITULO", "Bosque" } } },
-         { 2 });
+    fill("libros",
+        { { { "LITITULO", "Cumbres" } }, { { "LITITULO", "Abismo" } }, { { "LITITULO", "Borrado" } },
+            { { "LITITULO", "Bosque" } } },
+        { 2 });
     dbf::Table& t = table("LI");
     ASSERT_TRUE(t.selectOrder("titulo").ok());
     ASSERT_TRUE(t.goTo(4).ok()); // Bosque: second of three
@@ -178,14 +179,12 @@ TEST_F(Records, TheWindowCounterShowsPositionAndKeysOfTheOrder)
 
 TEST_F(Records, CompletionListsHoldTheirTagsNamesInTheEnginesOrder)
 {
-    fill("materias", { { { "MATIPO", "L" }, { "MAMATERIA", ansi("Zoología") } },
-                       { { "MATIPO", "L" }, { "MAMATERIA", "arte" } },
-                       { { "MATIPO", "M" }, { "MAMATERIA", "Jazz" } },
-                       { { "MATIPO", "L" }, { "MAMATERIA", ansi("Ñandúes") } },
-                       { { "MATIPO", "L" }, { "MAMATERIA", ansi("Ábacos") } },
-                       { { "MATIPO", "L" }, { "MAMATERIA", "Novela" } },
-                       { { "MATIPO", "L" }, { "MAMATERIA", "Borrada" } } },
-         { 6 });
+    fill("materias",
+        { { { "MATIPO", "L" }, { "MAMATERIA", ansi("Zoología") } }, { { "MATIPO", "L" }, { "MAMATERIA", "arte" } },
+            { { "MATIPO", "M" }, { "MAMATERIA", "Jazz" } }, { { "MATIPO", "L" }, { "MAMATERIA", ansi("Ñandúes") } },
+            { { "MATIPO", "L" }, { "MAMATERIA", ansi("Ábacos") } }, { { "MATIPO", "L" }, { "MAMATERIA", "Novela" } },
+            { { "MATIPO", "L" }, { "MAMATERIA", "Borrada" } } },
+        { 6 });
     dbf::Table& t = table("MA");
     ASSERT_TRUE(t.selectOrder("mmateria").ok());
     ASSERT_TRUE(t.goTop().ok());
@@ -195,8 +194,8 @@ TEST_F(Records, CompletionListsHoldTheirTagsNamesInTheEnginesOrder)
             books = &s;
     ASSERT_NE(books, nullptr);
     // Capitals first in the Spanish order (Á after A, Ñ after N), small letters after them.
-    EXPECT_EQ(readCompletionList(*books),
-              (QStringList { u"Ábacos"_s, u"Novela"_s, u"Ñandúes"_s, u"Zoología"_s, u"arte"_s }));
+    EXPECT_EQ(
+        readCompletionList(*books), (QStringList { u"Ábacos"_s, u"Novela"_s, u"Ñandúes"_s, u"Zoología"_s, u"arte"_s }));
     EXPECT_EQ(t.orderName(), "MMATERIA");
     EXPECT_EQ(t.recno(), 3u);
 
@@ -226,8 +225,9 @@ TEST_F(Records, AnItemIsLentWhenItsBorrowerOrItsLoanDateIsFilled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alias);
-        fill(c.table, { {}, { { c.borrower, "Luis" } }, { { c.date, "20240105" } },
-                        { { c.borrower, "Ana" }, { c.date, "20240105" } } });
+        fill(c.table,
+            { {}, { { c.borrower, "Luis" } }, { { c.date, "20240105" } },
+                { { c.borrower, "Ana" }, { c.date, "20240105" } } });
         dbf::Table* t = data::workAreas().current();
         const bool expected[] = { false, true, true, true };
         for (std::uint32_t r = 1; r <= 4; ++r) {

@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace datatest;
 using namespace Qt::Literals::StringLiterals;
@@ -45,7 +45,7 @@ protected:
         defineEntry(u"UT_INTEGRIDAD"_s, [this](const QVariantList& args) {
             ++integrityRuns;
             integrityHadControls = qobject_cast<QLabel*>(args.value(0).value<QObject*>())
-                                   && qobject_cast<QProgressBar*>(args.value(1).value<QObject*>());
+                && qobject_cast<QProgressBar*>(args.value(1).value<QObject*>());
             return QVariant();
         });
         // A data folder as the start-up leaves it: rebuilt, not yet indexed.
@@ -117,12 +117,12 @@ TEST_F(Reindex, EveryTableGetsExactlyItsTagsInOrder)
 TEST_F(Reindex, TheDeveloperCheckerReadsEveryTableOfANewFolder)
 {
     // The checker is built beside the test programs (build/tools/dbfcheck).
-    const fs::path checker = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "dbfcheck"
-                             / "dbfcheck";
+    const fs::path checker
+        = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "dbfcheck" / "dbfcheck";
     if (!fs::exists(checker))
         GTEST_SKIP() << "dbfcheck was not built (KESTROVA_BUILD_TOOLS off)";
     writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
-               { { { "LITITULO", ansi("Añoranza") }, { "LIOBSERV", "nota" } } });
+        { { { "LITITULO", ansi("Añoranza") }, { "LIOBSERV", "nota" } } });
     ASSERT_TRUE(UT_INDEXAR(false));
     for (const data::TableDef& def : data::tables()) {
         const std::string command = checker.string() + " --dump " + (dir / def.dbfName()).string() + " >/dev/null";
@@ -145,9 +145,9 @@ TEST_F(Reindex, TheSuccessMessageOnlyWhenAskedFor)
 TEST_F(Reindex, TagNamesReachTheirTagsByTheirFirstTenCharacters)
 {
     writeTable(dir / "autores.dbf", data::fieldSpecs(*data::tableByName("autores")),
-               { { { "AUCATEGOR", "C" }, { "AUNOMBRE", "Falla" }, { "AUMATERIA", "Zarzuela" } },
-                 { { "AUCATEGOR", "I" }, { "AUNOMBRE", "Camarón" }, { "AUMATERIA", "Flamenco" } },
-                 { { "AUCATEGOR", "C" }, { "AUNOMBRE", "Albéniz" }, { "AUMATERIA", "Clásica" } } });
+        { { { "AUCATEGOR", "C" }, { "AUNOMBRE", "Falla" }, { "AUMATERIA", "Zarzuela" } },
+            { { "AUCATEGOR", "I" }, { "AUNOMBRE", "Camarón" }, { "AUMATERIA", "Flamenco" } },
+            { { "AUCATEGOR", "C" }, { "AUNOMBRE", "Albéniz" }, { "AUMATERIA", "Clásica" } } });
     ASSERT_TRUE(UT_INDEXAR(false));
     auto t = dbf::Table::open(dir / "autores.dbf");
     ASSERT_TRUE(t.ok());
@@ -165,35 +165,31 @@ TEST_F(Reindex, TagNamesReachTheirTagsByTheirFirstTenCharacters)
 TEST_F(Reindex, LentItemsNeedBothBorrowerAndDate)
 {
     writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
-               { { { "LITITULO", "Solo fecha" }, { "LIFECHAPR", "20240301" } },
-                 { { "LITITULO", "Prestado" }, { "LIFECHAPR", "20240201" }, { "LIPRESTAD", "Luis" } },
-                 { { "LITITULO", "Solo nombre" }, { "LIPRESTAD", "Ana" } },
-                 { { "LITITULO", "En casa" } } });
+        { { { "LITITULO", "Solo fecha" }, { "LIFECHAPR", "20240301" } },
+            { { "LITITULO", "Prestado" }, { "LIFECHAPR", "20240201" }, { "LIPRESTAD", "Luis" } },
+            { { "LITITULO", "Solo nombre" }, { "LIPRESTAD", "Ana" } }, { { "LITITULO", "En casa" } } });
     ASSERT_TRUE(UT_INDEXAR(false));
     EXPECT_EQ(inOrder("libros", "prestados", "LITITULO"), (std::vector<std::string> { "Prestado" }));
     // Every book is in the loan-date order, those without a date first.
     EXPECT_EQ(inOrder("libros", "fchprestamo", "LITITULO"),
-              (std::vector<std::string> { "En casa", "Solo nombre", "Prestado", "Solo fecha" }));
+        (std::vector<std::string> { "En casa", "Solo nombre", "Prestado", "Solo fecha" }));
 }
 
 TEST_F(Reindex, TheOverallRatingOrderRunsFromFiveDownAndTitlesFromZ)
 {
     writeTable(dir / "internet.dbf", data::fieldSpecs(*data::tableByName("internet")),
-               { { { "INNOMBRE", "Biblioteca" }, { "INVALORAC", "3" } },
-                 { { "INNOMBRE", "Archivo" }, { "INVALORAC", "5" } },
-                 { { "INNOMBRE", "Zoo" }, { "INVALORAC", "5" } },
-                 { { "INNOMBRE", "Museo" }, { "INVALORAC", "1" } } });
+        { { { "INNOMBRE", "Biblioteca" }, { "INVALORAC", "3" } }, { { "INNOMBRE", "Archivo" }, { "INVALORAC", "5" } },
+            { { "INNOMBRE", "Zoo" }, { "INVALORAC", "5" } }, { { "INNOMBRE", "Museo" }, { "INVALORAC", "1" } } });
     ASSERT_TRUE(UT_INDEXAR(false));
     EXPECT_EQ(inOrder("internet", "vglobal", "INNOMBRE"),
-              (std::vector<std::string> { "Zoo", "Archivo", "Biblioteca", "Museo" }));
+        (std::vector<std::string> { "Zoo", "Archivo", "Biblioteca", "Museo" }));
 }
 
 TEST_F(Reindex, SoftwareEnvironmentsSurviveAnyNumberOfReindexes)
 {
     writeTable(dir / "software.dbf", data::fieldSpecs(*data::tableByName("software")),
-               { { { "SOTITULO", "Mac" }, { "SOENTORNO6", "4" } },
-                 { { "SOTITULO", "Antiguo" } },
-                 { { "SOTITULO", "Viejo DOS" }, { "SOENTORNO", "1" } } });
+        { { { "SOTITULO", "Mac" }, { "SOENTORNO6", "4" } }, { { "SOTITULO", "Antiguo" } },
+            { { "SOTITULO", "Viejo DOS" }, { "SOENTORNO", "1" } } });
     for (int run = 0; run < 2; ++run) {
         ASSERT_TRUE(UT_INDEXAR(false));
         const std::vector<Row> rows = readTable(dir / "software.dbf");
@@ -209,7 +205,7 @@ TEST_F(Reindex, SoftwareEnvironmentsSurviveAnyNumberOfReindexes)
 TEST_F(Reindex, DeletedRecordsAreGoneAndEmptyTablesGetTheirTags)
 {
     writeTable(dir / "videos.dbf", data::fieldSpecs(*data::tableByName("videos")),
-               { { { "VITITULO", "Borrada" } }, { { "VITITULO", "Queda" } } }, { 0 });
+        { { { "VITITULO", "Borrada" } }, { { "VITITULO", "Queda" } } }, { 0 });
     ASSERT_TRUE(UT_INDEXAR(false));
     const std::vector<Row> rows = readTable(dir / "videos.dbf", true);
     ASSERT_EQ(rows.size(), 1u);
@@ -257,7 +253,7 @@ TEST_F(Reindex, AMissingTableIsSaidAndTheOthersAreIndexedWithoutTheIntegrityPass
 TEST_F(Reindex, ADamagedTableIsNamedAndTheOthersAreRebuiltAndIndexed)
 {
     writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
-               { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } } });
+        { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } } });
     ASSERT_TRUE(UT_INDEXAR(false));
     {
         std::fstream f(dir / "libros.dbf", std::ios::in | std::ios::out | std::ios::binary);

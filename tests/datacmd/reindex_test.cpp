@@ -3,8 +3,8 @@
 // is repainted at most once per frame; an old software record without any
 // environment is marked for the integrity pass, and one with an environment
 // keeps it.
-#include "datacmd/reindex.h"
 #include "data/tags.h"
+#include "datacmd/reindex.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>

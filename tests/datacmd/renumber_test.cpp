@@ -2,8 +2,8 @@
 // disc's tracks following it to its new code.
 #include "datacmd/areas.h"
 #include "datacmd/open.h"
-#include "datacmd/renumber.h"
 #include "datacmd/reindex.h"
+#include "datacmd/renumber.h"
 #include "datacmd_support.h"
 #include "platform/kit/responder.h"
 #include "test_support.h"
@@ -18,13 +18,13 @@ using Renumber = DataFolderTest;
 
 TEST_F(Renumber, CodesFollowRecordOrderAndTracksFollowTheirDisc)
 {
-    write("libros", { { { "LICODIGO", "77" } }, { { "LICODIGO", "ABC" } }, { { "LICODIGO", "" } },
-                      { { "LICODIGO", "5" } } },
-          { 3 });
+    write("libros",
+        { { { "LICODIGO", "77" } }, { { "LICODIGO", "ABC" } }, { { "LICODIGO", "" } }, { { "LICODIGO", "5" } } },
+        { 3 });
     write("musica", { { { "MUCODIGO", "X9" } }, { { "MUCODIGO", "A1" } } });
-    write("candisc", { { { "CDMUCODIGO", "A1" }, { "CDORDEN", "01" } },
-                       { { "CDMUCODIGO", "X9" }, { "CDORDEN", "01" } },
-                       { { "CDMUCODIGO", "A1" }, { "CDORDEN", "02" } } });
+    write("candisc",
+        { { { "CDMUCODIGO", "A1" }, { "CDORDEN", "01" } }, { { "CDMUCODIGO", "X9" }, { "CDORDEN", "01" } },
+            { { "CDMUCODIGO", "A1" }, { "CDORDEN", "02" } } });
     ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
     ASSERT_TRUE(DB_OPENALL());
     ASSERT_TRUE(renumberItemCodes(nullptr, nullptr));
@@ -35,7 +35,7 @@ TEST_F(Renumber, CodesFollowRecordOrderAndTracksFollowTheirDisc)
     EXPECT_EQ(books[0].at("LICODIGO"), "0000000001");
     EXPECT_EQ(books[1].at("LICODIGO"), "0000000002");
     EXPECT_EQ(books[2].at("LICODIGO"), "0000000003");
-    EXPECT_EQ(books[3].at("LICODIGO"), "5");  // deleted: keeps its code
+    EXPECT_EQ(books[3].at("LICODIGO"), "5"); // deleted: keeps its code
 
     const auto tracks = readTable(dir / "candisc.dbf");
     ASSERT_EQ(tracks.size(), 3u);
@@ -48,12 +48,13 @@ TEST_F(Renumber, CodesFollowRecordOrderAndTracksFollowTheirDisc)
 // track follows the disc whose title and performer it carries, never another.
 TEST_F(Renumber, TracksOfDiscsThatSharedACodeFollowTheirOwnDisc)
 {
-    write("musica", { { { "MUCODIGO", "" }, { "MUTITULO", "Abbey Road" }, { "MUAUTOR", "The Beatles" } },
-                      { { "MUCODIGO", "" }, { "MUTITULO", "Kind of Blue" }, { "MUAUTOR", "Miles Davis" } },
-                      { { "MUCODIGO", "" }, { "MUTITULO", "Abbey Road" }, { "MUAUTOR", "Otra Banda" } },
-                      { { "MUCODIGO", "Z1" }, { "MUTITULO", "Solo" }, { "MUAUTOR", "Uno" } },
-                      { { "MUCODIGO", "" }, { "MUTITULO", "Borrado" }, { "MUAUTOR", "X" } } },
-          { 4 });
+    write("musica",
+        { { { "MUCODIGO", "" }, { "MUTITULO", "Abbey Road" }, { "MUAUTOR", "The Beatles" } },
+            { { "MUCODIGO", "" }, { "MUTITULO", "Kind of Blue" }, { "MUAUTOR", "Miles Davis" } },
+            { { "MUCODIGO", "" }, { "MUTITULO", "Abbey Road" }, { "MUAUTOR", "Otra Banda" } },
+            { { "MUCODIGO", "Z1" }, { "MUTITULO", "Solo" }, { "MUAUTOR", "Uno" } },
+            { { "MUCODIGO", "" }, { "MUTITULO", "Borrado" }, { "MUAUTOR", "X" } } },
+        { 4 });
     struct Track {
         const char* code;
         const char* title;
@@ -61,19 +62,18 @@ TEST_F(Renumber, TracksOfDiscsThatSharedACodeFollowTheirOwnDisc)
         const char* expected; // the disc code the track ends with
     };
     const Track tracks[] = {
-        { "", "Abbey Road", "The Beatles", "0000000001" },
-        { "", "Kind of Blue", "Miles Davis", "0000000002" },
+        { "", "Abbey Road", "The Beatles", "0000000001" }, { "", "Kind of Blue", "Miles Davis", "0000000002" },
         { "", "ABBEY ROAD  ", "the beatles", "0000000001" }, // case and blanks do not matter
-        { "", "Abbey Road", "Otra Banda", "0000000003" },    // same title, other performer
-        { "Z1", "Otro título", "", "0000000004" },           // the only disc of its code
-        { "", "Desconocido", "Nadie", "" },                  // none of the discs: under no disc
-        { "", "Borrado", "X", "" },                          // the deleted disc keeps its code
-        { "Q7", "Suelta", "", "Q7" },                        // a track of no disc stays as it is
+        { "", "Abbey Road", "Otra Banda", "0000000003" }, // same title, other performer
+        { "Z1", "Otro título", "", "0000000004" }, // the only disc of its code
+        { "", "Desconocido", "Nadie", "" }, // none of the discs: under no disc
+        { "", "Borrado", "X", "" }, // the deleted disc keeps its code
+        { "Q7", "Suelta", "", "Q7" }, // a track of no disc stays as it is
     };
     std::vector<Record> records;
     for (const Track& t : tracks)
         records.push_back({ { "CDMUCODIGO", t.code }, { "CDMUTITULO", ansi(t.title) },
-                            { "CDMUINTERP", ansi(t.performer) }, { "CDORDEN", "01" } });
+            { "CDMUINTERP", ansi(t.performer) }, { "CDORDEN", "01" } });
     write("candisc", records);
     ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
     ASSERT_TRUE(DB_OPENALL());
@@ -96,7 +96,7 @@ TEST_F(Renumber, TracksOfDiscsThatSharedACodeFollowTheirOwnDisc)
 
 TEST_F(Renumber, MissingTableStopsBeforeAnyChange)
 {
-    EXPECT_FALSE(renumberItemCodes(nullptr, nullptr));  // nothing is open
+    EXPECT_FALSE(renumberItemCodes(nullptr, nullptr)); // nothing is open
 }
 
 } // namespace

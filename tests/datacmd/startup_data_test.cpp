@@ -8,8 +8,8 @@
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
 #include "datacmd/open.h"
-#include "platform/kit/mainwindow.h"
 #include "platform/kit/ini.h"
+#include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
 #include "qt_support.h"
 #include "shell/aget.h"
@@ -53,9 +53,10 @@ TEST(DataStartup, FirstStartMakesTheTablesAndTheNextOneLoadsTheirNames)
 
     TAGet first;
     startOnce(folder, first);
-    EXPECT_EQ(boxes.texts(), (QStringList { u"Se ha detectado un cambio de versión.\r\nA continuación se actualizarán "
-                                            u"los ficheros de la aplicación."_s,
-                                            u"La regeneración de índices se realizó correctamente."_s }));
+    EXPECT_EQ(boxes.texts(),
+        (QStringList { u"Se ha detectado un cambio de versión.\r\nA continuación se actualizarán "
+                       u"los ficheros de la aplicación."_s,
+            u"La regeneración de índices se realizó correctamente."_s }));
     size_t dbf = 0, cdx = 0, fpt = 0;
     for (const std::string& name : filesIn(data)) {
         dbf += name.ends_with(".dbf");

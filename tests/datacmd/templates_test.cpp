@@ -20,8 +20,8 @@ TEST(DataTemplates, RebuildAndReindexDialogHasItsControls)
     ASSERT_TRUE(dialog.isValid());
     EXPECT_EQ(dialog.windowTitle(), u"Un momento por favor"_s);
     EXPECT_NE(dialog.control<QLabel>(111), nullptr); // the bitmap
-    EXPECT_NE(dialog.control<QLabel>(99), nullptr);  // what is being done
-    EXPECT_NE(dialog.control<QLabel>(10), nullptr);  // the table at work
+    EXPECT_NE(dialog.control<QLabel>(99), nullptr); // what is being done
+    EXPECT_NE(dialog.control<QLabel>(10), nullptr); // the table at work
     EXPECT_NE(dialog.meter(101), nullptr);
     // Every control fits inside the dialog.
     for (int id : { 111, 99, 10, 101 }) {

@@ -20,16 +20,22 @@ public:
     dbf::FieldInfo fieldInfo(int i) const override
     {
         static const dbf::FieldInfo fields[] = {
-            { "MXTIPO", 'C', 1, 0 }, { "MXNOMBRE", 'C', 40, 0 }, { "MXCODIGO", 'C', 10, 0 },
-            { "MXPRECIO", 'N', 10, 2 }, { "MXNUMERO", 'N', 5, 0 }, { "MXFECHA", 'D', 8, 0 },
-            { "MXPRESTA", 'L', 1, 0 }, { "MXVALOR", 'N', 2, 0 }, { "B", 'C', 1, 0 },
+            { "MXTIPO", 'C', 1, 0 },
+            { "MXNOMBRE", 'C', 40, 0 },
+            { "MXCODIGO", 'C', 10, 0 },
+            { "MXPRECIO", 'N', 10, 2 },
+            { "MXNUMERO", 'N', 5, 0 },
+            { "MXFECHA", 'D', 8, 0 },
+            { "MXPRESTA", 'L', 1, 0 },
+            { "MXVALOR", 'N', 2, 0 },
+            { "B", 'C', 1, 0 },
         };
         return fields[i];
     }
     std::string_view fieldBytes(int i) const override
     {
-        static const char* values[] = { "L", "Ana Mar\xED" "a                              ", "0000000042", "   -123.45", "  777",
-            "20240229", "T", " 3", "A" };
+        static const char* values[] = { "L", "Ana Mar\355a                              ", "0000000042", "   -123.45",
+            "  777", "20240229", "T", " 3", "A" };
         return values[i];
     }
     bool isDeleted() const override { return false; }
@@ -61,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)order.goToPosition(3);
             (void)order.position();
             (void)order.seek(idx.tag(t).keyType() == dbf::ValueType::character ? dbf::KeyValue::ofText("AN")
-                                                                              : dbf::KeyValue::ofNumber(1),
+                                                                               : dbf::KeyValue::ofNumber(1),
                 found);
             (void)idx.tag(t).tree().verify({});
         }

@@ -18,11 +18,14 @@ inline const std::filesystem::path& scratch()
 {
     static const std::filesystem::path folder = [] {
         std::string parents[] = { "", "/dev/shm", "/tmp" };
-        if (const char* env = std::getenv("KESTROVA_FUZZ_SCRATCH"); env && *env) parents[0] = env;
+        if (const char* env = std::getenv("KESTROVA_FUZZ_SCRATCH"); env && *env)
+            parents[0] = env;
         for (const std::string& parent : parents) {
-            if (parent.empty()) continue;
+            if (parent.empty())
+                continue;
             std::string name = parent + "/kestrova-fuzz-XXXXXX";
-            if (const char* made = mkdtemp(name.data())) return std::filesystem::path(made);
+            if (const char* made = mkdtemp(name.data()))
+                return std::filesystem::path(made);
         }
         std::abort();
     }();
@@ -43,7 +46,8 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
 // Stops the run (the fuzzer reports it as a crash) when `ok` is false.
 inline void require(bool ok)
 {
-    if (!ok) __builtin_trap();
+    if (!ok)
+        __builtin_trap();
 }
 
 } // namespace fuzzing

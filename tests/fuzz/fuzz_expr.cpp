@@ -66,8 +66,8 @@ public:
     }
     std::string_view fieldBytes(int i) const override
     {
-        return std::string_view(image_).substr(static_cast<size_t>(offsets_[static_cast<size_t>(i)]),
-            static_cast<size_t>(kFields[i].width));
+        return std::string_view(image_).substr(
+            static_cast<size_t>(offsets_[static_cast<size_t>(i)]), static_cast<size_t>(kFields[i].width));
     }
     bool isDeleted() const override { return !image_.empty() && image_[0] == '*'; }
 

@@ -24,8 +24,8 @@ namespace {
 
 const char* const kAliases[] = { "LI", "MU", "CN", "CD", "VI", "SO", "IN", "AU", "ED", "CL", "MA", "UB" };
 
-const QString kLongPlace = u"Armario del despacho de la planta alta, estante tercero"_s;   // 55
-const QString kOtherPlace = u"Armario del despacho de la planta baja, estante primero"_s;  // 55
+const QString kLongPlace = u"Armario del despacho de la planta alta, estante tercero"_s; // 55
+const QString kOtherPlace = u"Armario del despacho de la planta baja, estante primero"_s; // 55
 
 // Every field of every record of the tables that lists and items live in,
 // trimmed, with the deleted flag as a pseudo-field "*".
@@ -65,7 +65,8 @@ Records fill()
     r.writerAna = add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Ana"_s }, { "AUMATERIA", u"Jazz"_s } });
     r.composerAna = add("AU", { { "AUCATEGOR", u"C"_s }, { "AUNOMBRE", u"Ana"_s } });
     r.performer = add("AU", { { "AUCATEGOR", u"I"_s }, { "AUNOMBRE", u"Coro"_s } });
-    r.personPerformer = add("AU", { { "AUCATEGOR", u"I"_s }, { "AUNOMBRE", u"Solista"_s }, { "AUMATERIA", u"jazz"_s } });
+    r.personPerformer
+        = add("AU", { { "AUCATEGOR", u"I"_s }, { "AUNOMBRE", u"Solista"_s }, { "AUMATERIA", u"jazz"_s } });
     r.actor = add("AU", { { "AUCATEGOR", u"R"_s }, { "AUNOMBRE", u"Luz"_s } });
     r.label = add("ED", { { "EDTIPO", u"D"_s }, { "EDNOMBRE", u"Sello"_s } });
     add("ED", { { "EDTIPO", u"L"_s }, { "EDNOMBRE", u"Sello"_s } });
@@ -77,8 +78,9 @@ Records fill()
     EXPECT_TRUE(reftest::table("UB").putNumber("UBITEMS", 1).ok());
     EXPECT_TRUE(reftest::table("UB").commit().ok());
 
-    r.bookAna = add("LI", { { "LITITULO", u"Uno"_s }, { "LIAUTOR", u"Ana"_s }, { "LIMATERIA", u"Jazz"_s },
-                            { "LIEDITOR", u"Sello"_s }, { "LIUBICACI", kLongPlace } });
+    r.bookAna = add("LI",
+        { { "LITITULO", u"Uno"_s }, { "LIAUTOR", u"Ana"_s }, { "LIMATERIA", u"Jazz"_s }, { "LIEDITOR", u"Sello"_s },
+            { "LIUBICACI", kLongPlace } });
     r.bookAnaUpper = add("LI", { { "LITITULO", u"Dos"_s }, { "LIAUTOR", u"ANA  "_s } });
     r.bookAnaMaria = add("LI", { { "LITITULO", u"Tres"_s }, { "LIAUTOR", u"Ana María"_s } });
     add("LI", { { "LITITULO", u"Cuatro"_s } });
@@ -87,17 +89,20 @@ Records fill()
     EXPECT_TRUE(reftest::table("LI").commit().ok());
     r.bookOtherPlace = add("LI", { { "LITITULO", u"Seis"_s }, { "LIAUTOR", u"ana"_s } });
 
-    r.disc = add("MU", { { "MUTITULO", u"Disco"_s }, { "MUAUTOR", u"coro"_s }, { "MUAUTOR2", u"Coro"_s },
-                         { "MUEDITOR", u"Sello"_s }, { "MUMATERIA", u"JAZZ"_s }, { "MUDIRECTOR", u"Ana"_s } });
+    r.disc = add("MU",
+        { { "MUTITULO", u"Disco"_s }, { "MUAUTOR", u"coro"_s }, { "MUAUTOR2", u"Coro"_s }, { "MUEDITOR", u"Sello"_s },
+            { "MUMATERIA", u"JAZZ"_s }, { "MUDIRECTOR", u"Ana"_s } });
     r.track = add("CD", { { "CDCATITULO", u"Pista"_s }, { "CDMUINTERP", u"Coro"_s }, { "CDCAAUTOR", u"Ana"_s } });
     r.song = add("CN", { { "CATITULO", u"Canción"_s }, { "CAMATERIA", u"jazz"_s }, { "CAAUTOR", u"Ana"_s } });
-    r.video = add("VI", { { "VITITULO", u"Película"_s }, { "VIBSOAUT", u"Coro"_s }, { "VIDIRECTOR", u"Coro"_s },
-                          { "VIBSOEDI", u"Sello"_s }, { "VIPRODUCT", u"Sello"_s }, { "VIACTOR", u"Luz"_s },
-                          { "VIACTRIZ", u"luz"_s }, { "VIMATERIA", u"Jazz"_s } });
-    r.collectionDiscs = add("CL", { { "CLTIPO", u"D"_s }, { "CLNOMBRE", u"Grandes"_s }, { "CLEDITOR", u"Sello"_s },
-                                    { "CLMATERIA", u"Jazz"_s } });
-    r.collectionBooks = add("CL", { { "CLTIPO", u"L"_s }, { "CLNOMBRE", u"Clásicos"_s }, { "CLEDITOR", u"Sello"_s },
-                                    { "CLMATERIA", u"Jazz"_s } });
+    r.video = add("VI",
+        { { "VITITULO", u"Película"_s }, { "VIBSOAUT", u"Coro"_s }, { "VIDIRECTOR", u"Coro"_s },
+            { "VIBSOEDI", u"Sello"_s }, { "VIPRODUCT", u"Sello"_s }, { "VIACTOR", u"Luz"_s }, { "VIACTRIZ", u"luz"_s },
+            { "VIMATERIA", u"Jazz"_s } });
+    r.collectionDiscs = add("CL",
+        { { "CLTIPO", u"D"_s }, { "CLNOMBRE", u"Grandes"_s }, { "CLEDITOR", u"Sello"_s }, { "CLMATERIA", u"Jazz"_s } });
+    r.collectionBooks = add("CL",
+        { { "CLTIPO", u"L"_s }, { "CLNOMBRE", u"Clásicos"_s }, { "CLEDITOR", u"Sello"_s },
+            { "CLMATERIA", u"Jazz"_s } });
     r.software = add("SO", { { "SOTITULO", u"Programa"_s }, { "SOGUARDADO", kLongPlace } });
     return r;
 }
@@ -121,55 +126,55 @@ TEST_F(CascadeTest, RenamesAndDeletesReachExactlyTheCitingRecords)
     };
     const Case cases[] = {
         { "writer renamed", u"AU", u'E', &Records::writerAna, false, u"Ana Belén"_s,
-          [](const Records& r, const QString& n) {
-              return std::vector<Change> { { "AU", r.writerAna, "AUNOMBRE", n }, { "LI", r.bookAna, "LIAUTOR", n },
-                  { "LI", r.bookAnaUpper, "LIAUTOR", n }, { "LI", r.bookOtherPlace, "LIAUTOR", n } };
-          } },
+            [](const Records& r, const QString& n) {
+                return std::vector<Change> { { "AU", r.writerAna, "AUNOMBRE", n }, { "LI", r.bookAna, "LIAUTOR", n },
+                    { "LI", r.bookAnaUpper, "LIAUTOR", n }, { "LI", r.bookOtherPlace, "LIAUTOR", n } };
+            } },
         { "writer's case changed", u"AU", u'E', &Records::writerAna, false, u"ANA"_s,
-          [](const Records& r, const QString& n) {
-              return std::vector<Change> { { "AU", r.writerAna, "AUNOMBRE", n }, { "LI", r.bookAna, "LIAUTOR", n },
-                  { "LI", r.bookAnaUpper, "LIAUTOR", n }, { "LI", r.bookOtherPlace, "LIAUTOR", n } };
-          } },
+            [](const Records& r, const QString& n) {
+                return std::vector<Change> { { "AU", r.writerAna, "AUNOMBRE", n }, { "LI", r.bookAna, "LIAUTOR", n },
+                    { "LI", r.bookAnaUpper, "LIAUTOR", n }, { "LI", r.bookOtherPlace, "LIAUTOR", n } };
+            } },
         { "writer deleted", u"AU", u'E', &Records::writerAna, true, QString(),
-          [](const Records& r, const QString&) {
-              return std::vector<Change> { { "AU", r.writerAna, "*", u"*"_s }, { "LI", r.bookAna, "LIAUTOR", {} },
-                  { "LI", r.bookAnaUpper, "LIAUTOR", {} }, { "LI", r.bookOtherPlace, "LIAUTOR", {} } };
-          } },
+            [](const Records& r, const QString&) {
+                return std::vector<Change> { { "AU", r.writerAna, "*", u"*"_s }, { "LI", r.bookAna, "LIAUTOR", {} },
+                    { "LI", r.bookAnaUpper, "LIAUTOR", {} }, { "LI", r.bookOtherPlace, "LIAUTOR", {} } };
+            } },
         { "performer renamed", u"AU", u'I', &Records::performer, false, u"Coro Nuevo"_s,
-          [](const Records& r, const QString& n) {
-              return std::vector<Change> { { "AU", r.performer, "AUNOMBRE", n }, { "MU", r.disc, "MUAUTOR", n },
-                  { "CD", r.track, "CDMUINTERP", n }, { "VI", r.video, "VIBSOAUT", n } };
-          } },
+            [](const Records& r, const QString& n) {
+                return std::vector<Change> { { "AU", r.performer, "AUNOMBRE", n }, { "MU", r.disc, "MUAUTOR", n },
+                    { "CD", r.track, "CDMUINTERP", n }, { "VI", r.video, "VIBSOAUT", n } };
+            } },
         { "actor renamed", u"AU", u'R', &Records::actor, false, u"Luz Casal"_s,
-          [](const Records& r, const QString& n) {
-              return std::vector<Change> { { "AU", r.actor, "AUNOMBRE", n }, { "VI", r.video, "VIACTOR", n },
-                  { "VI", r.video, "VIACTRIZ", n } };
-          } },
+            [](const Records& r, const QString& n) {
+                return std::vector<Change> { { "AU", r.actor, "AUNOMBRE", n }, { "VI", r.video, "VIACTOR", n },
+                    { "VI", r.video, "VIACTRIZ", n } };
+            } },
         { "record label renamed", u"ED", u'D', &Records::label, false, u"Sello Azul"_s,
-          [](const Records& r, const QString& n) {
-              return std::vector<Change> { { "ED", r.label, "EDNOMBRE", n }, { "MU", r.disc, "MUEDITOR", n },
-                  { "VI", r.video, "VIBSOEDI", n }, { "CL", r.collectionDiscs, "CLEDITOR", n } };
-          } },
+            [](const Records& r, const QString& n) {
+                return std::vector<Change> { { "ED", r.label, "EDNOMBRE", n }, { "MU", r.disc, "MUEDITOR", n },
+                    { "VI", r.video, "VIBSOEDI", n }, { "CL", r.collectionDiscs, "CLEDITOR", n } };
+            } },
         { "record label deleted", u"ED", u'D', &Records::label, true, QString(),
-          [](const Records& r, const QString&) {
-              return std::vector<Change> { { "ED", r.label, "*", u"*"_s }, { "MU", r.disc, "MUEDITOR", {} },
-                  { "VI", r.video, "VIBSOEDI", {} }, { "CL", r.collectionDiscs, "CLEDITOR", {} } };
-          } },
+            [](const Records& r, const QString&) {
+                return std::vector<Change> { { "ED", r.label, "*", u"*"_s }, { "MU", r.disc, "MUEDITOR", {} },
+                    { "VI", r.video, "VIBSOEDI", {} }, { "CL", r.collectionDiscs, "CLEDITOR", {} } };
+            } },
         { "music genre in use renamed", u"MA", u'M', &Records::genre, false, u"Jazz moderno"_s,
-          [](const Records& r, const QString& n) {
-              return std::vector<Change> { { "MA", r.genre, "MAMATERIA", n }, { "MU", r.disc, "MUMATERIA", n },
-                  { "CN", r.song, "CAMATERIA", n }, { "AU", r.personPerformer, "AUMATERIA", n },
-                  { "CL", r.collectionDiscs, "CLMATERIA", n } };
-          } },
+            [](const Records& r, const QString& n) {
+                return std::vector<Change> { { "MA", r.genre, "MAMATERIA", n }, { "MU", r.disc, "MUMATERIA", n },
+                    { "CN", r.song, "CAMATERIA", n }, { "AU", r.personPerformer, "AUMATERIA", n },
+                    { "CL", r.collectionDiscs, "CLMATERIA", n } };
+            } },
         { "genre not in use renamed alone", u"MA", u'M', &Records::unusedGenre, false, u"Jazz"_s,
-          [](const Records& r, const QString& n) {
-              return std::vector<Change> { { "MA", r.unusedGenre, "MAMATERIA", n } };
-          } },
+            [](const Records& r, const QString& n) {
+                return std::vector<Change> { { "MA", r.unusedGenre, "MAMATERIA", n } };
+            } },
         { "long location at a narrower field", u"UB", u'S', &Records::place, false, kOtherPlace,
-          [](const Records& r, const QString& n) {
-              return std::vector<Change> { { "UB", r.place, "UBUBICACI", n },
-                  { "SO", r.software, "SOGUARDADO", n.left(40) } };
-          } },
+            [](const Records& r, const QString& n) {
+                return std::vector<Change> { { "UB", r.place, "UBUBICACI", n },
+                    { "SO", r.software, "SOGUARDADO", n.left(40) } };
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

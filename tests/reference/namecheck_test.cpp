@@ -64,21 +64,19 @@ TEST_F(NameCheckTest, Matrix)
         { "add a prefix of a name", u"AU", u'E', u"add", u"An"_s, None, 0, true, {} },
         { "add a longer name", u"AU", u'E', u"add", u"Ana María López"_s, None, 0, true, {} },
         { "add accented other case", u"ED", u'L', u"add", u"EDITORIAL ÑANDÚ"_s, None, 0, false,
-          list(u"ED", u'L').alreadyPresent },
+            list(u"ED", u'L').alreadyPresent },
         { "add empty", u"AU", u'E', u"add", u"   "_s, None, 0, false, stop },
         { "dup existing", u"AU", u'E', u"dup", u"ana maría"_s, None, 0, false, writers.alreadyPresent },
         { "dup new", u"AU", u'E', u"dup", u"Ana María 2"_s, None, 0, true, {} },
         { "dup empty", u"AU", u'E', u"dup", QString(), None, 0, false, stop },
         { "edit keeps its own name", u"AU", u'E', u"edt", u"ANA"_s, OnAna, 0, true, {} },
-        { "edit to another entry's name", u"AU", u'E', u"edt", u"Ana"_s, OnAnaMaria, 0, false,
-          writers.alreadyPresent },
+        { "edit to another entry's name", u"AU", u'E', u"edt", u"Ana"_s, OnAnaMaria, 0, false, writers.alreadyPresent },
         { "edit to a new name", u"AU", u'E', u"edt", u"Ana Belén"_s, OnAna, 0, true, {} },
         { "edit empty", u"AU", u'E', u"edt", QString(), OnAna, 0, false, stop },
         { "same name in another kind", u"AU", u'C', u"add", u"Ana"_s, None, 0, true, {} },
         { "other kind's name in aux", u"AU", u'C', u"aux", u"Ana"_s, None, 60, false, composers.addNowQuestion() },
         { "aux existing other case", u"AU", u'E', u"aux", u"ana maría"_s, None, 60, true, {} },
-        { "aux a prefix is not a name", u"AU", u'E', u"aux", u"Ana Mar"_s, None, 60, false,
-          writers.addNowQuestion() },
+        { "aux a prefix is not a name", u"AU", u'E', u"aux", u"Ana Mar"_s, None, 60, false, writers.addNowQuestion() },
         { "aux empty stays empty", u"AU", u'E', u"aux", QString(), None, 60, true, {} },
         { "genre in aux", u"MA", u'M', u"aux", u"JAZZ"_s, None, 40, true, {} },
         { "long name cut at a narrower field", u"UB", u'S', u"aux", cutPlace, None, 40, true, {} },
@@ -179,7 +177,7 @@ TEST(NameCheckModes, ModesAreReadInAnyCase)
     EXPECT_EQ(reference::checkMode(u"aux"_s), reference::CheckMode::Aux);
     EXPECT_FALSE(reference::checkMode(u"edit"_s).has_value());
     // Windows-1252 bytes: í upper-cases to Í.
-    EXPECT_EQ(reference::matchKey(std::string_view("ana mar\xED" "a  "), 0), std::string("ANA MAR\xCD" "A"));
+    EXPECT_EQ(reference::matchKey(std::string_view("ana mar\355a  "), 0), std::string("ANA MAR\315A"));
     EXPECT_EQ(reference::matchKey(std::string_view("abcdef"), 3), std::string("ABC"));
     EXPECT_EQ(reference::matchKey(std::string_view("ab   x"), 4), std::string("AB"));
 }

@@ -92,11 +92,11 @@ TEST(RefListDescriptions, EveryListMatchesTheSchema)
         EXPECT_TRUE(r.alreadyPresent.endsWith(u" ya "_s + suffix)) << s(r.alreadyPresent);
         EXPECT_TRUE(r.notPresent.endsWith(u" no "_s + suffix)) << s(r.notPresent);
         EXPECT_TRUE(r.addNowQuestion().startsWith(r.notPresent + u"\r\n\r\n"_s));
-        EXPECT_TRUE(r.addNowQuestion().endsWith(r.feminine ? u"¿Desea darla de alta ahora?"_s
-                                                           : u"¿Desea darlo de alta ahora?"_s));
-        for (const QString* text : { &r.label, &r.titleAdd, &r.titleEdit, &r.titleDup, &r.emptyMessage,
-                 &r.deleteQuestion, &r.pickerTitle, &r.searchPrompt, &r.searchTitle, &r.notFound, &r.titleBitmap,
-                 &r.totalText })
+        EXPECT_TRUE(r.addNowQuestion().endsWith(
+            r.feminine ? u"¿Desea darla de alta ahora?"_s : u"¿Desea darlo de alta ahora?"_s));
+        for (const QString* text :
+            { &r.label, &r.titleAdd, &r.titleEdit, &r.titleDup, &r.emptyMessage, &r.deleteQuestion, &r.pickerTitle,
+                &r.searchPrompt, &r.searchTitle, &r.notFound, &r.titleBitmap, &r.totalText })
             EXPECT_FALSE(text->isEmpty());
     }
     const std::map<QString, int> expected { { u"AU"_s, 7 }, { u"ED"_s, 4 }, { u"CL"_s, 3 }, { u"MA"_s, 5 },
@@ -114,26 +114,29 @@ TEST(RefListDescriptions, TextsAsTheProgramShowsThem)
     };
     const Case cases[] = {
         { u"AU", u'E', u"Añadir un Escritor", u"Escritor ya registrado.",
-          u"Si borra este Escritor, se borrará en todos los libros en que aparezca. ¿Está seguro de querer eliminarlo?",
-          u"Búsqueda de Escritores", u"No encuentro ese Escritor." },
+            u"Si borra este Escritor, se borrará en todos los libros en que aparezca. ¿Está seguro de querer "
+            u"eliminarlo?",
+            u"Búsqueda de Escritores", u"No encuentro ese Escritor." },
         { u"ED", u'S', u"Añadir una Compañía de Software", u"Compañía de software ya registrada.",
-          u"Si borra esta Compañía de Software, se borrará en todos los programas en que aparezca. ¿Está seguro de "
-          u"querer eliminarla?",
-          u"Búsqueda de Compañías de software", u"No encuentro esa Compañía de software" },
+            u"Si borra esta Compañía de Software, se borrará en todos los programas en que aparezca. ¿Está seguro de "
+            u"querer eliminarla?",
+            u"Búsqueda de Compañías de software", u"No encuentro esa Compañía de software" },
         { u"ED", u'L', u"Añadir una Editorial", u"Editorial ya registrada.",
-          u"Si borra esta Editorial, se borrará en todos los libros en que aparezca. ¿Está seguro de querer eliminarla?",
-          u"Búsqueda de Editoriales", u"No encuentro esa Editorial" },
+            u"Si borra esta Editorial, se borrará en todos los libros en que aparezca. ¿Está seguro de querer "
+            u"eliminarla?",
+            u"Búsqueda de Editoriales", u"No encuentro esa Editorial" },
         { u"CL", u'V', u"Añadir una Colección de Vídeos", u"Colección de Vídeos ya registrada.",
-          u"Si borra esta Colección, se borrará en todos los vídeos en que aparezca. ¿Está seguro de querer eliminarla?",
-          u"Búsqueda de Colecciones de Vídeos", u"No encuentro esa Colección de Vídeos." },
+            u"Si borra esta Colección, se borrará en todos los vídeos en que aparezca. ¿Está seguro de querer "
+            u"eliminarla?",
+            u"Búsqueda de Colecciones de Vídeos", u"No encuentro esa Colección de Vídeos." },
         { u"MA", u'M', u"Añadir un Género Musical", u"Género Musical ya registrada.",
-          u"Si borra este Género, se borrará en todos los discos y canciones en que aparezca. ¿Está seguro de querer "
-          u"eliminarlo?",
-          u"Búsqueda de Géneros Musicales", u"No se ha encontrado ninguna materia." },
+            u"Si borra este Género, se borrará en todos los discos y canciones en que aparezca. ¿Está seguro de querer "
+            u"eliminarlo?",
+            u"Búsqueda de Géneros Musicales", u"No se ha encontrado ninguna materia." },
         { u"UB", u'S', u"Añadir una Ubicación de Software", u"Ubicación de Software ya registrada.",
-          u"Si borra esta Ubicación, se borrará en todos los programas en que aparezca. ¿Está seguro de querer "
-          u"eliminarla?",
-          u"Búsqueda de Ubicaciones", u"No se ha encontrado ninguna ubicación." },
+            u"Si borra esta Ubicación, se borrará en todos los programas en que aparezca. ¿Está seguro de querer "
+            u"eliminarla?",
+            u"Búsqueda de Ubicaciones", u"No se ha encontrado ninguna ubicación." },
     };
     for (const Case& c : cases) {
         const RefList* r = reference::findRefList(QString::fromUtf16(c.alias), QChar(c.kind));

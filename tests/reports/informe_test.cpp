@@ -68,7 +68,7 @@ TEST_F(InformeTest, FirstUseTakesTheCallersColumnsAndTheDefaults)
     EXPECT_EQ(d->cDlgTitle, u"Informes de escritores"_s);
     EXPECT_EQ(reports::formatReportFonts(d->fontChoices()), u"Courier New:10:Normal;"_s.repeated(3));
     EXPECT_EQ(reports::formatReportColumns(d->columns),
-              u"AUNOMBRE:Nombre:30:S:NO:N;AUNACION:Nacionalidad:15:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:N;"_s);
+        u"AUNOMBRE:Nombre:30:S:NO:N;AUNACION:Nacionalidad:15:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:N;"_s);
     EXPECT_TRUE(stored(u"Report"_s) == u"<none>"_s) << "reading creates no key";
 }
 
@@ -79,21 +79,22 @@ TEST_F(InformeTest, DamagedStoredColumnsAreMended)
         QString stored;
         QString mended;
     };
-    const QString all = u"AUNOMBRE:Nombre:30:S:NO:N;AUNACION:Nacionalidad:15:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:N;"_s;
+    const QString all
+        = u"AUNOMBRE:Nombre:30:S:NO:N;AUNACION:Nacionalidad:15:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:N;"_s;
     const Case cases[] = {
-        { "a stored order and hidden column", u"AUNUMLIBR:Libros: 5:S:@E 999,999:S;AUNOMBRE:Nombre:30:N:NO:N;AUNACION:Nacionalidad:15:S:NO:N;"_s,
-          u"AUNUMLIBR:Libros: 5:S:@E 999,999:S;AUNOMBRE:Nombre:30:N:NO:N;AUNACION:Nacionalidad:15:S:NO:N;"_s },
+        { "a stored order and hidden column",
+            u"AUNUMLIBR:Libros: 5:S:@E 999,999:S;AUNOMBRE:Nombre:30:N:NO:N;AUNACION:Nacionalidad:15:S:NO:N;"_s,
+            u"AUNUMLIBR:Libros: 5:S:@E 999,999:S;AUNOMBRE:Nombre:30:N:NO:N;AUNACION:Nacionalidad:15:S:NO:N;"_s },
         { "an unknown field is dropped", u"AUFOO:Foo:10:S:NO:N;"_s + all, all },
-        { "a field named twice keeps its first entry",
-          u"AUNACION:Nac:12:S:NO:N;AUNACION:Otra:20:N:NO:N;"_s,
-          u"AUNACION:Nac:12:S:NO:N;AUNOMBRE:Nombre:30:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:N;"_s },
-        { "cut short: the missing columns come back",
-          u"AUNACION:Nacionalidad:15:S:NO:N;AUNOM"_s,
-          u"AUNACION:Nacionalidad:15:S:NO:N;AUNOMBRE:Nombre:30:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:N;"_s },
+        { "a field named twice keeps its first entry", u"AUNACION:Nac:12:S:NO:N;AUNACION:Otra:20:N:NO:N;"_s,
+            u"AUNACION:Nac:12:S:NO:N;AUNOMBRE:Nombre:30:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:N;"_s },
+        { "cut short: the missing columns come back", u"AUNACION:Nacionalidad:15:S:NO:N;AUNOM"_s,
+            u"AUNACION:Nacionalidad:15:S:NO:N;AUNOMBRE:Nombre:30:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:N;"_s },
         { "widths outside 1..99 and empty parts take the defaults",
-          u"AUNOMBRE::0:S::N;AUNACION:Nacionalidad:x:S:NO:N;AUNUMLIBR:Libros:250:S:@E 999,999:N;"_s, all },
-        { "nothing shown: the first column is", u"AUNOMBRE:Nombre:30:N:NO:N;AUNACION:Nacionalidad:15:N:NO:N;AUNUMLIBR:Libros: 8:N:@E 999,999:N;"_s,
-          u"AUNOMBRE:Nombre:30:S:NO:N;AUNACION:Nacionalidad:15:N:NO:N;AUNUMLIBR:Libros: 8:N:@E 999,999:N;"_s },
+            u"AUNOMBRE::0:S::N;AUNACION:Nacionalidad:x:S:NO:N;AUNUMLIBR:Libros:250:S:@E 999,999:N;"_s, all },
+        { "nothing shown: the first column is",
+            u"AUNOMBRE:Nombre:30:N:NO:N;AUNACION:Nacionalidad:15:N:NO:N;AUNUMLIBR:Libros: 8:N:@E 999,999:N;"_s,
+            u"AUNOMBRE:Nombre:30:S:NO:N;AUNACION:Nacionalidad:15:N:NO:N;AUNUMLIBR:Libros: 8:N:@E 999,999:N;"_s },
         { "no separators at all", u";;;:::;"_s, all },
     };
     for (const Case& c : cases) {
@@ -131,8 +132,8 @@ TEST(InformeRules, PdfNamesCaptionsAndComputedColumns)
     EXPECT_EQ(reports::informeCaption(u"AGO"_s), u"Informes de centros de compras"_s);
     EXPECT_EQ(reports::informeCaption(u"XX"_s), QString());
 
-    reports::MemorySource rows({ u"SOENTORNO6"_s, u"SODEMO"_s, u"NOTIPO"_s },
-                               { { 3.0, true, 2.0 }, { 9.0, false, 0.0 } });
+    reports::MemorySource rows(
+        { u"SOENTORNO6"_s, u"SODEMO"_s, u"NOTIPO"_s }, { { 3.0, true, 2.0 }, { 9.0, false, 0.0 } });
     const auto env = reports::computedColumn(u"SO01"_s);
     const auto demo = reports::computedColumn(u"SO02"_s);
     const auto type = reports::computedColumn(u"NO01"_s);
@@ -159,59 +160,60 @@ TEST_F(InformeTest, DialogChoicesSurviveACloseAndReopen)
     d->Folders();
     EXPECT_EQ(d->dialog()->windowTitle(), u"Informes de escritores"_s);
     bool accepted = false;
-    testsupport::driveModal([&] { accepted = d->Activate(); }, [&](QDialog* dlg) {
-        dlg->activateWindow();
-        QApplication::setActiveWindow(dlg);
-        d->oFld->setCurrent(1);
-        QWidget* page = d->oFld->page(1);
-        auto* grid = d->oLbx;
-        // Row 2 (Nacionalidad): hidden, moved up, width 5.
-        grid->goToKey(2);
-        QTest::mouseClick(kit::findControl(page, 204), Qt::LeftButton);
-        QTest::mouseClick(kit::findControl(page, 201), Qt::LeftButton);
-        auto* width = qobject_cast<QLineEdit*>(kit::findControl(page, 211));
-        width->setFocus();
-        width->selectAll();
-        QTest::keyClicks(width, u"5"_s);
-        QTest::keyClick(width, Qt::Key_Tab);
-        // Row 3 (Libros): totalled; row 2 (Nombre, no picture) cannot be.
-        grid->goToKey(3);
-        auto* total = qobject_cast<QCheckBox*>(kit::findControl(page, 212));
-        EXPECT_TRUE(total->isEnabled());
-        QTest::mouseClick(total, Qt::LeftButton, {}, QPoint(4, total->height() / 2));
-        grid->goToKey(2);
-        EXPECT_FALSE(total->isEnabled());
-        // Row 1 is now the hidden column: it can be shown, not hidden.
-        grid->goToKey(1);
-        d->oLbx->setFocus();
-        kit::evalWhens(page);
-        EXPECT_TRUE(kit::findControl(page, 203)->isEnabled());
-        EXPECT_FALSE(kit::findControl(page, 204)->isEnabled());
+    testsupport::driveModal([&] { accepted = d->Activate(); },
+        [&](QDialog* dlg) {
+            dlg->activateWindow();
+            QApplication::setActiveWindow(dlg);
+            d->oFld->setCurrent(1);
+            QWidget* page = d->oFld->page(1);
+            auto* grid = d->oLbx;
+            // Row 2 (Nacionalidad): hidden, moved up, width 5.
+            grid->goToKey(2);
+            QTest::mouseClick(kit::findControl(page, 204), Qt::LeftButton);
+            QTest::mouseClick(kit::findControl(page, 201), Qt::LeftButton);
+            auto* width = qobject_cast<QLineEdit*>(kit::findControl(page, 211));
+            width->setFocus();
+            width->selectAll();
+            QTest::keyClicks(width, u"5"_s);
+            QTest::keyClick(width, Qt::Key_Tab);
+            // Row 3 (Libros): totalled; row 2 (Nombre, no picture) cannot be.
+            grid->goToKey(3);
+            auto* total = qobject_cast<QCheckBox*>(kit::findControl(page, 212));
+            EXPECT_TRUE(total->isEnabled());
+            QTest::mouseClick(total, Qt::LeftButton, {}, QPoint(4, total->height() / 2));
+            grid->goToKey(2);
+            EXPECT_FALSE(total->isEnabled());
+            // Row 1 is now the hidden column: it can be shown, not hidden.
+            grid->goToKey(1);
+            d->oLbx->setFocus();
+            kit::evalWhens(page);
+            EXPECT_TRUE(kit::findControl(page, 203)->isEnabled());
+            EXPECT_FALSE(kit::findControl(page, 204)->isEnabled());
 
-        d->oFld->setCurrent(2);
-        QWidget* fonts = d->oFld->page(2);
-        auto* title = qobject_cast<QLineEdit*>(kit::findControl(fonts, 200));
-        title->setFocus();
-        QTest::keyClicks(title, u"Mis escritores"_s);
-        QTest::keyClick(title, Qt::Key_Tab);
-        qobject_cast<QComboBox*>(kit::findControl(fonts, 223))->setCurrentText(u"Negrita Cursiva"_s);
-        qobject_cast<QComboBox*>(kit::findControl(fonts, 214))->setCurrentText(u"14"_s);
+            d->oFld->setCurrent(2);
+            QWidget* fonts = d->oFld->page(2);
+            auto* title = qobject_cast<QLineEdit*>(kit::findControl(fonts, 200));
+            title->setFocus();
+            QTest::keyClicks(title, u"Mis escritores"_s);
+            QTest::keyClick(title, Qt::Key_Tab);
+            qobject_cast<QComboBox*>(kit::findControl(fonts, 223))->setCurrentText(u"Negrita Cursiva"_s);
+            qobject_cast<QComboBox*>(kit::findControl(fonts, 214))->setCurrentText(u"14"_s);
 
-        d->oFld->setCurrent(3);
-        auto* pdf = qobject_cast<QLineEdit*>(kit::findControl(d->oFld->page(3), 200));
-        pdf->setFocus();
-        pdf->selectAll();
-        QTest::keyClicks(pdf, u"autores"_s);
-        QTest::keyClick(pdf, Qt::Key_Tab);
-        EXPECT_EQ(pdf->text().trimmed(), u"autores.pdf"_s);
-        QTest::mouseClick(d->dialog()->control(101), Qt::LeftButton);
-    });
+            d->oFld->setCurrent(3);
+            auto* pdf = qobject_cast<QLineEdit*>(kit::findControl(d->oFld->page(3), 200));
+            pdf->setFocus();
+            pdf->selectAll();
+            QTest::keyClicks(pdf, u"autores"_s);
+            QTest::keyClick(pdf, Qt::Key_Tab);
+            EXPECT_EQ(pdf->text().trimmed(), u"autores.pdf"_s);
+            QTest::mouseClick(d->dialog()->control(101), Qt::LeftButton);
+        });
     ASSERT_TRUE(accepted);
     EXPECT_EQ(d->nDevice, TInforme::Preview);
     d->End();
 
     EXPECT_EQ(stored(u"Report"_s),
-              u"AUNACION:Nacionalidad: 5:N:NO:N;AUNOMBRE:Nombre:30:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:S;"_s);
+        u"AUNACION:Nacionalidad: 5:N:NO:N;AUNOMBRE:Nombre:30:S:NO:N;AUNUMLIBR:Libros: 8:S:@E 999,999:S;"_s);
     EXPECT_EQ(stored(u"RptFont"_s), u"Courier New:14:Normal;Courier New:10:Normal;Courier New:10:Negrita Cursiva;"_s);
     EXPECT_EQ(stored(u"Titulo1"_s), u"Mis escritores"_s);
     EXPECT_EQ(stored(u"PdfFile"_s), u"autores.pdf"_s);
@@ -243,7 +245,7 @@ TEST_F(InformeTest, CancelWritesNothingAndADisabledStoredKindFallsBack)
     EXPECT_EQ(d->nRadio, 1);
     bool accepted = true;
     testsupport::driveModal([&] { accepted = d->Activate(); },
-                            [&](QDialog*) { QTest::mouseClick(d->dialog()->control(103), Qt::LeftButton); });
+        [&](QDialog*) { QTest::mouseClick(d->dialog()->control(103), Qt::LeftButton); });
     EXPECT_FALSE(accepted);
     EXPECT_EQ(stored(u"Report"_s), u"<none>"_s);
 }
@@ -293,7 +295,7 @@ TEST_F(InformeTest, EveryReportKeyHasItsCaptionAndFirstPage)
     }
     // Every key of the other reference lists has a first page too.
     for (const char16_t* key : { u"AUMI", u"AUMC", u"AUMD", u"AUVD", u"AUVA", u"EDLI", u"EDDI", u"EDVI", u"CLLI",
-                                 u"CLDI", u"MALI", u"MADI", u"MAVI", u"MASO", u"UBLI", u"UBDI", u"UBVI" }) {
+             u"CLDI", u"MALI", u"MADI", u"MAVI", u"MASO", u"UBLI", u"UBDI", u"UBVI" }) {
         EXPECT_FALSE(reports::informeCaption(QString::fromUtf16(key)).isEmpty());
         EXPECT_FALSE(kit::findTemplate(u"INFORME1"_s + QString::fromUtf16(key)).isEmpty());
     }

@@ -120,7 +120,8 @@ TEST(PdfOutput, LandscapeReportsGiveLandscapePages)
     const QString file = path(dir, "ancho.pdf");
     ASSERT_TRUE(writePdf(*dev, file));
     const QString info = runTool(u"pdfinfo"_s, { file });
-    EXPECT_TRUE(info.contains(QRegularExpression(u"Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts"_s))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts"_s)))
+        << info.toStdString();
 }
 
 TEST(PdfOutput, RenderedPageIsAWhiteSheetWithTextInsideTheMargins)
@@ -131,13 +132,14 @@ TEST(PdfOutput, RenderedPageIsAWhiteSheetWithTextInsideTheMargins)
     const QString file = path(dir, "listado.pdf");
     ASSERT_TRUE(writePdf(*dev, file));
     bool ok = false;
-    runTool(u"pdftoppm"_s, { u"-r"_s, u"50"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s, file, path(dir, "page") }, &ok);
+    runTool(
+        u"pdftoppm"_s, { u"-r"_s, u"50"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s, file, path(dir, "page") }, &ok);
     ASSERT_TRUE(ok);
     QImage img;
     for (const QString& name : QDir(path(dir, "")).entryList({ u"page*.png"_s }))
         img.load(path(dir, "") + u'/' + name);
     ASSERT_FALSE(img.isNull());
-    EXPECT_NEAR(img.width(), 413, 2);  // A4 at 50 dpi
+    EXPECT_NEAR(img.width(), 413, 2); // A4 at 50 dpi
     EXPECT_NEAR(img.height(), 585, 2);
     long dark = 0;
     long darkInMargin = 0;
@@ -198,7 +200,7 @@ TEST(PdfCommand, SuccessAsksAndOpensOnlyWhenAccepted)
         ASSERT_EQ(responder.requests().size(), 1u);
         EXPECT_EQ(responder.requests()[0].kind, kit::MessageKind::YesNo);
         EXPECT_EQ(responder.requests()[0].text,
-                  u"El fichero PDF se ha generado correctamente.\n¿ Desea visualizarlo ahora ?"_s);
+            u"El fichero PDF se ha generado correctamente.\n¿ Desea visualizarlo ahora ?"_s);
         EXPECT_EQ(opener.opened, yes ? QStringList { target } : QStringList {});
         // Written through a temporary file that is gone once renamed.
         EXPECT_EQ(QDir(path(dir, "pdf")).entryList(QDir::Files), QStringList { u"listado.pdf"_s });

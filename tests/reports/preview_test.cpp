@@ -81,8 +81,8 @@ void clickButton(PreviewWindow* w, PreviewWindow::Button b)
 void wheel(QWidget* view, int delta, Qt::MouseButtons buttons = Qt::NoButton)
 {
     const QPointF at(view->width() / 2.0, view->height() / 2.0);
-    QWheelEvent ev(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), buttons, Qt::NoModifier, Qt::NoScrollPhase,
-                   false);
+    QWheelEvent ev(
+        at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), buttons, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &ev);
 }
 
@@ -325,9 +325,9 @@ TEST(PreviewPrint, RangeDialogPrintsExactlyTheChosenPages)
         bool page2;
     };
     const Case cases[] = {
-        { 105, u"2"_s, u"2"_s, 1, true },  // pages 2 to 2
-        { 104, {}, {}, 1, false },         // the page shown (page 1)
-        { 103, {}, {}, 3, true },          // all pages
+        { 105, u"2"_s, u"2"_s, 1, true }, // pages 2 to 2
+        { 104, {}, {}, 1, false }, // the page shown (page 1)
+        { 103, {}, {}, 3, true }, // all pages
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radio);

@@ -30,7 +30,8 @@ const QString kCupsPdfConf = QStringLiteral("/etc/cups/cups-pdf.conf");
 QString findCupsd()
 {
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("cupsd"));
-    if (!onPath.isEmpty()) return onPath;
+    if (!onPath.isEmpty())
+        return onPath;
     return QStandardPaths::findExecutable(
         QStringLiteral("cupsd"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
 }
@@ -38,7 +39,8 @@ QString findCupsd()
 bool writeText(const QString& path, const QString& text)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
     const QByteArray bytes = text.toUtf8();
     return f.write(bytes) == bytes.size();
 }
@@ -47,9 +49,11 @@ bool writeText(const QString& path, const QString& text)
 // whose filters read the spooled files.
 bool makeSpoolFolder(const QString& path, mode_t mode)
 {
-    if (!QDir().mkpath(path)) return false;
+    if (!QDir().mkpath(path))
+        return false;
     const group* lp = getgrnam("lp");
-    if (lp && ::chown(QFile::encodeName(path).constData(), 0, lp->gr_gid) != 0) return false;
+    if (lp && ::chown(QFile::encodeName(path).constData(), 0, lp->gr_gid) != 0)
+        return false;
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
@@ -97,18 +101,17 @@ bool PrintSpooler::start()
     // Only the socket is listened on; every operation is open to the local
     // user, who is root anyway. A job that fails stops its queue, as the
     // failure tests need to see.
-    const QString cupsdConf
-        = QStringLiteral("Listen %1\n"
-                         "LogLevel info\n"
-                         "MaxLogSize 0\n"
-                         "ErrorPolicy stop-printer\n"
-                         "Browsing No\n"
-                         "WebInterface No\n"
-                         "DefaultAuthType None\n"
-                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                         "</Policy>\n")
-              .arg(socket_);
+    const QString cupsdConf = QStringLiteral("Listen %1\n"
+                                             "LogLevel info\n"
+                                             "MaxLogSize 0\n"
+                                             "ErrorPolicy stop-printer\n"
+                                             "Browsing No\n"
+                                             "WebInterface No\n"
+                                             "DefaultAuthType None\n"
+                                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                                             "</Policy>\n")
+                                  .arg(socket_);
     const QString filesConf = QStringLiteral("ServerRoot %1/etc\n"
                                              "RequestRoot %1/spool\n"
                                              "TempDir %1/tmp\n"
@@ -123,16 +126,15 @@ bool PrintSpooler::start()
                                   .arg(base);
     if (!writeText(root + QStringLiteral("/cupsd.conf"), cupsdConf)
         || !writeText(root + QStringLiteral("/cups-files.conf"), filesConf)) {
-        reason_
-            = QStringLiteral("cupsd cannot start: its configuration could not be written in %1").arg(root);
+        reason_ = QStringLiteral("cupsd cannot start: its configuration could not be written in %1").arg(root);
         return false;
     }
 
     daemon_ = std::make_unique<QProcess>();
     daemon_->setProcessChannelMode(QProcess::MergedChannels);
     daemon_->start(cupsd,
-        { QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
-            QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf") });
+        { QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
+            root + QStringLiteral("/cups-files.conf") });
     if (!daemon_->waitForStarted(10000)) {
         reason_ = QStringLiteral("cupsd cannot start: %1").arg(daemon_->errorString());
         return false;
@@ -149,8 +151,7 @@ bool PrintSpooler::start()
     while (clock.elapsed() < 15000) {
         if (daemon_->state() != QProcess::Running) {
             QFile log(base + QStringLiteral("/log/error_log"));
-            const QString logText
-                = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+            const QString logText = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
             reason_ = QStringLiteral("cupsd cannot start: it ended at once: %1 %2")
                           .arg(QString::fromUtf8(daemon_->readAll()), logText.right(600));
             return false;
@@ -193,7 +194,8 @@ bool PrintSpooler::tool(const QString& program, const QStringList& args)
     p.start(program, args);
     const bool finished = p.waitForFinished(30000);
     lastOutput_ = QString::fromUtf8(p.readAll());
-    if (!finished) lastOutput_ += QStringLiteral("[%1 did not finish: %2]").arg(program, p.errorString());
+    if (!finished)
+        lastOutput_ += QStringLiteral("[%1 did not finish: %2]").arg(program, p.errorString());
     return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -209,22 +211,19 @@ bool PrintSpooler::addQueue(const QString& name, const QString& device)
     // read the text back.
     return running_
         && tool(QStringLiteral("lpadmin"),
-            { QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), device,
-                QStringLiteral("-P"), kCupsPdfPpd, QStringLiteral("-o"),
-                QStringLiteral("pdftops-renderer-default=pdftocairo") })
+            { QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), device, QStringLiteral("-P"),
+                kCupsPdfPpd, QStringLiteral("-o"), QStringLiteral("pdftops-renderer-default=pdftocairo") })
         && tool(QStringLiteral("lpadmin"), { QStringLiteral("-d"), name });
 }
 
-bool PrintSpooler::addPdfQueue(const QString& name)
-{
-    return addQueue(name, QStringLiteral("cups-pdf:/"));
-}
+bool PrintSpooler::addPdfQueue(const QString& name) { return addQueue(name, QStringLiteral("cups-pdf:/")); }
 
 bool PrintSpooler::addBrokenQueue(const QString& name)
 {
     // A port file that the backend, running as lp, may not open.
     const QString port = dir_.filePath(QStringLiteral("no-port"));
-    if (!writeText(port, {}) || ::chmod(QFile::encodeName(port).constData(), 0) != 0) return false;
+    if (!writeText(port, {}) || ::chmod(QFile::encodeName(port).constData(), 0) != 0)
+        return false;
     return addQueue(name, QStringLiteral("parallel:") + port);
 }
 
@@ -233,21 +232,14 @@ bool PrintSpooler::removeQueue(const QString& name)
     return running_ && tool(QStringLiteral("lpadmin"), { QStringLiteral("-x"), name });
 }
 
-bool PrintSpooler::stopQueue(const QString& name)
-{
-    return running_ && tool(QStringLiteral("cupsdisable"), { name });
-}
+bool PrintSpooler::stopQueue(const QString& name) { return running_ && tool(QStringLiteral("cupsdisable"), { name }); }
 
-bool PrintSpooler::rejectJobs(const QString& name)
-{
-    return running_ && tool(QStringLiteral("cupsreject"), { name });
-}
+bool PrintSpooler::rejectJobs(const QString& name) { return running_ && tool(QStringLiteral("cupsreject"), { name }); }
 
 int PrintSpooler::jobCount(const QString& name) const
 {
     cups_job_t* jobs = nullptr;
-    const int n
-        = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.toLocal8Bit().constData(), 0, CUPS_WHICHJOBS_ALL);
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.toLocal8Bit().constData(), 0, CUPS_WHICHJOBS_ALL);
     cupsFreeJobs(n, jobs);
     return n;
 }
@@ -255,8 +247,7 @@ int PrintSpooler::jobCount(const QString& name) const
 int PrintSpooler::unfinishedJobs(const QString& name) const
 {
     cups_job_t* jobs = nullptr;
-    const int n
-        = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.toLocal8Bit().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.toLocal8Bit().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
     cupsFreeJobs(n, jobs);
     return n;
 }
@@ -283,7 +274,8 @@ QString PrintSpooler::takeJobPdf(const QString& token, int ms)
             QThread::msleep(200);
             if (size > 0 && QFileInfo(from).size() == size) {
                 const QString to = dir_.filePath(found.first());
-                if (!QFile::rename(from, to) && !(QFile::copy(from, to) && QFile::remove(from))) return {};
+                if (!QFile::rename(from, to) && !(QFile::copy(from, to) && QFile::remove(from)))
+                    return {};
                 if (const QString keep = qEnvironmentVariable("KESTROVA_KEEP_PRINT_JOBS"); !keep.isEmpty()) {
                     QDir().mkpath(keep);
                     QFile::copy(to, QDir(keep).filePath(found.first()));
@@ -315,13 +307,16 @@ QString PrintSpooler::cupsPdfFolder(QString* why)
     QTextStream in(&conf);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('#'))) continue;
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
         static const QRegularExpression key(QStringLiteral("^Out\\s+(.+)$"));
-        if (const auto m = key.match(line); m.hasMatch()) out = m.captured(1).trimmed();
+        if (const auto m = key.match(line); m.hasMatch())
+            out = m.captured(1).trimmed();
     }
     const passwd* user = getpwuid(::geteuid());
     if (!user) {
-        if (why) *why = QStringLiteral("the user running the tests has no entry in the password database");
+        if (why)
+            *why = QStringLiteral("the user running the tests has no entry in the password database");
         return {};
     }
     out.replace(QStringLiteral("${HOME}"), QFile::decodeName(user->pw_dir));
@@ -335,30 +330,32 @@ PdfFacts pdfFacts(const QString& path)
     QProcess p;
     p.start(QStringLiteral("pdfinfo"),
         { QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), path });
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return facts;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return facts;
     const QString info = QString::fromUtf8(p.readAllStandardOutput());
     const auto pages
-        = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
-              .match(info);
+        = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(info);
     const auto size = QRegularExpression(
         QStringLiteral("^Page\\s+1 size:\\s+([\\d.]+) x ([\\d.]+)"), QRegularExpression::MultilineOption)
                           .match(info);
     const auto rot
         = QRegularExpression(QStringLiteral("^Page\\s+1 rot:\\s+(\\d+)"), QRegularExpression::MultilineOption)
               .match(info);
-    if (!pages.hasMatch() || !size.hasMatch()) return facts;
+    if (!pages.hasMatch() || !size.hasMatch())
+        return facts;
     facts.pages = pages.captured(1).toInt();
     facts.width = size.captured(1).toDouble();
     facts.height = size.captured(2).toDouble();
-    if (rot.hasMatch() && rot.captured(1).toInt() % 180 == 90) std::swap(facts.width, facts.height);
+    if (rot.hasMatch() && rot.captured(1).toInt() % 180 == 90)
+        std::swap(facts.width, facts.height);
 
     // Lines of text run along the sheet's long side when the words of
     // several letters on the first page are mostly longer across than
     // down, on a landscape sheet, or down than across, on a portrait one.
     QProcess words;
     words.start(QStringLiteral("pdftotext"),
-        { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-            QStringLiteral("1"), path, QStringLiteral("-") });
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+            path, QStringLiteral("-") });
     if (words.waitForFinished(30000) && words.exitCode() == 0) {
         static const QRegularExpression word(
             QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
@@ -381,12 +378,12 @@ QString pdfText(const QString& path, int page)
 {
     QStringList args { QStringLiteral("-layout") };
     if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-             << QString::number(page);
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     args << path << QStringLiteral("-");
     QProcess p;
     p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -45,12 +45,14 @@ protected:
     {
         previous = kit::setPrinterFactory({});
         spooler = std::make_unique<PrintSpooler>();
-        if (!spooler->running()) GTEST_SKIP() << spooler->reason().toStdString();
+        if (!spooler->running())
+            GTEST_SKIP() << spooler->reason().toStdString();
         ASSERT_TRUE(spooler->addPdfQueue(kQueue)) << spooler->lastOutput().toStdString();
     }
     void TearDown() override
     {
-        if (PreviewWindow* p = PreviewWindow::current()) p->close();
+        if (PreviewWindow* p = PreviewWindow::current())
+            p->close();
         spooler.reset();
         kit::setPrinterFactory(previous);
     }
@@ -68,7 +70,8 @@ struct BookList {
         : source(numberedBooks(rows))
     {
         std::vector<Col> cols = { { u"CODIGO"_s, u"Código"_s, 10 }, { u"TITULO"_s, u"Título"_s, 20 } };
-        if (wide) cols.push_back({ u"TITULO"_s, u"Ancho"_s, 60 });
+        if (wide)
+            cols.push_back({ u"TITULO"_s, u"Ancho"_s, 60 });
         ListOptions o;
         o.device = std::move(device);
         report = buildList(source, cols, o);
@@ -86,8 +89,7 @@ std::unique_ptr<TReport> oneRecordReport(MemorySource& record, const QString& ti
 {
     ReportSetup s;
     const QString blank = u" "_s;
-    s.title = { kit::fixedText(record.fieldGet(record.fieldPos(u"TITULO"_s)).toString()),
-        kit::fixedText(title2) };
+    s.title = { kit::fixedText(record.fieldGet(record.fieldPos(u"TITULO"_s)).toString()), kit::fixedText(title2) };
     s.header = { kit::fixedText(blank), kit::fixedText(u"Kestrova 7.5"_s) };
     s.footer = { kit::fixedText(blank) };
     s.fonts = { QFont(kFace, 10), QFont(kFace, 10, QFont::Bold), QFont(kFace, 14, QFont::Bold) };
@@ -109,8 +111,10 @@ void sayRows(TReport& r, const RecordSource& record, const std::vector<std::pair
 {
     for (const auto& [label, field] : rows) {
         r.StartLine();
-        if (!label.isEmpty()) r.Say(1, label, 2);
-        if (!field.isEmpty()) r.Say(2, record.fieldGet(record.fieldPos(field)), 1);
+        if (!label.isEmpty())
+            r.Say(1, label, 2);
+        if (!field.isEmpty())
+            r.Say(2, record.fieldGet(record.fieldPos(field)), 1);
         r.EndLine();
     }
 }
@@ -141,7 +145,8 @@ struct Shown {
     }
     ~Shown()
     {
-        if (w) w->close();
+        if (w)
+            w->close();
     }
 };
 
@@ -171,10 +176,7 @@ void printFromPreview(PreviewWindow* w, int radio, const QString& from = {}, con
         });
 }
 
-QString code(int n)
-{
-    return u"%1"_s.arg(n, 10, 10, QLatin1Char('0'));
-}
+QString code(int n) { return u"%1"_s.arg(n, 10, 10, QLatin1Char('0')); }
 
 bool hasFooter(const QString& text, int page)
 {
@@ -190,7 +192,8 @@ bool hasDarkBlock(const QImage& img, int side)
             for (int j = 0; j < side && dark; j += 2)
                 for (int i = 0; i < side && dark; i += 2)
                     dark = qGray(img.pixel(x + i, y + j)) < 80;
-            if (dark) return true;
+            if (dark)
+                return true;
         }
     return false;
 }
@@ -206,9 +209,11 @@ TEST_F(PrintQueue, PreviewPrintsAllPagesARangeAndThePageShown)
     ASSERT_EQ(dev->pageCount(), 3);
     QString firstOfPage2, firstOfPage3;
     for (const QString& t : pageTexts(*dev, 1))
-        if (t.startsWith(u"00"_s) && firstOfPage2.isEmpty()) firstOfPage2 = t;
+        if (t.startsWith(u"00"_s) && firstOfPage2.isEmpty())
+            firstOfPage2 = t;
     for (const QString& t : pageTexts(*dev, 2))
-        if (t.startsWith(u"00"_s) && firstOfPage3.isEmpty()) firstOfPage3 = t;
+        if (t.startsWith(u"00"_s) && firstOfPage3.isEmpty())
+            firstOfPage3 = t;
     ASSERT_FALSE(firstOfPage2.isEmpty());
     ASSERT_FALSE(firstOfPage3.isEmpty());
 
@@ -263,15 +268,13 @@ TEST_F(PrintQueue, LoanReceiptPrintsFromThePreviewAtOnce)
     // print button sends without asking for a range.
     MemorySource book = aBook();
     auto dev = TPrinter::open(TPrinter::Output::Preview, u"Kestrova 7.5"_s);
-    auto receipt
-        = oneRecordReport(book, u"Justificante de préstamo del libro"_s, { 20, 60 }, u"Justificante"_s, dev);
+    auto receipt = oneRecordReport(book, u"Justificante de préstamo del libro"_s, { 20, 60 }, u"Justificante"_s, dev);
     ASSERT_TRUE(receipt->lCreated);
     receipt->bInit = [&book](TReport& r) {
         sayRows(r, book,
-            { { u"Código:"_s, u"CODIGO"_s }, { u"Título:"_s, u"TITULO"_s }, { u"Autor:"_s, u"AUTOR"_s }, {},
-                {}, { u"Este libro ha sido objeto del siguiente préstamo:"_s, {} }, {},
-                { u"Prestatario:"_s, u"PRESTAD"_s }, { u"Fecha de Préstamo:"_s, u"FECHAPR"_s }, {},
-                { u"Firma del Prestatario:"_s, {} } });
+            { { u"Código:"_s, u"CODIGO"_s }, { u"Título:"_s, u"TITULO"_s }, { u"Autor:"_s, u"AUTOR"_s }, {}, {},
+                { u"Este libro ha sido objeto del siguiente préstamo:"_s, {} }, {}, { u"Prestatario:"_s, u"PRESTAD"_s },
+                { u"Fecha de Préstamo:"_s, u"FECHAPR"_s }, {}, { u"Firma del Prestatario:"_s, {} } });
     };
     ASSERT_EQ(runToDevice(*receipt), dev);
     ASSERT_EQ(dev->pageCount(), 1);
@@ -455,8 +458,7 @@ TEST_F(PrintQueue, StoppedOrRefusingQueueGivesTheFailureAndPrintsNothing)
             printFromPreview(shown.w.get(), 103);
         }
         EXPECT_EQ(responder.texts(),
-            (QStringList {
-                u"No se ha podido imprimir el informe."_s, u"No se ha podido imprimir el informe."_s }));
+            (QStringList { u"No se ha podido imprimir el informe."_s, u"No se ha podido imprimir el informe."_s }));
 
         EXPECT_EQ(spooler->jobCount(kQueue), jobsBefore) << "no job was queued";
         QTest::qWait(500);

@@ -27,7 +27,8 @@ std::unique_ptr<TReport> buildList(RecordSource& source, const std::vector<Col>&
     QFont title(kFace, o.pointSize + 4);
     title.setBold(true);
     s.fonts = { columns, subtitle, title };
-    s.device = o.device ? o.device : kit::TPrinter::virtualA4(kit::TPrinter::Output::Preview, QStringLiteral("Kestrova 7.5"));
+    s.device = o.device ? o.device
+                        : kit::TPrinter::virtualA4(kit::TPrinter::Output::Preview, QStringLiteral("Kestrova 7.5"));
     s.document = QStringLiteral("Kestrova 7.5");
     s.titleAlign = QStringLiteral("CENTER");
     s.source = &source;
@@ -49,8 +50,8 @@ std::unique_ptr<TReport> buildList(RecordSource& source, const std::vector<Col>&
             rep.StartLine();
             rep.EndLine();
             rep.StartLine();
-            rep.Say(1, text + kit::formatReportValue(static_cast<double>(rep.nCounter), QStringLiteral("@E 999,999")),
-                    1);
+            rep.Say(
+                1, text + kit::formatReportValue(static_cast<double>(rep.nCounter), QStringLiteral("@E 999,999")), 1);
             rep.EndLine();
         };
     }
@@ -69,10 +70,10 @@ MemorySource numberedBooks(int count)
 {
     std::vector<QVariantList> rows;
     for (int i = 1; i <= count; ++i)
-        rows.push_back({ QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')), QStringLiteral("Título %1").arg(i),
-                         i * 1.5 });
-    return MemorySource({ QStringLiteral("CODIGO"), QStringLiteral("TITULO"), QStringLiteral("PRECIO") },
-                        std::move(rows));
+        rows.push_back(
+            { QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')), QStringLiteral("Título %1").arg(i), i * 1.5 });
+    return MemorySource(
+        { QStringLiteral("CODIGO"), QStringLiteral("TITULO"), QStringLiteral("PRECIO") }, std::move(rows));
 }
 
 QStringList pageTexts(const kit::TPrinter& device, int page)

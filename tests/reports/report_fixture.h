@@ -42,8 +42,8 @@ struct ListOptions {
 QString footerText(int page);
 
 // Builds the report (not yet activated). The report reads `source`.
-std::unique_ptr<reports::TReport> buildList(reports::RecordSource& source, const std::vector<Col>& cols,
-                                            const ListOptions& options = {});
+std::unique_ptr<reports::TReport> buildList(
+    reports::RecordSource& source, const std::vector<Col>& cols, const ListOptions& options = {});
 
 // Activates it, catching the device that would go to the preview.
 std::shared_ptr<kit::TPrinter> runToDevice(reports::TReport& report);

@@ -11,8 +11,8 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -125,8 +125,8 @@ TEST(ReportLayout, OrientationFollowsTheWidth)
         if (c.asked) {
             EXPECT_EQ(responder.requests()[0].kind, kit::MessageKind::YesNo);
             EXPECT_EQ(responder.requests()[0].text,
-                      QStringLiteral("El ancho del informe es superior al de la página.\n\n"
-                                     "Para corregir el problema reduzca los anchos de las columnas utilizadas."));
+                QStringLiteral("El ancho del informe es superior al de la página.\n\n"
+                               "Para corregir el problema reduzca los anchos de las columnas utilizadas."));
             EXPECT_EQ(responder.requests()[0].title, QStringLiteral("Atención"));
         }
         if (!c.printed) {
@@ -161,10 +161,10 @@ TEST(ReportPages, NoRecordsGiveOnePageWithEverythingButTheBody)
     EXPECT_EQ(footerText(1), QStringLiteral("Fecha: 01/02/2024   Página.:   1"));
     const QStringList texts = pageTexts(*dev, 0);
     EXPECT_EQ(texts,
-              (QStringList { QStringLiteral("Kestrova 7.5"), QStringLiteral("Listado de prueba"),
-                             QStringLiteral("Subtítulo"), QStringLiteral("Código"), QStringLiteral("Título"),
-                             QStringLiteral("Precio"), QStringLiteral("Total libros:       0"),
-                             QStringLiteral("0,00"), QStringLiteral("Fecha: 01/02/2024   Página.:   1") }));
+        (QStringList { QStringLiteral("Kestrova 7.5"), QStringLiteral("Listado de prueba"), QStringLiteral("Subtítulo"),
+            QStringLiteral("Código"), QStringLiteral("Título"), QStringLiteral("Precio"),
+            QStringLiteral("Total libros:       0"), QStringLiteral("0,00"),
+            QStringLiteral("Fecha: 01/02/2024   Página.:   1") }));
     EXPECT_EQ(r->nCounter, 0);
 }
 
@@ -232,7 +232,8 @@ TEST(ReportPages, ClosingLineStartsANewPageWhenTheLastIsFull)
     auto r = buildList(src, kBookCols);
     auto dev = runToDevice(*r);
     ASSERT_EQ(dev->pageCount(), 2);
-    const QString closing = QStringLiteral("Total libros: ") + kit::formatReportValue(double(perPage), QStringLiteral("@E 999,999"));
+    const QString closing
+        = QStringLiteral("Total libros: ") + kit::formatReportValue(double(perPage), QStringLiteral("@E 999,999"));
     EXPECT_TRUE(findTexts(*dev, 0, closing).empty());
     EXPECT_EQ(findTexts(*dev, 1, closing).size(), 1u);
     EXPECT_EQ(findTexts(*dev, 1, footerText(2)).size(), 1u);
@@ -431,11 +432,15 @@ TEST(ReportDevice, APrinterReportGoesToThePrinterWhenItEnds)
 TEST(ReportGroups, HeadersTotalsAndFootersFollowTheKey)
 {
     std::vector<QVariantList> rows = {
-        { u"A"_s, u"uno"_s, 1.0 }, { u"A"_s, u"dos"_s, 2.0 }, { u"B"_s, u"tres"_s, 3.0 },
-        { u"C"_s, u"cuatro"_s, 4.0 }, { u"C"_s, u"cinco"_s, 5.0 },
+        { u"A"_s, u"uno"_s, 1.0 },
+        { u"A"_s, u"dos"_s, 2.0 },
+        { u"B"_s, u"tres"_s, 3.0 },
+        { u"C"_s, u"cuatro"_s, 4.0 },
+        { u"C"_s, u"cinco"_s, 5.0 },
     };
     MemorySource src({ u"MATERIA"_s, u"TITULO"_s, u"PRECIO"_s }, std::move(rows));
-    auto r = buildList(src, { { u"TITULO"_s, u"Título"_s, 20 }, { u"PRECIO"_s, u"Precio"_s, 10, u"@E 999,999.99"_s, true } });
+    auto r = buildList(
+        src, { { u"TITULO"_s, u"Título"_s, 20 }, { u"PRECIO"_s, u"Precio"_s, 10, u"@E 999,999.99"_s, true } });
     auto g = std::make_unique<kit::TRGroup>();
     g->bGroup = [&src] { return src.fieldGet(u"MATERIA"_s); };
     g->bHeader = [&src] { return u"Materia: "_s + src.fieldGet(u"MATERIA"_s).toString(); };
@@ -445,14 +450,13 @@ TEST(ReportGroups, HeadersTotalsAndFootersFollowTheKey)
     ASSERT_TRUE(dev);
     QStringList body;
     for (const QString& t : pageTexts(*dev, 0))
-        if (t != u"Kestrova 7.5" && t != u"Listado de prueba" && t != u"Subtítulo" && t != u"Título"
-            && t != u"Precio" && !t.startsWith(u"Fecha"))
+        if (t != u"Kestrova 7.5" && t != u"Listado de prueba" && t != u"Subtítulo" && t != u"Título" && t != u"Precio"
+            && !t.startsWith(u"Fecha"))
             body << t;
     EXPECT_EQ(body,
-              (QStringList { u"Materia: A"_s, u"uno"_s, u"1,00"_s, u"dos"_s, u"2,00"_s, u"3,00"_s, u"--"_s,
-                             u"Materia: B"_s, u"tres"_s, u"3,00"_s, u"3,00"_s, u"--"_s, u"Materia: C"_s,
-                             u"cuatro"_s, u"4,00"_s, u"cinco"_s, u"5,00"_s, u"9,00"_s, u"--"_s,
-                             u"Total libros:       5"_s, u"15,00"_s }));
+        (QStringList { u"Materia: A"_s, u"uno"_s, u"1,00"_s, u"dos"_s, u"2,00"_s, u"3,00"_s, u"--"_s, u"Materia: B"_s,
+            u"tres"_s, u"3,00"_s, u"3,00"_s, u"--"_s, u"Materia: C"_s, u"cuatro"_s, u"4,00"_s, u"cinco"_s, u"5,00"_s,
+            u"9,00"_s, u"--"_s, u"Total libros:       5"_s, u"15,00"_s }));
 }
 
 // --------------------------------------------------------------- text file
@@ -490,7 +494,7 @@ TEST(ReportTextFile, RulesAreBoxDrawingCharactersAndPagesAreSeparated)
     EXPECT_TRUE(bytes.contains('\xC4')) << "single rule";
     EXPECT_TRUE(bytes.contains('\xCD')) << "double rule";
     EXPECT_TRUE(bytes.contains('\xB3')) << "grid line";
-    EXPECT_TRUE(bytes.contains("C\xA2" "digo")) << "text in code page 437";
+    EXPECT_TRUE(bytes.contains("C\242digo")) << "text in code page 437";
     EXPECT_EQ(bytes.count('\f') + 1, r->nPage);
     EXPECT_GT(r->nPage, 1);
     EXPECT_TRUE(bytes.contains("0000000100"));

@@ -48,11 +48,10 @@ protected:
     void makeBooks(bool withRecords)
     {
         using dbf::FieldType;
-        ASSERT_TRUE(dbf::createTable(dbf("libros.dbf"), { { "LITITULO", FieldType::character, 20, 0 },
-                                                          { "LIPRECIO", FieldType::numeric, 8, 2 },
-                                                          { "LIFECHA", FieldType::date, 0, 0 },
-                                                          { "LIPRESTA", FieldType::logical, 0, 0 },
-                                                          { "LINOTAS", FieldType::memo, 0, 0 } })
+        ASSERT_TRUE(dbf::createTable(dbf("libros.dbf"),
+            { { "LITITULO", FieldType::character, 20, 0 }, { "LIPRECIO", FieldType::numeric, 8, 2 },
+                { "LIFECHA", FieldType::date, 0, 0 }, { "LIPRESTA", FieldType::logical, 0, 0 },
+                { "LINOTAS", FieldType::memo, 0, 0 } })
                         .ok());
         if (!withRecords)
             return;
@@ -87,38 +86,39 @@ TEST_F(XmlExportTest, StructureAndRecords)
 {
     makeBooks(true);
     GENXML();
-    const QByteArray expected =
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
-        "<ROOT DATABASE=\"libros.dbf\">\r\n"
-        "  <Structure>\r\n"
-        "  <Field>\r\n  <Field_name>LITITULO</Field_name>\r\n  <Field_type>Character</Field_type>\r\n"
-        "  <Field_length>        20</Field_length>\r\n  <Field_decimals>         0</Field_decimals>\r\n  </Field>\r\n"
-        "  <Field>\r\n  <Field_name>LIPRECIO</Field_name>\r\n  <Field_type>Numeric</Field_type>\r\n"
-        "  <Field_length>         8</Field_length>\r\n  <Field_decimals>         2</Field_decimals>\r\n  </Field>\r\n"
-        "  <Field>\r\n  <Field_name>LIFECHA</Field_name>\r\n  <Field_type>Date</Field_type>\r\n  </Field>\r\n"
-        "  <Field>\r\n  <Field_name>LIPRESTA</Field_name>\r\n  <Field_type>Logical</Field_type>\r\n  </Field>\r\n"
-        "  <Field>\r\n  <Field_name>LINOTAS</Field_name>\r\n  <Field_type>Memo</Field_type>\r\n  </Field>\r\n"
-        "  </Structure>\r\n"
-        "  <Data>\r\n"
-        "  <Record>\r\n"
-        "    <LITITULO>Tom &amp; Jerry &lt;2&gt;</LITITULO>\r\n"
-        "    <LIPRECIO>12.50</LIPRECIO>\r\n"
-        "    <LIFECHA></LIFECHA>\r\n"
-        "    <LIPRESTA>True</LIPRESTA>\r\n"
-        "    <LINOTAS>uno;dos;tres</LINOTAS>\r\n"
-        "  </Record>\r\n"
-        "  <Record>\r\n"
-        "    <LITITULO>Espa\xF1\x61</LITITULO>\r\n"
-        "    <LIPRECIO>0.00</LIPRECIO>\r\n"
-        "    <LIFECHA>20121003</LIFECHA>\r\n"
-        "    <LIPRESTA>False</LIPRESTA>\r\n"
-        "    <LINOTAS></LINOTAS>\r\n"
-        "  </Record>\r\n"
-        "</Data>\r\n"
-        "</ROOT>\r\n";
+    const QByteArray expected
+        = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
+          "<ROOT DATABASE=\"libros.dbf\">\r\n"
+          "  <Structure>\r\n"
+          "  <Field>\r\n  <Field_name>LITITULO</Field_name>\r\n  <Field_type>Character</Field_type>\r\n"
+          "  <Field_length>        20</Field_length>\r\n  <Field_decimals>         0</Field_decimals>\r\n  </Field>\r\n"
+          "  <Field>\r\n  <Field_name>LIPRECIO</Field_name>\r\n  <Field_type>Numeric</Field_type>\r\n"
+          "  <Field_length>         8</Field_length>\r\n  <Field_decimals>         2</Field_decimals>\r\n  </Field>\r\n"
+          "  <Field>\r\n  <Field_name>LIFECHA</Field_name>\r\n  <Field_type>Date</Field_type>\r\n  </Field>\r\n"
+          "  <Field>\r\n  <Field_name>LIPRESTA</Field_name>\r\n  <Field_type>Logical</Field_type>\r\n  </Field>\r\n"
+          "  <Field>\r\n  <Field_name>LINOTAS</Field_name>\r\n  <Field_type>Memo</Field_type>\r\n  </Field>\r\n"
+          "  </Structure>\r\n"
+          "  <Data>\r\n"
+          "  <Record>\r\n"
+          "    <LITITULO>Tom &amp; Jerry &lt;2&gt;</LITITULO>\r\n"
+          "    <LIPRECIO>12.50</LIPRECIO>\r\n"
+          "    <LIFECHA></LIFECHA>\r\n"
+          "    <LIPRESTA>True</LIPRESTA>\r\n"
+          "    <LINOTAS>uno;dos;tres</LINOTAS>\r\n"
+          "  </Record>\r\n"
+          "  <Record>\r\n"
+          "    <LITITULO>Espa\xF1\x61</LITITULO>\r\n"
+          "    <LIPRECIO>0.00</LIPRECIO>\r\n"
+          "    <LIFECHA>20121003</LIFECHA>\r\n"
+          "    <LIPRESTA>False</LIPRESTA>\r\n"
+          "    <LINOTAS></LINOTAS>\r\n"
+          "  </Record>\r\n"
+          "</Data>\r\n"
+          "</ROOT>\r\n";
     EXPECT_EQ(xml("libros.xml"), expected);
     ASSERT_EQ(answers.texts().size(), 1);
-    EXPECT_EQ(answers.texts()[0], u"Proceso terminado.\r\nLos ficheros XML generados se encuentran en "_s + app->cXMLPath);
+    EXPECT_EQ(
+        answers.texts()[0], u"Proceso terminado.\r\nLos ficheros XML generados se encuentran en "_s + app->cXMLPath);
 
     // A second run replaces the file.
     GENXML();

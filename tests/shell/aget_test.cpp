@@ -52,7 +52,8 @@ TEST_F(AGetTest, StartsStaleAndEmptyAndTheFirstLoadFillsEveryList)
     tables.names[QStringLiteral("AuLi")] = { QStringLiteral("Cervantes"), QStringLiteral("Quevedo") };
     cache.Load();
     EXPECT_EQ(totalReads(), TAGet::kLists);
-    EXPECT_EQ(*cache.list(QStringLiteral("AuLi")), (QStringList { QStringLiteral("Cervantes"), QStringLiteral("Quevedo") }));
+    EXPECT_EQ(
+        *cache.list(QStringLiteral("AuLi")), (QStringList { QStringLiteral("Cervantes"), QStringLiteral("Quevedo") }));
     for (const AGetSource& s : TAGet::sources())
         EXPECT_FALSE(cache.isStale(QString::fromUtf16(s.key)));
 
@@ -102,21 +103,36 @@ TEST(AGetKeys, EveryTableAndKindFindsItsList)
         const char16_t* key;
     };
     const Case cases[] = {
-        { u"MA", u'L', u"MaLi" }, { u"MA", u'I', u"MaIn" }, { u"ma", u'v', u"MaVi" },
-        { u"AU", u'E', u"AuLi" }, { u"AU", u'I', u"AuMI" }, { u"AU", u'C', u"AuMC" },
-        { u"AU", u'D', u"AuMD" }, { u"AU", u'T', u"AuVT" }, { u"AU", u'R', u"AuVR" },
-        { u"AU", u'F', u"AuVF" }, { u"UB", u'S', u"UbSo" }, { u"ED", u'D', u"EdMu" },
-        { u"ED", u'S', u"EdSo" }, { u"CL", u'D', u"ClMu" }, { u"CL", u'V', u"ClVi" },
-        { u"AG", u'P', u"AgPr" }, { u"AG", u'O', u"AgCo" }, { u"AG", u'C', u"AgTo" },
-        { u"ID", 0, u"Id" },      { u"CA", u'X', u"Ca" },  { u"SM", 0, u"Sm" },
+        { u"MA", u'L', u"MaLi" },
+        { u"MA", u'I', u"MaIn" },
+        { u"ma", u'v', u"MaVi" },
+        { u"AU", u'E', u"AuLi" },
+        { u"AU", u'I', u"AuMI" },
+        { u"AU", u'C', u"AuMC" },
+        { u"AU", u'D', u"AuMD" },
+        { u"AU", u'T', u"AuVT" },
+        { u"AU", u'R', u"AuVR" },
+        { u"AU", u'F', u"AuVF" },
+        { u"UB", u'S', u"UbSo" },
+        { u"ED", u'D', u"EdMu" },
+        { u"ED", u'S', u"EdSo" },
+        { u"CL", u'D', u"ClMu" },
+        { u"CL", u'V', u"ClVi" },
+        { u"AG", u'P', u"AgPr" },
+        { u"AG", u'O', u"AgCo" },
+        { u"AG", u'C', u"AgTo" },
+        { u"ID", 0, u"Id" },
+        { u"CA", u'X', u"Ca" },
+        { u"SM", 0, u"Sm" },
         // Kinds that no list holds.
-        { u"MA", u'X', u"" },     { u"CL", u'S', u"" },    { u"AG", u'Z', u"" },
+        { u"MA", u'X', u"" },
+        { u"CL", u'S', u"" },
+        { u"AG", u'Z', u"" },
         { u"LI", u'L', u"" },
     };
     for (const Case& c : cases) {
         const QString got = TAGet::keyFor(QString::fromUtf16(c.alias), c.kind ? QChar(c.kind) : QChar());
-        EXPECT_EQ(got, QString::fromUtf16(c.key)) << QString::fromUtf16(c.alias).toStdString() << " "
-                                                   << char(c.kind);
+        EXPECT_EQ(got, QString::fromUtf16(c.key)) << QString::fromUtf16(c.alias).toStdString() << " " << char(c.kind);
         if (!got.isEmpty()) {
             EXPECT_NE(TAGet().list(got), nullptr);
         }

@@ -217,7 +217,8 @@ TEST_F(ColumnDialogTest, UpOnTheFirstRowAndDownOnTheLastChangeNothing)
         EXPECT_EQ(list(dlg)->currentKey(), 3);
         click(dlg, 400);
     });
-    EXPECT_EQ(responder.texts(), (QStringList { u"No se puede desplazar la columna."_s, u"No se puede desplazar la columna."_s }));
+    EXPECT_EQ(responder.texts(),
+        (QStringList { u"No se puede desplazar la columna."_s, u"No se puede desplazar la columna."_s }));
     EXPECT_EQ(responder.requests().front().kind, kit::MessageKind::Stop);
     EXPECT_EQ(grid->SaveState(), before);
 }

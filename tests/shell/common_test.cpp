@@ -155,9 +155,15 @@ TEST(Common, AscannCountsExactMatches)
 TEST(Common, CounterTextUsesThePictureOfSevenCharacters)
 {
     const std::pair<qint64, const char16_t*> rows[] = {
-        { 0, u"      0" },     { 7, u"      7" },     { 999, u"    999" }, { 1000, u"  1.000" },
-        { 12345, u" 12.345" }, { 999999, u"999.999" }, { 1000000, u"*******" },
-        { 123456789, u"*******" }, { -5, u"     -5" },
+        { 0, u"      0" },
+        { 7, u"      7" },
+        { 999, u"    999" },
+        { 1000, u"  1.000" },
+        { 12345, u" 12.345" },
+        { 999999, u"999.999" },
+        { 1000000, u"*******" },
+        { 123456789, u"*******" },
+        { -5, u"     -5" },
     };
     for (const auto& [value, text] : rows)
         EXPECT_EQ(counterText(value), QString::fromUtf16(text)) << value;
@@ -329,9 +335,9 @@ TEST(Common, FontListIsSortedAndReadUpToFiveTimes)
         kit::ScriptedResponder responder;
         int reads = 0;
         EXPECT_TRUE(AGETFONT(&window, [&reads] {
-                        ++reads;
-                        return QStringList();
-                    }).isEmpty());
+            ++reads;
+            return QStringList();
+        }).isEmpty());
         EXPECT_EQ(reads, 5);
         EXPECT_EQ(responder.texts(), QStringList { noFonts });
     }
@@ -397,8 +403,8 @@ TEST(Common, DlgCenterPutsTheDialogOverTheWindow)
     dialog.resize(200, 100);
     DLGCENTER(&dialog, &window);
     const QPoint centre = QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).center();
-    const QPoint dialogCentre = dialog.pos() + QPoint(dialog.frameGeometry().width() / 2,
-                                                      dialog.frameGeometry().height() / 2);
+    const QPoint dialogCentre
+        = dialog.pos() + QPoint(dialog.frameGeometry().width() / 2, dialog.frameGeometry().height() / 2);
     EXPECT_LE((dialogCentre - centre).manhattanLength(), 2);
 }
 
@@ -447,13 +453,22 @@ TEST(Common, CheckGetsStopsAtTheFirstFailingFieldAndShowsItsPage)
     QString code = u"1"_s, name, other, later, skipped;
     std::vector<QString> ran;
     auto* onDialog = new kit::TGet(101, &dlg, kit::bind(code));
-    onDialog->setValid([&] { ran.push_back(u"dialog"_s); return true; });
+    onDialog->setValid([&] {
+        ran.push_back(u"dialog"_s);
+        return true;
+    });
     auto* noValid = new kit::TGet(100, folder->page(0), kit::bind(name));
     auto* completing = new CompletingGet(101, folder->page(0), kit::bind(skipped));
-    completing->setValid([&] { ran.push_back(u"completing"_s); return false; });
+    completing->setValid([&] {
+        ran.push_back(u"completing"_s);
+        return false;
+    });
     auto* failing = new kit::TGet(100, folder->page(1), kit::bind(other));
     bool failingPasses = false;
-    failing->setValid([&] { ran.push_back(u"failing"_s); return failingPasses; });
+    failing->setValid([&] {
+        ran.push_back(u"failing"_s);
+        return failingPasses;
+    });
 
     dlg.show();
     QApplication::setActiveWindow(&dlg);
@@ -508,12 +523,15 @@ TEST_F(GuardTest, RefusesWhileADialogIsOpenOverTheWindow)
         const char16_t* text; // nullptr: refused without a word
     };
     const Row rows[] = {
-        { GuardRefusal::General, u"No puede cambiar de mantenimiento hasta que no cierre las ventanas abiertas "
-                                 u"sobre el que está manejando." },
-        { GuardRefusal::Backup, u"No puede hacer copias de seguridad hasta que no cierre las ventanas abiertas "
-                                u"sobre el mantenimiento que está manejando." },
-        { GuardRefusal::Restore, u"No puede restaurar copias de seguridad hasta que no cierre las ventanas "
-                                 u"abiertas sobre el mantenimiento que está manejando." },
+        { GuardRefusal::General,
+            u"No puede cambiar de mantenimiento hasta que no cierre las ventanas abiertas "
+            u"sobre el que está manejando." },
+        { GuardRefusal::Backup,
+            u"No puede hacer copias de seguridad hasta que no cierre las ventanas abiertas "
+            u"sobre el mantenimiento que está manejando." },
+        { GuardRefusal::Restore,
+            u"No puede restaurar copias de seguridad hasta que no cierre las ventanas "
+            u"abiertas sobre el mantenimiento que está manejando." },
         { GuardRefusal::Silent, nullptr },
     };
     EditGuard form;

@@ -28,9 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-
-
-
 class ToolsTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -64,27 +61,30 @@ protected:
         setOAGet(nullptr);
     }
 
-
-    QString ini(const QString& key) { return kit::PrivateProfile(app->cIniFile).read(u"Config"_s, key).value_or(u"-"_s); }
+    QString ini(const QString& key)
+    {
+        return kit::PrivateProfile(app->cIniFile).read(u"Config"_s, key).value_or(u"-"_s);
+    }
 };
 
 TEST_F(ToolsTest, CodeBoxesFollowTheMandatoryBox)
 {
     bool autTicked = false, autEnabled = true, autAfterUntick = true, autEnabledAfter = true;
-    testsupport::driveModal([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
-        auto* tabs = dlg->findChild<QTabWidget*>(u"id100"_s);
-        tabs->setCurrentIndex(1);
-        QWidget* page = tabs->widget(1);
-        auto* oblig = page->findChild<QCheckBox*>(u"id101"_s);
-        auto* aut = page->findChild<QCheckBox*>(u"id100"_s);
-        autTicked = aut->isChecked();
-        autEnabled = aut->isEnabled();
-        QTest::mouseClick(oblig, Qt::LeftButton);  // tick: automatic codes may be chosen
-        QTest::mouseClick(oblig, Qt::LeftButton);  // untick: they are switched off
-        autAfterUntick = aut->isChecked();
-        autEnabledAfter = aut->isEnabled();
-        testsupport::pressButton(dlg, 1);
-    });
+    testsupport::driveModal([] { UTCONFIGAPP(false); },
+        [&](QDialog* dlg) {
+            auto* tabs = dlg->findChild<QTabWidget*>(u"id100"_s);
+            tabs->setCurrentIndex(1);
+            QWidget* page = tabs->widget(1);
+            auto* oblig = page->findChild<QCheckBox*>(u"id101"_s);
+            auto* aut = page->findChild<QCheckBox*>(u"id100"_s);
+            autTicked = aut->isChecked();
+            autEnabled = aut->isEnabled();
+            QTest::mouseClick(oblig, Qt::LeftButton); // tick: automatic codes may be chosen
+            QTest::mouseClick(oblig, Qt::LeftButton); // untick: they are switched off
+            autAfterUntick = aut->isChecked();
+            autEnabledAfter = aut->isEnabled();
+            testsupport::pressButton(dlg, 1);
+        });
     EXPECT_TRUE(autTicked);
     EXPECT_FALSE(autEnabled);
     EXPECT_FALSE(autAfterUntick);
@@ -97,30 +97,32 @@ TEST_F(ToolsTest, MissingFolderIsRefusedAndTheDialogStaysOpen)
 {
     bool stillOpen = false;
     const QString before = app->cDbfPath;
-    testsupport::driveModal([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
-        auto* data = dlg->findChild<QLineEdit*>(u"id100"_s);
-        data->selectAll();
-        QTest::keyClicks(data, folder + u"no-existe/"_s);
-        testsupport::pressButton(dlg, 1);
-        stillOpen = dlg->isVisible();
-        testsupport::pressButton(dlg, 2);
-    });
+    testsupport::driveModal([] { UTCONFIGAPP(false); },
+        [&](QDialog* dlg) {
+            auto* data = dlg->findChild<QLineEdit*>(u"id100"_s);
+            data->selectAll();
+            QTest::keyClicks(data, folder + u"no-existe/"_s);
+            testsupport::pressButton(dlg, 1);
+            stillOpen = dlg->isVisible();
+            testsupport::pressButton(dlg, 2);
+        });
     EXPECT_TRUE(stillOpen);
     ASSERT_FALSE(answers.texts().isEmpty());
     EXPECT_EQ(answers.texts().last(), u"La ruta indicada no existe. Por favor, introduzca una correcta."_s);
-    EXPECT_EQ(app->cDbfPath, before);  // Cancel puts the member back
+    EXPECT_EQ(app->cDbfPath, before); // Cancel puts the member back
 }
 
 TEST_F(ToolsTest, AcceptWritesTheKeysAndPathsKeepTheirCase)
 {
     const QString other = folder + u"Otra Carpeta/"_s;
     QDir().mkpath(other);
-    testsupport::driveModal([] { UTCONFIGAPP(false); }, [&](QDialog* dlg) {
-        auto* pdf = dlg->findChild<QLineEdit*>(u"id108"_s);
-        pdf->selectAll();
-        QTest::keyClicks(pdf, other);
-        testsupport::pressButton(dlg, 1);
-    });
+    testsupport::driveModal([] { UTCONFIGAPP(false); },
+        [&](QDialog* dlg) {
+            auto* pdf = dlg->findChild<QLineEdit*>(u"id108"_s);
+            pdf->selectAll();
+            QTest::keyClicks(pdf, other);
+            testsupport::pressButton(dlg, 1);
+        });
     EXPECT_EQ(app->cPdfPath, other);
     EXPECT_EQ(ini(u"Pdf"_s), other);
     EXPECT_EQ(ini(u"Dbf"_s), app->cDbfPath);
@@ -133,8 +135,9 @@ TEST_F(ToolsTest, ForcedCancelEndsTheProgram)
     testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); });
     answers.clear();
     testsupport::driveModal([] { UTCONFIGAPP(true); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 2); });
-    EXPECT_EQ(answers.texts(), QStringList { u"El programa no podrá continuar mientras no corrija las rutas a los "
-                                             "archivos del programa."_s });
+    EXPECT_EQ(answers.texts(),
+        QStringList { u"El programa no podrá continuar mientras no corrija las rutas a los "
+                      "archivos del programa."_s });
     EXPECT_TRUE(app->exiting());
     EXPECT_FALSE(app->oWndMain->isVisible());
 }
@@ -149,10 +152,11 @@ TEST_F(ToolsTest, ImportReplacesTheDataWithTheOldTables)
     ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, "new books"));
     ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.cdx"_s, "index"));
     files.push(old);
-    testsupport::driveModal([] { UTIMPORTARVERSION(); }, [](QDialog* dlg) {
-        testsupport::pressButton(dlg, 102);
-        testsupport::pressButton(dlg, 1);
-    });
+    testsupport::driveModal([] { UTIMPORTARVERSION(); },
+        [](QDialog* dlg) {
+            testsupport::pressButton(dlg, 102);
+            testsupport::pressButton(dlg, 1);
+        });
     EXPECT_EQ(answers.texts(), QStringList { u"La importación se realizó correctamente."_s });
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("old books"));
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbt"_s), QByteArray("old memos"));
@@ -173,10 +177,11 @@ TEST_F(ToolsTest, ImportRefusesFoldersWithoutTablesOrTheDataFolderItself)
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("present"));
 
     files.push(old);
-    testsupport::driveModal([] { UTIMPORTARVERSION(); }, [](QDialog* dlg) {
-        testsupport::pressButton(dlg, 102);
-        testsupport::pressButton(dlg, 1);
-    });
+    testsupport::driveModal([] { UTIMPORTARVERSION(); },
+        [](QDialog* dlg) {
+            testsupport::pressButton(dlg, 102);
+            testsupport::pressButton(dlg, 1);
+        });
     EXPECT_EQ(answers.texts(), QStringList { u"El directorio indicado no contiene datos del programa."_s });
     EXPECT_TRUE(calls.isEmpty());
 }
@@ -184,11 +189,12 @@ TEST_F(ToolsTest, ImportRefusesFoldersWithoutTablesOrTheDataFolderItself)
 TEST_F(ToolsTest, ImportAsksForTheFolder)
 {
     bool stillOpen = false;
-    testsupport::driveModal([] { UTIMPORTARVERSION(); }, [&](QDialog* dlg) {
-        testsupport::pressButton(dlg, 1);
-        stillOpen = dlg->isVisible();
-        testsupport::pressButton(dlg, 2);
-    });
+    testsupport::driveModal([] { UTIMPORTARVERSION(); },
+        [&](QDialog* dlg) {
+            testsupport::pressButton(dlg, 1);
+            stillOpen = dlg->isVisible();
+            testsupport::pressButton(dlg, 2);
+        });
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(answers.texts(), QStringList { u"Es obligatorio rellenar este campo."_s });
 }

@@ -47,11 +47,11 @@ TEST_F(MsgBarTest, DateChangesAtMidnightAndRepaintsOnlyOnChange)
     settle();
     const int paints = bar->dateItem()->paints();
 
-    bar->TimerEval();  // same date: nothing is invalidated
+    bar->TimerEval(); // same date: nothing is invalidated
     settle();
     EXPECT_EQ(bar->dateItem()->paints(), paints);
 
-    clock = clock.addMSecs(400);  // past midnight
+    clock = clock.addMSecs(400); // past midnight
     bar->TimerEval();
     settle();
     EXPECT_GT(bar->dateItem()->paints(), paints);
@@ -63,7 +63,7 @@ TEST_F(MsgBarTest, SetMsgRules)
     bar->repaint();
     settle();
     const int before = bar->messagePaints();
-    bar->SetMsg(QString());  // no message showing: nothing changes
+    bar->SetMsg(QString()); // no message showing: nothing changes
     settle();
     EXPECT_EQ(bar->messagePaints(), before);
     EXPECT_EQ(bar->currentMessage(), u"Texto por defecto"_s);
@@ -72,7 +72,7 @@ TEST_F(MsgBarTest, SetMsgRules)
     EXPECT_EQ(bar->currentMessage(), u"Guardando..."_s);
     bar->repaint();
     const int showing = bar->messagePaints();
-    bar->SetMsg(u"Guardando..."_s);  // the same text: no repaint asked for
+    bar->SetMsg(u"Guardando..."_s); // the same text: no repaint asked for
     settle();
     EXPECT_EQ(bar->messagePaints(), showing);
 
@@ -118,7 +118,7 @@ TEST_F(MsgBarTest, ItemsAddDeleteInsert)
     auto* a = new TMsgItem(bar, u"a"_s);
     auto* b = new TMsgItem(bar, u"b"_s, 0, {}, {}, {}, false);
     EXPECT_EQ(a->nWidth, 40);
-    bar->InsItem(b, 0);  // no position: nothing
+    bar->InsItem(b, 0); // no position: nothing
     EXPECT_EQ(bar->GetItem(), 1);
     bar->InsItem(b, 1);
     EXPECT_EQ(bar->aItem.front(), b);
@@ -139,10 +139,9 @@ TEST(RunningTime, SecondsFromStart)
     };
     const int startSecs = 23 * 3600 + 59 * 60 + 59;
     const Case cases[] = {
-        { QDateTime(start, QTime(23, 59, 59)), 0 },
-        { QDateTime(start.addDays(1), QTime(0, 0, 0)), 1 },
+        { QDateTime(start, QTime(23, 59, 59)), 0 }, { QDateTime(start.addDays(1), QTime(0, 0, 0)), 1 },
         { QDateTime(start.addDays(2), QTime(0, 0, 0)), 86401 },
-        { QDateTime(start.addDays(-1), QTime(12, 0)), 0 },  // a start in the future
+        { QDateTime(start.addDays(-1), QTime(12, 0)), 0 }, // a start in the future
     };
     for (const Case& c : cases)
         EXPECT_EQ(SECSFROMSTART(start, startSecs, c.now), c.secs) << c.now.toString().toStdString();

@@ -66,9 +66,11 @@ TEST_F(MessageBoxTest, YesNoAnswersByButtonKeyAndCloseBox)
         bool expected;
     };
     const Case cases[] = {
-        { "Aceptar clicked", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(u"id1"_s), Qt::LeftButton); }, true },
+        { "Aceptar clicked",
+            [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(u"id1"_s), Qt::LeftButton); }, true },
         { "Enter", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }, true },
-        { "Cancelar clicked", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(u"id2"_s), Qt::LeftButton); }, false },
+        { "Cancelar clicked",
+            [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(u"id2"_s), Qt::LeftButton); }, false },
         { "Esc", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false },
         { "close box", [](QDialog* d) { d->close(); }, false },
     };
@@ -123,7 +125,7 @@ TEST(MessageRouting, ScriptedAnswersAndDefaultTitle)
     kit::ScriptedResponder scripted;
     scripted.pushAnswer(true);
     EXPECT_TRUE(MSGYESNO(u"¿Sí?"_s));
-    EXPECT_FALSE(MSGYESNO(u"¿Otra vez?"_s));  // no answer left: no
+    EXPECT_FALSE(MSGYESNO(u"¿Otra vez?"_s)); // no answer left: no
     EXPECT_TRUE(Z8YESNOBIG(u"grande"_s) == false);
     ASSERT_EQ(scripted.requests().size(), 3u);
     EXPECT_EQ(scripted.requests()[0].title, u"Kestrova 7.5"_s);

@@ -1,8 +1,8 @@
 // Where the program keeps its files: the user's data folder unless a
 // kestrova.ini beside the executable makes a portable copy, and the files
 // shipped beside the executable found there at the first start.
-#include "shell/paths.h"
 #include "qt_support.h"
+#include "shell/paths.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -44,12 +44,14 @@ struct ExpectedGroup {
 
 std::vector<ExpectedGroup> contacts(int tab, const QString& loans)
 {
-    return { { tab, 290, {}, {
-        { 5, 80, u"Propietarios"_s, u"BB_PROPIET"_s, u"Gestión de propietarios"_s, { { u"AGENDA"_s, { u"P"_s } } } },
-        { 85, 70, u"Contactos"_s, u"BB_AGENDA"_s, u"Gestión de contactos"_s, { { u"AGENDA"_s, { u"C"_s } } } },
-        { 155, 60, u"Compras"_s, u"BB_COMPRA"_s, u"Gestión de centros de compras"_s, { { u"CCOMPRAS"_s, {} } } },
-        { 215, 70, u"Préstamos"_s, u"BB_NOTAS"_s, u"Gestión de préstamos"_s, { { u"NOTAS"_s, { loans } } } },
-    } } };
+    return { { tab, 290, {},
+        {
+            { 5, 80, u"Propietarios"_s, u"BB_PROPIET"_s, u"Gestión de propietarios"_s,
+                { { u"AGENDA"_s, { u"P"_s } } } },
+            { 85, 70, u"Contactos"_s, u"BB_AGENDA"_s, u"Gestión de contactos"_s, { { u"AGENDA"_s, { u"C"_s } } } },
+            { 155, 60, u"Compras"_s, u"BB_COMPRA"_s, u"Gestión de centros de compras"_s, { { u"CCOMPRAS"_s, {} } } },
+            { 215, 70, u"Préstamos"_s, u"BB_NOTAS"_s, u"Gestión de préstamos"_s, { { u"NOTAS"_s, { loans } } } },
+        } } };
 }
 
 // The ribbon as the program's command map gives it, written out independently
@@ -57,64 +59,96 @@ std::vector<ExpectedGroup> contacts(int tab, const QString& loans)
 std::vector<ExpectedGroup> expectedRibbon(const QString& web)
 {
     std::vector<ExpectedGroup> t = {
-        { 1, 290, {}, {
-            { 5, 60, u"Libros"_s, u"BB_LIBROS"_s, u"Gestión de libros"_s, { { u"LIBROS"_s, {} } } },
-            { 65, 70, u"Escritores"_s, u"BB_LAUTOR"_s, u"Gestión de escritores"_s, { { u"AUTORES"_s, { u"E"_s } } } },
-            { 135, 70, u"Editoriales"_s, u"BB_LEDITOR"_s, u"Gestión de editoriales"_s, { { u"EDITORES"_s, { u"L"_s } } } },
-            { 205, 80, u"Colecciones"_s, u"BB_LCOLECC"_s, u"Gestión de colecciones"_s, { { u"COLECCIONES"_s, { u"L"_s } } } } } },
-        { 1, 150, {}, {
-            { 5, 60, u"Materias"_s, u"BB_MATERIAS"_s, u"Gestión de materias de libros"_s, { { u"MATERIAS"_s, { u"L"_s } } } },
-            { 65, 80, u"Ubicaciones"_s, u"BB_UBICACIONES"_s, u"Gestión de ubicaciones de libros"_s, { { u"UBICACIONES"_s, { u"L"_s } } } } } },
+        { 1, 290, {},
+            { { 5, 60, u"Libros"_s, u"BB_LIBROS"_s, u"Gestión de libros"_s, { { u"LIBROS"_s, {} } } },
+                { 65, 70, u"Escritores"_s, u"BB_LAUTOR"_s, u"Gestión de escritores"_s,
+                    { { u"AUTORES"_s, { u"E"_s } } } },
+                { 135, 70, u"Editoriales"_s, u"BB_LEDITOR"_s, u"Gestión de editoriales"_s,
+                    { { u"EDITORES"_s, { u"L"_s } } } },
+                { 205, 80, u"Colecciones"_s, u"BB_LCOLECC"_s, u"Gestión de colecciones"_s,
+                    { { u"COLECCIONES"_s, { u"L"_s } } } } } },
+        { 1, 150, {},
+            { { 5, 60, u"Materias"_s, u"BB_MATERIAS"_s, u"Gestión de materias de libros"_s,
+                  { { u"MATERIAS"_s, { u"L"_s } } } },
+                { 65, 80, u"Ubicaciones"_s, u"BB_UBICACIONES"_s, u"Gestión de ubicaciones de libros"_s,
+                    { { u"UBICACIONES"_s, { u"L"_s } } } } } },
     };
     auto add = [&t](std::vector<ExpectedGroup> g) { t.insert(t.end(), g.begin(), g.end()); };
     add(contacts(1, u"L"_s));
-    add({ { 2, 580, {}, {
-              { 5, 60, u"Discos"_s, u"BB_DISCOS"_s, u"Gestión de discos"_s, { { u"DISCOS"_s, {} } } },
-              { 65, 70, u"Canciones"_s, u"BB_MCANCIONES"_s, u"Gestión de canciones"_s, { { u"CANCIONES"_s, {} } } },
-              { 135, 70, u"Intérpretes"_s, u"BB_MINTERP"_s, u"Gestión de Intérpretes Musicales"_s, { { u"AUTORES"_s, { u"I"_s } } } },
-              { 205, 80, u"Compositores"_s, u"BB_MCOMPOSI"_s, u"Gestión de compositores"_s, { { u"AUTORES"_s, { u"C"_s } } } },
-              { 285, 70, u"Directores"_s, u"BB_MDIRECC"_s, u"Gestión de directores"_s, { { u"AUTORES"_s, { u"D"_s } } } },
-              { 355, 70, u"Productoras"_s, u"BB_MEDITOR"_s, u"Gestión de productoras musicales"_s, { { u"EDITORES"_s, { u"D"_s } } } },
-              { 425, 80, u"Colecciones"_s, u"BB_LCOLECC"_s, u"Gestión de colecciones de discos"_s, { { u"COLECCIONES"_s, { u"D"_s } } } },
-              { 505, 70, u"Soportes"_s, u"BB_SOPORTES"_s, u"Gestión de soportes de discos"_s, { { u"SOPORTES"_s, {} } } } } },
-          { 2, 150, {}, {
-              { 5, 60, u"Géneros"_s, u"BB_MATERIAS"_s, u"Gestión de generos musicales"_s, { { u"MATERIAS"_s, { u"M"_s } } } },
-              { 65, 80, u"Ubicaciones"_s, u"BB_UBICACIONES"_s, u"Gestión de ubicaciones de discos"_s, { { u"UBICACIONES"_s, { u"M"_s } } } } } } });
+    add({ { 2, 580, {},
+              { { 5, 60, u"Discos"_s, u"BB_DISCOS"_s, u"Gestión de discos"_s, { { u"DISCOS"_s, {} } } },
+                  { 65, 70, u"Canciones"_s, u"BB_MCANCIONES"_s, u"Gestión de canciones"_s, { { u"CANCIONES"_s, {} } } },
+                  { 135, 70, u"Intérpretes"_s, u"BB_MINTERP"_s, u"Gestión de Intérpretes Musicales"_s,
+                      { { u"AUTORES"_s, { u"I"_s } } } },
+                  { 205, 80, u"Compositores"_s, u"BB_MCOMPOSI"_s, u"Gestión de compositores"_s,
+                      { { u"AUTORES"_s, { u"C"_s } } } },
+                  { 285, 70, u"Directores"_s, u"BB_MDIRECC"_s, u"Gestión de directores"_s,
+                      { { u"AUTORES"_s, { u"D"_s } } } },
+                  { 355, 70, u"Productoras"_s, u"BB_MEDITOR"_s, u"Gestión de productoras musicales"_s,
+                      { { u"EDITORES"_s, { u"D"_s } } } },
+                  { 425, 80, u"Colecciones"_s, u"BB_LCOLECC"_s, u"Gestión de colecciones de discos"_s,
+                      { { u"COLECCIONES"_s, { u"D"_s } } } },
+                  { 505, 70, u"Soportes"_s, u"BB_SOPORTES"_s, u"Gestión de soportes de discos"_s,
+                      { { u"SOPORTES"_s, {} } } } } },
+        { 2, 150, {},
+            { { 5, 60, u"Géneros"_s, u"BB_MATERIAS"_s, u"Gestión de generos musicales"_s,
+                  { { u"MATERIAS"_s, { u"M"_s } } } },
+                { 65, 80, u"Ubicaciones"_s, u"BB_UBICACIONES"_s, u"Gestión de ubicaciones de discos"_s,
+                    { { u"UBICACIONES"_s, { u"M"_s } } } } } } });
     add(contacts(2, u"D"_s));
-    add({ { 3, 430, {}, {
-              { 5, 60, u"Videos"_s, u"BB_VIDEOS"_s, u"Gestión de videos"_s, { { u"VIDEOS"_s, {} } } },
-              { 65, 60, u"Actores"_s, u"BB_VACTOR"_s, u"Gestión de actores y actrices"_s, { { u"AUTORES"_s, { u"R"_s } } } },
-              { 125, 70, u"Directores"_s, u"BB_VDIRECC"_s, u"Gestión de directores de cine"_s, { { u"AUTORES"_s, { u"T"_s } } } },
-              { 195, 70, u"Fotografía"_s, u"BB_VFOTO"_s, u"Gestión de directores de fotografía"_s, { { u"AUTORES"_s, { u"F"_s } } } },
-              { 265, 80, u"Productoras"_s, u"BB_VEDITOR"_s, u"Gestión de productoras cinematográficas"_s, { { u"EDITORES"_s, { u"V"_s } } } },
-              { 345, 80, u"Colecciones"_s, u"BB_LCOLECC"_s, u"Gestión de colecciones de videos"_s, { { u"COLECCIONES"_s, { u"V"_s } } } } } },
-          { 3, 150, {}, {
-              { 5, 60, u"Géneros"_s, u"BB_MATERIAS"_s, u"Gestión de generos cinematográficos"_s, { { u"MATERIAS"_s, { u"V"_s } } } },
-              { 65, 80, u"Ubicaciones"_s, u"BB_UBICACIONES"_s, u"Gestión de ubicaciones de videos"_s, { { u"UBICACIONES"_s, { u"V"_s } } } } } } });
+    add({ { 3, 430, {},
+              { { 5, 60, u"Videos"_s, u"BB_VIDEOS"_s, u"Gestión de videos"_s, { { u"VIDEOS"_s, {} } } },
+                  { 65, 60, u"Actores"_s, u"BB_VACTOR"_s, u"Gestión de actores y actrices"_s,
+                      { { u"AUTORES"_s, { u"R"_s } } } },
+                  { 125, 70, u"Directores"_s, u"BB_VDIRECC"_s, u"Gestión de directores de cine"_s,
+                      { { u"AUTORES"_s, { u"T"_s } } } },
+                  { 195, 70, u"Fotografía"_s, u"BB_VFOTO"_s, u"Gestión de directores de fotografía"_s,
+                      { { u"AUTORES"_s, { u"F"_s } } } },
+                  { 265, 80, u"Productoras"_s, u"BB_VEDITOR"_s, u"Gestión de productoras cinematográficas"_s,
+                      { { u"EDITORES"_s, { u"V"_s } } } },
+                  { 345, 80, u"Colecciones"_s, u"BB_LCOLECC"_s, u"Gestión de colecciones de videos"_s,
+                      { { u"COLECCIONES"_s, { u"V"_s } } } } } },
+        { 3, 150, {},
+            { { 5, 60, u"Géneros"_s, u"BB_MATERIAS"_s, u"Gestión de generos cinematográficos"_s,
+                  { { u"MATERIAS"_s, { u"V"_s } } } },
+                { 65, 80, u"Ubicaciones"_s, u"BB_UBICACIONES"_s, u"Gestión de ubicaciones de videos"_s,
+                    { { u"UBICACIONES"_s, { u"V"_s } } } } } } });
     add(contacts(3, u"V"_s));
-    add({ { 4, 280, u"Software"_s, {
-              { 5, 60, u"Software"_s, u"BB_SOFTWARE"_s, u"Gestión de software"_s, { { u"SOFTWARE"_s, {} } } },
-              { 65, 70, u"Compañias"_s, u"BB_SEDITOR"_s, u"Gestión de compañías de software"_s, { { u"EDITORES"_s, { u"S"_s } } } },
-              { 135, 60, u"Materias"_s, u"BB_MATERIAS"_s, u"Gestión de materias de software"_s, { { u"MATERIAS"_s, { u"S"_s } } } },
-              { 195, 80, u"Ubicaciones"_s, u"BB_UBICACIONES"_s, u"Gestión de ubicaciones de software"_s, { { u"UBICACIONES"_s, { u"S"_s } } } } } },
-          { 4, 130, u"Internet"_s, {
-              { 5, 60, u"Internet"_s, u"BB_INTERNET"_s, u"Gestión de direcciones de internet"_s, { { u"INTERNET"_s, {} } } },
-              { 65, 60, u"Materias"_s, u"BB_MATERIAS"_s, u"Gestión de materias de internet"_s, { { u"MATERIAS"_s, { u"I"_s } } } } } } });
+    add({ { 4, 280, u"Software"_s,
+              { { 5, 60, u"Software"_s, u"BB_SOFTWARE"_s, u"Gestión de software"_s, { { u"SOFTWARE"_s, {} } } },
+                  { 65, 70, u"Compañias"_s, u"BB_SEDITOR"_s, u"Gestión de compañías de software"_s,
+                      { { u"EDITORES"_s, { u"S"_s } } } },
+                  { 135, 60, u"Materias"_s, u"BB_MATERIAS"_s, u"Gestión de materias de software"_s,
+                      { { u"MATERIAS"_s, { u"S"_s } } } },
+                  { 195, 80, u"Ubicaciones"_s, u"BB_UBICACIONES"_s, u"Gestión de ubicaciones de software"_s,
+                      { { u"UBICACIONES"_s, { u"S"_s } } } } } },
+        { 4, 130, u"Internet"_s,
+            { { 5, 60, u"Internet"_s, u"BB_INTERNET"_s, u"Gestión de direcciones de internet"_s,
+                  { { u"INTERNET"_s, {} } } },
+                { 65, 60, u"Materias"_s, u"BB_MATERIAS"_s, u"Gestión de materias de internet"_s,
+                    { { u"MATERIAS"_s, { u"I"_s } } } } } } });
     add(contacts(4, u"S"_s));
-    add({ { 5, 220, {}, {
-              { 5, 80, u"Configuración"_s, u"BB_U_CONFIG"_s, u"Configuración del programa"_s, { { u"UTCONFIGAPP"_s, { false } } } },
-              { 85, 60, u"Importar"_s, u"BB_U_IMPORT"_s, u"Importar datos desde una versión anterior a la 6.0"_s, { { u"UTIMPORTARVERSION"_s, {} } } },
-              { 145, 70, u"Reordenar"_s, u"BB_U_REORDER"_s, u"Reordenar códigos de ejemplares"_s, { { u"UTREORDENARCODIGOS"_s, {} } } } } },
-          { 5, 210, {}, {
-              { 5, 70, u"Reindexar"_s, u"BB_INDEX"_s, u"Regenerar índices de los ficheros de datos"_s,
-                { { u"UT_ACTUALIZAR"_s, {} }, { u"UT_INDEXAR"_s, { true } } } },
-              { 75, 60, u"Copiar"_s, u"BB_U_BACKUP"_s, u"Haced copia de seguridad de los ficheros de datos"_s, { { u"ZIPBACKUP"_s, {} } } },
-              { 135, 70, u"Restaurar"_s, u"BB_U_RESTORE"_s, u"Restaurar copia de los ficheros de datos"_s, { { u"ZIPRESTORE"_s, {} } } } } },
-          { 5, 260, {}, {
-              { 5, 60, u"Ayuda"_s, u"BB_AYUDA"_s, u"Ayuda del programa"_s,
-                { { u"HELPINDEX"_s, {} }, { u"HELPTOPIC"_s, { u"Introducción"_s } } } },
-              { 65, 60, u"Truco"_s, u"BB_TIP"_s, u"Truco del día"_s, { { u"TIPOFDAY"_s, { u"./tips.ini"_s, false } } } },
-              { 125, 60, u"Web"_s, u"BB_TARNEL"_s, u"Visite la web de Kestrova"_s, { { u"GOWEB"_s, { web } } } } } } });
+    add({ { 5, 220, {},
+              { { 5, 80, u"Configuración"_s, u"BB_U_CONFIG"_s, u"Configuración del programa"_s,
+                    { { u"UTCONFIGAPP"_s, { false } } } },
+                  { 85, 60, u"Importar"_s, u"BB_U_IMPORT"_s, u"Importar datos desde una versión anterior a la 6.0"_s,
+                      { { u"UTIMPORTARVERSION"_s, {} } } },
+                  { 145, 70, u"Reordenar"_s, u"BB_U_REORDER"_s, u"Reordenar códigos de ejemplares"_s,
+                      { { u"UTREORDENARCODIGOS"_s, {} } } } } },
+        { 5, 210, {},
+            { { 5, 70, u"Reindexar"_s, u"BB_INDEX"_s, u"Regenerar índices de los ficheros de datos"_s,
+                  { { u"UT_ACTUALIZAR"_s, {} }, { u"UT_INDEXAR"_s, { true } } } },
+                { 75, 60, u"Copiar"_s, u"BB_U_BACKUP"_s, u"Haced copia de seguridad de los ficheros de datos"_s,
+                    { { u"ZIPBACKUP"_s, {} } } },
+                { 135, 70, u"Restaurar"_s, u"BB_U_RESTORE"_s, u"Restaurar copia de los ficheros de datos"_s,
+                    { { u"ZIPRESTORE"_s, {} } } } } },
+        { 5, 260, {},
+            { { 5, 60, u"Ayuda"_s, u"BB_AYUDA"_s, u"Ayuda del programa"_s,
+                  { { u"HELPINDEX"_s, {} }, { u"HELPTOPIC"_s, { u"Introducción"_s } } } },
+                { 65, 60, u"Truco"_s, u"BB_TIP"_s, u"Truco del día"_s,
+                    { { u"TIPOFDAY"_s, { u"./tips.ini"_s, false } } } },
+                { 125, 60, u"Web"_s, u"BB_TARNEL"_s, u"Visite la web de Kestrova"_s,
+                    { { u"GOWEB"_s, { web } } } } } } });
     return t;
 }
 
@@ -235,8 +269,14 @@ TEST_F(RibbonTest, StoredTabIsSelectedAgainAndNothingIsWrittenBack)
         int tab;
     };
     const Case cases[] = {
-        { "Ribbon=5", 5 }, { "Ribbon=2", 2 }, { nullptr, 1 }, { "Ribbon=0", 1 },
-        { "Ribbon=6", 1 }, { "Ribbon=-3", 1 }, { "Ribbon=tres", 1 }, { "Ribbon=", 1 },
+        { "Ribbon=5", 5 },
+        { "Ribbon=2", 2 },
+        { nullptr, 1 },
+        { "Ribbon=0", 1 },
+        { "Ribbon=6", 1 },
+        { "Ribbon=-3", 1 },
+        { "Ribbon=tres", 1 },
+        { "Ribbon=", 1 },
     };
     for (const Case& c : cases) {
         writeIni(c.ini ? QByteArray("[Config]\r\n") + c.ini + "\r\n" : QByteArray("[Config]\r\n"));

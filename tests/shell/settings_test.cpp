@@ -1,8 +1,8 @@
 // The settings file: private-profile rules and the typed reads with
 // write-back of defaults.
 #include "platform/kit/ini.h"
-#include "shell/settings.h"
 #include "qt_support.h"
+#include "shell/settings.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -48,11 +48,11 @@ TEST_F(SettingsTest, LogicalIsTrueOnlyForDotTInAnyCase)
         const char* stored;
         bool def;
         bool expected;
-        const char* afterwards;  // the stored text after the read
+        const char* afterwards; // the stored text after the read
     };
     const Case cases[] = {
-        { "TRUE", false, false, ".F." },  // equals the default: written back
-        { "TRUE", true, false, "TRUE" },  // differs from the default: nothing written
+        { "TRUE", false, false, ".F." }, // equals the default: written back
+        { "TRUE", true, false, "TRUE" }, // differs from the default: nothing written
         { ".t.", false, true, ".t." },
         { ".T.", true, true, ".T." },
         { "T", false, false, ".F." },
@@ -159,7 +159,9 @@ namespace {
 void makeOld(const QString& path)
 {
     const std::time_t when = std::time(nullptr) - 3600;
-    struct utimbuf times { when, when };
+    struct utimbuf times {
+        when, when
+    };
     ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
@@ -174,7 +176,7 @@ TEST_F(SettingsTest, TheFileIsReadOnceAndWrittenThrough)
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(GETINI(ini, u"Config"_s, u"Dbf"_s, u"/otro/"_s), u"/datos/"_s);
         EXPECT_TRUE(GETINI(ini, u"config"_s, u"CodAut"_s, true));
-        EXPECT_EQ(GETINI(ini, u"Config"_s, u"nTop"_s, 0), 0);  // written back once, then found
+        EXPECT_EQ(GETINI(ini, u"Config"_s, u"nTop"_s, 0), 0); // written back once, then found
     }
     EXPECT_EQ(readIniString(ini, u"Browse"_s, u"LiAbm-State"_s, QString()).size(), huge.size());
     EXPECT_EQ(kit::PrivateProfile::TEST_fileReads() - before, 1u);
@@ -184,8 +186,9 @@ TEST_F(SettingsTest, TheFileIsReadOnceAndWrittenThrough)
     EXPECT_EQ(GETINI(ini, u"Config"_s, u"Version"_s, QString()), u"7.5"_s);
     EXPECT_EQ(kit::PrivateProfile::TEST_fileReads() - before, 1u);
     const QByteArray onDisk = readAll(ini);
-    EXPECT_EQ(onDisk.left(86), QByteArray("[Config]\r\nDbf=/datos/\r\nCodAut=.T.\r\nnTop=0\r\nVersion=7.5\r\n\r\n"
-                                          "[Browse]\r\nLiAbm-State=xxxxxx"));
+    EXPECT_EQ(onDisk.left(86),
+        QByteArray("[Config]\r\nDbf=/datos/\r\nCodAut=.T.\r\nnTop=0\r\nVersion=7.5\r\n\r\n"
+                   "[Browse]\r\nLiAbm-State=xxxxxx"));
     EXPECT_TRUE(onDisk.endsWith(huge + "\r\n"));
     EXPECT_FALSE(QFile::exists(ini + u".tmp~"_s));
 
@@ -202,7 +205,7 @@ TEST_F(SettingsTest, AFileJustChangedIsNotTrustedFromMemory)
 {
     writeAll(ini, "[Config]\r\nDbf=/uno/\r\n");
     EXPECT_EQ(readIniString(ini, u"Config"_s, u"Dbf"_s, QString()), u"/uno/"_s);
-    writeAll(ini, "[Config]\r\nDbf=/dos/\r\n");  // same size, same file, same tick
+    writeAll(ini, "[Config]\r\nDbf=/dos/\r\n"); // same size, same file, same tick
     EXPECT_EQ(readIniString(ini, u"Config"_s, u"Dbf"_s, QString()), u"/dos/"_s);
 }
 
@@ -232,8 +235,8 @@ TEST_F(SettingsTest, LongLinesAreReadAndKeptByteForByte)
     const QByteArray comment = "; " + QByteArray(2 * 1024 * 1024, 'c');
     for (const QByteArray& eol : { QByteArray("\r\n"), QByteArray("\n") }) {
         SCOPED_TRACE(eol.size());
-        const QByteArray before = "[A]" + eol + "Grande = " + value + " \t " + eol + comment + eol + "[B]" + eol
-                                + "x=1" + eol;
+        const QByteArray before
+            = "[A]" + eol + "Grande = " + value + " \t " + eol + comment + eol + "[B]" + eol + "x=1" + eol;
         writeAll(ini, before);
         makeOld(ini);
         kit::PrivateProfile profile(ini);
@@ -244,8 +247,8 @@ TEST_F(SettingsTest, LongLinesAreReadAndKeptByteForByte)
         // After the write the long line is found in the new file.
         EXPECT_EQ(profile.readString(u"A"_s, u"Grande"_s, QString()).size(), value.size());
         ASSERT_TRUE(profile.write(u"A"_s, u"Grande"_s, u"corto"_s));
-        EXPECT_EQ(readAll(ini), "[A]" + eol + "Grande=corto" + eol + comment + eol + "[B]" + eol + "x=1" + eol
-                                    + "y=2" + eol);
+        EXPECT_EQ(
+            readAll(ini), "[A]" + eol + "Grande=corto" + eol + comment + eol + "[B]" + eol + "x=1" + eol + "y=2" + eol);
     }
 }
 

@@ -23,8 +23,8 @@ using testsupport::RecordedCall;
 
 namespace {
 
-const QStringList kRecorded = { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
-                                u"DBCLOSEALL"_s, u"TIPOFDAY"_s, u"UTCONFIGAPP"_s };
+const QStringList kRecorded = { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s,
+    u"TIPOFDAY"_s, u"UTCONFIGAPP"_s };
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -73,14 +73,13 @@ protected:
     void makeAllDataFiles()
     {
         QDir().mkpath(folder + u"datos"_s);
-        for (const char* f : { "agenda.dbf", "agenda.cdx", "agenda.fpt", "autores.dbf", "autores.cdx",
-                               "cancion.dbf", "cancion.cdx", "candisc.dbf", "candisc.cdx", "categori.dbf",
-                               "categori.cdx", "colibros.dbf", "colibros.cdx", "editores.dbf", "editores.cdx",
-                               "idiomas.dbf", "idiomas.cdx", "intermed.dbf", "internet.dbf", "internet.cdx",
-                               "internet.fpt", "libros.dbf", "libros.cdx", "libros.fpt", "materias.dbf",
-                               "materias.cdx", "musica.dbf", "musica.cdx", "musica.fpt", "notas.dbf", "notas.cdx",
-                               "soporte.dbf", "soporte.cdx", "software.dbf", "software.cdx", "software.fpt",
-                               "videos.dbf", "videos.cdx", "videos.fpt", "ubicaci.dbf", "ubicaci.cdx" }) {
+        for (const char* f : { "agenda.dbf", "agenda.cdx", "agenda.fpt", "autores.dbf", "autores.cdx", "cancion.dbf",
+                 "cancion.cdx", "candisc.dbf", "candisc.cdx", "categori.dbf", "categori.cdx", "colibros.dbf",
+                 "colibros.cdx", "editores.dbf", "editores.cdx", "idiomas.dbf", "idiomas.cdx", "intermed.dbf",
+                 "internet.dbf", "internet.cdx", "internet.fpt", "libros.dbf", "libros.cdx", "libros.fpt",
+                 "materias.dbf", "materias.cdx", "musica.dbf", "musica.cdx", "musica.fpt", "notas.dbf", "notas.cdx",
+                 "soporte.dbf", "soporte.cdx", "software.dbf", "software.cdx", "software.fpt", "videos.dbf",
+                 "videos.cdx", "videos.fpt", "ubicaci.dbf", "ubicaci.cdx" }) {
             QFile file(folder + u"datos/"_s + QString::fromLatin1(f));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
@@ -119,9 +118,9 @@ TEST_F(StartupTest, FirstStartWritesKeysCreatesFoldersRebuildsAndStoresVersion)
 
     // Missing files: rebuild and quiet re-index; then the version change:
     // rebuild and re-index with its success message; then open, close, tip.
-    EXPECT_EQ(callNames(), (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"UT_ACTUALIZAR"_s,
-                                          u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s,
-                                          u"TIPOFDAY"_s }));
+    EXPECT_EQ(callNames(),
+        (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s,
+            u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
     EXPECT_EQ(calls[1].args, QVariantList { false });
     EXPECT_EQ(calls[3].args, QVariantList { true });
     EXPECT_EQ(calls[7].args, (QVariantList { folder + u"tips.ini"_s, true }));
@@ -138,9 +137,10 @@ TEST_F(StartupTest, VersionComparison)
         const char* stored;
         bool change;
     };
-    for (const Case& c : { Case { "7.5", false }, Case { "7.5.1", false }, Case { "7.50", false },
-                           Case { "7.4", true }, Case { "", true } }) {
-        writeIni(QByteArray("[Config]\r\nVersion=") + c.stored + "\r\n[Browse]\r\nLiAbm-State=x\r\n[Report]\r\nLIReport=1\r\n");
+    for (const Case& c : { Case { "7.5", false }, Case { "7.5.1", false }, Case { "7.50", false }, Case { "7.4", true },
+             Case { "", true } }) {
+        writeIni(QByteArray("[Config]\r\nVersion=") + c.stored
+            + "\r\n[Browse]\r\nLiAbm-State=x\r\n[Report]\r\nLIReport=1\r\n");
         calls.clear();
         responder.clear();
         start();
@@ -163,8 +163,9 @@ TEST_F(StartupTest, OneMissingFileRebuildsOnceAndFilesMatchInAnyCase)
     QFile::remove(folder + u"datos/ubicaci.cdx"_s);
     writeIni("[Config]\r\nVersion=7.5\r\n");
     start();
-    EXPECT_EQ(callNames(), (QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s,
-                                          u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
+    EXPECT_EQ(callNames(),
+        (QStringList {
+            u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s }));
     EXPECT_TRUE(responder.texts().isEmpty());
 }
 
@@ -188,7 +189,7 @@ TEST_F(StartupTest, DataFolderThatCannotBeCreatedAsksForTheSettingsAndEndsOnCanc
         calls.push_back({ u"UTCONFIGAPP"_s, args });
         // The dialog cancelled in forced mode: its message, then the end.
         kit::ask(kit::MessageKind::Stop,
-                 u"El programa no podrá continuar mientras no corrija las rutas a los archivos del programa."_s);
+            u"El programa no podrá continuar mientras no corrija las rutas a los archivos del programa."_s);
         OAPP()->ExitFromSource();
         return QVariant(false);
     });
@@ -196,9 +197,10 @@ TEST_F(StartupTest, DataFolderThatCannotBeCreatedAsksForTheSettingsAndEndsOnCanc
     EXPECT_EQ(callNames(), (QStringList { u"UTCONFIGAPP"_s }));
     EXPECT_EQ(calls[0].args, QVariantList { true });
     ASSERT_EQ(responder.texts().size(), 2);
-    EXPECT_EQ(responder.texts()[0], u"No se han podido encontrar los ficheros de la aplicación en la ruta indicada "
-                                    "en la configuración del programa\r\nPor favor, indique la ubicación correcta en "
-                                    "la casilla 'DATOS'"_s);
+    EXPECT_EQ(responder.texts()[0],
+        u"No se han podido encontrar los ficheros de la aplicación en la ruta indicada "
+        "en la configuración del programa\r\nPor favor, indique la ubicación correcta en "
+        "la casilla 'DATOS'"_s);
     EXPECT_FALSE(app->oWndMain->isVisible());
     EXPECT_EQ(iniValue(u"Config"_s, u"Version"_s), u"<missing>"_s);
 }
@@ -217,8 +219,9 @@ TEST_F(StartupTest, CloseIsRefusedWhileADialogIsOpenOverTheCollectionWindow)
     EXPECT_FALSE(app->oWndMain->close());
     EXPECT_TRUE(app->oWndMain->isVisible());
     ASSERT_EQ(responder.texts().size(), 1);
-    EXPECT_EQ(responder.texts()[0], u"No puede cambiar de mantenimiento hasta que no cierre las ventanas abiertas "
-                                    "sobre el que está manejando."_s);
+    EXPECT_EQ(responder.texts()[0],
+        u"No puede cambiar de mantenimiento hasta que no cierre las ventanas abiertas "
+        "sobre el que está manejando."_s);
 
     app->nEdit = 0;
     app->oWndMain->move(40, 30);

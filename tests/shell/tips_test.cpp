@@ -26,7 +26,7 @@ class TipsTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
     QString file = QString::fromStdString((dir / "tips.ini").string());
-    QStringList shown;   // tip texts seen on screen, in order
+    QStringList shown; // tip texts seen on screen, in order
     bool opened = false;
     bool boxTicked = false;
 
@@ -45,10 +45,12 @@ protected:
     {
         QTimer::singleShot(0, [=, this] {
             QDialog* dlg = nullptr;
-            if (!testsupport::waitUntil([&] {
-                    dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                    return dlg && dlg->isVisible();
-                }, 1000))
+            if (!testsupport::waitUntil(
+                    [&] {
+                        dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                        return dlg && dlg->isVisible();
+                    },
+                    1000))
                 return;
             opened = true;
             auto* text = dlg->findChild<QPlainTextEdit*>(u"id103"_s);
@@ -114,7 +116,7 @@ TEST_F(TipsTest, TickingTheBoxWritesTheChoiceAtOnce)
         QTest::mouseClick(dlg->findChild<QCheckBox*>(u"id104"_s), Qt::LeftButton);
         during = stored(u"Options"_s, u"ShowTip"_s);
     });
-    EXPECT_TRUE(boxTicked);  // any non-zero number shows
+    EXPECT_TRUE(boxTicked); // any non-zero number shows
     EXPECT_EQ(during, u"0"_s);
 }
 

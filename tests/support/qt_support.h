@@ -6,14 +6,14 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QImage>
-#include <QFile>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 #include <QVariantList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -53,10 +53,12 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
 inline QDialog* waitForModal()
 {
     QDialog* dlg = nullptr;
-    waitUntil([&] {
-        dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dlg && dlg->isVisible();
-    }, 3000);
+    waitUntil(
+        [&] {
+            dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return dlg && dlg->isVisible();
+        },
+        3000);
     return dlg;
 }
 

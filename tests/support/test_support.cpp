@@ -38,10 +38,7 @@ fs::path memoryFolder()
     return fs::is_directory(shm, ec) ? shm : fs::path();
 }
 
-IsolatedDataHome::IsolatedDataHome()
-{
-    ::setenv("XDG_DATA_HOME", dir_.str().c_str(), 1);
-}
+IsolatedDataHome::IsolatedDataHome() { ::setenv("XDG_DATA_HOME", dir_.str().c_str(), 1); }
 
 fs::path fixturesDir()
 {

@@ -96,8 +96,7 @@ TEST(DbfcheckFolder, EachDamageFailsWithALineNamingFileAndCause)
         std::vector<std::string> lines; // each must appear in the output
     };
     const Case cases[] = {
-        { "header counts more records than the file holds",
-            editDbf([](std::string& d) { putU32le(d, 4, 5); }),
+        { "header counts more records than the file holds", editDbf([](std::string& d) { putU32le(d, 4, 5); }),
             { "t.dbf: damaged: the header counts 5 records but the file holds 3" } },
         { "cut mid-record", editDbf([](std::string& d) { d.resize(kHeader + kRecord + 5); }),
             { "t.dbf: damaged: the header counts 3 records but the file holds 1" } },

@@ -149,9 +149,12 @@ TEST_F(DatePickerTest, MonthButtonsKeepTheDayOrTheLastDayAndSundaysStayRed)
         QDate to;
     };
     const Case cases[] = {
-        { QDate(2023, 3, 31), -1, QDate(2023, 2, 28) }, { QDate(2023, 3, 1), -1, QDate(2023, 2, 1) },
-        { QDate(2024, 1, 31), +1, QDate(2024, 2, 29) }, { QDate(2023, 12, 31), +1, QDate(2024, 1, 31) },
-        { QDate(9999, 12, 5), +1, QDate(9999, 12, 5) }, { QDate(1, 1, 5), -1, QDate(1, 1, 5) },
+        { QDate(2023, 3, 31), -1, QDate(2023, 2, 28) },
+        { QDate(2023, 3, 1), -1, QDate(2023, 2, 1) },
+        { QDate(2024, 1, 31), +1, QDate(2024, 2, 29) },
+        { QDate(2023, 12, 31), +1, QDate(2024, 1, 31) },
+        { QDate(9999, 12, 5), +1, QDate(9999, 12, 5) },
+        { QDate(1, 1, 5), -1, QDate(1, 1, 5) },
     };
     for (const Case& c : cases) {
         get->varPut(c.from);

@@ -50,8 +50,8 @@ TEST(BandGradient, ExtremeSizesAndEqualColours)
     {
         Dc dc(img);
         DEGRADASO(dc, { 1, 0, 2, 3 }, kBlack, rgb(0, 0, 255), true); // 1 pixel: one band
-        DEGRADASO(dc, { 3, 0, 3, 3 }, kBlack, kBlack, true);         // 0 pixels: nothing
-        EXPECT_EQ(dc.bkColour(), kBlack);                             // opaque fills leave it
+        DEGRADASO(dc, { 3, 0, 3, 3 }, kBlack, kBlack, true); // 0 pixels: nothing
+        EXPECT_EQ(dc.bkColour(), kBlack); // opaque fills leave it
     }
     EXPECT_EQ(at(img, 0, 1), kBlack);
     EXPECT_EQ(at(img, 0, 3), kWhite);
@@ -150,7 +150,7 @@ TEST(GreyImages, BrightestChannelAndMagentaKept)
     ASSERT_EQ(g.size(), QSize(33, 33));
     EXPECT_EQ(at(g, 32, 10), kMagenta); // last column
     EXPECT_EQ(at(g, 10, 32), kMagenta); // last row
-    EXPECT_EQ(at(g, 2, 2), kMagenta);   // the icon's transparent pixels
+    EXPECT_EQ(at(g, 2, 2), kMagenta); // the icon's transparent pixels
     EXPECT_EQ(at(g, 12, 12), rgb(0x80, 0x80, 0x80));
 }
 
@@ -186,7 +186,7 @@ TEST(Arrows, DoubleChevronsAroundTheCentre)
         Dc dc(up);
         ARROWUP(dc, 0, 0, 20, 20, kBlack, kBlack);
     }
-    EXPECT_EQ(at(up, 10, 6), kBlack);  // apex of line 1
+    EXPECT_EQ(at(up, 10, 6), kBlack); // apex of line 1
     EXPECT_EQ(at(up, 10, 10), kBlack); // apex of line 3
     EXPECT_EQ(at(up, 14, 10), kWhite); // end of line 1 left out
 }
@@ -222,7 +222,7 @@ TEST(Boxes, OutlinesKeepTheContextsPenAndBrush)
     EXPECT_EQ(at(img, 1, 3), kBlack);
     EXPECT_EQ(at(img, 0, 3), rgb(0, 0, 255));
     EXPECT_EQ(at(img, 3, 2), rgb(0, 0, 255)); // the small rounded box, in the context's pen
-    EXPECT_EQ(at(img, 2, 2), kWhite);          // its corner left out
+    EXPECT_EQ(at(img, 2, 2), kWhite); // its corner left out
 }
 
 TEST(StateDrawing, DisabledBitmapAndUnknownTypes)
@@ -368,8 +368,8 @@ TEST(OpenFileDialog, OneFileSeveralFilesAndCancel)
         static_cast<QDialog*>(d)->accept(); // QFileDialog::accept, through the public base
     });
     const QVariant several = CGETFILEEX(QStringLiteral("Textos|*.txt"), QStringLiteral("Elija"), folder);
-    EXPECT_EQ(several.toStringList(),
-              QStringList({ folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/b.txt") }));
+    EXPECT_EQ(
+        several.toStringList(), QStringList({ folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/b.txt") }));
 
     answer([](QFileDialog* d) { d->reject(); });
     const QVariant none = CGETFILEEX(QStringLiteral("Todos|*.*"), QVariant(), folder);

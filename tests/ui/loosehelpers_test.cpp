@@ -8,13 +8,13 @@
 #include "qt_support.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -31,7 +31,7 @@ TEST(LooseHelpers, Texts)
     EXPECT_EQ(FINDCHAR(QStringLiteral("a\\b\\c"), QStringLiteral("\\"), 3), 2); // fewer: how many
     EXPECT_EQ(FINDCHAR(QStringLiteral("abc"), QStringLiteral("x"), 1), 0);
     EXPECT_EQ(ASPLIT(QStringLiteral("uno, dos ,tres"), QStringLiteral(",")),
-              (QStringList { QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres") }));
+        (QStringList { QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres") }));
     EXPECT_TRUE(ASPLIT(QStringLiteral("uno"), QStringLiteral(",")).isEmpty());
     EXPECT_EQ(ASPLIT(QStringLiteral("a;;b"), QStringLiteral(";")).size(), 3);
     EXPECT_EQ(STRCOUNT(QStringLiteral("abcabc"), QStringLiteral("bc")), 2);
@@ -184,10 +184,10 @@ TEST(LooseHelpers, ImageStripAndFiles)
     ASSERT_TRUE(SAVEIMAGENAS(strip));
     QImage s(strip);
     ASSERT_EQ(s.size(), QSize(16, 6));
-    EXPECT_EQ(at(s, 0, 0), kit::kMagenta);       // a's masked corner
+    EXPECT_EQ(at(s, 0, 0), kit::kMagenta); // a's masked corner
     EXPECT_EQ(at(s, 1, 0), kit::rgb(255, 0, 0)); // a, as tall as the strip
-    EXPECT_EQ(at(s, 9, 0), kit::kMagenta);       // above b, bottom-aligned
-    EXPECT_EQ(at(s, 8, 3), kit::kMagenta);       // b's masked corner
+    EXPECT_EQ(at(s, 9, 0), kit::kMagenta); // above b, bottom-aligned
+    EXPECT_EQ(at(s, 8, 3), kit::kMagenta); // b's masked corner
     EXPECT_EQ(at(s, 9, 5), kit::rgb(0, 0, 255));
     clearImageNames();
     EXPECT_FALSE(SAVEIMAGENAS(dir.filePath(QStringLiteral("empty.bmp"))));

@@ -74,9 +74,9 @@ public:
     TAutoGet* authorGet = nullptr;
     kit::TGet* dateGet = nullptr;
     QToolButton* dateButton = nullptr;
-    TAGet::List writers = std::make_shared<QStringList>(QStringList {
-        QStringLiteral("Galdós, Benito Pérez"), QStringLiteral("García Lorca, Federico"),
-        QStringLiteral("García Márquez, Gabriel"), QStringLiteral("Garcilaso de la Vega") });
+    TAGet::List writers = std::make_shared<QStringList>(
+        QStringList { QStringLiteral("Galdós, Benito Pérez"), QStringLiteral("García Lorca, Federico"),
+            QStringLiteral("García Márquez, Gabriel"), QStringLiteral("Garcilaso de la Vega") });
     QString vTitle = QStringLiteral("Cien años de soledad").leftJustified(40);
     QString vAuthor = QString(40, u' ');
     QString vPublisher = QStringLiteral("Sudamericana").leftJustified(40);
@@ -93,7 +93,7 @@ int pixelsNear(const QImage& img, const QColor& c, int tolerance = 8)
         for (int x = 0; x < img.width(); ++x) {
             const QColor p = img.pixelColor(x, y);
             n += std::abs(p.red() - c.red()) <= tolerance && std::abs(p.green() - c.green()) <= tolerance
-                 && std::abs(p.blue() - c.blue()) <= tolerance;
+                && std::abs(p.blue() - c.blue()) <= tolerance;
         }
     return n;
 }
@@ -147,7 +147,7 @@ TEST(Screenshots, DatePickerOpenOverADateField)
         composite.fill(QColor(0x3A, 0x6E, 0xA5));
         QPainter p(&composite);
         for (const auto& [w, r] : { std::pair<QWidget*, QRect>(&form.dlg, QRect(form.dlg.pos(), form.dlg.size())),
-                                    std::pair<QWidget*, QRect>(picker, pickRect) }) {
+                 std::pair<QWidget*, QRect>(picker, pickRect) }) {
             const QRect at = r.translated(-all.topLeft());
             p.fillRect(at.adjusted(2, 2, 4, 4), QColor(0, 0, 0, 60)); // a soft shadow
             p.drawPixmap(at.topLeft(), w->grab());

@@ -18,8 +18,8 @@ TEST(TableRowErrors, AMemoPastTheEndOfItsFileIsReportedOnceAndReadsEmpty)
 {
     testsupport::TempDir dir;
     const auto path = dir / "libros.dbf";
-    ASSERT_TRUE(dbf::createTable(path, { { "LITITULO", dbf::FieldType::character, 12, 0 },
-                                         { "LIOBSERV", dbf::FieldType::memo, 0, 0 } })
+    ASSERT_TRUE(dbf::createTable(
+        path, { { "LITITULO", dbf::FieldType::character, 12, 0 }, { "LIOBSERV", dbf::FieldType::memo, 0, 0 } })
                     .ok());
     std::uint32_t memoOffset = 0;
     {

@@ -29,8 +29,8 @@ protected:
     {
         using dbf::FieldType;
         const auto path = dir / "libros.dbf";
-        EXPECT_TRUE(dbf::createTable(path, { { "LITITULO", FieldType::character, 12, 0 },
-                                             { "LIPRECIO", FieldType::numeric, 8, 2 } })
+        EXPECT_TRUE(dbf::createTable(
+            path, { { "LITITULO", FieldType::character, 12, 0 }, { "LIPRECIO", FieldType::numeric, 8, 2 } })
                         .ok());
         auto opened = dbf::Table::open(path);
         EXPECT_TRUE(opened.ok());
@@ -43,7 +43,7 @@ protected:
             EXPECT_TRUE(table->putNumber("LIPRECIO", n * 1.5).ok());
         }
         EXPECT_TRUE(table->goTo(5).ok());
-        EXPECT_TRUE(table->deleteRecord().ok());  // T26 hidden
+        EXPECT_TRUE(table->deleteRecord().ok()); // T26 hidden
         EXPECT_TRUE(table->commit().ok());
         EXPECT_TRUE(table->createTag({ "TITULO", "upper(LITITULO)", "", false }).ok());
         EXPECT_TRUE(table->selectOrder("titulo").ok());
@@ -82,7 +82,7 @@ TEST_F(TableRowsTest, RowsFollowTheOrderAndHideDeletedRecords)
     EXPECT_EQ(table->recno(), 30u);
     grid->goToKey(25);
     EXPECT_EQ(currentTitle(), u"T25"_s);
-    grid->skipRows(1);  // T26 is deleted
+    grid->skipRows(1); // T26 is deleted
     EXPECT_EQ(currentTitle(), u"T27"_s);
     EXPECT_LE(grid->rowsHeld(), grid->visibleRows());
 }
@@ -110,7 +110,7 @@ TEST_F(TableRowsTest, ScopeAndWritesAreSeenOnRefresh)
     ASSERT_TRUE(table->setScope("T2").ok());
     ASSERT_TRUE(table->goTop().ok());
     grid->refresh(true);
-    EXPECT_EQ(grid->keyCount(), 9);  // T20..T29 without T26
+    EXPECT_EQ(grid->keyCount(), 9); // T20..T29 without T26
     EXPECT_EQ(currentTitle(), u"T20"_s);
     grid->goBottom();
     EXPECT_EQ(currentTitle(), u"T29"_s);
@@ -126,7 +126,7 @@ TEST_F(TableRowsTest, NumbersShowInTheirFieldWidth)
 {
     const int price = source->fieldIndex(u"LIPRECIO"_s);
     EXPECT_EQ(source->fieldText(price, 45.0), u"   45.00"_s);
-    EXPECT_EQ(source->fieldValue(price).toDouble(), 45.0);  // record 30 is first
+    EXPECT_EQ(source->fieldValue(price).toDouble(), 45.0); // record 30 is first
     EXPECT_EQ(source->fieldIndex(u"nada"_s), -1);
 }
 

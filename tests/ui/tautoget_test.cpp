@@ -52,7 +52,10 @@ protected:
         dlg = std::make_unique<kit::TDialog>(QStringLiteral("TEST_GETS"));
         ASSERT_TRUE(dlg->isValid());
     }
-    void TearDown() override { EXPECT_TRUE(responder.requests().empty()) << responder.texts().join(u'|').toStdString(); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(responder.requests().empty()) << responder.texts().join(u'|').toStdString();
+    }
 
     TAutoGet* make(QString& variable, TAGet::List items)
     {
@@ -78,7 +81,7 @@ TEST_F(AutoGetTest, TypingCompletesTheFirstNameInCollationOrderWithTheRestSelect
 {
     QString author(30, u' ');
     const TAGet::List list = collated({ QStringLiteral("Garrido, Ana"), QStringLiteral("García Márquez, Gabriel"),
-                                        QStringLiteral("García Lorca, Federico"), QStringLiteral("Galdós, Benito") });
+        QStringLiteral("García Lorca, Federico"), QStringLiteral("Galdós, Benito") });
     make(author, list);
     type(edit(), QStringLiteral("gar"));
     EXPECT_EQ(shown().trimmed(), QStringLiteral("García Lorca, Federico"));
@@ -108,8 +111,9 @@ TEST_F(AutoGetTest, TypingCompletesTheFirstNameInCollationOrderWithTheRestSelect
 TEST_F(AutoGetTest, AccentsAndEnyeCompleteInTheTablesOrder)
 {
     QString author(20, u' ');
-    make(author, collated({ QStringLiteral("García Márquez"), QStringLiteral("Garcilaso"), QStringLiteral("Ñúñez"),
-                            QStringLiteral("Núñez"), QStringLiteral("Nuñez") }));
+    make(author,
+        collated({ QStringLiteral("García Márquez"), QStringLiteral("Garcilaso"), QStringLiteral("Ñúñez"),
+            QStringLiteral("Núñez"), QStringLiteral("Nuñez") }));
     // Garcilaso comes first: i sorts before í.
     type(edit(), QStringLiteral("g"));
     EXPECT_EQ(shown().trimmed(), QStringLiteral("Garcilaso"));
@@ -131,7 +135,11 @@ TEST_F(AutoGetTest, AccentsAndEnyeCompleteInTheTablesOrder)
         const char16_t* completes;
     };
     const Case cases[] = {
-        { u"n", u"Nuñez" }, { u"nú", u"Núñez" }, { u"ñ", u"Ñúñez" }, { u"NUÑ", u"Nuñez" }, { u"ñu", u"Ñu" },
+        { u"n", u"Nuñez" },
+        { u"nú", u"Núñez" },
+        { u"ñ", u"Ñúñez" },
+        { u"NUÑ", u"Nuñez" },
+        { u"ñu", u"Ñu" },
     };
     for (const Case& c : cases) {
         edit()->selectAll();
@@ -257,7 +265,7 @@ TEST(AutoGetSearch, FindsWhatAScanOfTheListFinds)
             ASSERT_EQ(get.findFirst(prefix), expected) << prefix.toStdString() << (sorted ? " sorted" : "");
         }
         EXPECT_EQ(get.findFirst(QStringLiteral("Ω")), -1); // outside the code page
-        EXPECT_EQ(get.findFirst(QString()), 0);           // everything begins with nothing
+        EXPECT_EQ(get.findFirst(QString()), 0); // everything begins with nothing
     }
 }
 
@@ -268,11 +276,17 @@ TEST(AutoGetFolding, FoldsCaseAndKeepsAccents)
         const char16_t* out;
     };
     const Case cases[] = {
-        { u"mañana", u"MAÑANA" },   { u"ãê", u"ÃÊ" },     { u"âôõ", u"ÂÔÕ" },  { u"ìòù", u"ÌÒÙ" },
-        { u"áéíóúüç", u"ÁÉÍÓÚÜÇ" }, { u"ÿœš", u"ÿœš" },   { u"García 12", u"GARCÍA 12" },
+        { u"mañana", u"MAÑANA" },
+        { u"ãê", u"ÃÊ" },
+        { u"âôõ", u"ÂÔÕ" },
+        { u"ìòù", u"ÌÒÙ" },
+        { u"áéíóúüç", u"ÁÉÍÓÚÜÇ" },
+        { u"ÿœš", u"ÿœš" },
+        { u"García 12", u"GARCÍA 12" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TOUPPER(QString::fromUtf16(c.in)), QString::fromUtf16(c.out)) << QString::fromUtf16(c.in).toStdString();
+        EXPECT_EQ(TOUPPER(QString::fromUtf16(c.in)), QString::fromUtf16(c.out))
+            << QString::fromUtf16(c.in).toStdString();
 }
 
 } // namespace

@@ -14,10 +14,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -125,7 +125,7 @@ TEST_F(CalendarTest, KeysAndClicksLandOnTheRightDayWhateverTheFirstWeekday)
             for (int month : kMonthsByFirstWeekday) {
                 const QDate first(2024, month, 1);
                 const std::string what = first.toString(QStringLiteral("yyyy-MM")).toStdString()
-                                         + (europe ? " Mon" : " Sun") + (header ? " header" : "");
+                    + (europe ? " Mon" : " Sun") + (header ? " header" : "");
                 CalendarOptions o;
                 o.lEurop = europe;
                 o.lHeader = header;
@@ -210,13 +210,13 @@ TEST_F(CalendarTest, PointsOutsideTheMonthsDaysSelectNothing)
     const int gridW = 7 * cal->nWItem();
     const int gridH = cal->nRows() * cal->nHItem();
     const QPoint misses[] = {
-        QPoint(5, 5),                                 // header cell
-        centreOf(0),                                  // the empty cell before day 1
-        centreOf(32),                                 // the empty cell after day 31
-        QPoint(gridW + 2, centreOf(14).y()),          // right of the grid, beside day 14
-        QPoint(gridW, centreOf(14).y()),              // the first pixel right of the grid
-        QPoint(centreOf(31).x(), gridH + 3),          // below the grid
-        QPoint(cal->width() - 1, cal->height() - 1),  // the last corner
+        QPoint(5, 5), // header cell
+        centreOf(0), // the empty cell before day 1
+        centreOf(32), // the empty cell after day 31
+        QPoint(gridW + 2, centreOf(14).y()), // right of the grid, beside day 14
+        QPoint(gridW, centreOf(14).y()), // the first pixel right of the grid
+        QPoint(centreOf(31).x(), gridH + 3), // below the grid
+        QPoint(cal->width() - 1, cal->height() - 1), // the last corner
     };
     for (const QPoint& p : misses) {
         click(p);
@@ -285,13 +285,12 @@ TEST_F(CalendarTest, DayColoursBelongToTheMonthAndSundaysAreRedInEveryMonth)
     cal->SetClr2Day(40, 0x00FF00); // outside the month: ignored
     EXPECT_TRUE(cal->ToMes(4));
     EXPECT_EQ(cal->dayColours(4).pane, cal->dayColours(5).pane); // not carried to April
-    EXPECT_EQ(cal->GetTColor(7), 0x0000FFu);                     // 7 April 2024, Sunday
+    EXPECT_EQ(cal->GetTColor(7), 0x0000FFu); // 7 April 2024, Sunday
     EXPECT_EQ(cal->GetTColor(3), 0u);
 
     // The canvas shows the Sunday's number in red.
     const kit::Rect r { cal->GetCoors(cal->GetDayCell(7))[0], cal->GetCoors(cal->GetDayCell(7))[1],
-                        cal->GetCoors(cal->GetDayCell(7))[0] + cal->nHItem(),
-                        cal->GetCoors(cal->GetDayCell(7))[1] + cal->nWItem() };
+        cal->GetCoors(cal->GetDayCell(7))[0] + cal->nHItem(), cal->GetCoors(cal->GetDayCell(7))[1] + cal->nWItem() };
     int red = 0;
     const QImage& canvas = cal->canvas();
     for (int y = r.top; y < r.bottom; ++y)
@@ -333,7 +332,7 @@ TEST_F(CalendarTest, HeaderNamesAreCutToWhatFitsUnlessTheCallerGaveThem)
     EXPECT_EQ(cal->nChars(), 1);
     delete cal;
     o.aHeader = QStringList { QStringLiteral("Lunes largo"), QStringLiteral("M"), QStringLiteral("X"),
-                              QStringLiteral("J"), QStringLiteral("V"), QStringLiteral("S"), QStringLiteral("D") };
+        QStringLiteral("J"), QStringLiteral("V"), QStringLiteral("S"), QStringLiteral("D") };
     make(QDate(2024, 3, 1), o, 7 * 12 + 1, 7 * 24 + 1);
     EXPECT_EQ(cal->nChars(), -1);
     EXPECT_EQ(cal->aHeader().front(), QStringLiteral("Lunes largo"));

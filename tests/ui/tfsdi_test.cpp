@@ -41,23 +41,31 @@ protected:
     {
         fsdi = TFsdi::New(client, QStringLiteral("Gestión de Libros"));
         fsdi->NewGrid(split);
-        const VMenuArgs look { .nClrText = 0, .nClrPane = sysColour(BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX") };
+        const VMenuArgs look {
+            .nClrText = 0, .nClrPane = sysColour(BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX")
+        };
         menu = TVMenu::New(2, 5, static_cast<int>(split) - 10, 160, fsdi, look);
-        TVItem::New(menu, { .cCaption = QStringLiteral("Nuevo"), .cImage = QStringLiteral("16_NUEVO"), .nLString = 10 });
+        TVItem::New(
+            menu, { .cCaption = QStringLiteral("Nuevo"), .cImage = QStringLiteral("16_NUEVO"), .nLString = 10 });
         if (secondMenu)
             pane = TVMenu::New(165, 5, static_cast<int>(split) - 10, 190, fsdi, look);
         tabs = TTabs::New({ .nTop = static_cast<int>(fsdi->nGridBottom),
-                            .nLeft = static_cast<int>(split) + 2,
-                            .aPrompts = { QStringLiteral(" Título "), QStringLiteral(" Autor ") },
-                            .oWnd = fsdi,
-                            .nClrText = 0,
-                            .nClrPane = lowerChannels(sysColour(BtnFace), 0x1E1E1E),
-                            .lPixel = true,
-                            .nWidth = client->width() - 80,
-                            .nHeight = 12 });
+            .nLeft = static_cast<int>(split) + 2,
+            .aPrompts = { QStringLiteral(" Título "), QStringLiteral(" Autor ") },
+            .oWnd = fsdi,
+            .nClrText = 0,
+            .nClrPane = lowerChannels(sysColour(BtnFace), 0x1E1E1E),
+            .lPixel = true,
+            .nWidth = client->width() - 80,
+            .nHeight = 12 });
         appslots::setTabs(tabs);
         fsdi->NewSplitter(split, menu, secondMenu ? pane : nullptr);
-        fsdi->Activate([this] { ++validations; return allowClose; }, [this] { fsdi->fit(client->width(), client->height()); });
+        fsdi->Activate(
+            [this] {
+                ++validations;
+                return allowClose;
+            },
+            [this] { fsdi->fit(client->width(), client->height()); });
     }
 
     // What the books window stores in its Split key.
@@ -126,10 +134,10 @@ TEST_F(WindowFixture, DraggingTheSplitterMovesBothGroupsAndStoresHalf)
     drag(205, 301); // grabbed one pixel inside the band, dropped so its left edge is 300
     EXPECT_EQ(fsdi->splitterPosition(), 300);
     EXPECT_EQ(storedSplit(), 150.0);
-    EXPECT_EQ(menu->width(), 186 + 96);  // the menus grow at their right edge
+    EXPECT_EQ(menu->width(), 186 + 96); // the menus grow at their right edge
     EXPECT_EQ(pane->width(), 186 + 96);
     EXPECT_EQ(menu->x(), 10);
-    EXPECT_EQ(fsdi->grid()->x(), 304);   // the grid and the tabs follow
+    EXPECT_EQ(fsdi->grid()->x(), 304); // the grid and the tabs follow
     EXPECT_EQ(fsdi->grid()->x() + fsdi->grid()->width(), 1000);
     EXPECT_EQ(tabs->x(), 304);
     // Items follow the menu's width.

@@ -63,8 +63,8 @@ TEST_F(SayRefTest, ReleasingTheButtonOpensTheWebOrMailAddress)
 
 TEST_F(SayRefTest, AnythingButAWebOrMailAddressIsRefused)
 {
-    const char* const refused[] = { "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)",
-                                    "smb://server/share", "" };
+    const char* const refused[]
+        = { "file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "smb://server/share", "" };
     for (const char* href : refused) {
         TSayRef* ref = make(QString::fromLatin1(href));
         clickOn(ref);

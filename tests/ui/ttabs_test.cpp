@@ -36,19 +36,20 @@ protected:
     TTabs* make(const QStringList& prompts, int option = 1)
     {
         tabs = TTabs::New({ .nTop = 10,
-                            .nLeft = 0,
-                            .aPrompts = prompts,
-                            .bAction = [this](int n) {
-                                actions.push_back(n);
-                                paintsWhenActionRan = tabs->TEST_paints();
-                            },
-                            .oWnd = host,
-                            .nOption = option,
-                            .nClrText = 0,
-                            .nClrPane = lowerChannels(sysColour(BtnFace), 0x1E1E1E),
-                            .lPixel = true,
-                            .nWidth = 880,
-                            .nHeight = 24 });
+            .nLeft = 0,
+            .aPrompts = prompts,
+            .bAction =
+                [this](int n) {
+                    actions.push_back(n);
+                    paintsWhenActionRan = tabs->TEST_paints();
+                },
+            .oWnd = host,
+            .nOption = option,
+            .nClrText = 0,
+            .nClrPane = lowerChannels(sysColour(BtnFace), 0x1E1E1E),
+            .lPixel = true,
+            .nWidth = 880,
+            .nHeight = 24 });
         return tabs;
     }
     void press(int x, int y) { QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(x, y)); }
@@ -67,8 +68,13 @@ TEST_F(TabsFixture, GeometryInPixelsAndInContainerUnits)
     EXPECT_EQ(tabs->geometry(), QRect(0, 10, 880, 24));
 
     auto* fsdi = TFsdi::New(host);
-    auto* inUnits = TTabs::New({ .nTop = 100, .nLeft = 104, .aPrompts = { QStringLiteral(" Título ") }, .oWnd = fsdi,
-                                 .lPixel = true, .nWidth = 400, .nHeight = 12 });
+    auto* inUnits = TTabs::New({ .nTop = 100,
+        .nLeft = 104,
+        .aPrompts = { QStringLiteral(" Título ") },
+        .oWnd = fsdi,
+        .lPixel = true,
+        .nWidth = 400,
+        .nHeight = 12 });
     fsdi->Activate();
     EXPECT_EQ(inUnits->geometry(), QRect(208, 200, 800, 24)); // twice the units, 24 pixels high
     // Without lPixel the top counts 15 pixels and the left 6 per unit.
@@ -104,8 +110,8 @@ TEST_F(TabsFixture, RealClicksAtTheBoundaryColumns)
     const int w1 = fm.horizontalAdvance(QStringLiteral(" Título "));
     const int w2 = fm.horizontalAdvance(QStringLiteral(" Tít. Original "));
     ASSERT_EQ(tabs->aSizes, QList<int>({ w1, w2, fm.horizontalAdvance(QStringLiteral(" Código ")) }));
-    const int end1 = 5 + w1 + 18;      // last column of tab 1
-    const int end2 = end1 + w2 + 18;   // last column of tab 2
+    const int end1 = 5 + w1 + 18; // last column of tab 1
+    const int end2 = end1 + w2 + 18; // last column of tab 2
     press(end1, 10);
     EXPECT_EQ(tabs->nOption, 1);
     EXPECT_TRUE(actions.empty()); // already selected: nothing
@@ -259,7 +265,8 @@ TEST_F(TabsFixture, StripDefinedInADialogTakesThePlaceOfItsControl)
     placeholder->setObjectName(QStringLiteral("id301"));
     placeholder->setGeometry(12, 40, 300, 29);
     dialog->show();
-    TTabs* strip = TTabs::ReDefine(301, { QStringLiteral("&Uno"), QStringLiteral("&Dos") }, [](int) {}, dialog);
+    TTabs* strip = TTabs::ReDefine(
+        301, { QStringLiteral("&Uno"), QStringLiteral("&Dos") }, [](int) {}, dialog);
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->geometry(), QRect(12, 40, 300, 29));
     EXPECT_EQ(strip->objectName(), QStringLiteral("id301"));
@@ -272,12 +279,11 @@ TEST_F(TabsFixture, StripDefinedInADialogTakesThePlaceOfItsControl)
 // last tabs could not be reached. At any width, arrows scroll them in.
 TEST_F(TabsFixture, EveryTabIsReachableInANarrowStrip)
 {
-    const QStringList books = { QStringLiteral(" Título "),      QStringLiteral(" Tít. Original "),
-                                QStringLiteral(" Código "),      QStringLiteral(" Autor "),
-                                QStringLiteral(" Editorial "),   QStringLiteral(" Colección "),
-                                QStringLiteral(" Materia "),     QStringLiteral(" Ubicación "),
-                                QStringLiteral(" Propietario "), QStringLiteral(" Fch.Compra "),
-                                QStringLiteral(" Prestado a "),  QStringLiteral(" Fch.Préstamo ") };
+    const QStringList books
+        = { QStringLiteral(" Título "), QStringLiteral(" Tít. Original "), QStringLiteral(" Código "),
+              QStringLiteral(" Autor "), QStringLiteral(" Editorial "), QStringLiteral(" Colección "),
+              QStringLiteral(" Materia "), QStringLiteral(" Ubicación "), QStringLiteral(" Propietario "),
+              QStringLiteral(" Fch.Compra "), QStringLiteral(" Prestado a "), QStringLiteral(" Fch.Préstamo ") };
     for (const int width : { 760, 300, 120, 40 }) {
         SCOPED_TRACE(width);
         make(books);
@@ -288,7 +294,7 @@ TEST_F(TabsFixture, EveryTabIsReachableInANarrowStrip)
         for (int guard = 0; guard < 20 && tabs->tabX(12) + tabs->aSizes[11] + 8 > tabs->leftArrowX(); ++guard)
             press(tabs->rightArrowX() + 8, 10);
         EXPECT_LE(tabs->tabX(12), std::max(8, tabs->leftArrowX() - tabs->aSizes[11] - 8));
-        EXPECT_TRUE(actions.empty());  // scrolling selects nothing
+        EXPECT_TRUE(actions.empty()); // scrolling selects nothing
         // A press on the last tab's drawn text selects it.
         press(std::min(tabs->tabX(12) + 10, tabs->leftArrowX() - 1), 10);
         EXPECT_EQ(tabs->nOption, 12);
@@ -306,7 +312,7 @@ TEST_F(TabsFixture, EveryTabIsReachableInANarrowStrip)
 TEST_F(TabsFixture, ASelectionOutOfViewIsScrolledIn)
 {
     make({ QStringLiteral(" &Uno "), QStringLiteral(" &Dos "), QStringLiteral(" &Tres "), QStringLiteral(" &Cuatro "),
-           QStringLiteral(" C&inco ") });
+        QStringLiteral(" C&inco ") });
     tabs->resize(150, 24);
     ASSERT_TRUE(tabs->scrolls());
     EXPECT_EQ(tabs->firstTab(), 1);

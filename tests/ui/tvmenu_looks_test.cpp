@@ -55,8 +55,12 @@ TEST_F(LooksFixture, HoverAndSelectionLooks)
 {
     const Colour pane = rgb(240, 240, 240);
     // "SOLID": the hovered item filled with the hover colour, text in the hover text colour.
-    TVMenu* solid = menuWith({ .nClrText = 0, .nClrPane = pane, .nHItem = 22, .cTipoSel = QStringLiteral("SOLID"),
-                               .nClrTOver = rgb(255, 255, 255), .nClrPOver = rgb(200, 0, 0) });
+    TVMenu* solid = menuWith({ .nClrText = 0,
+        .nClrPane = pane,
+        .nHItem = 22,
+        .cTipoSel = QStringLiteral("SOLID"),
+        .nClrTOver = rgb(255, 255, 255),
+        .nClrPOver = rgb(200, 0, 0) });
     QImage img = hovered(solid, 2);
     EXPECT_EQ(at(img, 140, 22 + 2), rgb(200, 0, 0));
     EXPECT_EQ(at(img, 140, 2), pane);
@@ -67,14 +71,18 @@ TEST_F(LooksFixture, HoverAndSelectionLooks)
     EXPECT_EQ(at(img, 0, 10), pane);
     EXPECT_EQ(at(img, inset->width() - 2, 10), sysColour(BtnShadow));
     // "UNDERLINE": an underlined font while hovered, nothing drawn around.
-    TVMenu* under = menuWith({ .nClrText = 0, .nClrPane = pane, .nHItem = 22, .cTipoSel = QStringLiteral("UNDERLINE") });
+    TVMenu* under
+        = menuWith({ .nClrText = 0, .nClrPane = pane, .nHItem = 22, .cTipoSel = QStringLiteral("UNDERLINE") });
     const QImage plain = hovered(under, 0);
     img = hovered(under, 1);
     EXPECT_NE(img, plain);
     EXPECT_EQ(at(img, 1, 10), pane);
     // "FILLED" mode: the selected item's background in the selection colour.
-    TVMenu* filled = menuWith({ .nClrText = 0, .nClrPane = pane, .nHItem = 22, .nClrPSel = rgb(0, 0, 180),
-                                .cModeSel = QStringLiteral("FILLED") });
+    TVMenu* filled = menuWith({ .nClrText = 0,
+        .nClrPane = pane,
+        .nHItem = 22,
+        .nClrPSel = rgb(0, 0, 180),
+        .cModeSel = QStringLiteral("FILLED") });
     filled->nOption = 2;
     img = hovered(filled, 0);
     EXPECT_EQ(at(img, 140, 22 + 3), rgb(0, 0, 180));

@@ -37,27 +37,30 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
         fsdi = TFsdi::New(host, QStringLiteral("Gestión de prueba"));
         menu = TVMenu::New(2, 5, kSplit - 10, 160, fsdi,
-                           { .nClrText = 0, .nClrPane = sysColour(BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX") });
+            { .nClrText = 0, .nClrPane = sysColour(BtnFace), .nHItem = 22, .cTipoSel = QStringLiteral("XBOX") });
     }
     void TearDown() override { delete host; }
 
     // The books window's title: the counter with the 36 × 36 bitmap.
     void counterTitle(const QString& text, const QString& bitmap = QStringLiteral("BB_TABLAS"))
     {
-        menu->SetTitle(text, { .nHeight = 25,
-                               .nClrText = sysColour(CaptionText),
-                               .nClrPane = sysColour(InactiveCaption),
-                               .nClrPane2 = sysColour(ActiveCaption),
-                               .lVGrad = true,
-                               .cBitmap = bitmap });
+        menu->SetTitle(text,
+            { .nHeight = 25,
+                .nClrText = sysColour(CaptionText),
+                .nClrPane = sysColour(InactiveCaption),
+                .nClrPane2 = sysColour(ActiveCaption),
+                .lVGrad = true,
+                .cBitmap = bitmap });
     }
     TVItem* action(const QString& caption, const QString& image, int* runs)
     {
-        return TVItem::New(menu, { .cCaption = caption, .cImage = image, .nLString = 10, .bAction = [runs](TVMenu*) {
-                                      ++*runs;
-                                  } });
+        return TVItem::New(
+            menu, { .cCaption = caption, .cImage = image, .nLString = 10, .bAction = [runs](TVMenu*) { ++*runs; } });
     }
-    TVItem* separator(int height) { return TVItem::New(menu, { .nHeight = height, .cSeparator = QStringLiteral("SEPARADOR") }); }
+    TVItem* separator(int height)
+    {
+        return TVItem::New(menu, { .nHeight = height, .cSeparator = QStringLiteral("SEPARADOR") });
+    }
     TVItem* inset() { return TVItem::New(menu, { .nHeight = 15, .cSeparator = QStringLiteral("INSET") }); }
     void show() { fsdi->Activate(); }
     // The menu as it shows on screen (over the container's background).
@@ -167,7 +170,8 @@ TEST_F(MenuFixture, TitleBandBitmapAndGradient)
     // ... in 25 bands, the last one 24 truncated steps on.
     const auto last = [](int from, int to) { return (from * 256 + 24 * (((to - from) * 256) / 25)) / 256; };
     const Colour a = sysColour(InactiveCaption), b = sysColour(ActiveCaption);
-    EXPECT_EQ(at(img, 180, 35), rgb(last(redOf(a), redOf(b)), last(greenOf(a), greenOf(b)), last(blueOf(a), blueOf(b))));
+    EXPECT_EQ(
+        at(img, 180, 35), rgb(last(redOf(a), redOf(b)), last(greenOf(a), greenOf(b)), last(blueOf(a), blueOf(b))));
     EXPECT_EQ(at(img, 180, 10), sysColour(BtnFace)); // above the band: the container's colour
     // The row between title and first item is the container's.
     EXPECT_EQ(at(img, 100, 36), sysColour(BtnFace));
@@ -237,20 +241,20 @@ TEST_F(MenuFixture, HoverBoxFollowsThePointerAndRepaintsOnlyTwoItems)
 
     QImage img = pixels();
     const int top2 = menu->item(2)->nTop();
-    EXPECT_EQ(at(img, 1, top2 + 5), kBox);          // the rounded outline's left side
-    EXPECT_EQ(at(img, 2, top2 + 5), kWhite);        // the white frame inside it
-    EXPECT_EQ(at(img, 50, top2), kBox);             // top side
+    EXPECT_EQ(at(img, 1, top2 + 5), kBox); // the rounded outline's left side
+    EXPECT_EQ(at(img, 2, top2 + 5), kWhite); // the white frame inside it
+    EXPECT_EQ(at(img, 50, top2), kBox); // top side
     const int w = menu->width();
-    EXPECT_EQ(at(img, w - 2, top2 + 5), kBox);      // right side: x = width − 2
-    EXPECT_EQ(at(img, 50, top2 + 21), kBox);        // bottom side: y = height − 1
-    EXPECT_EQ(at(img, w - 3, top2 + 5), kWhite);    // the white frame just inside
+    EXPECT_EQ(at(img, w - 2, top2 + 5), kBox); // right side: x = width − 2
+    EXPECT_EQ(at(img, 50, top2 + 21), kBox); // bottom side: y = height − 1
+    EXPECT_EQ(at(img, w - 3, top2 + 5), kWhite); // the white frame just inside
     EXPECT_EQ(at(img, 50, top2 + 20), kWhite);
     EXPECT_EQ(at(img, w - 1, top2 + 5), sysColour(BtnFace)); // outside the box: the item's background
     EXPECT_EQ(at(img, 0, top2 + 5), sysColour(BtnFace));
     EXPECT_EQ(at(img, 1, menu->item(3)->nTop() + 5), sysColour(BtnFace));
 
     const int before[] = { menu->TEST_itemPaints(1), menu->TEST_itemPaints(2), menu->TEST_itemPaints(3),
-                           menu->TEST_itemPaints(4), menu->TEST_itemPaints(5) };
+        menu->TEST_itemPaints(4), menu->TEST_itemPaints(5) };
     QTest::mouseMove(menu, centreOf(3));
     testsupport::waitUntil([&] { return menu->TEST_itemPaints(3) > before[2]; });
     QApplication::processEvents();
@@ -337,8 +341,12 @@ TEST_F(MenuFixture, ReleaseOutsideAnItemRunsNothing)
 TEST_F(MenuFixture, DisabledItemsIgnoreClicksAndKeysDoNothing)
 {
     bool enabled = false;
-    TVItem::New(menu, { .cCaption = QStringLiteral("Devolver"), .cImage = QStringLiteral("16_DEVOLVER"), .nLString = 10,
-                        .bAction = [this](TVMenu*) { ++nuevo; }, .bWhen = [&enabled](TVItem*) { return enabled; } });
+    TVItem::New(menu,
+        { .cCaption = QStringLiteral("Devolver"),
+            .cImage = QStringLiteral("16_DEVOLVER"),
+            .nLString = 10,
+            .bAction = [this](TVMenu*) { ++nuevo; },
+            .bWhen = [&enabled](TVItem*) { return enabled; } });
     action(QStringLiteral("Modificar"), QStringLiteral("16_MODIF"), &modif);
     show();
     pixels(); // a paint evaluates the condition
@@ -356,7 +364,7 @@ TEST_F(MenuFixture, DisabledItemsIgnoreClicksAndKeysDoNothing)
     for (Qt::Key key : { Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Space })
         QTest::keyClick(menu, key);
     QWheelEvent wheel(QPointF(50, 50), menu->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(menu, &wheel);
     EXPECT_EQ(menu->nOption, option);
     EXPECT_EQ(nuevo, 1);
@@ -368,13 +376,16 @@ TEST_F(MenuFixture, SalirClosesTheWindowAfterTheReleaseHasReturned)
     QPointer<TVMenu> guardMenu(menu);
     QPointer<TFsdi> guardFsdi(fsdi);
     bool menuAliveAfterEnd = false;
-    TVItem::New(menu, { .cCaption = QStringLiteral("Salir"), .cImage = QStringLiteral("16_SALIR"), .nLString = 10,
-                        .bAction = [&](TVMenu* m) {
-                            ++salir;
-                            m->End();
-                            fsdi->End();
-                            menuAliveAfterEnd = guardMenu && guardFsdi;
-                        } });
+    TVItem::New(menu,
+        { .cCaption = QStringLiteral("Salir"),
+            .cImage = QStringLiteral("16_SALIR"),
+            .nLString = 10,
+            .bAction = [&](TVMenu* m) {
+                ++salir;
+                m->End();
+                fsdi->End();
+                menuAliveAfterEnd = guardMenu && guardFsdi;
+            } });
     show();
     QTest::mouseClick(menu, Qt::LeftButton, {}, centreOf(1));
     EXPECT_EQ(salir, 1);

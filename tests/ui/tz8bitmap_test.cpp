@@ -47,7 +47,7 @@ TEST(Z8Bitmap, MaskedPictureLetsOnlyPureWhiteThrough)
             pic->Paint(dc, 1, 1);
         else
             pic->FastPaint(dc, 1, 1);
-        EXPECT_EQ(at(dest, 1, 1), kit::rgb(0, 128, 0)) << way;    // pure white: the green shows
+        EXPECT_EQ(at(dest, 1, 1), kit::rgb(0, 128, 0)) << way; // pure white: the green shows
         EXPECT_EQ(at(dest, 2, 1), kit::rgb(255, 255, 254)) << way; // one step off white: drawn
         EXPECT_EQ(at(dest, 3, 1), kit::rgb(255, 0, 0)) << way;
         EXPECT_EQ(at(dest, 4, 1), kit::rgb(0, 0, 255)) << way;
@@ -90,10 +90,17 @@ TEST(Z8Bitmap, AlignmentInARectangle)
         QPoint at;
     };
     const Case cases[] = {
-        { "BOTTOM_RIGHT", { 11, 1 } }, { "TOP_LEFT", { 3, 3 } },   { "TOP_CENTER", { 7, 3 } },
-        { "TOP_RIGHT", { 11, 3 } },    { "LEFT", { 3, 2 } },       { "CENTER", { 7, 2 } },
-        { "RIGHT", { 11, 2 } },        { "BOTTOM_LEFT", { 3, 1 } }, { "BOTTOM_CENTER", { 7, 1 } },
-        { "somewhere", { 7, 2 } },     { "center", { 7, 2 } },
+        { "BOTTOM_RIGHT", { 11, 1 } },
+        { "TOP_LEFT", { 3, 3 } },
+        { "TOP_CENTER", { 7, 3 } },
+        { "TOP_RIGHT", { 11, 3 } },
+        { "LEFT", { 3, 2 } },
+        { "CENTER", { 7, 2 } },
+        { "RIGHT", { 11, 2 } },
+        { "BOTTOM_LEFT", { 3, 1 } },
+        { "BOTTOM_CENTER", { 7, 1 } },
+        { "somewhere", { 7, 2 } },
+        { "center", { 7, 2 } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(b->alignedAt(r, QString::fromLatin1(c.align)), c.at) << c.align;

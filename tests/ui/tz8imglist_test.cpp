@@ -14,7 +14,10 @@ namespace {
 
 Colour at(const QImage& img, int x, int y) { return fromPixel(img.pixel(x, y)); }
 
-QString path(const testsupport::TempDir& dir, const char* name) { return QString::fromStdString((dir / name).string()); }
+QString path(const testsupport::TempDir& dir, const char* name)
+{
+    return QString::fromStdString((dir / name).string());
+}
 
 // An opaque 16 × 16 bitmap file: white background, a black square in the middle.
 QString squareFile(const testsupport::TempDir& dir, const char* name, Colour fill = kBlack)
@@ -111,9 +114,9 @@ TEST(ImageList, DrawingPlacesScalesAndDisables)
     QImage target = makeBitmap(40, 40, rgb(100, 100, 100));
     {
         Dc dc(target);
-        list.Draw(dc, 1, 3, 10);            // row 3, column 10
+        list.Draw(dc, 1, 3, 10); // row 3, column 10
         list.Draw(dc, 1, 20, 0, false, 32, 8); // scaled
-        list.Draw(dc, 7, 0, 0);             // no such image: nothing
+        list.Draw(dc, 7, 0, 0); // no such image: nothing
     }
     // The white background is the masked colour: only the square shows.
     EXPECT_EQ(at(target, 10 + 4, 3 + 4), kBlack);

@@ -33,13 +33,13 @@ TEST(PictureFit, TheFitRuleInNumbers)
     };
     const Case cases[] = {
         { { 400, 300 }, { 164, 164 }, { 164, 123 } }, // wide: to the width
-        { { 300, 600 }, { 164, 164 }, { 82, 164 } },  // upright: to the height
+        { { 300, 600 }, { 164, 164 }, { 82, 164 } }, // upright: to the height
         { { 500, 500 }, { 164, 164 }, { 164, 164 } }, // square: the height branch
-        { { 200, 100 }, { 150, 60 }, { 120, 60 } },   // width first, then the height
-        { { 100, 80 }, { 164, 164 }, { 100, 80 } },   // never enlarged
+        { { 200, 100 }, { 150, 60 }, { 120, 60 } }, // width first, then the height
+        { { 100, 80 }, { 164, 164 }, { 100, 80 } }, // never enlarged
         { { 200, 100 }, { 200, 100 }, { 200, 100 } }, // exactly fits
-        { { 100, 300 }, { 20, 164 }, { 20, 60 } },    // height first, then the width
-        { { 401, 3 }, { 164, 164 }, { 164, 1 } },     // fractions cut off
+        { { 100, 300 }, { 20, 164 }, { 20, 60 } }, // height first, then the width
+        { { 401, 3 }, { 164, 164 }, { 164, 1 } }, // fractions cut off
     };
     for (const Case& c : cases)
         EXPECT_EQ(fitPicture(c.picture, c.box), c.drawn)
@@ -98,8 +98,8 @@ TEST_F(PictureBoxFixture, PictureWithAlphaIsFittedAndBlended)
     }
     box->setPicture(icon);
     const QImage img = box->grab().toImage();
-    EXPECT_EQ(at(img, 163, 0), rgb(0, 128, 0));          // fitted to 164, not drawn at 328
-    EXPECT_EQ(at(img, 100, 100), sysColour(BtnFace));   // transparent half shows the pane
+    EXPECT_EQ(at(img, 163, 0), rgb(0, 128, 0)); // fitted to 164, not drawn at 328
+    EXPECT_EQ(at(img, 100, 100), sysColour(BtnFace)); // transparent half shows the pane
 }
 
 TEST_F(PictureBoxFixture, UnreadableFileIsTriedOnceAndShowsEmpty)

@@ -13,7 +13,7 @@ namespace artwork {
 
 struct Entry {
     QString folder; // "bitmaps" or "icons"
-    QString name;   // resource name, written in lower case
+    QString name; // resource name, written in lower case
     int width;
     int height;
     std::function<void(QPainter&, int w, int h)> draw;

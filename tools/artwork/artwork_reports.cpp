@@ -104,35 +104,30 @@ Drawing top(QStringLiteral("bitmaps"), QStringLiteral("rep_top"), 36, 36, [](QPa
     triangle(p, w * 0.56, h / 2.0, 16, -1);
 });
 
-Drawing previous(QStringLiteral("bitmaps"), QStringLiteral("rep_previous"), 36, 36, [](QPainter& p, int w, int h) {
-    triangle(p, w * 0.48, h / 2.0, 16, -1);
-});
+Drawing previous(QStringLiteral("bitmaps"), QStringLiteral("rep_previous"), 36, 36,
+    [](QPainter& p, int w, int h) { triangle(p, w * 0.48, h / 2.0, 16, -1); });
 
-Drawing next(QStringLiteral("bitmaps"), QStringLiteral("rep_next"), 36, 36, [](QPainter& p, int w, int h) {
-    triangle(p, w * 0.52, h / 2.0, 16, 1);
-});
+Drawing next(QStringLiteral("bitmaps"), QStringLiteral("rep_next"), 36, 36,
+    [](QPainter& p, int w, int h) { triangle(p, w * 0.52, h / 2.0, 16, 1); });
 
 Drawing bottom(QStringLiteral("bitmaps"), QStringLiteral("rep_bottom"), 36, 36, [](QPainter& p, int w, int h) {
     triangle(p, w * 0.44, h / 2.0, 16, 1);
     bar(p, w * 0.7, h / 2.0, 16);
 });
 
-Drawing zoomIn(QStringLiteral("bitmaps"), QStringLiteral("rep_zoom"), 36, 36, [](QPainter& p, int, int) {
-    magnifier(p, 14, 14, 8.5, u'+');
-});
+Drawing zoomIn(QStringLiteral("bitmaps"), QStringLiteral("rep_zoom"), 36, 36,
+    [](QPainter& p, int, int) { magnifier(p, 14, 14, 8.5, u'+'); });
 
-Drawing zoomOut(QStringLiteral("bitmaps"), QStringLiteral("rep_unzoom"), 36, 36, [](QPainter& p, int, int) {
-    magnifier(p, 14, 14, 8.5, u'-');
-});
+Drawing zoomOut(QStringLiteral("bitmaps"), QStringLiteral("rep_unzoom"), 36, 36,
+    [](QPainter& p, int, int) { magnifier(p, 14, 14, 8.5, u'-'); });
 
 Drawing twoPages(QStringLiteral("bitmaps"), QStringLiteral("rep_two_pages"), 36, 36, [](QPainter& p, int, int) {
     sheet(p, QRectF(3, 6, 14, 22));
     sheet(p, QRectF(18.5, 6, 14, 22));
 });
 
-Drawing onePage(QStringLiteral("bitmaps"), QStringLiteral("rep_one_page"), 36, 36, [](QPainter& p, int, int) {
-    sheet(p, QRectF(9, 4, 18, 26));
-});
+Drawing onePage(QStringLiteral("bitmaps"), QStringLiteral("rep_one_page"), 36, 36,
+    [](QPainter& p, int, int) { sheet(p, QRectF(9, 4, 18, 26)); });
 
 Drawing printer(QStringLiteral("bitmaps"), QStringLiteral("rep_printer"), 36, 36, [](QPainter& p, int, int) {
     // The sheet going in at the back, the body, the tray and the page out.
@@ -200,8 +195,7 @@ Drawing exitDoor(QStringLiteral("bitmaps"), QStringLiteral("rep_exit"), 36, 36, 
     p.drawLine(QPointF(27, 22.5), QPointF(31.5, 18));
 });
 
-Drawing lupa(QStringLiteral("bitmaps"), QStringLiteral("lupa"), 32, 32, [](QPainter& p, int, int) {
-    magnifier(p, 12, 12, 8, u'+');
-});
+Drawing lupa(QStringLiteral("bitmaps"), QStringLiteral("lupa"), 32, 32,
+    [](QPainter& p, int, int) { magnifier(p, 12, 12, 8, u'+'); });
 
 } // namespace

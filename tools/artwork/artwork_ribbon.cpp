@@ -63,7 +63,8 @@ void book(QPainter& p, const QRectF& r, const QColor& cover)
     p.drawLine(QPointF(r.left() + 2.5, r.top() + 0.8), QPointF(r.left() + 2.5, r.bottom() - 0.8));
     p.setPen(QPen(QColor(255, 255, 255, 170), 1.2));
     p.drawLine(QPointF(r.left() + 5, r.top() + r.height() * 0.3), QPointF(r.right() - 5, r.top() + r.height() * 0.3));
-    p.drawLine(QPointF(r.left() + 5, r.top() + r.height() * 0.3 + 2.6), QPointF(r.right() - 7, r.top() + r.height() * 0.3 + 2.6));
+    p.drawLine(QPointF(r.left() + 5, r.top() + r.height() * 0.3 + 2.6),
+        QPointF(r.right() - 7, r.top() + r.height() * 0.3 + 2.6));
 }
 
 void person(QPainter& p, const QPointF& at, double scale, const QColor& shirt)
@@ -192,7 +193,8 @@ void film(QPainter& p, const QRectF& r)
 
 void clapper(QPainter& p, const QRectF& r)
 {
-    shadowed(p, roundRect(QRectF(r.left(), r.top() + r.height() * 0.32, r.width(), r.height() * 0.68), 1.2), palette::ink.lighter(140));
+    shadowed(p, roundRect(QRectF(r.left(), r.top() + r.height() * 0.32, r.width(), r.height() * 0.68), 1.2),
+        palette::ink.lighter(140));
     QPainterPath top;
     const double h = r.height() * 0.24;
     top.moveTo(r.left(), r.top() + h + 2);
@@ -212,8 +214,10 @@ void clapper(QPainter& p, const QRectF& r)
 
 void camera(QPainter& p, const QRectF& r)
 {
-    shadowed(p, roundRect(QRectF(r.left() + r.width() * 0.3, r.top(), r.width() * 0.35, r.height() * 0.3), 1.2), palette::ink.lighter(150));
-    shadowed(p, roundRect(QRectF(r.left(), r.top() + r.height() * 0.2, r.width(), r.height() * 0.8), 2.5), palette::ink.lighter(150));
+    shadowed(p, roundRect(QRectF(r.left() + r.width() * 0.3, r.top(), r.width() * 0.35, r.height() * 0.3), 1.2),
+        palette::ink.lighter(150));
+    shadowed(p, roundRect(QRectF(r.left(), r.top() + r.height() * 0.2, r.width(), r.height() * 0.8), 2.5),
+        palette::ink.lighter(150));
     disc(p, QRectF(r.center().x() - r.width() * 0.24, r.top() + r.height() * 0.33, r.width() * 0.48, r.width() * 0.48));
     p.setPen(Qt::NoPen);
     p.setBrush(palette::amber);
@@ -251,10 +255,10 @@ void globe(QPainter& p, const QRectF& r)
     p.setBrush(palette::green);
     QPainterPath land;
     land.moveTo(r.left() + r.width() * 0.25, r.top() + r.height() * 0.3);
-    land.cubicTo(r.left() + r.width() * 0.45, r.top() + r.height() * 0.2, r.left() + r.width() * 0.45, r.top() + r.height() * 0.55,
-                 r.left() + r.width() * 0.3, r.top() + r.height() * 0.7);
-    land.cubicTo(r.left() + r.width() * 0.2, r.top() + r.height() * 0.55, r.left() + r.width() * 0.12, r.top() + r.height() * 0.4,
-                 r.left() + r.width() * 0.25, r.top() + r.height() * 0.3);
+    land.cubicTo(r.left() + r.width() * 0.45, r.top() + r.height() * 0.2, r.left() + r.width() * 0.45,
+        r.top() + r.height() * 0.55, r.left() + r.width() * 0.3, r.top() + r.height() * 0.7);
+    land.cubicTo(r.left() + r.width() * 0.2, r.top() + r.height() * 0.55, r.left() + r.width() * 0.12,
+        r.top() + r.height() * 0.4, r.left() + r.width() * 0.25, r.top() + r.height() * 0.3);
     p.drawPath(land);
 }
 

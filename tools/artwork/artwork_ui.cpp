@@ -235,7 +235,8 @@ Drawing imagen(QStringLiteral("bitmaps"), QStringLiteral("16_imagen"), 16, 16, [
 
 // The grid's "Imagen" column: the photograph when the item has a picture,
 // an empty dotted frame when it has none.
-Drawing withPicture(QStringLiteral("bitmaps"), QStringLiteral("br_img1"), 16, 16, [](QPainter& p, int, int) { photo(p); });
+Drawing withPicture(
+    QStringLiteral("bitmaps"), QStringLiteral("br_img1"), 16, 16, [](QPainter& p, int, int) { photo(p); });
 
 Drawing withoutPicture(QStringLiteral("bitmaps"), QStringLiteral("br_img2"), 16, 16, [](QPainter& p, int, int) {
     p.setPen(QPen(QColor(0x9A, 0xA4, 0xB0), 1, Qt::DotLine));

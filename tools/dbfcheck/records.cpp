@@ -21,7 +21,10 @@ constexpr int kLinesPerKind = 10;
 // The current record of a table, as key and FOR expressions read it.
 class CurrentRecord final : public dbf::RecordAccess {
 public:
-    explicit CurrentRecord(const dbf::Table& table) : table_(table) { }
+    explicit CurrentRecord(const dbf::Table& table)
+        : table_(table)
+    {
+    }
     int fieldCount() const override { return table_.fieldCount(); }
     dbf::FieldInfo fieldInfo(int i) const override
     {
@@ -77,8 +80,8 @@ bool checkRecords(dbf::Table& table, const std::string& name, std::ostream& out)
             if (text.ok())
                 continue;
             if (++bad <= kLinesPerKind)
-                out << name << ": record " << r << ", memo " << table.field(i).name << ": "
-                    << text.status().message() << "\n";
+                out << name << ": record " << r << ", memo " << table.field(i).name << ": " << text.status().message()
+                    << "\n";
         }
     }
     if (bad > kLinesPerKind)
@@ -111,8 +114,8 @@ void reportMissingKeys(dbf::Table& table, dbf::CdxTag& tag, const std::string& n
             missing.push_back(r);
     }
     if (!missing.empty())
-        out << name << " TAG " << tag.name() << " lacks the keys of " << missing.size() << " records:"
-            << recordList(missing) << "\n";
+        out << name << " TAG " << tag.name() << " lacks the keys of " << missing.size()
+            << " records:" << recordList(missing) << "\n";
     if (!beyond.empty())
         out << name << " TAG " << tag.name() << " holds keys of " << beyond.size()
             << " records past the table's last:" << recordList(beyond) << "\n";

@@ -44,8 +44,8 @@ int main(int argc, char** argv)
     }
     std::cout << "books " << made->books << ", discs " << made->discs << ", tracks " << made->tracks << ", songs "
               << made->songs << ", videos " << made->videos << ", software " << made->software << ", internet "
-              << made->internet << ", persons " << made->persons << ", address book " << made->contacts
-              << ", loans " << made->loans << "\n"
+              << made->internet << ", persons " << made->persons << ", address book " << made->contacts << ", loans "
+              << made->loans << "\n"
               << "written in " << seconds << " s\n";
     return 0;
 }

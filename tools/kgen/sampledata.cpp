@@ -65,32 +65,30 @@ Words ansi(std::initializer_list<const char*> words)
 
 struct Vocabulary {
     Words first = ansi({ "José", "María", "Íñigo", "Begoña", "Ángel", "Lucía", "Andrés", "Sofía", "Martín", "Nuria",
-                         "Jesús", "Inés", "Ramón", "Pilar", "Óscar", "Carmen", "Agustín", "Mónica", "Joaquín",
-                         "Rocío", "Iñaki", "Ana", "Sebastián", "Elena", "Raúl", "Marta", "Tomás", "Belén",
-                         "Adrián", "Noemí" });
-    Words surname = ansi({ "García", "Muñoz", "Núñez", "Peña", "Ibáñez", "Martínez", "López", "Sánchez", "Gómez",
-                           "Díaz", "Álvarez", "Jiménez", "Rodríguez", "Fernández", "Pérez", "Ortiz", "Castaño",
-                           "Cañas", "Ordóñez", "Yáñez", "Zúñiga", "Valdés", "Marín", "Ruiz", "Herrero", "Montaña",
-                           "Suárez", "Calderón", "Echevarría", "Roldán" });
+        "Jesús", "Inés", "Ramón", "Pilar", "Óscar", "Carmen", "Agustín", "Mónica", "Joaquín", "Rocío", "Iñaki", "Ana",
+        "Sebastián", "Elena", "Raúl", "Marta", "Tomás", "Belén", "Adrián", "Noemí" });
+    Words surname
+        = ansi({ "García", "Muñoz", "Núñez", "Peña", "Ibáñez", "Martínez", "López", "Sánchez", "Gómez", "Díaz",
+            "Álvarez", "Jiménez", "Rodríguez", "Fernández", "Pérez", "Ortiz", "Castaño", "Cañas", "Ordóñez", "Yáñez",
+            "Zúñiga", "Valdés", "Marín", "Ruiz", "Herrero", "Montaña", "Suárez", "Calderón", "Echevarría", "Roldán" });
     Words head = ansi({ "La sombra", "El jardín", "Crónica", "Memorias", "El laberinto", "La canción", "Historia",
-                        "El viaje", "La noche", "El otoño", "Los años", "La mañana", "El niño", "La montaña",
-                        "El corazón", "La ciudad", "El último verano", "Cartas", "El secreto", "La isla",
-                        "Diario", "El camino", "La casa", "Los jinetes", "El silencio", "Las horas" });
+        "El viaje", "La noche", "El otoño", "Los años", "La mañana", "El niño", "La montaña", "El corazón", "La ciudad",
+        "El último verano", "Cartas", "El secreto", "La isla", "Diario", "El camino", "La casa", "Los jinetes",
+        "El silencio", "Las horas" });
     Words tail = ansi({ "del viento", "de la niña", "de España", "de Cádiz", "sin nombre", "del río", "de papel",
-                        "en invierno", "de los sueños", "del mañana", "de la luna", "del cañaveral",
-                        "de Logroño", "bajo la lluvia", "de los Andes", "del olvido", "en Salamanca",
-                        "de Begoña", "del pequeño Íñigo", "al amanecer" });
+        "en invierno", "de los sueños", "del mañana", "de la luna", "del cañaveral", "de Logroño", "bajo la lluvia",
+        "de los Andes", "del olvido", "en Salamanca", "de Begoña", "del pequeño Íñigo", "al amanecer" });
     Words subjects[5] = {
         ansi({ "Novela", "Poesía", "Ensayo", "Historia", "Biografía", "Ciencia", "Filosofía", "Viajes", "Cocina",
-               "Arte", "Teatro", "Infantil", "Ciencia ficción", "Policíaca", "Economía" }),
-        ansi({ "Flamenco", "Jazz", "Clásica", "Pop", "Rock", "Copla", "Ópera", "Zarzuela", "Folk",
-               "Bandas sonoras", "Música antigua", "Canción de autor" }),
-        ansi({ "Comedia", "Drama", "Aventuras", "Animación", "Documental", "Western", "Suspense",
-               "Ciencia ficción", "Musical", "Terror" }),
+            "Arte", "Teatro", "Infantil", "Ciencia ficción", "Policíaca", "Economía" }),
+        ansi({ "Flamenco", "Jazz", "Clásica", "Pop", "Rock", "Copla", "Ópera", "Zarzuela", "Folk", "Bandas sonoras",
+            "Música antigua", "Canción de autor" }),
+        ansi({ "Comedia", "Drama", "Aventuras", "Animación", "Documental", "Western", "Suspense", "Ciencia ficción",
+            "Musical", "Terror" }),
         ansi({ "Utilidades", "Juegos", "Ofimática", "Diseño", "Programación", "Educación", "Comunicaciones",
-               "Sistema" }),
+            "Sistema" }),
         ansi({ "Noticias", "Ciencia", "Buscadores", "Museos", "Bibliotecas", "Deportes", "Música", "Viajes",
-               "Administración" }),
+            "Administración" }),
     };
     Words places[4] = {
         ansi({ "Salón", "Despacho", "Estantería del pasillo", "Dormitorio", "Caja del trastero", "Biblioteca" }),
@@ -105,19 +103,18 @@ struct Vocabulary {
         ansi({ "Soft", "Informática", "Sistemas" }),
     };
     Words collectionHead = ansi({ "Biblioteca", "Colección", "Serie", "Clásicos", "Grandes obras" });
-    Words languages = ansi({ "Español", "Inglés", "Francés", "Alemán", "Italiano", "Portugués", "Catalán",
-                             "Euskera", "Gallego", "Latín" });
+    Words languages = ansi({ "Español", "Inglés", "Francés", "Alemán", "Italiano", "Portugués", "Catalán", "Euskera",
+        "Gallego", "Latín" });
     Words media = ansi({ "CD", "Vinilo", "Casete", "DVD Audio", "MiniDisc", "SACD" });
-    Words categories = ansi({ "Tenis", "Ajedrez", "Senderismo", "Cine", "Lectura", "Música", "Fotografía",
-                              "Cocina" });
-    Words towns = ansi({ "Madrid", "Cádiz", "Logroño", "Barcelona", "Málaga", "Córdoba", "León", "Ávila",
-                         "A Coruña", "Cáceres" });
+    Words categories = ansi({ "Tenis", "Ajedrez", "Senderismo", "Cine", "Lectura", "Música", "Fotografía", "Cocina" });
+    Words towns = ansi(
+        { "Madrid", "Cádiz", "Logroño", "Barcelona", "Málaga", "Córdoba", "León", "Ávila", "A Coruña", "Cáceres" });
     Words bindings = ansi({ "Rústica", "Tapa dura", "Bolsillo", "Cartoné" });
     Words comments = ansi({ "Regalo de cumpleaños; la dedicatoria está en la primera página.",
-                            "Comprado en la feria del libro. Edición cuidada, con ilustraciones.",
-                            "Le falta la sobrecubierta.\r\nPrestado varias veces; conviene revisarlo.",
-                            "Muy recomendable. Añadir a la lista de lecturas del año que viene.",
-                            "Ejemplar firmado por el autor en la presentación de Logroño." });
+        "Comprado en la feria del libro. Edición cuidada, con ilustraciones.",
+        "Le falta la sobrecubierta.\r\nPrestado varias veces; conviene revisarlo.",
+        "Muy recomendable. Añadir a la lista de lecturas del año que viene.",
+        "Ejemplar firmado por el autor en la presentación de Logroño." });
 };
 
 // ---------------------------------------------------------------------------
@@ -137,7 +134,7 @@ public:
     dbf::Date date(int fromYear, int toYear)
     {
         return dbf::makeDate(fromYear + static_cast<int>(below(static_cast<std::uint32_t>(toYear - fromYear + 1))),
-                             1 + static_cast<int>(below(12)), 1 + static_cast<int>(below(28)));
+            1 + static_cast<int>(below(12)), 1 + static_cast<int>(below(28)));
     }
 
 private:
@@ -249,7 +246,7 @@ struct Loan {
 class Generator {
 public:
     Generator(const fs::path& folder, std::uint32_t books, std::uint64_t seed,
-              const std::function<void(const std::string&)>& step)
+        const std::function<void(const std::string&)>& step)
         : folder_(folder)
         , books_(books)
         , dice_(seed)
@@ -316,17 +313,15 @@ void Generator::makeLists()
     for (int k = 0; k < 4; ++k)
         for (std::uint32_t i = 0; i < 30 + n / 2000; ++i)
             l_.publishers[k].push_back(v_.publisherHead[k][i % v_.publisherHead[k].size()] + " "
-                                       + v_.surname[(i / v_.publisherHead[k].size()) % v_.surname.size()]
-                                       + (i >= v_.publisherHead[k].size() * v_.surname.size()
-                                              ? std::string(" ").append(std::to_string(i)) : std::string()));
+                + v_.surname[(i / v_.publisherHead[k].size()) % v_.surname.size()]
+                + (i >= v_.publisherHead[k].size() * v_.surname.size() ? std::string(" ").append(std::to_string(i))
+                                                                       : std::string()));
     for (int k = 0; k < 3; ++k)
         for (std::uint32_t i = 0; i < 20 + n / 2000; ++i)
             l_.collections[k].push_back(v_.collectionHead[i % v_.collectionHead.size()] + " "
-                                        + v_.tail[(i / v_.collectionHead.size()) % v_.tail.size()] + " "
-                                        + std::to_string(i + 1));
+                + v_.tail[(i / v_.collectionHead.size()) % v_.tail.size()] + " " + std::to_string(i + 1));
     for (std::uint32_t i = 0; i < 20 + n / 5000; ++i)
-        l_.suppliers.push_back(toAnsi("Librería ") + v_.surname[i % v_.surname.size()] + " "
-                               + std::to_string(i + 1));
+        l_.suppliers.push_back(toAnsi("Librería ") + v_.surname[i % v_.surname.size()] + " " + std::to_string(i + 1));
 }
 
 Status Generator::writeBooks()
@@ -352,8 +347,9 @@ Status Generator::writeBooks()
         f.text("LIEDITOR", publisher);
         f.number("LIANOEDIC", 1950 + dice_.below(75));
         f.number("LINUMEDIC", 1 + dice_.below(9));
-        f.text("LIISBN", "84-" + std::to_string(100 + dice_.below(900)) + "-" + std::to_string(1000 + dice_.below(9000))
-                             + "-" + std::to_string(dice_.below(10)));
+        f.text("LIISBN",
+            "84-" + std::to_string(100 + dice_.below(900)) + "-" + std::to_string(1000 + dice_.below(9000)) + "-"
+                + std::to_string(dice_.below(10)));
         f.number("LIPRECIO", static_cast<double>(dice_.below(6000)) / 100.0 + 3.0);
         f.date("LIFCHADQ", dice_.date(1990, 2024));
         f.text("LIPROVEED", dice_.pick(l_.suppliers));
@@ -406,9 +402,8 @@ Status Generator::writeDiscsAndTracks()
     songs.reserve(pool);
     for (std::uint32_t i = 0; i < pool; ++i)
         songs.push_back({ titleOf(v_, dice_), dice_.pick(v_.subjects[1]), dice_.pick(l_.composers),
-                          dice_.pick(l_.performers),
-                          std::to_string(2 + dice_.below(6)) + ":" + std::to_string(10 + dice_.below(50)),
-                          dice_.pick(v_.languages) });
+            dice_.pick(l_.performers), std::to_string(2 + dice_.below(6)) + ":" + std::to_string(10 + dice_.below(50)),
+            dice_.pick(v_.languages) });
 
     auto t = open("musica");
     if (!t.ok())
@@ -585,8 +580,8 @@ Status Generator::writeSoftware()
         return t.status();
     Filler f(**t);
     for (std::uint32_t i = 1; i <= books_ / 10; ++i) {
-        const std::string title = dice_.pick(v_.subjects[3]) + " " + dice_.pick(v_.surname) + " "
-                                  + std::to_string(1 + dice_.below(12));
+        const std::string title
+            = dice_.pick(v_.subjects[3]) + " " + dice_.pick(v_.surname) + " " + std::to_string(1 + dice_.below(12));
         const std::string& company = dice_.pick(l_.publishers[3]);
         const std::string& subject = dice_.pick(v_.subjects[3]);
         const std::string& place = dice_.pick(v_.places[3]);
@@ -677,8 +672,12 @@ Status Generator::writeReferences()
             return t.status();
         Filler f(**t);
         const std::pair<char, const Words*> kinds[] = {
-            { 'E', &l_.writers },       { 'I', &l_.performers }, { 'C', &l_.composers },
-            { 'D', &l_.musicDirectors }, { 'T', &l_.filmDirectors }, { 'R', &l_.actors },
+            { 'E', &l_.writers },
+            { 'I', &l_.performers },
+            { 'C', &l_.composers },
+            { 'D', &l_.musicDirectors },
+            { 'T', &l_.filmDirectors },
+            { 'R', &l_.actors },
             { 'F', &l_.photographers },
         };
         for (const auto& [kind, names] : kinds) {
@@ -871,9 +870,8 @@ dbf::Result<SampleSize> Generator::run()
 
     makeLists();
     for (Status (Generator::*write)() : { &Generator::writeBooks, &Generator::writeDiscsAndTracks,
-                                          &Generator::writeVideos, &Generator::writeSoftware,
-                                          &Generator::writeInternet, &Generator::writeReferences,
-                                          &Generator::writeAddressBook, &Generator::writeLoans })
+             &Generator::writeVideos, &Generator::writeSoftware, &Generator::writeInternet, &Generator::writeReferences,
+             &Generator::writeAddressBook, &Generator::writeLoans })
         if (Status s = (this->*write)(); !s.ok())
             return s;
     // Every tag, as the re-index makes them; the deleted records stay.
@@ -887,7 +885,7 @@ dbf::Result<SampleSize> Generator::run()
 } // namespace
 
 dbf::Result<SampleSize> writeSampleFolder(const fs::path& folder, std::uint32_t books, std::uint64_t seed,
-                                          const std::function<void(const std::string&)>& step)
+    const std::function<void(const std::string&)>& step)
 {
     Generator generator(folder, books, seed, step);
     return generator.run();

@@ -31,8 +31,8 @@ struct SampleSize {
     std::uint32_t software = 0;
     std::uint32_t internet = 0;
     std::uint32_t persons = 0;
-    std::uint32_t contacts = 0;  // address-book entries
-    std::uint32_t loans = 0;     // loan-book entries
+    std::uint32_t contacts = 0; // address-book entries
+    std::uint32_t loans = 0; // loan-book entries
 };
 
 // Writes a complete data folder for `books` books into `folder` (created
@@ -40,7 +40,6 @@ struct SampleSize {
 // the name of each table as it is filled. Fails with the engine's error when
 // a table cannot be written; the folder may then hold part of the data.
 dbf::Result<SampleSize> writeSampleFolder(const std::filesystem::path& folder, std::uint32_t books,
-                                          std::uint64_t seed = 1,
-                                          const std::function<void(const std::string& table)>& step = {});
+    std::uint64_t seed = 1, const std::function<void(const std::string& table)>& step = {});
 
 } // namespace kgen

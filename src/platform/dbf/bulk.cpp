@@ -159,8 +159,8 @@ std::vector<FieldCarry> carryPlan(const std::vector<Field>& source, const std::v
             if (upper(source[from].name) != name)
                 continue;
             if (auto rule = ruleFor(source[from], target[to]))
-                plan.push_back(FieldCarry { static_cast<int>(from), static_cast<int>(to), *rule, atZero(source[from]),
-                                            atZero(target[to]) });
+                plan.push_back(FieldCarry {
+                    static_cast<int>(from), static_cast<int>(to), *rule, atZero(source[from]), atZero(target[to]) });
             break;
         }
     }
@@ -227,7 +227,8 @@ std::optional<std::string_view> carryValue(const FieldCarry& c, std::string_view
 
 Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields)
 {
-    if (Status s = checkFieldSpecs(fields); !s.ok()) return s;
+    if (Status s = checkFieldSpecs(fields); !s.ok())
+        return s;
     const DbfHeader header = newHeader(fields);
     const bool withMemo = header.memoFormat != MemoFormat::none;
 
@@ -237,33 +238,41 @@ Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields
     std::optional<File> old;
     if (isFile(dbfPath)) {
         auto f = File::open(dbfPath, Access::readWrite);
-        if (!f.ok()) return f.status();
+        if (!f.ok())
+            return f.status();
         old.emplace(std::move(*f));
     }
 
     auto rep = ReplacementFile::create(dbfPath);
-    if (!rep.ok()) return rep.status();
-    if (Status s = DbfFile::writeEmptyTable(rep->file(), headerBytes(header)); !s.ok()) return s;
+    if (!rep.ok())
+        return rep.status();
+    if (Status s = DbfFile::writeEmptyTable(rep->file(), headerBytes(header)); !s.ok())
+        return s;
 
     // An existing memo file keeps its name; a new one takes the case of the
     // table's extension ("libros.fpt" beside "libros.dbf", "NA.FPT" beside "NA.DBF").
     const std::string ext = dbfPath.extension().string();
     const bool upperExt = ext.size() > 1 && ext[1] >= 'A' && ext[1] <= 'Z';
     fs::path existingMemo = siblingNoCase(dbfPath, ".fpt");
-    if (!isFile(existingMemo)) existingMemo.replace_extension(upperExt ? ".FPT" : ".fpt");
+    if (!isFile(existingMemo))
+        existingMemo.replace_extension(upperExt ? ".FPT" : ".fpt");
     std::optional<ReplacementFile> memoRep;
     if (withMemo) {
         auto m = ReplacementFile::create(existingMemo);
-        if (!m.ok()) return m.status();
+        if (!m.ok())
+            return m.status();
         const std::string image = MemoFile::emptyFptImage(kFptNewBlockSize);
-        if (Status s = m->file().writeAt(0, image.data(), image.size()); !s.ok()) return s;
+        if (Status s = m->file().writeAt(0, image.data(), image.size()); !s.ok())
+            return s;
         memoRep.emplace(std::move(*m));
     }
     // The table first: the new, empty table beside an old memo file is
     // consistent, while the old table beside a new memo file would not be.
-    if (Status s = rep->commit(); !s.ok()) return s;
+    if (Status s = rep->commit(); !s.ok())
+        return s;
     if (memoRep) {
-        if (Status s = memoRep->commit(); !s.ok()) return s;
+        if (Status s = memoRep->commit(); !s.ok())
+            return s;
     } else {
         for (const char* ext : { ".fpt", ".dbt" }) {
             const fs::path stale = siblingNoCase(dbfPath, ext);
@@ -297,8 +306,10 @@ Status carryInto(Table& target, Table& source, const FieldCarry& c)
 
 Result<std::uint32_t> appendFrom(Table& target, Table& source)
 {
-    if (&target == &source) return Status::invalidArgument("a table cannot be appended to itself");
-    if (Status s = target.flush(); !s.ok()) return s;
+    if (&target == &source)
+        return Status::invalidArgument("a table cannot be appended to itself");
+    if (Status s = target.flush(); !s.ok())
+        return s;
     std::vector<Field> sourceFields, targetFields;
     for (int i = 0; i < source.fieldCount(); ++i)
         sourceFields.push_back(source.field(i));
@@ -315,23 +326,25 @@ Result<std::uint32_t> appendFrom(Table& target, Table& source)
             failure = s;
             break;
         }
-        if (source.deleted()) continue;
+        if (source.deleted())
+            continue;
         if (Status s = target.appendBlank(); !s.ok()) {
             failure = s;
             break;
         }
         for (const FieldCarry& c : plan) {
             if (Status s = carryInto(target, source, c); !s.ok()) {
-                failure = s.withContext(
-                    "record " + std::to_string(r) + " of " + source.path().filename().string());
+                failure = s.withContext("record " + std::to_string(r) + " of " + source.path().filename().string());
                 break;
             }
         }
         ++appended;
     }
-    if (Status s = target.flush(); failure.ok() && !s.ok()) failure = s;
+    if (Status s = target.flush(); failure.ok() && !s.ok())
+        failure = s;
     (void)source.goTo(saved);
-    if (!failure.ok()) return failure;
+    if (!failure.ok())
+        return failure;
     return appended;
 }
 
@@ -341,7 +354,8 @@ Result<std::uint32_t> appendFrom(Table& target, const fs::path& sourcePath)
     options.access = Access::readOnly;
     options.noIndex = true;
     auto source = Table::open(sourcePath, options);
-    if (!source.ok()) return source.status();
+    if (!source.ok())
+        return source.status();
     auto result = appendFrom(target, **source);
     (void)(*source)->close();
     return result;

@@ -44,12 +44,12 @@ Status createTable(const std::filesystem::path& dbfPath, const std::vector<Field
 //   - text into a memo, and a memo into a memo.
 // Anything else stays empty. A blank value stays blank.
 enum class CarryRule : std::uint8_t {
-    sameBytes,     // identical layout: the bytes as they stand
-    text,          // C to C of another width: cut or padded
+    sameBytes, // identical layout: the bytes as they stand
+    text, // C to C of another width: cut or padded
     memoToMemo,
     textToMemo,
-    memoToText,    // only when the memo fits the field
-    number,        // N to N of another layout: only when the value survives
+    memoToText, // only when the memo fits the field
+    number, // N to N of another layout: only when the value survives
     textToNumber,
     textToDate,
     numberToText,
@@ -59,10 +59,10 @@ enum class CarryRule : std::uint8_t {
 };
 
 struct FieldCarry {
-    int from;       // index of the source field
-    int to;         // index of the target field
+    int from; // index of the source field
+    int to; // index of the target field
     CarryRule rule;
-    Field source;   // the two fields placed at offset 0: their bytes alone are read and written
+    Field source; // the two fields placed at offset 0: their bytes alone are read and written
     Field target;
     // The caller reads the source memo's text for these rules.
     bool needsMemo() const { return rule == CarryRule::memoToMemo || rule == CarryRule::memoToText; }
@@ -76,8 +76,7 @@ std::vector<FieldCarry> carryPlan(const std::vector<Field>& source, const std::v
 // field's bytes (its width, blank on entry), written in place. Returns the
 // text the target memo field must store (a view into `raw` or `memo`), or
 // nothing when the value went into `out` or stays empty.
-std::optional<std::string_view> carryValue(const FieldCarry& c, std::string_view raw, std::string_view memo,
-                                           char* out);
+std::optional<std::string_view> carryValue(const FieldCarry& c, std::string_view raw, std::string_view memo, char* out);
 
 // True when `text` is a number and nothing else: an optional sign, digits,
 // and an optional point with digits ("12", "-3.5", ".5"); no blanks.

@@ -42,7 +42,12 @@ bool allZero(const std::uint8_t* p, std::size_t n)
 } // namespace
 
 File::File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size)
-    : fd_(fd), path_(std::move(path)), writable_(writable), options_(options), size_(size), writtenSize_(size)
+    : fd_(fd)
+    , path_(std::move(path))
+    , writable_(writable)
+    , options_(options)
+    , size_(size)
+    , writtenSize_(size)
 {
     if (options_.pages)
         options_.pages->attach();
@@ -67,7 +72,7 @@ Result<std::unique_ptr<File>> File::open(const std::string& path, bool writable,
             return Status::notFound("no index file " + path);
         return ioError("cannot open", path);
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0) {
         Status s = ioError("cannot read", path);
         ::close(fd);
@@ -122,7 +127,8 @@ Status File::fail(Status status)
     if (failure_.ok() && !status.ok()) {
         failure_ = status;
         if (failure_.code() == Status::Code::corruption)
-            failure_ = Status::corruption(                "the index " + path_ + " is damaged (" + status.message() + "); rebuild the indexes");
+            failure_ = Status::corruption(
+                "the index " + path_ + " is damaged (" + status.message() + "); rebuild the indexes");
     }
     return failure_.ok() ? status : failure_;
 }
@@ -200,7 +206,8 @@ Status File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size
     // Keep the page cache in step with the disk.
     if (options_.pages) {
         for (std::size_t at = 0; at < length; at += kPageSize)
-            options_.pages->refresh(id_, offset + static_cast<std::uint32_t>(at), at + kPageSize <= length ? page + at : nullptr);
+            options_.pages->refresh(
+                id_, offset + static_cast<std::uint32_t>(at), at + kPageSize <= length ? page + at : nullptr);
     }
     if (!marked_ && options_.durability == Durability::onClose) {
         Status s = markChanging();
@@ -248,7 +255,8 @@ Status File::loadFreeList()
     std::uint32_t next = getU32(page.data() + 4);
     const std::uint64_t maxPages = size_ / kPageSize;
     while (next != 0 && next != kNoPage) {
-        const bool inside = next % kPageSize == 0 && next >= kHeaderSize && next + static_cast<std::uint64_t>(kPageSize) <= size_;
+        const bool inside
+            = next % kPageSize == 0 && next >= kHeaderSize && next + static_cast<std::uint64_t>(kPageSize) <= size_;
         if (!inside || chain.size() >= maxPages)
             return fail(Status::corruption("damaged free page list"));
         std::array<std::uint8_t, kPageSize> free {};
@@ -320,8 +328,8 @@ Status File::outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat
     std::vector<std::size_t> onDisk;
     const std::size_t entry = format.length + 8u;
     // Takes one page apart; false, with why set, when it cannot be right.
-    const auto outline = [&](const std::uint8_t* page, std::uint32_t offset, NodeOutline& o, std::vector<std::uint32_t>& into,
-                             Status& why) {
+    const auto outline = [&](const std::uint8_t* page, std::uint32_t offset, NodeOutline& o,
+                             std::vector<std::uint32_t>& into, Status& why) {
         const std::uint16_t attributes = getU16(page);
         const std::uint32_t count = getU16(page + 2);
         const bool leaf = attributes & kAttrLeaf;
@@ -398,7 +406,8 @@ Status File::outlines(const std::vector<std::uint32_t>& offsets, const KeyFormat
             buffer.resize(run.end - run.start);
             std::size_t done = 0;
             while (done < buffer.size()) {
-                const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(run.start + done));
+                const ssize_t n
+                    = ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(run.start + done));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0) {
@@ -522,7 +531,8 @@ Status File::flush()
         // Nothing needs to reach the disk before close(), but the mark must
         // be there before the table's own changes are, or a crash could
         // leave a stale index that nothing flags.
-        const bool changed = !dirty_.empty() || !held_.empty() || freeListChanged_ || !pendingHeaders_.empty() || size_ > writtenSize_;
+        const bool changed
+            = !dirty_.empty() || !held_.empty() || freeListChanged_ || !pendingHeaders_.empty() || size_ > writtenSize_;
         if (changed && !marked_)
             return markChanging();
         return {};
@@ -578,7 +588,7 @@ Status File::writeOut(bool release)
     pendingHeaders_.clear();
     // Pages reserved at the end but never written still belong to the file.
     if (size_ > writtenSize_) {
-        struct stat st {};
+        struct stat st { };
         if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_) {
             if (!marked_ && options_.durability == Durability::onClose) {
                 Status s = markChanging();

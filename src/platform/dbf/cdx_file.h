@@ -303,13 +303,13 @@ private:
     FileOptions options_;
     std::uint64_t size_ = 0;
     Status failure_;
-    OffsetMap cacheIndex_;                 // offset -> slot in entries_
-    std::deque<Cached> entries_;           // the decoded cache (entries never move)
+    OffsetMap cacheIndex_; // offset -> slot in entries_
+    std::deque<Cached> entries_; // the decoded cache (entries never move)
     std::vector<std::uint32_t> freeEntries_;
     Cached* newest_ = nullptr;
     Cached* oldest_ = nullptr;
-    std::vector<NodePtr> spare_;           // dropped nodes whose memory is used again
-    Node scratch_;                         // a node checked before its page is changed in place
+    std::vector<NodePtr> spare_; // dropped nodes whose memory is used again
+    Node scratch_; // a node checked before its page is changed in place
     std::uint64_t id_ = PageStore::newFileId(); // this file's pages in the store
     std::size_t cacheBytes_ = 0;
     HeldPages held_;
@@ -317,12 +317,12 @@ private:
     std::size_t heldQueueAt_ = 0;
     std::map<std::uint32_t, Header> pendingHeaders_;
     std::vector<std::uint32_t> freePages_; // the free list, head last
-    std::size_t freeLinked_ = 0;           // leading free pages whose links are on disk
+    std::size_t freeLinked_ = 0; // leading free pages whose links are on disk
     bool freeListChanged_ = false;
-    std::vector<std::uint32_t> dirty_;     // offsets marked dirty since the last flush
-    bool marked_ = false;                  // the "being changed" mark is on the disk
-    bool unsynced_ = false;                // pages written since the last sync
-    std::uint64_t writtenSize_ = 0;        // the file's length on the disk, as far as known
+    std::vector<std::uint32_t> dirty_; // offsets marked dirty since the last flush
+    bool marked_ = false; // the "being changed" mark is on the disk
+    bool unsynced_ = false; // pages written since the last sync
+    std::uint64_t writtenSize_ = 0; // the file's length on the disk, as far as known
 };
 
 } // namespace dbf::cdx

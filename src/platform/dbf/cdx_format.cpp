@@ -41,10 +41,7 @@ constexpr std::size_t kLeafDupBits = 21;
 constexpr std::size_t kLeafTrailBits = 22;
 constexpr std::size_t kLeafBytes = 23;
 
-Status corrupt(const std::string& what)
-{
-    return Status::corruption(what);
-}
+Status corrupt(const std::string& what) { return Status::corruption(what); }
 
 bool validPage(std::uint32_t offset, std::uint64_t fileSize)
 {
@@ -267,9 +264,16 @@ public:
     };
 
     LeafReader(const std::uint8_t* p, const KeyFormat& f)
-        : p_(p), kl_(f.length), bytes_(p[kLeafBytes]), recBits_(p[kLeafRecBits]), dupBits_(p[kLeafDupBits]),
-          recMask_(getU32(p + kLeafRecMask)), dupMask_(p[kLeafDupMask]), trailMask_(p[kLeafTrailMask]),
-          weights_(f.collated ? collationTable() : nullptr), fill_(f.collated ? collationWeight(f.fill) : f.fill)
+        : p_(p)
+        , kl_(f.length)
+        , bytes_(p[kLeafBytes])
+        , recBits_(p[kLeafRecBits])
+        , dupBits_(p[kLeafDupBits])
+        , recMask_(getU32(p + kLeafRecMask))
+        , dupMask_(p[kLeafDupMask])
+        , trailMask_(p[kLeafTrailMask])
+        , weights_(f.collated ? collationTable() : nullptr)
+        , fill_(f.collated ? collationWeight(f.fill) : f.fill)
     {
     }
 
@@ -309,7 +313,8 @@ private:
 
 // decodeNode, and checkNode when withKeys is false (every check, no key
 // built).
-Status decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n, bool withKeys)
+Status decode(
+    const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, std::uint64_t fileSize, Node& n, bool withKeys)
 {
     // Built only when something is wrong: decoding is on every cache miss.
     const auto where = [offset]() { return "node at " + std::to_string(offset) + ": "; };
@@ -357,7 +362,8 @@ Status decode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f, s
     if (count == 0) {
         return {};
     }
-    if (bytes == 0 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
+    if (bytes == 0 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8
+        || recBits + dupBits + trailBits > bytes * 8)
         return corrupt(where() + "bad leaf entry layout");
     if (count * bytes > kLeafSpace)
         return corrupt(where() + "key count " + std::to_string(count) + " beyond the node");
@@ -418,7 +424,6 @@ Status checkNode(const std::uint8_t* p, std::uint32_t offset, const KeyFormat& f
     return decode(p, offset, f, fileSize, outline, false);
 }
 
-
 void leafPageEntry(const std::uint8_t* p, const KeyFormat& f, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
     std::uint32_t& recno)
 {
@@ -460,8 +465,8 @@ std::size_t searchLeafPage(const std::uint8_t* p, const KeyFormat& f, const std:
     return count;
 }
 
-std::size_t searchInteriorPage(const std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::size_t length,
-    std::uint32_t recno)
+std::size_t searchInteriorPage(
+    const std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::size_t length, std::uint32_t recno)
 {
     const std::size_t kl = f.length, count = getU16(p + 2);
     std::array<std::uint8_t, kMaxKeyLength> sortForm;
@@ -485,7 +490,8 @@ std::size_t searchInteriorPage(const std::uint8_t* p, const KeyFormat& f, const 
     return lo;
 }
 
-std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& f, const LeafLayout& l)
+std::size_t storedKeyBytes(
+    const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& f, const LeafLayout& l)
 {
     const EntryCounts c = entryCounts(previous, key, f, l);
     return f.length - c.dup - c.trail;

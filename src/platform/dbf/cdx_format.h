@@ -70,14 +70,14 @@
 namespace dbf::cdx {
 
 inline constexpr std::uint32_t kPageSize = 512;
-inline constexpr std::uint32_t kHeaderSize = 1024;    // a header and its expression pool
-inline constexpr std::uint32_t kLeafDataStart = 24;    // entries start after the leaf header
-inline constexpr std::uint32_t kLeafSpace = kPageSize - kLeafDataStart;          // 488
+inline constexpr std::uint32_t kHeaderSize = 1024; // a header and its expression pool
+inline constexpr std::uint32_t kLeafDataStart = 24; // entries start after the leaf header
+inline constexpr std::uint32_t kLeafSpace = kPageSize - kLeafDataStart; // 488
 inline constexpr std::uint32_t kInteriorDataStart = 12;
-inline constexpr std::uint32_t kInteriorSpace = kPageSize - kInteriorDataStart;  // 500
-inline constexpr std::uint32_t kMaxKeyLength = 240;    // two entries must fit an interior node
+inline constexpr std::uint32_t kInteriorSpace = kPageSize - kInteriorDataStart; // 500
+inline constexpr std::uint32_t kMaxKeyLength = 240; // two entries must fit an interior node
 inline constexpr std::uint32_t kTagNameLength = 10;
-inline constexpr std::uint32_t kNoPage = 0xFFFFFFFFu;  // -1: no sibling / no free page
+inline constexpr std::uint32_t kNoPage = 0xFFFFFFFFu; // -1: no sibling / no free page
 inline constexpr std::uint32_t kMaxRecno = 0x7FFFFFFFu;
 
 inline constexpr std::uint8_t kOptUnique = 0x01;
@@ -124,9 +124,9 @@ struct Node {
     std::uint16_t attributes = 0;
     std::uint32_t left = kNoPage;
     std::uint32_t right = kNoPage;
-    std::vector<std::uint8_t> keys;       // count() keys of the format's length, back to back
-    std::vector<std::uint32_t> recnos;    // record number of each key
-    std::vector<std::uint32_t> children;  // interior nodes: child offset of each entry
+    std::vector<std::uint8_t> keys; // count() keys of the format's length, back to back
+    std::vector<std::uint32_t> recnos; // record number of each key
+    std::vector<std::uint32_t> children; // interior nodes: child offset of each entry
     // A leaf's leafBytes() (or a bound above it, for a page packed with
     // less sharing than this engine's) and greatest record number, kept by
     // whoever changes the entries (kUnknownSize: not known, work them out).
@@ -151,12 +151,12 @@ LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
 // beyond what the page holds, entry fields wider than their bytes, duplicate
 // or trailing counts beyond the key, key bytes overlapping the entries, or
 // pointers that are not pages inside fileSize.
-Status decodeNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
-    std::uint64_t fileSize, Node& out);
+Status decodeNode(
+    const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format, std::uint64_t fileSize, Node& out);
 // Makes every check of decodeNode without building the keys: outline gets
 // the node's offset, attributes and sibling pointers, and no entries.
-Status checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format,
-    std::uint64_t fileSize, Node& outline);
+Status checkNode(
+    const std::uint8_t* page, std::uint32_t offset, const KeyFormat& format, std::uint64_t fileSize, Node& outline);
 
 // Finds in a leaf's page the first entry at or after (key[0..length),
 // recno), compared as Tree::seek compares, building the keys only up to it:
@@ -165,18 +165,18 @@ Status checkNode(const std::uint8_t* page, std::uint32_t offset, const KeyFormat
 // sort form (outKey, format.length bytes), record number and where its
 // stored bytes begin (keyEnd, for leafPageEntry).
 // REQUIRES: the page passed checkNode() as a leaf of this format.
-std::size_t searchLeafPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::size_t length,
-    std::uint32_t recno, std::uint8_t* outKey, std::uint32_t& outRecno, std::size_t& keyEnd);
+std::size_t searchLeafPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key,
+    std::size_t length, std::uint32_t recno, std::uint8_t* outKey, std::uint32_t& outRecno, std::size_t& keyEnd);
 // The same for an interior node's page: the first entry whose key (and
 // record number) is at or after the one sought, the key count when none.
 // REQUIRES: the page passed checkNode() as an interior node of this format.
-std::size_t searchInteriorPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::size_t length,
-    std::uint32_t recno);
+std::size_t searchInteriorPage(const std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key,
+    std::size_t length, std::uint32_t recno);
 // Reads entry i of such a page in a walk from its start: key holds entry
 // i - 1's key (sort form) and keyEnd where its stored bytes begin
 // (kPageSize for entry 0); both are moved on to entry i.
-void leafPageEntry(const std::uint8_t* page, const KeyFormat& format, std::size_t i, std::uint8_t* key, std::size_t& keyEnd,
-    std::uint32_t& recno);
+void leafPageEntry(const std::uint8_t* page, const KeyFormat& format, std::size_t i, std::uint8_t* key,
+    std::size_t& keyEnd, std::uint32_t& recno);
 
 // Puts (key, recno) into a leaf's page in place, in stored order, packed
 // exactly as encodeNode() packs the leaf with the entry added, when that
@@ -186,7 +186,8 @@ void leafPageEntry(const std::uint8_t* page, const KeyFormat& format, std::size_
 // the decoded leaf then); present: the entry is there already.
 // REQUIRES: the page passed checkNode() as a leaf of this format.
 enum class LeafPageInsert { inserted, present, refused };
-LeafPageInsert insertIntoLeafPage(std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::uint32_t recno);
+LeafPageInsert insertIntoLeafPage(
+    std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::uint32_t recno);
 
 // Bytes that a leaf holding these entries needs (entries and stored keys);
 // it fits a page when the result is at most kLeafSpace.
@@ -194,7 +195,8 @@ std::size_t leafBytes(const Node& node, const KeyFormat& format);
 
 // The key bytes a leaf stores for key after previous (null for a leaf's
 // first key), with the counts capped as layout caps them.
-std::size_t storedKeyBytes(const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& format, const LeafLayout& layout);
+std::size_t storedKeyBytes(
+    const std::uint8_t* previous, const std::uint8_t* key, const KeyFormat& format, const LeafLayout& layout);
 
 // The most entries an interior node of this key length holds.
 inline std::size_t interiorCapacity(std::uint16_t keyLength) { return kInteriorSpace / (keyLength + 8u); }
@@ -203,7 +205,6 @@ inline std::size_t interiorCapacity(std::uint16_t keyLength) { return kInteriorS
 // meaningful, when a leaf's entries do not fit or an interior node holds more
 // entries than its capacity.
 bool encodeNode(const Node& node, const KeyFormat& format, std::uint8_t* page);
-
 
 // Converts a key between raw bytes and sort form.
 void toSortForm(const KeyFormat& format, const std::uint8_t* raw, std::uint8_t* sortForm);
@@ -220,13 +221,13 @@ double julianDay(const char* yyyymmdd);
 inline std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t getU32(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16
-        | static_cast<std::uint32_t>(p[3]) << 24;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+        | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 inline std::uint32_t getU32BE(const std::uint8_t* p)
 {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 | static_cast<std::uint32_t>(p[2]) << 8
-        | static_cast<std::uint32_t>(p[3]);
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16
+        | static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 inline void putU16(std::uint8_t* p, std::uint16_t v)
 {

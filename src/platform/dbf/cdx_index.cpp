@@ -99,7 +99,11 @@ struct RecordBatch {
 // One record of a batch, as the expressions read it.
 class PackedRecord final : public RecordAccess {
 public:
-    PackedRecord(const RecordLayout& layout, const RecordPacking& packing) : layout_(layout), packing_(packing) { }
+    PackedRecord(const RecordLayout& layout, const RecordPacking& packing)
+        : layout_(layout)
+        , packing_(packing)
+    {
+    }
     void show(const char* record) { record_ = record; }
     int fieldCount() const override { return layout_.fieldCount(); }
     FieldInfo fieldInfo(int index) const override { return layout_.fieldInfo(index); }
@@ -122,8 +126,12 @@ class FillCrew {
 public:
     FillCrew(const std::vector<std::unique_ptr<CdxTag>>& tags, std::vector<std::unique_ptr<KeySorter>>& sorters,
         const RecordLayout& layout, const RecordPacking& packing, std::size_t threads)
-        : sorters_(sorters), layout_(layout), packing_(packing), failures_(tags.size()), sortFailures_(tags.size()),
-          sortedFlags_(tags.size())
+        : sorters_(sorters)
+        , layout_(layout)
+        , packing_(packing)
+        , failures_(tags.size())
+        , sortFailures_(tags.size())
+        , sortedFlags_(tags.size())
     {
         for (const auto& tag : tags)
             tags_.push_back(tag.get());
@@ -416,14 +424,16 @@ Result<std::vector<std::uint8_t>> CdxTag::searchKey(const KeyValue& value) const
 // ---- CdxIndex ----
 
 CdxIndex::CdxIndex(std::unique_ptr<cdx::File> file, const RecordLayout& layout, const IndexOptions& options)
-    : file_(std::move(file)), layout_(layout), options_(options)
+    : file_(std::move(file))
+    , layout_(layout)
+    , options_(options)
 {
 }
 
 CdxIndex::~CdxIndex() = default; // the file closes itself
 
-Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, const RecordLayout& layout, bool writable,
-    const IndexOptions& options)
+Result<std::unique_ptr<CdxIndex>> CdxIndex::open(
+    const std::string& path, const RecordLayout& layout, bool writable, const IndexOptions& options)
 {
     Result<std::unique_ptr<cdx::File>> file = cdx::File::open(path, writable, options.file);
     if (!file.ok())
@@ -435,8 +445,8 @@ Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, const 
     return index;
 }
 
-Result<std::unique_ptr<CdxIndex>> CdxIndex::create(const std::string& path, const RecordLayout& layout,
-    const IndexOptions& options)
+Result<std::unique_ptr<CdxIndex>> CdxIndex::create(
+    const std::string& path, const RecordLayout& layout, const IndexOptions& options)
 {
     Result<std::unique_ptr<cdx::File>> file = cdx::File::create(path, options.file);
     if (!file.ok())
@@ -465,7 +475,8 @@ Status CdxIndex::loadTags()
         return Status::notSupported(file_->path() + " is not a compound index");
     std::vector<std::pair<std::uint32_t, std::string>> entries;
     s = directory_->verify([&](const std::uint8_t* key, std::uint32_t offset) {
-        entries.emplace_back(offset, normalTagName(std::string_view(reinterpret_cast<const char*>(key), cdx::kTagNameLength)));
+        entries.emplace_back(
+            offset, normalTagName(std::string_view(reinterpret_cast<const char*>(key), cdx::kTagNameLength)));
     });
     if (!s.ok())
         return s;
@@ -490,8 +501,8 @@ Status CdxIndex::loadTags()
     return {};
 }
 
-Result<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, std::uint32_t headerOffset,
-    const cdx::Header& header, bool fromFile) const
+Result<std::unique_ptr<CdxTag>> CdxIndex::makeTag(
+    const std::string& name, std::uint32_t headerOffset, const cdx::Header& header, bool fromFile) const
 {
     auto tag = std::make_unique<CdxTag>();
     tag->name_ = name;
@@ -504,14 +515,15 @@ Result<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, std::
         if (!cond.ok())
             return cond.status();
         if (cond->type() != ValueType::logical)
-            return Status::invalidArgument(                "invalid expression '" + header.forExpression + "': a condition must be logical");
+            return Status::invalidArgument(
+                "invalid expression '" + header.forExpression + "': a condition must be logical");
         tag->condition_ = cond.value();
     }
     switch (tag->key_.type()) {
     case ValueType::character:
         if (tag->key_.width() < 1 || tag->key_.width() > static_cast<int>(cdx::kMaxKeyLength))
             return Status::invalidArgument("invalid expression '" + header.keyExpression + "': a key of "
-                    + std::to_string(tag->key_.width()) + " characters (1 to 240 are possible)");
+                + std::to_string(tag->key_.width()) + " characters (1 to 240 are possible)");
         tag->format_ = { static_cast<std::uint16_t>(tag->key_.width()), true, ' ' };
         tag->keyWriter_ = KeyWriter(tag->key_, collationTable());
         break;
@@ -523,7 +535,8 @@ Result<std::unique_ptr<CdxTag>> CdxIndex::makeTag(const std::string& name, std::
         tag->keyWriter_ = KeyWriter(tag->key_, nullptr);
         break;
     case ValueType::logical:
-        return Status::invalidArgument(            "invalid expression '" + header.keyExpression + "': a logical value is not a key");
+        return Status::invalidArgument(
+            "invalid expression '" + header.keyExpression + "': a logical value is not a key");
     }
     tag->tree_ = std::make_unique<cdx::Tree>(*file_, headerOffset, tag->format_);
     if (fromFile) {
@@ -571,9 +584,10 @@ Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std:
     const std::uint32_t count = source.recordCount();
     std::vector<std::unique_ptr<KeySorter>> sorters;
     for (std::size_t t = 0; t < made.size(); ++t) {
-        const std::size_t share = static_cast<std::size_t>(
-            static_cast<double>(options_.sortBudget) * static_cast<double>(made[t]->keyLength() + 4u) / static_cast<double>(entryBytes));
-        sorters.push_back(std::make_unique<KeySorter>(made[t]->keyLength(), share, folderOf(file_->path()), sortArenas_[t]));
+        const std::size_t share = static_cast<std::size_t>(static_cast<double>(options_.sortBudget)
+            * static_cast<double>(made[t]->keyLength() + 4u) / static_cast<double>(entryBytes));
+        sorters.push_back(
+            std::make_unique<KeySorter>(made[t]->keyLength(), share, folderOf(file_->path()), sortArenas_[t]));
         sorters.back()->expect(count);
     }
 
@@ -581,8 +595,8 @@ Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std:
     // tags read), while the crew turns the previous batch into keys; progress
     // runs here too, in record order, and a stop ends the batch at that record.
     const RecordPacking packing(layout_, made);
-    const std::uint32_t perBatch = static_cast<std::uint32_t>(
-        std::clamp<std::size_t>((1u << 20) / packing.recordSize(), 64, 8192));
+    const std::uint32_t perBatch
+        = static_cast<std::uint32_t>(std::clamp<std::size_t>((1u << 20) / packing.recordSize(), 64, 8192));
     RecordBatch batches[2];
     FillCrew crew(made, sorters, layout_, packing, count > perBatch ? crewSize(made.size()) : 0);
     int current = 0;
@@ -596,7 +610,8 @@ Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std:
             Result<const RecordAccess*> record = source.record(recno);
             if (!record.ok())
                 return record.status(); // the crew stops before the batches go
-            packing.copy(*record.value(), batch.bytes.data() + static_cast<std::size_t>(batch.count) * packing.recordSize());
+            packing.copy(
+                *record.value(), batch.bytes.data() + static_cast<std::size_t>(batch.count) * packing.recordSize());
             ++batch.count;
             if (progress && !progress(recno)) {
                 if (stopped)
@@ -659,8 +674,8 @@ Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std:
     return {};
 }
 
-Result<CdxTag*> CdxIndex::createTag(const TagSpec& tagSpec, RecordSource& source,
-    const std::function<bool(std::uint32_t)>& progress, bool* stopped)
+Result<CdxTag*> CdxIndex::createTag(
+    const TagSpec& tagSpec, RecordSource& source, const std::function<bool(std::uint32_t)>& progress, bool* stopped)
 {
     Status s = createTags({ tagSpec }, source, progress, stopped);
     if (!s.ok())
@@ -681,7 +696,9 @@ Status CdxIndex::createTags(const std::vector<TagSpec>& tagSpecs, RecordSource& 
     std::vector<std::string> names;
     for (const TagSpec& tagSpec : tagSpecs) {
         const std::string name = normalTagName(tagSpec.name);
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+            }))
             return Status::invalidArgument("invalid tag name '" + tagSpec.name + "'");
         if (std::find(names.begin(), names.end(), name) != names.end())
             return Status::invalidArgument("tag " + name + " given twice");
@@ -784,7 +801,8 @@ Status CdxIndex::update(std::uint32_t recno, const KeySnapshot* before, const Ke
         if (was) {
             Status s = tag.tree().erase(before->key(i), recno);
             if (s.code() == Status::Code::notFound && !tag.unique())
-                return file_->fail(Status::corruption(                    "record " + std::to_string(recno) + " is missing from tag " + tag.name()));
+                return file_->fail(
+                    Status::corruption("record " + std::to_string(recno) + " is missing from tag " + tag.name()));
             if (!s.ok() && s.code() != Status::Code::notFound)
                 return s;
         }

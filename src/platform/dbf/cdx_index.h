@@ -13,8 +13,8 @@
 #include "platform/dbf/cdx_file.h"
 #include "platform/dbf/cdx_tree.h"
 #include "platform/dbf/expr.h"
-#include "platform/dbf/status.h"
 #include "platform/dbf/key_sorter.h"
+#include "platform/dbf/status.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +27,7 @@ namespace dbf {
 
 // What a tag holds.
 struct TagSpec {
-    std::string name;          // cut to 10 characters and stored in upper case
+    std::string name; // cut to 10 characters and stored in upper case
     std::string keyExpression;
     std::string forExpression; // empty: every record
     bool descending = false;
@@ -126,11 +126,11 @@ public:
     // damaged, when a stored key length disagrees with its expression, or
     // when an expression cannot be evaluated (the engine could not keep such
     // a tag current); each asks for a re-index.
-    static Result<std::unique_ptr<CdxIndex>> open(const std::string& path, const RecordLayout& layout, bool writable,
-        const IndexOptions& options = {});
+    static Result<std::unique_ptr<CdxIndex>> open(
+        const std::string& path, const RecordLayout& layout, bool writable, const IndexOptions& options = {});
     // Creates an index file with no tags (replacing any file of that name).
-    static Result<std::unique_ptr<CdxIndex>> create(const std::string& path, const RecordLayout& layout,
-        const IndexOptions& options = {});
+    static Result<std::unique_ptr<CdxIndex>> create(
+        const std::string& path, const RecordLayout& layout, const IndexOptions& options = {});
     // Deletes an index file; ok when there was none.
     static Status removeFile(const std::string& path);
 
@@ -195,10 +195,10 @@ public:
 private:
     CdxIndex(std::unique_ptr<cdx::File> file, const RecordLayout& layout, const IndexOptions& options);
     Status loadTags();
-    Result<std::unique_ptr<CdxTag>> makeTag(const std::string& name, std::uint32_t headerOffset, const cdx::Header& header,
-        bool fromFile) const;
-    Status fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std::vector<cdx::Header>& headers, RecordSource& source,
-        const std::function<bool(std::uint32_t)>& progress, bool* stopped);
+    Result<std::unique_ptr<CdxTag>> makeTag(
+        const std::string& name, std::uint32_t headerOffset, const cdx::Header& header, bool fromFile) const;
+    Status fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std::vector<cdx::Header>& headers,
+        RecordSource& source, const std::function<bool(std::uint32_t)>& progress, bool* stopped);
     Status directoryInsert(const std::string& name, std::uint32_t headerOffset);
     Status directoryErase(const std::string& name, std::uint32_t headerOffset);
 

@@ -231,9 +231,7 @@ Status File::relink(std::uint32_t offset, const KeyFormat& format, Side side, st
     Status s = requireWritable();
     if (!s.ok())
         return s;
-    const auto broken = [&]() {
-        return fail(Status::corruption("broken sibling links at " + std::to_string(offset)));
-    };
+    const auto broken = [&]() { return fail(Status::corruption("broken sibling links at " + std::to_string(offset))); };
     if (Cached* c = cached(offset)) {
         if (c->format.length != format.length || c->format.collated != format.collated)
             return fail(Status::corruption("page " + std::to_string(offset) + " shared by two tags"));

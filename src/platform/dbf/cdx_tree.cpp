@@ -25,7 +25,9 @@
 namespace dbf::cdx {
 
 Tree::Tree(File& file, std::uint32_t headerOffset, const KeyFormat& format)
-    : file_(file), headerOffset_(headerOffset), format_(format)
+    : file_(file)
+    , headerOffset_(headerOffset)
+    , format_(format)
 {
 }
 
@@ -35,7 +37,8 @@ Status Tree::open()
     if (!h.ok())
         return h.status();
     if (h->keyLength != format_.length)
-        return corrupt("wrong key length " + std::to_string(h->keyLength) + " for an expression of " + std::to_string(format_.length));
+        return corrupt("wrong key length " + std::to_string(h->keyLength) + " for an expression of "
+            + std::to_string(format_.length));
     header_ = h.value();
     return {};
 }
@@ -46,10 +49,7 @@ Status Tree::setHeader(const Header& header)
     return file_.setHeader(headerOffset_, header_);
 }
 
-Status Tree::corrupt(const std::string& what)
-{
-    return file_.fail(Status::corruption(what));
-}
+Status Tree::corrupt(const std::string& what) { return file_.fail(Status::corruption(what)); }
 
 Result<NodePtr> Tree::load(std::uint32_t offset) { return file_.node(offset, format_); }
 
@@ -90,7 +90,8 @@ std::size_t Tree::lowerBound(const Node& n, const std::uint8_t* key, std::size_t
     return lo;
 }
 
-Status Tree::descend(const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf)
+Status Tree::descend(
+    const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf)
 {
     path.clear();
     Result<NodePtr> n = load(header_.root);
@@ -165,7 +166,9 @@ Status Tree::stepRight(Cursor& c, NodePtr leaf, std::size_t index)
         if (!r->leaf() || r->left != leaf->offset)
             return corrupt("broken sibling links at " + std::to_string(r->offset));
         if (leaf->count() > 0 && r->count() > 0
-            && compare(*r, 0, leaf->keys.data() + (leaf->count() - 1) * format_.length, format_.length, leaf->recnos.back()) <= 0)
+            && compare(
+                   *r, 0, leaf->keys.data() + (leaf->count() - 1) * format_.length, format_.length, leaf->recnos.back())
+                <= 0)
             return corrupt("keys out of order at " + std::to_string(r->offset));
         leaf = r;
         index = 0;
@@ -191,7 +194,8 @@ Status Tree::stepLeft(Cursor& c, NodePtr leaf, std::size_t indexPlusOne)
         if (!l->leaf() || l->right != leaf->offset)
             return corrupt("broken sibling links at " + std::to_string(l->offset));
         if (leaf->count() > 0 && l->count() > 0
-            && compare(*leaf, 0, l->keys.data() + (l->count() - 1) * format_.length, format_.length, l->recnos.back()) <= 0)
+            && compare(*leaf, 0, l->keys.data() + (l->count() - 1) * format_.length, format_.length, l->recnos.back())
+                <= 0)
             return corrupt("keys out of order at " + std::to_string(leaf->offset));
         leaf = l;
         indexPlusOne = leaf->count();

@@ -139,7 +139,8 @@ private:
     Status corrupt(const std::string& what);
     int compare(const Node& n, std::size_t i, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
     std::size_t lowerBound(const Node& n, const std::uint8_t* key, std::size_t length, std::uint32_t recno) const;
-    Status descend(const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf);
+    Status descend(
+        const std::uint8_t* key, std::size_t length, std::uint32_t recno, std::vector<Step>& path, NodePtr& leaf);
     // One level of a way down read in pages: the node, its key count and
     // the entry taken.
     struct PageStep {
@@ -153,8 +154,8 @@ private:
     // none: true with that leaf's page, checked whole, in page and its
     // offset in pageOffset when the leaf is not decoded; false when it is
     // (descend() to it then).
-    Result<bool> descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
-        std::uint32_t& pageOffset);
+    Result<bool> descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps,
+        std::uint8_t* page, std::uint32_t& pageOffset);
     // An insert that the leaf's page (found by descendPages) refused, made
     // in pages all the same: the leaf is packed again or cut in two, and its
     // parents take the new leaf, the full ones cut in two, each decoded
@@ -163,7 +164,8 @@ private:
     // parents' keys change), the root would be cut, or the leaf needs more
     // than one cut: the decoded way does those. A parent decoded in the
     // cache is changed there.
-    Result<bool> insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset);
+    Result<bool> insertInPages(
+        const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset);
     static void emptyNode(Node& n, std::uint32_t offset, std::uint16_t attributes);
     // Links added in as node's right sibling and writes both as pages (node
     // is marked changed instead when it is decoded, the node decoded holds).
@@ -193,7 +195,8 @@ private:
     // the counts of a parent whose child i was cut in two, the parent's
     // entry for the new right child, and an interior node cut in two
     // (counts shared the same way; leftCount and rightCount are its halves').
-    void noteSplitChild(std::uint32_t parent, std::size_t parentCount, std::size_t i, std::uint32_t leftCount, std::uint32_t rightCount);
+    void noteSplitChild(std::uint32_t parent, std::size_t parentCount, std::size_t i, std::uint32_t leftCount,
+        std::uint32_t rightCount);
     void addEntryAfter(Node& parent, std::size_t i, const Node& left, const Node& right) const;
     void splitInteriorEntries(Node& p, Node& q, std::uint32_t& leftCount, std::uint32_t& rightCount);
     Status linkNewSibling(const NodePtr& node, const NodePtr& sibling);
@@ -231,9 +234,9 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
     std::vector<Step> path_; // the path of the insert or erase under way
     std::vector<PageStep> pageSteps_; // an insert's way down through pages
-    Node pagedLeaf_;                  // a leaf changed in pages, decoded aside
-    std::array<Node, 4> pagedNodes_;  // the nodes of a split in pages (memory kept)
-    Node checked_;           // the outline of a leaf searched in its page
+    Node pagedLeaf_; // a leaf changed in pages, decoded aside
+    std::array<Node, 4> pagedNodes_; // the nodes of a split in pages (memory kept)
+    Node checked_; // the outline of a leaf searched in its page
 };
 
 } // namespace dbf::cdx

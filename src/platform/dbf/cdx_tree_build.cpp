@@ -20,9 +20,14 @@ class Builder {
 public:
     Builder(File& file, const KeyFormat& format, std::uint32_t maxRecno,
         std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& counts)
-        : file_(file), format_(format), layout_(leafLayout(format.length, maxRecno)), counts_(counts),
-          dupCap_((1u << layout_.dupBits) - 1), trailCap_((1u << layout_.trailBits) - 1),
-          fillSort_(format.collated ? collationWeight(format.fill) : format.fill), lastKey_(format.length)
+        : file_(file)
+        , format_(format)
+        , layout_(leafLayout(format.length, maxRecno))
+        , counts_(counts)
+        , dupCap_((1u << layout_.dupBits) - 1)
+        , trailCap_((1u << layout_.trailBits) - 1)
+        , fillSort_(format.collated ? collationWeight(format.fill) : format.fill)
+        , lastKey_(format.length)
     {
         startLeafPage();
     }
@@ -109,7 +114,7 @@ public:
 private:
     struct Level {
         Node node;
-        std::uint64_t total = 0;               // entries under the node being filled
+        std::uint64_t total = 0; // entries under the node being filled
         std::vector<std::uint32_t> childCounts; // interior levels
     };
 
@@ -205,7 +210,8 @@ private:
             up.node.keys.insert(up.node.keys.end(), lastKey_.begin(), lastKey_.end());
             up.node.recnos.push_back(lastRecno_);
         } else {
-            up.node.keys.insert(up.node.keys.end(), child.keys.end() - static_cast<std::ptrdiff_t>(kl), child.keys.end());
+            up.node.keys.insert(
+                up.node.keys.end(), child.keys.end() - static_cast<std::ptrdiff_t>(kl), child.keys.end());
             up.node.recnos.push_back(child.recnos.back());
         }
         up.node.children.push_back(child.offset);
@@ -236,7 +242,8 @@ private:
         std::vector<std::size_t> order(offsets_.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return offsets_[a] < offsets_[b]; });
+        std::sort(
+            order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return offsets_[a] < offsets_[b]; });
         run_.clear();
         std::uint32_t runStart = 0;
         for (std::size_t i : order) {
@@ -273,8 +280,8 @@ private:
     std::size_t leafCount_ = 0, used_ = 0, keyEnd_ = kPageSize;
     std::vector<std::uint8_t> lastKey_;
     std::uint32_t lastRecno_ = 0;
-    std::vector<std::uint8_t> pages_;     // encoded pages waiting to be written
-    std::vector<std::uint32_t> offsets_;  // their offsets
+    std::vector<std::uint8_t> pages_; // encoded pages waiting to be written
+    std::vector<std::uint32_t> offsets_; // their offsets
     std::vector<std::uint8_t> run_;
 };
 

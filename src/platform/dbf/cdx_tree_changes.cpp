@@ -27,7 +27,8 @@ void Tree::copyEntry(Node& to, std::size_t at, const Node& from, std::size_t i) 
 void Tree::eraseEntry(Node& n, std::size_t i) const
 {
     const std::size_t kl = format_.length;
-    n.keys.erase(n.keys.begin() + static_cast<std::ptrdiff_t>(i * kl), n.keys.begin() + static_cast<std::ptrdiff_t>((i + 1) * kl));
+    n.keys.erase(n.keys.begin() + static_cast<std::ptrdiff_t>(i * kl),
+        n.keys.begin() + static_cast<std::ptrdiff_t>((i + 1) * kl));
     n.recnos.erase(n.recnos.begin() + static_cast<std::ptrdiff_t>(i));
     n.packedBytes = Node::kUnknownSize;
     if (!n.leaf())
@@ -64,7 +65,8 @@ void Tree::notePackedInsert(const Node& leaf, std::size_t j, const std::uint8_t*
         return;
     const std::uint32_t maxRecno = std::max(leaf.maxRecno, recno);
     const LeafLayout before = leafLayout(format_.length, leaf.maxRecno), after = leafLayout(format_.length, maxRecno);
-    if (leaf.count() == 0 || before.bytes != after.bytes || before.dupBits != after.dupBits || before.trailBits != after.trailBits) {
+    if (leaf.count() == 0 || before.bytes != after.bytes || before.dupBits != after.dupBits
+        || before.trailBits != after.trailBits) {
         leaf.packedBytes = Node::kUnknownSize;
         return;
     }
@@ -73,7 +75,8 @@ void Tree::notePackedInsert(const Node& leaf, std::size_t j, const std::uint8_t*
     std::size_t bytes = leaf.packedBytes + after.bytes + storedKeyBytes(previous, key, format_, after);
     if (j < leaf.count()) {
         const std::uint8_t* following = leaf.keys.data() + j * kl;
-        bytes = bytes + storedKeyBytes(key, following, format_, after) - storedKeyBytes(previous, following, format_, after);
+        bytes = bytes + storedKeyBytes(key, following, format_, after)
+            - storedKeyBytes(previous, following, format_, after);
     }
     leaf.packedBytes = bytes;
     leaf.maxRecno = maxRecno;
@@ -197,7 +200,8 @@ std::vector<std::size_t> Tree::splitPoints(const Node& n, bool appending) const
         cost[i] = i == 0 ? firstCost[i] : l.bytes + storedKeyBytes(key - kl, key, format_, l);
         prefix[i + 1] = prefix[i] + cost[i];
     }
-    const auto chunk = [&](std::size_t from, std::size_t to) { return firstCost[from] + prefix[to] - prefix[from + 1]; };
+    const auto chunk
+        = [&](std::size_t from, std::size_t to) { return firstCost[from] + prefix[to] - prefix[from + 1]; };
     if (appending && chunk(0, count - 1) <= kLeafSpace && chunk(count - 1, count) <= kLeafSpace)
         return { count - 1 };
     std::size_t best = 0, bestGap = static_cast<std::size_t>(-1);
@@ -253,7 +257,8 @@ Status Tree::splitLeaf(std::vector<Step>& path, const NodePtr& leaf, bool append
     // The parents may have changed: find the leaf again from the root.
     std::vector<Step> again;
     NodePtr same;
-    s = descend(leaf->keys.data() + (leaf->count() - 1) * format_.length, format_.length, leaf->recnos.back(), again, same);
+    s = descend(
+        leaf->keys.data() + (leaf->count() - 1) * format_.length, format_.length, leaf->recnos.back(), again, same);
     if (!s.ok())
         return s;
     if (same != leaf)
@@ -293,7 +298,8 @@ Status Tree::addParentEntry(std::vector<Step>& path, std::size_t level, const No
     return splitInterior(path, level);
 }
 
-void Tree::noteSplitChild(std::uint32_t parent, std::size_t parentCount, std::size_t i, std::uint32_t leftCount, std::uint32_t rightCount)
+void Tree::noteSplitChild(
+    std::uint32_t parent, std::size_t parentCount, std::size_t i, std::uint32_t leftCount, std::uint32_t rightCount)
 {
     std::vector<std::uint32_t>* counts = keptCounts(parent, parentCount);
     if (!counts)
@@ -306,8 +312,8 @@ void Tree::addEntryAfter(Node& parent, std::size_t i, const Node& left, const No
 {
     const std::size_t kl = format_.length;
     setMax(parent, i, left);
-    parent.keys.insert(parent.keys.begin() + static_cast<std::ptrdiff_t>((i + 1) * kl), right.keys.end() - static_cast<std::ptrdiff_t>(kl),
-        right.keys.end());
+    parent.keys.insert(parent.keys.begin() + static_cast<std::ptrdiff_t>((i + 1) * kl),
+        right.keys.end() - static_cast<std::ptrdiff_t>(kl), right.keys.end());
     parent.recnos.insert(parent.recnos.begin() + static_cast<std::ptrdiff_t>(i + 1), right.recnos.back());
     parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(i + 1), right.offset);
 }
@@ -473,8 +479,8 @@ Status Tree::mergeIfSmall(std::vector<Step>& path, std::size_t level, const Node
 {
     // A node at a third of a page or less joins a neighbour under the same
     // parent when both fit in one page.
-    const bool small = node->leaf() ? packed(*node) * 3 <= kLeafSpace
-                                    : node->count() * 3 <= interiorCapacity(format_.length);
+    const bool small
+        = node->leaf() ? packed(*node) * 3 <= kLeafSpace : node->count() * 3 <= interiorCapacity(format_.length);
     if (!small)
         return {};
     const NodePtr p = path[level].node;

@@ -36,7 +36,7 @@ Status Tree::countBelow(const Node& n, std::vector<std::uint32_t>& counts, std::
     struct Item {
         std::uint32_t offset;
         std::size_t parent; // index in the level above (unused on the first level)
-        std::size_t slot;   // the entry of the parent that leads here
+        std::size_t slot; // the entry of the parent that leads here
         std::vector<std::uint32_t>* counts = nullptr; // interior nodes: their children's counts
         std::uint64_t total = 0;
     };

@@ -12,8 +12,8 @@
 
 namespace dbf::cdx {
 
-Result<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps, std::uint8_t* page,
-    std::uint32_t& pageOffset)
+Result<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps,
+    std::uint8_t* page, std::uint32_t& pageOffset)
 {
     steps.clear();
     std::uint32_t offset = header_.root;
@@ -53,7 +53,8 @@ Result<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, st
     }
 }
 
-Result<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset)
+Result<bool> Tree::insertInPages(
+    const std::uint8_t* key, std::uint32_t recno, const std::uint8_t* page, std::uint32_t pageOffset)
 {
     const std::vector<PageStep>& steps = pageSteps_;
     const std::size_t kl = format_.length;
@@ -115,7 +116,8 @@ Result<bool> Tree::insertInPages(const std::uint8_t* key, std::uint32_t recno, c
     s = linkInPages(leaf, right, nullptr);
     if (!s.ok())
         return s;
-    std::uint32_t leftCount = static_cast<std::uint32_t>(leaf.count()), rightCount = static_cast<std::uint32_t>(right.count());
+    std::uint32_t leftCount = static_cast<std::uint32_t>(leaf.count()),
+                  rightCount = static_cast<std::uint32_t>(right.count());
 
     // The parents, from the leaf's up: one decoded in the cache is changed
     // there; the others in three nodes in turn (a parent, its new sibling,

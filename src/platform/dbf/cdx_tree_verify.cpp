@@ -43,7 +43,8 @@ Status Tree::verify(const std::function<void(const std::uint8_t*, std::uint32_t)
             const std::string at = " at " + std::to_string(n.offset);
             if (n.leaf() != leaves)
                 return corrupt("leaves at different depths" + at);
-            if (n.left != (k == 0 ? kNoPage : level[k - 1].offset) || n.right != (k + 1 == level.size() ? kNoPage : level[k + 1].offset))
+            if (n.left != (k == 0 ? kNoPage : level[k - 1].offset)
+                || n.right != (k + 1 == level.size() ? kNoPage : level[k + 1].offset))
                 return corrupt("broken sibling links" + at);
             if (n.count() == 0 && !(depth == 0 && n.leaf()))
                 return corrupt("empty node" + at);

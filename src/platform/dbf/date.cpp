@@ -8,22 +8,17 @@ namespace dbf {
 
 namespace {
 
-bool leapYear(int y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysInMonth(int y, int m)
 {
     static constexpr int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (m == 2 && leapYear(y)) return 29;
+    if (m == 2 && leapYear(y))
+        return 29;
     return kDays[m - 1];
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Days before 1 January of year y, counted from 1 January of year 1.
 long daysBeforeYear(long y)
@@ -44,8 +39,7 @@ long dayOfYear(int y, int m, int d)
 
 bool Date::valid() const
 {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
-        && day <= daysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
 }
 
 Date Date::today()
@@ -64,7 +58,8 @@ Date makeDate(int year, int month, int day)
 
 std::string dtos(const Date& date)
 {
-    if (date.empty()) return std::string(8, ' ');
+    if (date.empty())
+        return std::string(8, ' ');
     char buf[9];
     buf[0] = static_cast<char>('0' + date.year / 1000 % 10);
     buf[1] = static_cast<char>('0' + date.year / 100 % 10);
@@ -79,10 +74,12 @@ std::string dtos(const Date& date)
 
 Date dateFromDtos(std::string_view text)
 {
-    if (text.size() < 8) return {};
+    if (text.size() < 8)
+        return {};
     int v[8];
     for (int i = 0; i < 8; ++i) {
-        if (!isDigit(text[i])) return {};
+        if (!isDigit(text[i]))
+            return {};
         v[i] = text[i] - '0';
     }
     return makeDate(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
@@ -90,15 +87,13 @@ Date dateFromDtos(std::string_view text)
 
 std::string dtoc(const Date& date)
 {
-    if (date.empty()) return "  -  -    ";
+    if (date.empty())
+        return "  -  -    ";
     const std::string s = dtos(date);
     return s.substr(6, 2) + "-" + s.substr(4, 2) + "-" + s.substr(0, 4);
 }
 
-int defaultEpoch()
-{
-    return Date::today().year - 20;
-}
+int defaultEpoch() { return Date::today().year - 20; }
 
 Date ctod(std::string_view text, int epoch)
 {
@@ -123,29 +118,34 @@ Date ctod(std::string_view text, int epoch)
         digits[n] = count;
         ++n;
     }
-    if (n < 3 || digits[0] > 2 || digits[1] > 2 || digits[2] > 4) return {};
+    if (n < 3 || digits[0] > 2 || digits[1] > 2 || digits[2] > 4)
+        return {};
     int year = parts[2];
     if (digits[2] <= 2) {
         // The hundred years from the epoch: pick the century that puts the
         // two digits inside the window.
         const int century = epoch - epoch % 100;
         year += century;
-        if (year < epoch) year += 100;
+        if (year < epoch)
+            year += 100;
     }
     return makeDate(year, parts[1], parts[0]);
 }
 
 long dayNumber(const Date& date)
 {
-    if (date.empty()) return 0;
+    if (date.empty())
+        return 0;
     return daysBeforeYear(date.year) + dayOfYear(date.year, date.month, date.day);
 }
 
 Date addDays(const Date& date, long days)
 {
-    if (date.empty()) return {};
+    if (date.empty())
+        return {};
     const long target = dayNumber(date) + days;
-    if (target < 1 || target > dayNumber(Date { 9999, 12, 31 })) return {};
+    if (target < 1 || target > dayNumber(Date { 9999, 12, 31 }))
+        return {};
     // Estimate the year from the mean year length, then correct by whole years.
     long y = target * 400 / 146097 + 1;
     while (y > 1 && daysBeforeYear(y) >= target)

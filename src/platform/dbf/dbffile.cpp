@@ -20,10 +20,7 @@ std::uint32_t getU32le(const unsigned char* p)
         | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::uint16_t getU16le(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t getU16le(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 void putU32le(char* p, std::uint32_t v)
 {
@@ -39,10 +36,7 @@ void putU16le(char* p, std::uint32_t v)
     p[1] = static_cast<char>(v >> 8 & 0xFF);
 }
 
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string upperName(std::string_view name)
 {
@@ -71,7 +65,8 @@ std::string hexByte(unsigned v)
 
 std::string describeType(char t)
 {
-    if (t >= 0x21 && t <= 0x7E) return std::string("'") + t + "'";
+    if (t >= 0x21 && t <= 0x7E)
+        return std::string("'") + t + "'";
     return hexByte(static_cast<unsigned char>(t));
 }
 
@@ -101,10 +96,12 @@ void putDate(char* p, const Date& d)
 
 Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
 {
-    if (size < kHeaderPrefixSize) return Status::corruption("file too short for a table header");
+    if (size < kHeaderPrefixSize)
+        return Status::corruption("file too short for a table header");
     DbfHeader h;
     h.version = data[0];
-    if (!knownVersion(h.version)) return Status::notSupported("unknown table version " + hexByte(h.version));
+    if (!knownVersion(h.version))
+        return Status::notSupported("unknown table version " + hexByte(h.version));
     int year = 1900 + data[1];
     if (year < 1980) // some writers stored the year modulo 100
         year += 100;
@@ -130,7 +127,8 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
             terminated = true;
             break;
         }
-        if (pos + kDescriptorSize > h.headerLength) break;
+        if (pos + kDescriptorSize > h.headerLength)
+            break;
         const unsigned char* d = data + pos;
         size_t nameLen = 0;
         while (nameLen < 11 && d[nameLen] != 0)
@@ -160,15 +158,16 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
         switch (type) {
         case 'C':
             f.type = FieldType::character;
-            if (width < 1) return Status::corruption("field " + name + " has width 0");
+            if (width < 1)
+                return Status::corruption("field " + name + " has width 0");
             f.decimals = 0;
             break;
         case 'N':
         case 'F':
             f.type = type == 'N' ? FieldType::numeric : FieldType::floating;
             if (width < 1 || width > 20 || (decimals > 0 && decimals >= width))
-                return Status::corruption("field " + name + " has an impossible width "
-                    + std::to_string(width) + "," + std::to_string(decimals));
+                return Status::corruption("field " + name + " has an impossible width " + std::to_string(width) + ","
+                    + std::to_string(decimals));
             break;
         case 'D':
             f.type = FieldType::date;
@@ -198,11 +197,13 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
         offset += width;
         h.fields.push_back(std::move(f));
     }
-    if (!terminated && h.fields.empty()) return Status::corruption("no field descriptors in the header");
-    if (h.fields.empty()) return Status::corruption("table without fields");
+    if (!terminated && h.fields.empty())
+        return Status::corruption("no field descriptors in the header");
+    if (h.fields.empty())
+        return Status::corruption("table without fields");
     if (static_cast<std::uint32_t>(offset) > h.recordLength)
-        return Status::corruption("record length " + std::to_string(h.recordLength)
-            + " shorter than its fields (" + std::to_string(offset) + ")");
+        return Status::corruption("record length " + std::to_string(h.recordLength) + " shorter than its fields ("
+            + std::to_string(offset) + ")");
     if (hasMemo) {
         if (h.version == kVersionDbase3Memo)
             h.memoFormat = MemoFormat::dbt3;
@@ -216,8 +217,10 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
 
 Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
 {
-    if (specs.empty()) return Status::invalidArgument("a table needs at least one field");
-    if (specs.size() > 255) return Status::invalidArgument("a table holds at most 255 fields");
+    if (specs.empty())
+        return Status::invalidArgument("a table needs at least one field");
+    if (specs.size() > 255)
+        return Status::invalidArgument("a table holds at most 255 fields");
     int recordLength = 1;
     for (size_t i = 0; i < specs.size(); ++i) {
         const FieldSpec& s = specs[i];
@@ -225,13 +228,12 @@ Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
         if (n.empty() || static_cast<int>(n.size()) > kMaxNameLength)
             return Status::invalidArgument("field name '" + n + "' must have 1 to 10 characters");
         const bool letterFirst = (n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z');
-        if (!letterFirst) return Status::invalidArgument("field name '" + n + "' must start with a letter");
+        if (!letterFirst)
+            return Status::invalidArgument("field name '" + n + "' must start with a letter");
         for (char c : n) {
-            const bool ok
-                = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
             if (!ok)
-                return Status::invalidArgument(
-                    "field name '" + n + "' holds a character other than A-Z, 0-9, _");
+                return Status::invalidArgument("field name '" + n + "' holds a character other than A-Z, 0-9, _");
         }
         for (size_t j = 0; j < i; ++j)
             if (upperName(specs[j].name) == upperName(n))
@@ -242,7 +244,8 @@ Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
         case FieldType::character:
             if (width < 1 || width > 255)
                 return Status::invalidArgument("text field " + n + " must be 1 to 255 wide");
-            if (s.decimals != 0) return Status::invalidArgument("text field " + n + " cannot have decimals");
+            if (s.decimals != 0)
+                return Status::invalidArgument("text field " + n + " cannot have decimals");
             break;
         case FieldType::numeric:
         case FieldType::floating:
@@ -263,7 +266,8 @@ Status checkFieldSpecs(const std::vector<FieldSpec>& specs)
         }
         recordLength += width;
     }
-    if (recordLength > 65535) return Status::invalidArgument("record longer than 65535 bytes");
+    if (recordLength > 65535)
+        return Status::invalidArgument("record longer than 65535 bytes");
     return {};
 }
 
@@ -318,15 +322,13 @@ std::string headerBytes(const DbfHeader& h)
     return out;
 }
 
-std::string blankRecord(const DbfHeader& header)
-{
-    return std::string(header.recordLength, ' ');
-}
+std::string blankRecord(const DbfHeader& header) { return std::string(header.recordLength, ' '); }
 
 Result<std::unique_ptr<DbfFile>> DbfFile::open(const fs::path& path, Access access)
 {
     auto file = File::open(path, access);
-    if (!file.ok()) return file.status();
+    if (!file.ok())
+        return file.status();
     return load(std::move(*file), access);
 }
 
@@ -334,23 +336,29 @@ Result<std::unique_ptr<DbfFile>> DbfFile::load(File file, Access access)
 {
     const std::string name = file.path().string();
     auto size = file.size();
-    if (!size.ok()) return size.status();
+    if (!size.ok())
+        return size.status();
     unsigned char prefix[kHeaderPrefixSize];
     auto got = file.readAt(0, prefix, sizeof prefix);
-    if (!got.ok()) return got.status();
-    if (*got < sizeof prefix) return Status::corruption("file too short for a table header: " + name);
+    if (!got.ok())
+        return got.status();
+    if (*got < sizeof prefix)
+        return Status::corruption("file too short for a table header: " + name);
     const std::uint32_t headerLength = getU16le(prefix + 8);
     std::string raw(std::max<size_t>(headerLength, kHeaderPrefixSize), '\0');
     auto gotAll = file.readAt(0, raw.data(), raw.size());
-    if (!gotAll.ok()) return gotAll.status();
+    if (!gotAll.ok())
+        return gotAll.status();
     auto header = parseHeader(reinterpret_cast<const unsigned char*>(raw.data()), *gotAll);
-    if (!header.ok()) return header.status().withContext(name);
+    if (!header.ok())
+        return header.status().withContext(name);
 
     auto dbf = std::unique_ptr<DbfFile>(new DbfFile());
     dbf->access_ = access;
     dbf->header_ = std::move(*header);
     dbf->rawHeader_ = std::move(raw);
-    if (Status s = dbf->countRecords(file, *size, access); !s.ok()) return s;
+    if (Status s = dbf->countRecords(file, *size, access); !s.ok())
+        return s;
     dbf->file_ = std::move(file);
     return dbf;
 }
@@ -395,28 +403,31 @@ Status DbfFile::countRecords(const File& file, std::uint64_t size, Access access
     bool restIsEndMark = rest == 0;
     if (rest == 1) {
         char last = 0;
-        if (Status s = file.readExact(header_.headerLength + whole * length, &last, 1); !s.ok()) return s;
+        if (Status s = file.readExact(header_.headerLength + whole * length, &last, 1); !s.ok())
+            return s;
         restIsEndMark = last == kEndOfFile;
     }
     const std::string restNote = restIsEndMark ? std::string()
                                                : std::to_string(rest) + " bytes after record " + std::to_string(whole)
             + " are no whole record and are ignored";
 
-    const std::string countText = "the header counts " + std::to_string(counted) + " records but the file holds "
-        + std::to_string(whole);
+    const std::string countText
+        = "the header counts " + std::to_string(counted) + " records but the file holds " + std::to_string(whole);
     if (whole >= counted) {
         if (whole > counted) {
             countNote_ = countText + ": all " + std::to_string(whole) + " are read";
             headerDirty_ = access == Access::readWrite;
         }
-        if (!restNote.empty()) countNote_ += (countNote_.empty() ? "" : "; ") + restNote;
+        if (!restNote.empty())
+            countNote_ += (countNote_.empty() ? "" : "; ") + restNote;
     } else if (whole + 1 == counted) {
         // The record of an interrupted commit: it was never committed.
         countNote_ = countText + ": the last, cut short or missing, was never committed and is ignored";
         headerDirty_ = access == Access::readWrite;
     } else {
         damage_ = countText;
-        if (!restNote.empty()) damage_ += "; " + restNote;
+        if (!restNote.empty())
+            damage_ += "; " + restNote;
     }
     finding_ = { counted, static_cast<std::uint32_t>(whole), restIsEndMark ? 0 : rest };
     header_.recordCount = static_cast<std::uint32_t>(whole);
@@ -432,7 +443,8 @@ Status DbfFile::writeEmptyTable(File& file, std::string_view headerImage)
 
 Status DbfFile::checkWritable() const
 {
-    if (!file_.isOpen()) return Status::invalidArgument("table is closed");
+    if (!file_.isOpen())
+        return Status::invalidArgument("table is closed");
     if (access_ == Access::readOnly)
         return Status::invalidArgument("table opened read-only: " + path().string());
     if (!damage_.empty())
@@ -444,32 +456,37 @@ Status DbfFile::readRecords(std::uint32_t first, std::uint32_t count, char* out)
 {
     if (first < 1 || count == 0 || first - 1 + static_cast<std::uint64_t>(count) > header_.recordCount)
         return Status::invalidArgument("record range outside the table");
-    const std::uint64_t offset
-        = header_.headerLength + static_cast<std::uint64_t>(first - 1) * header_.recordLength;
+    const std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(first - 1) * header_.recordLength;
     const size_t size = static_cast<size_t>(count) * header_.recordLength;
-    if (size > kCachedReadLimit) return file_.readExact(offset, out, size);
+    if (size > kCachedReadLimit)
+        return file_.readExact(offset, out, size);
     auto n = pages_.read(file_, offset, out, size);
-    if (!n.ok()) return n.status();
-    if (*n != size) return Status::corruption("unexpected end of file in " + path().string());
+    if (!n.ok())
+        return n.status();
+    if (*n != size)
+        return Status::corruption("unexpected end of file in " + path().string());
     return {};
 }
 
 Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
 {
-    if (Status s = checkWritable(); !s.ok()) return s;
+    if (Status s = checkWritable(); !s.ok())
+        return s;
     if (recno < 1 || recno > header_.recordCount + 1)
         return Status::invalidArgument("record " + std::to_string(recno) + " outside the table");
-    const std::uint64_t offset
-        = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
+    const std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
     if (recno <= header_.recordCount) {
-        if (Status s = writeThrough(offset, image, header_.recordLength); !s.ok()) return s;
+        if (Status s = writeThrough(offset, image, header_.recordLength); !s.ok())
+            return s;
         dateStale_ = true;
     } else {
-        if (header_.recordCount == UINT32_MAX) return Status::invalidArgument("table full");
+        if (header_.recordCount == UINT32_MAX)
+            return Status::invalidArgument("table full");
         // The new record and the end-of-file byte go in one write.
         std::string bytes(image, header_.recordLength);
         bytes += kEndOfFile;
-        if (Status s = writeThrough(offset, bytes.data(), bytes.size()); !s.ok()) return s;
+        if (Status s = writeThrough(offset, bytes.data(), bytes.size()); !s.ok())
+            return s;
         ++header_.recordCount;
         headerDirty_ = true;
     }
@@ -507,9 +524,11 @@ Status DbfFile::writeThrough(std::uint64_t offset, const char* bytes, size_t siz
 
 Status DbfFile::commit(const std::function<Status()>& meanwhile)
 {
-    if (!file_.isOpen()) return Status::invalidArgument("table is closed");
+    if (!file_.isOpen())
+        return Status::invalidArgument("table is closed");
     if (dateStale_) {
-        if (header_.lastUpdate != Date::today()) headerDirty_ = true;
+        if (header_.lastUpdate != Date::today())
+            headerDirty_ = true;
         dateStale_ = false;
     }
     // The record and the header that counts it reach the disk in one sync.
@@ -524,7 +543,8 @@ Status DbfFile::commit(const std::function<Status()>& meanwhile)
             (void)runMeanwhile();
             return s;
         }
-    if (!dataDirty_ && !headerDirty_) return runMeanwhile();
+    if (!dataDirty_ && !headerDirty_)
+        return runMeanwhile();
     Status synced, other;
     if (meanwhile) {
         // The work runs aside while this thread waits for the disk.
@@ -534,7 +554,8 @@ Status DbfFile::commit(const std::function<Status()>& meanwhile)
     } else {
         synced = file_.sync();
     }
-    if (!synced.ok()) return synced;
+    if (!synced.ok())
+        return synced;
     dataDirty_ = false;
     headerDirty_ = false;
     return other;
@@ -552,7 +573,8 @@ std::string DbfFile::headerImage(std::uint32_t recordCount) const
 Status DbfFile::adopt(File file)
 {
     auto loaded = load(std::move(file), access_);
-    if (!loaded.ok()) return loaded.status();
+    if (!loaded.ok())
+        return loaded.status();
     DbfFile& other = **loaded;
     file_ = std::move(other.file_);
     pages_.clear();
@@ -575,7 +597,8 @@ void DbfFile::abandon()
 
 Status DbfFile::close()
 {
-    if (!file_.isOpen()) return {};
+    if (!file_.isOpen())
+        return {};
     Status s;
     if (access_ == Access::readWrite && damage_.empty() && (dataDirty_ || headerDirty_ || dateStale_))
         s = commit();

@@ -60,7 +60,10 @@ double Expression::evalNumber(const RecordAccess& record) const { return root_->
 
 bool Expression::evalLogical(const RecordAccess& record) const { return root_->logical(record); }
 
-bool Expression::requiresNotDeleted() const { return root_->type() == ValueType::logical && expr_detail::excludesDeleted(*root_); }
+bool Expression::requiresNotDeleted() const
+{
+    return root_->type() == ValueType::logical && expr_detail::excludesDeleted(*root_);
+}
 
 std::vector<int> Expression::fields() const
 {

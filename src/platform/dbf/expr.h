@@ -113,8 +113,8 @@ public:
 
 private:
     struct Step {
-        int field = -1;                  // a field copied through table, or
-        std::string literal;             // bytes already mapped (field < 0, no node), or
+        int field = -1; // a field copied through table, or
+        std::string literal; // bytes already mapped (field < 0, no node), or
         std::shared_ptr<const expr_detail::Node> node; // a part evaluated, then mapped
         const unsigned char* table = nullptr;
         int width = 0;

@@ -25,7 +25,24 @@ constexpr int kMaxDepth = 100;
 
 // ---- tokens ----
 
-enum class Tok { end, ident, number, string, lparen, rparen, comma, plus, minus, bang, andOp, orOp, notOp, trueLit, falseLit, cmp };
+enum class Tok {
+    end,
+    ident,
+    number,
+    string,
+    lparen,
+    rparen,
+    comma,
+    plus,
+    minus,
+    bang,
+    andOp,
+    orOp,
+    notOp,
+    trueLit,
+    falseLit,
+    cmp
+};
 
 struct Token {
     Tok kind = Tok::end;
@@ -37,7 +54,11 @@ struct Token {
 
 class Parser {
 public:
-    Parser(std::string_view text, const RecordLayout& layout) : text_(text), layout_(layout) { }
+    Parser(std::string_view text, const RecordLayout& layout)
+        : text_(text)
+        , layout_(layout)
+    {
+    }
 
     Result<NodePtr> run()
     {
@@ -113,11 +134,13 @@ private:
             tok_.text = std::string(text_.substr(start, pos_ - start));
             return true;
         }
-        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && std::isdigit(static_cast<unsigned char>(next)))) {
+        if (std::isdigit(static_cast<unsigned char>(c))
+            || (c == '.' && std::isdigit(static_cast<unsigned char>(next)))) {
             const std::size_t start = pos_;
             while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
                 ++pos_;
-            if (pos_ + 1 < text_.size() && text_[pos_] == '.' && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))) {
+            if (pos_ + 1 < text_.size() && text_[pos_] == '.'
+                && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))) {
                 ++pos_;
                 while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
                     ++pos_;
@@ -144,8 +167,9 @@ private:
                 std::string_view word;
                 Tok kind;
             };
-            static constexpr Dotted kDotted[] = { { ".AND.", Tok::andOp }, { ".OR.", Tok::orOp }, { ".NOT.", Tok::notOp },
-                { ".T.", Tok::trueLit }, { ".F.", Tok::falseLit }, { ".Y.", Tok::trueLit }, { ".N.", Tok::falseLit } };
+            static constexpr Dotted kDotted[]
+                = { { ".AND.", Tok::andOp }, { ".OR.", Tok::orOp }, { ".NOT.", Tok::notOp }, { ".T.", Tok::trueLit },
+                      { ".F.", Tok::falseLit }, { ".Y.", Tok::trueLit }, { ".N.", Tok::falseLit } };
             for (const Dotted& d : kDotted) {
                 if (matchWord(text_, pos_, d.word)) {
                     tok_.kind = d.kind;
@@ -210,7 +234,11 @@ private:
     // fails.
     class Nesting {
     public:
-        explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+        explicit Nesting(int& depth)
+            : depth_(depth)
+        {
+            ++depth_;
+        }
         ~Nesting() { --depth_; }
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
@@ -282,7 +310,8 @@ private:
         const bool sameKind = left->type() == right->type() || (textLike(left->type()) && textLike(right->type()));
         if (!sameKind)
             return error("'" + op.text + "' compares values of different types");
-        if (left->type() == ValueType::logical && op.cmp != CmpOp::eq && op.cmp != CmpOp::exactEq && op.cmp != CmpOp::ne)
+        if (left->type() == ValueType::logical && op.cmp != CmpOp::eq && op.cmp != CmpOp::exactEq
+            && op.cmp != CmpOp::ne)
             return error("logical values can only be compared for equality");
         return std::make_shared<Compare>(op.cmp, left, right);
     }
@@ -444,7 +473,9 @@ private:
         const auto arity = [&](std::size_t lo, std::size_t hi) {
             if (args.size() < lo || args.size() > hi) {
                 tok_.pos = name.pos;
-                error(name.text + "() takes " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi)) + " arguments");
+                error(name.text + "() takes "
+                    + (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi))
+                    + " arguments");
                 return false;
             }
             return true;

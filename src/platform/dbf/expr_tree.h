@@ -24,7 +24,11 @@ namespace dbf::expr_detail {
 // fixed width of bytes; numeric and logical nodes return their value.
 class Node {
 public:
-    Node(ValueType type, int width) : type_(type), width_(width) { }
+    Node(ValueType type, int width)
+        : type_(type)
+        , width_(width)
+    {
+    }
     virtual ~Node() = default;
     ValueType type() const { return type_; }
     int width() const { return width_; }
@@ -63,7 +67,11 @@ private:
 
 class FieldNode final : public Node {
 public:
-    FieldNode(ValueType type, int width, int index) : Node(type, width), index_(index) { }
+    FieldNode(ValueType type, int width, int index)
+        : Node(type, width)
+        , index_(index)
+    {
+    }
     void chars(const RecordAccess& r, char* out) const override
     {
         const std::string_view b = r.fieldBytes(index_);
@@ -88,7 +96,11 @@ private:
 
 class StringLiteral final : public Node {
 public:
-    explicit StringLiteral(std::string text) : Node(ValueType::character, static_cast<int>(text.size())), text_(std::move(text)) { }
+    explicit StringLiteral(std::string text)
+        : Node(ValueType::character, static_cast<int>(text.size()))
+        , text_(std::move(text))
+    {
+    }
     // An empty literal ('') writes nothing, and its caller's buffer may
     // then be no buffer at all.
     void chars(const RecordAccess&, char* out) const override
@@ -104,7 +116,11 @@ private:
 
 class NumberLiteral final : public Node {
 public:
-    explicit NumberLiteral(double v) : Node(ValueType::numeric, 0), value_(v) { }
+    explicit NumberLiteral(double v)
+        : Node(ValueType::numeric, 0)
+        , value_(v)
+    {
+    }
     double number(const RecordAccess&) const override { return value_; }
     double value() const { return value_; }
 
@@ -114,7 +130,11 @@ private:
 
 class LogicalLiteral final : public Node {
 public:
-    explicit LogicalLiteral(bool v) : Node(ValueType::logical, 0), value_(v) { }
+    explicit LogicalLiteral(bool v)
+        : Node(ValueType::logical, 0)
+        , value_(v)
+    {
+    }
     bool logical(const RecordAccess&) const override { return value_; }
 
 private:
@@ -123,7 +143,12 @@ private:
 
 class Concat final : public Node {
 public:
-    Concat(NodePtr a, NodePtr b) : Node(ValueType::character, a->width() + b->width()), a_(std::move(a)), b_(std::move(b)) { }
+    Concat(NodePtr a, NodePtr b)
+        : Node(ValueType::character, a->width() + b->width())
+        , a_(std::move(a))
+        , b_(std::move(b))
+    {
+    }
     void chars(const RecordAccess& r, char* out) const override
     {
         a_->chars(r, out);
@@ -143,7 +168,13 @@ private:
 
 class Arithmetic final : public Node {
 public:
-    Arithmetic(char op, NodePtr a, NodePtr b) : Node(ValueType::numeric, 0), op_(op), a_(std::move(a)), b_(std::move(b)) { }
+    Arithmetic(char op, NodePtr a, NodePtr b)
+        : Node(ValueType::numeric, 0)
+        , op_(op)
+        , a_(std::move(a))
+        , b_(std::move(b))
+    {
+    }
     double number(const RecordAccess& r) const override
     {
         const double x = a_->number(r), y = b_->number(r);
@@ -162,7 +193,11 @@ private:
 
 class Negate final : public Node {
 public:
-    explicit Negate(NodePtr a) : Node(ValueType::numeric, 0), a_(std::move(a)) { }
+    explicit Negate(NodePtr a)
+        : Node(ValueType::numeric, 0)
+        , a_(std::move(a))
+    {
+    }
     double number(const RecordAccess& r) const override { return -a_->number(r); }
     void fields(std::vector<int>& out) const override { a_->fields(out); }
 
@@ -172,7 +207,11 @@ private:
 
 class UpperNode final : public Node {
 public:
-    explicit UpperNode(NodePtr a) : Node(ValueType::character, a->width()), a_(std::move(a)) { }
+    explicit UpperNode(NodePtr a)
+        : Node(ValueType::character, a->width())
+        , a_(std::move(a))
+    {
+    }
     void chars(const RecordAccess& r, char* out) const override
     {
         a_->chars(r, out);
@@ -187,7 +226,12 @@ private:
 
 class StrNode final : public Node {
 public:
-    StrNode(NodePtr a, int width, int decimals) : Node(ValueType::character, width), a_(std::move(a)), decimals_(decimals) { }
+    StrNode(NodePtr a, int width, int decimals)
+        : Node(ValueType::character, width)
+        , a_(std::move(a))
+        , decimals_(decimals)
+    {
+    }
     // The number's text (numtext.h), or width() asterisks when it does not fit.
     void chars(const RecordAccess& r, char* out) const override;
     void fields(std::vector<int>& out) const override { a_->fields(out); }
@@ -200,7 +244,11 @@ private:
 // dtos() of a date: the stored YYYYMMDD (blanks for an empty date) as text.
 class DtosNode final : public Node {
 public:
-    explicit DtosNode(NodePtr a) : Node(ValueType::character, 8), a_(std::move(a)) { }
+    explicit DtosNode(NodePtr a)
+        : Node(ValueType::character, 8)
+        , a_(std::move(a))
+    {
+    }
     void chars(const RecordAccess& r, char* out) const override { a_->chars(r, out); }
     void fields(std::vector<int>& out) const override { a_->fields(out); }
     const NodePtr& operand() const { return a_; }
@@ -211,7 +259,11 @@ private:
 
 class EmptyNode final : public Node {
 public:
-    explicit EmptyNode(NodePtr a) : Node(ValueType::logical, 0), a_(std::move(a)) { }
+    explicit EmptyNode(NodePtr a)
+        : Node(ValueType::logical, 0)
+        , a_(std::move(a))
+    {
+    }
     // The xBase Empty() rule: a zero number, a false logical, text or a
     // date of blanks only.
     bool logical(const RecordAccess& r) const override;
@@ -223,13 +275,20 @@ private:
 
 class DeletedNode final : public Node {
 public:
-    DeletedNode() : Node(ValueType::logical, 0) { }
+    DeletedNode()
+        : Node(ValueType::logical, 0)
+    {
+    }
     bool logical(const RecordAccess& r) const override { return r.isDeleted(); }
 };
 
 class NotNode final : public Node {
 public:
-    explicit NotNode(NodePtr a) : Node(ValueType::logical, 0), a_(std::move(a)) { }
+    explicit NotNode(NodePtr a)
+        : Node(ValueType::logical, 0)
+        , a_(std::move(a))
+    {
+    }
     bool logical(const RecordAccess& r) const override { return !a_->logical(r); }
     void fields(std::vector<int>& out) const override { a_->fields(out); }
     const Node& operand() const { return *a_; }
@@ -240,7 +299,13 @@ private:
 
 class AndOr final : public Node {
 public:
-    AndOr(bool isAnd, NodePtr a, NodePtr b) : Node(ValueType::logical, 0), and_(isAnd), a_(std::move(a)), b_(std::move(b)) { }
+    AndOr(bool isAnd, NodePtr a, NodePtr b)
+        : Node(ValueType::logical, 0)
+        , and_(isAnd)
+        , a_(std::move(a))
+        , b_(std::move(b))
+    {
+    }
     bool logical(const RecordAccess& r) const override
     {
         return and_ ? (a_->logical(r) && b_->logical(r)) : (a_->logical(r) || b_->logical(r));
@@ -267,7 +332,13 @@ enum class CmpOp { exactEq, eq, ne, lt, le, gt, ge };
 
 class Compare final : public Node {
 public:
-    Compare(CmpOp op, NodePtr a, NodePtr b) : Node(ValueType::logical, 0), op_(op), a_(std::move(a)), b_(std::move(b)) { }
+    Compare(CmpOp op, NodePtr a, NodePtr b)
+        : Node(ValueType::logical, 0)
+        , op_(op)
+        , a_(std::move(a))
+        , b_(std::move(b))
+    {
+    }
     bool logical(const RecordAccess& r) const override;
     void fields(std::vector<int>& out) const override
     {
@@ -287,4 +358,3 @@ private:
 };
 
 } // namespace dbf::expr_detail
-

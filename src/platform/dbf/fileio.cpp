@@ -9,17 +9,17 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
-#include <mutex>
-#include <thread>
-#include <utility>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -35,16 +35,15 @@ std::function<void(std::string_view)>& rewriteHook()
     return hook;
 }
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
     return true;
 }
 
@@ -55,8 +54,10 @@ Status lockFile(int fd, Access access, const fs::path& path)
 {
     const int op = (access == Access::readWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
     while (::flock(fd, op) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return Status::locked("file in use by another open: " + path.string());
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return Status::locked("file in use by another open: " + path.string());
         return Status::fromErrno("cannot lock", path.string(), errno);
     }
     return {};
@@ -64,10 +65,7 @@ Status lockFile(int fd, Access access, const fs::path& path)
 
 } // namespace
 
-File::~File()
-{
-    close();
-}
+File::~File() { close(); }
 
 File::File(File&& other) noexcept
     : fd_(other.fd_)
@@ -94,7 +92,8 @@ Result<File> File::open(const fs::path& path, Access access)
     do {
         fd = ::open(path.c_str(), flags);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Status::fromErrno("cannot open", path.string(), errno);
+    if (fd < 0)
+        return Status::fromErrno("cannot open", path.string(), errno);
     struct stat st { };
     if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -103,7 +102,8 @@ Result<File> File::open(const fs::path& path, Access access)
     File f;
     f.fd_ = fd;
     f.path_ = path;
-    if (Status s = lockFile(fd, access, path); !s.ok()) return s;
+    if (Status s = lockFile(fd, access, path); !s.ok())
+        return s;
     return f;
 }
 
@@ -113,11 +113,13 @@ Result<File> File::create(const fs::path& path)
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Status::fromErrno("cannot create", path.string(), errno);
+    if (fd < 0)
+        return Status::fromErrno("cannot create", path.string(), errno);
     File f;
     f.fd_ = fd;
     f.path_ = path;
-    if (Status s = lockFile(fd, Access::readWrite, path); !s.ok()) return s;
+    if (Status s = lockFile(fd, Access::readWrite, path); !s.ok())
+        return s;
     return f;
 }
 
@@ -128,10 +130,12 @@ Result<size_t> File::readAt(std::uint64_t offset, void* buffer, size_t size) con
     while (done < size) {
         const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return Status::fromErrno("cannot read", path_.string(), errno);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += static_cast<size_t>(n);
     }
     return done;
@@ -140,8 +144,10 @@ Result<size_t> File::readAt(std::uint64_t offset, void* buffer, size_t size) con
 Status File::readExact(std::uint64_t offset, void* buffer, size_t size) const
 {
     auto n = readAt(offset, buffer, size);
-    if (!n.ok()) return n.status();
-    if (*n != size) return Status::corruption("unexpected end of file in " + path_.string());
+    if (!n.ok())
+        return n.status();
+    if (*n != size)
+        return Status::corruption("unexpected end of file in " + path_.string());
     return {};
 }
 
@@ -153,19 +159,14 @@ Status File::writeAt(std::uint64_t offset, const void* buffer, size_t size)
 Result<std::uint64_t> File::size() const
 {
     struct stat st { };
-    if (::fstat(fd_, &st) != 0) return Status::fromErrno("cannot stat", path_.string(), errno);
+    if (::fstat(fd_, &st) != 0)
+        return Status::fromErrno("cannot stat", path_.string(), errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-Status File::truncate(std::uint64_t size)
-{
-    return truncateDescriptor(fd_, path_, size);
-}
+Status File::truncate(std::uint64_t size) { return truncateDescriptor(fd_, path_, size); }
 
-FileMapping::~FileMapping()
-{
-    reset();
-}
+FileMapping::~FileMapping() { reset(); }
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
     : data_(std::exchange(other.data_, nullptr))
@@ -185,7 +186,8 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept
 
 void FileMapping::reset()
 {
-    if (data_) ::munmap(const_cast<char*>(data_), length_);
+    if (data_)
+        ::munmap(const_cast<char*>(data_), length_);
     data_ = nullptr;
     length_ = 0;
 }
@@ -196,7 +198,8 @@ void FileMapping::prefault(std::size_t offset, std::size_t length) const
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t from = offset / page * page;
     const std::size_t to = std::min(length_, offset + length);
-    if (!data_ || to <= from) return;
+    if (!data_ || to <= from)
+        return;
     // A failure (an older system, memory short) only means the faults come
     // one by one when the bytes are read.
     (void)::madvise(const_cast<char*>(data_) + from, to - from, MADV_POPULATE_READ);
@@ -207,31 +210,38 @@ void FileMapping::prefault(std::size_t offset, std::size_t length) const
 
 Result<FileMapping> File::mapForReading(std::size_t length) const
 {
-    if (fd_ < 0) return Status::invalidArgument("file is closed: " + path_.string());
-    if (length == 0) return Status::invalidArgument("nothing to map in " + path_.string());
+    if (fd_ < 0)
+        return Status::invalidArgument("file is closed: " + path_.string());
+    if (length == 0)
+        return Status::invalidArgument("nothing to map in " + path_.string());
     // A mapping keeps the open file it was made from alive, and with it the
     // lock of that open: the mapping is made from an open of its own (the
     // same file, reached through this descriptor), so that closing this
     // File releases the lock whether the mapping is gone or not.
     struct stat mine { };
-    if (::fstat(fd_, &mine) != 0) return Status::fromErrno("cannot stat", path_.string(), errno);
+    if (::fstat(fd_, &mine) != 0)
+        return Status::fromErrno("cannot stat", path_.string(), errno);
     int other = -1;
     const std::string viaProc = "/proc/self/fd/" + std::to_string(fd_);
     for (const std::string& name : { viaProc, path_.string() }) {
         do {
             other = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         } while (other < 0 && errno == EINTR);
-        if (other < 0) continue;
+        if (other < 0)
+            continue;
         struct stat theirs { };
-        if (::fstat(other, &theirs) == 0 && theirs.st_dev == mine.st_dev && theirs.st_ino == mine.st_ino) break;
+        if (::fstat(other, &theirs) == 0 && theirs.st_dev == mine.st_dev && theirs.st_ino == mine.st_ino)
+            break;
         ::close(other); // the name leads elsewhere now
         other = -1;
     }
-    if (other < 0) return Status::notSupported("cannot open " + path_.string() + " again to map it");
+    if (other < 0)
+        return Status::notSupported("cannot open " + path_.string() + " again to map it");
     void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, other, 0);
     const int error = errno;
     ::close(other);
-    if (at == MAP_FAILED) return Status::notSupported("cannot map " + path_.string() + ": " + std::strerror(error));
+    if (at == MAP_FAILED)
+        return Status::notSupported("cannot map " + path_.string() + ": " + std::strerror(error));
     FileMapping m;
     m.data_ = static_cast<const char*>(at);
     m.length_ = length;
@@ -244,7 +254,8 @@ namespace {
 int syncData(int fd)
 {
     while (::fdatasync(fd) != 0)
-        if (errno != EINTR) return errno;
+        if (errno != EINTR)
+            return errno;
     return 0;
 }
 
@@ -280,7 +291,10 @@ public:
     }
 
 private:
-    AsideThread() { std::thread([this] { run(); }).detach(); }
+    AsideThread()
+    {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run()
     {
@@ -303,25 +317,25 @@ private:
 
 } // namespace
 
-Status File::sync()
-{
-    return syncDescriptor(fd_, path_);
-}
+Status File::sync() { return syncDescriptor(fd_, path_); }
 
 AsideWork runAside(std::function<Status()> work) { return AsideWork(AsideThread::instance().submit(std::move(work))); }
 
 AsideWork::~AsideWork()
 {
-    if (outcome_.valid()) outcome_.wait();
+    if (outcome_.valid())
+        outcome_.wait();
 }
 
 Status AsideWork::wait()
 {
-    if (!outcome_.valid()) return {};
+    if (!outcome_.valid())
+        return {};
     // The work is mostly about as long as what the caller did meanwhile: a
     // short spin spares the wake-up of a sleeping thread.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    while (outcome_.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < until)
+    while (outcome_.wait_for(std::chrono::seconds(0)) != std::future_status::ready
+        && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     return outcome_.get();
 }
@@ -338,13 +352,17 @@ Result<fs::path> findFileNoCase(const fs::path& folder, std::string_view name)
 {
     std::error_code ec;
     const fs::path exact = folder / std::string(name);
-    if (fs::is_regular_file(exact, ec)) return exact;
+    if (fs::is_regular_file(exact, ec))
+        return exact;
     fs::directory_iterator it(folder, ec);
-    if (ec) return Status::notFound("cannot read folder " + folder.string() + ": " + ec.message());
+    if (ec)
+        return Status::notFound("cannot read folder " + folder.string() + ": " + ec.message());
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
+        if (ec)
+            break;
         const std::string candidate = it->path().filename().string();
-        if (equalNoCase(candidate, name) && it->is_regular_file(ec)) return it->path();
+        if (equalNoCase(candidate, name) && it->is_regular_file(ec))
+            return it->path();
     }
     return Status::notFound("file not found: " + (folder / std::string(name)).string());
 }
@@ -364,7 +382,8 @@ Status syncFolder(const fs::path& folder)
     if (!nameChangeAllowed(dir / "."))
         return Status::ioError("cannot sync folder " + dir.string() + ": the power is off");
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Status::fromErrno("cannot open folder", dir.string(), errno);
+    if (fd < 0)
+        return Status::fromErrno("cannot open folder", dir.string(), errno);
     int rc;
     do {
         rc = ::fsync(fd);
@@ -419,14 +438,13 @@ Result<ReplacementFile> ReplacementFile::create(const fs::path& finalPath)
         // A leading dot and a ".tmp" end keep the name away from any table
         // name the program looks for.
         const fs::path temp = folder
-            / ("." + finalPath.filename().string() + "." + std::to_string(::getpid()) + "-"
-                + std::to_string(counter++) + "-"
-                + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000)
-                + ".tmp");
+            / ("." + finalPath.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++)
+                + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000) + ".tmp");
         auto f = File::create(temp);
         if (!f.ok()) {
             std::error_code ec;
-            if (!fs::exists(temp, ec)) return f.status(); // not a name clash: the folder cannot be written
+            if (!fs::exists(temp, ec))
+                return f.status(); // not a name clash: the folder cannot be written
             continue;
         }
         ReplacementFile r;
@@ -441,7 +459,8 @@ Result<ReplacementFile> ReplacementFile::create(const fs::path& finalPath)
 Status ReplacementFile::commit()
 {
     rewriteStep("rewrite-written");
-    if (Status s = file_.sync(); !s.ok()) return s;
+    if (Status s = file_.sync(); !s.ok())
+        return s;
     rewriteStep("rewrite-synced");
     if (!nameChangeAllowed(finalPath_))
         return Status::ioError("cannot rename over " + finalPath_.string() + ": the power is off");
@@ -503,21 +522,24 @@ bool beforeChange(int fd, const fs::path& path, Watched*& watched)
 {
     watched = nullptr;
     PowerCut& pc = powerCut();
-    if (!pc.on || !inFolder(path, pc.folder)) return true;
+    if (!pc.on || !inFolder(path, pc.folder))
+        return true;
     ++pc.count;
     if (pc.cut || (pc.cutAt > 0 && pc.count >= pc.cutAt)) {
         pc.cut = true;
         return false;
     }
     struct stat st { };
-    if (::fstat(fd, &st) != 0) return true;
+    if (::fstat(fd, &st) != 0)
+        return true;
     Watched& w = pc.files[{ st.st_dev, st.st_ino }];
     if (!w.synced) {
         std::string now(static_cast<size_t>(st.st_size), '\0');
         size_t done = 0;
         while (done < now.size()) {
             const ssize_t n = ::pread(fd, now.data() + done, now.size() - done, static_cast<off_t>(done));
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += static_cast<size_t>(n);
         }
         now.resize(done);
@@ -539,7 +561,8 @@ void applyChange(std::string& contents, const Change& c, size_t keep)
         return;
     }
     const size_t end = static_cast<size_t>(c.offset) + keep;
-    if (contents.size() < end) contents.resize(end, '\0');
+    if (contents.size() < end)
+        contents.resize(end, '\0');
     contents.replace(static_cast<size_t>(c.offset), keep, c.bytes, 0, keep);
 }
 
@@ -557,23 +580,28 @@ void endWatch(bool lose, TEST_PowerCut::Loss loss, unsigned seed)
         pc.count = 0;
         watching = false;
     }
-    if (!lose) return;
+    if (!lose)
+        return;
     std::mt19937 rng(seed);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         struct stat st { };
-        if (::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
         auto found = files.find({ st.st_dev, st.st_ino });
-        if (found == files.end() || !found->second.synced) continue;
+        if (found == files.end() || !found->second.synced)
+            continue;
         const Watched& w = found->second;
         std::string contents = *w.synced;
         std::vector<size_t> kept;
         for (size_t i = 0; i < w.since.size(); ++i) {
             const bool keep = loss == TEST_PowerCut::Loss::keepAll || loss == TEST_PowerCut::Loss::tornLast
                 || (loss == TEST_PowerCut::Loss::someInAnyOrder && rng() % 2 == 0);
-            if (keep) kept.push_back(i);
+            if (keep)
+                kept.push_back(i);
         }
-        if (loss == TEST_PowerCut::Loss::someInAnyOrder) std::shuffle(kept.begin(), kept.end(), rng);
+        if (loss == TEST_PowerCut::Loss::someInAnyOrder)
+            std::shuffle(kept.begin(), kept.end(), rng);
         for (size_t k = 0; k < kept.size(); ++k) {
             const Change& c = w.since[kept[k]];
             size_t keep = c.bytes.size();
@@ -590,11 +618,13 @@ void endWatch(bool lose, TEST_PowerCut::Loss loss, unsigned seed)
             applyChange(contents, c, keep);
         }
         const int fd = ::open(entry.path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0)
+            continue;
         size_t done = 0;
         while (done < contents.size()) {
             const ssize_t n = ::pwrite(fd, contents.data() + done, contents.size() - done, static_cast<off_t>(done));
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += static_cast<size_t>(n);
         }
         ::close(fd);
@@ -607,12 +637,15 @@ void endWatch(bool lose, TEST_PowerCut::Loss loss, unsigned seed)
 // and refused once the power is off.
 bool nameChangeAllowed(const fs::path& path)
 {
-    if (!watching) return true;
+    if (!watching)
+        return true;
     PowerCut& pc = powerCut();
     std::lock_guard lock(pc.mutex);
-    if (!pc.on || !inFolder(path, pc.folder)) return true;
+    if (!pc.on || !inFolder(path, pc.folder))
+        return true;
     ++pc.count;
-    if (pc.cut || (pc.cutAt > 0 && pc.count >= pc.cutAt)) pc.cut = true;
+    if (pc.cut || (pc.cutAt > 0 && pc.count >= pc.cutAt))
+        pc.cut = true;
     return !pc.cut;
 }
 
@@ -622,18 +655,22 @@ Status writeAllAt(int fd, const fs::path& path, std::uint64_t offset, const void
     if (watching) {
         lock = std::unique_lock(powerCut().mutex);
         Watched* w = nullptr;
-        if (!beforeChange(fd, path, w)) return powerOff(path);
-        if (w) w->since.push_back({ offset, std::string(static_cast<const char*>(data), size), false });
+        if (!beforeChange(fd, path, w))
+            return powerOff(path);
+        if (w)
+            w->since.push_back({ offset, std::string(static_cast<const char*>(data), size), false });
     }
     const auto* in = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pwrite(fd, in + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return Status::fromErrno("cannot write", path.string(), errno);
         }
-        if (n == 0) return Status::ioError("cannot write " + path.string() + ": nothing written");
+        if (n == 0)
+            return Status::ioError("cannot write " + path.string() + ": nothing written");
         done += static_cast<size_t>(n);
     }
     return {};
@@ -645,10 +682,13 @@ Status syncDescriptor(int fd, const fs::path& path)
     Watched* w = nullptr;
     if (watching) {
         lock = std::unique_lock(powerCut().mutex);
-        if (!beforeChange(fd, path, w)) return powerOff(path);
+        if (!beforeChange(fd, path, w))
+            return powerOff(path);
     }
-    if (const int error = syncData(fd); error != 0) return Status::fromErrno("cannot sync", path.string(), error);
-    if (w) *w = Watched {}; // what the file holds now is on the disk
+    if (const int error = syncData(fd); error != 0)
+        return Status::fromErrno("cannot sync", path.string(), error);
+    if (w)
+        *w = Watched {}; // what the file holds now is on the disk
     return {};
 }
 
@@ -658,11 +698,14 @@ Status truncateDescriptor(int fd, const fs::path& path, std::uint64_t size)
     if (watching) {
         lock = std::unique_lock(powerCut().mutex);
         Watched* w = nullptr;
-        if (!beforeChange(fd, path, w)) return powerOff(path);
-        if (w) w->since.push_back({ size, {}, true });
+        if (!beforeChange(fd, path, w))
+            return powerOff(path);
+        if (w)
+            w->since.push_back({ size, {}, true });
     }
     while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+            continue;
         return Status::fromErrno("cannot truncate", path.string(), errno);
     }
     return {};
@@ -697,14 +740,12 @@ void TEST_PowerCut::powerLoss(Loss loss, unsigned seed) { endWatch(true, loss, s
 
 void TEST_PowerCut::stop() { endWatch(false, Loss::keepAll, 0); }
 
-void TEST_setRewriteHook(std::function<void(std::string_view step)> hook)
-{
-    rewriteHook() = std::move(hook);
-}
+void TEST_setRewriteHook(std::function<void(std::string_view step)> hook) { rewriteHook() = std::move(hook); }
 
 void rewriteStep(std::string_view step)
 {
-    if (rewriteHook()) rewriteHook()(step);
+    if (rewriteHook())
+        rewriteHook()(step);
 }
 
 } // namespace dbf

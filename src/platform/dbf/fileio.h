@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -119,7 +119,10 @@ private:
 // is waited for on destruction, its outcome dropped.
 class AsideWork {
 public:
-    explicit AsideWork(std::future<Status> outcome) : outcome_(std::move(outcome)) { }
+    explicit AsideWork(std::future<Status> outcome)
+        : outcome_(std::move(outcome))
+    {
+    }
     AsideWork(AsideWork&&) noexcept = default;
     AsideWork& operator=(AsideWork&&) = delete;
     ~AsideWork();

@@ -9,18 +9,15 @@
 #include <fcntl.h>
 #include <new>
 #include <queue>
-#include <system_error>
 #include <sys/mman.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace dbf {
 
 namespace {
 
-Status ioError(const std::string& what)
-{
-    return Status::ioError(what + ": " + std::strerror(errno));
-}
+Status ioError(const std::string& what) { return Status::ioError(what + ": " + std::strerror(errno)); }
 
 Status writeAll(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset)
 {
@@ -99,7 +96,8 @@ void freeSortMemory(void* p, std::size_t bytes)
 
 class KeySorter::Source final : public cdx::EntrySource {
 public:
-    explicit Source(KeySorter& s) : s_(s)
+    explicit Source(KeySorter& s)
+        : s_(s)
     {
         if (s_.runs_.empty())
             return;
@@ -155,12 +153,12 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     struct Cursor {
         std::uint64_t offset; // next unread byte of the run in the scratch file
-        std::uint64_t left;   // entries not yet handed out
+        std::uint64_t left; // entries not yet handed out
         std::vector<std::uint8_t> buffer;
-        std::size_t at;       // current entry: its byte in buffer, or its place in the last batch's order
-        std::size_t end;      // bytes in buffer
+        std::size_t at; // current entry: its byte in buffer, or its place in the last batch's order
+        std::size_t end; // bytes in buffer
         std::size_t block;
-        bool memory;          // the last batch, in memory
+        bool memory; // the last batch, in memory
     };
 
     const std::uint8_t* current(const Cursor& c) const
@@ -174,7 +172,8 @@ private:
     {
         key = e;
         const std::uint8_t* r = e + s_.keyLength_;
-        recno = static_cast<std::uint32_t>(r[0]) << 24 | static_cast<std::uint32_t>(r[1]) << 16 | static_cast<std::uint32_t>(r[2]) << 8 | r[3];
+        recno = static_cast<std::uint32_t>(r[0]) << 24 | static_cast<std::uint32_t>(r[1]) << 16
+            | static_cast<std::uint32_t>(r[2]) << 8 | r[3];
         return true;
     }
 
@@ -189,7 +188,8 @@ private:
         c.buffer.resize(want);
         std::size_t done = 0;
         while (done < want) {
-            const ssize_t n = ::pread(s_.scratch_, c.buffer.data() + done, want - done, static_cast<off_t>(c.offset + done));
+            const ssize_t n
+                = ::pread(s_.scratch_, c.buffer.data() + done, want - done, static_cast<off_t>(c.offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -206,7 +206,8 @@ private:
         const Source* self;
         bool operator()(std::size_t a, std::size_t b) const
         {
-            return std::memcmp(self->current(self->cursors_[a]), self->current(self->cursors_[b]), self->s_.entrySize_) > 0;
+            return std::memcmp(self->current(self->cursors_[a]), self->current(self->cursors_[b]), self->s_.entrySize_)
+                > 0;
         }
     };
 
@@ -219,8 +220,11 @@ private:
 };
 
 KeySorter::KeySorter(std::size_t keyLength, std::size_t budget, std::string scratchDir, SortArena& arena)
-    : keyLength_(keyLength), entrySize_(keyLength + 4), budget_(std::max<std::size_t>(budget, 64 * 1024)),
-      scratchDir_(std::move(scratchDir)), arena_(arena)
+    : keyLength_(keyLength)
+    , entrySize_(keyLength + 4)
+    , budget_(std::max<std::size_t>(budget, 64 * 1024))
+    , scratchDir_(std::move(scratchDir))
+    , arena_(arena)
 {
 }
 
@@ -325,7 +329,8 @@ Status KeySorter::spill()
     for (std::size_t k = 0; k < order_.size();) {
         const std::size_t n = std::min(perWrite, order_.size() - k);
         for (std::size_t i = 0; i < n; ++i)
-            std::memcpy(out.data() + i * entrySize_, arena_.data() + static_cast<std::size_t>(order_[k + i]) * entrySize_, entrySize_);
+            std::memcpy(out.data() + i * entrySize_,
+                arena_.data() + static_cast<std::size_t>(order_[k + i]) * entrySize_, entrySize_);
         s = writeAll(scratch_, out.data(), n * entrySize_, scratchSize_);
         if (!s.ok())
             return s;
@@ -361,8 +366,10 @@ cdx::EntrySource& KeySorter::source()
 // ---- ReadAhead ----
 
 ReadAhead::ReadAhead(cdx::EntrySource& inner, std::size_t keyLength)
-    : inner_(inner), keyLength_(keyLength), entrySize_(keyLength + 4),
-      perBlock_(std::max<std::size_t>(1, (128u << 10) / (keyLength + 4)))
+    : inner_(inner)
+    , keyLength_(keyLength)
+    , entrySize_(keyLength + 4)
+    , perBlock_(std::max<std::size_t>(1, (128u << 10) / (keyLength + 4)))
 {
     for (int i = 0; i < 3; ++i)
         spare_.emplace_back();

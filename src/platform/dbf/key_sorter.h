@@ -33,21 +33,19 @@ void freeSortMemory(void* p, std::size_t bytes);
 // written before it is read, and zero-filling tens of megabytes first costs
 // as much as a good part of the sort. Large blocks come from
 // allocateSortMemory.
-template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
         using other = UninitializedAllocator<U>;
     };
     UninitializedAllocator() = default;
-    template <class U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept { }
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept { }
     T* allocate(std::size_t n) { return static_cast<T*>(allocateSortMemory(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { freeSortMemory(p, n * sizeof(T)); }
-    template <class U>
-    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 };
 using SortArena = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
@@ -69,7 +67,7 @@ private:
     struct Block {
         SortArena bytes; // entries: key, then record number
         std::size_t count = 0;
-        bool last = false;               // the inner source ended (or failed) here
+        bool last = false; // the inner source ended (or failed) here
         Status failure;
     };
     void produce();
@@ -79,7 +77,7 @@ private:
     std::size_t keyLength_, entrySize_, perBlock_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Block> ready_;  // filled, in order
+    std::deque<Block> ready_; // filled, in order
     std::vector<Block> spare_; // emptied, for the thread to fill again
     bool quit_ = false;
     Block current_;

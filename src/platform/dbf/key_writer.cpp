@@ -15,7 +15,8 @@ using expr_detail::NodePtr;
 using expr_detail::StringLiteral;
 using expr_detail::UpperNode;
 
-KeyWriter::KeyWriter(const Expression& expression, const unsigned char* map) : width_(expression.width())
+KeyWriter::KeyWriter(const Expression& expression, const unsigned char* map)
+    : width_(expression.width())
 {
     auto tables = std::make_shared<std::array<unsigned char, 512>>();
     for (int c = 0; c < 256; ++c) {

@@ -38,8 +38,7 @@ class MemoFile {
 public:
     // Opens the memo file of a table. Nothing is written by opening. A header
     // that cannot be a memo header (too short, block size 0) is corruption.
-    static Result<std::unique_ptr<MemoFile>> open(
-        const std::filesystem::path& path, MemoFormat format, Access access);
+    static Result<std::unique_ptr<MemoFile>> open(const std::filesystem::path& path, MemoFormat format, Access access);
 
     // Takes over a rewritten memo file (zap) that already has the memo file's
     // name. On failure this object keeps its old file.

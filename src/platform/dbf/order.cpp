@@ -21,9 +21,13 @@ int comparePrefix(const std::vector<std::uint8_t>& key, const std::vector<std::u
 
 } // namespace
 
-Order::Order(CdxTag& tag) : tag_(tag) { }
+Order::Order(CdxTag& tag)
+    : tag_(tag)
+{
+}
 
-Status Order::setScope(std::optional<std::vector<std::uint8_t>>& bound, std::optional<KeyValue>& keep, const KeyValue& value)
+Status Order::setScope(
+    std::optional<std::vector<std::uint8_t>>& bound, std::optional<KeyValue>& keep, const KeyValue& value)
 {
     Result<std::vector<std::uint8_t>> key = tag_.searchKey(value);
     if (!key.ok())
@@ -119,7 +123,8 @@ Status Order::locate(std::uint32_t recno, bool member, const std::uint8_t* key)
         return s;
     const bool there = member && cursor_.valid() && cursor_.recno == recno
         && std::memcmp(cursor_.key.data(), key, tag_.keyLength()) == 0;
-    if (!there && cursor_.valid() && cursor_.recno == recno && std::memcmp(cursor_.key.data(), key, tag_.keyLength()) == 0) {
+    if (!there && cursor_.valid() && cursor_.recno == recno
+        && std::memcmp(cursor_.key.data(), key, tag_.keyLength()) == 0) {
         // Not a member but under its key all the same: step past it.
         s = tree.next(cursor_);
         if (!s.ok())
@@ -242,7 +247,8 @@ Status Order::seek(const KeyValue& value, bool& found)
         s = tree.seek(k.data(), k.size(), 0, cursor_);
         if (s.ok() && lo())
             s = storedFirst(edge);
-        if (s.ok() && lo() && cursor_.valid() && (!edge.valid() || edge.key > cursor_.key || (edge.key == cursor_.key && edge.recno > cursor_.recno)))
+        if (s.ok() && lo() && cursor_.valid()
+            && (!edge.valid() || edge.key > cursor_.key || (edge.key == cursor_.key && edge.recno > cursor_.recno)))
             cursor_ = edge;
     } else {
         s = tree.seek(k.data(), k.size(), kAfterAll, cursor_);
@@ -250,7 +256,8 @@ Status Order::seek(const KeyValue& value, bool& found)
             s = cursor_.valid() ? tree.prev(cursor_) : tree.last(cursor_);
         if (s.ok() && hi())
             s = storedLast(edge);
-        if (s.ok() && hi() && cursor_.valid() && (!edge.valid() || edge.key < cursor_.key || (edge.key == cursor_.key && edge.recno < cursor_.recno)))
+        if (s.ok() && hi() && cursor_.valid()
+            && (!edge.valid() || edge.key < cursor_.key || (edge.key == cursor_.key && edge.recno < cursor_.recno)))
             cursor_ = edge;
     }
     if (!s.ok())

@@ -82,7 +82,8 @@ public:
 private:
     enum class Where { entry, between, eof, bof };
 
-    Status setScope(std::optional<std::vector<std::uint8_t>>& bound, std::optional<KeyValue>& keep, const KeyValue& value);
+    Status setScope(
+        std::optional<std::vector<std::uint8_t>>& bound, std::optional<KeyValue>& keep, const KeyValue& value);
     // Stored-order bounds of the scopes: lo and hi limit the stored keys.
     const std::optional<std::vector<std::uint8_t>>& lo() const { return tag_.descending() ? bottom_ : top_; }
     const std::optional<std::vector<std::uint8_t>>& hi() const { return tag_.descending() ? top_ : bottom_; }

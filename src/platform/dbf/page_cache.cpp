@@ -2,8 +2,8 @@
 #include "platform/dbf/page_cache.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 namespace dbf {
 
@@ -15,7 +15,8 @@ namespace {
 std::size_t mappingLength(std::uint64_t fileSize)
 {
     const std::uint64_t room = std::max<std::uint64_t>(fileSize / 4, std::uint64_t { 16 } << 20);
-    const std::uint64_t length = (fileSize + room + PageCache::kPageSize - 1) / PageCache::kPageSize * PageCache::kPageSize;
+    const std::uint64_t length
+        = (fileSize + room + PageCache::kPageSize - 1) / PageCache::kPageSize * PageCache::kPageSize;
     return static_cast<std::size_t>(std::min<std::uint64_t>(length, SIZE_MAX / 2));
 }
 
@@ -36,7 +37,8 @@ std::size_t PageCache::claim(std::uint64_t page)
     } else if (slots_.size() < capacity_) {
         // Not zero-filled: the system gives the memory as pages are first
         // written, so a table read little costs little.
-        if (!storage_) storage_.reset(new char[capacity_ * kPageSize]);
+        if (!storage_)
+            storage_.reset(new char[capacity_ * kPageSize]);
         slot = slots_.size();
         slots_.emplace_back();
     } else {
@@ -63,7 +65,8 @@ void PageCache::drop(std::size_t slot)
 
 Result<std::size_t> PageCache::read(const File& file, std::uint64_t offset, void* out, std::size_t size)
 {
-    if (size == 0) return std::size_t { 0 };
+    if (size == 0)
+        return std::size_t { 0 };
     if (mapFile_ && !mapRefused_) {
         // The common case first: bytes known to be in the file, mapped.
         if (file.identity() == mappedFile_ && offset + size <= known_ && offset + size <= map_.length()) {
@@ -71,12 +74,14 @@ Result<std::size_t> PageCache::read(const File& file, std::uint64_t offset, void
             return size;
         }
         Result<std::size_t> outcome = std::size_t { 0 };
-        if (readMapped(file, offset, out, size, outcome)) return outcome;
+        if (readMapped(file, offset, out, size, outcome))
+            return outcome;
     }
     return readPages(file, offset, out, size);
 }
 
-bool PageCache::readMapped(const File& file, std::uint64_t offset, void* out, std::size_t size, Result<std::size_t>& outcome)
+bool PageCache::readMapped(
+    const File& file, std::uint64_t offset, void* out, std::size_t size, Result<std::size_t>& outcome)
 {
     auto fileSize = file.size();
     if (!fileSize.ok()) {
@@ -104,8 +109,10 @@ bool PageCache::readMapped(const File& file, std::uint64_t offset, void* out, st
         map_ = std::move(*mapping);
         prefaulted_.assign((map_.length() + kPrefaultChunk - 1) / kPrefaultChunk, false);
     }
-    const std::size_t n = offset >= known_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, known_ - offset));
-    if (n > 0) copyMapped(offset, out, n);
+    const std::size_t n
+        = offset >= known_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, known_ - offset));
+    if (n > 0)
+        copyMapped(offset, out, n);
     outcome = n;
     return true;
 }
@@ -113,10 +120,12 @@ bool PageCache::readMapped(const File& file, std::uint64_t offset, void* out, st
 void PageCache::prefault(std::size_t firstChunk, std::size_t lastChunk)
 {
     for (std::size_t c = firstChunk; c <= lastChunk; ++c) {
-        if (prefaulted_[c]) continue;
+        if (prefaulted_[c])
+            continue;
         // Only what the file holds: the mapping reaches past its end.
         const std::uint64_t from = std::uint64_t { c } * kPrefaultChunk;
-        if (from >= known_) break;
+        if (from >= known_)
+            break;
         const std::uint64_t to = std::min<std::uint64_t>(from + kPrefaultChunk, known_);
         map_.prefault(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
         // A stretch only partly there is done too: what the file gains
@@ -140,12 +149,15 @@ Result<std::size_t> PageCache::readPages(const File& file, std::uint64_t offset,
     }
     if (!whole) {
         const std::size_t span = static_cast<std::size_t>(lastPage - firstPage + 1) * kPageSize;
-        if (scratch_.size() < span) scratch_.resize(span);
+        if (scratch_.size() < span)
+            scratch_.resize(span);
         auto n = file.readAt(firstPage * kPageSize, scratch_.data(), span);
-        if (!n.ok()) return n.status();
+        if (!n.ok())
+            return n.status();
         for (std::uint64_t page = firstPage; page <= lastPage; ++page) {
             const std::size_t from = static_cast<std::size_t>(page - firstPage) * kPageSize;
-            if (*n <= from && page != firstPage) break; // past the end of the file
+            if (*n <= from && page != firstPage)
+                break; // past the end of the file
             auto found = index_.find(page);
             const std::size_t slot = found != index_.end() ? found->second : claim(page);
             const std::size_t valid = std::min(kPageSize, *n > from ? *n - from : 0);
@@ -163,7 +175,8 @@ Result<std::size_t> PageCache::readPages(const File& file, std::uint64_t offset,
     std::size_t done = 0;
     for (std::uint64_t page = firstPage; page <= lastPage; ++page) {
         auto found = index_.find(page);
-        if (found == index_.end()) break; // past the end of the file
+        if (found == index_.end())
+            break; // past the end of the file
         Slot& s = slots_[found->second];
         s.referenced = true;
         const std::size_t within = static_cast<std::size_t>((offset + done) % kPageSize);
@@ -172,7 +185,8 @@ Result<std::size_t> PageCache::readPages(const File& file, std::uint64_t offset,
         const std::size_t take = std::min(want, have);
         std::memcpy(to + done, bytesOf(found->second) + within, take);
         done += take;
-        if (take < want) break; // the end of the file
+        if (take < want)
+            break; // the end of the file
     }
     return done;
 }
@@ -180,8 +194,10 @@ Result<std::size_t> PageCache::readPages(const File& file, std::uint64_t offset,
 void PageCache::written(std::uint64_t offset, const void* data, std::size_t size)
 {
     // The mapping shows the write by itself; the bytes written exist now.
-    if (map_.isMapped()) known_ = std::max<std::uint64_t>(known_, offset + size);
-    if (index_.empty()) return;
+    if (map_.isMapped())
+        known_ = std::max<std::uint64_t>(known_, offset + size);
+    if (index_.empty())
+        return;
     const auto* from = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {

@@ -80,7 +80,8 @@ private:
     {
         const std::size_t chunk = static_cast<std::size_t>(offset / kPrefaultChunk);
         const std::size_t lastChunk = static_cast<std::size_t>((offset + n - 1) / kPrefaultChunk);
-        if (!prefaulted_[chunk] || !prefaulted_[lastChunk]) prefault(chunk, lastChunk);
+        if (!prefaulted_[chunk] || !prefaulted_[lastChunk])
+            prefault(chunk, lastChunk);
         std::memcpy(out, map_.data() + offset, n);
     }
     void prefault(std::size_t firstChunk, std::size_t lastChunk);

@@ -9,15 +9,9 @@
 
 namespace dbf {
 
-double readNumber(const Field& f, const char* record)
-{
-    return val(fieldBytes(f, record));
-}
+double readNumber(const Field& f, const char* record) { return val(fieldBytes(f, record)); }
 
-Date readDate(const Field& f, const char* record)
-{
-    return dateFromDtos(fieldBytes(f, record));
-}
+Date readDate(const Field& f, const char* record) { return dateFromDtos(fieldBytes(f, record)); }
 
 bool readLogical(const Field& f, const char* record)
 {
@@ -39,12 +33,14 @@ Result<std::uint32_t> readMemoBlock(const Field& f, const char* record)
         ++i;
     while (i < w && p[i] >= '0' && p[i] <= '9') {
         block = block * 10 + (p[i] - '0');
-        if (block > 0xFFFFFFFFull) return Status::corruption("memo pointer of " + f.name + " out of range");
+        if (block > 0xFFFFFFFFull)
+            return Status::corruption("memo pointer of " + f.name + " out of range");
         ++i;
     }
     while (i < w && (p[i] == ' ' || p[i] == 0))
         ++i;
-    if (i != w) return Status::corruption("memo pointer of " + f.name + " is not a number");
+    if (i != w)
+        return Status::corruption("memo pointer of " + f.name + " is not a number");
     return static_cast<std::uint32_t>(block);
 }
 
@@ -52,7 +48,8 @@ void writeText(const Field& f, char* record, std::string_view text)
 {
     const size_t w = static_cast<size_t>(f.width);
     const size_t n = std::min(w, text.size());
-    if (n > 0) std::memcpy(record + f.offset, text.data(), n);
+    if (n > 0)
+        std::memcpy(record + f.offset, text.data(), n);
     std::memset(record + f.offset + n, ' ', w - n);
 }
 
@@ -70,10 +67,7 @@ void writeDate(const Field& f, char* record, const Date& date)
     writeText(f, record, date.valid() ? dtos(date) : std::string(8, ' '));
 }
 
-void writeLogical(const Field& f, char* record, bool value)
-{
-    record[f.offset] = value ? 'T' : 'F';
-}
+void writeLogical(const Field& f, char* record, bool value) { record[f.offset] = value ? 'T' : 'F'; }
 
 void writeMemoBlock(const Field& f, char* record, std::uint32_t block)
 {

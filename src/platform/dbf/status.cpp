@@ -30,20 +30,24 @@ const char* codeName(Status::Code code)
 Status Status::fromErrno(const std::string& what, const std::string& file, int err)
 {
     std::string text = what + " " + file + ": " + std::strerror(err);
-    if (err == ENOENT) return notFound(std::move(text));
-    if (err == EWOULDBLOCK || err == EAGAIN) return locked(std::move(text));
+    if (err == ENOENT)
+        return notFound(std::move(text));
+    if (err == EWOULDBLOCK || err == EAGAIN)
+        return locked(std::move(text));
     return ioError(std::move(text));
 }
 
 std::string Status::toString() const
 {
-    if (ok()) return "ok";
+    if (ok())
+        return "ok";
     return std::string(codeName(code_)) + ": " + message_;
 }
 
 Status Status::withContext(const std::string& context) const
 {
-    if (ok()) return *this;
+    if (ok())
+        return *this;
     return Status(code_, context + ": " + message_);
 }
 

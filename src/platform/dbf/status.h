@@ -32,10 +32,7 @@ public:
     static Status notFound(std::string message) { return Status(Code::notFound, std::move(message)); }
     static Status corruption(std::string message) { return Status(Code::corruption, std::move(message)); }
     static Status notSupported(std::string message) { return Status(Code::notSupported, std::move(message)); }
-    static Status invalidArgument(std::string message)
-    {
-        return Status(Code::invalidArgument, std::move(message));
-    }
+    static Status invalidArgument(std::string message) { return Status(Code::invalidArgument, std::move(message)); }
     static Status ioError(std::string message) { return Status(Code::ioError, std::move(message)); }
     // An I/O failure described by the operation, the file and errno's text.
     static Status fromErrno(const std::string& what, const std::string& file, int err);
@@ -76,7 +73,8 @@ public:
         : status_(std::move(status))
     {
         assert(!status_.ok() && "a Result made from a Status must carry an error");
-        if (status_.ok()) status_ = Status::invalidArgument("result without a value");
+        if (status_.ok())
+            status_ = Status::invalidArgument("result without a value");
     }
 
     bool ok() const { return value_.has_value(); }

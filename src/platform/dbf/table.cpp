@@ -23,16 +23,15 @@ namespace {
 // that memory does not grow with the table.
 constexpr size_t kCacheBytes = 256 * 1024;
 
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+        if (upperAscii(a[i]) != upperAscii(b[i]))
+            return false;
     return true;
 }
 
@@ -53,7 +52,8 @@ Status wrongType(const Field& f, const char* wanted)
 Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOptions& options)
 {
     auto dbf = DbfFile::open(dbfPath, options.access);
-    if (!dbf.ok()) return dbf.status();
+    if (!dbf.ok())
+        return dbf.status();
     auto t = std::unique_ptr<Table>(new Table());
     t->path_ = dbfPath;
     t->options_ = options;
@@ -83,7 +83,8 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
         } else {
             memoPath = siblingNoCase(dbfPath, ".dbt");
         }
-        if (!fileExists(memoPath)) return giveUp(Status::notFound("memo file not found: " + memoPath.string()));
+        if (!fileExists(memoPath))
+            return giveUp(Status::notFound("memo file not found: " + memoPath.string()));
         // DBT files are never written, so they are only ever shared for reading.
         const Access memoAccess = format == MemoFormat::fpt ? options.access : Access::readOnly;
         auto memo = MemoFile::open(memoPath, format, memoAccess);
@@ -104,14 +105,17 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
         if (fs::exists(cdx)) {
             // Were the corrected count written, the stale index would look
             // sound on the next open: giveUp leaves the file as it was.
-            if (Status s = t->checkIndexCoversRecords(cdx); !s.ok()) return giveUp(s);
+            if (Status s = t->checkIndexCoversRecords(cdx); !s.ok())
+                return giveUp(s);
             auto index = TableIndex::open(*t, cdx);
-            if (!index.ok()) return giveUp(index.status());
+            if (!index.ok())
+                return giveUp(index.status());
             t->index_ = *index;
             t->addObserver(t->index_);
         }
     }
-    if (Status s = t->goTop(); !s.ok()) return giveUp(s);
+    if (Status s = t->goTop(); !s.ok())
+        return giveUp(s);
     return t;
 }
 
@@ -124,33 +128,36 @@ Status Table::checkIndexCoversRecords(const fs::path& cdx) const
     // re-index makes it again with every record. A read-only open leaves the
     // file as it is and reads the index as it stands (the index check says
     // which keys it lacks).
-    if (readOnly()) return {};
+    if (readOnly())
+        return {};
     const DbfFile::CountFinding& f = dbf_->countFinding();
-    if (f.wholeRecords <= f.headerCount) return {};
+    if (f.wholeRecords <= f.headerCount)
+        return {};
     return Status::corruption("the index " + cdx.string() + " may lack the keys of records "
         + std::to_string(f.headerCount + 1) + " to " + std::to_string(f.wholeRecords)
         + ", which the table holds past its header's count; rebuild the indexes");
 }
 
-Table::~Table()
-{
-    (void)close();
-}
+Table::~Table() { (void)close(); }
 
 Status Table::close()
 {
-    if (closed_) return {};
+    if (closed_)
+        return {};
     Status first = commit();
     for (const auto& o : observers_) {
         Status s = o->closing(*this);
-        if (first.ok()) first = s;
+        if (first.ok())
+            first = s;
     }
     if (memo_) {
         Status s = memo_->close();
-        if (first.ok()) first = s;
+        if (first.ok())
+            first = s;
     }
     Status s = dbf_->close();
-    if (first.ok()) first = s;
+    if (first.ok())
+        first = s;
     observers_.clear();
     order_.reset();
     index_.reset();
@@ -163,15 +170,13 @@ Status Table::close()
     return first;
 }
 
-fs::path Table::memoPath() const
-{
-    return memo_ ? memo_->path() : fs::path();
-}
+fs::path Table::memoPath() const { return memo_ ? memo_->path() : fs::path(); }
 
 std::string Table::damage() const
 {
     std::string text = dbf_->damage();
-    if (!memoDamage_.empty()) text += (text.empty() ? "" : "; ") + memoDamage_;
+    if (!memoDamage_.empty())
+        text += (text.empty() ? "" : "; ") + memoDamage_;
     return text;
 }
 
@@ -179,14 +184,12 @@ int Table::fieldIndex(std::string_view name) const
 {
     const auto& fs = dbf_->fields();
     for (size_t i = 0; i < fs.size(); ++i)
-        if (sameName(fs[i].name, name)) return static_cast<int>(i);
+        if (sameName(fs[i].name, name))
+            return static_cast<int>(i);
     return -1;
 }
 
-std::uint32_t Table::lastRec() const
-{
-    return dbf_->recordCount() + (pendingAppend_ ? 1 : 0);
-}
+std::uint32_t Table::lastRec() const { return dbf_->recordCount() + (pendingAppend_ ? 1 : 0); }
 
 // ---------------------------------------------------------------------------
 // Records in memory
@@ -211,9 +214,11 @@ const char* Table::fetch(std::uint32_t recno, Status& status)
     }
     cacheCount_ = 0;
     // The buffer grows to what the walks need, so small tables keep small buffers.
-    if (cache_.size() < static_cast<size_t>(n) * len) cache_.resize(static_cast<size_t>(n) * len);
+    if (cache_.size() < static_cast<size_t>(n) * len)
+        cache_.resize(static_cast<size_t>(n) * len);
     status = dbf_->readRecords(first, n, cache_.data());
-    if (!status.ok()) return nullptr;
+    if (!status.ok())
+        return nullptr;
     cacheFirst_ = first;
     cacheCount_ = n;
     return cache_.data() + static_cast<size_t>(recno - first) * len;
@@ -223,7 +228,8 @@ Status Table::load(std::uint32_t recno)
 {
     Status s;
     const char* p = fetch(recno, s);
-    if (!p) return s;
+    if (!p)
+        return s;
     cur_ = p;
     unread_ = false;
     recno_ = recno;
@@ -250,14 +256,17 @@ void Table::readDeferred() const
         cur_ = p;
     } else {
         cur_ = blank_.data();
-        if (deferredFailure_.ok()) deferredFailure_ = s;
+        if (deferredFailure_.ok())
+            deferredFailure_ = s;
     }
 }
 
 bool Table::walkSeesOnlyVisible()
 {
-    if (filter_) return false;
-    if (!options_.deletedHidden) return true;
+    if (filter_)
+        return false;
+    if (!options_.deletedHidden)
+        return true;
     return order_ && order_->excludesDeleted();
 }
 
@@ -272,8 +281,10 @@ void Table::toPhantom(bool bofToo)
 
 bool Table::visible() const
 {
-    if (options_.deletedHidden && current()[0] == kDeletedFlag) return false;
-    if (filter_ && !filter_(*this)) return false;
+    if (options_.deletedHidden && current()[0] == kDeletedFlag)
+        return false;
+    if (filter_ && !filter_(*this))
+        return false;
     return true;
 }
 
@@ -283,7 +294,8 @@ Result<std::string_view> Table::peekRecord(std::uint32_t recno)
     if (recno == recno_ && !eof_) {
         if (unread_) {
             readDeferred();
-            if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
+            if (!deferredFailure_.ok())
+                return std::exchange(deferredFailure_, Status());
         }
         return std::string_view(cur_, len);
     }
@@ -292,7 +304,8 @@ Result<std::string_view> Table::peekRecord(std::uint32_t recno)
     if (recno < 1 || recno > dbf_->recordCount())
         return Status::invalidArgument("record " + std::to_string(recno) + " outside the table");
     peek_.resize(len);
-    if (Status s = dbf_->readRecords(recno, 1, peek_.data()); !s.ok()) return s;
+    if (Status s = dbf_->readRecords(recno, 1, peek_.data()); !s.ok())
+        return s;
     return std::string_view(peek_);
 }
 
@@ -301,25 +314,29 @@ Result<std::string_view> Table::peekRecord(std::uint32_t recno)
 
 Result<std::uint32_t> Table::firstInOrder()
 {
-    if (order_) return order_->first(*this);
+    if (order_)
+        return order_->first(*this);
     return lastRec() > 0 ? 1u : 0u;
 }
 
 Result<std::uint32_t> Table::lastInOrder()
 {
-    if (order_) return order_->last(*this);
+    if (order_)
+        return order_->last(*this);
     return lastRec();
 }
 
 Result<std::uint32_t> Table::nextInOrder(std::uint32_t recno)
 {
-    if (order_) return order_->next(*this, recno);
+    if (order_)
+        return order_->next(*this, recno);
     return recno < lastRec() ? recno + 1 : 0u;
 }
 
 Result<std::uint32_t> Table::prevInOrder(std::uint32_t recno)
 {
-    if (order_) return order_->prev(*this, recno);
+    if (order_)
+        return order_->prev(*this, recno);
     return (recno > 1 && recno <= lastRec() + 1) ? recno - 1 : 0u;
 }
 
@@ -330,10 +347,13 @@ Result<std::uint32_t> Table::settleForward(std::uint32_t recno)
         return recno;
     }
     while (recno != 0) {
-        if (Status s = load(recno); !s.ok()) return s;
-        if (visible()) return recno;
+        if (Status s = load(recno); !s.ok())
+            return s;
+        if (visible())
+            return recno;
         auto next = nextInOrder(recno);
-        if (!next.ok()) return next.status();
+        if (!next.ok())
+            return next.status();
         recno = *next;
     }
     return 0u;
@@ -346,10 +366,13 @@ Result<std::uint32_t> Table::settleBackward(std::uint32_t recno)
         return recno;
     }
     while (recno != 0) {
-        if (Status s = load(recno); !s.ok()) return s;
-        if (visible()) return recno;
+        if (Status s = load(recno); !s.ok())
+            return s;
+        if (visible())
+            return recno;
         auto prev = prevInOrder(recno);
-        if (!prev.ok()) return prev.status();
+        if (!prev.ok())
+            return prev.status();
         recno = *prev;
     }
     return 0u;
@@ -357,12 +380,16 @@ Result<std::uint32_t> Table::settleBackward(std::uint32_t recno)
 
 Status Table::goTop()
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok()) return s;
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (Status s = flush(); !s.ok())
+        return s;
     auto first = firstInOrder();
-    if (!first.ok()) return first.status();
+    if (!first.ok())
+        return first.status();
     auto r = settleForward(*first);
-    if (!r.ok()) return r.status();
+    if (!r.ok())
+        return r.status();
     if (*r == 0) {
         toPhantom(true);
     } else {
@@ -374,12 +401,16 @@ Status Table::goTop()
 
 Status Table::goBottom()
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok()) return s;
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (Status s = flush(); !s.ok())
+        return s;
     auto last = lastInOrder();
-    if (!last.ok()) return last.status();
+    if (!last.ok())
+        return last.status();
     auto r = settleBackward(*last);
-    if (!r.ok()) return r.status();
+    if (!r.ok())
+        return r.status();
     if (*r == 0) {
         toPhantom(true);
     } else {
@@ -391,19 +422,24 @@ Status Table::goBottom()
 
 Status Table::skip(long n)
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok()) return s;
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (Status s = flush(); !s.ok())
+        return s;
     if (n == 0) {
-        if (!eof_ && recno_ >= 1 && recno_ <= lastRec()) return load(recno_);
+        if (!eof_ && recno_ >= 1 && recno_ <= lastRec())
+            return load(recno_);
         return {};
     }
     if (n > 0) {
         // At the end already (an empty table included) the flags stay as they are.
         for (long i = 0; i < n && !eof_; ++i) {
             auto next = nextInOrder(recno_);
-            if (!next.ok()) return next.status();
+            if (!next.ok())
+                return next.status();
             auto r = settleForward(*next);
-            if (!r.ok()) return r.status();
+            if (!r.ok())
+                return r.status();
             if (*r == 0)
                 toPhantom(false);
             else
@@ -413,12 +449,15 @@ Status Table::skip(long n)
     }
     for (long i = 0; i > n; --i) {
         auto prev = eof_ ? lastInOrder() : prevInOrder(recno_);
-        if (!prev.ok()) return prev.status();
+        if (!prev.ok())
+            return prev.status();
         auto r = settleBackward(*prev);
-        if (!r.ok()) return r.status();
+        if (!r.ok())
+            return r.status();
         if (*r == 0) {
             // Before the first record: stay on the top one, with bof().
-            if (Status s = goTop(); !s.ok()) return s;
+            if (Status s = goTop(); !s.ok())
+                return s;
             bof_ = true;
             return {};
         }
@@ -430,8 +469,10 @@ Status Table::skip(long n)
 
 Status Table::goTo(std::uint32_t recno)
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok()) return s;
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (Status s = flush(); !s.ok())
+        return s;
     if (recno >= 1 && recno <= dbf_->recordCount()) {
         loadLater(recno);
         bof_ = false;
@@ -444,28 +485,36 @@ Status Table::goTo(std::uint32_t recno)
 
 Result<bool> Table::locate(const RecordFilter& condition)
 {
-    if (Status s = goTop(); !s.ok()) return s;
+    if (Status s = goTop(); !s.ok())
+        return s;
     while (!eof_) {
-        if (condition(*this)) return true;
-        if (Status s = skip(1); !s.ok()) return s;
+        if (condition(*this))
+            return true;
+        if (Status s = skip(1); !s.ok())
+            return s;
     }
     return false;
 }
 
 Result<bool> Table::continueLocate(const RecordFilter& condition)
 {
-    if (eof_) return false;
-    if (Status s = skip(1); !s.ok()) return s;
+    if (eof_)
+        return false;
+    if (Status s = skip(1); !s.ok())
+        return s;
     while (!eof_) {
-        if (condition(*this)) return true;
-        if (Status s = skip(1); !s.ok()) return s;
+        if (condition(*this))
+            return true;
+        if (Status s = skip(1); !s.ok())
+            return s;
     }
     return false;
 }
 
 void Table::addObserver(std::shared_ptr<TableObserver> observer)
 {
-    if (observer) observers_.push_back(std::move(observer));
+    if (observer)
+        observers_.push_back(std::move(observer));
 }
 
 void Table::removeObserver(const TableObserver* observer)
@@ -478,73 +527,73 @@ void Table::removeObserver(const TableObserver* observer)
 
 std::string_view Table::rawField(int i) const
 {
-    if (i < 0 || i >= fieldCount()) return {};
+    if (i < 0 || i >= fieldCount())
+        return {};
     return fieldBytes(field(i), current());
 }
 
 double Table::number(int i) const
 {
-    if (i < 0 || i >= fieldCount()) return 0.0;
+    if (i < 0 || i >= fieldCount())
+        return 0.0;
     return readNumber(field(i), current());
 }
 
 Date Table::date(int i) const
 {
-    if (i < 0 || i >= fieldCount() || field(i).type != FieldType::date) return {};
+    if (i < 0 || i >= fieldCount() || field(i).type != FieldType::date)
+        return {};
     return readDate(field(i), current());
 }
 
 bool Table::logical(int i) const
 {
-    if (i < 0 || i >= fieldCount() || field(i).type != FieldType::logical) return false;
+    if (i < 0 || i >= fieldCount() || field(i).type != FieldType::logical)
+        return false;
     return readLogical(field(i), current());
 }
 
 Result<std::string> Table::memo(int i) const
 {
-    if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
     const Field& f = field(i);
-    if (f.type != FieldType::memo) return wrongType(f, "M");
+    if (f.type != FieldType::memo)
+        return wrongType(f, "M");
     auto block = readMemoBlock(f, current());
-    if (!block.ok()) return block.status();
-    if (*block == 0) return std::string();
-    if (!memo_) return Status::corruption(memoDamage_.empty() ? "no memo file" : memoDamage_);
+    if (!block.ok())
+        return block.status();
+    if (*block == 0)
+        return std::string();
+    if (!memo_)
+        return Status::corruption(memoDamage_.empty() ? "no memo file" : memoDamage_);
     return memo_->read(*block);
 }
 
 bool Table::empty(int i) const
 {
-    if (i < 0 || i >= fieldCount()) return true;
+    if (i < 0 || i >= fieldCount())
+        return true;
     const Field& f = field(i);
     if (f.type == FieldType::memo) {
-        if (emptyField(f, current())) return true;
+        if (emptyField(f, current()))
+            return true;
         auto text = memo(i);
         return text.ok() && emptyText(*text);
     }
     return emptyField(f, current());
 }
 
-std::string_view Table::text(std::string_view name) const
-{
-    return rawField(fieldIndex(name));
-}
-double Table::number(std::string_view name) const
-{
-    return number(fieldIndex(name));
-}
-Date Table::date(std::string_view name) const
-{
-    return date(fieldIndex(name));
-}
-bool Table::logical(std::string_view name) const
-{
-    return logical(fieldIndex(name));
-}
+std::string_view Table::text(std::string_view name) const { return rawField(fieldIndex(name)); }
+double Table::number(std::string_view name) const { return number(fieldIndex(name)); }
+Date Table::date(std::string_view name) const { return date(fieldIndex(name)); }
+bool Table::logical(std::string_view name) const { return logical(fieldIndex(name)); }
 
 Result<std::string> Table::memo(std::string_view name) const
 {
     const int i = fieldIndex(name);
-    if (i < 0) return Status::notFound("no field " + std::string(name) + " in " + path_.filename().string());
+    if (i < 0)
+        return Status::notFound("no field " + std::string(name) + " in " + path_.filename().string());
     return memo(i);
 }
 
@@ -553,8 +602,10 @@ Result<std::string> Table::memo(std::string_view name) const
 
 Status Table::checkWritable() const
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (Status s = dbf_->checkWritable(); !s.ok()) return s;
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (Status s = dbf_->checkWritable(); !s.ok())
+        return s;
     if (!memoDamage_.empty())
         return Status::corruption("damaged memo file makes the table read-only: " + memoDamage_);
     if (memo_ && memo_->format() != MemoFormat::fpt)
@@ -569,13 +620,16 @@ Status Table::checkWritable() const
 
 Result<char*> Table::editable()
 {
-    if (dirty_) return edit_.data();
-    if (Status s = checkWritable(); !s.ok()) return s;
+    if (dirty_)
+        return edit_.data();
+    if (Status s = checkWritable(); !s.ok())
+        return s;
     if (eof_ || recno_ < 1 || recno_ > lastRec())
         return Status::invalidArgument("no current record (end of table)");
     if (unread_) {
         readDeferred();
-        if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
+        if (!deferredFailure_.ok())
+            return std::exchange(deferredFailure_, Status());
     }
     edit_.assign(cur_, dbf_->recordLength());
     original_ = edit_;
@@ -587,19 +641,24 @@ Result<char*> Table::editable()
 Status Table::writeCurrent()
 {
     bool written = false;
-    if (Status s = writePending(written); !s.ok() || !written) return s;
+    if (Status s = writePending(written); !s.ok() || !written)
+        return s;
     return announceWritten();
 }
 
 Status Table::writePending(bool& written)
 {
     written = false;
-    if (!dirty_) return {};
-    if (Status s = checkWritable(); !s.ok()) return s;
+    if (!dirty_)
+        return {};
+    if (Status s = checkWritable(); !s.ok())
+        return s;
     const std::string_view before = pendingAppend_ ? std::string_view() : std::string_view(original_);
     for (const auto& o : observers_)
-        if (Status s = o->recordWriting(*this, recno_, before, edit_); !s.ok()) return s;
-    if (Status s = dbf_->writeRecord(recno_, edit_.data()); !s.ok()) return s;
+        if (Status s = o->recordWriting(*this, recno_, before, edit_); !s.ok())
+            return s;
+    if (Status s = dbf_->writeRecord(recno_, edit_.data()); !s.ok())
+        return s;
     const size_t len = dbf_->recordLength();
     if (cacheCount_ > 0 && recno_ >= cacheFirst_ && recno_ < cacheFirst_ + cacheCount_)
         std::memcpy(cache_.data() + static_cast<size_t>(recno_ - cacheFirst_) * len, edit_.data(), len);
@@ -615,7 +674,8 @@ Status Table::announceWritten()
     Status first;
     for (const auto& o : observers_) {
         Status s = o->recordWritten(*this, recno_, edit_);
-        if (first.ok()) first = s;
+        if (first.ok())
+            first = s;
     }
     return first;
 }
@@ -624,65 +684,81 @@ int Table::requireIndex(std::string_view name, Status& status) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        status
-            = Status::invalidArgument("no field " + std::string(name) + " in " + path_.filename().string());
+        status = Status::invalidArgument("no field " + std::string(name) + " in " + path_.filename().string());
     return i;
 }
 
 Status Table::putText(int i, std::string_view value)
 {
-    if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
     const Field& f = field(i);
-    if (f.type == FieldType::memo) return putMemo(i, value);
-    if (f.type != FieldType::character) return wrongType(f, "C");
+    if (f.type == FieldType::memo)
+        return putMemo(i, value);
+    if (f.type != FieldType::character)
+        return wrongType(f, "C");
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
+    if (!rec.ok())
+        return rec.status();
     writeText(f, *rec, value);
     return {};
 }
 
 Status Table::putNumber(int i, double value)
 {
-    if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
     const Field& f = field(i);
-    if (f.type != FieldType::numeric && f.type != FieldType::floating) return wrongType(f, "N");
+    if (f.type != FieldType::numeric && f.type != FieldType::floating)
+        return wrongType(f, "N");
     if (!formatNumber(value, f.width, f.decimals))
         return writeNumber(f, blank_.data(), value); // the error text; blank_ stays as it is
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
+    if (!rec.ok())
+        return rec.status();
     return writeNumber(f, *rec, value);
 }
 
 Status Table::putDate(int i, const Date& value)
 {
-    if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
     const Field& f = field(i);
-    if (f.type != FieldType::date) return wrongType(f, "D");
+    if (f.type != FieldType::date)
+        return wrongType(f, "D");
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
+    if (!rec.ok())
+        return rec.status();
     writeDate(f, *rec, value);
     return {};
 }
 
 Status Table::putLogical(int i, bool value)
 {
-    if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
     const Field& f = field(i);
-    if (f.type != FieldType::logical) return wrongType(f, "L");
+    if (f.type != FieldType::logical)
+        return wrongType(f, "L");
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
+    if (!rec.ok())
+        return rec.status();
     writeLogical(f, *rec, value);
     return {};
 }
 
 Status Table::putMemo(int i, std::string_view value)
 {
-    if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
     const Field& f = field(i);
-    if (f.type != FieldType::memo) return wrongType(f, "M");
+    if (f.type != FieldType::memo)
+        return wrongType(f, "M");
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
-    if (!memo_) return Status::corruption("no memo file");
+    if (!rec.ok())
+        return rec.status();
+    if (!memo_)
+        return Status::corruption("no memo file");
     // A pointer that cannot be read is treated as none: the text gets new blocks.
     auto old = readMemoBlock(f, *rec);
     std::uint32_t reusable = old.ok() ? *old : 0;
@@ -692,32 +768,39 @@ Status Table::putMemo(int i, std::string_view value)
     // Only blocks this change took itself are written over.
     if (reusable != 0 && !original_.empty()) {
         auto committed = readMemoBlock(f, original_.data());
-        if (!committed.ok() || *committed == reusable) reusable = 0;
+        if (!committed.ok() || *committed == reusable)
+            reusable = 0;
     }
     auto block = memo_->write(reusable, value);
-    if (!block.ok()) return block.status();
+    if (!block.ok())
+        return block.status();
     writeMemoBlock(f, *rec, *block);
     return {};
 }
 
 Status Table::putRaw(int i, std::string_view bytes)
 {
-    if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
     const Field& f = field(i);
     if (f.type == FieldType::memo)
         return Status::invalidArgument("memo field " + f.name + " takes its text through putMemo");
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
+    if (!rec.ok())
+        return rec.status();
     writeText(f, *rec, bytes);
     return {};
 }
 
 Status Table::blankField(int i)
 {
-    if (i < 0 || i >= fieldCount()) return Status::invalidArgument("no field " + std::to_string(i));
-    if (field(i).type == FieldType::memo) return putMemo(i, "");
+    if (i < 0 || i >= fieldCount())
+        return Status::invalidArgument("no field " + std::to_string(i));
+    if (field(i).type == FieldType::memo)
+        return putMemo(i, "");
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
+    if (!rec.ok())
+        return rec.status();
     writeText(field(i), *rec, "");
     return {};
 }
@@ -759,9 +842,12 @@ Status Table::putMemo(std::string_view name, std::string_view value)
 
 Status Table::appendBlank()
 {
-    if (Status s = flush(); !s.ok()) return s;
-    if (Status s = checkWritable(); !s.ok()) return s;
-    if (dbf_->recordCount() == UINT32_MAX) return Status::invalidArgument("table full");
+    if (Status s = flush(); !s.ok())
+        return s;
+    if (Status s = checkWritable(); !s.ok())
+        return s;
+    if (dbf_->recordCount() == UINT32_MAX)
+        return Status::invalidArgument("table full");
     edit_ = blank_;
     original_.clear();
     pendingAppend_ = true;
@@ -777,7 +863,8 @@ Status Table::appendBlank()
 Status Table::deleteRecord()
 {
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
+    if (!rec.ok())
+        return rec.status();
     (*rec)[0] = kDeletedFlag;
     return {};
 }
@@ -785,21 +872,25 @@ Status Table::deleteRecord()
 Status Table::recall()
 {
     auto rec = editable();
-    if (!rec.ok()) return rec.status();
+    if (!rec.ok())
+        return rec.status();
     (*rec)[0] = kLiveFlag;
     return {};
 }
 
 Status Table::readyToWrite()
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (!deferredFailure_.ok()) return std::exchange(deferredFailure_, Status());
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (!deferredFailure_.ok())
+        return std::exchange(deferredFailure_, Status());
     return {};
 }
 
 Status Table::flush()
 {
-    if (Status s = readyToWrite(); !s.ok()) return s;
+    if (Status s = readyToWrite(); !s.ok())
+        return s;
     return writeCurrent();
 }
 
@@ -807,26 +898,31 @@ Status Table::notifyCommit(bool before)
 {
     for (const auto& o : observers_) {
         Status s = before ? o->committing(*this) : o->committed(*this);
-        if (!s.ok()) return s;
+        if (!s.ok())
+            return s;
     }
     return {};
 }
 
 Status Table::commit()
 {
-    if (Status s = readyToWrite(); !s.ok()) return s;
+    if (Status s = readyToWrite(); !s.ok())
+        return s;
     // The memo texts reach the disk before the record that points at them
     // is even written: a power cut keeps unsynced writes in any order, and a
     // record must never point at text that could be lost.
     if (memo_ && memo_->dirty())
-        if (Status s = memo_->sync(); !s.ok()) return s;
+        if (Status s = memo_->sync(); !s.ok())
+            return s;
     bool written = false;
-    if (Status s = writePending(written); !s.ok()) return s;
+    if (Status s = writePending(written); !s.ok())
+        return s;
     // The observers (the indexes) take in the written record whatever
     // happens to the syncs: the file holds it.
     const auto takeIn = [&] {
         Status first = written ? announceWritten() : Status();
-        if (Status s = notifyCommit(true); first.ok()) first = s;
+        if (Status s = notifyCommit(true); first.ok())
+            first = s;
         return first;
     };
     // A written record reaches the disk while the observers take it in on
@@ -838,8 +934,10 @@ Status Table::commit()
         aside = takeIn;
     else
         taken = takeIn();
-    if (Status s = dbf_->commit(aside); !s.ok()) return s;
-    if (!taken.ok()) return taken;
+    if (Status s = dbf_->commit(aside); !s.ok())
+        return s;
+    if (!taken.ok())
+        return taken;
     return notifyCommit(false);
 }
 
@@ -852,7 +950,8 @@ int Table::orderCount() const { return index_ ? index_->orderCount() : 0; }
 
 Status Table::selectOrder(std::string_view tagName)
 {
-    if (closed_) return Status::invalidArgument("table is closed");
+    if (closed_)
+        return Status::invalidArgument("table is closed");
     const int n = index_ ? index_->findOrder(tagName) : -1;
     if (n < 0)
         return Status::notFound("no tag " + std::string(tagName) + " for " + path_.filename().string());
@@ -861,9 +960,11 @@ Status Table::selectOrder(std::string_view tagName)
 
 Status Table::selectOrder(int n)
 {
-    if (closed_) return Status::invalidArgument("table is closed");
+    if (closed_)
+        return Status::invalidArgument("table is closed");
     if (!index_) {
-        if (n != 0) return Status::invalidArgument("no order " + std::to_string(n) + ": the table has no index");
+        if (n != 0)
+            return Status::invalidArgument("no order " + std::to_string(n) + ": the table has no index");
         return {};
     }
     return index_->setOrder(n);
@@ -875,44 +976,47 @@ std::string Table::orderName() const { return index_ ? index_->orderName() : std
 
 Result<bool> Table::seek(const KeyValue& value)
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (!index_ || index_->orderNumber() == 0) return Status::invalidArgument("seek needs an index order");
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (!index_ || index_->orderNumber() == 0)
+        return Status::invalidArgument("seek needs an index order");
     return index_->seek(value);
 }
 
-Status Table::setTopScope(const KeyValue& value)
-{
-    return index_ ? index_->setTopScope(value) : Status {};
-}
+Status Table::setTopScope(const KeyValue& value) { return index_ ? index_->setTopScope(value) : Status {}; }
 
-Status Table::setBottomScope(const KeyValue& value)
-{
-    return index_ ? index_->setBottomScope(value) : Status {};
-}
+Status Table::setBottomScope(const KeyValue& value) { return index_ ? index_->setBottomScope(value) : Status {}; }
 
 Status Table::setScope(std::string_view text)
 {
-    if (Status s = setTopScope(KeyValue::ofText(std::string(text))); !s.ok()) return s;
+    if (Status s = setTopScope(KeyValue::ofText(std::string(text))); !s.ok())
+        return s;
     return setBottomScope(KeyValue::ofText(std::string(text)));
 }
 
 void Table::clearScopes()
 {
-    if (index_) index_->clearScopes();
+    if (index_)
+        index_->clearScopes();
 }
 
 Result<std::uint64_t> Table::keyCount()
 {
-    if (closed_) return Status::invalidArgument("table is closed");
+    if (closed_)
+        return Status::invalidArgument("table is closed");
     if (!index_) {
         // Record order without an index: the same counting as with one.
-        if (!options_.deletedHidden && !filter_) return std::uint64_t { lastRec() };
+        if (!options_.deletedHidden && !filter_)
+            return std::uint64_t { lastRec() };
         const std::uint32_t home = eof_ ? 0 : recno_;
         std::uint64_t n = 0;
-        if (Status s = goTop(); !s.ok()) return s;
+        if (Status s = goTop(); !s.ok())
+            return s;
         for (; !eof_; ++n)
-            if (Status s = skip(1); !s.ok()) return s;
-        if (Status s = goTo(home); !s.ok()) return s;
+            if (Status s = skip(1); !s.ok())
+                return s;
+        if (Status s = goTo(home); !s.ok())
+            return s;
         return n;
     }
     return index_->keyCount();
@@ -920,19 +1024,26 @@ Result<std::uint64_t> Table::keyCount()
 
 Result<std::uint64_t> Table::keyPosition()
 {
-    if (closed_) return Status::invalidArgument("table is closed");
+    if (closed_)
+        return Status::invalidArgument("table is closed");
     if (!index_) {
-        if (eof_ || recno_ == 0) return std::uint64_t { 0 };
-        if (!options_.deletedHidden && !filter_) return std::uint64_t { recno_ };
-        if (!visible()) return std::uint64_t { 0 };
+        if (eof_ || recno_ == 0)
+            return std::uint64_t { 0 };
+        if (!options_.deletedHidden && !filter_)
+            return std::uint64_t { recno_ };
+        if (!visible())
+            return std::uint64_t { 0 };
         const std::uint32_t home = recno_;
         std::uint64_t n = 0;
-        if (Status s = goTop(); !s.ok()) return s;
+        if (Status s = goTop(); !s.ok())
+            return s;
         while (!eof_ && recno_ != home) {
             ++n;
-            if (Status s = skip(1); !s.ok()) return s;
+            if (Status s = skip(1); !s.ok())
+                return s;
         }
-        if (Status s = goTo(home); !s.ok()) return s;
+        if (Status s = goTo(home); !s.ok())
+            return s;
         return n + 1;
     }
     return index_->keyPosition();
@@ -940,10 +1051,13 @@ Result<std::uint64_t> Table::keyPosition()
 
 Status Table::goToKeyPosition(std::uint64_t n)
 {
-    if (closed_) return Status::invalidArgument("table is closed");
+    if (closed_)
+        return Status::invalidArgument("table is closed");
     if (!index_) {
-        if (n == 0) return goTo(0);
-        if (Status s = goTop(); !s.ok()) return s;
+        if (n == 0)
+            return goTo(0);
+        if (Status s = goTop(); !s.ok())
+            return s;
         return n > 1 ? skip(static_cast<long>(n - 1)) : Status {};
     }
     return index_->goToKeyPosition(n);
@@ -956,17 +1070,23 @@ Status Table::createTag(const TagSpec& tagSpec, const std::function<bool(std::ui
 
 Status Table::createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress)
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (Status s = checkWritable(); !s.ok()) return s;
-    if (Status s = flush(); !s.ok()) return s;
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (Status s = checkWritable(); !s.ok())
+        return s;
+    if (Status s = flush(); !s.ok())
+        return s;
     if (!index_) {
         // The index file beside the table: opened when it is sound (its
         // other tags stay), made anew when missing or damaged.
         const fs::path cdx = indexPath();
         Result<std::shared_ptr<TableIndex>> index = Status::notFound("no index");
-        if (fs::exists(cdx)) index = TableIndex::open(*this, cdx);
-        if (!index.ok()) index = TableIndex::create(*this, cdx);
-        if (!index.ok()) return index.status();
+        if (fs::exists(cdx))
+            index = TableIndex::open(*this, cdx);
+        if (!index.ok())
+            index = TableIndex::create(*this, cdx);
+        if (!index.ok())
+            return index.status();
         index_ = *index;
         addObserver(index_);
     }
@@ -975,14 +1095,17 @@ Status Table::createTags(const std::vector<TagSpec>& tagSpecs, const std::functi
 
 Status Table::deleteTag(std::string_view name)
 {
-    if (!index_) return Status::notFound("no tag " + std::string(name) + ": the table has no index");
+    if (!index_)
+        return Status::notFound("no tag " + std::string(name) + ": the table has no index");
     return index_->deleteTag(name);
 }
 
 Status Table::deleteIndex()
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok()) return s;
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (Status s = flush(); !s.ok())
+        return s;
     if (index_) {
         order_.reset();
         removeObserver(index_.get());
@@ -990,16 +1113,21 @@ Status Table::deleteIndex()
     }
     std::error_code ec;
     fs::remove(indexPath(), ec);
-    if (ec) return Status::ioError("cannot delete " + indexPath().string() + ": " + ec.message());
-    if (!readOnly()) return setStructuralIndexFlag(false);
+    if (ec)
+        return Status::ioError("cannot delete " + indexPath().string() + ": " + ec.message());
+    if (!readOnly())
+        return setStructuralIndexFlag(false);
     return {};
 }
 
 Status Table::readRecords(std::uint32_t first, std::uint32_t count, char* out)
 {
-    if (closed_) return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok()) return s;
-    if (count == 0) return {};
+    if (closed_)
+        return Status::invalidArgument("table is closed");
+    if (Status s = flush(); !s.ok())
+        return s;
+    if (count == 0)
+        return {};
     if (first < 1 || first + count - 1 > lastRec())
         return Status::invalidArgument("records outside the table");
     return dbf_->readRecords(first, count, out);
@@ -1007,7 +1135,8 @@ Status Table::readRecords(std::uint32_t first, std::uint32_t count, char* out)
 
 Status Table::setStructuralIndexFlag(bool present)
 {
-    if (Status s = checkWritable(); !s.ok()) return s;
+    if (Status s = checkWritable(); !s.ok())
+        return s;
     const std::uint8_t flags = dbf_->header().tableFlags;
     dbf_->setTableFlags(present ? (flags | kFlagStructuralIndex) : (flags & ~kFlagStructuralIndex));
     return {};
@@ -1015,26 +1144,30 @@ Status Table::setStructuralIndexFlag(bool present)
 
 Status Table::pack()
 {
-    if (Status s = flush(); !s.ok()) return s;
-    if (Status s = checkWritable(); !s.ok()) return s;
+    if (Status s = flush(); !s.ok())
+        return s;
+    if (Status s = checkWritable(); !s.ok())
+        return s;
     for (const auto& o : observers_)
-        if (Status s = o->rewriting(*this, Rewrite::pack); !s.ok()) return s;
+        if (Status s = o->rewriting(*this, Rewrite::pack); !s.ok())
+            return s;
 
     auto rep = ReplacementFile::create(path_);
-    if (!rep.ok()) return rep.status();
+    if (!rep.ok())
+        return rep.status();
     File& out = rep->file();
     const size_t len = dbf_->recordLength();
     const std::uint32_t total = dbf_->recordCount();
     const std::uint64_t headerLength = dbf_->header().headerLength;
-    std::vector<char> in(
-        static_cast<size_t>(std::min(cacheCapacity_, std::max<std::uint32_t>(total, 1))) * len);
+    std::vector<char> in(static_cast<size_t>(std::min(cacheCapacity_, std::max<std::uint32_t>(total, 1))) * len);
     std::vector<char> kept;
     kept.reserve(in.size());
     std::uint64_t offset = headerLength;
     std::uint32_t count = 0;
     for (std::uint32_t first = 1; first <= total;) {
         const std::uint32_t n = std::min(cacheCapacity_, total - first + 1);
-        if (Status s = dbf_->readRecords(first, n, in.data()); !s.ok()) return s;
+        if (Status s = dbf_->readRecords(first, n, in.data()); !s.ok())
+            return s;
         kept.clear();
         for (std::uint32_t k = 0; k < n; ++k) {
             const char* rec = in.data() + static_cast<size_t>(k) * len;
@@ -1044,52 +1177,70 @@ Status Table::pack()
             }
         }
         if (!kept.empty()) {
-            if (Status s = out.writeAt(offset, kept.data(), kept.size()); !s.ok()) return s;
+            if (Status s = out.writeAt(offset, kept.data(), kept.size()); !s.ok())
+                return s;
             offset += kept.size();
         }
         first += n;
     }
     const char eofByte = kEndOfFile;
-    if (Status s = out.writeAt(offset, &eofByte, 1); !s.ok()) return s;
+    if (Status s = out.writeAt(offset, &eofByte, 1); !s.ok())
+        return s;
     const std::string header = dbf_->headerImage(count);
-    if (Status s = out.writeAt(0, header.data(), header.size()); !s.ok()) return s;
-    if (Status s = rep->commit(); !s.ok()) return s;
+    if (Status s = out.writeAt(0, header.data(), header.size()); !s.ok())
+        return s;
+    if (Status s = rep->commit(); !s.ok())
+        return s;
     cacheCount_ = 0;
-    if (Status s = dbf_->adopt(std::move(rep->file())); !s.ok()) return s;
+    if (Status s = dbf_->adopt(std::move(rep->file())); !s.ok())
+        return s;
     for (const auto& o : observers_)
-        if (Status s = o->rewritten(*this, Rewrite::pack); !s.ok()) return s;
+        if (Status s = o->rewritten(*this, Rewrite::pack); !s.ok())
+            return s;
     return goTop();
 }
 
 Status Table::zap()
 {
-    if (Status s = flush(); !s.ok()) return s;
-    if (Status s = checkWritable(); !s.ok()) return s;
+    if (Status s = flush(); !s.ok())
+        return s;
+    if (Status s = checkWritable(); !s.ok())
+        return s;
     for (const auto& o : observers_)
-        if (Status s = o->rewriting(*this, Rewrite::zap); !s.ok()) return s;
+        if (Status s = o->rewriting(*this, Rewrite::zap); !s.ok())
+            return s;
 
     auto rep = ReplacementFile::create(path_);
-    if (!rep.ok()) return rep.status();
-    if (Status s = DbfFile::writeEmptyTable(rep->file(), dbf_->headerImage(0)); !s.ok()) return s;
+    if (!rep.ok())
+        return rep.status();
+    if (Status s = DbfFile::writeEmptyTable(rep->file(), dbf_->headerImage(0)); !s.ok())
+        return s;
     std::optional<ReplacementFile> memoRep;
     if (memo_) {
         auto m = ReplacementFile::create(memo_->path());
-        if (!m.ok()) return m.status();
+        if (!m.ok())
+            return m.status();
         const std::string image = MemoFile::emptyFptImage(memo_->blockSize());
-        if (Status s = m->file().writeAt(0, image.data(), image.size()); !s.ok()) return s;
+        if (Status s = m->file().writeAt(0, image.data(), image.size()); !s.ok())
+            return s;
         memoRep.emplace(std::move(*m));
     }
     // The table goes first: an empty table beside the old memo file is
     // consistent, while old records beside an emptied memo file would not be.
-    if (Status s = rep->commit(); !s.ok()) return s;
+    if (Status s = rep->commit(); !s.ok())
+        return s;
     cacheCount_ = 0;
-    if (Status s = dbf_->adopt(std::move(rep->file())); !s.ok()) return s;
+    if (Status s = dbf_->adopt(std::move(rep->file())); !s.ok())
+        return s;
     if (memoRep) {
-        if (Status s = memoRep->commit(); !s.ok()) return s;
-        if (Status s = memo_->adopt(std::move(memoRep->file())); !s.ok()) return s;
+        if (Status s = memoRep->commit(); !s.ok())
+            return s;
+        if (Status s = memo_->adopt(std::move(memoRep->file())); !s.ok())
+            return s;
     }
     for (const auto& o : observers_)
-        if (Status s = o->rewritten(*this, Rewrite::zap); !s.ok()) return s;
+        if (Status s = o->rewritten(*this, Rewrite::zap); !s.ok())
+            return s;
     return goTop();
 }
 

@@ -78,8 +78,7 @@ public:
     // does, in a writable open, the index of a table that holds more whole
     // records than its header counts (see DbfFile::open): such an index may
     // lack their keys. A failed open writes nothing to the table.
-    static Result<std::unique_ptr<Table>> open(
-        const std::filesystem::path& dbfPath, const OpenOptions& options = {});
+    static Result<std::unique_ptr<Table>> open(const std::filesystem::path& dbfPath, const OpenOptions& options = {});
 
     ~Table(); // closes, ignoring errors: call close() to see them
     Table(const Table&) = delete;
@@ -301,7 +300,8 @@ private:
     // returns a Status (flush() passes it on).
     const char* current() const
     {
-        if (unread_) readDeferred();
+        if (unread_)
+            readDeferred();
         return cur_;
     }
     void readDeferred() const;

@@ -18,7 +18,11 @@ namespace fs = std::filesystem;
 // A record image of the table seen by the expressions.
 class TableIndex::Image : public RecordAccess {
 public:
-    explicit Image(const Table& table, const char* bytes = nullptr) : table_(table), bytes_(bytes) { }
+    explicit Image(const Table& table, const char* bytes = nullptr)
+        : table_(table)
+        , bytes_(bytes)
+    {
+    }
     void show(const char* bytes) { bytes_ = bytes; }
     int fieldCount() const override { return table_.fieldCount(); }
     FieldInfo fieldInfo(int i) const override
@@ -41,10 +45,13 @@ private:
 // The table's records for tag builds, read in large blocks.
 class TableIndex::Source : public RecordSource {
 public:
-    explicit Source(Table& table) : table_(table), image_(table)
+    explicit Source(Table& table)
+        : table_(table)
+        , image_(table)
     {
         length_ = table.header().recordLength;
-        perBlock_ = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((256u << 10) / std::max<std::size_t>(length_, 1)));
+        perBlock_
+            = std::max<std::uint32_t>(1, static_cast<std::uint32_t>((256u << 10) / std::max<std::size_t>(length_, 1)));
     }
     std::uint32_t recordCount() const override { return table_.lastRec(); }
     Result<const RecordAccess*> record(std::uint32_t recno) override
@@ -74,12 +81,27 @@ private:
 // The current tag as the walk the table follows.
 class TableIndex::Sequence : public RecordSequence {
 public:
-    explicit Sequence(TableIndex& index) : index_(index) { }
+    explicit Sequence(TableIndex& index)
+        : index_(index)
+    {
+    }
 
-    Result<std::uint32_t> first(Table&) override { return move([](Order& o) { return o.goTop(); }, false); }
-    Result<std::uint32_t> last(Table&) override { return move([](Order& o) { return o.goBottom(); }, false); }
-    Result<std::uint32_t> next(Table&, std::uint32_t) override { return move([](Order& o) { return o.skip(1); }, true); }
-    Result<std::uint32_t> prev(Table&, std::uint32_t) override { return move([](Order& o) { return o.skip(-1); }, true); }
+    Result<std::uint32_t> first(Table&) override
+    {
+        return move([](Order& o) { return o.goTop(); }, false);
+    }
+    Result<std::uint32_t> last(Table&) override
+    {
+        return move([](Order& o) { return o.goBottom(); }, false);
+    }
+    Result<std::uint32_t> next(Table&, std::uint32_t) override
+    {
+        return move([](Order& o) { return o.skip(1); }, true);
+    }
+    Result<std::uint32_t> prev(Table&, std::uint32_t) override
+    {
+        return move([](Order& o) { return o.skip(-1); }, true);
+    }
     bool excludesDeleted() override
     {
         Order* o = index_.currentOrder();
@@ -121,7 +143,10 @@ private:
 // The layout the expressions are parsed against: the table's fields.
 class TableIndex::Layout : public RecordLayout {
 public:
-    explicit Layout(const Table& t) : table_(t) { }
+    explicit Layout(const Table& t)
+        : table_(t)
+    {
+    }
     int fieldCount() const override { return table_.fieldCount(); }
     FieldInfo fieldInfo(int i) const override
     {
@@ -134,7 +159,9 @@ private:
 };
 
 TableIndex::TableIndex(Table& table, fs::path path)
-    : table_(table), path_(std::move(path)), layout_(std::make_unique<Layout>(table))
+    : table_(table)
+    , path_(std::move(path))
+    , layout_(std::make_unique<Layout>(table))
 {
 }
 
@@ -475,8 +502,8 @@ Status TableIndex::check(std::vector<std::string>& report)
                     return;
                 }
                 if (wantRecno != recno || std::memcmp(want, k, kl) != 0)
-                    problem = "record " + std::to_string(recno) + " where record " + std::to_string(wantRecno) + " should be (key position "
-                        + std::to_string(held + 1) + ")";
+                    problem = "record " + std::to_string(recno) + " where record " + std::to_string(wantRecno)
+                        + " should be (key position " + std::to_string(held + 1) + ")";
                 ++held;
             });
             if (!walked.ok())

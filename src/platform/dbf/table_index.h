@@ -46,7 +46,10 @@ public:
     // invalidArgument for a number outside 0..orderCount().
     Status setOrder(int n);
     int orderNumber() const { return current_; }
-    std::string orderName() const { return current_ == 0 ? std::string() : cdx_->tag(static_cast<std::size_t>(current_ - 1)).name(); }
+    std::string orderName() const
+    {
+        return current_ == 0 ? std::string() : cdx_->tag(static_cast<std::size_t>(current_ - 1)).name();
+    }
     // The Order of the current tag (null in record order).
     Order* currentOrder();
 

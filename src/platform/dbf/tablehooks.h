@@ -51,8 +51,7 @@ public:
 
     // A record image is about to be written at `recno`. `before` is the image
     // the file holds (empty for an appended record), `after` the new one.
-    virtual Status recordWriting(
-        Table& table, std::uint32_t recno, std::string_view before, std::string_view after)
+    virtual Status recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after)
     {
         (void)table, (void)recno, (void)before, (void)after;
         return {};

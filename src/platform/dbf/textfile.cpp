@@ -19,13 +19,15 @@ std::vector<int> lineFields(const Table& table)
 {
     std::vector<int> out;
     for (int i = 0; i < table.fieldCount(); ++i)
-        if (table.field(i).type != FieldType::memo) out.push_back(i);
+        if (table.field(i).type != FieldType::memo)
+            out.push_back(i);
     return out;
 }
 
 Status storeLine(Table& table, const std::vector<int>& fields, std::string_view line)
 {
-    if (Status s = table.appendBlank(); !s.ok()) return s;
+    if (Status s = table.appendBlank(); !s.ok())
+        return s;
     size_t pos = 0;
     for (int i : fields) {
         const Field& f = table.field(i);
@@ -39,7 +41,8 @@ Status storeLine(Table& table, const std::vector<int>& fields, std::string_view 
             break;
         case FieldType::numeric:
         case FieldType::floating:
-            if (!emptyText(part)) s = table.putNumber(i, val(part));
+            if (!emptyText(part))
+                s = table.putNumber(i, val(part));
             break;
         case FieldType::date:
             s = table.putDate(i, dateFromDtos(part));
@@ -51,7 +54,8 @@ Status storeLine(Table& table, const std::vector<int>& fields, std::string_view 
         case FieldType::memo:
             break;
         }
-        if (!s.ok()) return s;
+        if (!s.ok())
+            return s;
     }
     return {};
 }
@@ -61,9 +65,11 @@ Status storeLine(Table& table, const std::vector<int>& fields, std::string_view 
 Result<std::uint32_t> copyToText(Table& table, const fs::path& textPath)
 {
     const std::vector<int> fields = lineFields(table);
-    if (fields.empty()) return Status::invalidArgument("table has no field that fits a text line");
+    if (fields.empty())
+        return Status::invalidArgument("table has no field that fits a text line");
     auto rep = ReplacementFile::create(textPath);
-    if (!rep.ok()) return rep.status();
+    if (!rep.ok())
+        return rep.status();
 
     const std::uint32_t saved = table.recno();
     const bool wasEof = table.eof();
@@ -82,28 +88,33 @@ Result<std::uint32_t> copyToText(Table& table, const fs::path& textPath)
             offset += buffer.size();
             buffer.clear();
         }
-        if (failure.ok()) failure = table.skip(1);
+        if (failure.ok())
+            failure = table.skip(1);
     }
     if (failure.ok()) {
         buffer += kTextEndOfFile;
         failure = rep->file().writeAt(offset, buffer.data(), buffer.size());
     }
-    if (failure.ok()) failure = rep->commit();
+    if (failure.ok())
+        failure = rep->commit();
     (void)table.goTo(wasEof ? 0 : saved);
-    if (!failure.ok()) return failure;
+    if (!failure.ok())
+        return failure;
     return lines;
 }
 
 Result<std::uint32_t> appendFromText(Table& table, const fs::path& textPath)
 {
     const std::vector<int> fields = lineFields(table);
-    if (fields.empty()) return Status::invalidArgument("table has no field that fits a text line");
+    if (fields.empty())
+        return Status::invalidArgument("table has no field that fits a text line");
     size_t lineWidth = 0;
     for (int i : fields)
         lineWidth += static_cast<size_t>(table.field(i).width);
 
     auto file = File::open(textPath, Access::readOnly);
-    if (!file.ok()) return file.status();
+    if (!file.ok())
+        return file.status();
 
     // The line is kept up to one byte past what the fields take, enough to
     // see a CR that ends it; the rest of a long line is read and dropped.
@@ -111,11 +122,13 @@ Result<std::uint32_t> appendFromText(Table& table, const fs::path& textPath)
     size_t lineLength = 0;
     std::uint32_t appended = 0;
     auto emit = [&]() -> Status {
-        if (lineLength == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
+        if (lineLength == line.size() && !line.empty() && line.back() == '\r')
+            line.pop_back();
         Status s = storeLine(table, fields, line);
         line.clear();
         lineLength = 0;
-        if (s.ok()) ++appended;
+        if (s.ok())
+            ++appended;
         return s;
     };
 
@@ -124,8 +137,10 @@ Result<std::uint32_t> appendFromText(Table& table, const fs::path& textPath)
     bool done = false;
     while (!done) {
         auto got = file->readAt(offset, chunk.data(), chunk.size());
-        if (!got.ok()) return got.status();
-        if (*got == 0) break;
+        if (!got.ok())
+            return got.status();
+        if (*got == 0)
+            break;
         offset += *got;
         for (size_t k = 0; k < *got; ++k) {
             const char c = chunk[k];
@@ -134,16 +149,20 @@ Result<std::uint32_t> appendFromText(Table& table, const fs::path& textPath)
                 break;
             }
             if (c == '\n') {
-                if (Status s = emit(); !s.ok()) return s;
+                if (Status s = emit(); !s.ok())
+                    return s;
                 continue;
             }
             ++lineLength;
-            if (line.size() <= lineWidth) line += c;
+            if (line.size() <= lineWidth)
+                line += c;
         }
     }
     if (lineLength > 0)
-        if (Status s = emit(); !s.ok()) return s;
-    if (Status s = table.flush(); !s.ok()) return s;
+        if (Status s = emit(); !s.ok())
+            return s;
+    if (Status s = table.flush(); !s.ok())
+        return s;
     return appended;
 }
 

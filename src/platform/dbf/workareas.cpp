@@ -13,7 +13,8 @@ std::string upperAscii(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 
@@ -24,46 +25,48 @@ bool endsWithDbf(std::string_view name)
 
 bool validAlias(std::string_view alias)
 {
-    if (alias.empty() || alias.size() > 255) return false;
+    if (alias.empty() || alias.size() > 255)
+        return false;
     for (char c : alias) {
-        const bool ok
-            = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) return false;
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok)
+            return false;
     }
     return true;
 }
 
 } // namespace
 
-WorkAreas::~WorkAreas()
-{
-    (void)closeAll();
-}
+WorkAreas::~WorkAreas() { (void)closeAll(); }
 
 int WorkAreas::indexOf(std::string_view alias) const
 {
     const std::string key = upperAscii(alias);
     for (size_t i = 0; i < areas_.size(); ++i)
-        if (areas_[i].alias == key) return static_cast<int>(i);
+        if (areas_[i].alias == key)
+            return static_cast<int>(i);
     return -1;
 }
 
-Status WorkAreas::open(
-    const fs::path& folder, std::string_view name, std::string_view alias, OpenOptions options)
+Status WorkAreas::open(const fs::path& folder, std::string_view name, std::string_view alias, OpenOptions options)
 {
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
         return Status::invalidArgument("table name must be a plain file name: '" + std::string(name) + "'");
     const std::string fileName = endsWithDbf(name) ? std::string(name) : std::string(name) + ".dbf";
     const std::string stem = fileName.substr(0, fileName.size() - 4);
     const std::string key = upperAscii(alias.empty() ? std::string_view(stem) : alias);
-    if (!validAlias(key)) return Status::invalidArgument("invalid alias '" + key + "'");
-    if (indexOf(key) >= 0) return Status::invalidArgument("alias " + key + " already in use");
+    if (!validAlias(key))
+        return Status::invalidArgument("invalid alias '" + key + "'");
+    if (indexOf(key) >= 0)
+        return Status::invalidArgument("alias " + key + " already in use");
 
     auto path = findFileNoCase(folder, fileName);
-    if (!path.ok()) return path.status();
+    if (!path.ok())
+        return path.status();
     options.deletedHidden = deletedHidden_;
     auto table = Table::open(*path, options);
-    if (!table.ok()) return table.status();
+    if (!table.ok())
+        return table.status();
     if (openHook_) {
         if (Status s = openHook_(**table, options); !s.ok()) {
             (void)(*table)->close();
@@ -75,26 +78,22 @@ Status WorkAreas::open(
     return {};
 }
 
-Table* WorkAreas::current() const
-{
-    return find(selected_);
-}
+Table* WorkAreas::current() const { return find(selected_); }
 
-std::string WorkAreas::currentAlias() const
-{
-    return indexOf(selected_) >= 0 ? selected_ : std::string();
-}
+std::string WorkAreas::currentAlias() const { return indexOf(selected_) >= 0 ? selected_ : std::string(); }
 
 Table* WorkAreas::find(std::string_view alias) const
 {
-    if (alias.empty()) return nullptr;
+    if (alias.empty())
+        return nullptr;
     const int i = indexOf(alias);
     return i < 0 ? nullptr : areas_[static_cast<size_t>(i)].table.get();
 }
 
 Status WorkAreas::select(std::string_view alias)
 {
-    if (indexOf(alias) < 0) return Status::notFound("no table open under alias " + upperAscii(alias));
+    if (indexOf(alias) < 0)
+        return Status::notFound("no table open under alias " + upperAscii(alias));
     selected_ = upperAscii(alias);
     return {};
 }
@@ -102,10 +101,12 @@ Status WorkAreas::select(std::string_view alias)
 Status WorkAreas::close(std::string_view alias)
 {
     const int i = indexOf(alias);
-    if (i < 0) return Status::notFound("no table open under alias " + upperAscii(alias));
+    if (i < 0)
+        return Status::notFound("no table open under alias " + upperAscii(alias));
     Area area = std::move(areas_[static_cast<size_t>(i)]);
     areas_.erase(areas_.begin() + i);
-    if (selected_ == area.alias) selected_.clear();
+    if (selected_ == area.alias)
+        selected_.clear();
     return area.table->close();
 }
 
@@ -117,7 +118,8 @@ Status WorkAreas::closeAll()
         Area area = std::move(areas_.back());
         areas_.pop_back();
         Status s = area.table->close();
-        if (first.ok()) first = s;
+        if (first.ok())
+            first = s;
     }
     selected_.clear();
     return first;

@@ -43,24 +43,29 @@ std::string_view trimLeft(std::string_view text)
 bool emptyText(std::string_view text)
 {
     for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
     return true;
 }
 
 bool containsUpper(std::string_view text, std::string_view upperNeedle)
 {
-    if (upperNeedle.empty()) return true;
-    if (upperNeedle.size() > text.size()) return false;
+    if (upperNeedle.empty())
+        return true;
+    if (upperNeedle.size() > text.size())
+        return false;
     const auto& up = upperTable();
     const auto first = static_cast<unsigned char>(upperNeedle[0]);
     const size_t last = text.size() - upperNeedle.size();
     for (size_t i = 0; i <= last; ++i) {
-        if (up[static_cast<unsigned char>(text[i])] != first) continue;
+        if (up[static_cast<unsigned char>(text[i])] != first)
+            continue;
         size_t k = 1;
         while (k < upperNeedle.size()
             && up[static_cast<unsigned char>(text[i + k])] == static_cast<unsigned char>(upperNeedle[k]))
             ++k;
-        if (k == upperNeedle.size()) return true;
+        if (k == upperNeedle.size())
+            return true;
     }
     return false;
 }

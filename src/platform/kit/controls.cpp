@@ -40,9 +40,9 @@ namespace kit {
 namespace {
 
 // Dynamic properties the kit sets on widgets.
-constexpr char kPageProperty[] = "kitPage";       // a folder page: its ids are its own
+constexpr char kPageProperty[] = "kitPage"; // a folder page: its ids are its own
 constexpr char kControlProperty[] = "kitControl"; // the TControl redefining the widget
-constexpr char kCancelProperty[] = "kitCancel";   // a button that cancels its dialog
+constexpr char kCancelProperty[] = "kitCancel"; // a button that cancels its dialog
 
 quint64 nextOrder()
 {
@@ -50,10 +50,7 @@ quint64 nextOrder()
     return ++n;
 }
 
-bool inside(const QWidget* w, const QWidget* field)
-{
-    return w && field && (w == field || field->isAncestorOf(w));
-}
+bool inside(const QWidget* w, const QWidget* field) { return w && field && (w == field || field->isAncestorOf(w)); }
 
 // The field that validates when left and holds `w` (a field or a part of it).
 TControl* fieldOf(QWidget* w)
@@ -252,7 +249,7 @@ Binding bind(QString& variable)
 Binding bind(int& variable)
 {
     return { [&variable] { return QVariant(variable); },
-             [&variable](const QVariant& v) { variable = int(qRound64(v.toDouble())); } };
+        [&variable](const QVariant& v) { variable = int(qRound64(v.toDouble())); } };
 }
 
 Binding bind(double& variable)
@@ -345,15 +342,15 @@ QWidget* TControl::locate(QWidget* container, int id, const char* className)
     QWidget* w = findControl(container, id);
     if (!w) {
         reportUnexpected(QStringLiteral("REDEFINE"),
-                         QStringLiteral("El diálogo %1 no tiene el control %2.").arg(containerName(container)).arg(id));
+            QStringLiteral("El diálogo %1 no tiene el control %2.").arg(containerName(container)).arg(id));
         return nullptr;
     }
     if (!w->inherits(className)) {
         reportUnexpected(QStringLiteral("REDEFINE"),
-                         QStringLiteral("El control %1 de %2 es un %3, no un %4.")
-                             .arg(id)
-                             .arg(containerName(container), QString::fromLatin1(w->metaObject()->className()),
-                                  QString::fromLatin1(className)));
+            QStringLiteral("El control %1 de %2 es un %3, no un %4.")
+                .arg(id)
+                .arg(containerName(container), QString::fromLatin1(w->metaObject()->className()),
+                    QString::fromLatin1(className)));
         return nullptr;
     }
     return w;
@@ -582,7 +579,7 @@ void TCheckBox::refresh()
 
 TRadMenu::TRadMenu(QWidget* container, Binding variable, const QList<int>& ids)
     : TControl(ids.isEmpty() ? 0 : ids.first(),
-               ids.isEmpty() ? nullptr : locate(container, ids.first(), "QRadioButton"), container)
+        ids.isEmpty() ? nullptr : locate(container, ids.first(), "QRadioButton"), container)
     , var_(std::move(variable))
 {
     group_ = new QButtonGroup(this);

@@ -60,7 +60,7 @@ struct Binding {
 
 // Bindings to variables that outlive the control.
 Binding bind(QString& variable);
-Binding bind(int& variable);   // numbers written back are rounded
+Binding bind(int& variable); // numbers written back are rounded
 Binding bind(double& variable);
 Binding bind(QDate& variable);
 Binding bind(bool& variable);
@@ -213,8 +213,8 @@ public:
 
     int count() const { return int(buttons_.size()); }
     QRadioButton* button(int option) const; // 1-based
-    int option() const;                     // 0 when none is selected
-    void setOption(int option);             // writes the variable too
+    int option() const; // 0 when none is selected
+    void setOption(int option); // writes the variable too
     void enableOption(int option, bool enabled);
     void setChange(std::function<void()> action) { change_ = std::move(action); }
     void refresh() override;

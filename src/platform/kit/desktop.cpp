@@ -27,9 +27,6 @@ bool openUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-bool openDocument(const QString& path)
-{
-    return openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-}
+bool openDocument(const QString& path) { return openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())); }
 
 } // namespace kit

@@ -96,15 +96,9 @@ void convertChildren(QWidget* parent, const BaseUnits& u)
 
 } // namespace
 
-QString findTemplate(const QString& name)
-{
-    return templateIndex().value(name.toLower());
-}
+QString findTemplate(const QString& name) { return templateIndex().value(name.toLower()); }
 
-QString languageTemplate(const QString& base, const QString& language)
-{
-    return base + u'_' + language;
-}
+QString languageTemplate(const QString& base, const QString& language) { return base + u'_' + language; }
 
 QSize dialogUnitsToPixels(const QSize& units, const QFont& font)
 {

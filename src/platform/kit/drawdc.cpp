@@ -6,8 +6,8 @@
 #include <QPolygon>
 #include <QStringList>
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -269,7 +269,8 @@ void Dc::rectangle(const Rect& r)
             fill({ r.top + 1, r.left + 1, r.bottom - 1, r.right - 1 }, *brush_);
         const Colour c = *pen_;
         if (pen_style_ == PenStyle::Dot) {
-            polygon({ { r.left, r.top }, { r.right - 1, r.top }, { r.right - 1, r.bottom - 1 }, { r.left, r.bottom - 1 } });
+            polygon(
+                { { r.left, r.top }, { r.right - 1, r.top }, { r.right - 1, r.bottom - 1 }, { r.left, r.bottom - 1 } });
             return;
         }
         span(r.left, r.right - 1, r.top, c);
@@ -422,8 +423,8 @@ int Dc::drawText(const QString& text, Rect& r, unsigned flags)
         // Unwrapped text measures as its widest line's advance, as a text
         // extent does, so a measured width and a drawn width agree.
         const QString plain = (flags & dt::NoPrefix) ? shown : withoutPrefixes(shown);
-        const QStringList lines = (flags & dt::SingleLine) ? QStringList { QString(plain).replace(u'\n', u' ') }
-                                                           : plain.split(u'\n');
+        const QStringList lines
+            = (flags & dt::SingleLine) ? QStringList { QString(plain).replace(u'\n', u' ') } : plain.split(u'\n');
         int width = 0;
         for (const QString& line : lines)
             width = std::max(width, fm.horizontalAdvance(line));
@@ -434,8 +435,8 @@ int Dc::drawText(const QString& text, Rect& r, unsigned flags)
     if (flags & dt::CalcRect) {
         // Measured from the top-left corner; the width only limits wrapping.
         const int limit = (flags & dt::WordBreak) ? std::max(r.width(), 1) : 1 << 20;
-        const QRect br = fm.boundingRect(QRect(r.left, r.top, limit, 1 << 20),
-                                         (qf & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::AlignTop, shown);
+        const QRect br = fm.boundingRect(
+            QRect(r.left, r.top, limit, 1 << 20), (qf & ~(Qt::AlignVCenter | Qt::AlignBottom)) | Qt::AlignTop, shown);
         r.right = r.left + br.width();
         r.bottom = r.top + (shown.isEmpty() ? fm.height() : br.height());
         return r.bottom - r.top;
@@ -571,8 +572,7 @@ bool Dc::bitBlt(int x, int y, int w, int h, const QImage& source, int xs, int ys
     return known;
 }
 
-bool Dc::stretchBlt(int x, int y, int w, int h, const QImage& source, int xs, int ys, int ws, int hs,
-                    unsigned rasterOp)
+bool Dc::stretchBlt(int x, int y, int w, int h, const QImage& source, int xs, int ys, int ws, int hs, unsigned rasterOp)
 {
     if (w <= 0 || h <= 0 || ws <= 0 || hs <= 0 || source.isNull())
         return false;

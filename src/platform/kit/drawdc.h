@@ -191,8 +191,8 @@ public:
     bool bitBlt(int x, int y, int w, int h, const QImage& source, int xs, int ys, unsigned rasterOp);
     // Stretches a source rectangle into the target rectangle; colour-on-colour
     // and the monochrome modes take the nearest pixel, halftone smooths.
-    bool stretchBlt(int x, int y, int w, int h, const QImage& source, int xs, int ys, int ws, int hs,
-                    unsigned rasterOp);
+    bool stretchBlt(
+        int x, int y, int w, int h, const QImage& source, int xs, int ys, int ws, int hs, unsigned rasterOp);
 
     // Surface flood fill with the brush from (x, y) over the area of colour
     // `c`; needs an image context. False when there is nothing to fill.

@@ -24,8 +24,8 @@ void reportUnexpected(const QString& where, const QString& what)
         QFile f(gLogFile);
         if (f.open(QIODevice::Append | QIODevice::Text)) {
             QTextStream out(&f);
-            out << QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"))
-                << u'\t' << where << u'\t' << what;
+            out << QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")) << u'\t' << where
+                << u'\t' << what;
             if (gContext)
                 out << u'\t' << gContext();
             out << u'\n';
@@ -66,7 +66,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         reportUnexpected(receiver ? QString::fromLatin1(receiver->metaObject()->className()) : QString(),
-                         QString::fromLocal8Bit(e.what()));
+            QString::fromLocal8Bit(e.what()));
     } catch (...) {
         reportUnexpected(QString(), QStringLiteral("excepción desconocida"));
     }

@@ -26,8 +26,8 @@ QString systemChoose(const FileRequest& r, QWidget* parent)
     case FileRequest::Open:
         return QFileDialog::getOpenFileName(owner, r.title, r.start, qtFilter(r.filter));
     case FileRequest::Save:
-        return QFileDialog::getSaveFileName(owner, r.title, r.start, qtFilter(r.filter), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(
+            owner, r.title, r.start, qtFilter(r.filter), nullptr, QFileDialog::DontConfirmOverwrite);
     case FileRequest::Folder:
         return QFileDialog::getExistingDirectory(owner, r.title, r.start);
     }

@@ -12,8 +12,8 @@ namespace kit {
 struct FileRequest {
     enum Kind { Open, Save, Folder } kind = Open;
     QString title;
-    QString start;   // folder (or file) the dialog starts in
-    QString filter;  // "ZipFile | *.zip" style or Qt style
+    QString start; // folder (or file) the dialog starts in
+    QString filter; // "ZipFile | *.zip" style or Qt style
 };
 
 class FileChooser {

@@ -49,7 +49,7 @@ void TFolder::build(const QStringList& captions, const QStringList& pageTemplate
         const bool ok = !name.isEmpty() && loadTemplate(name, page, TDialog::programFont());
         if (!ok)
             reportUnexpected(QStringLiteral("TFolder"),
-                             QStringLiteral("No se puede crear la página \"%1\" de la carpeta.").arg(name));
+                QStringLiteral("No se puede crear la página \"%1\" de la carpeta.").arg(name));
         // The page's ids are its own: searches from the dialog stop here.
         page->setProperty("kitPage", true);
         loaded_.append(ok);

@@ -584,8 +584,8 @@ bool TGet::eventFilter(QObject* watched, QEvent* event)
         const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
         const int key = ke->key();
         const bool mine = (mods == Qt::NoModifier
-                           && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Insert
-                               || (spinner_ && (key == Qt::Key_Up || key == Qt::Key_Down))));
+            && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Insert
+                || (spinner_ && (key == Qt::Key_Up || key == Qt::Key_Down))));
         if (mine) {
             ke->accept();
             return true;

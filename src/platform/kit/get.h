@@ -120,7 +120,7 @@ protected:
     // Takes one printable character typed by the user.
     virtual void keyChar(QChar c);
     // Runs after a typed character has been taken into the text.
-    virtual void afterChar() {}
+    virtual void afterChar() { }
     // The field has taken the focus.
     virtual void gotFocus(Qt::FocusReason reason);
 
@@ -159,7 +159,7 @@ private:
     int last_key_ = 0;
     bool overwrite_ = false;
     bool first_key_ = false;
-    bool showing_ = false;    // the kit is setting the line edit's text
+    bool showing_ = false; // the kit is setting the line edit's text
     bool forwarding_ = false; // a key the kit sends on to the line edit
 };
 

@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,20 +34,20 @@ constexpr size_t kHeadBytes = 64 * 1024;
 // One line of the file, with what it is found by.
 struct Line {
     enum class Kind : unsigned char { other, section, key };
-    std::string text;        // the line, without its ending (a long line: its head)
-    bool inFile = false;     // a long line, whole only in the file
-    std::uint64_t offset = 0;  // inFile: where it starts in the file
-    std::uint64_t length = 0;  // inFile: its length without the ending
+    std::string text; // the line, without its ending (a long line: its head)
+    bool inFile = false; // a long line, whole only in the file
+    std::uint64_t offset = 0; // inFile: where it starts in the file
+    std::uint64_t length = 0; // inFile: its length without the ending
     Kind kind = Kind::other;
-    QString name;            // section or key name, case-folded
-    size_t valueBegin = 0;   // key lines: the value without surrounding blanks
-    size_t valueEnd = 0;     //   (inFile: may run past the head)
-    bool blank = false;      // nothing but blanks
+    QString name; // section or key name, case-folded
+    size_t valueBegin = 0; // key lines: the value without surrounding blanks
+    size_t valueEnd = 0; //   (inFile: may run past the head)
+    bool blank = false; // nothing but blanks
 };
 
 struct Profile {
     std::vector<Line> lines;
-    bool crlf = true;        // line ending the file used
+    bool crlf = true; // line ending the file used
     bool hasLongLines = false;
 };
 
@@ -128,13 +128,13 @@ Profile parseFile(int fd)
     Profile p;
     bool sawCrLf = false, sawLf = false;
     std::vector<char> buf(kHeadBytes);
-    std::string cur;                 // the line so far (a long line: its head)
+    std::string cur; // the line so far (a long line: its head)
     bool longLine = false;
-    std::uint64_t pos = 0;           // file offset of buf[0]
+    std::uint64_t pos = 0; // file offset of buf[0]
     std::uint64_t lineStart = 0;
-    std::uint64_t lineLength = 0;    // bytes of the line so far
-    std::int64_t lastSolid = -1;     // last non-blank byte of a long line
-    std::int64_t solidBefore = -1;   // the one before it
+    std::uint64_t lineLength = 0; // bytes of the line so far
+    std::int64_t lastSolid = -1; // last non-blank byte of a long line
+    std::int64_t solidBefore = -1; // the one before it
     char lastByte = 0;
 
     const auto finish = [&] {
@@ -208,7 +208,8 @@ Profile parseFile(int fd)
         size_t at = 0;
         while (at < static_cast<size_t>(n)) {
             const void* nl = std::memchr(buf.data() + at, '\n', static_cast<size_t>(n) - at);
-            const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - buf.data()) : static_cast<size_t>(n);
+            const size_t end
+                = nl ? static_cast<size_t>(static_cast<const char*>(nl) - buf.data()) : static_cast<size_t>(n);
             take(buf.data() + at, end - at);
             if (!nl)
                 break;
@@ -331,7 +332,7 @@ struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
-    std::int64_t mtime = 0;  // nanoseconds
+    std::int64_t mtime = 0; // nanoseconds
     std::int64_t ctime = 0;
     bool operator==(const Stamp&) const = default;
 };
@@ -345,7 +346,7 @@ Stamp stampOf(const struct stat& st)
 
 Stamp stampOf(const QByteArray& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.constData(), &st) == 0 ? stampOf(st) : Stamp {};
 }
 
@@ -357,7 +358,7 @@ constexpr std::int64_t kRacyNanoseconds = 2'000'000'000;
 struct Cached {
     Profile profile;
     Stamp stamp;
-    bool trusted = false;  // the stamp alone proves the copy current
+    bool trusted = false; // the stamp alone proves the copy current
 };
 
 // The settings files read so far, by path. Few files are ever used (the
@@ -373,7 +374,7 @@ std::uint64_t fileReads = 0;
 
 std::int64_t nowNanoseconds()
 {
-    struct timespec t {};
+    struct timespec t { };
     ::clock_gettime(CLOCK_REALTIME, &t);
     return nanoseconds(t);
 }
@@ -397,11 +398,11 @@ Profile& current(const QString& path)
     const std::int64_t readAt = nowNanoseconds();
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        c.trusted = true;  // a missing file shows up in the stamp once made
+        c.trusted = true; // a missing file shows up in the stamp once made
         return c.profile;
     }
     ++fileReads;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) == 0)
         c.stamp = stampOf(st);
     c.profile = parseFile(fd);
@@ -424,7 +425,7 @@ bool commit(const QString& path)
     int source = -1;
     if (p.hasLongLines) {
         source = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
+        struct stat st { };
         if (source >= 0 && (::fstat(source, &st) != 0 || !(stampOf(st) == it->second.stamp))) {
             ::close(source);
             source = -1;
@@ -457,10 +458,10 @@ std::optional<std::string> valueOf(const QString& path, const Line& l)
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
+    struct stat st { };
     std::string value(l.valueEnd - l.valueBegin, '\0');
     const bool ok = it != cache().end() && ::fstat(fd, &st) == 0 && stampOf(st) == it->second.stamp
-                 && preadAll(fd, value.data(), value.size(), l.offset + l.valueBegin);
+        && preadAll(fd, value.data(), value.size(), l.offset + l.valueBegin);
     ::close(fd);
     if (!ok)
         return std::nullopt;
@@ -504,10 +505,7 @@ std::optional<size_t> findKey(const Profile& p, const Range& r, const QString& f
     return std::nullopt;
 }
 
-bool isBlankLine(const Line& line)
-{
-    return line.blank;
-}
+bool isBlankLine(const Line& line) { return line.blank; }
 
 } // namespace
 
@@ -516,15 +514,9 @@ PrivateProfile::PrivateProfile(QString path)
 {
 }
 
-std::uint64_t PrivateProfile::TEST_fileReads()
-{
-    return fileReads;
-}
+std::uint64_t PrivateProfile::TEST_fileReads() { return fileReads; }
 
-void PrivateProfile::TEST_forgetFiles()
-{
-    cache().clear();
-}
+void PrivateProfile::TEST_forgetFiles() { cache().clear(); }
 
 std::optional<QString> PrivateProfile::read(const QString& section, const QString& key) const
 {
@@ -643,7 +635,7 @@ bool PrivateProfile::removeSection(const QString& section)
     // Remove every copy of the section, as a hand-edited file may repeat it.
     for (Range r = findSection(p, folded); r.header != std::string::npos; r = findSection(p, folded)) {
         p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(r.header),
-                      p.lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+            p.lines.begin() + static_cast<std::ptrdiff_t>(r.end));
         removed = true;
     }
     return removed ? commit(path_) : true;

@@ -73,14 +73,20 @@ public:
 
     // Reads a key in the type of its default; see the .cpp for the rules.
     QString Get(const QString& section, const QString& key, const QString& def);
-    QString Get(const QString& section, const QString& key, const char16_t* def) { return Get(section, key, QString::fromUtf16(def)); }
+    QString Get(const QString& section, const QString& key, const char16_t* def)
+    {
+        return Get(section, key, QString::fromUtf16(def));
+    }
     int Get(const QString& section, const QString& key, int def);
     bool Get(const QString& section, const QString& key, bool def);
     QDate Get(const QString& section, const QString& key, const QDate& def);
 
     // Writes a value as its text form; false when the file could not be written.
     bool Set(const QString& section, const QString& key, const QString& value);
-    bool Set(const QString& section, const QString& key, const char16_t* value) { return Set(section, key, QString::fromUtf16(value)); }
+    bool Set(const QString& section, const QString& key, const char16_t* value)
+    {
+        return Set(section, key, QString::fromUtf16(value));
+    }
     bool Set(const QString& section, const QString& key, int value);
     bool Set(const QString& section, const QString& key, bool value);
     bool Set(const QString& section, const QString& key, const QDate& value);

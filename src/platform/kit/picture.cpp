@@ -38,7 +38,7 @@ bool isTextTemplateChar(QChar c)
 bool isDigitPosition(QChar c) { return c == u'9' || c == u'#'; }
 
 struct NumberLayout {
-    int point = -1;       // index of the decimal point in the template, -1 when none
+    int point = -1; // index of the decimal point in the template, -1 when none
     int intPositions = 0; // digit positions before it
     int decPositions = 0; // digit positions after it
 };
@@ -120,9 +120,23 @@ QChar upperChar(QChar c)
     switch (u) {
     // The accented small letters of the code page's upper-casing table; each
     // capital sits 0x20 below its small letter in Latin-1.
-    case u'á': case u'à': case u'ä': case u'ç': case u'é': case u'è': case u'ë':
-    case u'í': case u'ì': case u'ï': case u'ñ': case u'ó': case u'ò': case u'ö':
-    case u'ú': case u'ù': case u'ü':
+    case u'á':
+    case u'à':
+    case u'ä':
+    case u'ç':
+    case u'é':
+    case u'è':
+    case u'ë':
+    case u'í':
+    case u'ì':
+    case u'ï':
+    case u'ñ':
+    case u'ó':
+    case u'ò':
+    case u'ö':
+    case u'ú':
+    case u'ù':
+    case u'ü':
         return QChar(char16_t(u - 0x20));
     default:
         return c;
@@ -211,10 +225,7 @@ Picture::Picture(const QString& picture)
     dec_positions_ = l.decPositions;
 }
 
-bool Picture::isLiteral(int pos) const
-{
-    return pos >= 0 && pos < mask_.size() && !isTextTemplateChar(mask_[pos]);
-}
+bool Picture::isLiteral(int pos) const { return pos >= 0 && pos < mask_.size() && !isTextTemplateChar(mask_[pos]); }
 
 QString defaultNumberMask(int decimals)
 {
@@ -233,8 +244,8 @@ QString transformNumber(double value, const Picture& picture, int decimals)
     QString decDigits;
     if (!splitDigits(value, layout.decPositions, &negative, &intDigits, &decDigits))
         return overflowText(mask);
-    const bool zero = !negative && intDigits.count(u'0') == intDigits.size()
-        && decDigits.count(u'0') == decDigits.size();
+    const bool zero
+        = !negative && intDigits.count(u'0') == intDigits.size() && decDigits.count(u'0') == decDigits.size();
     if (picture.blankZero() && zero)
         return QString(mask.size(), kBlank);
     if (intDigits == u"0" && layout.intPositions == 0)

@@ -55,10 +55,10 @@ public:
     const QString& mask() const { return mask_; } // the template part, maybe empty
     bool hasMask() const { return !mask_.isEmpty(); }
 
-    bool european() const { return european_; }          // @E
-    bool upper() const { return upper_; }                // @!
-    bool blankZero() const { return blank_zero_; }       // @Z
-    bool clearOnFirstKey() const { return clear_key_; }  // @K
+    bool european() const { return european_; } // @E
+    bool upper() const { return upper_; } // @!
+    bool blankZero() const { return blank_zero_; } // @Z
+    bool clearOnFirstKey() const { return clear_key_; } // @K
     bool literalsApart() const { return literals_apart_; } // @R
 
     // Numeric reading of the template: digit positions before and after the
@@ -122,8 +122,8 @@ std::optional<double> parseNumber(const QString& text, const Picture& picture);
 class EditBuffer {
 public:
     struct Cursor {
-        int pos = 0;          // caret position
-        int selStart = 0;     // selection, when selLength > 0
+        int pos = 0; // caret position
+        int selStart = 0; // selection, when selLength > 0
         int selLength = 0;
     };
 
@@ -160,7 +160,7 @@ public:
     int firstEditable() const;
     int nextEditable(int pos) const; // pos itself when editable, else the next; width when none
     int prevEditable(int pos) const; // the last editable position before pos, or -1
-    int endPosition() const;         // just after the last non-blank character
+    int endPosition() const; // just after the last non-blank character
 
     // Editing keys.
     bool typeChar(QChar c, Cursor& cursor, bool overwrite);

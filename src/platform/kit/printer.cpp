@@ -57,16 +57,134 @@ QRect mmToPixels(const QRectF& mm, int dpiX, int dpiY)
 // Code page 437 from 0x80 to 0xFF: the text file's rules use its box-drawing
 // characters, and its letters cover Spanish text but for a few capitals.
 constexpr std::array<char16_t, 128> kCp437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+    0x00C7,
+    0x00FC,
+    0x00E9,
+    0x00E2,
+    0x00E4,
+    0x00E0,
+    0x00E5,
+    0x00E7,
+    0x00EA,
+    0x00EB,
+    0x00E8,
+    0x00EF,
+    0x00EE,
+    0x00EC,
+    0x00C4,
+    0x00C5,
+    0x00C9,
+    0x00E6,
+    0x00C6,
+    0x00F4,
+    0x00F6,
+    0x00F2,
+    0x00FB,
+    0x00F9,
+    0x00FF,
+    0x00D6,
+    0x00DC,
+    0x00A2,
+    0x00A3,
+    0x00A5,
+    0x20A7,
+    0x0192,
+    0x00E1,
+    0x00ED,
+    0x00F3,
+    0x00FA,
+    0x00F1,
+    0x00D1,
+    0x00AA,
+    0x00BA,
+    0x00BF,
+    0x2310,
+    0x00AC,
+    0x00BD,
+    0x00BC,
+    0x00A1,
+    0x00AB,
+    0x00BB,
+    0x2591,
+    0x2592,
+    0x2593,
+    0x2502,
+    0x2524,
+    0x2561,
+    0x2562,
+    0x2556,
+    0x2555,
+    0x2563,
+    0x2551,
+    0x2557,
+    0x255D,
+    0x255C,
+    0x255B,
+    0x2510,
+    0x2514,
+    0x2534,
+    0x252C,
+    0x251C,
+    0x2500,
+    0x253C,
+    0x255E,
+    0x255F,
+    0x255A,
+    0x2554,
+    0x2569,
+    0x2566,
+    0x2560,
+    0x2550,
+    0x256C,
+    0x2567,
+    0x2568,
+    0x2564,
+    0x2565,
+    0x2559,
+    0x2558,
+    0x2552,
+    0x2553,
+    0x256B,
+    0x256A,
+    0x2518,
+    0x250C,
+    0x2588,
+    0x2584,
+    0x258C,
+    0x2590,
+    0x2580,
+    0x03B1,
+    0x00DF,
+    0x0393,
+    0x03C0,
+    0x03A3,
+    0x03C3,
+    0x00B5,
+    0x03C4,
+    0x03A6,
+    0x0398,
+    0x03A9,
+    0x03B4,
+    0x221E,
+    0x03C6,
+    0x03B5,
+    0x2229,
+    0x2261,
+    0x00B1,
+    0x2265,
+    0x2264,
+    0x2320,
+    0x2321,
+    0x00F7,
+    0x2248,
+    0x00B0,
+    0x2219,
+    0x00B7,
+    0x221A,
+    0x207F,
+    0x00B2,
+    0x25A0,
+    0x00A0,
 };
 
 char toCp437(QChar c)
@@ -110,11 +228,11 @@ struct QueueCheck {
 QueueCheck checkQueue(const CupsQueue& q)
 {
     const QString name = QString::fromLocal8Bit(q.name);
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, q.name.constData(),
-                                         q.instance.isEmpty() ? nullptr : q.instance.constData());
+    cups_dest_t* dest = cupsGetNamedDest(
+        CUPS_HTTP_DEFAULT, q.name.constData(), q.instance.isEmpty() ? nullptr : q.instance.constData());
     if (!dest)
         return { QueueCheck::Unknown,
-                 QStringLiteral("the spooler does not know the queue %1: %2").arg(name, cupsError()) };
+            QStringLiteral("the spooler does not know the queue %1: %2").arg(name, cupsError()) };
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
     const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     QueueCheck check;
@@ -263,13 +381,12 @@ std::shared_ptr<TPrinter> TPrinter::open(Output output, const QString& document)
 std::shared_ptr<TPrinter> TPrinter::virtualA4(Output output, const QString& document)
 {
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                             QMarginsF(kVirtualMarginMm, kVirtualMarginMm, kVirtualMarginMm, kVirtualMarginMm),
-                             QPageLayout::Millimeter);
+        QMarginsF(kVirtualMarginMm, kVirtualMarginMm, kVirtualMarginMm, kVirtualMarginMm), QPageLayout::Millimeter);
     return withLayout(output, layout, kVirtualDpi, kVirtualDpi, document);
 }
 
-std::shared_ptr<TPrinter> TPrinter::withLayout(Output output, const QPageLayout& layout, int dpiX, int dpiY,
-                                               const QString& document)
+std::shared_ptr<TPrinter> TPrinter::withLayout(
+    Output output, const QPageLayout& layout, int dpiX, int dpiY, const QString& document)
 {
     std::shared_ptr<TPrinter> dev(new TPrinter(output, document));
     dev->adoptLayout(layout, dpiX, dpiY);
@@ -319,15 +436,9 @@ void TPrinter::setOrientation(bool landscape)
     }
 }
 
-int TPrinter::nHorzSize() const
-{
-    return dpiX_ > 0 ? qRound(printable_.width() * 25.4 / dpiX_) : 0;
-}
+int TPrinter::nHorzSize() const { return dpiX_ > 0 ? qRound(printable_.width() * 25.4 / dpiX_) : 0; }
 
-int TPrinter::nVertSize() const
-{
-    return dpiY_ > 0 ? qRound(printable_.height() * 25.4 / dpiY_) : 0;
-}
+int TPrinter::nVertSize() const { return dpiY_ > 0 ? qRound(printable_.height() * 25.4 / dpiY_) : 0; }
 
 void TPrinter::setTextPageWidth(int characters)
 {
@@ -440,8 +551,8 @@ void TPrinter::startPage()
 
 void TPrinter::endPage() { pageOpen_ = false; }
 
-void TPrinter::say(int row, int col, const QString& text, const QFont& font, const QColor& colour, int width,
-                   Align align)
+void TPrinter::say(
+    int row, int col, const QString& text, const QFont& font, const QColor& colour, int width, Align align)
 {
     if (!pageOpen_ || text.isEmpty())
         return;
@@ -595,8 +706,8 @@ bool TPrinter::printThroughCups(const std::vector<int>& pages) const
     }
 
     const QByteArray file = QFile::encodeName(path);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.name.constData(), file.constData(),
-                                   document_.toUtf8().constData(), 0, nullptr);
+    const int job = cupsPrintFile2(
+        CUPS_HTTP_DEFAULT, queue.name.constData(), file.constData(), document_.toUtf8().constData(), 0, nullptr);
     if (job <= 0) {
         printError_ = QStringLiteral("the spooler refused the job: %1").arg(cupsError());
         return false;
@@ -612,16 +723,14 @@ bool TPrinter::printThroughCups(const std::vector<int>& pages) const
         if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
             printError_ = QStringLiteral("job %1 was %2 by the spooler")
                               .arg(job)
-                              .arg(state == IPP_JSTATE_STOPPED        ? QStringLiteral("stopped")
-                                       : state == IPP_JSTATE_CANCELED ? QStringLiteral("cancelled")
-                                                                      : QStringLiteral("aborted"));
+                              .arg(state == IPP_JSTATE_STOPPED       ? QStringLiteral("stopped")
+                                      : state == IPP_JSTATE_CANCELED ? QStringLiteral("cancelled")
+                                                                     : QStringLiteral("aborted"));
             return false;
         }
         if (const QueueCheck check = checkQueue(queue); check.state == QueueCheck::Stopped) {
             cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.name.constData(), job, 0);
-            printError_ = QStringLiteral("%1 before job %2 was printed; the job was cancelled")
-                              .arg(check.why)
-                              .arg(job);
+            printError_ = QStringLiteral("%1 before job %2 was printed; the job was cancelled").arg(check.why).arg(job);
             return false;
         }
         // Still pending or printing on a running queue (or the spooler is

@@ -49,7 +49,7 @@ namespace kit {
 class PageRecord {
 public:
     struct Text {
-        QPointF pos;  // top left of the text's line box
+        QPointF pos; // top left of the text's line box
         qreal ascent; // from the top of the line box to the baseline
         QString text;
         int font; // index in the device's font table (TPrinter::font)
@@ -61,7 +61,7 @@ public:
     };
     struct Box {
         QRectF rect;
-        QPen pen;    // Qt::NoPen for a filled rectangle
+        QPen pen; // Qt::NoPen for a filled rectangle
         QColor fill; // invalid for an outline
     };
     struct Picture {
@@ -74,10 +74,7 @@ public:
     };
     using Op = std::variant<Text, Line, Box, Picture, Clip>;
 
-    template <class T> void add(T&& op)
-    {
-        ops_.emplace_back(std::in_place_type<std::decay_t<T>>, std::forward<T>(op));
-    }
+    template <class T> void add(T&& op) { ops_.emplace_back(std::in_place_type<std::decay_t<T>>, std::forward<T>(op)); }
     const std::vector<Op>& ops() const { return ops_; }
     bool isEmpty() const { return ops_.empty(); }
 
@@ -105,8 +102,8 @@ std::unique_ptr<QPrinter> openDefaultPrinter();
 class TPrinter {
 public:
     enum class Output {
-        Printer,  // pages go to the printer when the document ends
-        Preview,  // pages are kept for the preview (and the PDF)
+        Printer, // pages go to the printer when the document ends
+        Preview, // pages are kept for the preview (and the PDF)
         TextFile, // pages are written to a text file when the document ends
     };
 
@@ -123,8 +120,8 @@ public:
     static std::shared_ptr<TPrinter> textFile(const QString& path, const QString& document);
     // A device of a given layout and resolution with no printer behind it
     // (for tests that need an unusual page).
-    static std::shared_ptr<TPrinter> withLayout(Output output, const QPageLayout& layout, int dpiX, int dpiY,
-                                                const QString& document);
+    static std::shared_ptr<TPrinter> withLayout(
+        Output output, const QPageLayout& layout, int dpiX, int dpiY, const QString& document);
 
     ~TPrinter();
     TPrinter(const TPrinter&) = delete;
@@ -204,8 +201,8 @@ public:
     // Drawing on the open page, in pixels of the printable area.
     // say(): `text` with its line box's top left at (row, col), or aligned
     // within `width` pixels from col (Right, Centre).
-    void say(int row, int col, const QString& text, const QFont& font, const QColor& colour = Qt::black,
-             int width = 0, Align align = Left);
+    void say(int row, int col, const QString& text, const QFont& font, const QColor& colour = Qt::black, int width = 0,
+        Align align = Left);
     void line(int top, int left, int bottom, int right, const QPen& pen);
     void box(int top, int left, int bottom, int right, const QPen& pen);
     void fillRect(const QRect& rect, const QColor& colour);

@@ -33,27 +33,27 @@ public:
     using Title = std::function<QString()>;
     using Data = std::function<QVariant()>;
 
-    std::vector<Title> aTitle;     // title lines
-    std::vector<Data> aData;       // data lines for the current record
+    std::vector<Title> aTitle; // title lines
+    std::vector<Data> aData; // data lines for the current record
     std::vector<QString> aPicture; // picture per data line (the first serves the total)
-    int nSize = 0;                 // width in characters; 0: the longest title
-    int nDataFont = 1;             // font numbers of the report
+    int nSize = 0; // width in characters; 0: the longest title
+    int nDataFont = 1; // font numbers of the report
     int nTitleFont = 1;
-    bool lTotal = false;             // totalled
+    bool lTotal = false; // totalled
     std::function<bool()> bTotalExpr; // total condition; none: always
-    double nTotal = 0;               // running total since the report began
+    double nTotal = 0; // running total since the report began
     bool lShadow = false;
     bool lGrid = false;
-    int nPen = 1;  // pen of the grid lines
-    int nCol = 0;  // fixed left edge in pixels; 0: placed after the previous column
+    int nPen = 1; // pen of the grid lines
+    int nCol = 0; // fixed left edge in pixels; 0: placed after the previous column
     int nAlign = 0; // 0: numbers right, others left; 1 left, 2 right, 3 centred
 
     // Made by stabilize() and place().
-    int nWidth = 0;       // pixels
-    int nDataHeight = 0;  // pixels per data line
+    int nWidth = 0; // pixels
+    int nDataHeight = 0; // pixels per data line
     int nTitleHeight = 0; // pixels per title line
-    int nLeft = 0;        // the computed left edge
-    int nColNo = 0;       // position in the report, from 1
+    int nLeft = 0; // the computed left edge
+    int nColNo = 0; // position in the report, from 1
 
     int titleLines() const { return static_cast<int>(aTitle.size()); }
     int dataLines() const { return static_cast<int>(aData.size()); }

@@ -21,8 +21,8 @@ public:
     bool lEject = false; // a page break after each group
 
     // State while the report runs.
-    QVariant cValue;          // the key the group started on
-    long nCounter = 0;        // records of the group
+    QVariant cValue; // the key the group started on
+    long nCounter = 0; // records of the group
     std::vector<double> aTotal; // per column of the report
     bool lNeedStart = true;
 

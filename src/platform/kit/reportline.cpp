@@ -66,7 +66,9 @@ void TRLine::say(ReportSurface& report, int row) const
     for (size_t i = 0; i < aLine.size(); ++i) {
         const QFont& f = report.font(aFont[i]);
         const QString text = aLine[i] ? rightTrimmed(aLine[i](report)) : QString();
-        const auto align = aAlign[i] == Right ? TPrinter::Right : aAlign[i] == Centre ? TPrinter::Centre : TPrinter::Left;
+        const auto align = aAlign[i] == Right ? TPrinter::Right
+            : aAlign[i] == Centre             ? TPrinter::Centre
+                                              : TPrinter::Left;
         dev.say(row, report.nMargin, text, f, report.textColour(aFont[i]), report.nRptWidth, align);
         row += dev.textHeight(f);
     }

@@ -19,19 +19,19 @@ namespace kit {
 
 // How far a report has got, for the texts of its lines ("Página.:   3").
 struct ReportState {
-    int nPage = 0;     // the current page number
+    int nPage = 0; // the current page number
     long nCounter = 0; // records passed that met the record condition
 };
 
 class ReportSurface : public ReportState {
 public:
     std::shared_ptr<TPrinter> oDevice;
-    std::vector<QFont> aFont;     // the report's fonts, scaled to the device
+    std::vector<QFont> aFont; // the report's fonts, scaled to the device
     std::vector<QColor> aClrText; // text colour per font
-    std::vector<QPen> aPen;       // the report's pens, scaled to the device
-    int nMargin = 0;              // the report's left edge, in pixels
-    int nRptWidth = 0;            // the report's width, in pixels
-    int nSeparator = 0;           // the gap between columns, in pixels
+    std::vector<QPen> aPen; // the report's pens, scaled to the device
+    int nMargin = 0; // the report's left edge, in pixels
+    int nRptWidth = 0; // the report's width, in pixels
+    int nSeparator = 0; // the gap between columns, in pixels
 
     // Font, colour and pen by number (1-based; out of range counts as 1).
     // REQUIRES: aFont and aPen are not empty (the engine always fills them).

@@ -15,10 +15,10 @@
 namespace kit {
 
 enum class MessageKind {
-    Info,   // information, one button
-    Stop,   // error, one button
-    Alert,  // warning, one button
-    YesNo,  // question, "&Aceptar" / "&Cancelar"
+    Info, // information, one button
+    Stop, // error, one button
+    Alert, // warning, one button
+    YesNo, // question, "&Aceptar" / "&Cancelar"
     YesNoBig,
 };
 

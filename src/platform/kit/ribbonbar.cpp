@@ -113,7 +113,7 @@ void TRibbonButton::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(isEnabled() ? kTabText : QColor(150, 150, 150));
     p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, textRect.width() * 2));
+        QFontMetrics(f).elidedText(text(), Qt::ElideRight, textRect.width() * 2));
 }
 
 // ---------------------------------------------------------------- group
@@ -126,7 +126,7 @@ TRibbonGroup::TRibbonGroup(int width, const QString& caption, QWidget* parent)
 }
 
 TRibbonButton* TRibbonGroup::addButton(int row, int column, int width, int height, const QString& caption,
-                                       const QString& bitmapName, const QString& tooltip, std::function<void()> action)
+    const QString& bitmapName, const QString& tooltip, std::function<void()> action)
 {
     auto* b = new TRibbonButton(caption, bitmapName, this);
     b->setGeometry(column, row, width, height);
@@ -227,10 +227,7 @@ QList<TRibbonGroup*> TRibbonBar::groups(int tab) const
     return (tab >= 1 && tab <= tabCount()) ? tabs_[tab - 1].groups : QList<TRibbonGroup*>();
 }
 
-QWidget* TRibbonBar::page(int tab) const
-{
-    return (tab >= 1 && tab <= tabCount()) ? tabs_[tab - 1].page : nullptr;
-}
+QWidget* TRibbonBar::page(int tab) const { return (tab >= 1 && tab <= tabCount()) ? tabs_[tab - 1].page : nullptr; }
 
 bool TRibbonBar::setSelectedTab(int tab)
 {

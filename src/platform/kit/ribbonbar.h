@@ -50,7 +50,7 @@ public:
     // A button at (row, column) of the group, `width` × `height` pixels,
     // showing `bitmapName` above `caption`; `action` runs when it is clicked.
     TRibbonButton* addButton(int row, int column, int width, int height, const QString& caption,
-                             const QString& bitmapName, const QString& tooltip, std::function<void()> action);
+        const QString& bitmapName, const QString& tooltip, std::function<void()> action);
     const QList<TRibbonButton*>& buttons() const { return buttons_; }
 
 protected:

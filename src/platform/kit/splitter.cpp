@@ -135,7 +135,8 @@ void TSplitter::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QColor c = hovered_ || dragging_ ? hover_ : band_;
     // The band fades to white at both of its ends.
-    QLinearGradient g = orientation_ == Qt::Vertical ? QLinearGradient(0, 0, 0, height()) : QLinearGradient(0, 0, width(), 0);
+    QLinearGradient g
+        = orientation_ == Qt::Vertical ? QLinearGradient(0, 0, 0, height()) : QLinearGradient(0, 0, width(), 0);
     g.setColorAt(0, Qt::white);
     g.setColorAt(0.25, c);
     g.setColorAt(0.75, c);

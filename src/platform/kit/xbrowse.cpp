@@ -9,8 +9,8 @@
 
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace kit {
@@ -47,33 +47,58 @@ int virtualKey(const QKeyEvent& event)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return 112 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace:
+        return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Asterisk: return keypad ? 106 : 0;
-    case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Minus: return keypad ? 109 : 189;
-    case Qt::Key_Slash: return keypad ? 111 : 0;
-    default: return 0;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Asterisk:
+        return keypad ? 106 : 0;
+    case Qt::Key_Plus:
+        return keypad ? 107 : 187;
+    case Qt::Key_Minus:
+        return keypad ? 109 : 189;
+    case Qt::Key_Slash:
+        return keypad ? 111 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -316,7 +341,9 @@ void TXBrowse::fetch(bool reuse)
         qint64 positionedAt = 0; // key the pointer stands on, 0 when unknown
         for (qint64 i = 0; i < n; ++i) {
             const qint64 key = top_key_ + i;
-            const auto old = reuse ? std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; }) : rows_.end();
+            const auto old = reuse
+                ? std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; })
+                : rows_.end();
             if (old != rows_.end()) {
                 fresh.push_back(std::move(*old));
                 continue;
@@ -704,7 +731,8 @@ bool TXBrowse::RestoreState(const QString& state)
         const int n = f[0].toInt(&okN);
         const int w = f[1].toInt(&okW);
         const int v = f[2].toInt(&okV);
-        if (!okN || !okW || !okV || n < 1 || n > columnCount() || seen[n] || w < 1 || w > kMaxColumnWidth || (v != 0 && v != 1))
+        if (!okN || !okW || !okV || n < 1 || n > columnCount() || seen[n] || w < 1 || w > kMaxColumnWidth
+            || (v != 0 && v != 1))
             return false;
         seen[n] = true;
         anyShown = anyShown || v == 1;

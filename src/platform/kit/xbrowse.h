@@ -46,17 +46,17 @@ struct XbLook {
 
     int headerHeight = 24;
     int rowHeight = 20;
-    bool recordSelector = true;    // the narrow column marking the current row
+    bool recordSelector = true; // the narrow column marking the current row
     QColor text = Qt::black;
     QColor background = Qt::white;
     int marquee = RowMarquee;
     int columnDividers = LightLine;
     bool dividersFullHeight = true; // column dividers go on below the last row
     int rowDividers = NoLine;
-    int stretchColumn = -1;         // creation number of a column that takes the spare width, -1 none
+    int stretchColumn = -1; // creation number of a column that takes the spare width, -1 none
     int frozenColumns = 0;
     bool multiSelect = false;
-    bool look2007 = false;          // gradient header
+    bool look2007 = false; // gradient header
     bool transparent = false;
     // The current row while the grid has the focus, drawn flat in these
     // colours instead of the standard highlight (when a background is set).
@@ -188,7 +188,7 @@ private:
     struct Row {
         qint64 key = 0;
         qint64 recno = 0;
-        QStringList texts;   // per creation column
+        QStringList texts; // per creation column
         QStringList bitmaps; // per creation column, bitmap columns only
         QList<bool> numeric;
     };
@@ -222,7 +222,7 @@ private:
     qint64 current_key_ = 0;
     qint64 current_recno_ = 0;
     int selected_column_ = 1;
-    bool reading_ = false;  // the grid itself is moving the pointer
+    bool reading_ = false; // the grid itself is moving the pointer
     bool blank_ = false;
     bool scroll_guard_ = false;
     bool layout_guard_ = false;

@@ -15,15 +15,15 @@
 namespace kit {
 
 struct XbColumn {
-    QString header;                          // caption of the column header
-    int width = 80;                          // pixels
-    QString picture;                         // xBase picture, empty for none
-    Qt::Alignment alignment = {};            // empty: numbers right, the rest left
-    QString field;                           // a field of the row source...
-    std::function<QVariant()> value;         // ...or a value computed on the current record
-    std::function<QString()> bitmap;         // bitmap column: the row's bitmap name ("" = none)
+    QString header; // caption of the column header
+    int width = 80; // pixels
+    QString picture; // xBase picture, empty for none
+    Qt::Alignment alignment = {}; // empty: numbers right, the rest left
+    QString field; // a field of the row source...
+    std::function<QVariant()> value; // ...or a value computed on the current record
+    std::function<QString()> bitmap; // bitmap column: the row's bitmap name ("" = none)
     std::function<QString(const QVariant&)> format; // own text of a value (overrides picture)
-    std::function<void()> onDoubleClick;     // run on a double click in this column
+    std::function<void()> onDoubleClick; // run on a double click in this column
 };
 
 // The text of a value without picture: text as stored, whole numbers without

@@ -30,7 +30,7 @@ namespace kit {
 class RowSource {
 public:
     enum class Event {
-        Moved,   // the pointer was moved by somebody other than the grid
+        Moved, // the pointer was moved by somebody other than the grid
         Changed, // records were written, added or removed: counts and values may differ
     };
 

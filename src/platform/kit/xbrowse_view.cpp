@@ -63,10 +63,7 @@ int XbModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(grid_->rows_.size());
 }
 
-int XbModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : grid_->columnCount();
-}
+int XbModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_->columnCount(); }
 
 QVariant XbModel::data(const QModelIndex& index, int role) const
 {
@@ -168,14 +165,16 @@ void XbHeader::paintSection(QPainter* painter, const QRect& rect, int logicalInd
     painter->setPen(kHeaderLine);
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->drawLine(rect.topRight(), rect.bottomRight());
-    const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    const QString text
+        = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
     painter->setPen(QColor(30, 40, 60));
     // Narrow columns (a check mark, a bitmap) get their caption centred.
-    const Qt::Alignment colAlign = logicalIndex < grid_->columnCount() ? grid_->column(logicalIndex + 1).alignment : Qt::Alignment();
+    const Qt::Alignment colAlign
+        = logicalIndex < grid_->columnCount() ? grid_->column(logicalIndex + 1).alignment : Qt::Alignment();
     const bool centred = (colAlign & Qt::AlignHCenter) || rect.width() < 40;
     const QRect textRect = centred ? rect.adjusted(1, 0, -1, 0) : rect.adjusted(5, 0, -4, 0);
     painter->drawText(textRect, (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+        painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
     painter->restore();
 }
 
@@ -279,7 +278,7 @@ void XbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, co
                 while (shown.endsWith(u' '))
                     shown.chop(1);
             painter->drawText(textRect, int(align) | Qt::TextSingleLine,
-                              option.fontMetrics.elidedText(shown, Qt::ElideRight, textRect.width()));
+                option.fontMetrics.elidedText(shown, Qt::ElideRight, textRect.width()));
         }
     }
 

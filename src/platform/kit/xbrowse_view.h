@@ -15,7 +15,7 @@ namespace kit {
 // Custom data roles of the grid's model.
 enum XbRole {
     XbCurrentRole = Qt::UserRole + 1, // bool: the row is the current record
-    XbBitmapRole,                     // QString: bitmap name of a bitmap cell
+    XbBitmapRole, // QString: bitmap name of a bitmap cell
     XbRoleCount
 };
 

@@ -38,7 +38,10 @@ constexpr size_t kStreamBuffer = 1 << 20;
 
 // Text as a cell takes it: the tables' blank padding cut, characters that XML
 // cannot carry dropped, and no longer than a cell holds.
-bool droppedInXml(char16_t u) { return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF; }
+bool droppedInXml(char16_t u)
+{
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+}
 
 QByteArray cellText(const QString& text)
 {
@@ -127,7 +130,8 @@ void XlsxWriter::setColumns(const QList<XlsxColumn>& columns)
         return;
     columns_ = static_cast<int>(columns.size());
     for (int c = 0; c < columns_; ++c) {
-        worksheet_set_column(d_->sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), columns[c].width, nullptr);
+        worksheet_set_column(
+            d_->sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), columns[c].width, nullptr);
         const QByteArray h = cellText(columns[c].header.trimmed());
         worksheet_write_string(d_->sheet, 0, static_cast<lxw_col_t>(c), h.constData(), d_->bold);
     }
@@ -290,7 +294,7 @@ bool exportGrid(TXBrowse& grid, const QString& path, QString* error, bool* trunc
         columns.append({ grid.column(n).header, std::max(4.0, grid.columnWidth(n) / 7.0) });
     writer.setColumns(columns);
     const QList<int> visible = grid.visibleColumns();
-    QList<int> bitmaps;  // a bitmap column has no text of its own to export
+    QList<int> bitmaps; // a bitmap column has no text of its own to export
     for (int i = 0; i < visible.size(); ++i)
         if (grid.column(visible[i]).bitmap)
             bitmaps.append(i);
@@ -411,10 +415,12 @@ bool TXBrowse::ToExcel()
         return false;
     }
     if (truncated)
-        ask(MessageKind::Alert, QStringLiteral("La hoja de cálculo sólo admite %1 filas; se han exportado las primeras.")
-                                    .arg(XlsxWriter::kMaxRows - 1));
+        ask(MessageKind::Alert,
+            QStringLiteral("La hoja de cálculo sólo admite %1 filas; se han exportado las primeras.")
+                .arg(XlsxWriter::kMaxRows - 1));
     if (!openDocument(path))
-        ask(MessageKind::Alert, QStringLiteral("La hoja de cálculo se ha guardado en:\n%1").arg(QDir::toNativeSeparators(path)));
+        ask(MessageKind::Alert,
+            QStringLiteral("La hoja de cálculo se ha guardado en:\n%1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 

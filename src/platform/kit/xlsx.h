@@ -72,10 +72,9 @@ using ExportProgress = std::function<void(qint64 done, qint64 total)>;
 // thread while a second thread writes them into the workbook; `progress`
 // follows the rows, and keeps being called while the workbook is finished.
 bool exportGrid(TXBrowse& grid, const QString& path, QString* error = nullptr, bool* truncated = nullptr,
-                const ExportProgress& progress = {});
+    const ExportProgress& progress = {});
 
 // A new file name for an export in the temporary folder.
 QString newExportPath();
-
 
 } // namespace kit

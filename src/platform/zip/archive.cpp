@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <set>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -48,7 +48,7 @@ void syncFolder(const fs::path& folder)
 
 std::tm localTimeOf(const fs::path& p)
 {
-    struct stat st {};
+    struct stat st { };
     std::tm out {};
     if (::stat(p.c_str(), &st) == 0)
         localtime_r(&st.st_mtime, &out);
@@ -69,7 +69,6 @@ struct ZipCloser {
     }
 };
 
-
 } // namespace
 
 bool isPlainMemberName(const std::string& name)
@@ -83,8 +82,8 @@ bool isPlainMemberName(const std::string& name)
     return name.compare(0, std::strlen(kWorkPrefix), kWorkPrefix) != 0;
 }
 
-CreateResult createArchive(const fs::path& archive, const std::vector<fs::path>& files, int level,
-                           const Progress& progress)
+CreateResult createArchive(
+    const fs::path& archive, const std::vector<fs::path>& files, int level, const Progress& progress)
 {
     CreateResult result;
     const fs::path temp = archive.string() + ".tmp~";
@@ -118,7 +117,7 @@ CreateResult createArchive(const fs::path& archive, const std::vector<fs::path>&
         info.tmz_date.tm_year = static_cast<uInt>(t.tm_year + 1900);
         const std::uintmax_t size = fs::file_size(file);
         int rc = zipOpenNewFileInZip64(zf.get(), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                       level, size >= 0xFFFFFFFFull ? 1 : 0);
+            level, size >= 0xFFFFFFFFull ? 1 : 0);
         bool ok = rc == ZIP_OK;
         size_t n;
         while (ok && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0)
@@ -216,17 +215,14 @@ void undoSwap(const fs::path& folder, const fs::path& work)
         if (fs::exists(old, ec))
             ::rename(old.c_str(), target.c_str());
         else if (!fs::exists(work / "new" / name, ec))
-            ::unlink(target.c_str());  // a file the swap had added
+            ::unlink(target.c_str()); // a file the swap had added
     }
     syncFolder(folder);
 }
 
 } // namespace
 
-bool isWorkFileName(const std::string& name)
-{
-    return startsWith(name, kWorkPrefix) || endsWith(name, ".tmp~");
-}
+bool isWorkFileName(const std::string& name) { return startsWith(name, kWorkPrefix) || endsWith(name, ".tmp~"); }
 
 void removeRestoreLeftovers(const fs::path& folder)
 {
@@ -303,7 +299,7 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         return fail(writeErrorCode(errno), "cannot create a work folder in " + folder.string());
     const fs::path work = pattern;
     struct Staged {
-        std::string name;  // target name in the folder
+        std::string name; // target name in the folder
         std::tm modified;
         bool replaces = false;
     };
@@ -344,7 +340,9 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         t.tm_isdst = -1;
         const std::time_t when = std::mktime(&t);
         if (when != static_cast<std::time_t>(-1)) {
-            struct utimbuf times { when, when };
+            struct utimbuf times {
+                when, when
+            };
             ::utime(temp.c_str(), &times);
         }
         if (progress)
@@ -372,8 +370,7 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         const fs::path old = work / "old" / s.name;
         // The old file is kept by a second link, so the target never goes
         // missing; where links are not allowed it is moved aside instead.
-        bool ok = !s.replaces || ::link(target.c_str(), old.c_str()) == 0
-               || ::rename(target.c_str(), old.c_str()) == 0;
+        bool ok = !s.replaces || ::link(target.c_str(), old.c_str()) == 0 || ::rename(target.c_str(), old.c_str()) == 0;
         const int err = errno;
         ok = ok && ::rename((work / "new" / s.name).c_str(), target.c_str()) == 0;
         if (!ok) {

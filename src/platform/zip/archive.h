@@ -35,28 +35,28 @@ namespace kzip {
 // What went wrong, for the caller to word for the user.
 enum class Code {
     Ok,
-    CannotOpen,   // the archive cannot be opened or created
-    NotZip,       // no zip directory found: not a zip archive
-    Damaged,      // a record out of place, a size or CRC that does not match
-    Unsupported,  // encrypted members, other methods, several disks
-    UnsafeName,   // a member name with folders, "..", a reserved or repeated name
-    NoSpace,      // the destination's disk (or the size limit) is full
-    WriteFailed,  // any other failure to write the destination
+    CannotOpen, // the archive cannot be opened or created
+    NotZip, // no zip directory found: not a zip archive
+    Damaged, // a record out of place, a size or CRC that does not match
+    Unsupported, // encrypted members, other methods, several disks
+    UnsafeName, // a member name with folders, "..", a reserved or repeated name
+    NoSpace, // the destination's disk (or the size limit) is full
+    WriteFailed, // any other failure to write the destination
 };
 
 struct Status {
     bool ok = true;
     Code code = Code::Ok;
-    std::string message;  // English detail for logs
+    std::string message; // English detail for logs
     static Status success() { return {}; }
     static Status failure(Code code, std::string why) { return { false, code, std::move(why) }; }
     explicit operator bool() const { return ok; }
 };
 
 struct Member {
-    std::string name;        // as stored
-    std::uint64_t size = 0;  // uncompressed bytes
-    std::tm modified {};     // local time as stored (tm_year from 1900, tm_mon 0-based)
+    std::string name; // as stored
+    std::uint64_t size = 0; // uncompressed bytes
+    std::tm modified {}; // local time as stored (tm_year from 1900, tm_mon 0-based)
 };
 
 // Called before each file or member is processed: its ordinal (from 1) and
@@ -65,7 +65,7 @@ using Progress = std::function<void(int ordinal, const std::string& name)>;
 
 struct CreateResult {
     Status status;
-    std::vector<std::filesystem::path> skipped;  // files that could not be read
+    std::vector<std::filesystem::path> skipped; // files that could not be read
 };
 
 // Creates `archive` from `files` (full paths) at deflate `level` (0-9). A file
@@ -73,7 +73,7 @@ struct CreateResult {
 // archive itself is never added to itself. Fails when the archive cannot be
 // written.
 CreateResult createArchive(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& files,
-                           int level = 9, const Progress& progress = {});
+    int level = 9, const Progress& progress = {});
 
 // The members of an archive, in stored order; fails when it is not a zip
 // archive or its directory is damaged (names of any length are read whole).
@@ -81,16 +81,16 @@ Status listArchive(const std::filesystem::path& archive, std::vector<Member>& me
 
 struct ExtractResult {
     Status status;
-    std::vector<std::string> written;  // file names now in the folder (empty on failure)
-    std::vector<std::string> skipped;  // work files of an older program ("*.tmp~"), never extracted
+    std::vector<std::string> written; // file names now in the folder (empty on failure)
+    std::vector<std::string> skipped; // work files of an older program ("*.tmp~"), never extracted
 };
 
 // Extracts every member into `folder`, replacing files of the same names (a
 // file whose name differs only in case is the one replaced) and setting
 // their modification times; `progress` follows the members as they are
 // staged. On failure nothing in `folder` has changed; see the header comment.
-ExtractResult extractArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                             const Progress& progress = {});
+ExtractResult extractArchive(
+    const std::filesystem::path& archive, const std::filesystem::path& folder, const Progress& progress = {});
 
 // True for a member name that may be extracted: a plain file name that is
 // not one of the names the extraction reserves for its own work.

@@ -12,8 +12,8 @@ namespace kzip {
 namespace {
 
 // Record signatures and fixed sizes of the zip format (PKWARE APPNOTE 4.3).
-constexpr std::uint32_t kEndSignature = 0x06054b50;         // end of central directory
-constexpr std::uint32_t kEnd64Signature = 0x06064b50;       // zip64 end of central directory
+constexpr std::uint32_t kEndSignature = 0x06054b50; // end of central directory
+constexpr std::uint32_t kEnd64Signature = 0x06064b50; // zip64 end of central directory
 constexpr std::uint32_t kEnd64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
@@ -24,7 +24,7 @@ constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
-constexpr std::uint32_t kMax32 = 0xFFFFFFFF;   // "see the zip64 record" in a 32-bit field
+constexpr std::uint32_t kMax32 = 0xFFFFFFFF; // "see the zip64 record" in a 32-bit field
 constexpr std::uint16_t kMax16 = 0xFFFF;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
 constexpr std::size_t kChunk = 64 * 1024;
@@ -33,7 +33,7 @@ std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(
 std::uint32_t get32(const unsigned char* p)
 {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-         | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 std::uint64_t get64(const unsigned char* p) { return get32(p) | (static_cast<std::uint64_t>(get32(p + 4)) << 32); }
 
@@ -112,8 +112,8 @@ Status findDirectory(const ByteSource& source, Directory& dir)
 }
 
 // Replaces the 32-bit fields that say "see zip64" by the extra field's values.
-Status applyZip64(const unsigned char* extra, std::size_t size, Entry& e, bool needSize, bool needCompressed,
-                  bool needOffset)
+Status applyZip64(
+    const unsigned char* extra, std::size_t size, Entry& e, bool needSize, bool needCompressed, bool needOffset)
 {
     std::size_t at = 0;
     while (at + 4 <= size) {
@@ -148,7 +148,9 @@ Status applyZip64(const unsigned char* extra, std::size_t size, Entry& e, bool n
 class EntryReader {
 public:
     EntryReader(const ByteSource& source, const Entry& entry, const Sink& sink)
-        : source_(source), entry_(entry), sink_(sink)
+        : source_(source)
+        , entry_(entry)
+        , sink_(sink)
     {
     }
 
@@ -248,7 +250,7 @@ private:
 FileSource::FileSource(const std::filesystem::path& path)
 {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
+    struct stat st { };
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd_);
         fd_ = -1;
@@ -321,7 +323,7 @@ Status readDirectory(const ByteSource& source, std::vector<Entry>& entries)
         if (get16(h + 34) != 0 && !diskIs64)
             return Status::failure(Code::Unsupported, "member on another disk");
         if (Status s = applyZip64(h + kCentralSize + nameLen, extraLen, e, e.member.size == kMax32,
-                                  e.compressedSize == kMax32, e.localHeaderOffset == kMax32);
+                e.compressedSize == kMax32, e.localHeaderOffset == kMax32);
             !s)
             return s;
         if (e.localHeaderOffset > dir.offset || e.compressedSize > dir.offset - e.localHeaderOffset)

@@ -50,7 +50,11 @@ private:
 // An archive held in memory (the bytes must outlive the source).
 class MemorySource final : public ByteSource {
 public:
-    MemorySource(const void* data, std::size_t size) : data_(static_cast<const unsigned char*>(data)), size_(size) {}
+    MemorySource(const void* data, std::size_t size)
+        : data_(static_cast<const unsigned char*>(data))
+        , size_(size)
+    {
+    }
     std::uint64_t size() const override { return size_; }
     bool read(std::uint64_t offset, void* buf, std::size_t n) const override;
 
@@ -65,7 +69,7 @@ struct Entry {
     std::uint64_t compressedSize = 0;
     std::uint64_t localHeaderOffset = 0;
     std::uint32_t crc = 0;
-    std::uint16_t method = 0;  // 0 stored, 8 deflated
+    std::uint16_t method = 0; // 0 stored, 8 deflated
     std::uint16_t flags = 0;
 };
 

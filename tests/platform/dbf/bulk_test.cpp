@@ -206,8 +206,8 @@ TEST(AppendFromDbt, MemosComeAcrossFromDbaseFiles)
     writeBytes(dir / "viejo.dbf",
         buildDbf(0x83, { { "NOMBRE", 'C', 6 }, { "NOTAS", 'M', 10 } },
             { " Ana            1", "*Eva            1", " Luz            " }));
-    ASSERT_OK(createTable(dir / "nuevo.dbf",
-        { { "NOMBRE", FieldType::character, 10, 0 }, { "NOTAS", FieldType::memo, 0, 0 } }));
+    ASSERT_OK(createTable(
+        dir / "nuevo.dbf", { { "NOMBRE", FieldType::character, 10, 0 }, { "NOTAS", FieldType::memo, 0, 0 } }));
     auto t = open(dir / "nuevo.dbf");
     auto n = appendFrom(*t, dir / "viejo.dbf");
     ASSERT_TRUE(n.ok()) << n.status().toString();

@@ -46,8 +46,8 @@ void putU32BE(std::string& b, std::size_t at, std::uint32_t v)
 
 // Where things are in the pristine mixed.cdx (found through the engine).
 struct Landmarks {
-    std::uint32_t header = 0;     // tag NOMBRE's header
-    std::uint32_t root = 0;       // its root (an interior node)
+    std::uint32_t header = 0; // tag NOMBRE's header
+    std::uint32_t root = 0; // its root (an interior node)
     std::uint32_t firstLeaf = 0;
     std::uint32_t secondLeaf = 0;
     std::uint16_t keyLength = 0;
@@ -122,7 +122,11 @@ TEST(DamagedIndex, IsReportedAndNeverWrittenThrough)
         { "key count beyond the leaf", [&](std::string& b) { putU16(b, m.firstLeaf + 2, 0xFFFF); } },
         { "key count beyond the interior node", [&](std::string& b) { putU16(b, m.root + 2, 200); } },
         { "bad entry layout", [&](std::string& b) { b[m.firstLeaf + 23] = 0; } },
-        { "duplicate count beyond the key", [&](std::string& b) { b[m.firstLeaf + 21] = 8; b[m.firstLeaf + 18] = static_cast<char>(0xFF); } },
+        { "duplicate count beyond the key",
+            [&](std::string& b) {
+                b[m.firstLeaf + 21] = 8;
+                b[m.firstLeaf + 18] = static_cast<char>(0xFF);
+            } },
         { "unknown node attributes", [&](std::string& b) { putU16(b, m.secondLeaf, 9); } },
         { "keys out of order", [&](std::string& b) { b[m.secondLeaf + 511] = static_cast<char>(0x01); } },
     };

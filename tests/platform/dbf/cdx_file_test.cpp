@@ -119,7 +119,8 @@ void expectHolds(File& file, std::uint32_t header, const std::set<Entry, dbftest
 
 bool marked(const std::string& bytes)
 {
-    return bytes.compare(kChangingMarkOffset, sizeof kChangingMark, std::string(kChangingMark, sizeof kChangingMark)) == 0;
+    return bytes.compare(kChangingMarkOffset, sizeof kChangingMark, std::string(kChangingMark, sizeof kChangingMark))
+        == 0;
 }
 
 // With a decoded cache and held pages far smaller than the changes, nodes go
@@ -132,7 +133,8 @@ TEST(CdxFilePages, ChangesHeldInMemoryReadBackAndReachTheDiskAsTheDurabilitySays
         Durability durability;
         bool flushWritesAll; // a second opening after flush() sees every change
     };
-    for (const Case& c : { Case { Durability::onClose, false }, Case { Durability::everyFlush, true }, Case { Durability::none, true } }) {
+    for (const Case& c : { Case { Durability::onClose, false }, Case { Durability::everyFlush, true },
+             Case { Durability::none, true } }) {
         SCOPED_TRACE(static_cast<int>(c.durability));
         FileOptions small { 64 * 1024, &store(), c.durability, 64 * 1024 };
         OneTag tag(600, small);

@@ -38,7 +38,8 @@ TEST_P(FixtureIndex, EveryTagWalksInTheListedOrder)
 {
     const Fixture f = loadFixture(GetParam());
     cdxtest::RawRecord layout(f.table);
-    auto index = dbf::CdxIndex::open((testsupport::fixturesDir() / "xbase" / (GetParam() + ".cdx")).string(), layout, false);
+    auto index
+        = dbf::CdxIndex::open((testsupport::fixturesDir() / "xbase" / (GetParam() + ".cdx")).string(), layout, false);
     ASSERT_TRUE(index.ok()) << index.status().message();
     ASSERT_EQ(index.value()->tagCount(), f.listedNames.size());
     for (std::size_t i = 0; i < f.listedNames.size(); ++i) {
@@ -46,7 +47,8 @@ TEST_P(FixtureIndex, EveryTagWalksInTheListedOrder)
         SCOPED_TRACE(tag.name());
         EXPECT_EQ(tag.name(), f.listedNames[i]) << "creation order";
         const std::string& header = f.orders.at(tag.name()).header;
-        EXPECT_NE(header.find(" KEY " + tag.keyExpression() + " FOR " + tag.forExpression() + " DESC "), std::string::npos);
+        EXPECT_NE(
+            header.find(" KEY " + tag.keyExpression() + " FOR " + tag.forExpression() + " DESC "), std::string::npos);
         EXPECT_NE(header.find(tag.descending() ? "DESC T" : "DESC F"), std::string::npos);
         EXPECT_EQ(cdxtest::walkTag(tag), f.orders.at(tag.name()).recnos);
         auto size = tag.tree().size();
@@ -59,15 +61,18 @@ TEST_P(FixtureIndex, StoredKeysAreTheKeysOurExpressionsCompute)
 {
     const Fixture f = loadFixture(GetParam());
     cdxtest::RawRecord record(f.table);
-    auto index = dbf::CdxIndex::open((testsupport::fixturesDir() / "xbase" / (GetParam() + ".cdx")).string(), record, false);
+    auto index
+        = dbf::CdxIndex::open((testsupport::fixturesDir() / "xbase" / (GetParam() + ".cdx")).string(), record, false);
     ASSERT_TRUE(index.ok()) << index.status().message();
     for (std::size_t i = 0; i < index.value()->tagCount(); ++i) {
         dbf::CdxTag& tag = index.value()->tag(i);
         SCOPED_TRACE(tag.name());
         std::set<std::pair<std::vector<std::uint8_t>, std::uint32_t>, dbftest::EntryLess> stored, computed;
-        ASSERT_TRUE(tag.tree().verify([&](const std::uint8_t* key, std::uint32_t recno) {
-            stored.insert({ std::vector<std::uint8_t>(key, key + tag.keyLength()), recno });
-        }).ok());
+        ASSERT_TRUE(tag.tree()
+                        .verify([&](const std::uint8_t* key, std::uint32_t recno) {
+                            stored.insert({ std::vector<std::uint8_t>(key, key + tag.keyLength()), recno });
+                        })
+                        .ok());
         std::vector<std::uint8_t> key(tag.keyLength());
         for (std::uint32_t r = 1; r <= f.table.records.size(); ++r) {
             record.go(r);
@@ -91,7 +96,7 @@ TEST(FixtureIndex, TagNamesAreFoundByTheirFirstTenCharactersInAnyCase)
     EXPECT_EQ(idx.findTag("nombre"), 0);
     EXPECT_EQ(idx.findTag("NombreCase"), 7);
     EXPECT_EQ(idx.findTag("nombrecaseXYZ"), 7); // cut to ten characters first
-    EXPECT_EQ(idx.findTag("nombrec"), -1);       // a beginning is not a name
+    EXPECT_EQ(idx.findTag("nombrec"), -1); // a beginning is not a name
     EXPECT_EQ(idx.findTag("valordesc"), 6);
     EXPECT_EQ(idx.findTag(""), -1);
 }

@@ -91,7 +91,11 @@ TEST(SortMemory, LargeBlocksKeepTheirBytesThroughGrowth)
 // the end or a failure.
 class CountingSource : public dbf::cdx::EntrySource {
 public:
-    CountingSource(std::uint32_t count, bool failAtEnd) : count_(count), failAtEnd_(failAtEnd) { }
+    CountingSource(std::uint32_t count, bool failAtEnd)
+        : count_(count)
+        , failAtEnd_(failAtEnd)
+    {
+    }
     dbf::Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
     {
         if (given_ == count_) {

@@ -81,7 +81,10 @@ inline RawTable readRawTable(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto u16 = [&](std::size_t o) { return static_cast<unsigned>(static_cast<unsigned char>(b.at(o)) | static_cast<unsigned char>(b.at(o + 1)) << 8); };
+    auto u16 = [&](std::size_t o) {
+        return static_cast<unsigned>(
+            static_cast<unsigned char>(b.at(o)) | static_cast<unsigned char>(b.at(o + 1)) << 8);
+    };
     auto u32 = [&](std::size_t o) { return u16(o) | u16(o + 2) << 16; };
     RawTable t;
     const std::size_t count = u32(4);
@@ -106,7 +109,11 @@ inline RawTable readRawTable(const std::filesystem::path& file)
 // A record of a RawTable seen through the engine's RecordAccess.
 class RawRecord : public dbf::RecordAccess {
 public:
-    explicit RawRecord(const RawTable& table, std::size_t recno = 1) : table_(table), recno_(recno) { }
+    explicit RawRecord(const RawTable& table, std::size_t recno = 1)
+        : table_(table)
+        , recno_(recno)
+    {
+    }
     void go(std::size_t recno) { recno_ = recno; }
     int fieldCount() const override { return static_cast<int>(table_.fields.size()); }
     dbf::FieldInfo fieldInfo(int i) const override
@@ -117,7 +124,8 @@ public:
     std::string_view fieldBytes(int i) const override
     {
         const RawField& f = table_.fields[static_cast<std::size_t>(i)];
-        return std::string_view(table_.records[recno_ - 1]).substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+        return std::string_view(table_.records[recno_ - 1])
+            .substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
     }
     bool isDeleted() const override { return table_.deleted(recno_); }
 
@@ -129,7 +137,11 @@ private:
 // The records of a RawTable as the index builds read them.
 class RawSource : public dbf::RecordSource {
 public:
-    explicit RawSource(const RawTable& table) : table_(table), record_(table) { }
+    explicit RawSource(const RawTable& table)
+        : table_(table)
+        , record_(table)
+    {
+    }
     std::uint32_t recordCount() const override { return static_cast<std::uint32_t>(table_.records.size()); }
     dbf::Result<const dbf::RecordAccess*> record(std::uint32_t recno) override
     {

@@ -23,7 +23,10 @@ using Entry = std::pair<std::vector<std::uint8_t>, std::uint32_t>;
 
 class VectorSource : public EntrySource {
 public:
-    explicit VectorSource(const std::vector<Entry>& entries) : entries_(entries) { }
+    explicit VectorSource(const std::vector<Entry>& entries)
+        : entries_(entries)
+    {
+    }
     dbf::Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
     {
         if (at_ == entries_.size())
@@ -97,8 +100,9 @@ void checkAgainst(Tree& tree, const std::set<Entry, dbftest::EntryLess>& model, 
 {
     std::vector<Entry> walked;
     ASSERT_TRUE(tree.verify([&](const std::uint8_t* key, std::uint32_t recno) {
-        walked.push_back({ std::vector<std::uint8_t>(key, key + tree.format().length), recno });
-    }).ok());
+                        walked.push_back({ std::vector<std::uint8_t>(key, key + tree.format().length), recno });
+                    })
+                    .ok());
     ASSERT_EQ(walked, std::vector<Entry>(model.begin(), model.end()));
     auto size = tree.size();
     ASSERT_TRUE(size.ok());
@@ -356,7 +360,8 @@ Node leafOf(const std::set<Entry, dbftest::EntryLess>& entries)
 
 TEST(LeafPage, AnEntryPutInPlaceGivesThePageThatPackingTheLeafGives)
 {
-    const KeyFormat formats[] = { { 10, true, ' ' }, { 40, true, ' ' }, { 130, true, ' ' }, { 8, false, 0 }, { 240, true, ' ' } };
+    const KeyFormat formats[]
+        = { { 10, true, ' ' }, { 40, true, ' ' }, { 130, true, ' ' }, { 8, false, 0 }, { 240, true, ' ' } };
     for (const KeyFormat& f : formats) {
         SCOPED_TRACE(f.length);
         std::mt19937 rng(f.length * 31u + f.fill);
@@ -384,7 +389,8 @@ TEST(LeafPage, AnEntryPutInPlaceGivesThePageThatPackingTheLeafGives)
             if (trial % 7 == 0) {
                 e = *std::next(entries.begin(), static_cast<std::ptrdiff_t>(rng() % entries.size()));
             } else {
-                e = { randomKey(rng, f), 1 + static_cast<std::uint32_t>(rng() % (trial % 9 == 0 ? 90000000u : recnoRange)) };
+                e = { randomKey(rng, f),
+                    1 + static_cast<std::uint32_t>(rng() % (trial % 9 == 0 ? 90000000u : recnoRange)) };
                 if (trial % 4 == 0 && !entries.empty()) // often next to an entry's key
                     e.first = std::next(entries.begin(), static_cast<std::ptrdiff_t>(rng() % entries.size()))->first;
             }

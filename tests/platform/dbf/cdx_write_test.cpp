@@ -32,8 +32,9 @@ std::vector<std::string> treePages(const std::string& file, std::uint32_t header
 {
     std::vector<std::string> pages;
     auto u32 = [&](std::size_t o) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(file[o]) | static_cast<unsigned char>(file[o + 1]) << 8
-            | static_cast<unsigned char>(file[o + 2]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(file[o + 3])) << 24);
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(file[o])
+            | static_cast<unsigned char>(file[o + 1]) << 8 | static_cast<unsigned char>(file[o + 2]) << 16
+            | static_cast<std::uint32_t>(static_cast<unsigned char>(file[o + 3])) << 24);
     };
     std::vector<std::uint32_t> level { u32(headerOffset) };
     while (!level.empty()) {
@@ -49,7 +50,8 @@ std::vector<std::string> treePages(const std::string& file, std::uint32_t header
                         | static_cast<std::uint32_t>(static_cast<unsigned char>(page[e + 1])) << 16
                         | static_cast<std::uint32_t>(static_cast<unsigned char>(page[e + 2])) << 8
                         | static_cast<unsigned char>(page[e + 3]));
-                    std::fill(page.begin() + static_cast<std::ptrdiff_t>(e), page.begin() + static_cast<std::ptrdiff_t>(e + 4), '\0');
+                    std::fill(page.begin() + static_cast<std::ptrdiff_t>(e),
+                        page.begin() + static_cast<std::ptrdiff_t>(e + 4), '\0');
                 }
             }
             std::fill(page.begin() + 4, page.begin() + 12, '\0');
@@ -63,7 +65,7 @@ std::vector<std::string> treePages(const std::string& file, std::uint32_t header
 struct Build {
     std::string base;
     std::size_t sortBudget; // small budgets make the builds sort in runs
-    bool together = false;  // every tag in one pass over the records
+    bool together = false; // every tag in one pass over the records
 };
 
 class WrittenIndex : public ::testing::TestWithParam<Build> { };
@@ -156,10 +158,13 @@ TEST(OnePassBuild, ABadSpecChangesNothingAndAStopLeavesEveryTagWithTheRecordsSee
     constexpr std::uint32_t kSeen = 3;
     std::vector<std::uint32_t> calls;
     bool stopped = false;
-    const dbf::Status made = ours.createTags(specs, source, [&](std::uint32_t recno) {
-        calls.push_back(recno);
-        return recno < kSeen;
-    }, &stopped);
+    const dbf::Status made = ours.createTags(
+        specs, source,
+        [&](std::uint32_t recno) {
+            calls.push_back(recno);
+            return recno < kSeen;
+        },
+        &stopped);
     ASSERT_TRUE(made.ok()) << made.message();
     EXPECT_TRUE(stopped);
     EXPECT_EQ(calls, (std::vector<std::uint32_t> { 1, 2, 3 }));

@@ -70,16 +70,16 @@ TEST(Collation, ComparesTextsInSpanishOrder)
     };
     // Windows-1252 bytes: \xD1 = Ñ, \xC1 = Á, \xE1 = á, \xF1 = ñ.
     const Case cases[] = {
-        { "ANA", "ANA MARIA" },     // a beginning sorts first
-        { "ANA MARIA", "ANABEL" },  // the blank sorts before any letter
-        { "NUNEZ", "\xD1" "ANDU" }, // Ñ after every N...
-        { "\xD1" "U", "O" },        // ...and before O
-        { "A", "\xC1" },            // A before Á
-        { "\xC1" "Z", "B" },        // Á is an A for the order of letters
-        { "Z", "a" },               // capitals block before the small letters
-        { "[", "a" },               // '[' stands between the two blocks
+        { "ANA", "ANA MARIA" }, // a beginning sorts first
+        { "ANA MARIA", "ANABEL" }, // the blank sorts before any letter
+        { "NUNEZ", "\321ANDU" }, // Ñ after every N...
+        { "\321U", "O" }, // ...and before O
+        { "A", "\xC1" }, // A before Á
+        { "\301Z", "B" }, // Á is an A for the order of letters
+        { "Z", "a" }, // capitals block before the small letters
+        { "[", "a" }, // '[' stands between the two blocks
         { "z", "{" },
-        { "\xE1", "b" },            // á among the small a's
+        { "\xE1", "b" }, // á among the small a's
         { "\xF1", "o" },
         { "1", "A" },
     };
@@ -89,9 +89,9 @@ TEST(Collation, ComparesTextsInSpanishOrder)
     }
     EXPECT_EQ(dbf::compareCollated("ABC", "ABC"), 0);
 
-    std::vector<std::string> names { "Zoe", "\xC1" "lvaro", "Alba", "ANA", "Ana", "\xD1" "o\xF1" "o", "Nora" };
+    std::vector<std::string> names { "Zoe", "\301lvaro", "Alba", "ANA", "Ana", "\321o\361o", "Nora" };
     std::sort(names.begin(), names.end(), dbf::CollatedLess {});
-    const std::vector<std::string> expected { "ANA", "Alba", "Ana", "\xC1" "lvaro", "Nora", "\xD1" "o\xF1" "o", "Zoe" };
+    const std::vector<std::string> expected { "ANA", "Alba", "Ana", "\301lvaro", "Nora", "\321o\361o", "Zoe" };
     EXPECT_EQ(names, expected);
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -16,16 +15,16 @@
 #include <utility>
 #include <vector>
 
-#define ASSERT_OK(expr)                                                                                          \
-    do {                                                                                                         \
-        const ::dbf::Status _st = (expr);                                                                        \
-        ASSERT_TRUE(_st.ok()) << #expr << " -> " << _st.toString();                                              \
+#define ASSERT_OK(expr)                                                                                                \
+    do {                                                                                                               \
+        const ::dbf::Status _st = (expr);                                                                              \
+        ASSERT_TRUE(_st.ok()) << #expr << " -> " << _st.toString();                                                    \
     } while (0)
 
-#define EXPECT_OK(expr)                                                                                          \
-    do {                                                                                                         \
-        const ::dbf::Status _st = (expr);                                                                        \
-        EXPECT_TRUE(_st.ok()) << #expr << " -> " << _st.toString();                                              \
+#define EXPECT_OK(expr)                                                                                                \
+    do {                                                                                                               \
+        const ::dbf::Status _st = (expr);                                                                              \
+        EXPECT_TRUE(_st.ok()) << #expr << " -> " << _st.toString();                                                    \
     } while (0)
 
 namespace dbftest {

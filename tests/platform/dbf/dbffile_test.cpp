@@ -238,8 +238,7 @@ TEST(DbfFile, VisualFoxProTableWithNullFlagsAndBinaryMemoPointers)
     rec2 += std::string(4, '\0');
     rec2 += '\0';
     writeBytes(dir / "vfp.dbf",
-        buildDbf(0x30,
-            { { "NOMBRE", 'C', 4 }, { "NOTAS", 'M', 4, 0, 0 }, { "_NullFlags", '0', 1, 0, 0x05 } },
+        buildDbf(0x30, { { "NOMBRE", 'C', 4 }, { "NOTAS", 'M', 4, 0, 0 }, { "_NullFlags", '0', 1, 0, 0x05 } },
             { rec1, rec2 }, true, 263));
     std::string fpt(10 * 64, '\0');
     putU32be(fpt, 0, 10);
@@ -278,8 +277,7 @@ TEST(DbfFile, UnknownVersionsAndFieldTypesAreReportedNotGuessed)
     const Case cases[] = {
         { "dbase7", buildDbf(0x04, { { "A", 'C', 1 } }, {}), Status::Code::notSupported, "0x04" },
         { "integer", buildDbf(0x30, { { "CANT", 'I', 4 } }, {}, true, 263), Status::Code::notSupported, "CANT" },
-        { "currency", buildDbf(0x03, { { "A", 'C', 1 }, { "PAGO", 'Y', 8 } }, {}), Status::Code::notSupported,
-            "'Y'" },
+        { "currency", buildDbf(0x03, { { "A", 'C', 1 }, { "PAGO", 'Y', 8 } }, {}), Status::Code::notSupported, "'Y'" },
         { "binarydate", buildDbf(0x03, { { "F", 'D', 4 } }, {}), Status::Code::notSupported, "F" },
     };
     for (const Case& c : cases) {

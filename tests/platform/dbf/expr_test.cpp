@@ -21,21 +21,51 @@ const cdxtest::RawTable& programFields()
 {
     static const cdxtest::RawTable table = cdxtest::makeTable(
         {
-            { "AUCATEGOR", 'C', 1, 0, 0 }, { "AUMATERIA", 'C', 30, 0, 0 }, { "AUNOMBRE", 'C', 60, 0, 0 },
-            { "CAAUTOR", 'C', 60, 0, 0 }, { "CADURACC", 'C', 10, 0, 0 }, { "CAINTERP", 'C', 60, 0, 0 },
-            { "CAMATERIA", 'C', 40, 0, 0 }, { "CATEGORIA", 'C', 30, 0, 0 }, { "CATITULO", 'C', 60, 0, 0 },
-            { "CDCAAUTOR", 'C', 60, 0, 0 }, { "CDCATITULO", 'C', 60, 0, 0 }, { "CDMUCODIGO", 'C', 10, 0, 0 },
-            { "CDORDEN", 'C', 2, 0, 0 }, { "CLNOMBRE", 'C', 40, 0, 0 }, { "CLTIPO", 'C', 1, 0, 0 },
-            { "EDNOMBRE", 'C', 30, 0, 0 }, { "EDTIPO", 'C', 1, 0, 0 }, { "IDIOMA", 'C', 15, 0, 0 },
-            { "INCODIGO", 'C', 10, 0, 0 }, { "INCONTENI", 'N', 1, 0, 0 }, { "INDIRECC", 'C', 60, 0, 0 },
-            { "INDISENO", 'N', 1, 0, 0 }, { "INFCHVIS", 'D', 8, 0, 0 }, { "INNOMBRE", 'C', 60, 0, 0 },
-            { "INVALORAC", 'N', 1, 0, 0 }, { "LIANOEDIC", 'N', 4, 0, 0 }, { "LIAUTOR", 'C', 60, 0, 0 },
-            { "LIFCHADQ", 'D', 8, 0, 0 }, { "LIFECHAPR", 'D', 8, 0, 0 }, { "LIPRESTAD", 'C', 30, 0, 0 },
-            { "LITITULO", 'C', 70, 0, 0 }, { "MATIPO", 'C', 1, 0, 0 }, { "MAMATERIA", 'C', 30, 0, 0 },
-            { "MUSOPORTE", 'N', 1, 0, 0 }, { "NOTIPO", 'N', 1, 0, 0 }, { "NOTITULO", 'C', 70, 0, 0 },
-            { "PECOMPRAS", 'L', 1, 0, 0 }, { "PENOMBRE", 'C', 50, 0, 0 }, { "PEPROPIET", 'L', 1, 0, 0 },
-            { "SMSOPORTE", 'C', 20, 0, 0 }, { "SOGUARDADO", 'C', 40, 0, 0 }, { "SOTITULO", 'C', 60, 0, 0 },
-            { "UBTIPO", 'C', 1, 0, 0 }, { "UBUBICACI", 'C', 60, 0, 0 }, { "LIOBSERV", 'M', 10, 0, 0 },
+            { "AUCATEGOR", 'C', 1, 0, 0 },
+            { "AUMATERIA", 'C', 30, 0, 0 },
+            { "AUNOMBRE", 'C', 60, 0, 0 },
+            { "CAAUTOR", 'C', 60, 0, 0 },
+            { "CADURACC", 'C', 10, 0, 0 },
+            { "CAINTERP", 'C', 60, 0, 0 },
+            { "CAMATERIA", 'C', 40, 0, 0 },
+            { "CATEGORIA", 'C', 30, 0, 0 },
+            { "CATITULO", 'C', 60, 0, 0 },
+            { "CDCAAUTOR", 'C', 60, 0, 0 },
+            { "CDCATITULO", 'C', 60, 0, 0 },
+            { "CDMUCODIGO", 'C', 10, 0, 0 },
+            { "CDORDEN", 'C', 2, 0, 0 },
+            { "CLNOMBRE", 'C', 40, 0, 0 },
+            { "CLTIPO", 'C', 1, 0, 0 },
+            { "EDNOMBRE", 'C', 30, 0, 0 },
+            { "EDTIPO", 'C', 1, 0, 0 },
+            { "IDIOMA", 'C', 15, 0, 0 },
+            { "INCODIGO", 'C', 10, 0, 0 },
+            { "INCONTENI", 'N', 1, 0, 0 },
+            { "INDIRECC", 'C', 60, 0, 0 },
+            { "INDISENO", 'N', 1, 0, 0 },
+            { "INFCHVIS", 'D', 8, 0, 0 },
+            { "INNOMBRE", 'C', 60, 0, 0 },
+            { "INVALORAC", 'N', 1, 0, 0 },
+            { "LIANOEDIC", 'N', 4, 0, 0 },
+            { "LIAUTOR", 'C', 60, 0, 0 },
+            { "LIFCHADQ", 'D', 8, 0, 0 },
+            { "LIFECHAPR", 'D', 8, 0, 0 },
+            { "LIPRESTAD", 'C', 30, 0, 0 },
+            { "LITITULO", 'C', 70, 0, 0 },
+            { "MATIPO", 'C', 1, 0, 0 },
+            { "MAMATERIA", 'C', 30, 0, 0 },
+            { "MUSOPORTE", 'N', 1, 0, 0 },
+            { "NOTIPO", 'N', 1, 0, 0 },
+            { "NOTITULO", 'C', 70, 0, 0 },
+            { "PECOMPRAS", 'L', 1, 0, 0 },
+            { "PENOMBRE", 'C', 50, 0, 0 },
+            { "PEPROPIET", 'L', 1, 0, 0 },
+            { "SMSOPORTE", 'C', 20, 0, 0 },
+            { "SOGUARDADO", 'C', 40, 0, 0 },
+            { "SOTITULO", 'C', 60, 0, 0 },
+            { "UBTIPO", 'C', 1, 0, 0 },
+            { "UBUBICACI", 'C', 60, 0, 0 },
+            { "LIOBSERV", 'M', 10, 0, 0 },
             { "LIPRECIO", 'N', 9, 2, 0 },
         },
         { {} });
@@ -67,7 +97,8 @@ TEST(Expression, TheProgramsTagExpressionsParseWithTheirKeyWidths)
         { "! deleted() .AND. str(NoTipo,1)==\"1\"", ValueType::logical, 0 },
         { "( !empty(LiFechaPr) .AND. !empty(LiPrestad) .AND. !deleted() )", ValueType::logical, 0 },
         { "(EdTipo==\"L\" .AND. !deleted())", ValueType::logical, 0 },
-        { "( ( AUCATEGOR==\"I\" .OR. AUCATEGOR==\"C\" .OR. AUCATEGOR==\"D\" ) .AND. !deleted())", ValueType::logical, 0 },
+        { "( ( AUCATEGOR==\"I\" .OR. AUCATEGOR==\"C\" .OR. AUCATEGOR==\"D\" ) .AND. !deleted())", ValueType::logical,
+            0 },
         { "( PePropiet==.F. .AND. PeCompras==.F. .AND. !deleted() )", ValueType::logical, 0 },
         { "( PePropiet==.T.  .AND. !deleted())", ValueType::logical, 0 },
         { "Upper( AUNOMBRE ) + Upper( CATEGORIA )", ValueType::character, 90 },
@@ -88,11 +119,16 @@ const cdxtest::RawTable& sample()
 {
     static const cdxtest::RawTable table = cdxtest::makeTable(
         {
-            { "TIPO", 'C', 1, 0, 0 }, { "NOMBRE", 'C', 12, 0, 0 }, { "NUM", 'N', 3, 0, 0 },
-            { "PRECIO", 'N', 8, 2, 0 }, { "FECHA", 'D', 8, 0, 0 }, { "PRESTA", 'L', 1, 0, 0 }, { "OBSERV", 'M', 10, 0, 0 },
+            { "TIPO", 'C', 1, 0, 0 },
+            { "NOMBRE", 'C', 12, 0, 0 },
+            { "NUM", 'N', 3, 0, 0 },
+            { "PRECIO", 'N', 8, 2, 0 },
+            { "FECHA", 'D', 8, 0, 0 },
+            { "PRESTA", 'L', 1, 0, 0 },
+            { "OBSERV", 'M', 10, 0, 0 },
         },
         {
-            { "L", "Pe\xF1" "a Ana", "7", "-2.50", "20240131", "T" },
+            { "L", "Pe\361a Ana", "7", "-2.50", "20240131", "T" },
             { "m", "", "", "", "", "F" },
         },
         { false, true });
@@ -107,7 +143,7 @@ TEST(Expression, EvaluatesTextKeys)
         std::string expected;
     };
     const Case cases[] = {
-        { "upper(nombre)", 1, "PE\xD1" "A ANA    " },
+        { "upper(nombre)", 1, "PE\321A ANA    " },
         { "Tipo + Nombre", 2, "m            " },
         { "str(num,2)+upper(tipo)", 1, " 7L" },
         { "str(Precio,6,1)", 1, "  -2.5" },
@@ -133,27 +169,17 @@ TEST(Expression, EvaluatesConditions)
         bool onSecond;
     };
     const Case cases[] = {
-        { "! Deleted()", true, false },
-        { ".NOT. deleted()", true, false },
-        { "tipo == \"L\" .AND. !deleted()", true, false },
-        { "tipo == \"l\"", false, false },
+        { "! Deleted()", true, false }, { ".NOT. deleted()", true, false },
+        { "tipo == \"L\" .AND. !deleted()", true, false }, { "tipo == \"l\"", false, false },
         { "upper(tipo) == \"M\" .OR. num = 7", true, true },
-        { "nombre = \"Pe\"", true, false },    // = compares as far as the right side goes
-        { "nombre == \"Pe\"", false, false },  // == wants the whole text
-        { "nombre != \"Pe\"", false, true },
-        { "nombre <> \"Pe\"", false, true },
-        { "nombre # \"Pe\"", false, true },
-        { "tipo = \"\"", true, true },
-        { "presta", true, false },
-        { "presta == .T.", true, false },
-        { "presta == .F.", false, true },
-        { "!empty(fecha) .AND. !empty(nombre)", true, false },
-        { "empty(num)", false, true },
-        { "empty(precio)", false, true },
-        { "empty(presta)", false, true },
+        { "nombre = \"Pe\"", true, false }, // = compares as far as the right side goes
+        { "nombre == \"Pe\"", false, false }, // == wants the whole text
+        { "nombre != \"Pe\"", false, true }, { "nombre <> \"Pe\"", false, true }, { "nombre # \"Pe\"", false, true },
+        { "tipo = \"\"", true, true }, { "presta", true, false }, { "presta == .T.", true, false },
+        { "presta == .F.", false, true }, { "!empty(fecha) .AND. !empty(nombre)", true, false },
+        { "empty(num)", false, true }, { "empty(precio)", false, true }, { "empty(presta)", false, true },
         { "str(num,1) == \"7\"", true, false },
-        { "num > 5 .AND. num <= 7 .AND. precio < 0 .AND. -precio >= 2.5", true, false },
-        { "num - 7 = 0", true, false },
+        { "num > 5 .AND. num <= 7 .AND. precio < 0 .AND. -precio >= 2.5", true, false }, { "num - 7 = 0", true, false },
         { "(tipo = \"L\" .OR. tipo = \"m\") .AND. .T.", true, true },
         { "! tipo == \"L\"", false, true }, // the negation applies to the comparison
     };
@@ -179,21 +205,21 @@ TEST(Expression, EvaluatesNumbers)
 TEST(Expression, RejectsWhatItCannotParseNamingTheExpression)
 {
     const char* bad[] = {
-        "upper(nombre",          // missing ')'
-        "nombre +",              // missing operand
-        "nosuchfield",           // unknown field
-        "lower(nombre)",         // unknown function
-        "upper(num)",            // wrong argument type
-        "nombre + num",          // text and number
-        "tipo == 1",             // comparison of different types
-        "\"abc",                 // unterminated string
-        "tipo .AND. .T.",        // .AND. of a text
-        "str(num, num)",         // a width that is not a constant
-        "deleted(1)",            // wrong number of arguments
-        "upper(nombre) ) ",      // trailing garbage
-        "nombre @ 3",            // unknown character
-        "",                      // nothing at all
-        "upper(observ)",         // memo fields are not keys
+        "upper(nombre", // missing ')'
+        "nombre +", // missing operand
+        "nosuchfield", // unknown field
+        "lower(nombre)", // unknown function
+        "upper(num)", // wrong argument type
+        "nombre + num", // text and number
+        "tipo == 1", // comparison of different types
+        "\"abc", // unterminated string
+        "tipo .AND. .T.", // .AND. of a text
+        "str(num, num)", // a width that is not a constant
+        "deleted(1)", // wrong number of arguments
+        "upper(nombre) ) ", // trailing garbage
+        "nombre @ 3", // unknown character
+        "", // nothing at all
+        "upper(observ)", // memo fields are not keys
     };
     for (const char* text : bad) {
         auto e = Expression::parse(text, cdxtest::RawRecord(sample()));
@@ -229,7 +255,8 @@ TEST(Expression, DeepNestingIsRefusedRatherThanExhaustingTheStack)
         auto e = Expression::parse(nested(100000, c.open, c.inner, c.close), record);
         ASSERT_FALSE(e.ok());
         EXPECT_EQ(e.status().code(), dbf::Status::Code::invalidArgument);
-        EXPECT_NE(e.status().message().find("nested more than"), std::string::npos) << e.status().message().substr(0, 80);
+        EXPECT_NE(e.status().message().find("nested more than"), std::string::npos)
+            << e.status().message().substr(0, 80);
     }
 }
 
@@ -242,12 +269,12 @@ TEST(Expression, StrAndNumberReadingFollowXbase)
     };
     const Case cases[] = {
         { 7, 2, 0, " 7" },
-        { 2.5, 1, 0, "3" },     // halves go away from zero
+        { 2.5, 1, 0, "3" }, // halves go away from zero
         { -2.5, 3, 0, " -3" },
         { 2.675, 5, 2, " 2.68" },
         { 1.005, 4, 2, "1.01" },
-        { 123, 2, 0, "**" },    // overflow is asterisks
-        { -0.4, 3, 0, "  0" },  // no negative zero
+        { 123, 2, 0, "**" }, // overflow is asterisks
+        { -0.4, 3, 0, "  0" }, // no negative zero
         { 0.05, 4, 1, " 0.1" },
         { 1234567.891, 12, 3, " 1234567.891" },
         { 99.99, 5, 1, "100.0" },

@@ -167,7 +167,7 @@ TEST(Fixtures, MixedTableSpotChecks)
     const int memo = t->fieldIndex("MXOBSERV");
 
     ASSERT_OK(t->goTo(1)); // ñ and Ñ
-    EXPECT_EQ(trimRight(t->text(name)), "Bego\xF1" "a \xD1O\xD1O");
+    EXPECT_EQ(trimRight(t->text(name)), "Bego\361a \xD1O\xD1O");
     EXPECT_EQ(t->text("MXCODIGO"), "0000003397");
     EXPECT_DOUBLE_EQ(t->number(price), 6731.23);
     EXPECT_EQ(t->date(date), makeDate(2017, 12, 21));
@@ -178,7 +178,7 @@ TEST(Fixtures, MixedTableSpotChecks)
     EXPECT_DOUBLE_EQ(t->number(price), -4269.69);
 
     ASSERT_OK(t->goTo(229)); // Ç
-    EXPECT_EQ(trimRight(t->text(name)), "\xC7" "elia de la Fuente");
+    EXPECT_EQ(trimRight(t->text(name)), "\307elia de la Fuente");
     EXPECT_DOUBLE_EQ(t->number(price), -1716.11);
 
     ASSERT_OK(t->goTo(5)); // an empty date, an empty code

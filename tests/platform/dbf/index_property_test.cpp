@@ -51,12 +51,15 @@ std::vector<TagModel> tagModels()
 {
     const auto notDeleted = [](const Rec& r) { return !r.deleted; };
     return {
-        { { "NOMBRE", "upper(NOMBRE)", "! deleted()", false }, [](const Rec& r) { return upper(r.nombre); }, notDeleted },
-        { { "TIPONOMBRE", "upper(TIPO)+upper(NOMBRE)", "(TIPO == \"L\" .AND. !deleted())", false },
-            [](const Rec& r) { return upper(r.tipo) + upper(r.nombre); }, [](const Rec& r) { return r.tipo == "L" && !r.deleted; } },
-        { { "NUMERO", "NUM", "! deleted()", false }, [](const Rec& r) { return std::to_string(r.num); }, notDeleted, true },
-        { { "VALORDESC", "str(NUM,3)+upper(NOMBRE)", "! deleted()", true }, [](const Rec& r) { return str3(r.num) + upper(r.nombre); },
+        { { "NOMBRE", "upper(NOMBRE)", "! deleted()", false }, [](const Rec& r) { return upper(r.nombre); },
             notDeleted },
+        { { "TIPONOMBRE", "upper(TIPO)+upper(NOMBRE)", "(TIPO == \"L\" .AND. !deleted())", false },
+            [](const Rec& r) { return upper(r.tipo) + upper(r.nombre); },
+            [](const Rec& r) { return r.tipo == "L" && !r.deleted; } },
+        { { "NUMERO", "NUM", "! deleted()", false }, [](const Rec& r) { return std::to_string(r.num); }, notDeleted,
+            true },
+        { { "VALORDESC", "str(NUM,3)+upper(NOMBRE)", "! deleted()", true },
+            [](const Rec& r) { return str3(r.num) + upper(r.nombre); }, notDeleted },
         { { "PRESTADOS", "dtos(FECHA)+upper(NOMBRE)", "( !empty(FECHA) .AND. PRESTA .AND. !deleted() )", false },
             [](const Rec& r) { return r.fecha + upper(r.nombre); },
             [](const Rec& r) { return r.fecha != "        " && r.presta && !r.deleted; } },
@@ -90,9 +93,10 @@ protected:
     void SetUp() override
     {
         path_ = dir_ / "libros.dbf";
-        ASSERT_OK(createTable(path_, { { "TIPO", FieldType::character, 1, 0 }, { "NOMBRE", FieldType::character, 12, 0 },
-                                         { "NUM", FieldType::numeric, 3, 0 }, { "FECHA", FieldType::date, 8, 0 },
-                                         { "PRESTA", FieldType::logical, 1, 0 } }));
+        ASSERT_OK(createTable(path_,
+            { { "TIPO", FieldType::character, 1, 0 }, { "NOMBRE", FieldType::character, 12, 0 },
+                { "NUM", FieldType::numeric, 3, 0 }, { "FECHA", FieldType::date, 8, 0 },
+                { "PRESTA", FieldType::logical, 1, 0 } }));
         reopen();
         for (const TagModel& t : models_)
             ASSERT_OK(table_->createTag(t.tagSpec));
@@ -110,13 +114,14 @@ protected:
 
     Rec randomRec()
     {
-        static const char* names[] = { "Ana", "Ana Mar\xED" "a", "Anabel", "\xC1lvaro", "Nu\xF1" "ez", "Nunez", "zoe", "Zoe", " Blanco",
-            "", "\xD1" "and\xFA", "bego\xF1" "a" };
+        static const char* names[] = { "Ana", "Ana Mar\355a", "Anabel", "\xC1lvaro", "Nu\361ez", "Nunez", "zoe", "Zoe",
+            " Blanco", "", "\321and\xFA", "bego\361a" };
         Rec r;
         r.tipo = std::string(1, "LMV"[rng_() % 3]);
         r.nombre = pad(names[rng_() % 12], 12);
         r.num = static_cast<int>(rng_() % 20) - 5;
-        r.fecha = rng_() % 3 ? std::string("2024") + std::string(1, static_cast<char>('0' + rng_() % 2)) + "1" + std::to_string(10 + rng_() % 18)
+        r.fecha = rng_() % 3 ? std::string("2024") + std::string(1, static_cast<char>('0' + rng_() % 2)) + "1"
+                + std::to_string(10 + rng_() % 18)
                              : std::string(8, ' ');
         r.presta = rng_() % 2;
         return r;

@@ -21,8 +21,12 @@ const cdxtest::RawTable& sample()
 {
     static const cdxtest::RawTable table = cdxtest::makeTable(
         {
-            { "TITULO", 'C', 12, 0, 0 }, { "AUTOR", 'C', 8, 0, 0 }, { "ANO", 'N', 5, 0, 0 }, { "PRECIO", 'N', 9, 2, 0 },
-            { "FECHA", 'D', 8, 0, 0 }, { "TIPO", 'C', 1, 0, 0 },
+            { "TITULO", 'C', 12, 0, 0 },
+            { "AUTOR", 'C', 8, 0, 0 },
+            { "ANO", 'N', 5, 0, 0 },
+            { "PRECIO", 'N', 9, 2, 0 },
+            { "FECHA", 'D', 8, 0, 0 },
+            { "TIPO", 'C', 1, 0, 0 },
         },
         {
             { "el \xE1rbol", "Mu\xF1oz", "1999", "12.50", "20240229", "l" },
@@ -93,7 +97,8 @@ TEST(KeyWriter, StrIsWhatTheNumberTextGives)
                         + std::to_string(d) + ")";
                     auto e = Expression::parse(text, record);
                     ASSERT_TRUE(e.ok()) << text << ": " << e.status().message();
-                    EXPECT_EQ(e->evalString(record), dbf::str(negated ? -n : n, w, d)) << text << " of " << values[r - 1];
+                    EXPECT_EQ(e->evalString(record), dbf::str(negated ? -n : n, w, d))
+                        << text << " of " << values[r - 1];
                 }
     }
 }

@@ -37,7 +37,8 @@ void appendRecords(Table& t, int from, int to)
 // committed to the file but neither counted nor keyed.
 void writeLeftOpen(const fs::path& dir)
 {
-    ASSERT_OK(createTable(dir / "t.dbf", { { "NOMBRE", FieldType::character, 8, 0 }, { "NUM", FieldType::numeric, 4, 0 } }));
+    ASSERT_OK(
+        createTable(dir / "t.dbf", { { "NOMBRE", FieldType::character, 8, 0 }, { "NUM", FieldType::numeric, 4, 0 } }));
     {
         auto t = Table::open(dir / "t.dbf");
         ASSERT_TRUE(t.ok()) << t.status().toString();
@@ -152,7 +153,8 @@ TEST(LeftOpenIndex, OnlyRecordsPastTheCountMakeTheIndexUntrusted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        ASSERT_OK(createTable(dir / "t.dbf", { { "NOMBRE", FieldType::character, 8, 0 }, { "NUM", FieldType::numeric, 4, 0 } }));
+        ASSERT_OK(createTable(
+            dir / "t.dbf", { { "NOMBRE", FieldType::character, 8, 0 }, { "NUM", FieldType::numeric, 4, 0 } }));
         {
             auto t = Table::open(dir / "t.dbf");
             ASSERT_TRUE(t.ok()) << t.status().toString();

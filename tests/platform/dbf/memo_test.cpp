@@ -104,7 +104,8 @@ TEST(Memo, FptWithOtherBlockSizesAndHeaderExtensionsReads)
         ASSERT_OK((*t)->putMemo("M", longer));
         ASSERT_OK((*t)->close());
         const std::string after = readBytes(dir / "f.fpt");
-        EXPECT_EQ(after.substr(0, at + 8 + text.size()), fpt.substr(0, at + 8 + text.size()).replace(0, 4, after.substr(0, 4)));
+        EXPECT_EQ(after.substr(0, at + 8 + text.size()),
+            fpt.substr(0, at + 8 + text.size()).replace(0, 4, after.substr(0, 4)));
         auto r = Table::open(dir / "f.dbf");
         ASSERT_TRUE(r.ok());
         EXPECT_EQ((*r)->memo("M").value(), longer);
@@ -152,7 +153,7 @@ TEST(Memo, DbaseThreeAndFourMemosRead)
     std::string dbt4(512, '\0');
     putU32le(dbt4, 0, 2);
     putU16le(dbt4, 20, 512);
-    const std::string text4 = "se\xF1or Pe\xF1" "a";
+    const std::string text4 = "se\xF1or Pe\361a";
     std::string entry("\xFF\xFF\x08\x00", 4);
     entry += std::string(4, '\0');
     putU32le(entry, 4, static_cast<std::uint32_t>(8 + text4.size()));

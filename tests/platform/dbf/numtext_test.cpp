@@ -86,8 +86,8 @@ Field numberField(int width, int decimals)
 
 // Every text written for a value: the field writer, str() of an expression
 // over a field holding `stored`, and formatNumber must agree.
-void expectWritten(double value, int width, int decimals, const std::optional<std::string>& expected,
-    const std::string& why)
+void expectWritten(
+    double value, int width, int decimals, const std::optional<std::string>& expected, const std::string& why)
 {
     EXPECT_EQ(formatNumber(value, width, decimals), expected) << why;
     std::string record(static_cast<std::size_t>(width), '?');
@@ -100,8 +100,7 @@ void expectWritten(double value, int width, int decimals, const std::optional<st
         EXPECT_EQ(s.code(), Status::Code::invalidArgument) << why;
         EXPECT_EQ(record, std::string(static_cast<std::size_t>(width), '?')) << why << ": record changed";
     }
-    EXPECT_EQ(str(value, width, decimals), expected.value_or(std::string(static_cast<std::size_t>(width), '*')))
-        << why;
+    EXPECT_EQ(str(value, width, decimals), expected.value_or(std::string(static_cast<std::size_t>(width), '*'))) << why;
 }
 
 } // namespace
@@ -153,8 +152,8 @@ TEST(NumberText, NamedValues)
             c.expected ? std::optional<std::string>(c.expected) : std::nullopt)
             << why;
         if (c.width > 0 && c.width <= 20)
-            expectWritten(c.value, c.width, c.decimals,
-                c.expected ? std::optional<std::string>(c.expected) : std::nullopt, why);
+            expectWritten(
+                c.value, c.width, c.decimals, c.expected ? std::optional<std::string>(c.expected) : std::nullopt, why);
     }
     EXPECT_EQ(fixedText(1e308, 0)->size(), 309u);
     EXPECT_EQ(fixedText(-1.5, kMaxTextDecimals)->size(), static_cast<std::size_t>(3 + kMaxTextDecimals));
@@ -305,8 +304,8 @@ TEST(NumberText, StrOfAnExpressionWritesTheSameText)
             ASSERT_TRUE(e.ok()) << text << ": " << e.status().message();
             for (std::size_t r = 1; r <= rows.size(); ++r) {
                 record.go(r);
-                EXPECT_EQ(e->evalString(record), str(val(rows[r - 1][0]), width, decimals)) << text << " of "
-                                                                                            << rows[r - 1][0];
+                EXPECT_EQ(e->evalString(record), str(val(rows[r - 1][0]), width, decimals))
+                    << text << " of " << rows[r - 1][0];
             }
         }
     }

@@ -182,8 +182,8 @@ TEST_F(MixedOrders, ScopesFiltersPositionsAndSeeksFollowTheListedOrder)
                 const Key wanted = pick();
                 bool found = false;
                 ASSERT_TRUE(o.seek(valueOf(wanted), found).ok());
-                const auto hit = std::find_if(visible.begin(), visible.end(),
-                    [&](const Entry* e) { return prefixCmp(e->key, wanted) == 0; });
+                const auto hit = std::find_if(
+                    visible.begin(), visible.end(), [&](const Entry* e) { return prefixCmp(e->key, wanted) == 0; });
                 ASSERT_EQ(found, hit != visible.end());
                 if (found) {
                     ASSERT_EQ(o.recno(), (*hit)->recno);
@@ -208,8 +208,8 @@ TEST_F(MixedOrders, MovesFromARecordOutsideTheTagLandBesideWhereItsKeyWouldBe)
         ++checked;
         const Key k = keyOf(libros, r);
         // Where (k, r) would stand among the entries.
-        const auto after = std::find_if(all.begin(), all.end(),
-            [&](const Entry& e) { return e.key > k || (e.key == k && e.recno > r); });
+        const auto after = std::find_if(
+            all.begin(), all.end(), [&](const Entry& e) { return e.key > k || (e.key == k && e.recno > r); });
         Order o(libros);
         ASSERT_TRUE(o.locate(r, false, k.data()).ok());
         EXPECT_EQ(o.position().value(), 0u);
@@ -254,10 +254,8 @@ TEST_F(MixedOrders, SeeksFindPrefixesSpanishLettersDescendingAndNumbers)
         const char* firstName; // the upper-cased name found first
     };
     const Case cases[] = {
-        { "ANA", "ANA AZNAR" },
-        { "ANA M", "ANA MAR\xCD" "A ALVAREZ" },
-        { "ANAB", nullptr },        // checked below: an Anabel
-        { "\xD1" "AND\xDA", "\xD1" "AND\xDA ALVAREZ" },
+        { "ANA", "ANA AZNAR" }, { "ANA M", "ANA MAR\315A ALVAREZ" }, { "ANAB", nullptr }, // checked below: an Anabel
+        { "\321AND\xDA", "\321AND\xDA ALVAREZ" },
         { "  BLANCO", "  BLANCO ALVAREZ" }, // leading blanks are part of the key
     };
     for (const Case& c : cases) {
@@ -295,7 +293,8 @@ TEST_F(MixedOrders, SeeksFindPrefixesSpanishLettersDescendingAndNumbers)
     ASSERT_TRUE(found);
     const std::uint32_t first2 = valor.recno();
     const auto& listed = orders_.at("VALORDESC").recnos;
-    const auto firstInList = std::find_if(listed.begin(), listed.end(), [&](std::uint32_t r) { return table_.value(r, "MXVALOR") == " 2"; });
+    const auto firstInList = std::find_if(
+        listed.begin(), listed.end(), [&](std::uint32_t r) { return table_.value(r, "MXVALOR") == " 2"; });
     EXPECT_EQ(first2, *firstInList);
     ASSERT_TRUE(valor.goTop().ok());
     EXPECT_EQ(table_.value(valor.recno(), "MXVALOR"), " 5"); // the highest rating first
@@ -341,8 +340,9 @@ TEST(TableOrders, NamesNumbersScopesAndTheIndexOpeningWithItsTable)
 {
     testsupport::TempDir dir;
     const auto path = dir / "libros.dbf";
-    ASSERT_TRUE(dbf::createTable(path, { { "LITITULO", dbf::FieldType::character, 20, 0 },
-                                           { "LITITORIG", dbf::FieldType::character, 20, 0 } }).ok());
+    ASSERT_TRUE(dbf::createTable(
+        path, { { "LITITULO", dbf::FieldType::character, 20, 0 }, { "LITITORIG", dbf::FieldType::character, 20, 0 } })
+                    .ok());
     {
         auto t = dbf::Table::open(path);
         ASSERT_TRUE(t.ok());

@@ -150,9 +150,10 @@ TEST(TableReads, KeyOrderWalksSeeEveryWriteOfATableLongerThanTheCache)
 {
     testsupport::TempDir dir;
     const fs::path path = dir.path() / "big.dbf";
-    ASSERT_OK(createTable(path, { { "CLAVE", FieldType::character, 8, 0 }, { "RELLENO", FieldType::character, 250, 0 },
-                                    { "R2", FieldType::character, 250, 0 }, { "R3", FieldType::character, 250, 0 },
-                                    { "R4", FieldType::character, 250, 0 } }));
+    ASSERT_OK(createTable(path,
+        { { "CLAVE", FieldType::character, 8, 0 }, { "RELLENO", FieldType::character, 250, 0 },
+            { "R2", FieldType::character, 250, 0 }, { "R3", FieldType::character, 250, 0 },
+            { "R4", FieldType::character, 250, 0 } }));
     auto opened = Table::open(path);
     ASSERT_TRUE(opened.ok());
     Table& t = **opened;
@@ -161,7 +162,8 @@ TEST(TableReads, KeyOrderWalksSeeEveryWriteOfATableLongerThanTheCache)
     std::mt19937 rng(3);
     for (int i = 1; i <= kRecords; ++i) {
         char key[16];
-        std::snprintf(key, sizeof key, "%08u", static_cast<unsigned>(rng() % 90000000u + 10000000u) + static_cast<unsigned>(i));
+        std::snprintf(
+            key, sizeof key, "%08u", static_cast<unsigned>(rng() % 90000000u + 10000000u) + static_cast<unsigned>(i));
         ASSERT_OK(t.appendBlank());
         ASSERT_OK(t.putText("CLAVE", key));
         ASSERT_OK(t.putText("RELLENO", std::string(key) + "-fill"));

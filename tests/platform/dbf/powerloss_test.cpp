@@ -34,7 +34,10 @@ struct Row {
 };
 using Rows = std::vector<Row>;
 
-void PrintTo(const Row& r, std::ostream* os) { *os << "{" << r.code << "|" << r.title << "|" << r.memo.size() << (r.deleted ? "|*" : "") << "}"; }
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << "{" << r.code << "|" << r.title << "|" << r.memo.size() << (r.deleted ? "|*" : "") << "}";
+}
 
 const std::vector<FieldSpec> kFields = {
     { "CODIGO", FieldType::character, 10, 0 },
@@ -78,7 +81,8 @@ Rows startRows()
 {
     Rows rows;
     for (int i = 1; i <= 12; ++i)
-        rows.push_back({ std::string("C").append(std::to_string(i)), std::string("Titulo ").append(std::to_string(100 - i)), i % 3 ? "" : std::string(90 * i, 'n') });
+        rows.push_back({ std::string("C").append(std::to_string(i)),
+            std::string("Titulo ").append(std::to_string(100 - i)), i % 3 ? "" : std::string(90 * i, 'n') });
     return rows;
 }
 
@@ -95,7 +99,8 @@ void makeTable(const fs::path& path)
         if (!r.memo.empty())
             ASSERT_OK((*t)->putMemo(2, r.memo));
     }
-    ASSERT_OK((*t)->createTags({ { "TITULO", "upper(TITULO)", "! deleted()", false }, { "CODIGO", "CODIGO", "", false } }));
+    ASSERT_OK(
+        (*t)->createTags({ { "TITULO", "upper(TITULO)", "! deleted()", false }, { "CODIGO", "CODIGO", "", false } }));
     ASSERT_OK((*t)->close());
 }
 
@@ -131,7 +136,8 @@ void runChanges(const fs::path& path, ChangeRun& run)
         });
     };
     for (int i = 0; i < 3; ++i) {
-        const Row fresh { std::string("N").append(std::to_string(i)), std::string("Nuevo ").append(std::to_string(i)), i == 1 ? std::string(700, 'x') : "" };
+        const Row fresh { std::string("N").append(std::to_string(i)), std::string("Nuevo ").append(std::to_string(i)),
+            i == 1 ? std::string(700, 'x') : "" };
         const bool ok = step([&]() -> Status {
             model.push_back(fresh);
             if (Status s = t.appendBlank(); !s.ok())
@@ -233,9 +239,9 @@ bool checkAfterCut(const fs::path& path, const ChangeRun& run, bool torn, const 
         ADD_FAILURE() << "table reports damage: " << (*t)->damage();
         return false;
     }
-    EXPECT_TRUE(oneOfTheStates(*rows, run, torn)) << ::testing::PrintToString(*rows) << "\n committed "
-                                                              << ::testing::PrintToString(run.committed) << "\n aimed "
-                                                              << ::testing::PrintToString(run.aimed);
+    EXPECT_TRUE(oneOfTheStates(*rows, run, torn))
+        << ::testing::PrintToString(*rows) << "\n committed " << ::testing::PrintToString(run.committed) << "\n aimed "
+        << ::testing::PrintToString(run.aimed);
     EXPECT_OK((*t)->close());
 
     auto indexed = Table::open(path);

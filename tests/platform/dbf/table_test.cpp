@@ -203,8 +203,9 @@ TEST_F(TableTest, FieldsByNameAndPositionWithWidthRules)
     EXPECT_EQ(table->fieldIndex("Notas"), 5);
     EXPECT_EQ(table->text("NoMbRe"), table->text(0));
 
-    ASSERT_OK(table->putText("nombre", "Mar\xED" "a Jos\xE9 P\xE9rez")); // cut to 10
-    EXPECT_EQ(table->text(0), "Mar\xED" "a Jos\xE9");
+    ASSERT_OK(table->putText("nombre",
+        "Mar\355a Jos\xE9 P\xE9rez")); // cut to 10
+    EXPECT_EQ(table->text(0), "Mar\355a Jos\xE9");
     ASSERT_OK(table->putText(0, "Ana"));
     EXPECT_EQ(table->text(0), "Ana       ");
 

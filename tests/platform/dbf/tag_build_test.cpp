@@ -26,8 +26,8 @@ constexpr std::uint32_t kRecords = 30000;
 const cdxtest::RawTable& bigTable()
 {
     static const cdxtest::RawTable table = [] {
-        const char* const names[] = { "ana", "Ana Mar\xED" "a", "anabel", "\xC1lvaro", "\xF1u", "Nu\xF1o", "zoe", "Ib\xE1\xF1\x65z", "",
-            "o'Neil", "[x]", "\xFF" };
+        const char* const names[] = { "ana", "Ana Mar\355a", "anabel", "\xC1lvaro", "\xF1u", "Nu\xF1o", "zoe",
+            "Ib\xE1\xF1\x65z", "", "o'Neil", "[x]", "\xFF" };
         std::vector<std::vector<std::string>> rows;
         std::vector<bool> deleted;
         std::uint64_t x = 12345;
@@ -36,12 +36,14 @@ const cdxtest::RawTable& bigTable()
             const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>((x >> 33) % n); };
             char date[9];
             std::snprintf(date, sizeof date, "%04u%02u%02u", 1990 + pick(30), 1 + (r % 12), 1 + (r % 28));
-            rows.push_back({ std::string(names[pick(12)]) + (r % 7 == 0 ? std::string(" ").append(std::to_string(r % 100)) : ""),
-                std::string(1, static_cast<char>('a' + r % 3)), std::to_string(static_cast<int>(pick(2000)) - 1000),
-                r % 5 == 0 ? std::string() : std::string(date) });
+            rows.push_back(
+                { std::string(names[pick(12)]) + (r % 7 == 0 ? std::string(" ").append(std::to_string(r % 100)) : ""),
+                    std::string(1, static_cast<char>('a' + r % 3)), std::to_string(static_cast<int>(pick(2000)) - 1000),
+                    r % 5 == 0 ? std::string() : std::string(date) });
             deleted.push_back(r % 11 == 0);
         }
-        return cdxtest::makeTable({ { "NOMBRE", 'C', 12, 0, 0 }, { "GRUPO", 'C', 3, 0, 0 }, { "N", 'N', 5, 0, 0 }, { "FECHA", 'D', 8, 0, 0 } },
+        return cdxtest::makeTable({ { "NOMBRE", 'C', 12, 0, 0 }, { "GRUPO", 'C', 3, 0, 0 }, { "N", 'N', 5, 0, 0 },
+                                      { "FECHA", 'D', 8, 0, 0 } },
             rows, deleted);
     }();
     return table;
@@ -115,11 +117,14 @@ TEST(ThreadedTagBuild, EveryTagHoldsTheRecordsSeenInKeyOrder)
         bool otherThread = false;
         bool stopped = false;
         const auto caller = std::this_thread::get_id();
-        const dbf::Status s = index.value()->createTags(specs(), source, [&](std::uint32_t recno) {
-            otherThread = otherThread || std::this_thread::get_id() != caller;
-            calls.push_back(recno);
-            return recno != c.stopAt;
-        }, &stopped);
+        const dbf::Status s = index.value()->createTags(
+            specs(), source,
+            [&](std::uint32_t recno) {
+                otherThread = otherThread || std::this_thread::get_id() != caller;
+                calls.push_back(recno);
+                return recno != c.stopAt;
+            },
+            &stopped);
         ASSERT_TRUE(s.ok()) << s.message();
         const std::uint32_t last = c.stopAt ? c.stopAt : kRecords;
         EXPECT_EQ(stopped, c.stopAt != 0);
@@ -146,7 +151,11 @@ TEST(ThreadedTagBuild, EveryTagHoldsTheRecordsSeenInKeyOrder)
 // A source that fails to read one record.
 class FailingSource : public dbf::RecordSource {
 public:
-    FailingSource(const cdxtest::RawTable& table, std::uint32_t failAt) : inner_(table), failAt_(failAt) { }
+    FailingSource(const cdxtest::RawTable& table, std::uint32_t failAt)
+        : inner_(table)
+        , failAt_(failAt)
+    {
+    }
     std::uint32_t recordCount() const override { return inner_.recordCount(); }
     dbf::Result<const dbf::RecordAccess*> record(std::uint32_t recno) override
     {

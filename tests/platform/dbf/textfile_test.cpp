@@ -115,8 +115,8 @@ TEST(TextFile, SeveralFieldsRoundTrip)
 {
     testsupport::TempDir dir;
     const std::vector<FieldSpec> fields = { { "NOMBRE", FieldType::character, 6, 0 },
-        { "IMPORTE", FieldType::numeric, 7, 2 }, { "FECHA", FieldType::date, 0, 0 },
-        { "OK", FieldType::logical, 0, 0 }, { "NOTAS", FieldType::memo, 0, 0 } };
+        { "IMPORTE", FieldType::numeric, 7, 2 }, { "FECHA", FieldType::date, 0, 0 }, { "OK", FieldType::logical, 0, 0 },
+        { "NOTAS", FieldType::memo, 0, 0 } };
     ASSERT_OK(createTable(dir / "a.dbf", fields));
     ASSERT_OK(createTable(dir / "b.dbf", fields));
     auto a = Table::open(dir / "a.dbf");
@@ -130,7 +130,8 @@ TEST(TextFile, SeveralFieldsRoundTrip)
     ASSERT_OK((*a)->putMemo("NOTAS", "not in the text"));
     ASSERT_OK((*a)->appendBlank());
     ASSERT_OK(copyToText(**a, dir / "a.txt").status());
-    EXPECT_EQ(readBytes(dir / "a.txt"), std::string("Mu\xF1oz  -12.5020231231T\r\n") + std::string(22, ' ') + "\r\n\x1A");
+    EXPECT_EQ(
+        readBytes(dir / "a.txt"), std::string("Mu\xF1oz  -12.5020231231T\r\n") + std::string(22, ' ') + "\r\n\x1A");
     auto n = appendFromText(**b, dir / "a.txt");
     ASSERT_TRUE(n.ok()) << n.status().toString();
     ASSERT_EQ(*n, 2u);

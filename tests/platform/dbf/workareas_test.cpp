@@ -89,10 +89,8 @@ TEST_F(WorkAreasTest, FailedOpensChangeNothing)
     };
     const Case cases[] = {
         { "idiomas", "li", Status::Code::invalidArgument }, // alias in use
-        { "nada", "NA", Status::Code::notFound },
-        { "../libros", "X", Status::Code::invalidArgument },
-        { "sub\\libros", "X", Status::Code::invalidArgument },
-        { "idiomas", "a b", Status::Code::invalidArgument },
+        { "nada", "NA", Status::Code::notFound }, { "../libros", "X", Status::Code::invalidArgument },
+        { "sub\\libros", "X", Status::Code::invalidArgument }, { "idiomas", "a b", Status::Code::invalidArgument },
         { "libros", "OTRO", Status::Code::locked }, // the same table again
     };
     for (const Case& c : cases) {

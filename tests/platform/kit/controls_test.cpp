@@ -6,6 +6,7 @@
 #include "platform/kit/get.h"
 #include "platform/kit/responder.h"
 
+#include "qt_support.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
-#include "qt_support.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,7 +34,10 @@ protected:
         ASSERT_TRUE(dlg->isValid());
     }
 
-    void TearDown() override { EXPECT_TRUE(responder.requests().empty()) << responder.texts().join(u'|').toStdString(); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(responder.requests().empty()) << responder.texts().join(u'|').toStdString();
+    }
 
     void show()
     {
@@ -165,10 +168,10 @@ TEST_F(ControlsTest, ComboBindsTextOrPosition)
     QString size = QStringLiteral("12");
     int style = 2;
     QString face = QStringLiteral("Courier New");
-    auto* sizes = new kit::TComboBox(105, dlg.get(), kit::bind(size),
-                                     { QStringLiteral("08"), QStringLiteral("10"), QStringLiteral("12") });
+    auto* sizes = new kit::TComboBox(
+        105, dlg.get(), kit::bind(size), { QStringLiteral("08"), QStringLiteral("10"), QStringLiteral("12") });
     auto* styles = new kit::TComboBox(109, dlg.get(), kit::bind(style),
-                                      { QStringLiteral("Cursiva"), QStringLiteral("Negrita"), QStringLiteral("Normal") });
+        { QStringLiteral("Cursiva"), QStringLiteral("Negrita"), QStringLiteral("Normal") });
     show();
     EXPECT_EQ(sizes->combo()->currentText(), QStringLiteral("12"));
     EXPECT_EQ(styles->combo()->currentText(), QStringLiteral("Negrita"));
@@ -187,8 +190,8 @@ TEST_F(ControlsTest, ComboBindsTextOrPosition)
 
     // Names from a table come blank-padded.
     QString owner = QStringLiteral("Juan");
-    auto* owners = new kit::TComboBox(109, dlg.get(), kit::bind(owner),
-                                      { QStringLiteral("Ana       "), QStringLiteral("Juan      ") });
+    auto* owners = new kit::TComboBox(
+        109, dlg.get(), kit::bind(owner), { QStringLiteral("Ana       "), QStringLiteral("Juan      ") });
     EXPECT_EQ(owners->combo()->currentIndex(), 1);
     EXPECT_EQ(owners->items().size(), 2);
 }

@@ -10,7 +10,7 @@ using namespace kit;
 
 namespace {
 
-constexpr Colour kRed = 0x0000FF;   // red is the LOW byte
+constexpr Colour kRed = 0x0000FF; // red is the LOW byte
 constexpr Colour kBlue = 0xFF0000;
 
 QImage white(int w, int h) { return makeBitmap(w, h, kWhite); }
@@ -80,9 +80,9 @@ TEST(DrawRect, RightAndBottomAreOutside)
 {
     const Rect r { 2, 3, 10, 20 }; // top, left, bottom, right
     EXPECT_EQ(r.toQRect(), QRect(3, 2, 17, 8));
-    EXPECT_TRUE(r.contains(2, 3));    // top-left corner
-    EXPECT_FALSE(r.contains(10, 3));  // bottom edge
-    EXPECT_FALSE(r.contains(2, 20));  // right edge
+    EXPECT_TRUE(r.contains(2, 3)); // top-left corner
+    EXPECT_FALSE(r.contains(10, 3)); // bottom edge
+    EXPECT_FALSE(r.contains(2, 20)); // right edge
     EXPECT_TRUE(r.contains(9, 19));
     EXPECT_EQ(Rect::fromQRect(QRect(3, 2, 17, 8)), r);
 }
@@ -112,9 +112,9 @@ TEST(DrawDc, LinesLeaveOutTheirEndPoint)
     {
         Dc dc(img);
         dc.setPen(kBlack);
-        dc.line(1, 1, 6, 1);  // horizontal
-        dc.line(8, 2, 8, 6);  // vertical
-        dc.line(0, 3, 4, 7);  // diagonal
+        dc.line(1, 1, 6, 1); // horizontal
+        dc.line(8, 2, 8, 6); // vertical
+        dc.line(0, 3, 4, 7); // diagonal
     }
     EXPECT_EQ(row(img, 1, kBlack), ".#####....");
     EXPECT_EQ(column(img, 8, kBlack), "..####....");
@@ -274,8 +274,8 @@ TEST(DrawDc, DisabledLookIsEmbossed)
     }
     EXPECT_EQ(at(img, 1, 1), sysColour(BtnShadow));
     EXPECT_EQ(at(img, 2, 2), sysColour(BtnHighlight)); // the dark pixel's light copy
-    EXPECT_EQ(at(img, 0, 0), rgb(100, 100, 100));    // background stays
-    EXPECT_EQ(at(img, 3, 3), rgb(100, 100, 100));    // the light pixel vanished
+    EXPECT_EQ(at(img, 0, 0), rgb(100, 100, 100)); // background stays
+    EXPECT_EQ(at(img, 3, 3), rgb(100, 100, 100)); // the light pixel vanished
 }
 
 TEST(DrawDc, BlitsWithRasterOperations)

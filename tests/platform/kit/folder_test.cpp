@@ -7,6 +7,7 @@
 #include "platform/kit/get.h"
 #include "platform/kit/responder.h"
 
+#include "qt_support.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include "qt_support.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,10 +28,13 @@ protected:
         dlg = std::make_unique<kit::TDialog>(QStringLiteral("TEST_FOLDER"));
         ASSERT_TRUE(dlg->isValid());
         folder = new kit::TFolder(100, dlg.get(), { QStringLiteral("&Edición"), QStringLiteral("Co&lección") },
-                                  { QStringLiteral("TEST_FOLDER_A"), QStringLiteral("test_folder_b") });
+            { QStringLiteral("TEST_FOLDER_A"), QStringLiteral("test_folder_b") });
     }
 
-    void TearDown() override { EXPECT_TRUE(responder.requests().empty()) << responder.texts().join(u'|').toStdString(); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(responder.requests().empty()) << responder.texts().join(u'|').toStdString();
+    }
 
     void show()
     {
@@ -85,7 +88,8 @@ TEST_F(FolderTest, ControlsOnPagesAreRedefinedOnThePage)
     QString item = QStringLiteral("dos");
     auto* get = new kit::TGet(100, folder->page(0), kit::bind(publisher), QStringLiteral("@!"));
     auto* box = new kit::TCheckBox(102, folder->page(0), kit::bind(disk));
-    auto* combo = new kit::TComboBox(103, folder->page(1), kit::bind(item), { QStringLiteral("uno"), QStringLiteral("dos") });
+    auto* combo
+        = new kit::TComboBox(103, folder->page(1), kit::bind(item), { QStringLiteral("uno"), QStringLiteral("dos") });
     EXPECT_EQ(get->edit()->text(), QStringLiteral("ALFAGUARA "));
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(combo->combo()->currentIndex(), 1);
@@ -153,7 +157,7 @@ TEST(FolderPages, AMissingPageTemplateIsReportedAndLeftEmpty)
     kit::ScriptedResponder responder;
     kit::TDialog dlg(QStringLiteral("TEST_FOLDER"));
     kit::TFolder folder(static_cast<QTabWidget*>(dlg.control(100)), { QStringLiteral("A"), QStringLiteral("B") },
-                        { QStringLiteral("TEST_FOLDER_A"), QStringLiteral("NO_SUCH_PAGE") });
+        { QStringLiteral("TEST_FOLDER_A"), QStringLiteral("NO_SUCH_PAGE") });
     EXPECT_EQ(folder.count(), 2);
     EXPECT_TRUE(folder.pageLoaded(0));
     EXPECT_FALSE(folder.pageLoaded(1));

@@ -7,6 +7,7 @@
 #include "platform/kit/get.h"
 #include "platform/kit/responder.h"
 
+#include "qt_support.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -15,7 +16,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include "qt_support.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,7 +46,10 @@ protected:
         ASSERT_TRUE(dlg->isValid());
     }
 
-    void TearDown() override { EXPECT_TRUE(responder.requests().empty()) << responder.texts().join(u'|').toStdString(); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(responder.requests().empty()) << responder.texts().join(u'|').toStdString();
+    }
 
     void show()
     {
@@ -498,8 +501,8 @@ private:
 TEST_F(GetTest, DerivedFieldCompletesThroughTheHooks)
 {
     QString author(12, u' ');
-    auto* get = new CompletingGet(101, dlg.get(), kit::bind(author),
-                                  { QStringLiteral("Garcilaso   "), QStringLiteral("García      ") });
+    auto* get = new CompletingGet(
+        101, dlg.get(), kit::bind(author), { QStringLiteral("Garcilaso   "), QStringLiteral("García      ") });
     show();
     get->setFocus();
     type(edit(101), QStringLiteral("g"));

@@ -73,9 +73,9 @@ TEST(DialogTemplates, ValidCheckKeepsTheDialogOpen)
     dlg.setValid([&] { return ++checks >= 2; });
     int result = -1;
     QTimer::singleShot(0, [&] {
-        dlg.accept();           // refused by the check
+        dlg.accept(); // refused by the check
         EXPECT_TRUE(dlg.isVisible());
-        dlg.accept();           // allowed
+        dlg.accept(); // allowed
     });
     result = dlg.activate();
     EXPECT_EQ(result, QDialog::Accepted);
@@ -114,7 +114,7 @@ TEST(ErrorLog, GuardedCommandReportsAndReturnsFalse)
 
 TEST(Progress, WorkStartsWhenShownAndCannotBeCancelled)
 {
-    kit::ProgressDialog dlg(u"UT_YESNO"_s);  // any template: the dialog's own behaviour is tested
+    kit::ProgressDialog dlg(u"UT_YESNO"_s); // any template: the dialog's own behaviour is tested
     bool visibleDuringWork = false;
     bool stillRunningAfterEsc = false;
     const bool ran = dlg.run([&] {

@@ -23,7 +23,7 @@ void PrintTo(const NumberCase& c, std::ostream* os)
     *os << c.value << " with \"" << QString::fromUtf16(c.picture).toStdString() << '"';
 }
 
-class TransformNumber : public ::testing::TestWithParam<NumberCase> {};
+class TransformNumber : public ::testing::TestWithParam<NumberCase> { };
 
 TEST_P(TransformNumber, FormatsAsXbase)
 {
@@ -33,50 +33,33 @@ TEST_P(TransformNumber, FormatsAsXbase)
         << c.value << " with \"" << picture.toStdString() << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, TransformNumber,
+INSTANTIATE_TEST_SUITE_P(Pictures, TransformNumber,
     ::testing::Values(
         // The window counter and the closing lines of the lists.
-        NumberCase { 1234567, u"@E 999,999,999", u"  1.234.567" },
-        NumberCase { 0, u"@E 999,999", u"      0" },
-        NumberCase { 12, u"@E 999,999", u"     12" },
-        NumberCase { 1234, u"@E 999,999", u"  1.234" },
-        NumberCase { 999999, u"@E 999,999", u"999.999" },
-        NumberCase { 1000000, u"@E 999,999", u"*******" },
+        NumberCase { 1234567, u"@E 999,999,999", u"  1.234.567" }, NumberCase { 0, u"@E 999,999", u"      0" },
+        NumberCase { 12, u"@E 999,999", u"     12" }, NumberCase { 1234, u"@E 999,999", u"  1.234" },
+        NumberCase { 999999, u"@E 999,999", u"999.999" }, NumberCase { 1000000, u"@E 999,999", u"*******" },
         // Negative numbers: the sign takes a free position left of the digits.
-        NumberCase { -1234, u"@E 999,999", u" -1.234" },
-        NumberCase { -123, u"@E 999,999", u"   -123" },
-        NumberCase { -12345, u"@E 999,999", u"-12.345" },
-        NumberCase { -123456, u"@E 999,999", u"*******" },
-        NumberCase { -5, u"999", u" -5" },
-        NumberCase { -0.004, u"999.99", u"  0.00" },
+        NumberCase { -1234, u"@E 999,999", u" -1.234" }, NumberCase { -123, u"@E 999,999", u"   -123" },
+        NumberCase { -12345, u"@E 999,999", u"-12.345" }, NumberCase { -123456, u"@E 999,999", u"*******" },
+        NumberCase { -5, u"999", u" -5" }, NumberCase { -0.004, u"999.99", u"  0.00" },
         // Memory figures of the message bar (no @E: "," groups).
         NumberCase { 12345678, u"999,999,999,999", u"     12,345,678" },
         // Form fields: years, editions, pages, volumes, prices.
-        NumberCase { 1999, u"9999", u"1999" },
-        NumberCase { 0, u"9999", u"   0" },
-        NumberCase { 20, u"999", u" 20" },
-        NumberCase { 1000, u"999", u"***" },
-        NumberCase { 5, u"99", u" 5" },
-        NumberCase { 1234, u"@E 9,999", u"1.234" },
+        NumberCase { 1999, u"9999", u"1999" }, NumberCase { 0, u"9999", u"   0" }, NumberCase { 20, u"999", u" 20" },
+        NumberCase { 1000, u"999", u"***" }, NumberCase { 5, u"99", u" 5" }, NumberCase { 1234, u"@E 9,999", u"1.234" },
         NumberCase { 1234.5, u"@E 9,999,999,999.99", u"        1.234,50" },
-        NumberCase { 12.5, u"@E 999,999.99 ", u"     12,50 " },
-        NumberCase { 12.5, u"@E 999,999.99", u"     12,50" },
-        NumberCase { 0.5, u"@E 999,999.99", u"      0,50" },
-        NumberCase { 1234567.5, u"@E 999,999.99", u"**********" },
+        NumberCase { 12.5, u"@E 999,999.99 ", u"     12,50 " }, NumberCase { 12.5, u"@E 999,999.99", u"     12,50" },
+        NumberCase { 0.5, u"@E 999,999.99", u"      0,50" }, NumberCase { 1234567.5, u"@E 999,999.99", u"**********" },
         NumberCase { 1234, u"@E 99,999", u" 1.234" },
         // Print range fields and backup sizes in KB.
-        NumberCase { 42, u"@K 99999", u"   42" },
-        NumberCase { 1234.567, u"@E 999,999,999 ", u"      1.235 " },
+        NumberCase { 42, u"@K 99999", u"   42" }, NumberCase { 1234.567, u"@E 999,999,999 ", u"      1.235 " },
         // Blank when zero.
-        NumberCase { 0, u"@Z 999", u"   " },
-        NumberCase { 0, u"@EZ 999,999", u"       " },
+        NumberCase { 0, u"@Z 999", u"   " }, NumberCase { 0, u"@EZ 999,999", u"       " },
         NumberCase { 7, u"@Z 999", u"  7" },
         // Rounding half away from zero, as written.
-        NumberCase { 1.005, u"9.99", u"1.01" },
-        NumberCase { 2.675, u"9.99", u"2.68" },
-        NumberCase { -2.5, u"99", u"-3" },
-        NumberCase { 0.25, u".99", u".25" },
+        NumberCase { 1.005, u"9.99", u"1.01" }, NumberCase { 2.675, u"9.99", u"2.68" },
+        NumberCase { -2.5, u"99", u"-3" }, NumberCase { 0.25, u".99", u".25" },
         // Large numbers keep every unit: no nudge changes them before rounding.
         NumberCase { 299999999999999, u"999999999999999999", u"   299999999999999" },
         NumberCase { 9999999999999.99, u"@E 9,999,999,999,999.99", u"9.999.999.999.999,99" },
@@ -117,7 +100,7 @@ TEST(TransformText, TemplatesAndFunctions)
     };
     for (const Case& c : cases)
         EXPECT_EQ(kit::transformText(QString::fromUtf16(c.text), Picture(QString::fromUtf16(c.picture))),
-                  QString::fromUtf16(c.expected))
+            QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.picture).toStdString();
 }
 

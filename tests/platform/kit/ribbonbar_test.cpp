@@ -20,7 +20,8 @@ TEST(RibbonBar, TabsGroupsAndButtons)
     TRibbonGroup* g3 = bar.addGroup(3, 100);
     EXPECT_EQ(bar.addGroup(4, 100), nullptr);
     EXPECT_EQ(bar.addGroup(0, 100), nullptr);
-    TRibbonButton* b = g2->addButton(4, 65, 70, 65, u"Botón"_s, u"BB_LIBROS"_s, u"Ayuda del botón"_s, [&] { ++clicked; });
+    TRibbonButton* b
+        = g2->addButton(4, 65, 70, 65, u"Botón"_s, u"BB_LIBROS"_s, u"Ayuda del botón"_s, [&] { ++clicked; });
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
 

@@ -79,7 +79,7 @@ TEST_F(SplitterFixture, WithoutLiveUpdateTheControlsMoveOnRelease)
 TEST_F(SplitterFixture, NeitherSideIsSqueezedBelowItsMinimum)
 {
     split->setMinimumSizes(40, 100);
-    EXPECT_EQ(split->setPosition(-500), 10 + 40 + 8);     // menu's left + minimum + the gap it had
+    EXPECT_EQ(split->setPosition(-500), 10 + 40 + 8); // menu's left + minimum + the gap it had
     EXPECT_EQ(menu->width(), 40);
     EXPECT_EQ(split->setPosition(5000), 800 - 100 - 4); // grid's right - minimum - band
     EXPECT_EQ(grid->width(), 100);

@@ -66,7 +66,8 @@ public:
         ++reads;
         if (key_ == 0)
             return {};
-        return i == 0 ? QVariant(QStringLiteral("Título %1").arg(key_, 7, 10, QLatin1Char('0'))) : QVariant(double(key_) / 4);
+        return i == 0 ? QVariant(QStringLiteral("Título %1").arg(key_, 7, 10, QLatin1Char('0')))
+                      : QVariant(double(key_) / 4);
     }
 
     // Moves the pointer as a seek elsewhere in the program would.
@@ -107,7 +108,9 @@ struct GridFixture : ::testing::Test {
         XbColumn lent;
         lent.header = QStringLiteral("Prestado");
         lent.width = 28;
-        lent.bitmap = [this] { return source->recordNumber() % 2 ? QStringLiteral("16_PRES_ON") : QStringLiteral("16_PRES_OFF"); };
+        lent.bitmap = [this] {
+            return source->recordNumber() % 2 ? QStringLiteral("16_PRES_ON") : QStringLiteral("16_PRES_OFF");
+        };
         grid->addColumn(lent);
         source = std::make_shared<CountingSource>(1000);
         grid->setSource(source);
@@ -116,10 +119,7 @@ struct GridFixture : ::testing::Test {
     }
     void TearDown() override { grid.reset(); }
 
-    QString cell(int row, int column) const
-    {
-        return grid->view()->model()->index(row, column - 1).data().toString();
-    }
+    QString cell(int row, int column) const { return grid->view()->model()->index(row, column - 1).data().toString(); }
 
     std::unique_ptr<TXBrowse> grid;
     std::shared_ptr<CountingSource> source;
@@ -342,7 +342,7 @@ TEST_F(GridFixture, BitmapColumnShowsTheRowsBitmapAndComputedValuesSeeTheirRow)
 
 TEST_F(GridFixture, StateRoundTripWithHiddenAndMovedColumns)
 {
-    grid->swapVisual(1, 3);        // Prestado, Precio, Título
+    grid->swapVisual(1, 3); // Prestado, Precio, Título
     grid->setColumnHidden(2, true); // Precio hidden
     grid->setColumnWidth(1, 250);
     const QString state = grid->SaveState();
@@ -372,16 +372,16 @@ TEST_F(GridFixture, MalformedOrForeignStateIsIgnored)
         QString(),
         QStringLiteral("garbage"),
         QStringLiteral("XB1;;"),
-        QStringLiteral("XB1;%1;1:70:1,2:60:1").arg(sig),           // too few columns
-        QStringLiteral("XB1;%1;1:70:1,1:60:1,3:28:1").arg(sig),    // a column twice
-        QStringLiteral("XB1;%1;1:70:1,2:60:1,4:28:1").arg(sig),    // no such column
-        QStringLiteral("XB1;%1;1:0:1,2:60:1,3:28:1").arg(sig),     // zero width
+        QStringLiteral("XB1;%1;1:70:1,2:60:1").arg(sig), // too few columns
+        QStringLiteral("XB1;%1;1:70:1,1:60:1,3:28:1").arg(sig), // a column twice
+        QStringLiteral("XB1;%1;1:70:1,2:60:1,4:28:1").arg(sig), // no such column
+        QStringLiteral("XB1;%1;1:0:1,2:60:1,3:28:1").arg(sig), // zero width
         QStringLiteral("XB1;%1;1:99999:1,2:60:1,3:28:1").arg(sig), // absurd width
-        QStringLiteral("XB1;%1;1:70:0,2:60:0,3:28:0").arg(sig),    // nothing shown
-        QStringLiteral("XB1;%1;1:70:2,2:60:1,3:28:1").arg(sig),    // bad flag
+        QStringLiteral("XB1;%1;1:70:0,2:60:0,3:28:0").arg(sig), // nothing shown
+        QStringLiteral("XB1;%1;1:70:2,2:60:1,3:28:1").arg(sig), // bad flag
         QStringLiteral("XB1;%1;1:x:1,2:60:1,3:28:1").arg(sig),
-        QStringLiteral("XB9;%1;1:70:1,2:60:1,3:28:1").arg(sig),    // another version
-        QStringLiteral("XB1;deadbeef;1:70:1,2:60:1,3:28:1"),       // another grid's columns
+        QStringLiteral("XB9;%1;1:70:1,2:60:1,3:28:1").arg(sig), // another version
+        QStringLiteral("XB1;deadbeef;1:70:1,2:60:1,3:28:1"), // another grid's columns
         good + QStringLiteral(";extra"),
     };
     for (const QString& s : bad) {

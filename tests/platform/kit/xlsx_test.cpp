@@ -9,10 +9,10 @@
 #include <QDate>
 #include <QDialog>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -89,8 +89,8 @@ struct ExportFixture : ::testing::Test {
 
 TEST_F(ExportFixture, VisibleColumnsAndEveryRowWithAccentsIntact)
 {
-    grid.swapVisual(1, 2);          // Año, Título, ...
-    grid.setColumnHidden(5, true);  // Ubicación not exported
+    grid.swapVisual(1, 2); // Año, Título, ...
+    grid.setColumnHidden(5, true); // Ubicación not exported
     const QString file = path("libros.xlsx");
     QString error;
     bool truncated = true;
@@ -138,7 +138,7 @@ TEST_F(ExportFixture, ToExcelRunsUnderTheProgressDialog)
 {
     struct DialogSpy : QObject {
         QStringList captions;
-        QList<std::pair<int, int>> bars;  // value and maximum when the dialog closed
+        QList<std::pair<int, int>> bars; // value and maximum when the dialog closed
         bool eventFilter(QObject* o, QEvent* e) override
         {
             auto* dlg = qobject_cast<QDialog*>(o);
@@ -212,7 +212,7 @@ TEST(XlsxWriter, ControlCharactersAndLongTextsNeverBreakTheWorkbook)
         XlsxWriter w(file, u"Hoja: [1]"_s);
         ASSERT_TRUE(w.isOpen());
         w.setColumns({ { u"A"_s, 10 }, { u"B"_s, 10 } });
-        ASSERT_TRUE(w.addRow({ QString(u"a\x01" "b\x1f" "c"_s), QString(40000, u'x') }));
+        ASSERT_TRUE(w.addRow({ QString(u"a\001b\037c"_s), QString(40000, u'x') }));
         ASSERT_TRUE(w.addRow({ true, 3.25 }));
         EXPECT_EQ(w.rowsWritten(), 3);
         ASSERT_TRUE(w.close()) << w.error().toStdString();

@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const fs::path& p, const std::string& data)
-{
-    std::ofstream(p, std::ios::binary) << data;
-}
+void writeFile(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
 
 std::string readFile(const fs::path& p)
 {
@@ -65,22 +62,19 @@ protected:
         t.tm_sec = 30;
         t.tm_isdst = -1;
         const std::time_t when = std::mktime(&t);
-        struct utimbuf times { when, when };
+        struct utimbuf times {
+            when, when
+        };
         ::utime((data / "libros.dbf").c_str(), &times);
     }
-    std::vector<fs::path> dataFiles() const
-    {
-        return { data / "libros.dbf", data / "libros.fpt", data / "vacio.cdx" };
-    }
+    std::vector<fs::path> dataFiles() const { return { data / "libros.dbf", data / "libros.fpt", data / "vacio.cdx" }; }
 };
 
 TEST_F(ArchiveTest, RoundTripKeepsNamesContentsAndTimes)
 {
     std::vector<std::string> seen;
     const auto created = kzip::createArchive(zips / "20121003.ZIP", dataFiles(), 9,
-                                             [&](int n, const std::string& name) {
-                                                 seen.push_back(std::to_string(n) + ":" + name);
-                                             });
+        [&](int n, const std::string& name) { seen.push_back(std::to_string(n) + ":" + name); });
     ASSERT_TRUE(created.status) << created.status.message;
     EXPECT_EQ(seen, (std::vector<std::string> { "1:libros.dbf", "2:libros.fpt", "3:vacio.cdx" }));
 
@@ -150,7 +144,7 @@ TEST_F(ArchiveTest, ForeignOrDamagedArchiveChangesNothing)
     // Damage the compressed bytes of the first member: its CRC no longer matches.
     ASSERT_TRUE(kzip::createArchive(zips / "b.zip", dataFiles(), 0).status);
     std::string bytes = readFile(zips / "b.zip");
-    bytes[30 + 10 + 100] ^= 0x55;  // inside the stored data of libros.dbf
+    bytes[30 + 10 + 100] ^= 0x55; // inside the stored data of libros.dbf
     writeFile(zips / "b.zip", bytes);
     const fs::path target = dir / "target";
     fs::create_directories(target);
@@ -220,13 +214,13 @@ void put64(std::string& s, std::uint64_t v)
 // zip64 extra fields, and a zip64 end record.
 std::string zip64Archive(const std::string& name, const std::string& data)
 {
-    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
-                                                               static_cast<uInt>(data.size())));
+    const std::uint32_t crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
     std::string z;
     put32(z, 0x04034b50);
     put16(z, 45);
     put16(z, 0);
-    put16(z, 0);  // stored
+    put16(z, 0); // stored
     put16(z, 0);
     put16(z, 0x21);
     put32(z, crc);
@@ -298,8 +292,7 @@ void writeZip(const fs::path& archive, const std::vector<std::pair<std::string, 
     ASSERT_NE(zf, nullptr);
     for (const auto& [name, data] : members) {
         zip_fileinfo info {};
-        ASSERT_EQ(zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9),
-                  ZIP_OK);
+        ASSERT_EQ(zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9), ZIP_OK);
         zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size()));
         zipCloseFileInZip(zf);
     }
@@ -332,14 +325,17 @@ protected:
 // lets the small members through and stops the large one part way.
 TEST_F(RestoreTest, AMemberThatCannotBeWrittenReplacesNothing)
 {
-    writeZip(archive, { { "libros.fpt", "new memos" }, { "libros.dbf", std::string(64 * 1024, 'N') },
-                        { "libros.cdx", "new index" } });
+    writeZip(archive,
+        { { "libros.fpt", "new memos" }, { "libros.dbf", std::string(64 * 1024, 'N') },
+            { "libros.cdx", "new index" } });
     const auto before = folderContents(target);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit { 16 * 1024, 16 * 1024 };
+        struct rlimit limit {
+            16 * 1024, 16 * 1024
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const auto result = kzip::extractArchive(archive, target);
         ::_exit(result.status ? 100 : static_cast<int>(result.status.code));
@@ -382,8 +378,7 @@ TEST_F(RestoreTest, MembersNamedLikeWorkFilesCannotOverwriteTables)
 
     // A member taking the work folders' name, or one stored twice, is refused.
     for (const auto& members : std::vector<std::vector<std::pair<std::string, std::string>>> {
-             { { ".kestrova-restore-AAAAAA", "x" } },
-             { { "libros.dbf", "a" }, { "LIBROS.DBF", "b" } } }) {
+             { { ".kestrova-restore-AAAAAA", "x" } }, { { "libros.dbf", "a" }, { "LIBROS.DBF", "b" } } }) {
         writeZip(archive, members);
         const auto refused = kzip::extractArchive(archive, target);
         EXPECT_FALSE(refused.status);
@@ -416,10 +411,9 @@ TEST_F(RestoreTest, LeftoversOfAKilledRestoreAreUndoneAndRemoved)
     writeFile(target / "libros.dbf.tmp~", "stale");
 
     kzip::removeRestoreLeftovers(target);
-    EXPECT_EQ(folderContents(target), (std::map<std::string, std::string> {
-                                          { "libros.dbf", "old table" },
-                                          { "libros.fpt", "old memos" },
-                                          { "otro.txt", "stays" } }));
+    EXPECT_EQ(folderContents(target),
+        (std::map<std::string, std::string> {
+            { "libros.dbf", "old table" }, { "libros.fpt", "old memos" }, { "otro.txt", "stays" } }));
 
     // A work folder without a journal (killed while staging) is just removed.
     fs::create_directories(target / ".kestrova-restore-st4g3d" / "new");
