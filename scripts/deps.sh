@@ -9,7 +9,7 @@ packages=(
   libminizip-dev zlib1g-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth poppler-utils unzip
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   # Printing: the printer device hands its jobs to CUPS through libcups; the
   # queue tests run their own cupsd with a cups-pdf queue (lpadmin,
   # cupsdisable and cupsreject come with cups-client).

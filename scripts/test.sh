@@ -4,6 +4,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
+# The sources keep the layout .clang-format describes; a file that drifts
+# from it fails here, before anything is built.
+find "$here/src" "$here/tests" "$here/tools" "$here/bench" -name '*.cpp' -o -name '*.h' |
+  xargs clang-format --style=file --dry-run --Werror
 "$here/scripts/build.sh" "$here/build-test" -DKESTROVA_WERROR=ON
 if [ -x "$here/tests/fuzz/run.sh" ]; then
   "$here/tests/fuzz/run.sh"
