@@ -337,6 +337,145 @@ void addLocations(std::vector<RefList>& out)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Languages (idiomas.dbf) and disc media (soporte.dbf): one list per table,
+// no kind, no usage counter, and a printed list without a closing line.
+
+void addLanguages(std::vector<RefList>& out)
+{
+    const TableTraits t { u"IDIOMAS"_s, u"ID"_s, u"ID"_s, u"idiomas"_s, {}, u"IDIOMA"_s, {},
+        u"No hay ningún idioma registrado."_s, 15, false, false };
+    RefList r = base(t,
+        { 0, u"IDIOMA", u"IdAbm-", u"IdAux-", u"ID",
+            { cite(u"LI"_s, u"LIIDIOMA"_s, 15), cite(u"MU"_s, u"MUIDIOMA"_s, 15), cite(u"CN"_s, u"CAIDIOMA"_s, 15),
+                cite(u"CD"_s, u"CDCAIDIOMA"_s, 15), cite(u"VI"_s, u"VIIDIOMA"_s, 15), cite(u"SO"_s, u"SOIDIOMA"_s, 15),
+                cite(u"IN"_s, u"INIDIOMAC"_s, 15) } });
+    titles(r, u"un"_s, u"Idioma"_s);
+    messages(r, u"Idioma"_s);
+    r.label = u"Idiomas"_s;
+    r.titleBitmap = u"BB_TABLAS"_s;
+    r.pickerTitle = u"Selección de Idiomas"_s;
+    r.deleteQuestion = u"Si borra este Idioma, se borrará en todos los ficheros en que aparezca. ¿Está seguro de "
+                       u"querer eliminarlo?"_s;
+    r.searchPrompt = u"Introduzca el Idioma"_s;
+    r.searchTitle = u"Búsqueda de Idiomas"_s;
+    r.notFound = u"No encuentro ese idioma."_s;
+    r.renameWaitText = u"Revisando el fichero de idiomas. Espere un momento..."_s;
+    r.deleteWaitText = u"Revisando el fichero de Idiomas. Espere un momento..."_s;
+    out.push_back(std::move(r));
+}
+
+void addDiscMedia(std::vector<RefList>& out)
+{
+    const TableTraits t { u"SOPORTES"_s, u"SM"_s, u"SM"_s, u"soporte"_s, {}, u"SMSOPORTE"_s, {},
+        u"No hay ningún soporte registrado."_s, 20, false, false };
+    RefList r = base(t, { 0, u"SOPORTE", u"SmAbm-", u"SmAux-", u"SM", { cite(u"MU"_s, u"MUSOPTXT"_s, 20) } });
+    titles(r, u"un"_s, u"Soporte"_s);
+    messages(r, u"Soporte"_s);
+    r.label = u"Soportes"_s;
+    r.titleBitmap = u"BB_SOPORTES"_s;
+    r.pickerTitle = u"Selección de Soportes"_s;
+    r.deleteQuestion = u"Si borra este soporte, se borrará en todos los discos en que aparezca. ¿Está seguro de "
+                       u"querer eliminarlo?"_s;
+    r.searchPrompt = u"Introduzca el Soporte"_s;
+    r.searchTitle = u"Búsqueda de Soportes"_s; // the search dialog's title, like the other lists'
+    r.notFound = u"No encuentro ese soporte."_s;
+    r.renameWaitText = u"Revisando el fichero de soportes. Espere un momento..."_s;
+    r.deleteWaitText = r.renameWaitText;
+    out.push_back(std::move(r));
+}
+
+// ---------------------------------------------------------------------------
+// Leisure categories in categori.dbf: one kind, "O", whose name tag TODOS
+// holds every category whatever its kind; contacts, owners and purchase
+// centres alike name them.
+
+void addLeisureCategories(std::vector<RefList>& out)
+{
+    const TableTraits t { u"CATEGORIAS"_s, u"CA"_s, u"CA"_s, u"categori"_s, u"TIPO"_s, u"CATEGORIA"_s, {},
+        u"No hay ninguna categoría registrada."_s, 30, true, false };
+    RefList r = base(t, { u'O', u"TODOS", u"CaOcAbm-", u"CaOcAux-", u"CA", { cite(u"AG"_s, u"PEOCATEGOR"_s, 30) } });
+    titles(r, u"una"_s, u"Categoría de Ocio"_s);
+    messages(r, u"Categoría de Ocio"_s);
+    r.label = u"Categorias de ocio"_s;
+    r.titleBitmap = u"BB_TABLAS"_s;
+    r.pickerTitle = u"Selección de Categorías de Ocio"_s;
+    r.deleteQuestion = u"Si borra esta Categoría, se borrará en todos los ficheros en que aparezca. ¿Está seguro de "
+                       u"querer eliminarla?"_s;
+    r.searchPrompt = u"Introduzca el Nombre de la Categoría de Ocio"_s;
+    r.searchTitle = u"Búsqueda de Categorías de Ocio"_s;
+    r.notFound = u"No encuentro esa Categoría de Ocio."_s;
+    out.push_back(std::move(r));
+}
+
+// ---------------------------------------------------------------------------
+// The address book (agenda.dbf): owners P and contacts C (module AGENDA),
+// purchase centres O (module CCOMPRAS). Items cite owners in their owner
+// fields, contacts in their borrower fields and in the loan book, purchase
+// centres in their supplier fields.
+
+void addAddressBook(std::vector<RefList>& out)
+{
+    const TableTraits agenda { u"AGENDA"_s, u"AG"_s, u"AG"_s, u"agenda"_s, {}, u"PENOMBRE"_s, {}, {}, 50, false,
+        false };
+    const TableTraits centres { u"CCOMPRAS"_s, u"CC"_s, u"AG"_s, u"agenda"_s, {}, u"PENOMBRE"_s, {}, {}, 50, false,
+        false };
+    // The loan book names a borrower as the item's borrower field holds it.
+    CitingField loanBook = cite(u"NO"_s, u"NOAQUIEN"_s, 50);
+    loanBook.cutWidth = 30;
+    loanBook.renameOnly = true;
+    struct Row {
+        const TableTraits* table;
+        ListKeys keys;
+        bool owner, centre; // the role flags of a new entry
+        const char16_t *label, *bitmap, *noun, *titleNoun, *deleteNoun, *emptyMessage, *pickerTitle, *searchNoun,
+            *searchTitle, *notFound, *total;
+    };
+    const Row rows[] = {
+        { &agenda,
+            { u'P', u"PROPIETARIOS", u"AgPAbm-", u"AgAuxPr-", u"AGP",
+                { cite(u"LI"_s, u"LIPROPIET"_s, 40), cite(u"MU"_s, u"MUPROPIET"_s, 40),
+                    cite(u"VI"_s, u"VIPROPIET"_s, 40), cite(u"SO"_s, u"SOPROPIET"_s, 40) } },
+            true, false, u"Propietarios", u"BB_PROPIET", u"Propietario", u"Propietario", u"Propietario",
+            u"No hay ningún propietario registrado.", u"Selección de Propietarios", u"Propietario",
+            u"Búsqueda de Propietarios", u"No encuentro ese Propietario.", u"Total propietarios: " },
+        { &agenda,
+            { u'C', u"CONTACTOS", u"AgCAbm-", u"AgAuxTo-", u"AGC",
+                { cite(u"LI"_s, u"LIPRESTAD"_s, 30), cite(u"MU"_s, u"MUPRESTAD"_s, 30),
+                    cite(u"VI"_s, u"VIPRESTAD"_s, 30), cite(u"SO"_s, u"SOPRESTAD"_s, 30), loanBook } },
+            false, false, u"Contactos", u"BB_AGENDA", u"Contacto", u"Contacto", u"Contacto",
+            u"No hay ningún contacto registrado.", u"Selección de Contactos de la Agenda", u"Contacto",
+            u"Búsqueda de Contactos", u"No encuentro ese Contacto.", u"Total contactos: " },
+        { &centres,
+            { u'O', u"COMPRAS", u"AgOAbm-", u"AgAuxCm-", u"AGO",
+                { cite(u"LI"_s, u"LIPROVEED"_s, 40), cite(u"MU"_s, u"MUPROVEED"_s, 40),
+                    cite(u"VI"_s, u"VIPROVEED"_s, 30), cite(u"SO"_s, u"SOPROVEED"_s, 40) } },
+            false, true, u"Compras", u"BB_COMPRA", u"Centro de Compra", u"centro de compras", u"Centro de Compras",
+            u"No hay ningún centro de compras registrado.", u"Selección de Centros de Compra", u"Centro de Compra",
+            u"Búsqueda de Centros de Compra", u"No encuentro ese Centro de compra.", u"Total centros de compra: " },
+    };
+    for (const Row& row : rows) {
+        RefList r = base(*row.table, row.keys);
+        titles(r, u"un"_s, QString::fromUtf16(row.titleNoun));
+        messages(r, QString::fromUtf16(row.noun));
+        r.roleFlags = { { u"PEPROPIET"_s, row.owner }, { u"PECOMPRAS"_s, row.centre } };
+        r.label = QString::fromUtf16(row.label);
+        r.titleBitmap = QString::fromUtf16(row.bitmap);
+        r.emptyMessage = QString::fromUtf16(row.emptyMessage);
+        r.pickerTitle = QString::fromUtf16(row.pickerTitle);
+        r.deleteQuestion = u"Si borra este "_s + QString::fromUtf16(row.deleteNoun)
+            + u", se borrará en todos los ficheros en que aparezca. ¿Está seguro de querer eliminarlo?"_s;
+        r.searchPrompt = u"Introduzca el Nombre del "_s + QString::fromUtf16(row.searchNoun);
+        r.searchTitle = QString::fromUtf16(row.searchTitle);
+        r.notFound = QString::fromUtf16(row.notFound);
+        r.totalText = QString::fromUtf16(row.total);
+        r.renameWaitTitledWithVersion = true;
+        out.push_back(std::move(r));
+    }
+    // The contacts' duplicate title reads as the program has always shown it.
+    out[out.size() - 2].titleDup = u"Duplicarr un Contacto"_s;
+}
+
 } // namespace
 
 const std::vector<RefList>& refLists()
@@ -348,6 +487,10 @@ const std::vector<RefList>& refLists()
         addCollections(out);
         addSubjects(out);
         addLocations(out);
+        addLanguages(out);
+        addDiscMedia(out);
+        addLeisureCategories(out);
+        addAddressBook(out);
         return out;
     }();
     return lists;
@@ -355,7 +498,8 @@ const std::vector<RefList>& refLists()
 
 const RefList* findRefList(const QString& alias, QChar kind)
 {
-    const QChar k = kind.toUpper();
+    // A blank letter is no letter: it finds a table's only list, never a kind.
+    const QChar k = kind == u' ' ? QChar() : kind.toUpper();
     for (const RefList& r : refLists())
         if (r.kind == k && r.alias.compare(alias, Qt::CaseInsensitive) == 0)
             return &r;
