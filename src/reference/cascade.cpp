@@ -523,8 +523,18 @@ bool finishPendingCascade()
     return cleared.ok();
 }
 
+bool cascadePending()
+{
+    if (data::dataFolder().empty())
+        return false;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(journalPath(), error);
+    return exists || error;
+}
+
 void registerReferenceEntries()
 {
+    defineEntry(u"REFPENDIENTE"_s, [](const QVariantList&) { return QVariant(cascadePending()); });
     defineEntry(u"REFCASCADAS"_s, [](const QVariantList&) { return QVariant(finishPendingCascade()); });
 }
 

@@ -80,8 +80,14 @@ bool deleteEntry(const RefList& list, std::uint32_t recno);
 // stays in the journal and was reported).
 bool finishPendingCascade();
 
-// Defines the start-up's entry "REFCASCADAS" (finishPendingCascade), called
-// once the tables are open.
+// Whether a change waits in the journal (a journal that cannot be read
+// counts: finishing it reports the fault).
+bool cascadePending();
+
+// Defines the start-up's entries "REFPENDIENTE" (cascadePending) and
+// "REFCASCADAS" (finishPendingCascade, called once the tables are open). The
+// start-up finishes a pending change before the structure upgrade and the
+// re-index rewrite the tables.
 void registerReferenceEntries();
 
 } // namespace reference
