@@ -326,4 +326,76 @@ TEST(RefListDescriptions, KindLettersAreNormalisedOrRefused)
     }
 }
 
+// Every field of the data folder that holds a name of a reference list is
+// reached by some list's cascades, and nothing else is: a field left out
+// here would keep a renamed or deleted name for ever.
+TEST(RefListDescriptions, EveryCitingFieldOfTheTablesIsReached)
+{
+    const QSet<QString> expected {
+        // books, discs, songs, disc tracks
+        u"LI.LIAUTOR"_s,
+        u"LI.LIEDITOR"_s,
+        u"LI.LICOLECC"_s,
+        u"LI.LIMATERIA"_s,
+        u"LI.LIUBICACI"_s,
+        u"LI.LIIDIOMA"_s,
+        u"LI.LIPROPIET"_s,
+        u"LI.LIPRESTAD"_s,
+        u"LI.LIPROVEED"_s,
+        u"MU.MUAUTOR"_s,
+        u"MU.MUAUTOR2"_s,
+        u"MU.MUDIRECTOR"_s,
+        u"MU.MUEDITOR"_s,
+        u"MU.MUCOLECC"_s,
+        u"MU.MUMATERIA"_s,
+        u"MU.MUUBICACI"_s,
+        u"MU.MUIDIOMA"_s,
+        u"MU.MUSOPTXT"_s,
+        u"MU.MUPROPIET"_s,
+        u"MU.MUPRESTAD"_s,
+        u"MU.MUPROVEED"_s,
+        u"CN.CAAUTOR"_s,
+        u"CN.CAMATERIA"_s,
+        u"CN.CAIDIOMA"_s,
+        u"CD.CDMUINTERP"_s,
+        u"CD.CDCAAUTOR"_s,
+        u"CD.CDCAIDIOMA"_s,
+        // videos, software, internet addresses
+        u"VI.VIDIRECTOR"_s,
+        u"VI.VIACTOR"_s,
+        u"VI.VIACTRIZ"_s,
+        u"VI.VIFOTOGRA"_s,
+        u"VI.VIBSOAUT"_s,
+        u"VI.VIBSOEDI"_s,
+        u"VI.VIPRODUCT"_s,
+        u"VI.VICOLECC"_s,
+        u"VI.VIMATERIA"_s,
+        u"VI.VIUBICACI"_s,
+        u"VI.VIIDIOMA"_s,
+        u"VI.VIPROPIET"_s,
+        u"VI.VIPRESTAD"_s,
+        u"VI.VIPROVEED"_s,
+        u"SO.SOEDITOR"_s,
+        u"SO.SOMATERIA"_s,
+        u"SO.SOGUARDADO"_s,
+        u"SO.SOIDIOMA"_s,
+        u"SO.SOPROPIET"_s,
+        u"SO.SOPRESTAD"_s,
+        u"SO.SOPROVEED"_s,
+        u"IN.INMATERIA"_s,
+        u"IN.INIDIOMAC"_s,
+        // the reference tables and the loan book
+        u"AU.AUMATERIA"_s,
+        u"CL.CLEDITOR"_s,
+        u"CL.CLMATERIA"_s,
+        u"AG.PEOCATEGOR"_s,
+        u"NO.NOAQUIEN"_s,
+    };
+    QSet<QString> reached;
+    for (const RefList& r : reference::refLists())
+        for (const reference::CitingField& c : r.citing)
+            reached.insert(c.alias + u'.' + c.field);
+    EXPECT_EQ(reached, expected);
+}
+
 } // namespace
