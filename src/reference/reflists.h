@@ -1,10 +1,10 @@
 // The reference lists the catalogue items cite by name (persons, publishers,
 // collections, subjects, locations, languages, disc media, leisure
 // categories, and the address book's owners, contacts and purchase centres),
-// each described once as data: one description per table and kind letter. The name check, the rename and
-// delete cascades and, later, the windows, forms and pickers are generic code
-// driven by these descriptions; a list differs from the next only in what
-// its description says.
+// each described once as data: one description per table and kind letter.
+// The name check, the rename and delete cascades and, later, the windows,
+// forms and pickers are generic code driven by these descriptions; a list
+// differs from the next only in what its description says.
 //
 // A reference table holds several lists, one per kind letter, under one
 // alias: a description is therefore found by its alias and its kind, never
@@ -52,7 +52,7 @@ struct RefList {
     QString table; // the table's file name, without extension ("autores")
     QChar kind; // the kind or role letter of this list; null for a table holding one list
     QString kindField; // the field holding the kind letter ("AUCATEGOR"); empty when there is none
-    QString nameTag; // the tag holding exactly this kind's entries, by name
+    QString nameTag; // the tag holding exactly this kind's entries, by name (the categories': every one)
     QString nameField; // "AUNOMBRE"
     int nameWidth = 0; // the name field's width
     QString counterField; // the usage counter ("AUNUMEJEM"); empty for the lists that keep none
