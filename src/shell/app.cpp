@@ -283,6 +283,7 @@ TApplication* TApplication::CheckFiles()
     // A rename or delete of a reference entry that a crash cut short is
     // finished before anything reads the tables.
     callEntry(QStringLiteral("REFCASCADAS"));
+    callEntry(QStringLiteral("NOREPARAR")); // a return cut short between its two writes
     if (gAGet)
         gAGet->Load();
     callEntry(QStringLiteral("DBCLOSEALL"));
