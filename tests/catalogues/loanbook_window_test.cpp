@@ -7,11 +7,23 @@
 #include "data/loanbook.h"
 #include "datacmd/areas.h"
 #include "loanbook_support.h"
+#include "platform/kit/dialog.h"
 #include "platform/kit/ini.h"
+#include "platform/kit/printer.h"
 #include "platform/kit/ribbonbar.h"
+#include "reports/preview.h"
 #include "shell/entrypoints.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <fstream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -298,6 +310,76 @@ TEST_F(LoanBookWindowTest, AReturnCutShortBetweenItsTwoWritesIsFinishedAtTheNext
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(loanstest::entriesOf(notas()).size(), 8);
     EXPECT_EQ(loanstest::loansOf(items(ItemType::Disc), ItemType::Disc), QStringList { u"Disco uno||"_s });
+}
+
+TEST_F(LoanBookWindowTest, ImprimirPrintsTheLoansOfTheBorrowerChosenInTheDialog)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    // No printer: the preview lays pages out on a virtual A4 sheet.
+    const kit::PrinterFactory previous = kit::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    ASSERT_NO_FATAL_FAILURE(startOnLoans(1));
+    const std::uint32_t recno = notas().recno();
+    boxes.pushAnswer(false); // the PDF is not opened
+
+    int step = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (step == 0) {
+            auto* dlg = qobject_cast<kit::TDialog*>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible() || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
+                return;
+            step = 1;
+            EXPECT_EQ(dlg->windowTitle(), u"Informes de recordatorios de préstamos"_s);
+            auto* combo = dlg->findChild<QComboBox*>(u"id106"_s);
+            auto* borrower = dlg->findChild<QRadioButton*>(u"id105"_s);
+            if (!combo || !borrower) {
+                ADD_FAILURE() << "no borrower controls";
+                return;
+            }
+            EXPECT_FALSE(combo->isEnabled());
+            QTest::mouseClick(borrower, Qt::LeftButton);
+            EXPECT_TRUE(combo->isEnabled());
+            EXPECT_EQ(combo->currentText(), u"Ana"_s);
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Down);
+            EXPECT_EQ(combo->currentText(), u"Berta"_s);
+            QTest::mouseClick(dlg->control(101), Qt::LeftButton); // "&Previsualizar"
+        } else if (step == 1) {
+            reports::PreviewWindow* preview = reports::PreviewWindow::current();
+            if (!preview || !preview->isVisible())
+                return;
+            step = 2;
+            preview->button(reports::PreviewWindow::Pdf)->trigger();
+            preview->button(reports::PreviewWindow::Exit)->trigger();
+            poll.stop();
+        }
+    });
+    poll.start();
+    clickItem(u"Imprimir"_s);
+    testsupport::waitUntil([&] { return step == 2 && !reports::PreviewWindow::current(); }, 60000);
+    poll.stop();
+    kit::setPrinterFactory(previous);
+    ASSERT_EQ(step, 2);
+
+    const QString pdf = app->cPdfPath + u"listado.pdf"_s;
+    ASSERT_TRUE(QFile::exists(pdf)) << boxes.texts().join(u" | "_s).toStdString();
+    QProcess p;
+    p.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+    p.waitForFinished(60000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    // Berta's loans, of every type, and nobody else's.
+    EXPECT_TRUE(text.contains(u"Cien años"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Editor"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Zafiro"_s)) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(u"Total préstamos:\\s+2\\b"_s).match(text).hasMatch()) << text.toStdString();
+    // The window is as it was.
+    EXPECT_EQ(app->nEdit, 0);
+    EXPECT_EQ(notas().orderName(), "LIBROS");
+    EXPECT_EQ(notas().recno(), recno);
+    EXPECT_FALSE(notas().hasFilter());
+    EXPECT_EQ(kit::PrivateProfile(ini).readString(u"Report"_s, u"NORadio"_s, QString()), u"6"_s);
 }
 
 } // namespace
