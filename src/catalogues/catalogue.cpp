@@ -232,6 +232,13 @@ void CatalogueWindow::buildGrid(const WindowState& state)
                 return ISPRESTADO(alias) ? QStringLiteral("16_PRES_ON") : QStringLiteral("16_PRES_OFF");
             };
             break;
+        case ColumnKind::Bitmap:
+            col.alignment = Qt::AlignCenter;
+            col.bitmap = [this, pick = c.bitmapOf] {
+                dbf::Table* tt = table();
+                return tt && pick && !tt->eof() ? pick(*tt) : QString();
+            };
+            break;
         case ColumnKind::Computed:
             col.value = [this, text = c.text]() -> QVariant {
                 dbf::Table* tt = table();

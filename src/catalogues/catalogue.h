@@ -54,6 +54,7 @@ enum class ColumnKind {
     HasPicture, // bitmap BR_IMG1 when the field is filled, else BR_IMG2
     Lent, // bitmap 16_PRES_ON when the item is lent, else 16_PRES_OFF
     Computed, // `text` of the current record
+    Bitmap, // the bitmap `bitmapOf` names for the current record, centred
 };
 
 struct Column {
@@ -64,6 +65,7 @@ struct Column {
     int places = 0; // Number: digits shown (0: the field's width)
     bool centred = false; // bitmaps are always centred
     std::function<QString(dbf::Table&)> text {}; // Computed
+    std::function<QString(const dbf::Table&)> bitmapOf {}; // Bitmap
 
     static Column of(const QString& header, const QString& field, int width, ColumnKind kind = ColumnKind::Text,
         int places = 0, bool centred = false)

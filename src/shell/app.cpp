@@ -299,6 +299,7 @@ TApplication* TApplication::CheckFiles()
         return nullptr;
     // Any change still pending is finished before anything reads the tables.
     callEntry(QStringLiteral("REFCASCADAS"));
+    callEntry(QStringLiteral("NOREPARAR")); // a return cut short between its two writes
     if (gAGet)
         gAGet->Load();
     callEntry(QStringLiteral("DBCLOSEALL"));
