@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         return 1;
     QTest::mouseClick(books, Qt::LeftButton);
     QApplication::processEvents();
-    auto* window = catalogue::CatalogueWindow::open(u"LI"_s);
+    auto* window = catalogue::CatalogueWindow::open(u"LIBROS"_s);
     if (!window) {
         std::fprintf(stderr, "the books window did not open: %s\n", qPrintable(boxes.texts().join(u" | "_s)));
         return 1;
