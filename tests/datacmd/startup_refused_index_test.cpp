@@ -71,11 +71,26 @@ void overwrite(const fs::path& file, qint64 offset, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// Two books in the books table, written through the engine.
+void writeTwoBooks(const fs::path& data)
+{
+    data::setDataFolder(data);
+    ASSERT_TRUE(DB_OPEN(u"Libros"_s, u"LI"_s));
+    dbf::Table& books = *data::workAreas().current();
+    for (const char* title : { "Niebla", "Marianela" }) {
+        ASSERT_TRUE(books.appendBlank().ok());
+        ASSERT_TRUE(books.putText("LITITULO", datatest::ansi(title)).ok());
+        ASSERT_TRUE(books.commit().ok());
+    }
+    DBCLOSEALL();
+    data::setDataFolder({});
+}
+
 struct Damage {
     const char* what;
-    const char* file;
-    qint64 offset;
-    QByteArray bytes;
+    const char* named; // the file the box names
+    std::function<void(const fs::path& data)> make;
+    std::uint32_t books = 0; // in the books table once mended
 };
 
 } // namespace
@@ -86,26 +101,37 @@ TEST(RefusedIndexAtStart, TheMainWindowStaysAndItsReindexMendsTheFolder)
     DB_SETUP();
     const Damage damages[] = {
         // What a crash in the middle of changing the index leaves.
-        { "left being changed", "libros.cdx", qint64(dbf::cdx::kChangingMarkOffset),
-            QByteArray(dbf::cdx::kChangingMark, sizeof dbf::cdx::kChangingMark) },
+        { "left being changed", "libros.cdx",
+            [](const fs::path& data) {
+                overwrite(data / "libros.cdx", qint64(dbf::cdx::kChangingMarkOffset),
+                    QByteArray(dbf::cdx::kChangingMark, sizeof dbf::cdx::kChangingMark));
+            } },
         // The first header, which holds the tag directory, overwritten; in a
         // table whose index a re-index does not make from nothing unless
         // it is refused.
-        { "damaged header", "autores.cdx", 0, QByteArray(16, '\xff') },
+        { "damaged header", "autores.cdx",
+            [](const fs::path& data) { overwrite(data / "autores.cdx", 0, QByteArray(16, '\xff')); } },
+        // A table holding a record its header does not count (another
+        // program left it open): its index may lack the record.
+        { "record past the count", "libros.dbf",
+            [](const fs::path& data) {
+                writeTwoBooks(data);
+                overwrite(data / "libros.dbf", 4, QByteArray("\1\0\0\0", 4));
+            },
+            2 },
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         testsupport::TempDir dir;
         const QString folder = QString::fromStdString(dir.str()) + u'/';
-        const fs::path index = dir / "datos" / damage.file;
-        const QString named = u"\""_s + QString::fromLatin1(damage.file) + u"\""_s;
+        const fs::path data = dir / "datos";
+        const QString named = u"\""_s + QString::fromLatin1(damage.named) + u"\""_s;
         kit::ScriptedResponder boxes;
         {
             Started first(folder); // makes the tables and their indexes
             ASSERT_TRUE(first.ok);
         }
-        ASSERT_TRUE(fs::exists(index));
-        overwrite(index, damage.offset, damage.bytes);
+        damage.make(data);
         boxes.clear();
 
         Started second(folder);
@@ -129,7 +155,9 @@ TEST(RefusedIndexAtStart, TheMainWindowStaysAndItsReindexMendsTheFolder)
         boxes.clear();
         QTest::mouseClick(reindex, Qt::LeftButton);
         EXPECT_EQ(boxes.texts(), QStringList { u"La regeneración de índices se realizó correctamente."_s });
-        EXPECT_TRUE(DB_OPENALL());
+        ASSERT_TRUE(DB_OPENALL());
+        ASSERT_TRUE(data::workAreas().select("LI").ok());
+        EXPECT_EQ(data::workAreas().current()->lastRec(), damage.books);
         DBCLOSEALL();
         second.app->oWndMain->setCloseCheck({});
         second.app->oWndMain->close();
