@@ -213,13 +213,13 @@ void XlsxRows::append(const QVariantList& values, const QList<int>& blank)
                                                                   : (other = v.toString());
             if (!appendCellText(text_, str))
                 continue; // nothing left to show
-            cell.text = static_cast<std::uint32_t>(at);
+            cell.text = at;
             break;
         }
         }
         cells_.push_back(cell);
     }
-    rowEnds_.push_back(static_cast<std::uint32_t>(cells_.size()));
+    rowEnds_.push_back(cells_.size());
     columns_ = std::max(columns_, count);
 }
 
@@ -237,7 +237,7 @@ qsizetype XlsxWriter::addRows(const XlsxRows& rows)
     const char* text = rows.text_.data();
     size_t first = 0;
     qsizetype written = 0;
-    for (const std::uint32_t end : rows.rowEnds_) {
+    for (const std::size_t end : rows.rowEnds_) {
         if (rows_ >= kMaxRows)
             break;
         const auto row = static_cast<lxw_row_t>(rows_);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,11 +52,11 @@ private:
         Kind kind;
         std::uint8_t month = 0, day = 0;
         std::int32_t year = 0;
-        std::uint32_t text = 0; // where the text starts in text_ (ended by a NUL)
+        std::size_t text = 0; // where the text starts in text_ (ended by a NUL)
         double number = 0; // a number, or a logical as 0 or 1
     };
     std::vector<Cell> cells_; // the cells that hold something, row after row
-    std::vector<std::uint32_t> rowEnds_; // where each row's cells end in cells_
+    std::vector<std::size_t> rowEnds_; // where each row's cells end in cells_
     std::string text_;
     int columns_ = 0; // widest row
 };
