@@ -7,7 +7,10 @@
 
 #include "platform/kit/responder.h"
 #include "qt_support.h"
+#include "reference/cascade.h"
 #include "reference/namecheck.h"
+#include "shell/aget.h"
+#include "shell/app.h"
 #include "shell/entrypoints.h"
 
 #include <QLineEdit>
@@ -359,6 +362,60 @@ TEST_F(RefFormTest, TheAddNowAnswerFromAnItemFieldOpensTheForm)
         // The caller's place in the list is kept.
         EXPECT_EQ(reftest::table("AU").recno(), luis);
     }
+}
+
+TEST_F(RefFormTest, AnAcceptedFormReloadsItsCompletionList)
+{
+    TAGet cache;
+    QStringList reloaded;
+    TAGet::setReader([&](const AGetSource& source) {
+        reloaded << QString::fromUtf16(source.key);
+        return QStringList();
+    });
+    cache.Load();
+    TAGet* previous = OAGET();
+    setOAGet(&cache);
+    struct Case {
+        const char* what;
+        const char16_t* prefix;
+        const char16_t* kind;
+        const char16_t* mode;
+        bool accept;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "writer added", u"AU", u"E", u"add", true, { u"AuLi"_s } },
+        { "writer add cancelled", u"AU", u"E", u"add", false, {} },
+        { "photographer added", u"AU", u"F", u"add", true, { u"AuVF"_s } },
+        { "software place added", u"UB", u"S", u"add", true, { u"UbSo"_s } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reloaded.clear();
+        runForm(QString::fromUtf16(c.prefix) + u"FORM"_s,
+            { QVariant(), QString::fromUtf16(c.mode), QString::fromUtf16(c.kind) }, [&](QDialog* dlg) {
+                retype(edit(dlg, 100), u"Nombre nuevo"_s);
+                testsupport::pressButton(dlg, c.accept ? 1 : 2);
+            });
+        EXPECT_EQ(reloaded, c.expected);
+    }
+    setOAGet(previous);
+    TAGet::setReader({});
+}
+
+TEST_F(RefFormTest, TheNamedCascadesReachTheCitingItemsAndLeaveNoJournal)
+{
+    EXPECT_EQ(callEntry(u"AUR"_s, { u"Ana Belén"_s, u"ANA"_s, u"E"_s }), QVariant(true));
+    EXPECT_EQ(reftest::read("LI", bookAna, "LIAUTOR"), u"Ana Belén"_s);
+    EXPECT_EQ(reftest::read("LI", bookLuis, "LIAUTOR"), u"Luis"_s);
+    EXPECT_EQ(callEntry(u"AUDELR"_s, { u"luis"_s, u"E"_s }), QVariant(true));
+    EXPECT_EQ(reftest::read("LI", bookLuis, "LIAUTOR"), QString());
+    EXPECT_EQ(reftest::read("LI", bookAna, "LIAUTOR"), u"Ana Belén"_s);
+    // The entries themselves are the forms' business.
+    EXPECT_EQ(reftest::read("AU", luis, "AUNOMBRE"), u"Luis"_s);
+    dbf::Result<std::optional<reference::PendingCascade>> journal = reference::readJournal();
+    ASSERT_TRUE(journal.ok());
+    EXPECT_FALSE(journal->has_value());
 }
 
 } // namespace
