@@ -418,4 +418,42 @@ TEST_F(RefFormTest, TheNamedCascadesReachTheCitingItemsAndLeaveNoJournal)
     EXPECT_FALSE(journal->has_value());
 }
 
+TEST_F(RefFormTest, CitedFieldsAreCheckedAgainAfterAPickerRenamedTheirEntry)
+{
+    // A writer's subject names a book subject; the picker opened from the
+    // form renames that subject, and is then cancelled: the field still
+    // holds the old name, which the list no longer has.
+    const std::uint32_t novela = reftest::add("MA", { { "MATIPO", u"L"_s }, { "MAMATERIA", u"Novela"_s } });
+    ASSERT_TRUE(reftest::table("AU").goTo(luis).ok());
+    ASSERT_TRUE(reftest::table("AU").putText("AUMATERIA", "Novela").ok());
+    ASSERT_TRUE(reftest::table("AU").commit().ok());
+    current("AU", luis);
+    const RefList& subjects = list(u"MA", u'L');
+    boxes.pushAnswer(false); // not added now
+    bool stillOpen = false;
+    const QVariant result = runForm(u"AUFORM"_s, { QVariant(), u"edt"_s, u"E"_s }, [&](QDialog* dlg) {
+        whenShown(subjects.pickerTitle, [&](QDialog* picker) {
+            whenShown(subjects.titleEdit, [](QDialog* form) {
+                retype(edit(form, 100), u"Novela negra"_s);
+                testsupport::pressButton(form, 1);
+            });
+            testsupport::pressButton(picker, 411);
+            testsupport::pressButton(picker, 2);
+        });
+        testsupport::pressButton(dlg, 110);
+        EXPECT_EQ(edit(dlg, 101)->text().trimmed(), u"Novela"_s);
+        testsupport::pressButton(dlg, 1);
+        QCoreApplication::processEvents();
+        stillOpen = dlg->isVisible();
+        testsupport::pressButton(dlg, 2);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(result, QVariant(false));
+    EXPECT_EQ(boxes.texts(), QStringList { subjects.addNowQuestion() });
+    EXPECT_EQ(reftest::read("MA", novela, "MAMATERIA"), u"Novela negra"_s);
+    // The subject was in use by nobody the counter knows of, so the writer
+    // keeps the old text until the form is accepted with a valid one.
+    EXPECT_EQ(reftest::read("AU", luis, "AUMATERIA"), u"Novela"_s);
+}
+
 } // namespace
