@@ -288,7 +288,8 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
         }
         if (done && context.name)
             *context.name = rightTrimmed(name);
-        markListChanged(list);
+        if (mode != CheckMode::Edit) // the rename has marked it already
+            markListChanged(list);
     }
     reportFailure("goTo", t->goTo(current));
     refreshWindow(list, context);

@@ -42,13 +42,13 @@ constexpr int kVkZ = 90;
 
 const QString kBrowse = u"Browse"_s;
 
-// The search of the list, reached by name: the grid, no side menu, the first
-// tab, the letter typed (or none), and the kind.
+// The search of the list, reached by name: the grid, no side menu, the letter
+// typed (or none), the kind and no counter label.
 void search(const RefList& list, kit::TXBrowse* grid, const QVariant& letter)
 {
     callEntry(list.prefix + u"BUSCAR"_s,
-        { QVariant::fromValue(static_cast<QObject*>(grid)), QVariant::fromValue(static_cast<QObject*>(nullptr)), 1,
-            letter, QString(list.kind) });
+        { QVariant::fromValue(static_cast<QObject*>(grid)), QVariant::fromValue(static_cast<QObject*>(nullptr)), letter,
+            QString(list.kind), QString() });
     if (grid) {
         grid->refresh();
         grid->setFocus();
@@ -118,7 +118,7 @@ std::optional<Picked> TABAUX(const RefList& list, const QString& current, QWidge
             else if (vk == kVkEscape)
                 dlg.reject();
             else if (vk >= kVkA && vk <= kVkZ)
-                search(list, grid, QString(QChar(vk)) + QString(list.nameWidth - 1, u' '));
+                search(list, grid, QString(QChar(vk)));
         });
     }
 

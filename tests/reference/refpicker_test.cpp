@@ -293,4 +293,55 @@ TEST_F(RefPickerTest, WithoutAKindTheFormTakesTheKindOfTheTablesOrder)
     EXPECT_EQ(reftest::read("AU", au.lastRec(), "AUNOMBRE"), u"Falla"_s);
 }
 
+TEST_F(RefPickerTest, ThePickerGridsKeysAddEditAndSearch)
+{
+    const RefList& writers = list(u"AU", u'E');
+    QVariantList searched;
+    int searches = 0;
+    defineEntry(u"AUBUSCAR"_s, [&](const QVariantList& args) {
+        ++searches;
+        searched = args;
+        return QVariant();
+    });
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        QString formTitle; // the form the key opens, empty for none
+        int searches;
+        QVariant typed;
+    };
+    const Case cases[] = {
+        { "Insert adds", Qt::Key_Insert, writers.titleAdd, 0, {} },
+        { "Enter edits", Qt::Key_Return, writers.titleEdit, 0, {} },
+        { "a letter searches", Qt::Key_M, QString(), 1, u"M"_s },
+        { "a function key does nothing", Qt::Key_F5, QString(), 0, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        searches = 0;
+        searched.clear();
+        QString opened;
+        drive(u"AUTABAUX"_s, { QString(), QVariant(), u"E"_s }, [&](QDialog* dlg) {
+            if (!c.formTitle.isEmpty())
+                whenShown(c.formTitle, [&](QDialog* form) {
+                    opened = form->windowTitle();
+                    testsupport::pressButton(form, 2);
+                });
+            kit::TXBrowse* grid = gridOf(dlg);
+            QTest::keyClick(grid->view(), c.key, c.key == Qt::Key_M ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::keyClick(grid->view(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(opened, c.formTitle);
+        EXPECT_EQ(searches, c.searches);
+        if (c.searches) {
+            ASSERT_EQ(searched.size(), 5);
+            EXPECT_NE(searched[0].value<QObject*>(), nullptr); // the picker's grid
+            EXPECT_EQ(searched[1].value<QObject*>(), nullptr); // no side menu
+            EXPECT_EQ(searched[2], c.typed);
+            EXPECT_EQ(searched[3], QVariant(u"E"_s));
+        }
+    }
+    undefineEntry(u"AUBUSCAR"_s);
+}
+
 } // namespace
