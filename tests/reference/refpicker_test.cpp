@@ -344,4 +344,41 @@ TEST_F(RefPickerTest, ThePickerGridsKeysAddEditAndSearch)
     undefineEntry(u"AUBUSCAR"_s);
 }
 
+// Pictures of the writers' picker and form over a few writers, saved where
+// KESTROVA_SCREENSHOTS says (nothing otherwise).
+TEST_F(RefPickerTest, Pictures)
+{
+    for (const char16_t* name : { u"Benito Pérez Galdós", u"Carmen Laforet", u"Emilia Pardo Bazán",
+             u"Federico García Lorca", u"Miguel de Unamuno", u"Rosalía de Castro", u"Ramón María del Valle-Inclán",
+             u"Rosa Chacel", u"Antonio Machado", u"Mercè Rodoreda" })
+        reftest::add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", QString::fromUtf16(name) } });
+    reftest::add("AU",
+        { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Gloria Fuertes"_s }, { "AUMATERIA", u"Poesía"_s },
+            { "AUDIRECC", u"Calle de la Luna 3"_s }, { "AULOCALI", u"Madrid"_s }, { "AUPAIS", u"España"_s } });
+    const std::uint32_t gloria = reftest::table("AU").lastRec();
+    QLineEdit field;
+    field.setGeometry(60, 60, 320, 24);
+    field.show();
+    QImage picker;
+    drive(u"AUTABAUX"_s, { QString(), object(&field), u"E"_s }, [&](QDialog* dlg) {
+        QTest::keyClick(gridOf(dlg)->view(), Qt::Key_Down);
+        QTest::keyClick(gridOf(dlg)->view(), Qt::Key_Down);
+        picker = dlg->grab().toImage();
+        testsupport::pressButton(dlg, 2);
+    });
+    ASSERT_FALSE(picker.isNull());
+    EXPECT_EQ(picker.size(), QSize(536, 314));
+    testsupport::saveScreenshot(picker, u"refform-picker.png"_s);
+
+    ASSERT_TRUE(reftest::table("AU").goTo(gloria).ok());
+    QImage form;
+    drive(u"AUFORM"_s, { QVariant(), u"edt"_s, u"E"_s }, [&](QDialog* dlg) {
+        EXPECT_EQ(dlg->findChild<QLineEdit*>(u"id103"_s)->text().trimmed(), u"Madrid"_s);
+        form = dlg->grab().toImage();
+        testsupport::pressButton(dlg, 2);
+    });
+    ASSERT_FALSE(form.isNull());
+    testsupport::saveScreenshot(form, u"refform-form.png"_s);
+}
+
 } // namespace
