@@ -123,6 +123,8 @@ std::optional<Picked> TABAUX(const RefList& list, const QString& current, QWidge
     }
 
     QPointer<QWidget> field(callingField);
+    if (field)
+        dlg.move(ADJUSTWND(field, kPickerWidth, kPickerHeight));
     const int rc = dlg.activate(
         [&dlg, grid, field] {
             if (field)

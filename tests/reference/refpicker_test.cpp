@@ -162,8 +162,9 @@ TEST_F(RefPickerTest, OpensBelowTheCallingField)
     field.show();
     QPoint at, expected;
     drive(u"AUTABAUX"_s, { QString(), object(&field), u"E"_s }, [&](QDialog* dlg) {
-        at = dlg->pos();
         expected = ADJUSTWND(&field, 536, 314);
+        testsupport::waitUntil([&] { return dlg->pos() == expected; }, 2000);
+        at = dlg->pos();
         testsupport::pressButton(dlg, 2);
     });
     EXPECT_EQ(at, expected);
