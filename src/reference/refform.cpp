@@ -241,8 +241,12 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
     ok->setDefault(true);
     (new kit::TButton(2, &dlg))->setCancel(true);
 
-    // Acceptance checks every name again, whatever way it comes.
-    dlg.setValid([&checked] {
+    // Acceptance takes what every field shows and checks every name again,
+    // whatever way it comes (a field not left by the user included).
+    dlg.setValid([&dlg, &checked] {
+        for (kit::TControl* control : kit::controlsOf(&dlg))
+            if (auto* get = qobject_cast<kit::TGet*>(control))
+                get->assign();
         for (kit::TGet* get : checked) {
             if (!get->runValid()) {
                 get->setFocus();

@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/entrypoints.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -454,6 +455,58 @@ TEST_F(RefFormTest, CitedFieldsAreCheckedAgainAfterAPickerRenamedTheirEntry)
     // The subject was in use by nobody the counter knows of, so the writer
     // keeps the old text until the form is accepted with a valid one.
     EXPECT_EQ(reftest::read("AU", luis, "AUMATERIA"), u"Novela"_s);
+}
+
+TEST_F(RefFormTest, ACollectionsFieldsCiteTheListsOfItsKind)
+{
+    // A disc collection's subject is a music genre and its publisher a
+    // record label; a book collection's are a book subject and publisher.
+    struct Case {
+        const char* what;
+        char16_t kind;
+        QStringList questions; // the add-now question asked (answered no)
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "disc collection", u'D', {}, true },
+        { "book collection", u'L', { list(u"MA", u'L').addNowQuestion() }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        const std::uint32_t before = reftest::table("CL").lastRec();
+        QString subjectLabel, publisherLabel, volumesLabel;
+        const QVariant result = runForm(u"CLFORM"_s, { QVariant(), u"add"_s, QString(c.kind) }, [&](QDialog* dlg) {
+            subjectLabel = dlg->findChild<QLabel*>(u"lblMateria"_s)->text();
+            publisherLabel = dlg->findChild<QLabel*>(u"id202"_s)->text();
+            volumesLabel = dlg->findChild<QLabel*>(u"id203"_s)->text();
+            retype(edit(dlg, 100), u"Clásicos"_s);
+            retype(edit(dlg, 101), u"jazz"_s);
+            retype(edit(dlg, 102), u"SELLO"_s);
+            retype(edit(dlg, 103), u"12"_s);
+            // A "no" keeps the form open.
+            testsupport::pressButton(dlg, 1);
+            QCoreApplication::processEvents();
+            if (dlg->isVisible())
+                testsupport::pressButton(dlg, 2);
+        });
+        EXPECT_EQ(result, QVariant(c.accepted));
+        EXPECT_EQ(boxes.texts(), c.questions);
+        EXPECT_EQ(publisherLabel, c.kind == u'D' ? u"Productora"_s : u"Editorial"_s);
+        EXPECT_EQ(volumesLabel, c.kind == u'D' ? u"Nº Discos"_s : u"Nº Tomos"_s);
+        EXPECT_EQ(subjectLabel, u"Materia"_s);
+        if (c.accepted) {
+            const std::uint32_t made = reftest::table("CL").lastRec();
+            ASSERT_EQ(made, before + 1);
+            // Names keep the case typed in the item; the list holds them.
+            EXPECT_EQ(reftest::read("CL", made, "CLMATERIA"), u"jazz"_s);
+            EXPECT_EQ(reftest::read("CL", made, "CLEDITOR"), u"SELLO"_s);
+            ASSERT_TRUE(reftest::table("CL").goTo(made).ok());
+            EXPECT_EQ(reftest::table("CL").number("CLTOMOS"), 12);
+        } else {
+            EXPECT_EQ(reftest::table("CL").lastRec(), before);
+        }
+    }
 }
 
 } // namespace
