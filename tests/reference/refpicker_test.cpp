@@ -7,8 +7,10 @@
 #include "platform/kit/xbrowse.h"
 #include "qt_support.h"
 #include "reference/namecheck.h"
+#include "shell/app.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
+#include "shell/settings.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
@@ -380,6 +382,34 @@ TEST_F(RefPickerTest, Pictures)
     });
     ASSERT_FALSE(form.isNull());
     testsupport::saveScreenshot(form, u"refform-form.png"_s);
+}
+
+TEST_F(RefPickerTest, ThePickerKeepsItsGridAndOnlyTheFormCountsAsOpen)
+{
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    int editsInPicker = -1, editsInForm = -1, width = 0;
+    drive(u"AUTABAUX"_s, { QString(), QVariant(), u"E"_s }, [&](QDialog* dlg) {
+        editsInPicker = app.nEdit;
+        whenShown(list(u"AU", u'E').titleEdit, [&](QDialog* form) {
+            editsInForm = app.nEdit;
+            testsupport::pressButton(form, 2);
+        });
+        testsupport::pressButton(dlg, 411);
+        gridOf(dlg)->setColumnWidth(1, 321);
+        testsupport::pressButton(dlg, 2);
+    });
+    EXPECT_EQ(editsInPicker, 0);
+    EXPECT_EQ(editsInForm, 1);
+    EXPECT_EQ(app.nEdit, 0);
+    EXPECT_FALSE(GETINI(QString(), u"Browse"_s, u"AuLiEsAux-State"_s, QString()).isEmpty());
+    drive(u"AUTABAUX"_s, { QString(), QVariant(), u"E"_s }, [&](QDialog* dlg) {
+        width = gridOf(dlg)->columnWidth(1);
+        testsupport::pressButton(dlg, 2);
+    });
+    EXPECT_EQ(width, 321);
+    setOApp(nullptr);
 }
 
 } // namespace
