@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/entrypoints.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,13 +68,22 @@ void activate(QDialog* dlg)
 void whenShown(const QString& title, std::function<void(QDialog*)> act)
 {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, title, act] {
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::destroyed, [waited] { delete waited; });
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, title, act] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible() || dlg->windowTitle() != title)
+        const bool shown = dlg && dlg->isVisible() && dlg->windowTitle() == title;
+        if (!shown && waited->elapsed() < 5000)
             return;
+        // Once only, and never after the test that asked has gone on.
         timer->stop();
         timer->deleteLater();
-        activate(dlg);
+        if (!shown) {
+            ADD_FAILURE() << "never shown: " << title.toStdString();
+            return;
+        }
+        QApplication::setActiveWindow(dlg);
         act(dlg);
     });
     timer->start(10);
