@@ -1,0 +1,522 @@
+// The reference lists' forms, driven as a user drives them: the form opens
+// through its entry, the name is typed with real keys, "&Aceptar" or
+// "&Cancelar" is clicked, and the tables are read back. The boxes the forms
+// raise are scripted through the kit's responder.
+#include "reference/refforms.h"
+#include "reference_support.h"
+
+#include "platform/kit/responder.h"
+#include "qt_support.h"
+#include "reference/cascade.h"
+#include "reference/namecheck.h"
+#include "shell/aget.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using reference::RefList;
+
+namespace {
+
+const RefList& list(const char16_t* alias, char16_t kind)
+{
+    const RefList* r = reference::findRefList(QString::fromUtf16(alias), QChar(kind));
+    EXPECT_NE(r, nullptr);
+    return *r;
+}
+
+QLineEdit* edit(QWidget* dlg, int id) { return dlg->findChild<QLineEdit*>(u"id%1"_s.arg(id)); }
+
+// Types a text with one key event per character; accented letters too,
+// which QTest::keyClicks does not map.
+void typeText(QWidget* field, const QString& text)
+{
+    for (QChar c : text) {
+        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Click, field, key, QString(c), Qt::NoModifier);
+    }
+}
+
+// Replaces what an edit field holds, with keys: select everything, delete it,
+// type the new text.
+void retype(QLineEdit* field, const QString& text)
+{
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    typeText(field, text);
+}
+
+// Makes a dialog the active window, so the focus moves as the user moves it.
+void activate(QDialog* dlg)
+{
+    QApplication::setActiveWindow(dlg);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+}
+
+// Acts on the modal dialog titled `title` as soon as it is on screen, from
+// the event loop, without blocking whatever opens it.
+void whenShown(const QString& title, std::function<void(QDialog*)> act)
+{
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::destroyed, [waited] { delete waited; });
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, title, act] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        const bool shown = dlg && dlg->isVisible() && dlg->windowTitle() == title;
+        if (!shown && waited->elapsed() < 5000)
+            return;
+        // Once only, and never after the test that asked has gone on.
+        timer->stop();
+        timer->deleteLater();
+        if (!shown) {
+            ADD_FAILURE() << "never shown: " << title.toStdString();
+            return;
+        }
+        QApplication::setActiveWindow(dlg);
+        act(dlg);
+    });
+    timer->start(10);
+}
+
+// Opens a form through its entry and acts on it once it is shown; returns
+// the entry's result.
+QVariant runForm(const QString& entry, const QVariantList& args, const std::function<void(QDialog*)>& act)
+{
+    QVariant result;
+    testsupport::driveModal([&] { result = callEntry(entry, args); },
+        [&](QDialog* dlg) {
+            activate(dlg);
+            act(dlg);
+        });
+    return result;
+}
+
+class RefFormTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        reference::registerReferenceForms();
+        ana = reftest::add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Ana"_s }, { "AUDIRECC", u"Sol 1"_s } });
+        luis = reftest::add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Luis"_s } });
+        reftest::add("AU", { { "AUCATEGOR", u"C"_s }, { "AUNOMBRE", u"Ana"_s } });
+        sello = reftest::add("ED", { { "EDTIPO", u"D"_s }, { "EDNOMBRE", u"Sello"_s } });
+        grandes = reftest::add("CL", { { "CLTIPO", u"L"_s }, { "CLNOMBRE", u"Grandes"_s } });
+        ASSERT_TRUE(reftest::table("CL").putNumber("CLTOMOS", 12).ok());
+        ASSERT_TRUE(reftest::table("CL").commit().ok());
+        jazz = reftest::add("MA", { { "MATIPO", u"M"_s }, { "MAMATERIA", u"Jazz"_s } });
+        ASSERT_TRUE(reftest::table("MA").putNumber("MANUMLIBR", 4).ok());
+        ASSERT_TRUE(reftest::table("MA").commit().ok());
+        salon = reftest::add("UB", { { "UBTIPO", u"L"_s }, { "UBUBICACI", u"Salón"_s } });
+        bookAna = reftest::add("LI", { { "LITITULO", u"Uno"_s }, { "LIAUTOR", u"ana"_s } });
+        bookLuis = reftest::add("LI", { { "LITITULO", u"Dos"_s }, { "LIAUTOR", u"Luis"_s } });
+    }
+    void TearDown() override { reference::setAddNowForm({}); }
+
+    // Goes to an entry, as the window's grid would.
+    static void current(const char* alias, std::uint32_t recno) { ASSERT_TRUE(reftest::table(alias).goTo(recno).ok()); }
+
+    reftest::DataFolder folder;
+    kit::ScriptedResponder boxes;
+    std::uint32_t ana = 0, luis = 0, sello = 0, grandes = 0, jazz = 0, salon = 0, bookAna = 0, bookLuis = 0;
+};
+
+TEST_F(RefFormTest, AddEditDuplicateAcrossListsAcceptedOrCancelled)
+{
+    struct Case {
+        const char* what;
+        const char16_t* alias;
+        char16_t kind;
+        const char16_t* mode;
+        const char* currentAlias; // the entry current when the form opens (edit, dup)
+        std::uint32_t RefFormTest::*currentEntry;
+        QString typed;
+        bool accept;
+        const char* nameField;
+        const char* kindField;
+    };
+    const Case cases[] = {
+        { "add writer", u"AU", u'E', u"add", nullptr, nullptr, u"Rosa Chacel"_s, true, "AUNOMBRE", "AUCATEGOR" },
+        { "add writer cancelled", u"AU", u'E', u"add", nullptr, nullptr, u"Rosa"_s, false, "AUNOMBRE", "AUCATEGOR" },
+        { "add actor", u"AU", u'R', u"add", nullptr, nullptr, u"Luz"_s, true, "AUNOMBRE", "AUCATEGOR" },
+        { "add label", u"ED", u'D', u"add", nullptr, nullptr, u"Discos Uno"_s, true, "EDNOMBRE", "EDTIPO" },
+        { "add software company cancelled", u"ED", u'S', u"add", nullptr, nullptr, u"Soft"_s, false, "EDNOMBRE",
+            "EDTIPO" },
+        { "add disc collection", u"CL", u'D', u"add", nullptr, nullptr, u"Grandes"_s, true, "CLNOMBRE", "CLTIPO" },
+        { "add genre", u"MA", u'M', u"add", nullptr, nullptr, u"Blues"_s, true, "MAMATERIA", "MATIPO" },
+        { "add genre cancelled", u"MA", u'M', u"add", nullptr, nullptr, u"Soul"_s, false, "MAMATERIA", "MATIPO" },
+        { "add software place", u"UB", u'S', u"add", nullptr, nullptr, u"Cajón"_s, true, "UBUBICACI", "UBTIPO" },
+        { "edit writer", u"AU", u'E', u"edt", "AU", &RefFormTest::luis, u"Luis Cernuda"_s, true, "AUNOMBRE",
+            "AUCATEGOR" },
+        { "edit writer cancelled", u"AU", u'E', u"edt", "AU", &RefFormTest::luis, u"Otro"_s, false, "AUNOMBRE",
+            "AUCATEGOR" },
+        { "edit label", u"ED", u'D', u"edt", "ED", &RefFormTest::sello, u"Sello Azul"_s, true, "EDNOMBRE", "EDTIPO" },
+        { "dup writer", u"AU", u'E', u"dup", "AU", &RefFormTest::ana, u"Ana Belén"_s, true, "AUNOMBRE", "AUCATEGOR" },
+        { "dup collection", u"CL", u'L', u"dup", "CL", &RefFormTest::grandes, u"Grandes 2"_s, true, "CLNOMBRE",
+            "CLTIPO" },
+        { "dup genre", u"MA", u'M', u"dup", "MA", &RefFormTest::jazz, u"Jazz vocal"_s, true, "MAMATERIA", "MATIPO" },
+        { "dup place cancelled", u"UB", u'L', u"dup", "UB", &RefFormTest::salon, u"Salón 2"_s, false, "UBUBICACI",
+            "UBTIPO" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RefList& l = list(c.alias, c.kind);
+        dbf::Table& t = reftest::table(l.alias.toLatin1().constData());
+        const std::uint32_t before = t.lastRec();
+        std::uint32_t edited = 0;
+        if (c.currentAlias) {
+            edited = this->*c.currentEntry;
+            current(c.currentAlias, edited);
+        }
+        const QString storedBefore = edited ? reftest::read(c.currentAlias, edited, c.nameField) : QString();
+        boxes.clear();
+        std::uint32_t whileOpen = 0;
+        QString title;
+        const QVariant result = runForm(
+            l.prefix + u"FORM"_s, { QVariant(), QString::fromUtf16(c.mode), QString(l.kind) }, [&](QDialog* dlg) {
+                title = dlg->windowTitle();
+                whileOpen = t.lastRec();
+                retype(edit(dlg, 100), c.typed);
+                testsupport::pressButton(dlg, c.accept ? 1 : 2);
+            });
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        ASSERT_TRUE(result.isValid());
+        EXPECT_EQ(result.toBool(), c.accept);
+        const QString mode = QString::fromUtf16(c.mode);
+        EXPECT_EQ(title, mode == u"add"_s ? l.titleAdd : mode == u"edt"_s ? l.titleEdit : l.titleDup);
+        // Nothing is appended while the form is open.
+        EXPECT_EQ(whileOpen, before);
+        const bool appends = c.accept && mode != u"edt"_s;
+        ASSERT_EQ(t.lastRec(), before + (appends ? 1 : 0));
+        if (appends) {
+            const std::uint32_t made = t.lastRec();
+            EXPECT_EQ(t.recno(), made) << "the new entry is current";
+            EXPECT_EQ(reftest::read(l.alias.toLatin1().constData(), made, c.nameField), c.typed);
+            EXPECT_EQ(reftest::read(l.alias.toLatin1().constData(), made, c.kindField), QString(l.kind));
+        } else if (mode == u"edt"_s) {
+            EXPECT_EQ(t.recno(), edited);
+            EXPECT_EQ(reftest::read(c.currentAlias, edited, c.nameField), c.accept ? c.typed : storedBefore);
+        }
+    }
+    // A duplicate keeps the other fields and starts its usage count at zero.
+    dbf::Table& ma = reftest::table("MA");
+    ASSERT_TRUE(ma.goTo(ma.lastRec()).ok());
+    EXPECT_EQ(reftest::read("MA", ma.lastRec(), "MAMATERIA"), u"Jazz vocal"_s);
+    EXPECT_EQ(ma.number("MANUMLIBR"), 0);
+    bool foundCopy = false;
+    dbf::Table& au = reftest::table("AU");
+    for (std::uint32_t r = 1; r <= au.lastRec(); ++r)
+        if (reftest::read("AU", r, "AUNOMBRE") == u"Ana Belén"_s) {
+            foundCopy = true;
+            EXPECT_EQ(reftest::read("AU", r, "AUDIRECC"), u"Sol 1"_s);
+        }
+    EXPECT_TRUE(foundCopy);
+}
+
+TEST_F(RefFormTest, AcceptingRunsTheNameCheckAgain)
+{
+    struct Case {
+        const char* what;
+        const char16_t* mode;
+        QString typed; // null: leave the field as the form fills it
+        QString message;
+    };
+    const RefList& writers = list(u"AU", u'E');
+    const Case cases[] = {
+        { "add empty", u"add", QString(), u"Es obligatorio rellenar este campo."_s },
+        { "add existing in another case", u"add", u"LUIS"_s, writers.alreadyPresent },
+        { "dup unchanged", u"dup", QString(), writers.alreadyPresent },
+        { "edit to another entry's name", u"edt", u"luis"_s, writers.alreadyPresent },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        current("AU", ana);
+        const std::uint32_t before = reftest::table("AU").lastRec();
+        boxes.clear();
+        bool stillOpen = false;
+        const QVariant result
+            = runForm(u"AUFORM"_s, { QVariant(), QString::fromUtf16(c.mode), u"E"_s }, [&](QDialog* dlg) {
+                  QLineEdit* name = edit(dlg, 100);
+                  if (!c.typed.isNull())
+                      retype(name, c.typed);
+                  // The default button takes the focus without the field being
+                  // left by the user, and Enter presses it.
+                  auto* ok = dlg->findChild<QPushButton*>(u"id1"_s);
+                  ASSERT_NE(ok, nullptr);
+                  ok->setFocus();
+                  QTest::keyClick(ok, Qt::Key_Return);
+                  QCoreApplication::processEvents();
+                  stillOpen = dlg->isVisible();
+                  testsupport::pressButton(dlg, 2);
+              });
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(boxes.texts(), QStringList { c.message });
+        EXPECT_EQ(result, QVariant(false));
+        EXPECT_EQ(reftest::table("AU").lastRec(), before);
+        EXPECT_EQ(reftest::read("AU", ana, "AUNOMBRE"), u"Ana"_s);
+    }
+}
+
+TEST_F(RefFormTest, EditRenamesTheCitingItemsOnlyWhenTheNameChanges)
+{
+    struct Case {
+        const char* what;
+        QString typed;
+        QString bookAfter; // the book that cited "ana"
+        bool waited; // the cascade ran under the wait message
+    };
+    const Case cases[] = {
+        { "unchanged", u"Ana"_s, u"ana"_s, false },
+        { "case only", u"ANA"_s, u"ANA"_s, true },
+        { "renamed", u"Ana Belén"_s, u"Ana Belén"_s, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts from the first names.
+        ASSERT_TRUE(reftest::table("AU").goTo(ana).ok());
+        ASSERT_TRUE(reftest::table("AU").putText("AUNOMBRE", "Ana").ok());
+        ASSERT_TRUE(reftest::table("AU").commit().ok());
+        ASSERT_TRUE(reftest::table("LI").goTo(bookAna).ok());
+        ASSERT_TRUE(reftest::table("LI").putText("LIAUTOR", "ana").ok());
+        ASSERT_TRUE(reftest::table("LI").commit().ok());
+        current("AU", ana);
+        const QVariant result = runForm(u"AUFORM"_s, { QVariant(), u"edt"_s, u"E"_s }, [&](QDialog* dlg) {
+            retype(edit(dlg, 100), c.typed);
+            testsupport::pressButton(dlg, 1);
+        });
+        EXPECT_EQ(result, QVariant(true));
+        EXPECT_EQ(reftest::read("AU", ana, "AUNOMBRE"), c.typed);
+        EXPECT_EQ(reftest::read("LI", bookAna, "LIAUTOR"), c.bookAfter);
+        EXPECT_EQ(reftest::read("LI", bookLuis, "LIAUTOR"), u"Luis"_s);
+    }
+}
+
+TEST_F(RefFormTest, ACitedNameNotInTheListIsAddedThroughItsForm)
+{
+    // The persons form's subject field cites the book subjects for a writer.
+    // A new subject typed there asks, opens the subjects' form with the name,
+    // and the name accepted there comes back into the field.
+    boxes.pushAnswer(true);
+    QString innerTitle;
+    const QVariant result = runForm(u"AUFORM"_s, { QVariant(), u"add"_s, u"E"_s }, [&](QDialog* dlg) {
+        retype(edit(dlg, 100), u"Rosa Chacel"_s);
+        QTest::keyClick(edit(dlg, 100), Qt::Key_Tab);
+        retype(edit(dlg, 101), u"poesia"_s);
+        whenShown(list(u"MA", u'L').titleAdd, [&](QDialog* inner) {
+            innerTitle = inner->windowTitle();
+            EXPECT_EQ(edit(inner, 100)->text().trimmed(), u"poesia"_s);
+            retype(edit(inner, 100), u"Poesía"_s);
+            testsupport::pressButton(inner, 1);
+        });
+        QTest::keyClick(edit(dlg, 101), Qt::Key_Tab);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return edit(dlg, 101)->text().trimmed() == u"Poesía"_s; }))
+            << edit(dlg, 101)->text().toStdString();
+        testsupport::pressButton(dlg, 1);
+    });
+    EXPECT_EQ(result, QVariant(true));
+    EXPECT_FALSE(innerTitle.isEmpty()) << "the subjects' form opened";
+    EXPECT_EQ(boxes.texts(), QStringList { list(u"MA", u'L').addNowQuestion() });
+    dbf::Table& au = reftest::table("AU");
+    EXPECT_EQ(reftest::read("AU", au.lastRec(), "AUNOMBRE"), u"Rosa Chacel"_s);
+    EXPECT_EQ(reftest::read("AU", au.lastRec(), "AUMATERIA"), u"Poesía"_s);
+    dbf::Table& ma = reftest::table("MA");
+    EXPECT_EQ(reftest::read("MA", ma.lastRec(), "MAMATERIA"), u"Poesía"_s);
+    EXPECT_EQ(reftest::read("MA", ma.lastRec(), "MATIPO"), u"L"_s);
+}
+
+TEST_F(RefFormTest, TheAddNowAnswerFromAnItemFieldOpensTheForm)
+{
+    struct Case {
+        const char* what;
+        bool yes;
+        bool accept;
+        bool expected;
+        QString nameAfter;
+    };
+    const Case cases[] = {
+        { "yes, changed and accepted", true, true, true, u"Rosa Chacel"_s },
+        { "yes, then cancelled", true, false, false, u"rosa"_s },
+        { "no", false, false, false, u"rosa"_s },
+    };
+    const RefList& writers = list(u"AU", u'E');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t before = reftest::table("AU").lastRec();
+        current("AU", luis);
+        boxes.clear();
+        boxes.pushAnswer(c.yes);
+        QString name = u"rosa"_s;
+        bool passed = false;
+        if (c.yes) {
+            testsupport::driveModal([&] { passed = reference::checkCited(writers, name, 60); },
+                [&](QDialog* dlg) {
+                    EXPECT_EQ(edit(dlg, 100)->text().trimmed(), u"rosa"_s);
+                    retype(edit(dlg, 100), u"Rosa Chacel"_s);
+                    testsupport::pressButton(dlg, c.accept ? 1 : 2);
+                });
+        } else {
+            passed = reference::checkCited(writers, name, 60);
+        }
+        EXPECT_EQ(passed, c.expected);
+        EXPECT_EQ(name.trimmed(), c.nameAfter);
+        EXPECT_EQ(reftest::table("AU").lastRec(), before + (c.expected ? 1 : 0));
+        // The caller's place in the list is kept.
+        EXPECT_EQ(reftest::table("AU").recno(), luis);
+    }
+}
+
+TEST_F(RefFormTest, AnAcceptedFormReloadsItsCompletionList)
+{
+    TAGet cache;
+    QStringList reloaded;
+    TAGet::setReader([&](const AGetSource& source) {
+        reloaded << QString::fromUtf16(source.key);
+        return QStringList();
+    });
+    cache.Load();
+    TAGet* previous = OAGET();
+    setOAGet(&cache);
+    struct Case {
+        const char* what;
+        const char16_t* prefix;
+        const char16_t* kind;
+        const char16_t* mode;
+        bool accept;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "writer added", u"AU", u"E", u"add", true, { u"AuLi"_s } },
+        { "writer add cancelled", u"AU", u"E", u"add", false, {} },
+        { "photographer added", u"AU", u"F", u"add", true, { u"AuVF"_s } },
+        { "software place added", u"UB", u"S", u"add", true, { u"UbSo"_s } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reloaded.clear();
+        runForm(QString::fromUtf16(c.prefix) + u"FORM"_s,
+            { QVariant(), QString::fromUtf16(c.mode), QString::fromUtf16(c.kind) }, [&](QDialog* dlg) {
+                retype(edit(dlg, 100), u"Nombre nuevo"_s);
+                testsupport::pressButton(dlg, c.accept ? 1 : 2);
+            });
+        EXPECT_EQ(reloaded, c.expected);
+    }
+    setOAGet(previous);
+    TAGet::setReader({});
+}
+
+TEST_F(RefFormTest, TheNamedCascadesReachTheCitingItemsAndLeaveNoJournal)
+{
+    EXPECT_EQ(callEntry(u"AUR"_s, { u"Ana Belén"_s, u"ANA"_s, u"E"_s }), QVariant(true));
+    EXPECT_EQ(reftest::read("LI", bookAna, "LIAUTOR"), u"Ana Belén"_s);
+    EXPECT_EQ(reftest::read("LI", bookLuis, "LIAUTOR"), u"Luis"_s);
+    EXPECT_EQ(callEntry(u"AUDELR"_s, { u"luis"_s, u"E"_s }), QVariant(true));
+    EXPECT_EQ(reftest::read("LI", bookLuis, "LIAUTOR"), QString());
+    EXPECT_EQ(reftest::read("LI", bookAna, "LIAUTOR"), u"Ana Belén"_s);
+    // The entries themselves are the forms' business.
+    EXPECT_EQ(reftest::read("AU", luis, "AUNOMBRE"), u"Luis"_s);
+    dbf::Result<std::optional<reference::PendingCascade>> journal = reference::readJournal();
+    ASSERT_TRUE(journal.ok());
+    EXPECT_FALSE(journal->has_value());
+}
+
+TEST_F(RefFormTest, CitedFieldsAreCheckedAgainAfterAPickerRenamedTheirEntry)
+{
+    // A writer's subject names a book subject; the picker opened from the
+    // form renames that subject, and is then cancelled: the field still
+    // holds the old name, which the list no longer has.
+    const std::uint32_t novela = reftest::add("MA", { { "MATIPO", u"L"_s }, { "MAMATERIA", u"Novela"_s } });
+    ASSERT_TRUE(reftest::table("AU").goTo(luis).ok());
+    ASSERT_TRUE(reftest::table("AU").putText("AUMATERIA", "Novela").ok());
+    ASSERT_TRUE(reftest::table("AU").commit().ok());
+    current("AU", luis);
+    const RefList& subjects = list(u"MA", u'L');
+    boxes.pushAnswer(false); // not added now
+    bool stillOpen = false;
+    const QVariant result = runForm(u"AUFORM"_s, { QVariant(), u"edt"_s, u"E"_s }, [&](QDialog* dlg) {
+        whenShown(subjects.pickerTitle, [&](QDialog* picker) {
+            whenShown(subjects.titleEdit, [](QDialog* form) {
+                retype(edit(form, 100), u"Novela negra"_s);
+                testsupport::pressButton(form, 1);
+            });
+            testsupport::pressButton(picker, 411);
+            testsupport::pressButton(picker, 2);
+        });
+        testsupport::pressButton(dlg, 110);
+        EXPECT_EQ(edit(dlg, 101)->text().trimmed(), u"Novela"_s);
+        testsupport::pressButton(dlg, 1);
+        QCoreApplication::processEvents();
+        stillOpen = dlg->isVisible();
+        testsupport::pressButton(dlg, 2);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(result, QVariant(false));
+    EXPECT_EQ(boxes.texts(), QStringList { subjects.addNowQuestion() });
+    EXPECT_EQ(reftest::read("MA", novela, "MAMATERIA"), u"Novela negra"_s);
+    // The subject was in use by nobody the counter knows of, so the writer
+    // keeps the old text until the form is accepted with a valid one.
+    EXPECT_EQ(reftest::read("AU", luis, "AUMATERIA"), u"Novela"_s);
+}
+
+TEST_F(RefFormTest, ACollectionsFieldsCiteTheListsOfItsKind)
+{
+    // A disc collection's subject is a music genre and its publisher a
+    // record label; a book collection's are a book subject and publisher.
+    struct Case {
+        const char* what;
+        char16_t kind;
+        QStringList questions; // the add-now question asked (answered no)
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "disc collection", u'D', {}, true },
+        { "book collection", u'L', { list(u"MA", u'L').addNowQuestion() }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        const std::uint32_t before = reftest::table("CL").lastRec();
+        QString subjectLabel, publisherLabel, volumesLabel;
+        const QVariant result = runForm(u"CLFORM"_s, { QVariant(), u"add"_s, QString(c.kind) }, [&](QDialog* dlg) {
+            subjectLabel = dlg->findChild<QLabel*>(u"lblMateria"_s)->text();
+            publisherLabel = dlg->findChild<QLabel*>(u"id202"_s)->text();
+            volumesLabel = dlg->findChild<QLabel*>(u"id203"_s)->text();
+            retype(edit(dlg, 100), u"Clásicos"_s);
+            retype(edit(dlg, 101), u"jazz"_s);
+            retype(edit(dlg, 102), u"SELLO"_s);
+            retype(edit(dlg, 103), u"12"_s);
+            // A "no" keeps the form open.
+            testsupport::pressButton(dlg, 1);
+            QCoreApplication::processEvents();
+            if (dlg->isVisible())
+                testsupport::pressButton(dlg, 2);
+        });
+        EXPECT_EQ(result, QVariant(c.accepted));
+        EXPECT_EQ(boxes.texts(), c.questions);
+        EXPECT_EQ(publisherLabel, c.kind == u'D' ? u"Productora"_s : u"Editorial"_s);
+        EXPECT_EQ(volumesLabel, c.kind == u'D' ? u"Nº Discos"_s : u"Nº Tomos"_s);
+        EXPECT_EQ(subjectLabel, u"Materia"_s);
+        if (c.accepted) {
+            const std::uint32_t made = reftest::table("CL").lastRec();
+            ASSERT_EQ(made, before + 1);
+            // Names keep the case typed in the item; the list holds them.
+            EXPECT_EQ(reftest::read("CL", made, "CLMATERIA"), u"jazz"_s);
+            EXPECT_EQ(reftest::read("CL", made, "CLEDITOR"), u"SELLO"_s);
+            ASSERT_TRUE(reftest::table("CL").goTo(made).ok());
+            EXPECT_EQ(reftest::table("CL").number("CLTOMOS"), 12);
+        } else {
+            EXPECT_EQ(reftest::table("CL").lastRec(), before);
+        }
+    }
+}
+
+} // namespace
