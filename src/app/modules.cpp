@@ -4,6 +4,7 @@
 #include "catalogues/collections.h"
 #include "datacmd/entries.h"
 #include "reference/cascade.h"
+#include "reference/listwindows.h"
 #include "reports/xmlexport.h"
 #include "shell/configapp.h"
 #include "shell/help.h"
@@ -21,4 +22,5 @@ void registerModules()
     registerXmlEntries();
     registerCollections();
     reference::registerReferenceEntries();
+    reference::registerListWindows(catalogue::registerCatalogue);
 }
