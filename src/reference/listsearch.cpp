@@ -167,8 +167,9 @@ void BUSCAR(
             if (dbf::Table* tt = listTable(list))
                 reportFailure("goTo", tt->goTo(start));
         } else {
-            QWidget* owner = nullptr;
-            if (TApplication* app = OAPP())
+            // Over the window, or over the picker the search was started from.
+            QWidget* owner = grid ? grid->window() : nullptr;
+            if (TApplication* app = OAPP(); !owner && app)
                 owner = app->oDlg;
             ENCONTRADOS(window, rows, owner, grid);
         }
