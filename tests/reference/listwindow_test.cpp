@@ -6,11 +6,15 @@
 // clicks.
 #include "listwindow_app.h"
 #include "platform/dbf/codepage.h"
+#include "platform/kit/ribbonbar.h"
 #include "platform/kit/splitter.h"
 #include "reference/listsearch.h"
+#include "reports/informe.h"
 #include "ui/ttabs.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <set>
 
@@ -473,6 +477,80 @@ TEST_F(ListWindowTest, ItemsListShowsExactlyTheBooksOfTheWriterAndEditsThem)
     EXPECT_NE(browse(u"AuExtEjLi-State"_s), u"<missing>"_s);
     EXPECT_EQ(app->nEdit, 0);
     EXPECT_EQ(window()->table()->recno(), writer);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListWindowTest, TheRibbonButtonOpensTheWritersAndTheTabKeepsOrLeavesTheEntry)
+{
+    makeData(100);
+    start();
+    kit::TRibbonButton* button = nullptr;
+    for (auto* b : app->oWndMain->findChildren<kit::TRibbonButton*>())
+        if (b->text() == u"Escritores"_s)
+            button = b;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_NE(catalogue::CatalogueWindow::open(u"AUTORES"_s, u"E"_s), nullptr);
+
+    // The tab handler keeps the persons' current entry; subjects go to
+    // their first.
+    struct Case {
+        QString module;
+        QChar kind;
+        bool keeps;
+    };
+    const Case cases[] = { { u"AUTORES"_s, u'E', true }, { u"MATERIAS"_s, u'L', false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module.toStdString());
+        if (!window() || !window()->description().is(c.module, QString(c.kind))) {
+            closeWindow();
+            openList(c.module, c.kind);
+        }
+        ASSERT_NE(window(), nullptr);
+        window()->grid()->goTop();
+        window()->grid()->skipRows(2);
+        dbf::Table& t = *window()->table();
+        const std::uint32_t third = t.recno();
+        ASSERT_EQ(*t.keyPosition(), 3u);
+        // The one tab is selected already: its handler runs by name, as the
+        // strip runs it when a tab is chosen.
+        const QString prefix = window()->description().prefix;
+        callEntry(prefix + u"TABS"_s,
+            { QVariant::fromValue<QObject*>(window()->grid()), 1, QString(c.kind),
+                QVariant::fromValue<QObject*>(window()->menu()), window()->description().label });
+        if (c.keeps)
+            EXPECT_EQ(t.recno(), third);
+        else
+            EXPECT_EQ(*t.keyPosition(), 1u);
+        EXPECT_TRUE(window()->menu()->cTitle.contains(c.keeps ? u"      3 /"_s : u"      1 /"_s))
+            << window()->menu()->cTitle.toStdString();
+    }
+}
+
+TEST_F(ListWindowTest, PrintOpensTheReportDialogOfTheKindsKeyAndCancelStoresNothing)
+{
+    makeData(40);
+    start();
+    openList(u"EDITORES"_s, u'S');
+    ASSERT_NE(window(), nullptr);
+    QString kindText;
+    int editing = -1;
+    whenModal(reports::informeCaption(u"EDSO"_s), [&](QDialog* dlg) {
+        for (auto* radio : dlg->findChildren<QRadioButton*>(u"id100"_s))
+            kindText = radio->text();
+        editing = app->nEdit;
+        for (auto* b : dlg->findChildren<QPushButton*>(u"id103"_s))
+            QTest::mouseClick(b, Qt::LeftButton);
+    });
+    clickItem(u"Imprimir"_s);
+    EXPECT_EQ(kindText, u"Todas las compañías de software"_s);
+    EXPECT_EQ(editing, 1);
+    EXPECT_EQ(app->nEdit, 0);
+    EXPECT_FALSE(kit::PrivateProfile(ini).read(u"Report"_s, u"EDSOReport"_s).has_value());
 }
 
 } // namespace
