@@ -554,3 +554,43 @@ TEST_F(ListWindowTest, PrintOpensTheReportDialogOfTheKindsKeyAndCancelStoresNoth
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListWindowTest, ASearchWithoutMenuMovesTheListButRewritesNoCounter)
+{
+    // As a picker starts it: its own grid, no command menu, no label.
+    makeData(100);
+    start();
+    openList(u"UBICACIONES"_s, u'S');
+    ASSERT_NE(window(), nullptr);
+    dbf::Table& ub = *window()->table();
+    const reference::ListWindow& places = *reference::findListWindow(u"UB"_s, QChar(u'S'));
+    std::vector<std::uint32_t> order = orderOf(*places.list);
+    ASSERT_GE(order.size(), 2u);
+    ASSERT_TRUE(ub.goTo(order.back()).ok());
+    const QString name = kit::fromAnsi(ub.text("UBUBICACI")).trimmed();
+    ASSERT_TRUE(ub.goTo(order.front()).ok());
+    window()->grid()->refresh();
+    window()->refreshCounter();
+    const QString counter = window()->menu()->cTitle;
+
+    whenModal(u"Búsqueda de Ubicaciones"_s, [name](QDialog* dlg) {
+        auto* edit = dlg->findChild<QLineEdit*>(u"id101"_s);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, name);
+        whenModal(u"Resultado de la búsqueda"_s, [](QDialog* list) { testsupport::pressButton(list, 1); });
+        testsupport::pressButton(dlg, 1);
+    });
+    callEntry(u"UBBUSCAR"_s,
+        { QVariant::fromValue<QObject*>(window()->grid()), QVariant::fromValue<QObject*>(nullptr), QVariant(), u"S"_s,
+            QString() });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kit::fromAnsi(ub.text("UBUBICACI")).trimmed(), name);
+    EXPECT_EQ(window()->menu()->cTitle, counter);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(app->nEdit, 0);
+}
+
+} // namespace
