@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -84,6 +85,32 @@ QVariantList commandArgs(const Catalogue& desc, std::initializer_list<QVariant> 
     return list;
 }
 
+// The arguments of a command of a reference list, which takes its kind and
+// counter label in the places its entry points have them (see Command).
+QVariantList kindArgs(
+    const Catalogue& desc, Command command, const QVariant& grid, const QVariant& menu, const QVariant& preTyped)
+{
+    const QVariant kind(desc.kind);
+    const QVariant label(desc.label);
+    switch (command) {
+    case Command::FormAdd:
+        return { grid, u"add"_s, kind, menu, QVariant(), label };
+    case Command::FormEdit:
+        return { grid, u"edt"_s, kind, menu, QVariant(), label };
+    case Command::FormDup:
+        return { grid, u"dup"_s, kind, menu, QVariant(), label };
+    case Command::Delete:
+        return { grid, menu, kind, label };
+    case Command::Search:
+        return { grid, menu, preTyped, kind, label };
+    case Command::Print:
+    case Command::Entry:
+        return { grid, kind };
+    default:
+        return {};
+    }
+}
+
 void focusGrid(const QPointer<kit::TXBrowse>& grid)
 {
     if (grid && grid->isVisible())
@@ -120,7 +147,12 @@ WindowState readWindowState(const Catalogue& desc)
     const QString& settingsPrefix = desc.settingsPrefix;
     WindowState state;
     state.gridState = GETINI(QString(), kBrowse, settingsPrefix + u"State"_s, QString());
-    state.split = GETINI(QString(), kBrowse, settingsPrefix + u"Split"_s, u"102").trimmed().toDouble();
+    // A split that is not a number, or not above zero, is no position of the
+    // splitter: the default stands in for it (a value too large for the
+    // window is brought inside it later, clampSplit).
+    bool splitOk = false;
+    const double split = GETINI(QString(), kBrowse, settingsPrefix + u"Split"_s, u"102").trimmed().toDouble(&splitOk);
+    state.split = splitOk && split > 0 && std::isfinite(split) ? split : 102;
     state.recno = GETINI(QString(), kBrowse, settingsPrefix + u"Recno"_s, u"1").trimmed().toLongLong();
     state.order = GETINI(QString(), kBrowse, settingsPrefix + u"Order"_s, u"1").trimmed().toInt();
     return state;
@@ -307,6 +339,12 @@ void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItem>& it
                             focusGrid(self->grid_);
                             return;
                         }
+                        if (item.command == Command::Action) {
+                            if (item.run)
+                                item.run(self->context());
+                            focusGrid(self->grid_);
+                            return;
+                        }
                         self->run(item.command, item.entry);
                     } });
             break;
@@ -381,6 +419,11 @@ void CatalogueWindow::placeOnStoredRecord(qint64 recno)
     // The stored record is used only when it names a visible record of the
     // selected order; a deleted record, one outside a conditional order or a
     // number past the end starts the window on the first item instead.
+    if (desc_.recnoWithinKeys) {
+        auto keys = t->keyCount();
+        if (!check("keyCount", keys.status()) || recno > static_cast<qint64>(*keys))
+            recno = 0;
+    }
     if (recno >= 1 && recno <= static_cast<qint64>(t->lastRec())
         && check("goTo", t->goTo(static_cast<std::uint32_t>(recno))) && !t->eof() && t->visible()) {
         auto position = t->keyPosition();
@@ -439,9 +482,13 @@ void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* 
         && check("selectOrder", t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()))) {
         // A record outside the new order (a conditional tag) would leave the
         // grid on no row: the first item of the order is shown instead.
-        auto position = t->keyPosition();
-        if (!t->eof() && (!check("keyPosition", position.status()) || *position == 0))
+        if (desc.tabGoesTop) {
             check("goTop", t->goTop());
+        } else {
+            auto position = t->keyPosition();
+            if (!t->eof() && (!check("keyPosition", position.status()) || *position == 0))
+                check("goTop", t->goTop());
+        }
     }
     if (grid)
         grid->refresh();
@@ -482,6 +529,30 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
     const QPointer<QWidget> window(context.window);
     const QVariant grid = widgetArg(context.grid);
     const QVariant menu = context.menu ? widgetArg(context.menu) : QVariant();
+    if (desc.hasKind()) {
+        switch (command) {
+        case Command::FormAdd:
+        case Command::FormEdit:
+        case Command::FormDup:
+            callEntry(desc.commandName(u"FORM"_s), kindArgs(desc, command, grid, menu, preTyped));
+            return;
+        case Command::Delete:
+            callEntry(desc.commandName(u"BORRAR"_s), kindArgs(desc, command, grid, menu, preTyped));
+            return;
+        case Command::Search:
+            callEntry(desc.commandName(u"BUSCAR"_s), kindArgs(desc, command, grid, menu, preTyped));
+            return;
+        case Command::Print:
+            callEntry(desc.commandName(u"IMPRIMIR"_s), kindArgs(desc, command, grid, menu, preTyped));
+            return;
+        case Command::Entry:
+            callEntry(entry, kindArgs(desc, command, grid, menu, preTyped));
+            focusGrid(gridPtr);
+            return;
+        default:
+            break;
+        }
+    }
     switch (command) {
     case Command::None:
         break;
@@ -526,7 +597,8 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
     }
     case Command::GridConfig:
         if (gridPtr)
-            UT_BRWCOLCONFIG(gridPtr, desc.settingsPrefix + u"State"_s);
+            UT_BRWCOLCONFIG(
+                gridPtr, desc.gridConfigKey.isEmpty() ? desc.settingsPrefix + u"State"_s : desc.gridConfigKey);
         focusGrid(gridPtr);
         break;
     case Command::Close:
@@ -539,6 +611,8 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
         callEntry(entry, commandArgs(desc, { grid, menu }));
         focusGrid(gridPtr);
         break;
+    case Command::Action:
+        break; // the item runs its own action (CatalogueWindow::addItems)
     }
 }
 
@@ -629,8 +703,10 @@ bool showsList(const CatalogueWindow* window, const QString& name)
     return window && window->description().name.compare(name, Qt::CaseInsensitive) == 0;
 }
 
-const Catalogue* actingCatalogue(const QString& name)
+const Catalogue* actingCatalogue(const QString& name, const QString& kind = {})
 {
+    if (!kind.isEmpty())
+        return findCatalogue(name, kind);
     if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name))
         return findCatalogue(name, window->description().kind);
     for (const Catalogue* d : registry())
@@ -662,22 +738,43 @@ void registerCatalogue(const Catalogue& desc)
             CatalogueWindow::openWindow(*d);
         return QVariant();
     });
-    defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
-        if (const Catalogue* d = actingCatalogue(name))
-            selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
-        return QVariant();
-    });
-    defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
-        if (const Catalogue* d = actingCatalogue(name))
-            handleKey(*d, args.value(0).toInt(),
-                { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), args.value(3).toInt(),
-                    objectArg<QWidget>(args, 4) });
-        return QVariant();
-    });
-    defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
-        const Catalogue* d = actingCatalogue(name);
-        return QVariant(d ? emptyGuard(*d) : true);
-    });
+    if (desc.hasKind()) {
+        defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name, textArg(args, 2)))
+                selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 3));
+            return QVariant();
+        });
+        defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name, textArg(args, 3))) {
+                // The tab only matters to a catalogue's search; a list has one.
+                CommandContext context { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), 1,
+                    objectArg<QWidget>(args, 4) };
+                handleKey(*d, args.value(0).toInt(), context);
+            }
+            return QVariant();
+        });
+        defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList& args) {
+            const Catalogue* d = actingCatalogue(name, textArg(args, 0));
+            return QVariant(d ? emptyGuard(*d) : true);
+        });
+    } else {
+        defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name))
+                selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
+            return QVariant();
+        });
+        defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name))
+                handleKey(*d, args.value(0).toInt(),
+                    { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), args.value(3).toInt(),
+                        objectArg<QWidget>(args, 4) });
+            return QVariant();
+        });
+        defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
+            const Catalogue* d = actingCatalogue(name);
+            return QVariant(d ? emptyGuard(*d) : true);
+        });
+    }
     if (!desc.picturePane)
         return;
     defineEntry(prefix + u"BARIMAGE"_s, [name](const QVariantList& args) {

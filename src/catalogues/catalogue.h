@@ -81,7 +81,18 @@ struct Column {
     }
 };
 
+struct CommandContext;
+
 // What a command-menu item or a grid key does.
+//
+// A catalogue's commands take the grid and the menu; a reference list's
+// (a description with a kind) also take the kind letter and the counter
+// label, in the places its entry points take them:
+//   <prefix>FORM grid, mode, kind, menu, name (none), label
+//   <prefix>BORRAR grid, menu, kind, label
+//   <prefix>BUSCAR grid, menu, pre-typed key or nothing, kind, label
+//   <prefix>IMPRIMIR grid, kind
+//   Entry: the named entry with the grid and the kind
 enum class Command {
     None,
     FormAdd, // <prefix>FORM grid, "add", menu [, label]
@@ -96,6 +107,7 @@ enum class Command {
     GridConfig, // the column dialog on the <settings prefix>State key
     Close, // closes the window
     Entry, // the named entry with the grid, the menu [and the label]
+    Action, // the item's own action (MenuItem::run)
 };
 
 struct MenuItem {
@@ -105,6 +117,7 @@ struct MenuItem {
     QString bitmap;
     Command command = Command::None;
     QString entry; // Command::Entry
+    std::function<void(const CommandContext&)> run; // Command::Action
     // Runs the empty-table guard first (an item that acts on the current item).
     bool needsItem = false;
 
@@ -119,6 +132,15 @@ struct MenuItem {
     {
         MenuItem m = make(Action, caption, bitmap, Command::Entry);
         m.entry = entry;
+        m.needsItem = needsItem;
+        return m;
+    }
+    // An item running `action` in the window's context.
+    static MenuItem actionItem(const QString& caption, const QString& bitmap,
+        std::function<void(const CommandContext&)> action, bool needsItem)
+    {
+        MenuItem m = make(Action, caption, bitmap, Command::Action);
+        m.run = std::move(action);
         m.needsItem = needsItem;
         return m;
     }
@@ -171,10 +193,23 @@ struct Catalogue {
     std::vector<MenuItem> items;
     std::vector<Tab> tabs;
     bool keypadSearch = false; // keypad digits open the search too
+    // The tab handler goes to the first entry of the order (otherwise the
+    // current entry stays current when the new order holds it). The window
+    // then always starts on its first entry, since the handler runs when the
+    // window is first shown.
+    bool tabGoesTop = false;
+    // A stored record number greater than the number of keys of the order
+    // is not used, even when it names an entry of the order.
+    bool recnoWithinKeys = false;
+    // The key the column dialog keeps the grid's state under; empty: the
+    // window's own (settings prefix + "State").
+    QString gridConfigKey;
     std::optional<PicturePane> picturePane;
     std::optional<SecondMenu> secondMenu;
 
     QString commandName(const QString& suffix) const { return prefix + suffix; }
+    // A reference list's window: the commands take the kind (see Command).
+    bool hasKind() const { return !kind.isEmpty(); }
     // True when this describes the list `name` (any case) of kind `kind`.
     bool is(const QString& list, const QString& kindLetter) const;
 };
@@ -186,10 +221,14 @@ struct Catalogue {
 //   <prefix>TABS(grid, tab, menu)  the tab handler;
 //   <prefix>TECLAS(key, grid, menu, tab, window)  the grid's key handler;
 //   <prefix>DBFVACIA()             the empty-table guard;
+//   for a list with a kind the handlers take it, as its other commands do:
+//   <prefix>TABS(grid, tab, kind, menu, label),
+//   <prefix>TECLAS(key, grid, menu, kind, window, label),
+//   <prefix>DBFVACIA([kind]);
 //   and, with a picture pane, <prefix>BARIMAGE(pane, split) and
 //   REFRESH<prefix>IMAGE().
-// The handlers act for the kind whose window is open (the first registered
-// kind of the list when none is). Registering a description again replaces
+// The handlers act for the kind given, else for the kind whose window is
+// open (the first registered kind of the list when none is). Registering a description again replaces
 // the earlier one of the same list and kind.
 void registerCatalogue(const Catalogue& desc);
 // The registered description of list `name` (any case) and `kind`; nullptr
