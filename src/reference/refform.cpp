@@ -86,16 +86,36 @@ QDate toQDate(const dbf::Date& d) { return d.empty() ? QDate() : QDate(d.year, d
 
 dbf::Date fromQDate(const QDate& d) { return d.isValid() ? dbf::makeDate(d.year(), d.month(), d.day()) : dbf::Date(); }
 
+bool isMemoField(const dbf::Table& t, const QString& name)
+{
+    const int i = t.fieldIndex(name.toStdString());
+    return i >= 0 && t.field(i).type == dbf::FieldType::memo;
+}
+
 // The value a field starts with: the current record's, or an empty one.
-QVariant startValue(const dbf::Table& t, const FormField& f, bool fromRecord)
+// Nothing, after reporting, when a memo's text cannot be read: the form
+// would otherwise write the damaged memo over with what it showed.
+std::optional<QVariant> startValue(const dbf::Table& t, const FormField& f, bool fromRecord)
 {
     if (isNumeric(f.kind))
         return fromRecord ? t.number(f.field.toStdString()) : 0.0;
     if (f.kind == FormFieldKind::Date)
         return fromRecord ? toQDate(t.date(f.field.toStdString())) : QDate();
     if (!fromRecord)
-        return QString(fieldWidth(t, f.field), u' ');
-    QString text = kit::fromAnsi(t.text(f.field.toStdString()));
+        return f.kind == FormFieldKind::Memo ? QString() : QString(fieldWidth(t, f.field), u' ');
+    QString text;
+    if (isMemoField(t, f.field)) {
+        // A memo field's record bytes point into the memo file; the text is
+        // read from there.
+        dbf::Result<std::string> memo = t.memo(f.field.toStdString());
+        if (!memo.ok()) {
+            reportFailure("memo", memo.status().withContext(f.field.toStdString()));
+            return std::nullopt;
+        }
+        text = kit::fromAnsi(*memo);
+    } else {
+        text = kit::fromAnsi(t.text(f.field.toStdString()));
+    }
     if (f.kind == FormFieldKind::Memo) {
         while (text.endsWith(u' '))
             text.chop(1);
@@ -186,7 +206,10 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
     size_t nameIndex = 0;
     for (size_t i = 0; i < desc->fields.size(); ++i) {
         const FormField& f = desc->fields[i];
-        values[i] = startValue(*t, f, mode != CheckMode::Add);
+        std::optional<QVariant> start = startValue(*t, f, mode != CheckMode::Add);
+        if (!start)
+            return std::nullopt;
+        values[i] = *start;
         if (f.kind == FormFieldKind::Usage && mode == CheckMode::Dup)
             values[i] = 0.0;
         if (f.kind == FormFieldKind::Name) {

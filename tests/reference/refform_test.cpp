@@ -578,8 +578,8 @@ TEST_F(RefFormTest, ACollectionsFieldsCiteTheListsOfItsKind)
 
 TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
 {
-    // Pablo has personal, leisure and business details, and flags the form
-    // never shows.
+    // Pablo and the shop have notes, personal, leisure and business details,
+    // and flags the form never shows.
     dbf::Table& ag = reftest::table("AG");
     for (std::uint32_t recno : { pablo, tienda }) {
         ASSERT_TRUE(ag.goTo(recno).ok());
@@ -589,6 +589,7 @@ TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
         ASSERT_TRUE(ag.putText("PEOCATEGOR", "Cine").ok());
         ASSERT_TRUE(ag.putText("PENEMPRESA", "Vieja SA").ok());
         ASSERT_TRUE(ag.putText("PEPDIRECC", "Calle Vieja 1").ok());
+        ASSERT_TRUE(ag.putMemo("PENOTAS", "Nota vieja").ok());
         ASSERT_TRUE(ag.commit().ok());
     }
     struct Case {
@@ -596,7 +597,7 @@ TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
         char16_t role;
         std::uint32_t RefFormTest::*entry;
         std::vector<std::pair<int, QString>> typed; // field id, text
-        QString notes;
+        QString notes; // typed over the notes; null: the notes are left alone
         std::vector<std::pair<const char*, QString>> expected; // character fields afterwards
     };
     const Case cases[] = {
@@ -608,7 +609,7 @@ TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
                 { "PEPFCHANIV", u"20011224"_s }, { "PEPFCHNAC", u"19900201"_s }, { "PEPCONY", u"Lucía"_s },
                 { "PEOCATEGOR", u"Cine"_s }, { "PENEMPRESA", u"Vieja SA"_s } } },
         { "purchase centre", u'O', &RefFormTest::tienda,
-            { { 102, u"Tienda SL"_s }, { 103, u"Rosa"_s }, { 111, u"tienda.example.org"_s } }, u"Abre los lunes"_s,
+            { { 102, u"Tienda SL"_s }, { 103, u"Rosa"_s }, { 111, u"tienda.example.org"_s } }, QString(),
             { { "PENEMPRESA", u"Tienda SL"_s }, { "PENCONTAC", u"Rosa"_s }, { "PENURL", u"tienda.example.org"_s },
                 { "PEPDIRECC", u"Calle Vieja 1"_s }, { "PEPFCHNAC", u"19900201"_s }, { "PEPCONY", u"Lucía"_s },
                 { "PEOCATEGOR", u"Cine"_s } } },
@@ -619,7 +620,7 @@ TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
         const std::uint32_t recno = this->*c.entry;
         current("AG", recno);
         boxes.clear();
-        QString birthday;
+        QString birthday, notesShown;
         const QVariant result
             = runForm(l.prefix + u"FORM"_s, { QVariant(), u"edt"_s, QString(l.kind) }, [&](QDialog* dlg) {
                   if (QLineEdit* shown = edit(dlg, 108); shown && c.role == u'C')
@@ -628,8 +629,12 @@ TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
                       retype(edit(dlg, id), text);
                   auto* notes = dlg->findChild<QPlainTextEdit*>(u"id101"_s);
                   ASSERT_NE(notes, nullptr);
-                  notes->setFocus();
-                  typeText(notes, c.notes);
+                  notesShown = notes->toPlainText();
+                  if (!c.notes.isNull()) {
+                      notes->setFocus();
+                      QTest::keyClick(notes, Qt::Key_A, Qt::ControlModifier);
+                      typeText(notes, c.notes);
+                  }
                   testsupport::pressButton(dlg, 1);
               });
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
@@ -642,7 +647,8 @@ TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
         ASSERT_TRUE(ag.goTo(recno).ok());
         dbf::Result<std::string> memo = ag.memo("PENOTAS");
         ASSERT_TRUE(memo.ok());
-        EXPECT_EQ(kit::fromAnsi(*memo), c.notes);
+        EXPECT_EQ(notesShown, u"Nota vieja"_s);
+        EXPECT_EQ(kit::fromAnsi(*memo), c.notes.isNull() ? u"Nota vieja"_s : c.notes);
         EXPECT_TRUE(ag.logical("PEPNACINS"));
         EXPECT_TRUE(reference::isEntryOf(l, ag)) << "the role is kept";
     }
