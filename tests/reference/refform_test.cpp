@@ -456,6 +456,11 @@ TEST_F(RefFormTest, AnAcceptedFormReloadsItsCompletionList)
         { "writer add cancelled", u"AU", u"E", u"add", false, {} },
         { "photographer added", u"AU", u"F", u"add", true, { u"AuVF"_s } },
         { "software place added", u"UB", u"S", u"add", true, { u"UbSo"_s } },
+        { "language added", u"ID", u"", u"add", true, { list(u"ID", 0).cacheKey } },
+        { "category added", u"CA", u"O", u"add", true, { list(u"CA", u'O').cacheKey } },
+        { "contact added", u"AG", u"C", u"add", true, { list(u"AG", u'C').cacheKey } },
+        { "purchase centre added", u"CC", u"O", u"add", true, { list(u"AG", u'O').cacheKey } },
+        { "owner add cancelled", u"AG", u"P", u"add", false, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -846,6 +851,34 @@ TEST_F(RefFormTest, TheNamedCascadesOfTheNewListsTakeTheirOwnArguments)
     dbf::Result<std::optional<reference::PendingCascade>> journal = reference::readJournal();
     ASSERT_TRUE(journal.ok());
     EXPECT_FALSE(journal->has_value());
+}
+
+TEST_F(RefFormTest, TheContactsDatesAreChosenWithTheDatePicker)
+{
+    // The anniversary is empty: the picker opens on today, Enter takes it.
+    current("AG", pablo);
+    QString shown, tip;
+    const QVariant result = runForm(u"AGFORM"_s, { QVariant(), u"edt"_s, u"C"_s }, [&](QDialog* dlg) {
+        auto* button = dlg->findChild<QPushButton*>(u"id4"_s);
+        ASSERT_NE(button, nullptr);
+        tip = button->toolTip();
+        whenShown(u"Selección de fecha"_s, [](QDialog* picker) {
+            QWidget* calendar = picker->focusWidget();
+            ASSERT_NE(calendar, nullptr);
+            QTest::keyClick(calendar, Qt::Key_Return);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        shown = edit(dlg, 109)->text();
+        testsupport::pressButton(dlg, 1);
+    });
+    EXPECT_EQ(result, QVariant(true));
+    EXPECT_EQ(tip, u"selecc. fecha"_s);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(shown, today.toString(u"dd-MM-yyyy"_s));
+    dbf::Table& ag = reftest::table("AG");
+    ASSERT_TRUE(ag.goTo(pablo).ok());
+    EXPECT_EQ(ag.date("PEPFCHANIV"), dbf::makeDate(today.year(), today.month(), today.day()));
+    EXPECT_TRUE(ag.date("PEPFCHNAC").empty());
 }
 
 } // namespace
