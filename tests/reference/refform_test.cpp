@@ -881,4 +881,38 @@ TEST_F(RefFormTest, TheContactsDatesAreChosenWithTheDatePicker)
     EXPECT_TRUE(ag.date("PEPFCHNAC").empty());
 }
 
+TEST_F(RefFormTest, AFormStartsWithTheNameItIsGivenWithOrWithoutAKind)
+{
+    // The lists of one table take no kind: the name comes one place earlier.
+    struct Case {
+        const char* what;
+        const char16_t* entry;
+        QVariantList args;
+        QString name; // the name given among the arguments
+        const char* alias;
+        const char* nameField;
+    };
+    const QVariant none = QVariant::fromValue<QObject*>(nullptr);
+    const Case cases[] = {
+        { "language", u"IDFORM", { none, u"add"_s, none, u"Checo"_s }, u"Checo"_s, "ID", "IDIOMA" },
+        { "disc medium, with a label", u"SMFORM", { none, u"add"_s, none, u"Casete"_s, u"Soportes: "_s }, u"Casete"_s,
+            "SM", "SMSOPORTE" },
+        { "category", u"CAFORM", { none, u"add"_s, u"O"_s, none, u"Ópera"_s }, u"Ópera"_s, "CA", "CATEGORIA" },
+        { "contact", u"AGFORM", { none, u"add"_s, u"C"_s, none, u"Rosa"_s, u"Contactos: "_s }, u"Rosa"_s, "AG",
+            "PENOMBRE" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shown;
+        const QVariant result = runForm(QString::fromUtf16(c.entry), c.args, [&](QDialog* dlg) {
+            shown = edit(dlg, 100)->text().trimmed();
+            testsupport::pressButton(dlg, 1);
+        });
+        EXPECT_EQ(result, QVariant(true));
+        EXPECT_EQ(shown, c.name);
+        dbf::Table& t = reftest::table(c.alias);
+        EXPECT_EQ(reftest::read(c.alias, t.lastRec(), c.nameField), c.name);
+    }
+}
+
 } // namespace
