@@ -167,6 +167,13 @@ void defineFor(const QString& prefix)
             context.menu = qobject_cast<ui::TVMenu*>(objectAt(args, 2));
             name = textAt(args, 3);
             context.label = textAt(args, 4);
+            // The collection window passes grid, mode, menu and its counter
+            // label: that label is no name to start a new entry with.
+            if (const RefList* only = listOf(prefix, QChar());
+                only && args.size() == 4 && name == only->label + u": "_s) {
+                context.label = name;
+                name.clear();
+            }
         } else if (isObjectAt(args, 2)) { // the collection window's order: grid, mode, menu [, label]
             context.menu = qobject_cast<ui::TVMenu*>(objectAt(args, 2));
             context.label = textAt(args, 3);

@@ -15,7 +15,9 @@
 //
 // Languages ("ID") and disc media ("SM") hold one list per table and take
 // no kind: their entries drop the kind argument and every later argument
-// comes one place earlier (IDFORM(grid, mode, menu, name, label),
+// comes one place earlier (IDFORM(grid, mode, menu, name, label); the
+// collection window's (grid, mode, menu, label) is told apart by the label,
+// the list's own followed by ": "),
 // IDCLAVE(name, field, mode[, citingWidth]), IDTABAUX(name, field),
 // IDBORRAR(grid, menu[, label]), IDR(newName, oldName), IDDELR(name)).
 // The address book's owners and contacts ("AG", roles P and C) are never

@@ -897,6 +897,8 @@ TEST_F(RefFormTest, AFormStartsWithTheNameItIsGivenWithOrWithoutAKind)
         { "language", u"IDFORM", { none, u"add"_s, none, u"Checo"_s }, u"Checo"_s, "ID", "IDIOMA" },
         { "disc medium, with a label", u"SMFORM", { none, u"add"_s, none, u"Casete"_s, u"Soportes: "_s }, u"Casete"_s,
             "SM", "SMSOPORTE" },
+        { "disc medium from its window: the label is no name", u"SMFORM", { none, u"add"_s, none, u"Soportes: "_s },
+            QString(), "SM", "SMSOPORTE" },
         { "category", u"CAFORM", { none, u"add"_s, u"O"_s, none, u"Ópera"_s }, u"Ópera"_s, "CA", "CATEGORIA" },
         { "contact", u"AGFORM", { none, u"add"_s, u"C"_s, none, u"Rosa"_s, u"Contactos: "_s }, u"Rosa"_s, "AG",
             "PENOMBRE" },
@@ -904,14 +906,17 @@ TEST_F(RefFormTest, AFormStartsWithTheNameItIsGivenWithOrWithoutAKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QString shown;
+        const QString accepted = c.name.isEmpty() ? u"Minidisco"_s : c.name;
         const QVariant result = runForm(QString::fromUtf16(c.entry), c.args, [&](QDialog* dlg) {
             shown = edit(dlg, 100)->text().trimmed();
+            if (c.name.isEmpty())
+                retype(edit(dlg, 100), accepted);
             testsupport::pressButton(dlg, 1);
         });
         EXPECT_EQ(result, QVariant(true));
         EXPECT_EQ(shown, c.name);
         dbf::Table& t = reftest::table(c.alias);
-        EXPECT_EQ(reftest::read(c.alias, t.lastRec(), c.nameField), c.name);
+        EXPECT_EQ(reftest::read(c.alias, t.lastRec(), c.nameField), accepted);
     }
 }
 
