@@ -3,6 +3,7 @@
 #include "reference/refforms.h"
 #include "reference_support.h"
 
+#include "data/loanbook.h"
 #include "platform/dbf/date.h"
 
 #include "platform/kit/responder.h"
@@ -524,12 +525,19 @@ TEST_F(RefPickerTest, ThePickersOfTheNewListsShowTheirListAndHandBackThePick)
 
 TEST_F(RefPickerTest, DeletingAContactFromItsPickerKeepsTheLoanBook)
 {
-    // What the user then sees: the book is no longer lent to anyone, the
-    // loan book still names who it was lent to.
+    // What the user then sees: the book names no borrower, the loan book
+    // still names who it was lent to.
     reftest::add("AG", { { "PENOMBRE", u"Pablo"_s } });
     reftest::add("AG", { { "PENOMBRE", u"Carmen"_s } });
-    const std::uint32_t book = reftest::add("LI", { { "LITITULO", u"Seis"_s }, { "LIPRESTAD", u"pablo"_s } });
-    const std::uint32_t loan = reftest::add("NO", { { "NOTITULO", u"Seis"_s }, { "NOAQUIEN", u"Pablo"_s } });
+    const std::uint32_t book
+        = reftest::add("LI", { { "LICODIGO", u"L-6"_s }, { "LITITULO", u"Seis"_s }, { "LIPRESTAD", u"pablo"_s } });
+    ASSERT_TRUE(reftest::table("LI").putDate("LIFECHAPR", dbf::makeDate(2024, 5, 6)).ok());
+    ASSERT_TRUE(reftest::table("LI").commit().ok());
+    const std::uint32_t loan
+        = reftest::add("NO", { { "NOCODIGO", u"L-6"_s }, { "NOTITULO", u"Seis"_s }, { "NOAQUIEN", u"Pablo"_s } });
+    ASSERT_TRUE(reftest::table("NO").putNumber("NOTIPO", 1).ok());
+    ASSERT_TRUE(reftest::table("NO").putDate("NOFECHA", dbf::makeDate(2024, 5, 6)).ok());
+    ASSERT_TRUE(reftest::table("NO").commit().ok());
     const RefList& contacts = list(u"AG", u'C');
     boxes.pushAnswer(true);
     QStringList after;
@@ -542,6 +550,21 @@ TEST_F(RefPickerTest, DeletingAContactFromItsPickerKeepsTheLoanBook)
     EXPECT_EQ(after, QStringList { u"Carmen"_s });
     EXPECT_EQ(reftest::read("LI", book, "LIPRESTAD"), QString());
     EXPECT_EQ(reftest::read("NO", loan, "NOAQUIEN"), u"Pablo"_s);
+    // The book is still out on its date, and its loan-book entry still
+    // stands for it: returning it there ends the loan on both sides.
+    dbf::Table& li = reftest::table("LI");
+    dbf::Table& no = reftest::table("NO");
+    ASSERT_TRUE(li.goTo(book).ok());
+    EXPECT_TRUE(loanbook::isLent(li, loanbook::ItemType::Book));
+    dbf::Result<std::uint32_t> entry = loanbook::findEntry(no, loanbook::ItemType::Book, "L-6", "Seis");
+    ASSERT_TRUE(entry.ok());
+    EXPECT_EQ(*entry, loan);
+    ASSERT_TRUE(no.goTo(loan).ok());
+    dbf::Result<loanbook::ReturnOutcome> returned = loanbook::returnEntry(no, li);
+    ASSERT_TRUE(returned.ok());
+    EXPECT_EQ(*returned, loanbook::ReturnOutcome::returned);
+    ASSERT_TRUE(li.goTo(book).ok());
+    EXPECT_FALSE(loanbook::isLent(li, loanbook::ItemType::Book));
 }
 
 } // namespace
