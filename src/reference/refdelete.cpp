@@ -1,4 +1,4 @@
-// Delete of every reference list (`AUBORRAR` ... `UBBORRAR`): asks with the
+// Delete of every reference list (`AUBORRAR` ... `CCBORRAR`): asks with the
 // entry's name, blanks the fields that cite it in every catalogue (journalled,
 // under the wait message, cascade.h) and deletes it.
 #include "reference/refforms.h"

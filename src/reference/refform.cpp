@@ -1,6 +1,10 @@
 // The form of every reference list (`AUFORM`, `EDFORM`, `CLFORM`, `MAFORM`,
-// `UBFORM`): one dialog runner driven by the list's description and its
-// form's field table.
+// `UBFORM`, `IDFORM`, `SMFORM`, `CAFORM`, `AGFORM`, `CCFORM`): one dialog
+// runner driven by the list's description and its form's field table.
+//
+// A new entry is told from the other lists of its table by the kind letter
+// or, in the address book, by its role flags; the lists of one table
+// (languages, disc media) write neither.
 //
 // A new entry is appended only once its form is accepted, in one commit with
 // every field written: cancelling the form, or the program ending while it is
@@ -13,6 +17,7 @@
 #include "reference/refforms.h"
 #include "reference/refshared.h"
 
+#include "platform/dbf/date.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/controls.h"
@@ -25,11 +30,16 @@
 #include "shell/aget.h"
 #include "shell/app.h"
 #include "shell/common.h"
+#include "ui/datepicker.h"
 #include "ui/tautoget.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QPointer>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,14 +82,40 @@ int fieldWidth(const dbf::Table& t, const QString& name)
 
 bool isNumeric(FormFieldKind kind) { return kind == FormFieldKind::Number || kind == FormFieldKind::Usage; }
 
+QDate toQDate(const dbf::Date& d) { return d.empty() ? QDate() : QDate(d.year, d.month, d.day); }
+
+dbf::Date fromQDate(const QDate& d) { return d.isValid() ? dbf::makeDate(d.year(), d.month(), d.day()) : dbf::Date(); }
+
+bool isMemoField(const dbf::Table& t, const QString& name)
+{
+    const int i = t.fieldIndex(name.toStdString());
+    return i >= 0 && t.field(i).type == dbf::FieldType::memo;
+}
+
 // The value a field starts with: the current record's, or an empty one.
-QVariant startValue(const dbf::Table& t, const FormField& f, bool fromRecord)
+// Nothing, after reporting, when a memo's text cannot be read: the form
+// would otherwise write the damaged memo over with what it showed.
+std::optional<QVariant> startValue(const dbf::Table& t, const FormField& f, bool fromRecord)
 {
     if (isNumeric(f.kind))
         return fromRecord ? t.number(f.field.toStdString()) : 0.0;
+    if (f.kind == FormFieldKind::Date)
+        return fromRecord ? toQDate(t.date(f.field.toStdString())) : QDate();
     if (!fromRecord)
-        return QString(fieldWidth(t, f.field), u' ');
-    QString text = kit::fromAnsi(t.text(f.field.toStdString()));
+        return f.kind == FormFieldKind::Memo ? QString() : QString(fieldWidth(t, f.field), u' ');
+    QString text;
+    if (isMemoField(t, f.field)) {
+        // A memo field's record bytes point into the memo file; the text is
+        // read from there.
+        dbf::Result<std::string> memo = t.memo(f.field.toStdString());
+        if (!memo.ok()) {
+            reportFailure("memo", memo.status().withContext(f.field.toStdString()));
+            return std::nullopt;
+        }
+        text = kit::fromAnsi(*memo);
+    } else {
+        text = kit::fromAnsi(t.text(f.field.toStdString()));
+    }
     if (f.kind == FormFieldKind::Memo) {
         while (text.endsWith(u' '))
             text.chop(1);
@@ -94,11 +130,48 @@ dbf::Status writeFields(dbf::Table& t, const FormDescription& desc, const std::v
         if (f.kind == FormFieldKind::Usage || (f.kind == FormFieldKind::Name && !name))
             continue;
         const std::string field = f.field.toStdString();
-        dbf::Status s = f.kind == FormFieldKind::Number ? t.putNumber(field, values[i].toDouble())
-                                                        : t.putText(field, kit::toAnsi(values[i].toString()));
+        dbf::Status s;
+        if (f.kind == FormFieldKind::Number)
+            s = t.putNumber(field, values[i].toDouble());
+        else if (f.kind == FormFieldKind::Date)
+            s = t.putDate(field, fromQDate(values[i].toDate()));
+        else
+            s = t.putText(field, kit::toAnsi(values[i].toString()));
         if (!s.ok())
             return s.withContext(field);
     }
+    return {};
+}
+
+// What tells a new entry's list from the others of its table: the kind
+// letter, or the address book's role flags. A duplicate keeps its source's
+// flags (an owner who is a purchase centre too stays both); an added entry
+// takes the list's own.
+struct ListMarks {
+    std::vector<std::pair<std::string, bool>> flags;
+};
+
+ListMarks marksFor(const RefList& list, const dbf::Table& t, bool fromRecord)
+{
+    ListMarks marks;
+    for (const RoleFlag& flag : list.roleFlags) {
+        const std::string field = flag.field.toStdString();
+        marks.flags.emplace_back(field, fromRecord ? t.logical(field) : flag.value);
+    }
+    return marks;
+}
+
+dbf::Status writeMarks(dbf::Table& t, const RefList& list, const ListMarks& marks)
+{
+    if (!list.kindField.isEmpty()) {
+        const dbf::Status s
+            = t.putText(list.kindField.toStdString(), std::string(1, static_cast<char>(list.kind.toLatin1())));
+        if (!s.ok())
+            return s.withContext(list.kindField.toStdString());
+    }
+    for (const auto& [field, value] : marks.flags)
+        if (const dbf::Status s = t.putLogical(field, value); !s.ok())
+            return s.withContext(field);
     return {};
 }
 
@@ -113,7 +186,7 @@ QString rightTrimmed(QString text)
 
 std::optional<bool> FORM(const RefList& list, const QString& modeName, const FormContext& context)
 {
-    const FormDescription* desc = formFor(list.alias);
+    const FormDescription* desc = formFor(list);
     const std::optional<CheckMode> parsed = checkMode(modeName);
     if (!desc || !parsed || *parsed == CheckMode::Aux)
         return std::nullopt;
@@ -128,11 +201,15 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
     const std::uint32_t startRecno = t->eof() ? 0 : t->recno();
     const std::uint32_t edited = mode == CheckMode::Edit ? startRecno : 0;
 
+    const ListMarks marks = marksFor(list, *t, mode == CheckMode::Dup);
     std::vector<QVariant> values(desc->fields.size());
     size_t nameIndex = 0;
     for (size_t i = 0; i < desc->fields.size(); ++i) {
         const FormField& f = desc->fields[i];
-        values[i] = startValue(*t, f, mode != CheckMode::Add);
+        std::optional<QVariant> start = startValue(*t, f, mode != CheckMode::Add);
+        if (!start)
+            return std::nullopt;
+        values[i] = *start;
         if (f.kind == FormFieldKind::Usage && mode == CheckMode::Dup)
             values[i] = 0.0;
         if (f.kind == FormFieldKind::Name) {
@@ -211,6 +288,21 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
         case FormFieldKind::Number:
             new kit::TGet(f.id, &dlg, binding, f.picture);
             break;
+        case FormFieldKind::Date: {
+            auto* get = new kit::TGet(f.id, &dlg, binding);
+            QPointer<kit::TGet> target(get);
+            auto* button = new kit::TButton(f.pickerId, &dlg, [target] {
+                if (!target)
+                    return;
+                target->assign();
+                // The picker writes the chosen day into the field.
+                ui::SELECFECHA(target->varGet().toDate(), target);
+                target->refresh();
+                target->setFocus();
+            });
+            button->setToolTip(f.pickerTip);
+            break;
+        }
         case FormFieldKind::Usage:
             (new kit::TSay(f.id, &dlg))->setText(kit::transform(value->toDouble(), u"@E 999,999"_s).trimmed());
             break;
@@ -280,7 +372,7 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
         } else {
             s = t->appendBlank();
             if (s.ok())
-                s = t->putText(list.kindField.toStdString(), std::string(1, static_cast<char>(list.kind.toLatin1())));
+                s = writeMarks(*t, list, marks);
             if (s.ok())
                 s = writeFields(*t, *desc, values, true);
             if (s.ok())

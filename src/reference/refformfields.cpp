@@ -1,5 +1,7 @@
 #include "reference/refformfields.h"
 
+#include "reference/reflists.h"
+
 #include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +33,14 @@ FormField cited(int id, const QString& name, const QString& alias, const QString
     f.citedKinds = kinds;
     f.pickerId = picker;
     f.pickerTip = tip;
+    return f;
+}
+
+FormField date(int id, const QString& name, int picker)
+{
+    FormField f = field(id, name, FormFieldKind::Date);
+    f.pickerId = picker;
+    f.pickerTip = u"selecc. fecha"_s;
     return f;
 }
 
@@ -85,6 +95,40 @@ std::vector<FormDescription> build()
         { field(100, u"UBUBICACI"_s, FormFieldKind::Name), field(101, u"UBITEMS"_s, FormFieldKind::Usage) },
         { { 201, u"L=Nº de Libros|M=Nº de Discos|V=Nº de Vídeos|S=Nº de Programas"_s } }, u"Ubicación"_s, u"&Nueva"_s,
         QString() });
+
+    // Languages, disc media and leisure categories: the name alone.
+    out.push_back({ u"ID"_s, u"ID_FORM"_s, { field(100, u"IDIOMA"_s, FormFieldKind::Name) }, {}, u"Idioma"_s,
+        u"&Nuevo"_s, QString() });
+    out.push_back({ u"SM"_s, u"SM_FORM"_s, { field(100, u"SMSOPORTE"_s, FormFieldKind::Name) }, {}, u"Soporte"_s,
+        u"&Nuevo"_s, QString() });
+    out.push_back({ u"CA"_s, u"CA_FORM"_s, { field(100, u"CATEGORIA"_s, FormFieldKind::Name) }, {}, u"Categoría"_s,
+        u"&Nueva"_s, QString() });
+
+    // The address book's owners and contacts: the personal fields. The
+    // cascades' entries take the role first.
+    FormDescription agenda { u"AG"_s, u"AGP_FORM"_s,
+        { field(100, u"PENOMBRE"_s, FormFieldKind::Name), field(101, u"PENOTAS"_s, FormFieldKind::Memo),
+            field(102, u"PEPDIRECC"_s), field(103, u"PEPLOCALI"_s), field(104, u"PEPCODPOS"_s),
+            field(105, u"PEPTELEFO1"_s), field(106, u"PEPTELEFO2"_s), field(107, u"PEPFAX"_s),
+            date(108, u"PEPFCHNAC"_s, 3), date(109, u"PEPFCHANIV"_s, 4), link(110, u"PEPEMAIL"_s, 5, true),
+            link(111, u"PEPURL"_s, 6, false) },
+        {}, u"Nombre"_s, u"&Nuevo"_s, QString() };
+    agenda.renameEntry = u"REV"_s;
+    agenda.deleteEntry = u"DELREV"_s;
+    agenda.kindFirst = true;
+    out.push_back(agenda);
+
+    // The purchase centres: the business fields of the same table.
+    FormDescription centres { u"CC"_s, u"AGC_FORM"_s,
+        { field(100, u"PENOMBRE"_s, FormFieldKind::Name), field(101, u"PENOTAS"_s, FormFieldKind::Memo),
+            field(102, u"PENEMPRESA"_s), field(103, u"PENCONTAC"_s), field(104, u"PENDIRECC"_s),
+            field(105, u"PENLOCALI"_s), field(106, u"PENCODPOS"_s), field(107, u"PENTELEFO1"_s),
+            field(108, u"PENTELEFO2"_s), field(109, u"PENFAX"_s), link(110, u"PENEMAIL"_s, 310, true),
+            link(111, u"PENURL"_s, 311, false) },
+        {}, u"Nombre"_s, u"&Nuevo"_s, QString() };
+    centres.renameEntry = u"REV"_s;
+    centres.deleteEntry = u"DELREV"_s;
+    out.push_back(centres);
     return out;
 }
 
@@ -96,13 +140,15 @@ const std::vector<FormDescription>& formDescriptions()
     return forms;
 }
 
-const FormDescription* formFor(const QString& alias)
+const FormDescription* formFor(const QString& prefix)
 {
     for (const FormDescription& f : formDescriptions())
-        if (f.alias.compare(alias, Qt::CaseInsensitive) == 0)
+        if (f.prefix.compare(prefix, Qt::CaseInsensitive) == 0)
             return &f;
     return nullptr;
 }
+
+const FormDescription* formFor(const RefList& list) { return formFor(list.prefix); }
 
 QChar citedKind(const FormField& field, QChar kind)
 {

@@ -22,6 +22,7 @@ enum class FormFieldKind {
     Number, // a number through the field's picture
     Cited, // a name of another list, checked in mode "aux", with its "..." picker
     Usage, // the usage counter, shown only (0 for a new or duplicated entry)
+    Date, // a date, with a "..." button beside it that opens the date picker
 };
 
 struct FormField {
@@ -33,7 +34,7 @@ struct FormField {
     // of this list as pairs "EL IM ..." (empty: the same kind letter).
     QString citedAlias;
     QString citedKinds;
-    int pickerId = 0; // the "..." button beside a cited field
+    int pickerId = 0; // the "..." button beside a cited or date field
     QString pickerTip; // its tooltip
     // Addresses: a "->" button that opens what the field holds.
     int linkId = 0;
@@ -47,7 +48,10 @@ struct KindLabel {
 };
 
 struct FormDescription {
-    QString alias; // the list's table ("AU")
+    // The lists' function prefix ("AU"): the address book's owners and
+    // contacts ("AG") and its purchase centres ("CC") share one table but
+    // not their form.
+    QString prefix;
     QString dialog; // the template ("AU_FORM")
     std::vector<FormField> fields;
     std::vector<KindLabel> labels;
@@ -56,11 +60,19 @@ struct FormDescription {
     // A number the picker hands back with the name (collections: the number
     // of volumes, "CLTOMOS"); empty for none.
     QString pickedNumber;
+    // The named cascades' entries: <prefix><renameEntry>(new, old[, kind])
+    // and <prefix><deleteEntry>(name[, kind]); with `kindFirst` the kind
+    // comes first instead: (kind, new, old), (kind, name).
+    QString renameEntry = QStringLiteral("R");
+    QString deleteEntry = QStringLiteral("DELR");
+    bool kindFirst = false;
 };
 
-// The form of the lists kept in `alias` (any case); nullptr when that table
-// has no form here.
-const FormDescription* formFor(const QString& alias);
+// The form of the lists of the function prefix `prefix` (any case: "AU",
+// "AG", "CC"); nullptr when those lists have no form here.
+const FormDescription* formFor(const QString& prefix);
+// The form of `list` (by its prefix); nullptr when it has none.
+const FormDescription* formFor(const RefList& list);
 // Every form description.
 const std::vector<FormDescription>& formDescriptions();
 

@@ -1,14 +1,30 @@
 // The reference lists' own dialogs, generic over the list descriptions
 // (reflists.h): the form that adds, changes or duplicates one entry
-// (`AUFORM`, `EDFORM`, `CLFORM`, `MAFORM`, `UBFORM`), the picker opened from
-// the "..." button beside a citing field (`AUTABAUX` ...), and delete with
-// its cascade (`AUBORRAR` ...). Each list differs only in its description
-// and in its form's field table (refformfields.h).
+// (`AUFORM`, `EDFORM`, `CLFORM`, `MAFORM`, `UBFORM`, `IDFORM`, `SMFORM`,
+// `CAFORM`, `AGFORM`, `CCFORM`), the picker opened from the "..." button
+// beside a citing field (`AUTABAUX` ...), and delete with its cascade
+// (`AUBORRAR` ...). Each list differs only in its description and in its
+// form's field table (refformfields.h).
 //
 // Entry points, defined by registerReferenceForms() for every list that has
-// a form (<P> is the list's prefix, "AU", "ED", "CL", "MA", "UB"). Widgets
-// travel as QObject pointers (QVariant::fromValue<QObject*>); a kind is a
-// one-letter text. Arguments may be left out from the end, or given as null.
+// a form (<P> is the list's prefix, "AU", "ED", "CL", "MA", "UB", "ID",
+// "SM", "CA", "AG", "CC"). Widgets travel as QObject pointers
+// (QVariant::fromValue<QObject*>); a kind (the address book's role) is a
+// one-letter text, in any case. Arguments may be left out from the end, or
+// given as null.
+//
+// Languages ("ID") and disc media ("SM") hold one list per table and take
+// no kind: their entries drop the kind argument and every later argument
+// comes one place earlier (IDFORM(grid, mode, menu, name, label); the
+// collection window's (grid, mode, menu, label) is told apart by the label,
+// the list's own followed by ": "),
+// IDCLAVE(name, field, mode[, citingWidth]), IDTABAUX(name, field),
+// IDBORRAR(grid, menu[, label]), IDR(newName, oldName), IDDELR(name)).
+// The address book's owners and contacts ("AG", roles P and C) are never
+// guessed: an AG call without its role is refused (null, or false for the
+// name check). Its cascades are AGREV(role, newName, oldName) and
+// AGDELREV(role, name); the purchase centres' ("CC", role O, the only one,
+// so it may be left out) CCREV(newName, oldName) and CCDELREV(name).
 //
 //   <P>FORM(grid, mode, kind, menu, name, label)
 //       mode "add", "edt" or "dup" (any case). The collection window's own

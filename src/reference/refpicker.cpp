@@ -1,4 +1,4 @@
-// The picker of every reference list (`AUTABAUX` ... `UBTABAUX`): a grid of
+// The picker of every reference list (`AUTABAUX` ... `CCTABAUX`): a grid of
 // the kind's names opened below the field that cites the list, with its own
 // add, change, delete and search, handing back the chosen entry's name (and,
 // for collections, its number of volumes).
@@ -43,12 +43,16 @@ constexpr int kVkZ = 90;
 const QString kBrowse = u"Browse"_s;
 
 // The search of the list, reached by name: the grid, no side menu, the letter
-// typed (or none), the kind and no counter label.
+// typed (or none), the kind (for the lists that have one) and no counter
+// label.
 void search(const RefList& list, kit::TXBrowse* grid, const QVariant& letter)
 {
-    callEntry(list.prefix + u"BUSCAR"_s,
-        { QVariant::fromValue(static_cast<QObject*>(grid)), QVariant::fromValue(static_cast<QObject*>(nullptr)), letter,
-            QString(list.kind), QString() });
+    QVariantList args { QVariant::fromValue(static_cast<QObject*>(grid)),
+        QVariant::fromValue(static_cast<QObject*>(nullptr)), letter };
+    if (list.hasKind())
+        args << QString(list.kind);
+    args << QString();
+    callEntry(list.prefix + u"BUSCAR"_s, args);
     if (grid) {
         grid->refresh();
         grid->setFocus();
@@ -59,7 +63,7 @@ void search(const RefList& list, kit::TXBrowse* grid, const QVariant& letter)
 
 std::optional<Picked> TABAUX(const RefList& list, const QString& current, QWidget* callingField)
 {
-    const FormDescription* desc = formFor(list.alias);
+    const FormDescription* desc = formFor(list);
     dbf::Table* t = listTable(list, u"TABAUX"_s);
     if (!t)
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/kit/ansi.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/xbrowse.h"
+#include "reference/namecheck.h"
 #include "reference/position.h"
 #include "shell/aget.h"
 #include "shell/app.h"
@@ -26,10 +27,9 @@ dbf::Table* listTable(const RefList& list, const QString& who)
 
 bool onEntryOfKind(const RefList& list, const dbf::Table& table)
 {
-    if (table.eof() || table.recno() == 0 || table.deleted())
-        return false;
-    const std::string_view kind = table.text(list.kindField.toStdString());
-    return !kind.empty() && QChar::fromLatin1(kind[0]).toUpper() == list.kind.toUpper();
+    // What the list's name tag holds: its kind letter, the address book's
+    // role flags, or, for the lists of one table, every live entry.
+    return isEntryOf(list, table);
 }
 
 bool noCurrentEntry(const RefList& list, dbf::Table& table)

@@ -19,8 +19,8 @@ namespace reference {
 // unexpected error naming `who`) when it is not open.
 dbf::Table* listTable(const RefList& list, const QString& who);
 
-// True when the table's record pointer stands on a live entry of the list's
-// kind.
+// True when the table's record pointer stands on a live entry of the list
+// (of its kind or role).
 bool onEntryOfKind(const RefList& list, const dbf::Table& table);
 
 // The empty-list guard: true when there is no current entry of the kind. The

@@ -5,6 +5,8 @@
 #include "reference/refforms.h"
 #include "reference_support.h"
 
+#include "platform/dbf/date.h"
+
 #include "platform/kit/responder.h"
 #include "qt_support.h"
 #include "reference/cascade.h"
@@ -20,6 +22,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using reference::RefList;
@@ -34,6 +39,20 @@ const RefList& list(const char16_t* alias, char16_t kind)
 }
 
 QLineEdit* edit(QWidget* dlg, int id) { return dlg->findChild<QLineEdit*>(u"id%1"_s.arg(id)); }
+
+// The kind argument of a list's entries: none for a table of one list.
+QVariant kindArg(const RefList& l) { return l.hasKind() ? QVariant(QString(l.kind)) : QVariant(); }
+
+// An address-book entry with its role flags.
+std::uint32_t person(const QString& name, bool owner, bool centre)
+{
+    const std::uint32_t recno = reftest::add("AG", { { "PENOMBRE", name } });
+    dbf::Table& ag = reftest::table("AG");
+    EXPECT_TRUE(ag.putLogical("PEPROPIET", owner).ok());
+    EXPECT_TRUE(ag.putLogical("PECOMPRAS", centre).ok());
+    EXPECT_TRUE(ag.commit().ok());
+    return recno;
+}
 
 // Types a text with one key event per character; accented letters too,
 // which QTest::keyClicks does not map.
@@ -120,6 +139,13 @@ public:
         salon = reftest::add("UB", { { "UBTIPO", u"L"_s }, { "UBUBICACI", u"Salón"_s } });
         bookAna = reftest::add("LI", { { "LITITULO", u"Uno"_s }, { "LIAUTOR", u"ana"_s } });
         bookLuis = reftest::add("LI", { { "LITITULO", u"Dos"_s }, { "LIAUTOR", u"Luis"_s } });
+        espanol = reftest::add("ID", { { "IDIOMA", u"Español"_s } });
+        vinilo = reftest::add("SM", { { "SMSOPORTE", u"Vinilo"_s } });
+        cine = reftest::add("CA", { { "TIPO", u"O"_s }, { "CATEGORIA", u"Cine"_s } });
+        marta = person(u"Marta"_s, true, false);
+        pablo = person(u"Pablo"_s, false, false);
+        tienda = person(u"Tienda"_s, false, true);
+        mixta = person(u"Mixta"_s, true, true);
     }
     void TearDown() override { reference::setAddNowForm({}); }
 
@@ -129,6 +155,7 @@ public:
     reftest::DataFolder folder;
     kit::ScriptedResponder boxes;
     std::uint32_t ana = 0, luis = 0, sello = 0, grandes = 0, jazz = 0, salon = 0, bookAna = 0, bookLuis = 0;
+    std::uint32_t espanol = 0, vinilo = 0, cine = 0, marta = 0, pablo = 0, tienda = 0, mixta = 0;
 };
 
 TEST_F(RefFormTest, AddEditDuplicateAcrossListsAcceptedOrCancelled)
@@ -143,8 +170,11 @@ TEST_F(RefFormTest, AddEditDuplicateAcrossListsAcceptedOrCancelled)
         QString typed;
         bool accept;
         const char* nameField;
-        const char* kindField;
+        const char* kindField; // none for the lists without a kind letter
+        // The address book's role flags a new entry must have.
+        std::vector<std::pair<const char*, bool>> flags = {};
     };
+    using Flags = std::vector<std::pair<const char*, bool>>;
     const Case cases[] = {
         { "add writer", u"AU", u'E', u"add", nullptr, nullptr, u"Rosa Chacel"_s, true, "AUNOMBRE", "AUCATEGOR" },
         { "add writer cancelled", u"AU", u'E', u"add", nullptr, nullptr, u"Rosa"_s, false, "AUNOMBRE", "AUCATEGOR" },
@@ -167,6 +197,27 @@ TEST_F(RefFormTest, AddEditDuplicateAcrossListsAcceptedOrCancelled)
         { "dup genre", u"MA", u'M', u"dup", "MA", &RefFormTest::jazz, u"Jazz vocal"_s, true, "MAMATERIA", "MATIPO" },
         { "dup place cancelled", u"UB", u'L', u"dup", "UB", &RefFormTest::salon, u"Salón 2"_s, false, "UBUBICACI",
             "UBTIPO" },
+        { "add language", u"ID", 0, u"add", nullptr, nullptr, u"Francés"_s, true, "IDIOMA", nullptr },
+        { "add language cancelled", u"ID", 0, u"add", nullptr, nullptr, u"Alemán"_s, false, "IDIOMA", nullptr },
+        { "edit language", u"ID", 0, u"edt", "ID", &RefFormTest::espanol, u"Castellano"_s, true, "IDIOMA", nullptr },
+        { "dup medium", u"SM", 0, u"dup", "SM", &RefFormTest::vinilo, u"Vinilo 45"_s, true, "SMSOPORTE", nullptr },
+        { "add medium cancelled", u"SM", 0, u"add", nullptr, nullptr, u"Casete"_s, false, "SMSOPORTE", nullptr },
+        { "add category", u"CA", u'O', u"add", nullptr, nullptr, u"Teatro"_s, true, "CATEGORIA", "TIPO" },
+        { "edit category", u"CA", u'O', u"edt", "CA", &RefFormTest::cine, u"Cine negro"_s, true, "CATEGORIA", "TIPO" },
+        { "add owner", u"AG", u'P', u"add", nullptr, nullptr, u"Elena"_s, true, "PENOMBRE", nullptr,
+            Flags { { "PEPROPIET", true }, { "PECOMPRAS", false } } },
+        { "add contact named as an owner", u"AG", u'C', u"add", nullptr, nullptr, u"Marta"_s, true, "PENOMBRE", nullptr,
+            Flags { { "PEPROPIET", false }, { "PECOMPRAS", false } } },
+        { "add contact cancelled", u"AG", u'C', u"add", nullptr, nullptr, u"Pedro"_s, false, "PENOMBRE", nullptr },
+        { "edit contact", u"AG", u'C', u"edt", "AG", &RefFormTest::pablo, u"Pablo Ruiz"_s, true, "PENOMBRE", nullptr },
+        { "add purchase centre", u"AG", u'O', u"add", nullptr, nullptr, u"Librería"_s, true, "PENOMBRE", nullptr,
+            Flags { { "PEPROPIET", false }, { "PECOMPRAS", true } } },
+        { "dup owner who is a purchase centre", u"AG", u'P', u"dup", "AG", &RefFormTest::mixta, u"Mixta 2"_s, true,
+            "PENOMBRE", nullptr, Flags { { "PEPROPIET", true }, { "PECOMPRAS", true } } },
+        { "dup contact", u"AG", u'C', u"dup", "AG", &RefFormTest::pablo, u"Pablo Gil"_s, true, "PENOMBRE", nullptr,
+            Flags { { "PEPROPIET", false }, { "PECOMPRAS", false } } },
+        { "dup purchase centre cancelled", u"AG", u'O', u"dup", "AG", &RefFormTest::tienda, u"Tienda 2"_s, false,
+            "PENOMBRE", nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,13 +233,13 @@ TEST_F(RefFormTest, AddEditDuplicateAcrossListsAcceptedOrCancelled)
         boxes.clear();
         std::uint32_t whileOpen = 0;
         QString title;
-        const QVariant result = runForm(
-            l.prefix + u"FORM"_s, { QVariant(), QString::fromUtf16(c.mode), QString(l.kind) }, [&](QDialog* dlg) {
-                title = dlg->windowTitle();
-                whileOpen = t.lastRec();
-                retype(edit(dlg, 100), c.typed);
-                testsupport::pressButton(dlg, c.accept ? 1 : 2);
-            });
+        const QVariant result
+            = runForm(l.prefix + u"FORM"_s, { QVariant(), QString::fromUtf16(c.mode), kindArg(l) }, [&](QDialog* dlg) {
+                  title = dlg->windowTitle();
+                  whileOpen = t.lastRec();
+                  retype(edit(dlg, 100), c.typed);
+                  testsupport::pressButton(dlg, c.accept ? 1 : 2);
+              });
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
         ASSERT_TRUE(result.isValid());
         EXPECT_EQ(result.toBool(), c.accept);
@@ -202,7 +253,13 @@ TEST_F(RefFormTest, AddEditDuplicateAcrossListsAcceptedOrCancelled)
             const std::uint32_t made = t.lastRec();
             EXPECT_EQ(t.recno(), made) << "the new entry is current";
             EXPECT_EQ(reftest::read(l.alias.toLatin1().constData(), made, c.nameField), c.typed);
-            EXPECT_EQ(reftest::read(l.alias.toLatin1().constData(), made, c.kindField), QString(l.kind));
+            if (c.kindField) {
+                EXPECT_EQ(reftest::read(l.alias.toLatin1().constData(), made, c.kindField), QString(l.kind));
+            }
+            ASSERT_TRUE(t.goTo(made).ok());
+            for (const auto& [field, value] : c.flags)
+                EXPECT_EQ(t.logical(field), value) << field;
+            EXPECT_TRUE(reference::isEntryOf(l, t)) << "the new entry is one of the list's";
         } else if (mode == u"edt"_s) {
             EXPECT_EQ(t.recno(), edited);
             EXPECT_EQ(reftest::read(c.currentAlias, edited, c.nameField), c.accept ? c.typed : storedBefore);
@@ -399,6 +456,11 @@ TEST_F(RefFormTest, AnAcceptedFormReloadsItsCompletionList)
         { "writer add cancelled", u"AU", u"E", u"add", false, {} },
         { "photographer added", u"AU", u"F", u"add", true, { u"AuVF"_s } },
         { "software place added", u"UB", u"S", u"add", true, { u"UbSo"_s } },
+        { "language added", u"ID", u"", u"add", true, { list(u"ID", 0).cacheKey } },
+        { "category added", u"CA", u"O", u"add", true, { list(u"CA", u'O').cacheKey } },
+        { "contact added", u"AG", u"C", u"add", true, { list(u"AG", u'C').cacheKey } },
+        { "purchase centre added", u"CC", u"O", u"add", true, { list(u"AG", u'O').cacheKey } },
+        { "owner add cancelled", u"AG", u"P", u"add", false, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -516,6 +578,345 @@ TEST_F(RefFormTest, ACollectionsFieldsCiteTheListsOfItsKind)
         } else {
             EXPECT_EQ(reftest::table("CL").lastRec(), before);
         }
+    }
+}
+
+TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
+{
+    // Pablo and the shop have notes, personal, leisure and business details,
+    // and flags the form never shows.
+    dbf::Table& ag = reftest::table("AG");
+    for (std::uint32_t recno : { pablo, tienda }) {
+        ASSERT_TRUE(ag.goTo(recno).ok());
+        ASSERT_TRUE(ag.putDate("PEPFCHNAC", dbf::makeDate(1990, 2, 1)).ok());
+        ASSERT_TRUE(ag.putLogical("PEPNACINS", true).ok());
+        ASSERT_TRUE(ag.putText("PEPCONY", kit::toAnsi(u"Lucía"_s)).ok());
+        ASSERT_TRUE(ag.putText("PEOCATEGOR", "Cine").ok());
+        ASSERT_TRUE(ag.putText("PENEMPRESA", "Vieja SA").ok());
+        ASSERT_TRUE(ag.putText("PEPDIRECC", "Calle Vieja 1").ok());
+        ASSERT_TRUE(ag.putMemo("PENOTAS", "Nota vieja").ok());
+        ASSERT_TRUE(ag.commit().ok());
+    }
+    struct Case {
+        const char* what;
+        char16_t role;
+        std::uint32_t RefFormTest::*entry;
+        std::vector<std::pair<int, QString>> typed; // field id, text
+        QString notes; // typed over the notes; null: the notes are left alone
+        std::vector<std::pair<const char*, QString>> expected; // character fields afterwards
+    };
+    const Case cases[] = {
+        { "contact", u'C', &RefFormTest::pablo,
+            { { 102, u"Calle Mayor 5"_s }, { 104, u"28001"_s }, { 109, u"24-12-2001"_s },
+                { 110, u"pablo@example.org"_s } },
+            u"Amigo del colegio"_s,
+            { { "PEPDIRECC", u"Calle Mayor 5"_s }, { "PEPCODPOS", u"28001"_s }, { "PEPEMAIL", u"pablo@example.org"_s },
+                { "PEPFCHANIV", u"20011224"_s }, { "PEPFCHNAC", u"19900201"_s }, { "PEPCONY", u"Lucía"_s },
+                { "PEOCATEGOR", u"Cine"_s }, { "PENEMPRESA", u"Vieja SA"_s } } },
+        { "purchase centre", u'O', &RefFormTest::tienda,
+            { { 102, u"Tienda SL"_s }, { 103, u"Rosa"_s }, { 111, u"tienda.example.org"_s } }, QString(),
+            { { "PENEMPRESA", u"Tienda SL"_s }, { "PENCONTAC", u"Rosa"_s }, { "PENURL", u"tienda.example.org"_s },
+                { "PEPDIRECC", u"Calle Vieja 1"_s }, { "PEPFCHNAC", u"19900201"_s }, { "PEPCONY", u"Lucía"_s },
+                { "PEOCATEGOR", u"Cine"_s } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RefList& l = list(u"AG", c.role);
+        const std::uint32_t recno = this->*c.entry;
+        current("AG", recno);
+        boxes.clear();
+        QString birthday, notesShown;
+        const QVariant result
+            = runForm(l.prefix + u"FORM"_s, { QVariant(), u"edt"_s, QString(l.kind) }, [&](QDialog* dlg) {
+                  if (QLineEdit* shown = edit(dlg, 108); shown && c.role == u'C')
+                      birthday = shown->text();
+                  for (const auto& [id, text] : c.typed)
+                      retype(edit(dlg, id), text);
+                  auto* notes = dlg->findChild<QPlainTextEdit*>(u"id101"_s);
+                  ASSERT_NE(notes, nullptr);
+                  notesShown = notes->toPlainText();
+                  if (!c.notes.isNull()) {
+                      notes->setFocus();
+                      QTest::keyClick(notes, Qt::Key_A, Qt::ControlModifier);
+                      typeText(notes, c.notes);
+                  }
+                  testsupport::pressButton(dlg, 1);
+              });
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(result, QVariant(true));
+        if (c.role == u'C') {
+            EXPECT_EQ(birthday, u"01-02-1990"_s);
+        }
+        for (const auto& [field, value] : c.expected)
+            EXPECT_EQ(reftest::read("AG", recno, field), value) << field;
+        ASSERT_TRUE(ag.goTo(recno).ok());
+        dbf::Result<std::string> memo = ag.memo("PENOTAS");
+        ASSERT_TRUE(memo.ok());
+        EXPECT_EQ(notesShown, u"Nota vieja"_s);
+        EXPECT_EQ(kit::fromAnsi(*memo), c.notes.isNull() ? u"Nota vieja"_s : c.notes);
+        EXPECT_TRUE(ag.logical("PEPNACINS"));
+        EXPECT_TRUE(reference::isEntryOf(l, ag)) << "the role is kept";
+    }
+}
+
+TEST_F(RefFormTest, RenamesAndDeletesReachTheirCitingFieldsAndNothingElse)
+{
+    // One book cites a language, a contact as borrower (lent on a date), an
+    // owner and a purchase centre; another names the contact in its owner
+    // field. The loan book holds the loan to the contact and one to a
+    // "Marta" that no contact is.
+    const std::uint32_t book = reftest::add("LI",
+        { { "LITITULO", u"Tres"_s }, { "LIIDIOMA", u"español"_s }, { "LIPRESTAD", u"PABLO"_s },
+            { "LIPROPIET", u"Marta"_s }, { "LIPROVEED", u"tienda"_s } });
+    ASSERT_TRUE(reftest::table("LI").putDate("LIFECHAPR", dbf::makeDate(2024, 5, 6)).ok());
+    ASSERT_TRUE(reftest::table("LI").commit().ok());
+    const std::uint32_t other = reftest::add("LI", { { "LITITULO", u"Cuatro"_s }, { "LIPROPIET", u"Pablo"_s } });
+    const std::uint32_t disc = reftest::add("MU", { { "MUTITULO", u"Cinco"_s }, { "MUSOPTXT", u"vinilo"_s } });
+    const std::uint32_t loan = reftest::add("NO", { { "NOTITULO", u"Tres"_s }, { "NOAQUIEN", u"Pablo"_s } });
+    const std::uint32_t loanMarta = reftest::add("NO", { { "NOTITULO", u"Seis"_s }, { "NOAQUIEN", u"Marta"_s } });
+    dbf::Table& ag = reftest::table("AG");
+    for (std::uint32_t recno : { pablo, tienda }) {
+        ASSERT_TRUE(ag.goTo(recno).ok());
+        ASSERT_TRUE(ag.putText("PEOCATEGOR", recno == pablo ? "Cine" : "CINE").ok());
+        ASSERT_TRUE(ag.commit().ok());
+    }
+    struct Field {
+        const char* alias;
+        std::uint32_t recno;
+        const char* field;
+        QString value;
+    };
+    struct Case {
+        const char* what;
+        const char16_t* alias;
+        char16_t kind;
+        std::uint32_t RefFormTest::*entry;
+        QString renamed; // null: deleted
+        std::vector<Field> after;
+    };
+    const Case cases[] = {
+        { "language renamed", u"ID", 0, &RefFormTest::espanol, u"Castellano"_s,
+            { { "LI", book, "LIIDIOMA", u"Castellano"_s } } },
+        { "medium renamed", u"SM", 0, &RefFormTest::vinilo, u"Vinilo LP"_s,
+            { { "MU", disc, "MUSOPTXT", u"Vinilo LP"_s } } },
+        { "category renamed, in every role", u"CA", u'O', &RefFormTest::cine, u"Cine negro"_s,
+            { { "AG", pablo, "PEOCATEGOR", u"Cine negro"_s }, { "AG", tienda, "PEOCATEGOR", u"Cine negro"_s } } },
+        { "contact renamed", u"AG", u'C', &RefFormTest::pablo, u"Pablo Ruiz"_s,
+            { { "LI", book, "LIPRESTAD", u"Pablo Ruiz"_s }, { "NO", loan, "NOAQUIEN", u"Pablo Ruiz"_s },
+                { "LI", other, "LIPROPIET", u"Pablo"_s } } },
+        { "owner renamed", u"AG", u'P', &RefFormTest::marta, u"Marta Gil"_s,
+            { { "LI", book, "LIPROPIET", u"Marta Gil"_s }, { "NO", loanMarta, "NOAQUIEN", u"Marta"_s } } },
+        { "purchase centre renamed", u"AG", u'O', &RefFormTest::tienda, u"Tienda Sol"_s,
+            { { "LI", book, "LIPROVEED", u"Tienda Sol"_s } } },
+        // The loan book keeps a deleted contact's name, and the book its
+        // loan date: the loan stays on record under the name it was made to.
+        { "contact deleted", u"AG", u'C', &RefFormTest::pablo, QString(),
+            { { "LI", book, "LIPRESTAD", QString() }, { "LI", book, "LIFECHAPR", u"20240506"_s },
+                { "NO", loan, "NOAQUIEN", u"Pablo Ruiz"_s }, { "LI", other, "LIPROPIET", u"Pablo"_s } } },
+        { "language deleted", u"ID", 0, &RefFormTest::espanol, QString(), { { "LI", book, "LIIDIOMA", QString() } } },
+        { "purchase centre deleted", u"AG", u'O', &RefFormTest::tienda, QString(),
+            { { "LI", book, "LIPROVEED", QString() }, { "LI", book, "LIPROPIET", u"Marta Gil"_s } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RefList& l = list(c.alias, c.kind);
+        const std::string aliasText = l.alias.toStdString();
+        const char* alias = aliasText.c_str();
+        const std::uint32_t recno = this->*c.entry;
+        const QString name = reftest::read(alias, recno, l.nameField.toLatin1().constData());
+        current(alias, recno);
+        boxes.clear();
+        if (c.renamed.isNull()) {
+            boxes.pushAnswer(true);
+            QVariantList args { QVariant(), QVariant() };
+            if (l.hasKind())
+                args << QString(l.kind);
+            callEntry(l.prefix + u"BORRAR"_s, args);
+            EXPECT_EQ(boxes.texts(), QStringList { l.deleteQuestion + u"\r\n\r\n"_s + name });
+            ASSERT_TRUE(reftest::table(alias).goTo(recno).ok());
+            EXPECT_TRUE(reftest::table(alias).deleted());
+        } else {
+            const QVariant result
+                = runForm(l.prefix + u"FORM"_s, { QVariant(), u"edt"_s, kindArg(l) }, [&](QDialog* dlg) {
+                      retype(edit(dlg, 100), c.renamed);
+                      testsupport::pressButton(dlg, 1);
+                  });
+            EXPECT_EQ(result, QVariant(true));
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+            EXPECT_EQ(reftest::read(alias, recno, l.nameField.toLatin1().constData()), c.renamed);
+        }
+        for (const Field& f : c.after)
+            EXPECT_EQ(reftest::read(f.alias, f.recno, f.field), f.value) << f.alias << "." << f.field;
+    }
+}
+
+TEST_F(RefFormTest, TheItemFormsNameChecksReachTheRightList)
+{
+    // Items cite owners in a 40-character field: a longer owner's name is
+    // matched as the field holds it.
+    const QString longName = u"Fundación Biblioteca Central del Norte de España"_s;
+    person(longName, true, false);
+    struct Case {
+        const char* what;
+        const char16_t* entry;
+        QVariantList args;
+        bool expected;
+        QStringList asked; // each answered no
+    };
+    const RefList& owners = list(u"AG", u'P');
+    const Case cases[] = {
+        { "owner in another case", u"AGCLAVE", { u"marta"_s, QVariant(), u"aux"_s, u"P"_s, 40 }, true, {} },
+        { "a contact is no owner", u"AGCLAVE", { u"Pablo"_s, QVariant(), u"aux"_s, u"P"_s, 40 }, false,
+            { owners.addNowQuestion() } },
+        { "role in lower case", u"AGCLAVE", { u"PABLO"_s, QVariant(), u"aux"_s, u"c"_s, 30 }, true, {} },
+        { "no role is refused", u"AGCLAVE", { u"Marta"_s, QVariant(), u"aux"_s, u" "_s, 30 }, false, {} },
+        { "a role of another list is refused", u"AGCLAVE", { u"Tienda"_s, QVariant(), u"aux"_s, u"O"_s, 40 }, false,
+            {} },
+        { "long owner at the field's width", u"AGCLAVE", { longName.left(40), QVariant(), u"aux"_s, u"P"_s, 40 }, true,
+            {} },
+        { "purchase centre without a role", u"CCCLAVE", { u"tienda"_s, QVariant(), u"aux"_s, QVariant(), 40 }, true,
+            {} },
+        { "purchase centre, an owner is none", u"CCCLAVE", { u"Marta"_s, QVariant(), u"aux"_s, u"o"_s, 40 }, false,
+            { list(u"AG", u'O').addNowQuestion() } },
+        { "language", u"IDCLAVE", { u"ESPAÑOL"_s, QVariant(), u"aux"_s, 15 }, true, {} },
+        { "medium not in the list", u"SMCLAVE", { u"Casete"_s, QVariant(), u"aux"_s }, false,
+            { list(u"SM", 0).addNowQuestion() } },
+        { "category", u"CACLAVE", { u"cine"_s, QVariant(), u"aux"_s, u"O"_s }, true, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        EXPECT_EQ(callEntry(QString::fromUtf16(c.entry), c.args), QVariant(c.expected));
+        EXPECT_EQ(boxes.texts(), c.asked);
+    }
+}
+
+TEST_F(RefFormTest, AnOwnerTypedInAnItemAndAcceptedIsAnOwner)
+{
+    boxes.pushAnswer(true);
+    QLineEdit field;
+    QString title;
+    const QVariant passed = runForm(
+        u"AGCLAVE"_s, { u"Elena"_s, QVariant::fromValue<QObject*>(&field), u"aux"_s, u"P"_s, 40 }, [&](QDialog* dlg) {
+            title = dlg->windowTitle();
+            EXPECT_EQ(edit(dlg, 100)->text().trimmed(), u"Elena"_s);
+            retype(edit(dlg, 100), u"Elena Fortún"_s);
+            testsupport::pressButton(dlg, 1);
+        });
+    EXPECT_EQ(passed, QVariant(true));
+    EXPECT_EQ(title, u"Añadir un Propietario"_s);
+    EXPECT_EQ(field.text(), u"Elena Fortún"_s);
+    dbf::Table& ag = reftest::table("AG");
+    const std::uint32_t made = ag.lastRec();
+    EXPECT_EQ(reftest::read("AG", made, "PENOMBRE"), u"Elena Fortún"_s);
+    ASSERT_TRUE(ag.goTo(made).ok());
+    EXPECT_TRUE(ag.logical("PEPROPIET"));
+    EXPECT_FALSE(ag.logical("PECOMPRAS"));
+}
+
+TEST_F(RefFormTest, TheNamedCascadesOfTheNewListsTakeTheirOwnArguments)
+{
+    const std::uint32_t book = reftest::add("LI",
+        { { "LITITULO", u"Tres"_s }, { "LIIDIOMA", u"Español"_s }, { "LIPRESTAD", u"Pablo"_s },
+            { "LIPROPIET", u"Pablo"_s }, { "LIPROVEED", u"Tienda"_s } });
+    const std::uint32_t loan = reftest::add("NO", { { "NOAQUIEN", u"Pablo"_s } });
+    struct Case {
+        const char* what;
+        const char16_t* entry;
+        QVariantList args;
+        QVariant result;
+        const char* alias;
+        std::uint32_t recno;
+        const char* field;
+        QString value;
+    };
+    const Case cases[] = {
+        { "language renamed", u"IDR", { u"Inglés"_s, u"español"_s }, true, "LI", book, "LIIDIOMA", u"Inglés"_s },
+        { "contact renamed, role first", u"AGREV", { u"C"_s, u"Pablo Ruiz"_s, u"PABLO"_s }, true, "NO", loan,
+            "NOAQUIEN", u"Pablo Ruiz"_s },
+        { "the owner of the same name untouched", u"AGREV", { u"C"_s, u"Pablo Ruiz"_s, u"PABLO"_s }, true, "LI", book,
+            "LIPROPIET", u"Pablo"_s },
+        { "owner deleted, role first", u"AGDELREV", { u"p"_s, u"pablo"_s }, true, "LI", book, "LIPROPIET", QString() },
+        { "no role is refused", u"AGDELREV", { QVariant(), u"Pablo Ruiz"_s }, false, "LI", book, "LIPRESTAD",
+            u"Pablo Ruiz"_s },
+        { "purchase centre renamed", u"CCREV", { u"Tienda Sol"_s, u"tienda"_s }, true, "LI", book, "LIPROVEED",
+            u"Tienda Sol"_s },
+        { "language deleted", u"IDDELR", { u"INGLÉS"_s }, true, "LI", book, "LIIDIOMA", QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callEntry(QString::fromUtf16(c.entry), c.args), c.result);
+        EXPECT_EQ(reftest::read(c.alias, c.recno, c.field), c.value);
+    }
+    dbf::Result<std::optional<reference::PendingCascade>> journal = reference::readJournal();
+    ASSERT_TRUE(journal.ok());
+    EXPECT_FALSE(journal->has_value());
+}
+
+TEST_F(RefFormTest, TheContactsDatesAreChosenWithTheDatePicker)
+{
+    // The anniversary is empty: the picker opens on today, Enter takes it.
+    current("AG", pablo);
+    QString shown, tip;
+    const QVariant result = runForm(u"AGFORM"_s, { QVariant(), u"edt"_s, u"C"_s }, [&](QDialog* dlg) {
+        auto* button = dlg->findChild<QPushButton*>(u"id4"_s);
+        ASSERT_NE(button, nullptr);
+        tip = button->toolTip();
+        whenShown(u"Selección de fecha"_s, [](QDialog* picker) {
+            QWidget* calendar = picker->focusWidget();
+            ASSERT_NE(calendar, nullptr);
+            QTest::keyClick(calendar, Qt::Key_Return);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        shown = edit(dlg, 109)->text();
+        testsupport::pressButton(dlg, 1);
+    });
+    EXPECT_EQ(result, QVariant(true));
+    EXPECT_EQ(tip, u"selecc. fecha"_s);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(shown, today.toString(u"dd-MM-yyyy"_s));
+    dbf::Table& ag = reftest::table("AG");
+    ASSERT_TRUE(ag.goTo(pablo).ok());
+    EXPECT_EQ(ag.date("PEPFCHANIV"), dbf::makeDate(today.year(), today.month(), today.day()));
+    EXPECT_TRUE(ag.date("PEPFCHNAC").empty());
+}
+
+TEST_F(RefFormTest, AFormStartsWithTheNameItIsGivenWithOrWithoutAKind)
+{
+    // The lists of one table take no kind: the name comes one place earlier.
+    struct Case {
+        const char* what;
+        const char16_t* entry;
+        QVariantList args;
+        QString name; // the name given among the arguments
+        const char* alias;
+        const char* nameField;
+    };
+    const QVariant none = QVariant::fromValue<QObject*>(nullptr);
+    const Case cases[] = {
+        { "language", u"IDFORM", { none, u"add"_s, none, u"Checo"_s }, u"Checo"_s, "ID", "IDIOMA" },
+        { "disc medium, with a label", u"SMFORM", { none, u"add"_s, none, u"Casete"_s, u"Soportes: "_s }, u"Casete"_s,
+            "SM", "SMSOPORTE" },
+        { "disc medium from its window: the label is no name", u"SMFORM", { none, u"add"_s, none, u"Soportes: "_s },
+            QString(), "SM", "SMSOPORTE" },
+        { "category", u"CAFORM", { none, u"add"_s, u"O"_s, none, u"Ópera"_s }, u"Ópera"_s, "CA", "CATEGORIA" },
+        { "contact", u"AGFORM", { none, u"add"_s, u"C"_s, none, u"Rosa"_s, u"Contactos: "_s }, u"Rosa"_s, "AG",
+            "PENOMBRE" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shown;
+        const QString accepted = c.name.isEmpty() ? u"Minidisco"_s : c.name;
+        const QVariant result = runForm(QString::fromUtf16(c.entry), c.args, [&](QDialog* dlg) {
+            shown = edit(dlg, 100)->text().trimmed();
+            if (c.name.isEmpty())
+                retype(edit(dlg, 100), accepted);
+            testsupport::pressButton(dlg, 1);
+        });
+        EXPECT_EQ(result, QVariant(true));
+        EXPECT_EQ(shown, c.name);
+        dbf::Table& t = reftest::table(c.alias);
+        EXPECT_EQ(reftest::read(c.alias, t.lastRec(), c.nameField), accepted);
     }
 }
 

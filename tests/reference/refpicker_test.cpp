@@ -3,6 +3,9 @@
 #include "reference/refforms.h"
 #include "reference_support.h"
 
+#include "data/loanbook.h"
+#include "platform/dbf/date.h"
+
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
 #include "qt_support.h"
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -392,6 +396,28 @@ TEST_F(RefPickerTest, Pictures)
     });
     ASSERT_FALSE(form.isNull());
     testsupport::saveScreenshot(form, u"refform-form.png"_s);
+
+    // A contact of the address book, in its form.
+    const std::uint32_t contact = reftest::add("AG",
+        { { "PENOMBRE", u"Lucía Martín Gaite"_s }, { "PEPDIRECC", u"Calle del Pez 12, 3º B"_s },
+            { "PEPLOCALI", u"Salamanca"_s }, { "PEPCODPOS", u"37001"_s }, { "PEPTELEFO1", u"923 555 014"_s },
+            { "PEPEMAIL", u"lucia@example.org"_s }, { "PEPURL", u"https://example.org/lucia"_s } });
+    dbf::Table& ag = reftest::table("AG");
+    ASSERT_TRUE(ag.putMemo("PENOTAS", kit::toAnsi(u"Le presté la colección de Austral."_s)).ok());
+    ASSERT_TRUE(ag.putDate("PEPFCHNAC", dbf::makeDate(1985, 3, 14)).ok());
+    ASSERT_TRUE(ag.commit().ok());
+    ASSERT_TRUE(ag.goTo(contact).ok());
+    QImage contactForm;
+    QString title;
+    drive(u"AGFORM"_s, { QVariant(), u"edt"_s, u"C"_s }, [&](QDialog* dlg) {
+        title = dlg->windowTitle();
+        EXPECT_EQ(dlg->findChild<QLineEdit*>(u"id108"_s)->text(), u"14-03-1985"_s);
+        contactForm = dlg->grab().toImage();
+        testsupport::pressButton(dlg, 2);
+    });
+    EXPECT_EQ(title, u"Modificar un Contacto"_s);
+    ASSERT_FALSE(contactForm.isNull());
+    testsupport::saveScreenshot(contactForm, u"ref18-contact-form.png"_s);
 }
 
 TEST_F(RefPickerTest, ThePickerKeepsItsGridAndOnlyTheFormCountsAsOpen)
@@ -420,6 +446,125 @@ TEST_F(RefPickerTest, ThePickerKeepsItsGridAndOnlyTheFormCountsAsOpen)
     });
     EXPECT_EQ(width, 321);
     setOApp(nullptr);
+}
+
+TEST_F(RefPickerTest, ThePickersOfTheNewListsShowTheirListAndHandBackThePick)
+{
+    // Owners, contacts and purchase centres share one table; an entry may
+    // be an owner and a purchase centre at once.
+    auto person = [](const QString& name, bool owner, bool centre) {
+        reftest::add("AG", { { "PENOMBRE", name } });
+        EXPECT_TRUE(reftest::table("AG").putLogical("PEPROPIET", owner).ok());
+        EXPECT_TRUE(reftest::table("AG").putLogical("PECOMPRAS", centre).ok());
+        EXPECT_TRUE(reftest::table("AG").commit().ok());
+    };
+    person(u"Marta"_s, true, false);
+    person(u"Pablo"_s, false, false);
+    person(u"Carmen"_s, false, false);
+    person(u"Tienda"_s, false, true);
+    person(u"Mixta"_s, true, true);
+    reftest::add("ID", { { "IDIOMA", u"Inglés"_s } });
+    reftest::add("ID", { { "IDIOMA", u"Español"_s } });
+    reftest::add("SM", { { "SMSOPORTE", u"Vinilo"_s } });
+    reftest::add("CA", { { "TIPO", u"O"_s }, { "CATEGORIA", u"Teatro"_s } });
+    reftest::add("CA", { { "TIPO", u"O"_s }, { "CATEGORIA", u"Cine"_s } });
+    struct Case {
+        const char* what;
+        const char16_t* entry;
+        QVariant kind; // left out when null
+        QString title;
+        QString header;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        { "languages", u"IDTABAUX", QVariant(), u"Selección de Idiomas"_s, u"Idioma"_s, { u"Español"_s, u"Inglés"_s } },
+        { "disc media", u"SMTABAUX", QVariant(), u"Selección de Soportes"_s, u"Soporte"_s, { u"Vinilo"_s } },
+        { "categories, kind in lower case", u"CATABAUX", u"o"_s, u"Selección de Categorías de Ocio"_s, u"Categoría"_s,
+            { u"Cine"_s, u"Teatro"_s } },
+        { "owners", u"AGTABAUX", u"P"_s, u"Selección de Propietarios"_s, u"Nombre"_s, { u"Marta"_s, u"Mixta"_s } },
+        { "contacts, role in lower case", u"AGTABAUX", u"c"_s, u"Selección de Contactos de la Agenda"_s, u"Nombre"_s,
+            { u"Carmen"_s, u"Pablo"_s } },
+        { "purchase centres without a role", u"CCTABAUX", QVariant(), u"Selección de Centros de Compra"_s, u"Nombre"_s,
+            { u"Mixta"_s, u"Tienda"_s } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLineEdit field;
+        QVariantList args { QString(), object(&field) };
+        if (!c.kind.isNull())
+            args << c.kind;
+        QString title, header;
+        QStringList shown;
+        const QVariant picked = drive(QString::fromUtf16(c.entry), args, [&](QDialog* dlg) {
+            title = dlg->windowTitle();
+            kit::TXBrowse* grid = gridOf(dlg);
+            QAbstractItemModel* model = grid->view()->model();
+            header = model->headerData(model->columnCount() - 1, Qt::Horizontal).toString();
+            shown = shownNames(grid);
+            doubleClickRow(grid, static_cast<int>(c.shown.size()) - 1);
+        });
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(header, c.header);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(picked, QVariant(c.shown.last()));
+        EXPECT_EQ(field.text(), c.shown.last());
+    }
+
+    // Without its role the address book's picker does not open.
+    bool opened = false;
+    QTimer::singleShot(300, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    EXPECT_FALSE(callEntry(u"AGTABAUX"_s, { u"Marta"_s, QVariant(), QString() }).isValid());
+    QTest::qWait(350);
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(RefPickerTest, DeletingAContactFromItsPickerKeepsTheLoanBook)
+{
+    // What the user then sees: the book names no borrower, the loan book
+    // still names who it was lent to.
+    reftest::add("AG", { { "PENOMBRE", u"Pablo"_s } });
+    reftest::add("AG", { { "PENOMBRE", u"Carmen"_s } });
+    const std::uint32_t book
+        = reftest::add("LI", { { "LICODIGO", u"L-6"_s }, { "LITITULO", u"Seis"_s }, { "LIPRESTAD", u"pablo"_s } });
+    ASSERT_TRUE(reftest::table("LI").putDate("LIFECHAPR", dbf::makeDate(2024, 5, 6)).ok());
+    ASSERT_TRUE(reftest::table("LI").commit().ok());
+    const std::uint32_t loan
+        = reftest::add("NO", { { "NOCODIGO", u"L-6"_s }, { "NOTITULO", u"Seis"_s }, { "NOAQUIEN", u"Pablo"_s } });
+    ASSERT_TRUE(reftest::table("NO").putNumber("NOTIPO", 1).ok());
+    ASSERT_TRUE(reftest::table("NO").putDate("NOFECHA", dbf::makeDate(2024, 5, 6)).ok());
+    ASSERT_TRUE(reftest::table("NO").commit().ok());
+    const RefList& contacts = list(u"AG", u'C');
+    boxes.pushAnswer(true);
+    QStringList after;
+    drive(u"AGTABAUX"_s, { u"Pablo"_s, QVariant(), u"C"_s }, [&](QDialog* dlg) {
+        testsupport::pressButton(dlg, 412);
+        after = shownNames(gridOf(dlg));
+        testsupport::pressButton(dlg, 2);
+    });
+    EXPECT_EQ(boxes.texts(), QStringList { contacts.deleteQuestion + u"\r\n\r\nPablo"_s });
+    EXPECT_EQ(after, QStringList { u"Carmen"_s });
+    EXPECT_EQ(reftest::read("LI", book, "LIPRESTAD"), QString());
+    EXPECT_EQ(reftest::read("NO", loan, "NOAQUIEN"), u"Pablo"_s);
+    // The book is still out on its date, and its loan-book entry still
+    // stands for it: returning it there ends the loan on both sides.
+    dbf::Table& li = reftest::table("LI");
+    dbf::Table& no = reftest::table("NO");
+    ASSERT_TRUE(li.goTo(book).ok());
+    EXPECT_TRUE(loanbook::isLent(li, loanbook::ItemType::Book));
+    dbf::Result<std::uint32_t> entry = loanbook::findEntry(no, loanbook::ItemType::Book, "L-6", "Seis");
+    ASSERT_TRUE(entry.ok());
+    EXPECT_EQ(*entry, loan);
+    ASSERT_TRUE(no.goTo(loan).ok());
+    dbf::Result<loanbook::ReturnOutcome> returned = loanbook::returnEntry(no, li);
+    ASSERT_TRUE(returned.ok());
+    EXPECT_EQ(*returned, loanbook::ReturnOutcome::returned);
+    ASSERT_TRUE(li.goTo(book).ok());
+    EXPECT_FALSE(loanbook::isLent(li, loanbook::ItemType::Book));
 }
 
 } // namespace
