@@ -324,10 +324,17 @@ long statusKilobytes(const char* name)
     return kb;
 }
 
+// The process's peak before the last time it was started afresh.
+long earlierPeak = 0;
+
 // Starts the process's peak resident memory afresh (VmHWM), so that a
 // workload's own peak can be read after it; false where the system cannot.
+// The peak printed at the end still counts what came before (earlierPeak),
+// but a peak read from outside the process (time -v, farm-bench) sees only
+// what came after the last walk began.
 bool resetPeak()
 {
+    earlierPeak = std::max(earlierPeak, peakKilobytes());
     std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
     if (!f)
         return false;
@@ -337,7 +344,8 @@ bool resetPeak()
 
 void printMemory(const char* note)
 {
-    std::printf("peak memory       %9.1f MB  %s\n", static_cast<double>(peakKilobytes()) / 1024.0, note);
+    std::printf(
+        "peak memory       %9.1f MB  %s\n", static_cast<double>(std::max(earlierPeak, peakKilobytes())) / 1024.0, note);
     std::printf("  now: own %.1f MB, pages of mapped files %.1f MB\n",
         static_cast<double>(statusKilobytes("RssAnon")) / 1024.0,
         static_cast<double>(statusKilobytes("RssFile")) / 1024.0);
