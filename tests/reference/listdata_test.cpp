@@ -48,18 +48,24 @@ const ListWindow& windowOf(const char16_t* prefix, char16_t kind)
 
 TEST(ListWindows, EveryListAndKindHasAWindowThatMatchesItsTable)
 {
-    // One window per list description of these five tables.
-    int lists = 0;
-    for (const reference::RefList& l : reference::refLists())
-        if (QStringList { u"AU"_s, u"ED"_s, u"CL"_s, u"MA"_s, u"UB"_s }.contains(l.alias))
-            ++lists;
-    EXPECT_EQ(static_cast<int>(reference::listWindows().size()), lists);
-    EXPECT_EQ(lists, 7 + 4 + 3 + 5 + 4);
+    // One window per list description; the items lists are the first five
+    // tables' only.
+    EXPECT_EQ(reference::listWindows().size(), reference::refLists().size());
+    EXPECT_EQ(reference::listWindows().size(), 7u + 4 + 3 + 5 + 4 + 1 + 1 + 1 + 3);
     for (const catalogue::Catalogue& c : reference::windowCatalogues())
         EXPECT_TRUE(catalogue::descriptionProblems(c).isEmpty())
             << catalogue::descriptionProblems(c).join(u"; "_s).toStdString();
     // The items lists name fields and tags of their catalogues too.
     for (const ListWindow& w : reference::listWindows()) {
+        SCOPED_TRACE((w.list->module + u' ' + w.kindText()).toStdString());
+        EXPECT_EQ(w.hasItems(), QStringList({ u"AU"_s, u"ED"_s, u"CL"_s, u"MA"_s, u"UB"_s }).contains(w.list->alias));
+        if (w.seekSearch)
+            EXPECT_TRUE(w.resultHeaders.isEmpty());
+        else
+            EXPECT_EQ(w.resultHeaders.size(), w.scanFields.size() + 1);
+        EXPECT_EQ(w.resultWidths.size(), w.resultHeaders.size());
+        if (!w.hasItems())
+            continue;
         catalogue::Catalogue items;
         items.name = w.list->module + u" items"_s;
         items.alias = w.items.alias;
@@ -70,9 +76,74 @@ TEST(ListWindows, EveryListAndKindHasAWindowThatMatchesItsTable)
         EXPECT_TRUE(catalogue::descriptionProblems(items).isEmpty())
             << catalogue::descriptionProblems(items).join(u"; "_s).toStdString();
         EXPECT_FALSE(w.items.form.isEmpty());
-        EXPECT_EQ(w.resultHeaders.size(), w.scanFields.size() + 1);
-        EXPECT_EQ(w.resultWidths.size(), w.resultHeaders.size());
     }
+}
+
+// What each window of the second group of lists is made of: its title, the
+// kind its commands take, its columns, tab, settings and report key.
+TEST(ListWindows, EachWindowCarriesItsListsValues)
+{
+    struct Case {
+        const char16_t* module;
+        QChar kind;
+        const char16_t *title, *kindArg, *firstColumn, *lastColumn, *tab, *settings, *gridKey, *report;
+        int columns, order;
+        const char16_t* counter; // the counter's label; empty: a strip showing the alias
+    };
+    const Case cases[] = {
+        { u"IDIOMAS", QChar(), u"Gestión de Idiomas", u"", u"Idioma", u"Idioma", u" Idioma ", u"IdAbm-", u"IdAbm-State",
+            u"ID", 1, 1, u"" },
+        { u"SOPORTES", QChar(), u"Gestión de Soportes musicales", u"", u"Soporte", u"Soporte", u" Soporte ", u"SmAbm-",
+            u"SmAbm-State", u"SM", 1, 1, u"Soportes: " },
+        { u"CATEGORIAS", u'O', u"Gestión de Categorías de Ocio", u"O", u"Categoría", u"Categoría", u" Categoría ",
+            u"CaOcAbm-", u"CaOcAbm-State", u"CA", 1, 1, u"" },
+        { u"AGENDA", u'P', u"Agenda de Contactos", u"P", u"Nombre", u"Sitio web", u" Nombre ", u"AgPAbm-",
+            u"AgAbm-State", u"AGP", 12, 2, u"Propietarios: " },
+        { u"AGENDA", u'C', u"Agenda de Contactos", u"C", u"Nombre", u"Sitio web", u" Nombre ", u"AgCAbm-",
+            u"AgAbm-State", u"AGC", 12, 1, u"Contactos: " },
+        { u"CCOMPRAS", u'O', u"Centros de compras", u"O", u"Nombre", u"Sitio web", u" Nombre ", u"AgOAbm-",
+            u"AgOAbm-State", u"AGO", 12, 3, u"Compras: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.module).toStdString());
+        const catalogue::Catalogue* found = nullptr;
+        for (const catalogue::Catalogue& d : reference::windowCatalogues())
+            if (d.is(QString::fromUtf16(c.module), c.kind.isNull() ? QString() : QString(c.kind)))
+                found = &d;
+        ASSERT_NE(found, nullptr);
+        const catalogue::Catalogue& d = *found;
+        EXPECT_EQ(d.title, QString::fromUtf16(c.title));
+        EXPECT_EQ(d.kind, QString::fromUtf16(c.kindArg));
+        EXPECT_TRUE(d.listCommands);
+        ASSERT_EQ(static_cast<int>(d.columns.size()), c.columns);
+        EXPECT_EQ(d.columns.front().header, QString::fromUtf16(c.firstColumn));
+        EXPECT_EQ(d.columns.back().header, QString::fromUtf16(c.lastColumn));
+        ASSERT_EQ(d.tabs.size(), 1u);
+        EXPECT_EQ(d.tabs[0].prompt, QString::fromUtf16(c.tab));
+        EXPECT_EQ(d.settingsPrefix, QString::fromUtf16(c.settings));
+        EXPECT_EQ(
+            d.gridConfigKey.isEmpty() ? d.settingsPrefix + u"State"_s : d.gridConfigKey, QString::fromUtf16(c.gridKey));
+        EXPECT_EQ(d.defaultOrder, c.order);
+        EXPECT_EQ(d.label, QString::fromUtf16(c.counter));
+        EXPECT_EQ(d.commandMenuTitle.isEmpty(), !d.label.isEmpty());
+        const ListWindow* w = findListWindow(d.prefix, d.kind);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->list->reportKey, QString::fromUtf16(c.report));
+        EXPECT_EQ(w->print.size(), static_cast<size_t>(c.columns));
+    }
+    // The owners' and contacts' stored order is theirs to keep; the dates
+    // show as dates.
+    EXPECT_TRUE(windowOf(u"AG", u'P').keepStoredOrder);
+    EXPECT_FALSE(windowOf(u"CC", u'O').keepStoredOrder);
+    EXPECT_TRUE(windowOf(u"AG", u'C').columns.at(8).date);
+    // A kind in small letters is the same list; a blank one finds only a
+    // table of one list, and a letter never finds a table of one list.
+    EXPECT_EQ(findListWindow(u"ag"_s, u"p"_s), &windowOf(u"AG", u'P'));
+    EXPECT_EQ(findListWindow(u"AG"_s, u" "_s), nullptr);
+    EXPECT_EQ(findListWindow(u"AG"_s, QString()), nullptr);
+    EXPECT_EQ(findListWindow(u"AG"_s, u"X"_s), nullptr);
+    EXPECT_NE(findListWindow(u"ID"_s, QString()), nullptr);
+    EXPECT_EQ(findListWindow(u"ID"_s, u"E"_s), nullptr);
 }
 
 TEST(ListWindows, TheWebAndMailItemsAreThePersonsAndPublishersOnly)
@@ -84,7 +155,7 @@ TEST(ListWindows, TheWebAndMailItemsAreThePersonsAndPublishersOnly)
         const bool web = c.alias == u"AU" || c.alias == u"ED";
         EXPECT_EQ(captions.contains(u"Visitar sitio web"_s), web) << c.name.toStdString();
         EXPECT_EQ(captions.contains(u"Enviar e-mail"_s), web) << c.name.toStdString();
-        EXPECT_EQ(c.label, findListWindow(c.prefix, c.kind)->list->label + u": "_s);
+        EXPECT_EQ(c.label, findListWindow(c.prefix, c.kind)->counterLabel());
     }
     EXPECT_EQ(windowOf(u"AU", u'T').itemsCaption, u"Ver videos"_s);
     EXPECT_EQ(windowOf(u"ED", u'S').itemsCaption, u"Ver programas"_s);

@@ -81,7 +81,7 @@ TEST_F(ListWindowTest, EveryListAndKindOpensOnItsOwnEntriesInNameOrder)
         SCOPED_TRACE((list.module + u' ' + list.kind).toStdString());
         openList(list.module, list.kind);
         ASSERT_NE(window(), nullptr);
-        EXPECT_EQ(window()->description().kind, QString(list.kind));
+        EXPECT_EQ(window()->description().kind, w.kindText());
         dbf::Table& t = *window()->table();
         // Tag names are at most ten characters long.
         EXPECT_EQ(QString::fromStdString(t.orderName()).toUpper(), list.nameTag.toUpper().left(10));
@@ -101,14 +101,23 @@ TEST_F(ListWindowTest, EveryListAndKindOpensOnItsOwnEntriesInNameOrder)
         t.goTop().ok();
         window()->grid()->refresh();
         window()->refreshCounter();
-        EXPECT_TRUE(window()->menu()->cTitle.startsWith(list.label + u": "_s))
-            << window()->menu()->cTitle.toStdString();
+        // The counter reads the list's label, or the table's alias where it
+        // stands in a strip of its own.
+        const QString label = w.commandMenuTitle.isEmpty() ? list.label + u": "_s : list.alias;
+        EXPECT_TRUE(window()->menu()->cTitle.startsWith(label)) << window()->menu()->cTitle.toStdString();
+        EXPECT_EQ(window()->container()->cTitle, w.title.isEmpty() ? list.label : w.title);
 
         QStringList expected { w.firstItem, u"Modificar"_s, u"Duplicar"_s, u"Borrar"_s, u"Buscar"_s, u"Imprimir"_s };
         if (list.alias == u"AU" || list.alias == u"ED")
             expected << u"Visitar sitio web"_s << u"Enviar e-mail"_s;
-        expected << w.itemsCaption << u"Enviar a Excel"_s << u"Configurar rejilla"_s << u"Salir"_s;
+        if (w.hasItems())
+            expected << w.itemsCaption;
+        expected << u"Enviar a Excel"_s << u"Configurar rejilla"_s << u"Salir"_s;
         EXPECT_EQ(menuCaptions(), expected);
+        if (!w.commandMenuTitle.isEmpty()) {
+            EXPECT_EQ(window()->commandMenu()->cTitle, w.commandMenuTitle);
+            EXPECT_EQ(window()->menu()->itemCount(), 0);
+        }
         EXPECT_EQ(window()->tabs()->aPrompts, QStringList { w.tabPrompt });
         EXPECT_EQ(window()->grid()->columnCount(), static_cast<int>(w.columns.size()));
         closeWindow();
