@@ -13,6 +13,7 @@
 #include "reference_support.h"
 #include "reports/environment.h"
 #include "reports/informe.h"
+#include "shell/entrypoints.h"
 
 #include <QRegularExpression>
 #include <set>
@@ -21,6 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 using reference::findListWindow;
 using reference::FoundRows;
 using reference::ListWindow;
+using reference::registerListWindows;
 using reftest::add;
 using reftest::table;
 
@@ -245,6 +247,62 @@ TEST_F(ListDataTest, ScanRowsCarryEachListsValues)
     EXPECT_TRUE(reference::WILDSEEK(windowOf(u"CL", u'L'), u"negro"_s).isEmpty());
 }
 
+// An address-book entry of a role: the name, the role flags, the notes.
+std::uint32_t person(const QString& name, bool owner, bool centre, const QString& notes = {})
+{
+    const std::uint32_t r = add("AG", { { "PENOMBRE", name } });
+    dbf::Table& ag = table("AG");
+    EXPECT_TRUE(ag.goTo(r).ok());
+    EXPECT_TRUE(ag.putLogical("PEPROPIET", owner).ok());
+    EXPECT_TRUE(ag.putLogical("PECOMPRAS", centre).ok());
+    if (!notes.isEmpty()) {
+        EXPECT_TRUE(ag.putMemo("PENOTAS", kit::toAnsi(notes)).ok());
+    }
+    EXPECT_TRUE(ag.commit().ok());
+    return r;
+}
+
+TEST_F(ListDataTest, TheScanOfTheSecondListsKeepsToTheirOwnEntries)
+{
+    const std::uint32_t english = add("ID", { { "IDIOMA", u"Inglés"_s } });
+    add("ID", { { "IDIOMA", u"Español"_s } });
+    const std::uint32_t vinyl = add("SM", { { "SMSOPORTE", u"Vinilo LP"_s } });
+    add("SM", { { "SMSOPORTE", u"CD"_s } });
+    // One name in the three roles: each list finds its own entry only.
+    const std::uint32_t owner = person(u"Ana López"_s, true, false, u"Vecina\r\nsegundo piso"_s);
+    const std::uint32_t contact = person(u"Ana López"_s, false, false);
+    const std::uint32_t centre = person(u"Ana López"_s, false, true, u"Librería"_s);
+    person(u"Juan"_s, false, false);
+
+    struct Case {
+        const char16_t* prefix;
+        char16_t kind; // 0: a table of one list
+        QString text;
+        FoundRows rows;
+    };
+    const Case cases[] = {
+        { u"ID", 0, u"glé"_s, { { u"Inglés"_s, qint64(english) } } },
+        { u"ID", 0, u"alemán"_s, {} },
+        { u"SM", 0, u"vinilo"_s, { { u"Vinilo LP"_s, qint64(vinyl) } } },
+        { u"AG", u'P', u"lópez"_s, { { u"Ana López"_s, u"Vecina\r\nsegundo piso"_s, qint64(owner) } } },
+        { u"AG", u'C', u"ANA"_s, { { u"Ana López"_s, QString(), qint64(contact) } } },
+        { u"CC", u'O', u"ana"_s, { { u"Ana López"_s, u"Librería"_s, qint64(centre) } } },
+        { u"AG", u'C', u"juan"_s, { { u"Juan"_s, QString(), qint64(contact + 2) } } },
+        { u"AG", u'P', u"juan"_s, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QString::fromUtf16(c.prefix) + u' ' + c.text).toStdString());
+        const ListWindow* w = findListWindow(QString::fromUtf16(c.prefix), c.kind ? QChar(c.kind) : QChar());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(reference::WILDSEEK(*w, c.text), c.rows);
+    }
+    // The same through the entry points: a table of one list takes no kind.
+    registerListWindows({});
+    EXPECT_EQ(callEntry(u"IDWILDSEEK"_s, { u"ingl"_s }).toList().size(), 1);
+    EXPECT_EQ(callEntry(u"AGWILDSEEK"_s, { u"p"_s, u"ana"_s }).toList().size(), 1);
+    EXPECT_TRUE(callEntry(u"AGWILDSEEK"_s, { QString(), u"ana"_s }).toList().isEmpty());
+}
+
 TEST_F(ListDataTest, ItemsListHoldsExactlyTheItemsCitingTheEntry)
 {
     auto book = [](const QString& field, const QString& value, const QString& title) {
@@ -384,6 +442,64 @@ TEST_F(ListPrintTest, EachListPrintsItsOwnTotalLine)
         ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
         EXPECT_EQ(lines[at].simplified(), total);
     }
+}
+
+TEST_F(ListPrintTest, TheSecondListsPrintTheirOwnEntriesAndTotalsOrNone)
+{
+    add("ID", { { "IDIOMA", u"Portugués"_s } });
+    add("ID", { { "IDIOMA", u"Alemán"_s } });
+    add("SM", { { "SMSOPORTE", u"Casete"_s } });
+    add("CA", { { "TIPO", u"O"_s }, { "CATEGORIA", u"Tenis"_s } });
+    person(u"Rosa Owner"_s, true, false);
+    person(u"Pablo Owner"_s, true, false);
+    person(u"Carla Contact"_s, false, false);
+    person(u"Tienda Centre"_s, false, true);
+    struct Case {
+        const char16_t* prefix;
+        char16_t kind;
+        QStringList names; // in the printed order
+        QStringList absent;
+        const char16_t* total; // empty: no closing line
+    };
+    const Case cases[] = {
+        { u"ID", 0, { u"Alemán"_s, u"Portugués"_s }, {}, u"" },
+        { u"SM", 0, { u"Casete"_s }, {}, u"" },
+        { u"CA", u'O', { u"Tenis"_s }, {}, u"" },
+        { u"AG", u'P', { u"Pablo Owner"_s, u"Rosa Owner"_s }, { u"Carla"_s, u"Tienda"_s }, u"Total propietarios: 2" },
+        { u"AG", u'C', { u"Carla Contact"_s }, { u"Owner"_s, u"Tienda"_s }, u"Total contactos: 1" },
+        { u"CC", u'O', { u"Tienda Centre"_s }, { u"Owner"_s, u"Carla"_s }, u"Total centros de compra: 1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.prefix).toStdString());
+        const ListWindow* w = findListWindow(QString::fromUtf16(c.prefix), c.kind ? QChar(c.kind) : QChar());
+        ASSERT_NE(w, nullptr);
+        const QStringList lines = print(*w);
+        int previous = -1;
+        // The address book's columns are ten characters wide.
+        for (const QString& name : c.names) {
+            const int at = lineOf(lines, name.left(10));
+            EXPECT_GT(at, previous) << name.toStdString() << '\n' << lines.join(u'\n').toStdString();
+            previous = at;
+        }
+        for (const QString& name : c.absent)
+            EXPECT_EQ(lineOf(lines, name), -1) << name.toStdString();
+        const QString total = QString::fromUtf16(c.total);
+        if (total.isEmpty()) {
+            EXPECT_EQ(lineOf(lines, u"Total"_s), -1);
+        } else {
+            const int at = lineOf(lines, total.left(total.lastIndexOf(u' ')));
+            ASSERT_GT(at, previous);
+            EXPECT_EQ(lines[at].simplified(), total);
+        }
+    }
+}
+
+TEST_F(ListPrintTest, AnEmptyListOfLanguagesPrintsAnEmptyListWithoutATotal)
+{
+    const QStringList lines = print(*findListWindow(u"ID"_s, QChar()));
+    EXPECT_EQ(lineOf(lines, u"Total"_s), -1);
+    // The title row is there; no entry follows it.
+    EXPECT_GE(lineOf(lines, u"Idioma"_s), 0) << lines.join(u'\n').toStdString();
 }
 
 } // namespace
