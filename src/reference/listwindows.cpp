@@ -679,6 +679,27 @@ void registerListWindows(const std::function<void(const catalogue::Catalogue&)>&
         if (w.hasItems() && !withItems.contains(w.list->prefix))
             withItems << w.list->prefix;
     }
+    // The address book's guard takes any role of its table: P, C and O (the
+    // purchase centres) stop with their list's message; another letter, or
+    // none, stops silently. It replaces the window's own, which knows only
+    // the roles of its window.
+    for (const RefList& list : refLists()) {
+        if (list.roleFlags.empty() || list.prefix != list.alias)
+            continue;
+        const QString alias = list.alias;
+        defineEntry(alias + u"DBFVACIA"_s, [alias](const QVariantList& args) {
+            const QString role = args.value(0).toString().trimmed();
+            if (const RefList* l = role.size() == 1 ? findRefList(alias, role.at(0)) : nullptr)
+                return QVariant(emptyListGuard(*l));
+            dbf::Table* t = data::workAreas().find(alias.toStdString());
+            if (!t || t->eof())
+                return QVariant(true);
+            auto position = t->keyPosition();
+            reportFailure("keyPosition", position.status());
+            return QVariant(!position.ok() || *position == 0);
+        });
+        break;
+    }
     for (const QString& prefix : prefixes) {
         registerSearchEntries(prefix);
         if (withItems.contains(prefix))

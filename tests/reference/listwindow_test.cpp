@@ -241,6 +241,22 @@ TEST_F(ListWindowTest, WithNoEntryOfTheKindEveryCommandOnAnEntryStopsWithTheList
         calls.clear();
         closeWindow();
     }
+    // The address book's guard by name, over the empty owners: each role its
+    // message, in any case; another letter none.
+    openList(u"AGENDA"_s, u'P');
+    ASSERT_NE(window(), nullptr);
+    const std::pair<QString, QStringList> roles[] = {
+        { u"o"_s, { u"No hay ningún centro de compras registrado."_s } },
+        { u"P"_s, { u"No hay ningún propietario registrado."_s } },
+        { u"X"_s, {} },
+        { QString(), {} },
+    };
+    for (const auto& [role, texts] : roles) {
+        boxes.clear();
+        EXPECT_TRUE(callEntry(u"AGDBFVACIA"_s, { role }).toBool()) << role.toStdString();
+        EXPECT_EQ(boxes.texts(), texts) << role.toStdString();
+    }
+    closeWindow();
 }
 
 TEST_F(ListWindowTest, StoredSettingsThatDoNotFitFallBackToTheFirstEntryOrTheDefault)
