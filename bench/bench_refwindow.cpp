@@ -67,7 +67,7 @@ double openOnce(const QString& module, QChar kind)
 {
     QElapsedTimer t;
     t.start();
-    callEntry(module, { QString(kind) });
+    callEntry(module, { kind.isNull() ? QString() : QString(kind) });
     QApplication::processEvents();
     if (!window())
         return -1.0;
@@ -173,15 +173,21 @@ int main(int argc, char** argv)
     // Every other list and kind, once each.
     double slowest = 0;
     QString slowestName;
+    QStringList unopened;
     for (const reference::ListWindow& w : reference::listWindows()) {
         closeWindow();
         const double ms = openOnce(w.list->module, w.list->kind);
+        const QString name = (w.list->module + u' ' + w.kindText()).trimmed();
+        if (ms < 0)
+            unopened << name;
         if (ms > slowest) {
             slowest = ms;
-            slowestName = w.list->module + u' ' + w.list->kind;
+            slowestName = name;
         }
     }
     std::printf("slowest other window    %8.1f ms  (%s, opened once)\n", slowest, qPrintable(slowestName));
+    if (!unopened.isEmpty())
+        std::printf("did not open            %s\n", qPrintable(unopened.join(u", "_s)));
 
     closeWindow();
     app.oWndMain->setCloseCheck({});

@@ -92,23 +92,39 @@ QVariantList kindArgs(
 {
     const QVariant kind(desc.kind);
     const QVariant label(desc.label);
+    QVariantList args;
     switch (command) {
     case Command::FormAdd:
-        return { grid, u"add"_s, kind, menu, QVariant(), label };
+        args = { grid, u"add"_s, kind, menu, QVariant(), label };
+        break;
     case Command::FormEdit:
-        return { grid, u"edt"_s, kind, menu, QVariant(), label };
+        args = { grid, u"edt"_s, kind, menu, QVariant(), label };
+        break;
     case Command::FormDup:
-        return { grid, u"dup"_s, kind, menu, QVariant(), label };
+        args = { grid, u"dup"_s, kind, menu, QVariant(), label };
+        break;
     case Command::Delete:
-        return { grid, menu, kind, label };
+        args = { grid, menu, kind, label };
+        break;
     case Command::Search:
-        return { grid, menu, preTyped, kind, label };
+        args = { grid, menu, preTyped, kind, label };
+        break;
     case Command::Print:
     case Command::Entry:
-        return { grid, kind };
+        args = { grid, kind };
+        break;
     default:
         return {};
     }
+    // A list of one kind takes no kind: the later arguments come one place
+    // earlier.
+    if (!desc.hasKind()) {
+        const qsizetype kindAt = command == Command::Search          ? 3
+            : command == Command::Print || command == Command::Entry ? 1
+                                                                     : 2;
+        args.removeAt(kindAt);
+    }
+    return args;
 }
 
 void focusGrid(const QPointer<kit::TXBrowse>& grid)
@@ -154,7 +170,8 @@ WindowState readWindowState(const Catalogue& desc)
     const double split = GETINI(QString(), kBrowse, settingsPrefix + u"Split"_s, u"102").trimmed().toDouble(&splitOk);
     state.split = splitOk && split > 0 && std::isfinite(split) ? split : 102;
     state.recno = GETINI(QString(), kBrowse, settingsPrefix + u"Recno"_s, u"1").trimmed().toLongLong();
-    state.order = GETINI(QString(), kBrowse, settingsPrefix + u"Order"_s, u"1").trimmed().toInt();
+    state.order
+        = GETINI(QString(), kBrowse, settingsPrefix + u"Order"_s, QString::number(desc.defaultOrder)).trimmed().toInt();
     return state;
 }
 
@@ -205,18 +222,19 @@ dbf::Table* CatalogueWindow::table() const { return tableOf(desc_); }
 void CatalogueWindow::build(const WindowState& state)
 {
     split_ = state.split;
+    storedOrder_ = QString::number(state.order);
     fsdi_->NewGrid(split_);
     grid_ = qobject_cast<kit::TXBrowse*>(fsdi_->grid());
     buildGrid(state);
     // The order and the record come before anything that shows them: the
     // counter and the grid's first rows are then worked out once, on an
     // index (counting in record order would visit every record).
-    selectInitialOrder(state.order);
+    selectInitialOrder(desc_.keepStoredOrder ? 1 : state.order);
     placeOnStoredRecord(state.recno);
     buildMenu(split_);
     buildSecondPane(split_);
     buildTabs(state, split_);
-    fsdi_->NewSplitter(split_, menu_, pane_);
+    fsdi_->NewSplitter(split_, menu_, commandMenu_ ? commandMenu_ : pane_);
     grid_->setSource(source_);
 
     QPointer<CatalogueWindow> self(this);
@@ -356,6 +374,15 @@ void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItem>& it
 void CatalogueWindow::buildMenu(double split)
 {
     const int width = static_cast<int>(split) - 10;
+    if (!desc_.commandMenuTitle.isEmpty()) {
+        // The counter in a strip of its own, the commands in a menu below it.
+        menu_ = ui::TVMenu::New(2, 5, width, 18, fsdi_, sideMenuLook());
+        menu_->SetTitle(counterTitle(desc_.alias, desc_.label), sideMenuTitle(desc_.titleBitmap));
+        commandMenu_ = ui::TVMenu::New(24, 5, width, 150, fsdi_, sideMenuLook());
+        commandMenu_->SetTitle(desc_.commandMenuTitle, sideMenuTitle(QString()));
+        addItems(commandMenu_, desc_.items);
+        return;
+    }
     menu_ = ui::TVMenu::New(2, 5, width, desc_.menuHeight, fsdi_, sideMenuLook());
     menu_->SetTitle(counterTitle(desc_.alias, desc_.label), sideMenuTitle(desc_.titleBitmap));
     addItems(menu_, desc_.items);
@@ -392,7 +419,7 @@ void CatalogueWindow::buildTabs(const WindowState& state, double split)
                     self->selectTab(tab);
             },
         .oWnd = fsdi_,
-        .nOption = state.order,
+        .nOption = desc_.keepStoredOrder ? 1 : state.order,
         .nClrText = 0,
         .nClrPane = kit::lowerChannels(kit::sysColour(kit::BtnFace), 0x1E1E1E),
         .lPixel = true,
@@ -452,12 +479,17 @@ bool CatalogueWindow::closing()
     const QString& p = desc_.settingsPrefix;
     if (grid_)
         SETINI(QString(), kBrowse, p + u"State"_s, grid_->SaveState());
-    SETINI(QString(), kBrowse, p + u"Order"_s, tabs_ ? tabs_->nOption : 1);
+    if (desc_.keepStoredOrder)
+        SETINI(QString(), kBrowse, p + u"Order"_s, storedOrder_);
+    else
+        SETINI(QString(), kBrowse, p + u"Order"_s, tabs_ ? tabs_->nOption : 1);
     if (dbf::Table* t = table())
         SETINI(QString(), kBrowse, p + u"Recno"_s, QString::number(t->recno()));
     SETINI(QString(), kBrowse, p + u"Split"_s, fsdi_->splitterPosition() / 2.0, 2);
     if (pane_)
         pane_->End();
+    if (commandMenu_)
+        commandMenu_->End();
     if (menu_)
         menu_->End();
     // Nothing may read the tables once they are closed: the grid lets go of
@@ -529,7 +561,7 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
     const QPointer<QWidget> window(context.window);
     const QVariant grid = widgetArg(context.grid);
     const QVariant menu = context.menu ? widgetArg(context.menu) : QVariant();
-    if (desc.hasKind()) {
+    if (desc.takesListArgs()) {
         switch (command) {
         case Command::FormAdd:
         case Command::FormEdit:
@@ -715,6 +747,20 @@ const Catalogue* actingCatalogue(const QString& name, const QString& kind = {})
     return nullptr;
 }
 
+// The description of list `name` when exactly one kind of it is registered.
+const Catalogue* onlyKindOf(const QString& name)
+{
+    const Catalogue* found = nullptr;
+    for (const Catalogue* d : registry()) {
+        if (d->name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found)
+            return nullptr;
+        found = d;
+    }
+    return found;
+}
+
 } // namespace
 
 const Catalogue* findCatalogue(const QString& name, const QString& kind)
@@ -734,7 +780,10 @@ void registerCatalogue(const Catalogue& desc)
     const QString name = desc.name;
     const QString& prefix = desc.prefix;
     defineEntry(name, [name](const QVariantList& args) {
-        if (const Catalogue* d = findCatalogue(name, textArg(args, 0)))
+        const Catalogue* d = findCatalogue(name, textArg(args, 0));
+        if (!d && textArg(args, 0).isEmpty())
+            d = onlyKindOf(name);
+        if (d)
             CatalogueWindow::openWindow(*d);
         return QVariant();
     });
@@ -755,6 +804,23 @@ void registerCatalogue(const Catalogue& desc)
         });
         defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList& args) {
             const Catalogue* d = actingCatalogue(name, textArg(args, 0));
+            return QVariant(d ? emptyGuard(*d) : true);
+        });
+    } else if (desc.listCommands) {
+        defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name))
+                selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
+            return QVariant();
+        });
+        defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name))
+                handleKey(*d, args.value(0).toInt(),
+                    { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), 1,
+                        objectArg<QWidget>(args, 3) });
+            return QVariant();
+        });
+        defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
+            const Catalogue* d = actingCatalogue(name);
             return QVariant(d ? emptyGuard(*d) : true);
         });
     } else {

@@ -204,12 +204,26 @@ struct Catalogue {
     // The key the column dialog keeps the grid's state under; empty: the
     // window's own (settings prefix + "State").
     QString gridConfigKey;
+    // A reference list's window whose table holds one list: no kind, but
+    // its commands take the list's arguments (see Command) without it, and
+    // its handlers are <prefix>TABS(grid, tab, menu, label),
+    // <prefix>TECLAS(key, grid, menu, window, label), <prefix>DBFVACIA().
+    bool listCommands = false;
+    // Not empty: the counter stands alone in a strip above the command menu,
+    // which is titled with this text (the counter's menu holds no items).
+    QString commandMenuTitle;
+    // The stored order is not applied and is written back as it was read
+    // (`defaultOrder` when there was none); otherwise the selected tab is.
+    bool keepStoredOrder = false;
+    int defaultOrder = 1;
     std::optional<PicturePane> picturePane;
     std::optional<SecondMenu> secondMenu;
 
     QString commandName(const QString& suffix) const { return prefix + suffix; }
     // A reference list's window: the commands take the kind (see Command).
     bool hasKind() const { return !kind.isEmpty(); }
+    // The commands take the list's arguments: a kind, or a list of one kind.
+    bool takesListArgs() const { return hasKind() || listCommands; }
     // True when this describes the list `name` (any case) of kind `kind`.
     bool is(const QString& list, const QString& kindLetter) const;
 };
@@ -228,7 +242,8 @@ struct Catalogue {
 //   and, with a picture pane, <prefix>BARIMAGE(pane, split) and
 //   REFRESH<prefix>IMAGE().
 // The handlers act for the kind given, else for the kind whose window is
-// open (the first registered kind of the list when none is). Registering a description again replaces
+// open (the first registered kind of the list when none is). A list
+// registered with one kind only opens without naming it. Registering a description again replaces
 // the earlier one of the same list and kind.
 void registerCatalogue(const Catalogue& desc);
 // The registered description of list `name` (any case) and `kind`; nullptr
@@ -293,6 +308,9 @@ public:
     ui::TFsdi* container() const { return fsdi_; }
     kit::TXBrowse* grid() const { return grid_; }
     ui::TVMenu* menu() const { return menu_; }
+    // The menu holding the commands: the counter's own, or the one below the
+    // counter strip.
+    ui::TVMenu* commandMenu() const { return commandMenu_ ? commandMenu_.data() : menu_.data(); }
     ui::TVMenu* secondPane() const { return pane_; }
     ui::TTabs* tabs() const { return tabs_; }
     ui::TZoomImage* pictureBox() const { return picture_; }
@@ -330,10 +348,12 @@ private:
     QPointer<kit::TXBrowse> grid_;
     QPointer<ui::TVMenu> menu_;
     QPointer<ui::TVMenu> pane_;
+    QPointer<ui::TVMenu> commandMenu_;
     QPointer<ui::TTabs> tabs_;
     QPointer<ui::TZoomImage> picture_;
     std::shared_ptr<TableRowSource> source_;
     double split_ = 102;
+    QString storedOrder_; // the Order key as read, for keepStoredOrder
 };
 
 // The settings of `desc`'s window (its own prefix: one per list and kind) as

@@ -56,7 +56,7 @@ void IMPRIMIR(const ListWindow& window, kit::TXBrowse* gridArg)
 {
     const RefList& list = *window.list;
     const QPointer<kit::TXBrowse> grid(gridArg);
-    if (!listTable(list) || emptyListGuard(list))
+    if (!listTable(list) || (window.printGuard && emptyListGuard(list)))
         return;
     {
         const EditGuard editing;
@@ -77,8 +77,12 @@ void IMPRIMIR(const ListWindow& window, kit::TXBrowse* gridArg)
 
 void registerPrintEntries(const QString& prefix)
 {
-    defineEntry(prefix + u"IMPRIMIR"_s, [prefix](const QVariantList& args) {
-        if (const ListWindow* w = findListWindow(prefix, args.value(1).toString()))
+    bool kinded = false;
+    for (const ListWindow& w : listWindows())
+        kinded = kinded || (w.list->prefix.compare(prefix, Qt::CaseInsensitive) == 0 && w.list->hasKind());
+    // IMPRIMIR(grid, kind), or IMPRIMIR(grid) for a table of one list.
+    defineEntry(prefix + u"IMPRIMIR"_s, [prefix, kinded](const QVariantList& args) {
+        if (const ListWindow* w = findListWindow(prefix, kinded ? args.value(1).toString() : QString()))
             IMPRIMIR(*w, qobject_cast<kit::TXBrowse*>(args.value(0).value<QObject*>()));
         return QVariant();
     });

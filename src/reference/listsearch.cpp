@@ -53,6 +53,11 @@ QVariant fieldValue(const dbf::Table& t, int index)
     const dbf::Field& f = t.field(index);
     if (f.type == dbf::FieldType::numeric || f.type == dbf::FieldType::floating)
         return t.number(index);
+    if (f.type == dbf::FieldType::memo) {
+        auto memo = t.memo(index);
+        reportFailure("memo", memo.status());
+        return memo.ok() ? QVariant(kit::fromAnsi(*memo).trimmed()) : QVariant(QString());
+    }
     return kit::fromAnsi(trimRight(t.text(index)));
 }
 
@@ -66,7 +71,7 @@ void refreshAfter(const ListWindow& window, const QPointer<kit::TXBrowse>& grid,
     const QString& label)
 {
     if (menu)
-        REFRESHCONT(menu.data(), window.list->alias, label.isEmpty() ? window.list->label + u": "_s : label);
+        REFRESHCONT(menu.data(), window.list->alias, label.isEmpty() ? window.counterLabel() : label);
     if (grid) {
         grid->refresh();
         grid->setFocus();
@@ -74,6 +79,30 @@ void refreshAfter(const ListWindow& window, const QPointer<kit::TXBrowse>& grid,
 }
 
 QObject* objectArg(const QVariantList& args, int i) { return i < args.size() ? args[i].value<QObject*>() : nullptr; }
+
+// Whether the lists of `prefix` take a kind argument: all but those of a
+// table of one list.
+bool takesKind(const QString& prefix)
+{
+    for (const ListWindow& w : listWindows())
+        if (w.list->prefix.compare(prefix, Qt::CaseInsensitive) == 0 && w.list->hasKind())
+            return true;
+    return false;
+}
+
+// The search that only positions: the first entry of the current order
+// whose name begins with `wanted` becomes current; otherwise the alert, and
+// the entry of the start stays current.
+void seekName(const RefList& list, dbf::Table& t, const QString& wanted, std::uint32_t start)
+{
+    const std::string key = dbf::upper(trimRight(kit::toAnsi(wanted)));
+    auto found = t.seek(key);
+    reportFailure("seek", found.status());
+    if (found.ok() && *found)
+        return;
+    MSGALERT(list.notFound);
+    reportFailure("goTo", t.goTo(start));
+}
 
 } // namespace
 
@@ -156,7 +185,10 @@ void BUSCAR(
         if (accepted)
             text = get->text();
     }
-    if (accepted) {
+    if (accepted && window.seekSearch) {
+        if (dbf::Table* tt = listTable(list))
+            seekName(list, *tt, rightTrimmed(text.toUpper()), start);
+    } else if (accepted) {
         const QString wanted = rightTrimmed(text.toUpper());
         FoundRows rows;
         // An empty text finds nothing: containing nothing is no match.
@@ -225,9 +257,11 @@ void ENCONTRADOS(const ListWindow& window, const FoundRows& rowsIn, QWidget* own
         placeTable();
         if (t->eof())
             return;
-        callEntry(list.prefix + u"FORM"_s,
-            { QVariant::fromValue(static_cast<QObject*>(grid)), u"edt"_s, QString(list.kind), QVariant(), QVariant(),
-                list.label + u": "_s });
+        QVariantList args { QVariant::fromValue(static_cast<QObject*>(grid)), u"edt"_s };
+        if (list.hasKind())
+            args << QString(list.kind);
+        args << QVariant() << QVariant() << window.counterLabel();
+        callEntry(list.prefix + u"FORM"_s, args);
         const qint64 row = source->keyPosition();
         if (row < 1 || t->eof())
             return;
@@ -263,21 +297,23 @@ void ENCONTRADOS(const ListWindow& window, const FoundRows& rowsIn, QWidget* own
 
 void registerSearchEntries(const QString& prefix)
 {
-    defineEntry(prefix + u"BUSCAR"_s, [prefix](const QVariantList& args) {
-        if (const ListWindow* w = findListWindow(prefix, args.value(3).toString()))
+    // Without a kind every argument after its place comes one place earlier.
+    const int k = takesKind(prefix) ? 1 : 0;
+    defineEntry(prefix + u"BUSCAR"_s, [prefix, k](const QVariantList& args) {
+        if (const ListWindow* w = findListWindow(prefix, k ? args.value(3).toString() : QString()))
             BUSCAR(*w, qobject_cast<kit::TXBrowse*>(objectArg(args, 0)), qobject_cast<ui::TVMenu*>(objectArg(args, 1)),
-                args.value(2).toString(), args.value(4).toString());
+                args.value(2).toString(), args.value(3 + k).toString());
         return QVariant();
     });
-    defineEntry(prefix + u"WILDSEEK"_s, [prefix](const QVariantList& args) {
+    defineEntry(prefix + u"WILDSEEK"_s, [prefix, k](const QVariantList& args) {
         QVariantList out;
-        if (const ListWindow* w = findListWindow(prefix, args.value(0).toString()))
-            for (const QVariantList& row : WILDSEEK(*w, args.value(1).toString()))
+        if (const ListWindow* w = findListWindow(prefix, k ? args.value(0).toString() : QString()))
+            for (const QVariantList& row : WILDSEEK(*w, args.value(k).toString()))
                 out << QVariant(row);
         return QVariant(out);
     });
-    defineEntry(prefix + u"ENCONTRADOS"_s, [prefix](const QVariantList& args) {
-        if (const ListWindow* w = findListWindow(prefix, args.value(2).toString())) {
+    defineEntry(prefix + u"ENCONTRADOS"_s, [prefix, k](const QVariantList& args) {
+        if (const ListWindow* w = findListWindow(prefix, k ? args.value(2).toString() : QString())) {
             FoundRows rows;
             for (const QVariant& row : args.value(0).toList())
                 rows << row.toList();

@@ -24,6 +24,13 @@ GridColumn col(const QString& header, const QString& field, int width, bool numb
     return GridColumn { header, field, width, number };
 }
 
+GridColumn dateCol(const QString& header, const QString& field, int width)
+{
+    GridColumn c { header, field, width };
+    c.date = true;
+    return c;
+}
+
 PrintColumn pcol(
     const QString& field, const QString& title, int width, const QString& picture = u"NO"_s, bool total = false)
 {
@@ -351,6 +358,121 @@ void locations(ListWindow& w)
         pcol(u"UBITEMS"_s, u"Nº Ejemplares"_s, 20, u"@E 99,999"_s, true) };
 }
 
+// ---------------------------------------------------------------------------
+// Languages, disc media and leisure categories: a name and nothing else; no
+// usage counter, no items list, a printed list without a closing line that
+// an empty list does not stop.
+
+void nameOnly(ListWindow& w, const QString& header, const QString& field)
+{
+    w.columns = { col(header, field, 479) };
+    w.firstItem = u"Nuevo"_s;
+    w.tabPrompt = u' ' + header + u' ';
+    w.recnoWithinKeys = true;
+    w.searchLabel = header + u':';
+    w.resultHeaders = { header };
+    w.resultWidths = { 260 };
+    w.print = { pcol(field, header, 40) };
+    w.printGuard = false;
+}
+
+void languages(ListWindow& w)
+{
+    nameOnly(w, u"Idioma"_s, u"IDIOMA"_s);
+    w.title = u"Gestión de Idiomas"_s;
+    w.commandMenuTitle = u"Idiomas"_s;
+}
+
+void discMedia(ListWindow& w)
+{
+    nameOnly(w, u"Soporte"_s, u"SMSOPORTE"_s);
+    w.title = u"Gestión de Soportes musicales"_s;
+}
+
+void leisureCategories(ListWindow& w)
+{
+    nameOnly(w, u"Categoría"_s, u"CATEGORIA"_s);
+    w.title = u"Gestión de Categorías de Ocio"_s;
+    w.commandMenuTitle = u"Categorias de ocio"_s;
+    w.firstItem = u"Nueva"_s;
+    w.searchLabel = u"Nombre:"_s;
+    w.seekSearch = true;
+    w.resultHeaders.clear();
+    w.resultWidths.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The address book: owners and contacts (personal fields, prefix PEP) and
+// purchase centres (business fields, prefix PEN), all in agenda.dbf.
+
+void addressBook(ListWindow& w)
+{
+    const QChar k = w.list->kind;
+    const bool centres = k == u'O';
+    GridColumn notes = col(u"Notas"_s, u"PENOTAS"_s, 150);
+    if (!centres)
+        notes.cut = 240;
+    w.columns = { col(u"Nombre"_s, u"PENOMBRE"_s, 120), notes };
+    w.print = { pcol(u"PENOMBRE"_s, u"Nombre"_s, 10), pcol(u"PENOTAS"_s, u"Notas"_s, 10) };
+    struct Field {
+        const char16_t *header, *field;
+        bool date;
+    };
+    static const Field personal[] = {
+        { u"Dirección", u"PEPDIRECC", false },
+        { u"Localidad", u"PEPLOCALI", false },
+        { u"C.Postal", u"PEPCODPOS", false },
+        { u"Teléfono 1", u"PEPTELEFO1", false },
+        { u"Teléfono 2", u"PEPTELEFO2", false },
+        { u"Fax", u"PEPFAX", false },
+        { u"Cumpleaños", u"PEPFCHNAC", true },
+        { u"Aniversario", u"PEPFCHANIV", true },
+        { u"E-mail", u"PEPEMAIL", false },
+        { u"Sitio web", u"PEPURL", false },
+    };
+    static const Field business[] = {
+        { u"Empresa", u"PENEMPRESA", false },
+        { u"Contacto", u"PENCONTAC", false },
+        { u"Dirección", u"PENDIRECC", false },
+        { u"Localidad", u"PENLOCALI", false },
+        { u"C.Postal", u"PENCODPOS", false },
+        { u"Teléfono 1", u"PENTELEFO1", false },
+        { u"Teléfono 2", u"PENTELEFO2", false },
+        { u"Fax", u"PENFAX", false },
+        { u"E-mail", u"PENEMAIL", false },
+        { u"Sitio web", u"PENURL", false },
+    };
+    const auto add = [&w](const Field& f) {
+        const QString header = QString::fromUtf16(f.header);
+        const QString field = QString::fromUtf16(f.field);
+        w.columns.push_back(f.date ? dateCol(header, field, 100) : col(header, field, 100));
+        w.print.push_back(pcol(field, header, 10));
+    };
+    if (centres)
+        for (const Field& f : business)
+            add(f);
+    else
+        for (const Field& f : personal)
+            add(f);
+
+    w.title = centres ? u"Centros de compras"_s : u"Agenda de Contactos"_s;
+    w.firstItem = u"Nuevo"_s;
+    w.tabPrompt = u" Nombre "_s;
+    w.tabGoesTop = true;
+    w.recnoWithinKeys = true;
+    // Owners and contacts share the grid's columns; the centres keep their own.
+    if (!centres) {
+        w.gridConfigKey = u"AgAbm-State"_s;
+        w.keepStoredOrder = true;
+    }
+    w.defaultOrder = k == u'P' ? 2 : k == u'O' ? 3 : 1;
+
+    w.searchLabel = u"Nombre:"_s;
+    w.scanFields = { u"PENOTAS"_s };
+    w.resultHeaders = { centres ? u"Centro de compra"_s : u"Nombre"_s, u"Notas"_s };
+    w.resultWidths = { 260, 160 };
+}
+
 QString trimmedField(const dbf::Table& t, const QString& field)
 {
     std::string_view text = t.text(field.toStdString());
@@ -414,6 +536,14 @@ const std::vector<ListWindow>& listWindows()
                 subjects(w);
             else if (list.alias == u"UB")
                 locations(w);
+            else if (list.alias == u"ID")
+                languages(w);
+            else if (list.alias == u"SM")
+                discMedia(w);
+            else if (list.alias == u"CA")
+                leisureCategories(w);
+            else if (list.alias == u"AG")
+                addressBook(w);
             else
                 continue; // a list whose window is described elsewhere
             out.push_back(std::move(w));
@@ -436,9 +566,16 @@ const ListWindow* findListWindow(const QString& prefix, QChar kind)
 
 const ListWindow* findListWindow(const QString& prefix, const QString& kind)
 {
+    // A blank kind finds only a table of one list (whose kind is none).
     const QString k = kind.trimmed();
-    return k.size() == 1 ? findListWindow(prefix, k.at(0)) : nullptr;
+    if (k.isEmpty())
+        return findListWindow(prefix, QChar());
+    return k.size() == 1 && k.at(0).isLetter() ? findListWindow(prefix, k.at(0)) : nullptr;
 }
+
+QString ListWindow::counterLabel() const { return commandMenuTitle.isEmpty() ? list->label + u": "_s : QString(); }
+
+QString ListWindow::kindText() const { return list->hasKind() ? QString(list->kind) : QString(); }
 
 catalogue::Catalogue windowCatalogue(const ListWindow& w)
 {
@@ -449,12 +586,16 @@ catalogue::Catalogue windowCatalogue(const ListWindow& w)
     const RefList& list = *w.list;
     catalogue::Catalogue c;
     c.name = list.module;
-    c.kind = QString(list.kind);
+    c.kind = w.kindText();
+    c.listCommands = true;
     c.alias = list.alias;
     c.prefix = list.prefix;
-    c.label = list.label + u": "_s;
+    c.label = w.counterLabel();
     c.passLabel = true;
-    c.title = list.label;
+    c.title = w.title.isEmpty() ? list.label : w.title;
+    c.commandMenuTitle = w.commandMenuTitle;
+    c.keepStoredOrder = w.keepStoredOrder;
+    c.defaultOrder = w.defaultOrder;
     c.titleBitmap = list.titleBitmap;
     c.settingsPrefix = list.settingsPrefix;
     c.emptyMessage = list.emptyMessage;
@@ -463,8 +604,25 @@ catalogue::Catalogue windowCatalogue(const ListWindow& w)
     c.tabGoesTop = w.tabGoesTop;
     c.recnoWithinKeys = w.recnoWithinKeys;
     c.gridConfigKey = w.gridConfigKey;
-    for (const GridColumn& g : w.columns)
-        c.columns.push_back(Column::of(g.header, g.field, g.width, g.number ? ColumnKind::Number : ColumnKind::Text));
+    for (const GridColumn& g : w.columns) {
+        if (g.cut > 0) {
+            // A memo's first line, cut to its width.
+            Column memo = Column::of(g.header, g.field, g.width, ColumnKind::Computed);
+            memo.text = [field = g.field.toStdString(), cut = g.cut](dbf::Table& t) {
+                if (t.eof())
+                    return QString();
+                auto text = t.memo(field);
+                if (!text.ok())
+                    return QString();
+                const QString all = kit::fromAnsi(*text);
+                return all.section(u'\n', 0, 0).remove(u'\r').left(cut);
+            };
+            c.columns.push_back(memo);
+            continue;
+        }
+        const ColumnKind kind = g.number ? ColumnKind::Number : g.date ? ColumnKind::Date : ColumnKind::Text;
+        c.columns.push_back(Column::of(g.header, g.field, g.width, kind));
+    }
 
     c.items = {
         MenuItem::separator(),
@@ -486,8 +644,10 @@ catalogue::Catalogue windowCatalogue(const ListWindow& w)
             [alias, field = w.mailField](const catalogue::CommandContext&) { openAddress(alias, field, true); }, true));
         c.items.push_back(MenuItem::inset());
     }
-    c.items.push_back(MenuItem::entryItem(w.itemsCaption, w.itemsBitmap, list.prefix + u"EJEMPLARES"_s, false));
-    c.items.push_back(MenuItem::inset());
+    if (w.hasItems()) {
+        c.items.push_back(MenuItem::entryItem(w.itemsCaption, w.itemsBitmap, list.prefix + u"EJEMPLARES"_s, false));
+        c.items.push_back(MenuItem::inset());
+    }
     c.items.push_back(MenuItem::action(u"Enviar a Excel"_s, u"16_EXCEL"_s, Command::Excel));
     c.items.push_back(MenuItem::action(u"Configurar rejilla"_s, u"16_grid"_s, Command::GridConfig));
     c.items.push_back(MenuItem::action(u"Salir"_s, u"16_salir"_s, Command::Close));
@@ -512,13 +672,38 @@ void registerListWindows(const std::function<void(const catalogue::Catalogue&)>&
     if (registerWindow)
         for (const catalogue::Catalogue& c : windowCatalogues())
             registerWindow(c);
-    QStringList prefixes;
-    for (const ListWindow& w : listWindows())
+    QStringList prefixes, withItems;
+    for (const ListWindow& w : listWindows()) {
         if (!prefixes.contains(w.list->prefix))
             prefixes << w.list->prefix;
+        if (w.hasItems() && !withItems.contains(w.list->prefix))
+            withItems << w.list->prefix;
+    }
+    // The address book's guard takes any role of its table: P, C and O (the
+    // purchase centres) stop with their list's message; another letter, or
+    // none, stops silently. It replaces the window's own, which knows only
+    // the roles of its window.
+    for (const RefList& list : refLists()) {
+        if (list.roleFlags.empty() || list.prefix != list.alias)
+            continue;
+        const QString alias = list.alias;
+        defineEntry(alias + u"DBFVACIA"_s, [alias](const QVariantList& args) {
+            const QString role = args.value(0).toString().trimmed();
+            if (const RefList* l = role.size() == 1 ? findRefList(alias, role.at(0)) : nullptr)
+                return QVariant(emptyListGuard(*l));
+            dbf::Table* t = data::workAreas().find(alias.toStdString());
+            if (!t || t->eof())
+                return QVariant(true);
+            auto position = t->keyPosition();
+            reportFailure("keyPosition", position.status());
+            return QVariant(!position.ok() || *position == 0);
+        });
+        break;
+    }
     for (const QString& prefix : prefixes) {
         registerSearchEntries(prefix);
-        registerItemsEntries(prefix);
+        if (withItems.contains(prefix))
+            registerItemsEntries(prefix);
         registerPrintEntries(prefix);
     }
 }

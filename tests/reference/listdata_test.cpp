@@ -13,6 +13,7 @@
 #include "reference_support.h"
 #include "reports/environment.h"
 #include "reports/informe.h"
+#include "shell/entrypoints.h"
 
 #include <QRegularExpression>
 #include <set>
@@ -21,6 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 using reference::findListWindow;
 using reference::FoundRows;
 using reference::ListWindow;
+using reference::registerListWindows;
 using reftest::add;
 using reftest::table;
 
@@ -48,18 +50,24 @@ const ListWindow& windowOf(const char16_t* prefix, char16_t kind)
 
 TEST(ListWindows, EveryListAndKindHasAWindowThatMatchesItsTable)
 {
-    // One window per list description of these five tables.
-    int lists = 0;
-    for (const reference::RefList& l : reference::refLists())
-        if (QStringList { u"AU"_s, u"ED"_s, u"CL"_s, u"MA"_s, u"UB"_s }.contains(l.alias))
-            ++lists;
-    EXPECT_EQ(static_cast<int>(reference::listWindows().size()), lists);
-    EXPECT_EQ(lists, 7 + 4 + 3 + 5 + 4);
+    // One window per list description; the items lists are the first five
+    // tables' only.
+    EXPECT_EQ(reference::listWindows().size(), reference::refLists().size());
+    EXPECT_EQ(reference::listWindows().size(), 7u + 4 + 3 + 5 + 4 + 1 + 1 + 1 + 3);
     for (const catalogue::Catalogue& c : reference::windowCatalogues())
         EXPECT_TRUE(catalogue::descriptionProblems(c).isEmpty())
             << catalogue::descriptionProblems(c).join(u"; "_s).toStdString();
     // The items lists name fields and tags of their catalogues too.
     for (const ListWindow& w : reference::listWindows()) {
+        SCOPED_TRACE((w.list->module + u' ' + w.kindText()).toStdString());
+        EXPECT_EQ(w.hasItems(), QStringList({ u"AU"_s, u"ED"_s, u"CL"_s, u"MA"_s, u"UB"_s }).contains(w.list->alias));
+        if (w.seekSearch)
+            EXPECT_TRUE(w.resultHeaders.isEmpty());
+        else
+            EXPECT_EQ(w.resultHeaders.size(), w.scanFields.size() + 1);
+        EXPECT_EQ(w.resultWidths.size(), w.resultHeaders.size());
+        if (!w.hasItems())
+            continue;
         catalogue::Catalogue items;
         items.name = w.list->module + u" items"_s;
         items.alias = w.items.alias;
@@ -70,9 +78,74 @@ TEST(ListWindows, EveryListAndKindHasAWindowThatMatchesItsTable)
         EXPECT_TRUE(catalogue::descriptionProblems(items).isEmpty())
             << catalogue::descriptionProblems(items).join(u"; "_s).toStdString();
         EXPECT_FALSE(w.items.form.isEmpty());
-        EXPECT_EQ(w.resultHeaders.size(), w.scanFields.size() + 1);
-        EXPECT_EQ(w.resultWidths.size(), w.resultHeaders.size());
     }
+}
+
+// What each window of the second group of lists is made of: its title, the
+// kind its commands take, its columns, tab, settings and report key.
+TEST(ListWindows, EachWindowCarriesItsListsValues)
+{
+    struct Case {
+        const char16_t* module;
+        QChar kind;
+        const char16_t *title, *kindArg, *firstColumn, *lastColumn, *tab, *settings, *gridKey, *report;
+        int columns, order;
+        const char16_t* counter; // the counter's label; empty: a strip showing the alias
+    };
+    const Case cases[] = {
+        { u"IDIOMAS", QChar(), u"Gestión de Idiomas", u"", u"Idioma", u"Idioma", u" Idioma ", u"IdAbm-", u"IdAbm-State",
+            u"ID", 1, 1, u"" },
+        { u"SOPORTES", QChar(), u"Gestión de Soportes musicales", u"", u"Soporte", u"Soporte", u" Soporte ", u"SmAbm-",
+            u"SmAbm-State", u"SM", 1, 1, u"Soportes: " },
+        { u"CATEGORIAS", u'O', u"Gestión de Categorías de Ocio", u"O", u"Categoría", u"Categoría", u" Categoría ",
+            u"CaOcAbm-", u"CaOcAbm-State", u"CA", 1, 1, u"" },
+        { u"AGENDA", u'P', u"Agenda de Contactos", u"P", u"Nombre", u"Sitio web", u" Nombre ", u"AgPAbm-",
+            u"AgAbm-State", u"AGP", 12, 2, u"Propietarios: " },
+        { u"AGENDA", u'C', u"Agenda de Contactos", u"C", u"Nombre", u"Sitio web", u" Nombre ", u"AgCAbm-",
+            u"AgAbm-State", u"AGC", 12, 1, u"Contactos: " },
+        { u"CCOMPRAS", u'O', u"Centros de compras", u"O", u"Nombre", u"Sitio web", u" Nombre ", u"AgOAbm-",
+            u"AgOAbm-State", u"AGO", 12, 3, u"Compras: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.module).toStdString());
+        const catalogue::Catalogue* found = nullptr;
+        for (const catalogue::Catalogue& d : reference::windowCatalogues())
+            if (d.is(QString::fromUtf16(c.module), c.kind.isNull() ? QString() : QString(c.kind)))
+                found = &d;
+        ASSERT_NE(found, nullptr);
+        const catalogue::Catalogue& d = *found;
+        EXPECT_EQ(d.title, QString::fromUtf16(c.title));
+        EXPECT_EQ(d.kind, QString::fromUtf16(c.kindArg));
+        EXPECT_TRUE(d.listCommands);
+        ASSERT_EQ(static_cast<int>(d.columns.size()), c.columns);
+        EXPECT_EQ(d.columns.front().header, QString::fromUtf16(c.firstColumn));
+        EXPECT_EQ(d.columns.back().header, QString::fromUtf16(c.lastColumn));
+        ASSERT_EQ(d.tabs.size(), 1u);
+        EXPECT_EQ(d.tabs[0].prompt, QString::fromUtf16(c.tab));
+        EXPECT_EQ(d.settingsPrefix, QString::fromUtf16(c.settings));
+        EXPECT_EQ(
+            d.gridConfigKey.isEmpty() ? d.settingsPrefix + u"State"_s : d.gridConfigKey, QString::fromUtf16(c.gridKey));
+        EXPECT_EQ(d.defaultOrder, c.order);
+        EXPECT_EQ(d.label, QString::fromUtf16(c.counter));
+        EXPECT_EQ(d.commandMenuTitle.isEmpty(), !d.label.isEmpty());
+        const ListWindow* w = findListWindow(d.prefix, d.kind);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->list->reportKey, QString::fromUtf16(c.report));
+        EXPECT_EQ(w->print.size(), static_cast<size_t>(c.columns));
+    }
+    // The owners' and contacts' stored order is theirs to keep; the dates
+    // show as dates.
+    EXPECT_TRUE(windowOf(u"AG", u'P').keepStoredOrder);
+    EXPECT_FALSE(windowOf(u"CC", u'O').keepStoredOrder);
+    EXPECT_TRUE(windowOf(u"AG", u'C').columns.at(8).date);
+    // A kind in small letters is the same list; a blank one finds only a
+    // table of one list, and a letter never finds a table of one list.
+    EXPECT_EQ(findListWindow(u"ag"_s, u"p"_s), &windowOf(u"AG", u'P'));
+    EXPECT_EQ(findListWindow(u"AG"_s, u" "_s), nullptr);
+    EXPECT_EQ(findListWindow(u"AG"_s, QString()), nullptr);
+    EXPECT_EQ(findListWindow(u"AG"_s, u"X"_s), nullptr);
+    EXPECT_NE(findListWindow(u"ID"_s, QString()), nullptr);
+    EXPECT_EQ(findListWindow(u"ID"_s, u"E"_s), nullptr);
 }
 
 TEST(ListWindows, TheWebAndMailItemsAreThePersonsAndPublishersOnly)
@@ -84,7 +157,7 @@ TEST(ListWindows, TheWebAndMailItemsAreThePersonsAndPublishersOnly)
         const bool web = c.alias == u"AU" || c.alias == u"ED";
         EXPECT_EQ(captions.contains(u"Visitar sitio web"_s), web) << c.name.toStdString();
         EXPECT_EQ(captions.contains(u"Enviar e-mail"_s), web) << c.name.toStdString();
-        EXPECT_EQ(c.label, findListWindow(c.prefix, c.kind)->list->label + u": "_s);
+        EXPECT_EQ(c.label, findListWindow(c.prefix, c.kind)->counterLabel());
     }
     EXPECT_EQ(windowOf(u"AU", u'T').itemsCaption, u"Ver videos"_s);
     EXPECT_EQ(windowOf(u"ED", u'S').itemsCaption, u"Ver programas"_s);
@@ -172,6 +245,62 @@ TEST_F(ListDataTest, ScanRowsCarryEachListsValues)
     EXPECT_EQ(reference::WILDSEEK(windowOf(u"CL", u'V'), u"negro"_s),
         (FoundRows { { u"Cine negro"_s, u"Negro"_s, u"Paramount"_s, qint64(collection) } }));
     EXPECT_TRUE(reference::WILDSEEK(windowOf(u"CL", u'L'), u"negro"_s).isEmpty());
+}
+
+// An address-book entry of a role: the name, the role flags, the notes.
+std::uint32_t person(const QString& name, bool owner, bool centre, const QString& notes = {})
+{
+    const std::uint32_t r = add("AG", { { "PENOMBRE", name } });
+    dbf::Table& ag = table("AG");
+    EXPECT_TRUE(ag.goTo(r).ok());
+    EXPECT_TRUE(ag.putLogical("PEPROPIET", owner).ok());
+    EXPECT_TRUE(ag.putLogical("PECOMPRAS", centre).ok());
+    if (!notes.isEmpty()) {
+        EXPECT_TRUE(ag.putMemo("PENOTAS", kit::toAnsi(notes)).ok());
+    }
+    EXPECT_TRUE(ag.commit().ok());
+    return r;
+}
+
+TEST_F(ListDataTest, TheScanOfTheSecondListsKeepsToTheirOwnEntries)
+{
+    const std::uint32_t english = add("ID", { { "IDIOMA", u"Inglés"_s } });
+    add("ID", { { "IDIOMA", u"Español"_s } });
+    const std::uint32_t vinyl = add("SM", { { "SMSOPORTE", u"Vinilo LP"_s } });
+    add("SM", { { "SMSOPORTE", u"CD"_s } });
+    // One name in the three roles: each list finds its own entry only.
+    const std::uint32_t owner = person(u"Ana López"_s, true, false, u"Vecina\r\nsegundo piso"_s);
+    const std::uint32_t contact = person(u"Ana López"_s, false, false);
+    const std::uint32_t centre = person(u"Ana López"_s, false, true, u"Librería"_s);
+    person(u"Juan"_s, false, false);
+
+    struct Case {
+        const char16_t* prefix;
+        char16_t kind; // 0: a table of one list
+        QString text;
+        FoundRows rows;
+    };
+    const Case cases[] = {
+        { u"ID", 0, u"glé"_s, { { u"Inglés"_s, qint64(english) } } },
+        { u"ID", 0, u"alemán"_s, {} },
+        { u"SM", 0, u"vinilo"_s, { { u"Vinilo LP"_s, qint64(vinyl) } } },
+        { u"AG", u'P', u"lópez"_s, { { u"Ana López"_s, u"Vecina\r\nsegundo piso"_s, qint64(owner) } } },
+        { u"AG", u'C', u"ANA"_s, { { u"Ana López"_s, QString(), qint64(contact) } } },
+        { u"CC", u'O', u"ana"_s, { { u"Ana López"_s, u"Librería"_s, qint64(centre) } } },
+        { u"AG", u'C', u"juan"_s, { { u"Juan"_s, QString(), qint64(contact + 2) } } },
+        { u"AG", u'P', u"juan"_s, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QString::fromUtf16(c.prefix) + u' ' + c.text).toStdString());
+        const ListWindow* w = findListWindow(QString::fromUtf16(c.prefix), c.kind ? QChar(c.kind) : QChar());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(reference::WILDSEEK(*w, c.text), c.rows);
+    }
+    // The same through the entry points: a table of one list takes no kind.
+    registerListWindows({});
+    EXPECT_EQ(callEntry(u"IDWILDSEEK"_s, { u"ingl"_s }).toList().size(), 1);
+    EXPECT_EQ(callEntry(u"AGWILDSEEK"_s, { u"p"_s, u"ana"_s }).toList().size(), 1);
+    EXPECT_TRUE(callEntry(u"AGWILDSEEK"_s, { QString(), u"ana"_s }).toList().isEmpty());
 }
 
 TEST_F(ListDataTest, ItemsListHoldsExactlyTheItemsCitingTheEntry)
@@ -313,6 +442,64 @@ TEST_F(ListPrintTest, EachListPrintsItsOwnTotalLine)
         ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
         EXPECT_EQ(lines[at].simplified(), total);
     }
+}
+
+TEST_F(ListPrintTest, TheSecondListsPrintTheirOwnEntriesAndTotalsOrNone)
+{
+    add("ID", { { "IDIOMA", u"Portugués"_s } });
+    add("ID", { { "IDIOMA", u"Alemán"_s } });
+    add("SM", { { "SMSOPORTE", u"Casete"_s } });
+    add("CA", { { "TIPO", u"O"_s }, { "CATEGORIA", u"Tenis"_s } });
+    person(u"Rosa Owner"_s, true, false);
+    person(u"Pablo Owner"_s, true, false);
+    person(u"Carla Contact"_s, false, false);
+    person(u"Tienda Centre"_s, false, true);
+    struct Case {
+        const char16_t* prefix;
+        char16_t kind;
+        QStringList names; // in the printed order
+        QStringList absent;
+        const char16_t* total; // empty: no closing line
+    };
+    const Case cases[] = {
+        { u"ID", 0, { u"Alemán"_s, u"Portugués"_s }, {}, u"" },
+        { u"SM", 0, { u"Casete"_s }, {}, u"" },
+        { u"CA", u'O', { u"Tenis"_s }, {}, u"" },
+        { u"AG", u'P', { u"Pablo Owner"_s, u"Rosa Owner"_s }, { u"Carla"_s, u"Tienda"_s }, u"Total propietarios: 2" },
+        { u"AG", u'C', { u"Carla Contact"_s }, { u"Owner"_s, u"Tienda"_s }, u"Total contactos: 1" },
+        { u"CC", u'O', { u"Tienda Centre"_s }, { u"Owner"_s, u"Carla"_s }, u"Total centros de compra: 1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.prefix).toStdString());
+        const ListWindow* w = findListWindow(QString::fromUtf16(c.prefix), c.kind ? QChar(c.kind) : QChar());
+        ASSERT_NE(w, nullptr);
+        const QStringList lines = print(*w);
+        int previous = -1;
+        // The address book's columns are ten characters wide.
+        for (const QString& name : c.names) {
+            const int at = lineOf(lines, name.left(10));
+            EXPECT_GT(at, previous) << name.toStdString() << '\n' << lines.join(u'\n').toStdString();
+            previous = at;
+        }
+        for (const QString& name : c.absent)
+            EXPECT_EQ(lineOf(lines, name), -1) << name.toStdString();
+        const QString total = QString::fromUtf16(c.total);
+        if (total.isEmpty()) {
+            EXPECT_EQ(lineOf(lines, u"Total"_s), -1);
+        } else {
+            const int at = lineOf(lines, total.left(total.lastIndexOf(u' ')));
+            ASSERT_GT(at, previous);
+            EXPECT_EQ(lines[at].simplified(), total);
+        }
+    }
+}
+
+TEST_F(ListPrintTest, AnEmptyListOfLanguagesPrintsAnEmptyListWithoutATotal)
+{
+    const QStringList lines = print(*findListWindow(u"ID"_s, QChar()));
+    EXPECT_EQ(lineOf(lines, u"Total"_s), -1);
+    // The title row is there; no entry follows it.
+    EXPECT_GE(lineOf(lines, u"Idioma"_s), 0) << lines.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -125,10 +125,11 @@ protected:
         boxes.clear();
     }
 
-    // Opens the window of a list and kind as its ribbon button does.
+    // Opens the window of a list and kind as its ribbon button does (a
+    // table of one list with no kind).
     void openList(const QString& module, QChar kind)
     {
-        callEntry(module, { QString(kind) });
+        callEntry(module, { kind.isNull() ? QString() : QString(kind) });
         QCoreApplication::processEvents();
     }
 
@@ -151,7 +152,7 @@ protected:
     QStringList menuCaptions() const
     {
         QStringList captions;
-        ui::TVMenu* menu = window()->menu();
+        ui::TVMenu* menu = window()->commandMenu();
         for (int n = 1; n <= menu->itemCount(); ++n)
             if (!menu->item(n)->cCaption.isEmpty())
                 captions << menu->item(n)->cCaption;
@@ -160,7 +161,7 @@ protected:
 
     void clickItem(const QString& caption)
     {
-        ui::TVMenu* menu = window()->menu();
+        ui::TVMenu* menu = window()->commandMenu();
         for (int n = 1; n <= menu->itemCount(); ++n) {
             ui::TVItem* item = menu->item(n);
             if (item->cCaption == caption) {
@@ -173,7 +174,25 @@ protected:
         FAIL() << "no item " << caption.toStdString();
     }
 
-    // The names of the entries of a kind that are not deleted, in record order.
+    // Whether the current record of `t` is an entry of `list`: its kind
+    // letter, its role flags in the address book; every category whatever
+    // its kind, and every entry of a table of one list.
+    static bool belongs(const reference::RefList& list, const dbf::Table& t)
+    {
+        if (list.alias == u"CA" || !list.hasKind())
+            return true;
+        if (list.alias == u"AG") {
+            if (list.kind == u'P')
+                return t.logical("PEPROPIET");
+            if (list.kind == u'O')
+                return t.logical("PECOMPRAS");
+            return !t.logical("PEPROPIET") && !t.logical("PECOMPRAS");
+        }
+        return kit::fromAnsi(t.text(list.kindField.toStdString())) == QString(list.kind);
+    }
+
+    // The record numbers of the entries of a kind that are not deleted, in
+    // record order.
     std::vector<std::uint32_t> entriesOf(const reference::RefList& list)
     {
         std::vector<std::uint32_t> out;
@@ -183,7 +202,7 @@ protected:
         EXPECT_TRUE(t.selectOrder(0).ok());
         for (std::uint32_t r = 1; r <= t.lastRec(); ++r) {
             EXPECT_TRUE(t.goTo(r).ok());
-            if (!t.deleted() && kit::fromAnsi(t.text(list.kindField.toStdString())) == QString(list.kind))
+            if (!t.deleted() && belongs(list, t))
                 out.push_back(r);
         }
         EXPECT_TRUE(t.selectOrder(order).ok());

@@ -81,7 +81,7 @@ TEST_F(ListWindowTest, EveryListAndKindOpensOnItsOwnEntriesInNameOrder)
         SCOPED_TRACE((list.module + u' ' + list.kind).toStdString());
         openList(list.module, list.kind);
         ASSERT_NE(window(), nullptr);
-        EXPECT_EQ(window()->description().kind, QString(list.kind));
+        EXPECT_EQ(window()->description().kind, w.kindText());
         dbf::Table& t = *window()->table();
         // Tag names are at most ten characters long.
         EXPECT_EQ(QString::fromStdString(t.orderName()).toUpper(), list.nameTag.toUpper().left(10));
@@ -101,14 +101,23 @@ TEST_F(ListWindowTest, EveryListAndKindOpensOnItsOwnEntriesInNameOrder)
         t.goTop().ok();
         window()->grid()->refresh();
         window()->refreshCounter();
-        EXPECT_TRUE(window()->menu()->cTitle.startsWith(list.label + u": "_s))
-            << window()->menu()->cTitle.toStdString();
+        // The counter reads the list's label, or the table's alias where it
+        // stands in a strip of its own.
+        const QString label = w.commandMenuTitle.isEmpty() ? list.label + u": "_s : list.alias;
+        EXPECT_TRUE(window()->menu()->cTitle.startsWith(label)) << window()->menu()->cTitle.toStdString();
+        EXPECT_EQ(window()->container()->cTitle, w.title.isEmpty() ? list.label : w.title);
 
         QStringList expected { w.firstItem, u"Modificar"_s, u"Duplicar"_s, u"Borrar"_s, u"Buscar"_s, u"Imprimir"_s };
         if (list.alias == u"AU" || list.alias == u"ED")
             expected << u"Visitar sitio web"_s << u"Enviar e-mail"_s;
-        expected << w.itemsCaption << u"Enviar a Excel"_s << u"Configurar rejilla"_s << u"Salir"_s;
+        if (w.hasItems())
+            expected << w.itemsCaption;
+        expected << u"Enviar a Excel"_s << u"Configurar rejilla"_s << u"Salir"_s;
         EXPECT_EQ(menuCaptions(), expected);
+        if (!w.commandMenuTitle.isEmpty()) {
+            EXPECT_EQ(window()->commandMenu()->cTitle, w.commandMenuTitle);
+            EXPECT_EQ(window()->menu()->itemCount(), 0);
+        }
         EXPECT_EQ(window()->tabs()->aPrompts, QStringList { w.tabPrompt });
         EXPECT_EQ(window()->grid()->columnCount(), static_cast<int>(w.columns.size()));
         closeWindow();
@@ -188,6 +197,12 @@ TEST_F(ListWindowTest, WithNoEntryOfTheKindEveryCommandOnAnEntryStopsWithTheList
         { u"CL", u'V', u"No hay ninguna colección registrada." },
         { u"MA", u'I', u"No hay ninguna materia registrada." },
         { u"UB", u'S', u"No hay ninguna ubicación registrada." },
+        { u"ID", 0, u"No hay ningún idioma registrado." },
+        { u"SM", 0, u"No hay ningún soporte registrado." },
+        { u"CA", u'O', u"No hay ninguna categoría registrada." },
+        { u"AG", u'P', u"No hay ningún propietario registrado." },
+        { u"AG", u'C', u"No hay ningún contacto registrado." },
+        { u"CC", u'O', u"No hay ningún centro de compras registrado." },
     };
     editData([&] {
         for (const Case& c : cases)
@@ -200,7 +215,12 @@ TEST_F(ListWindowTest, WithNoEntryOfTheKindEveryCommandOnAnEntryStopsWithTheList
         openList(w.list->module, w.list->kind);
         ASSERT_NE(window(), nullptr);
         EXPECT_EQ(window()->grid()->keyCount(), 0);
-        QStringList items { u"Modificar"_s, u"Duplicar"_s, u"Borrar"_s, u"Buscar"_s, u"Imprimir"_s, w.itemsCaption };
+        QStringList items { u"Modificar"_s, u"Duplicar"_s, u"Borrar"_s, u"Buscar"_s };
+        // Languages, media and categories print an empty list.
+        if (w.printGuard)
+            items << u"Imprimir"_s;
+        if (w.hasItems())
+            items << w.itemsCaption;
         if (!w.webField.isEmpty())
             items << u"Visitar sitio web"_s << u"Enviar e-mail"_s;
         for (const QString& item : items) {
@@ -221,6 +241,22 @@ TEST_F(ListWindowTest, WithNoEntryOfTheKindEveryCommandOnAnEntryStopsWithTheList
         calls.clear();
         closeWindow();
     }
+    // The address book's guard by name, over the empty owners: each role its
+    // message, in any case; another letter none.
+    openList(u"AGENDA"_s, u'P');
+    ASSERT_NE(window(), nullptr);
+    const std::pair<QString, QStringList> roles[] = {
+        { u"o"_s, { u"No hay ningún centro de compras registrado."_s } },
+        { u"P"_s, { u"No hay ningún propietario registrado."_s } },
+        { u"X"_s, {} },
+        { QString(), {} },
+    };
+    for (const auto& [role, texts] : roles) {
+        boxes.clear();
+        EXPECT_TRUE(callEntry(u"AGDBFVACIA"_s, { role }).toBool()) << role.toStdString();
+        EXPECT_EQ(boxes.texts(), texts) << role.toStdString();
+    }
+    closeWindow();
 }
 
 TEST_F(ListWindowTest, StoredSettingsThatDoNotFitFallBackToTheFirstEntryOrTheDefault)
@@ -591,6 +627,283 @@ TEST_F(ListWindowTest, ASearchWithoutMenuMovesTheListButRewritesNoCounter)
     EXPECT_EQ(window()->menu()->cTitle, counter);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
     EXPECT_EQ(app->nEdit, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The commands of the lists of one list carry no kind; the address book's
+// carry the role; every one carries the window's counter label.
+TEST_F(ListWindowTest, KeysReachTheCommandsOfTheListsWithoutKindAndOfTheRoles)
+{
+    makeData(60);
+    start();
+    struct Case {
+        const char16_t* module;
+        char16_t kind; // 0: none
+        const char16_t* prefix;
+        const char16_t* label; // what the commands pass
+    };
+    const Case cases[] = {
+        { u"SOPORTES", 0, u"SM", u"Soportes: " },
+        { u"IDIOMAS", 0, u"ID", u"" },
+        { u"CATEGORIAS", u'O', u"CA", u"" },
+        { u"AGENDA", u'C', u"AG", u"Contactos: " },
+        { u"CCOMPRAS", u'O', u"CC", u"Compras: " },
+    };
+    for (const Case& c : cases) {
+        const QString prefix = QString::fromUtf16(c.prefix);
+        const QString label = QString::fromUtf16(c.label);
+        SCOPED_TRACE(prefix.toStdString());
+        std::vector<testsupport::RecordedCall> searches;
+        defineEntry(prefix + u"BUSCAR"_s, [&](const QVariantList& args) {
+            searches.push_back({ prefix + u"BUSCAR"_s, args });
+            return QVariant();
+        });
+        calls.clear();
+        openList(QString::fromUtf16(c.module), c.kind ? QChar(c.kind) : QChar());
+        ASSERT_NE(window(), nullptr);
+        const QVariant grid = QVariant::fromValue<QObject*>(window()->grid());
+        const QVariant menu = QVariant::fromValue<QObject*>(window()->menu());
+        QVariantList kind;
+        if (c.kind)
+            kind << QString(QChar(c.kind));
+
+        key(Qt::Key_Insert);
+        key(Qt::Key_Return);
+        key(Qt::Key_Delete);
+        key(Qt::Key_S);
+        // The key handler by name does what the grid's keys do.
+        QVariantList teclas { 45, grid, menu };
+        teclas << kind << QVariant::fromValue<QObject*>(window()->container()) << label;
+        callEntry(prefix + u"TECLAS"_s, teclas);
+        ASSERT_EQ(calls.size(), 4u);
+        EXPECT_EQ(calls[0].name, prefix + u"FORM"_s);
+        EXPECT_EQ(calls[0].args, QVariantList({ grid, u"add"_s }) + kind + QVariantList({ menu, QVariant(), label }));
+        EXPECT_EQ(calls[1].args, QVariantList({ grid, u"edt"_s }) + kind + QVariantList({ menu, QVariant(), label }));
+        EXPECT_EQ(calls[2].name, prefix + u"BORRAR"_s);
+        EXPECT_EQ(calls[2].args, QVariantList({ grid, menu }) + kind + QVariantList({ label }));
+        EXPECT_EQ(calls[3].args, calls[0].args);
+        ASSERT_EQ(searches.size(), 1u);
+        EXPECT_EQ(searches[0].args, QVariantList({ grid, menu, u"S"_s }) + kind + QVariantList({ label }));
+        closeWindow();
+    }
+    reference::registerListWindows({}); // the real searches again
+}
+
+// The owners and contacts always open on their first entry and keep their
+// stored order as it was; the other lists store their tab.
+TEST_F(ListWindowTest, TheAddressBookOpensOnItsFirstEntryAndKeepsItsStoredOrder)
+{
+    makeData(100);
+    start();
+    struct Case {
+        const char16_t *module, *prefix;
+        char16_t kind;
+        const char16_t* settings;
+        QString storedOrder; // empty: none stored
+        const char16_t* orderAfter;
+    };
+    const Case cases[] = {
+        { u"AGENDA", u"AG", u'P', u"AgPAbm-", QString(), u"2" },
+        { u"AGENDA", u"AG", u'C', u"AgCAbm-", QString(), u"1" },
+        { u"AGENDA", u"AG", u'C', u"AgCAbm-", u"7"_s, u"7" },
+        { u"CCOMPRAS", u"CC", u'O', u"AgOAbm-", QString(), u"1" },
+        { u"IDIOMAS", u"ID", 0, u"IdAbm-", u"4"_s, u"1" },
+        { u"SOPORTES", u"SM", 0, u"SmAbm-", QString(), u"1" },
+    };
+    for (const Case& c : cases) {
+        const QString settings = QString::fromUtf16(c.settings);
+        const QString module = QString::fromUtf16(c.module);
+        const QChar kind = c.kind ? QChar(c.kind) : QChar();
+        SCOPED_TRACE((settings + c.storedOrder).toStdString());
+        const ListWindow& w = *reference::findListWindow(QString::fromUtf16(c.prefix), kind);
+        // The third entry of the order is the stored record.
+        openList(module, kind);
+        ASSERT_NE(window(), nullptr);
+        std::vector<std::uint32_t> order = orderOf(*w.list);
+        ASSERT_GE(order.size(), 3u);
+        closeWindow();
+        setBrowse(settings + u"Recno"_s, QString::number(order[2]));
+        if (c.storedOrder.isEmpty())
+            kit::PrivateProfile(ini).removeKey(u"Browse"_s, settings + u"Order"_s);
+        else
+            setBrowse(settings + u"Order"_s, c.storedOrder);
+
+        openList(module, kind);
+        ASSERT_NE(window(), nullptr);
+        dbf::Table& t = *window()->table();
+        if (w.tabGoesTop)
+            EXPECT_EQ(*t.keyPosition(), 1u);
+        else
+            EXPECT_EQ(t.recno(), order[2]);
+        EXPECT_EQ(window()->tabs()->nOption, 1);
+        closeWindow();
+        EXPECT_EQ(browse(settings + u"Order"_s), QString::fromUtf16(c.orderAfter));
+    }
+}
+
+// The categories' search only positions: the first category in name order
+// that begins with the text, or the alert and the entry of the start.
+TEST_F(ListWindowTest, TheCategoriesSearchPositionsOnTheFirstNameBeginningWithTheText)
+{
+    makeData(40);
+    start();
+    openList(u"CATEGORIAS"_s, QChar());
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->description().is(u"CATEGORIAS"_s, u"O"_s));
+    dbf::Table& ca = *window()->table();
+    const reference::RefList& list = *reference::findListWindow(u"CA"_s, QChar(u'O'))->list;
+    std::vector<std::uint32_t> order = orderOf(list);
+    ASSERT_GE(order.size(), 3u);
+    ASSERT_TRUE(ca.goTo(order[2]).ok());
+    const QString name = kit::fromAnsi(ca.text("CATEGORIA")).trimmed();
+    // The first in order whose upper-cased name begins with the text.
+    const QString prefix = name.left(2);
+    std::uint32_t expected = 0;
+    for (std::uint32_t r : order) {
+        ASSERT_TRUE(ca.goTo(r).ok());
+        if (kit::fromAnsi(ca.text("CATEGORIA")).toUpper().startsWith(prefix.toUpper())) {
+            expected = r;
+            break;
+        }
+    }
+    ASSERT_NE(expected, 0u);
+    const std::uint32_t start = order.back();
+
+    auto search = [&](const QString& text) {
+        ASSERT_TRUE(ca.goTo(start).ok());
+        window()->grid()->refresh();
+        boxes.clear();
+        whenModal(u"Búsqueda de Categorías de Ocio"_s, [text](QDialog* dlg) {
+            auto* edit = dlg->findChild<QLineEdit*>(u"id101"_s);
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::keyClicks(edit, text);
+            testsupport::pressButton(dlg, 1);
+        });
+        clickItem(u"Buscar"_s);
+        QCoreApplication::processEvents();
+    };
+    search(prefix.toLower());
+    EXPECT_EQ(ca.recno(), expected);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(window()->menu()->cTitle.startsWith(u"CA"_s)) << window()->menu()->cTitle.toStdString();
+    search(u"zqxzqx"_s);
+    EXPECT_EQ(boxes.texts(), QStringList { u"No encuentro esa Categoría de Ocio."_s });
+    EXPECT_EQ(ca.recno(), start);
+    EXPECT_EQ(app->nEdit, 0);
+}
+
+// The search of the languages, media, contacts and centres: the results
+// list under the list's own header holds the entries the scan finds; an
+// unknown text brings the list's message.
+TEST_F(ListWindowTest, SearchOfTheSecondListsShowsItsResultsUnderItsHeader)
+{
+    makeData(100);
+    start();
+    struct Case {
+        const char16_t* module;
+        char16_t kind;
+        const char16_t* prefix;
+    };
+    const Case cases[] = {
+        { u"IDIOMAS", 0, u"ID" },
+        { u"SOPORTES", 0, u"SM" },
+        { u"AGENDA", u'C', u"AG" },
+        { u"CCOMPRAS", u'O', u"CC" },
+    };
+    for (const Case& c : cases) {
+        const ListWindow& w
+            = *reference::findListWindow(QString::fromUtf16(c.prefix), c.kind ? QChar(c.kind) : QChar());
+        SCOPED_TRACE(w.list->module.toStdString());
+        openList(QString::fromUtf16(c.module), c.kind ? QChar(c.kind) : QChar());
+        ASSERT_NE(window(), nullptr);
+        dbf::Table& t = *window()->table();
+        std::vector<std::uint32_t> order = orderOf(*w.list);
+        ASSERT_GE(order.size(), 2u);
+        ASSERT_TRUE(t.goTo(order[1]).ok());
+        const QString fragment = kit::fromAnsi(t.text(w.list->nameField.toStdString())).trimmed().left(3).toLower();
+        const reference::FoundRows expected = reference::WILDSEEK(w, fragment);
+        ASSERT_GE(expected.size(), 1);
+        ASSERT_TRUE(t.goTo(order[0]).ok());
+        window()->grid()->refresh();
+
+        qint64 rows = -1;
+        QString header;
+        whenModal(w.list->searchTitle, [&](QDialog* dlg) {
+            auto* edit = dlg->findChild<QLineEdit*>(u"id101"_s);
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::keyClicks(edit, fragment);
+            whenModal(u"Resultado de la búsqueda"_s, [&](QDialog* list) {
+                auto* grid = list->findChild<kit::TXBrowse*>();
+                ASSERT_NE(grid, nullptr);
+                rows = grid->keyCount();
+                header = grid->view()->model()->headerData(0, Qt::Horizontal).toString();
+                testsupport::pressButton(list, 1);
+            });
+            testsupport::pressButton(dlg, 1);
+        });
+        clickItem(u"Buscar"_s);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rows, expected.size());
+        EXPECT_EQ(header, w.resultHeaders.first());
+        EXPECT_EQ(t.recno(), expected[0].last().toUInt());
+
+        boxes.clear();
+        whenModal(w.list->searchTitle, [](QDialog* dlg) {
+            auto* edit = dlg->findChild<QLineEdit*>(u"id101"_s);
+            edit->setFocus();
+            QTest::keyClicks(edit, u"zqxzq"_s);
+            testsupport::pressButton(dlg, 1);
+        });
+        clickItem(u"Buscar"_s);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.texts(), QStringList { w.list->notFound });
+        closeWindow();
+    }
+    EXPECT_EQ(app->nEdit, 0);
+}
+
+// The ribbon's address-book and media buttons open their windows; a role
+// in small letters is the same role, and a blank or unknown one opens none.
+TEST_F(ListWindowTest, TheRibbonOpensTheAddressBookAndMediaWindows)
+{
+    makeData(40);
+    start();
+    struct Case {
+        const char16_t *button, *module, *kind;
+    };
+    const Case cases[] = {
+        { u"Propietarios", u"AGENDA", u"P" },
+        { u"Contactos", u"AGENDA", u"C" },
+        { u"Compras", u"CCOMPRAS", u"O" },
+        { u"Soportes", u"SOPORTES", u"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.button).toStdString());
+        kit::TRibbonButton* button = nullptr;
+        for (auto* b : app->oWndMain->findChildren<kit::TRibbonButton*>())
+            if (b->text() == QString::fromUtf16(c.button) && !button)
+                button = b;
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_NE(catalogue::CatalogueWindow::open(QString::fromUtf16(c.module), QString::fromUtf16(c.kind)), nullptr);
+        closeWindow();
+    }
+    callEntry(u"AGENDA"_s, { u"p"_s });
+    QCoreApplication::processEvents();
+    EXPECT_NE(catalogue::CatalogueWindow::open(u"AGENDA"_s, u"P"_s), nullptr);
+    closeWindow();
+    for (const QString& role : { QString(), u" "_s, u"X"_s }) {
+        callEntry(u"AGENDA"_s, { role });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window(), nullptr) << role.toStdString();
+        closeWindow();
+    }
 }
 
 } // namespace
