@@ -1,5 +1,6 @@
 #include "catalogues/libros.h"
 
+#include "catalogues/libros_delete.h"
 #include "catalogues/libros_form.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,4 +103,8 @@ const Catalogue& booksCatalogue()
     return desc;
 }
 
-void registerBooksEntries() { registerBooksFormEntries(); }
+void registerBooksEntries()
+{
+    registerBooksFormEntries();
+    registerBooksDeleteEntries();
+}
