@@ -2,6 +2,7 @@
 
 #include "catalogues/libros_delete.h"
 #include "catalogues/libros_form.h"
+#include "catalogues/libros_search.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace catalogue;
@@ -107,4 +108,5 @@ void registerBooksEntries()
 {
     registerBooksFormEntries();
     registerBooksDeleteEntries();
+    registerBooksSearchEntries();
 }
