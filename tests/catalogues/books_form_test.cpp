@@ -161,6 +161,31 @@ TEST_F(BooksForm, EditMovesTheSubjectCounters)
     }
 }
 
+// The form opens on the current book's values, on every page.
+TEST_F(BooksForm, TheFormShowsTheCurrentBook)
+{
+    const QString title = bookText("LITITULO");
+    const QString code = bookText("LICODIGO");
+    const QString publisher = bookText("LIEDITOR");
+    const int year = static_cast<int>(books().number("LIANOEDIC"));
+    const QString borrower = bookText("LIPRESTAD");
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), u"Modificar un Libro"_s);
+        EXPECT_EQ(edit(dlg, 100)->text().trimmed(), title);
+        EXPECT_EQ(edit(dlg, 101)->text().trimmed(), code);
+        testsupport::saveScreenshot(dlg->grab().toImage(), u"booksform-form-main.png"_s);
+        QWidget* edition = page(dlg, 0);
+        EXPECT_EQ(edit(edition, 100)->text().trimmed(), publisher);
+        EXPECT_EQ(edit(edition, 103)->text().trimmed(), year ? QString::number(year) : QString());
+        QWidget* loan = page(dlg, 5);
+        EXPECT_TRUE(loan->isVisible());
+        typeInto(edit(loan, 100), u"Ana Prestataria"_s);
+        testsupport::saveScreenshot(dlg->grab().toImage(), u"booksform-form-loan.png"_s);
+        click(dlg, nullptr, 2);
+    });
+    EXPECT_EQ(bookText("LIPRESTAD"), borrower);
+}
+
 TEST_F(BooksForm, AnAuxNameNotInTheListIsRefusedUnlessAdded)
 {
     withForm(u"Modificar"_s, [&](QDialog* dlg) {

@@ -158,6 +158,7 @@ TEST_F(BooksSearch, ResultsFollowTheListAcceptKeepsCancelGoesBack)
     // Cancelled after moving: the book of the start.
     ASSERT_TRUE(books().goTo(start).ok());
     const int rows = search(1, u"e"_s, [&](QDialog* list, kit::TXBrowse* grid) {
+        testsupport::saveScreenshot(list->grab().toImage(), u"booksform-search-results.png"_s);
         QTest::keyClick(grid->view(), Qt::Key_Down);
         QTest::keyClick(grid->view(), Qt::Key_Down);
         EXPECT_NE(books().recno(), start);
