@@ -127,4 +127,27 @@ TEST_F(BooksFormChecks, ACoverPathMustFitTheTable)
     EXPECT_EQ(bookText("LIIMAGEN"), good);
 }
 
+// The picture view says why it shows nothing.
+TEST_F(BooksFormChecks, ThePictureViewNeedsAnExistingFile)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        { "no path", u"   "_s, u"El libro no tiene asociada ninguna imagen."_s },
+        { "missing file", QString::fromStdString(dir.str()) + u"/no-existe.png"_s,
+            u"No existe el fichero de imagen asociado al libro. Por favor revise la ruta y el nombre del fichero."_s },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        callEntry(u"LIZOOMIMAGEN"_s, { c.path, u"Un título"_s });
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Alert);
+        EXPECT_EQ(boxes.requests()[0].text, c.message);
+    }
+}
+
 } // namespace
