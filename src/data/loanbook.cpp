@@ -335,6 +335,41 @@ dbf::Result<std::optional<Marker>> readMarker(const std::filesystem::path& path)
     return std::optional<Marker>(m);
 }
 
+// The two writes of a return, in the order a crash can be repaired from:
+// the item's loan cleared, then entry `entry` deleted, each committed, with
+// the marker naming the entry in between. `items` keeps its order and
+// record; the loan book is left on the deleted entry.
+dbf::Status clearAndDelete(dbf::Table& notas, std::uint32_t entry, dbf::Table& items, std::uint32_t item, ItemType type)
+{
+    const std::filesystem::path marker = pendingReturnPath(notas);
+    dbf::Status s = writeFileDurably(marker, markerText(entry, type));
+    if (!s.ok())
+        return s;
+    {
+        const ItemFields& f = itemFields(type);
+        Position kept(items);
+        s = items.goTo(item);
+        if (s.ok())
+            s = items.putText(f.borrower, "");
+        if (s.ok())
+            s = items.putDate(f.date, dbf::Date {});
+        if (s.ok())
+            s = items.commit();
+        dbf::Status back = kept.restore();
+        if (s.ok())
+            s = back;
+    }
+    if (s.ok())
+        s = notas.goTo(entry);
+    if (s.ok())
+        s = notas.deleteRecord();
+    if (s.ok())
+        s = notas.commit();
+    if (!s.ok())
+        return s;
+    return removeDurably(marker);
+}
+
 } // namespace
 
 std::optional<ItemType> itemTypeOf(int notipo)
@@ -450,32 +485,30 @@ dbf::Result<ReturnOutcome> returnEntry(dbf::Table& notas, dbf::Table& items)
         return ReturnOutcome::itemMissing;
     }
 
-    const std::filesystem::path marker = pendingReturnPath(notas);
-    dbf::Status s = writeFileDurably(marker, markerText(entry, *type));
-    if (!s.ok())
-        return s;
-    {
-        const ItemFields& f = itemFields(*type);
-        Position kept(items);
-        s = items.goTo(*found);
-        if (s.ok())
-            s = items.putText(f.borrower, "");
-        if (s.ok())
-            s = items.putDate(f.date, dbf::Date {});
-        if (s.ok())
-            s = items.commit();
-        dbf::Status back = kept.restore();
-        if (s.ok())
-            s = back;
-    }
-    if (s.ok())
-        s = deleteEntry();
-    if (!s.ok())
-        return s;
-    s = removeDurably(marker);
+    dbf::Status s = clearAndDelete(notas, entry, items, *found, *type);
     if (!s.ok())
         return s;
     return ReturnOutcome::returned;
+}
+
+dbf::Result<bool> returnItem(dbf::Table& notas, dbf::Table& items, ItemType type)
+{
+    if (items.eof() || items.deleted())
+        return false;
+    const ItemFields& f = itemFields(type);
+    const std::uint32_t item = items.recno();
+    auto entry = findEntry(notas, type, items.text(f.code), items.text(f.title));
+    if (!entry.ok())
+        return entry.status();
+    if (*entry == 0)
+        return false;
+    Position kept(notas);
+    dbf::Status s = clearAndDelete(notas, *entry, items, item, type);
+    if (s.ok())
+        s = kept.restore();
+    if (!s.ok())
+        return s;
+    return true;
 }
 
 dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items)

@@ -106,6 +106,14 @@ enum class ReturnOutcome {
 // leaves consistent what was begun.
 dbf::Result<ReturnOutcome> returnEntry(dbf::Table& notas, dbf::Table& items);
 
+// Records the return of the current item of `items` (a catalogue table of
+// `type`), as the catalogue windows do: its entry is found by the item's
+// code and title; none: false and nothing is changed. Otherwise the item's
+// borrower and loan date are cleared and committed, then the entry deleted
+// and committed, under the same marker as returnEntry. `items` stays on
+// the item; the loan book keeps its order and record.
+dbf::Result<bool> returnItem(dbf::Table& notas, dbf::Table& items, ItemType type);
+
 // The marker of a return under way, beside the loan book.
 std::filesystem::path pendingReturnPath(const dbf::Table& notas);
 

@@ -287,6 +287,38 @@ TEST_F(LoanBook, AReturnClearsExactlyItsItemAndDeletesItsEntry)
     EXPECT_EQ(software[2].at("SOPRESTAD"), "Berta");
 }
 
+TEST_F(LoanBook, AReturnFromTheItemClearsItAndDeletesItsEntryOnly)
+{
+    items(ItemType::Book,
+        {
+            { "", "Sin código", "Ana", kMay }, // 1
+            { "L5", "Cinco", "Berta", kJune }, // 2
+            { "L6", "Seis", "Carlos", kMay }, // 3: lent, but its entry is missing
+        });
+    lend(ItemType::Book, "L5", "Cinco", "Berta", kJune);
+    lend(ItemType::Book, "", "Sin código", "Ana");
+    dbf::Table& libros = items(ItemType::Book);
+    ASSERT_TRUE(notas->goTo(1).ok());
+
+    for (std::uint32_t item : { 2u, 1u }) {
+        ASSERT_TRUE(libros.goTo(item).ok());
+        auto done = loanbook::returnItem(*notas, libros, ItemType::Book);
+        ASSERT_TRUE(done.ok()) << done.status().toString();
+        EXPECT_TRUE(*done);
+        EXPECT_EQ(libros.recno(), item);
+    }
+    EXPECT_EQ(loans(ItemType::Book), (std::vector<std::string> { "|", "|", "Carlos|20230514" }));
+    EXPECT_TRUE(entries().empty());
+    EXPECT_FALSE(fs::exists(loanbook::pendingReturnPath(*notas)));
+
+    // No entry: refused, nothing changed.
+    ASSERT_TRUE(libros.goTo(3).ok());
+    auto refused = loanbook::returnItem(*notas, libros, ItemType::Book);
+    ASSERT_TRUE(refused.ok());
+    EXPECT_FALSE(*refused);
+    EXPECT_EQ(loans(ItemType::Book), (std::vector<std::string> { "|", "|", "Carlos|20230514" }));
+}
+
 TEST_F(LoanBook, AnEntryWhoseItemIsGoneIsRemovedAndNoOtherItemIsTouched)
 {
     items(ItemType::Video, { { "V1", "Otra película", "Ana", kMay }, { "", "Sin código", "Luis", kMay } });
