@@ -1,5 +1,6 @@
 #include "catalogues/itemform.h"
 
+#include "data/loanbook.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
 #include "platform/dbf/codepage.h"
@@ -290,36 +291,23 @@ bool isLent(const LoanFields& loan, const RecordCopy& item)
 
 namespace {
 
-// The entry of an item in the loan book: its type and code, and with an
-// empty code also its title.
-std::optional<std::uint32_t> findLoanEntry(dbf::Table& notas, int type, const QString& code, const QString& title)
+loanbook::Loan loanOf(const LoanFields& loan, const RecordCopy& item)
 {
-    const std::string codeKey = kit::toAnsi(rightTrimmed(code));
-    const std::string titleKey = kit::toAnsi(rightTrimmed(title));
-    const KeepPosition keep(notas);
-    if (!check("selectOrder", notas.selectOrder(0)))
-        return std::nullopt;
-    std::optional<std::uint32_t> found;
-    auto hit = notas.locate([&](const dbf::Table& t) {
-        if (static_cast<int>(std::lround(t.number("NOTIPO"))) != type)
-            return false;
-        if (std::string(dbf::trimRight(t.text("NOCODIGO"))) != codeKey)
-            return false;
-        return !codeKey.empty() || std::string(dbf::trimRight(t.text("NOTITULO"))) == titleKey;
-    });
-    if (check("locate", hit.status()) && *hit)
-        found = notas.recno();
-    return found;
+    loanbook::Loan l;
+    l.type = static_cast<loanbook::ItemType>(loan.type);
+    l.code = kit::toAnsi(item.text(loan.code));
+    l.title = kit::toAnsi(item.text(loan.title));
+    l.borrower = kit::toAnsi(item.text(loan.borrower));
+    l.date = toDbfDate(item.date(loan.date));
+    return l;
 }
 
-bool writeLoanEntry(dbf::Table& notas, const LoanFields& loan, const RecordCopy& item)
+// The live entry of `item` in the loan book, or 0.
+std::uint32_t entryOf(dbf::Table& notas, const LoanFields& loan, const RecordCopy& item)
 {
-    return check("putNumber", notas.putNumber("NOTIPO", loan.type))
-        && check("putText", notas.putText("NOCODIGO", kit::toAnsi(item.text(loan.code))))
-        && check("putDate", notas.putDate("NOFECHA", toDbfDate(item.date(loan.date))))
-        && check("putText", notas.putText("NOTITULO", kit::toAnsi(item.text(loan.title))))
-        && check("putText", notas.putText("NOAQUIEN", kit::toAnsi(item.text(loan.borrower))))
-        && check("commit", notas.commit());
+    const loanbook::Loan l = loanOf(loan, item);
+    auto found = loanbook::findEntry(notas, l.type, l.code, l.title);
+    return check("findEntry", found.status()) ? *found : 0;
 }
 
 } // namespace
@@ -327,35 +315,30 @@ bool writeLoanEntry(dbf::Table& notas, const LoanFields& loan, const RecordCopy&
 bool lendItem(const LoanFields& loan, const RecordCopy& item)
 {
     dbf::Table* notas = area("NO");
-    if (!notas)
-        return false;
-    const KeepPosition keep(*notas);
-    return check("appendBlank", notas->appendBlank()) && writeLoanEntry(*notas, loan, item);
+    return notas && check("lend", loanbook::lend(*notas, loanOf(loan, item)));
 }
 
 bool relendItem(const LoanFields& loan, const RecordCopy& stored, const RecordCopy& now)
 {
     dbf::Table* notas = area("NO");
-    if (!notas)
-        return false;
-    const auto entry = findLoanEntry(*notas, loan.type, stored.text(loan.code), stored.text(loan.title));
-    if (!entry)
-        return lendItem(loan, now);
-    const KeepPosition keep(*notas);
-    return check("goTo", notas->goTo(*entry)) && writeLoanEntry(*notas, loan, now);
+    if (!notas || entryOf(*notas, loan, stored) == 0)
+        return false; // no entry to keep in step: the integrity pass rebuilds it
+    const loanbook::Loan before = loanOf(loan, stored);
+    const loanbook::Loan after = loanOf(loan, now);
+    if (before.code == after.code && before.title == after.title)
+        return check("relend", loanbook::relend(*notas, after));
+    // A new code or title: the one entry moves along with the item.
+    return check("endLoan", loanbook::endLoan(*notas, before.type, before.code, before.title))
+        && check("lend", loanbook::lend(*notas, after));
 }
 
 bool endItemLoan(const LoanFields& loan, const RecordCopy& stored)
 {
     dbf::Table* notas = area("NO");
-    if (!notas)
+    if (!notas || entryOf(*notas, loan, stored) == 0)
         return false;
-    const auto entry = findLoanEntry(*notas, loan.type, stored.text(loan.code), stored.text(loan.title));
-    if (!entry)
-        return false;
-    const KeepPosition keep(*notas);
-    return check("goTo", notas->goTo(*entry)) && check("deleteRecord", notas->deleteRecord())
-        && check("commit", notas->commit());
+    const loanbook::Loan l = loanOf(loan, stored);
+    return check("endLoan", loanbook::endLoan(*notas, l.type, l.code, l.title));
 }
 
 // ---------------------------------------------------------------------------

@@ -123,11 +123,11 @@ struct LoanFields {
 // An item is lent when its borrower or its loan date is filled.
 bool isLent(const LoanFields& loan, const RecordCopy& item);
 
-// The loan-book steps, on the table open under "NO". Each commits.
-// lendItem: appends the entry of `item`.
+// The loan-book steps (data/loanbook.h) on the table open under "NO". Each
+// commits. lendItem: appends the entry of `item`.
 bool lendItem(const LoanFields& loan, const RecordCopy& item);
 // relendItem: the entry of `stored` takes the code, title, borrower and date
-// of `now`; appended when it cannot be found.
+// of `now`; false, with nothing written, when it cannot be found.
 bool relendItem(const LoanFields& loan, const RecordCopy& stored, const RecordCopy& now);
 // endItemLoan: deletes the entry of `stored`; false when there is none.
 bool endItemLoan(const LoanFields& loan, const RecordCopy& stored);

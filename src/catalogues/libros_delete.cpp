@@ -4,6 +4,7 @@
 #include "catalogues/itemform.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_form.h"
+#include "data/loanbook.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
