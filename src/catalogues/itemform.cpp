@@ -561,9 +561,13 @@ CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCop
         const reference::RefList* l = listOf(cited);
         if (!l)
             return;
-        const QVariant answer = callEntry(l->prefix + u"TABAUX"_s,
-            { get->varGet().toString(), QVariant::fromValue(static_cast<QObject*>(get->widget())),
-                cited.kind.isNull() ? QString() : QString(cited.kind) });
+        // The picker's entry: (name, calling field[, kind]); a list of one
+        // kind per table takes no kind. It answers the picked name, a
+        // collection's [name, volumes], or null when cancelled.
+        QVariantList args { get->varGet().toString(), QVariant::fromValue(static_cast<QObject*>(get->widget())) };
+        if (!cited.kind.isNull())
+            args.append(QString(cited.kind));
+        const QVariant answer = callEntry(l->prefix + u"TABAUX"_s, args);
         QString name;
         if (answer.typeId() == QMetaType::QVariantList)
             name = answer.toList().value(0).toString();

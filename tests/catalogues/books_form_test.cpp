@@ -5,6 +5,7 @@
 
 #include "platform/kit/get.h"
 #include "platform/kit/responder.h"
+#include "shell/entrypoints.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -202,6 +203,49 @@ TEST_F(BooksForm, AnAuxNameNotInTheListIsRefusedUnlessAdded)
     });
     EXPECT_EQ(bookText("LIMATERIA"), kSubjectB);
     EXPECT_EQ(subjectCount(kSubjectB), 1);
+}
+
+// The "..." button runs the list's picker by name; what it hands back is
+// checked like a typed name before it is written.
+TEST_F(BooksForm, APickedNameIsCheckedBeforeItIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(addEntry("CL", "CLTIPO", "L", "CLNOMBRE", u"Zeta Colección"_s));
+    struct Case {
+        const char* name;
+        QVariant answer; // what the picker hands back
+        QString subject, volumes; // the fields afterwards
+    };
+    const Case cases[] = {
+        { "a name of the list", kSubjectB, kSubjectB, {} },
+        { "a name the list lacks", u"Zeta Nada"_s, QString(), {} },
+        { "cancelled", QVariant(), QString(), {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantList seen;
+        defineEntry(u"MATABAUX"_s, [&](const QVariantList& args) {
+            seen = args;
+            return c.answer;
+        });
+        withForm(u"Nuevo"_s, [&](QDialog* dlg) {
+            click(dlg, nullptr, 113);
+            EXPECT_EQ(edit(dlg, 104)->text().trimmed(), c.subject);
+            click(dlg, nullptr, 2);
+        });
+        ASSERT_EQ(seen.size(), 3);
+        EXPECT_EQ(seen[2].toString(), u"L"_s);
+        undefineEntry(u"MATABAUX"_s);
+    }
+    // The collections' picker hands back the volumes too.
+    defineEntry(u"CLTABAUX"_s, [](const QVariantList&) { return QVariant(QVariantList { u"Zeta Colección"_s, 7 }); });
+    withForm(u"Nuevo"_s, [&](QDialog* dlg) {
+        QWidget* collection = page(dlg, 1);
+        click(dlg, collection, 103);
+        EXPECT_EQ(edit(collection, 100)->text().trimmed(), u"Zeta Colección"_s);
+        EXPECT_EQ(edit(collection, 101)->text().trimmed(), u"7"_s);
+        click(dlg, nullptr, 2);
+    });
+    undefineEntry(u"CLTABAUX"_s);
 }
 
 } // namespace
