@@ -88,6 +88,31 @@ TEST_F(BooksLoan, LendingChangingAndEndingALoanInTheForm)
     EXPECT_FALSE(books().date("LIFECHAPR").valid());
 }
 
+// A book added or duplicated already lent gets its entry and the offer of
+// the receipt.
+TEST_F(BooksLoan, AddingOrDuplicatingALentBookLendsIt)
+{
+    for (const QString& item : { u"Nuevo"_s, u"Duplicar"_s }) {
+        SCOPED_TRACE(item.toStdString());
+        boxes.clear();
+        const QString newTitle = u"Prestado al nacer "_s + item;
+        withForm(item, [&](QDialog* dlg) {
+            typeInto(edit(dlg, 100), newTitle);
+            QWidget* loan = page(dlg, 5);
+            typeInto(edit(loan, 100), u"Eva"_s);
+            typeInto(edit(loan, 102), u"09-10-2024"_s);
+            click(dlg, nullptr, 1);
+        });
+        EXPECT_EQ(bookText("LITITULO"), newTitle);
+        QStringList found;
+        for (const QString& e : loanEntries())
+            if (e.section(u'|', 1, 1) == newTitle)
+                found << e.section(u'|', 2);
+        EXPECT_EQ(found, QStringList { u"Eva|20241009"_s });
+        EXPECT_EQ(askedReceipt(), 1);
+    }
+}
+
 // A book lent with only a borrower stays editable: a new code moves its one
 // entry along instead of leaving it behind.
 TEST_F(BooksLoan, ChangingTheCodeOfALentBookMovesItsEntry)
