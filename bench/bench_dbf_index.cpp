@@ -13,12 +13,14 @@
 //              record (SOFTSEEK off; every one must be found)
 //   skip       from the top of TITULO to its end, one key at a time
 //   walk       (table only) the same walk reading every record on the way,
-//              as the grid, the reports and the searches do
+//              as the grid, the reports and the searches do, with the
+//              process's peak memory during the walk
 //   position   1,000 moves to a random key position of TITULO, each followed
 //              by asking the key position (what the grid's scroll bar does)
 //   update     (table only) 10,000 random records given a new title, each
 //              committed (the record synced to the disk; 12 of the 13 tags
-//              carry the title)
+//              carry the title), then what 10,000 synced record writes
+//              cost the disk alone, the floor under any such commit
 //   append     10,000 new records added to all 13 tags, each committed
 //              (through the table: the record synced to the disk)
 // and the process's peak memory at the end, with the part of it that is
@@ -48,12 +50,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <stdlib.h>
 #include <string>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -320,9 +324,28 @@ long statusKilobytes(const char* name)
     return kb;
 }
 
+// The process's peak before the last time it was started afresh.
+long earlierPeak = 0;
+
+// Starts the process's peak resident memory afresh (VmHWM), so that a
+// workload's own peak can be read after it; false where the system cannot.
+// The peak printed at the end still counts what came before (earlierPeak),
+// but a peak read from outside the process (time -v, farm-bench) sees only
+// what came after the last walk began.
+bool resetPeak()
+{
+    earlierPeak = std::max(earlierPeak, peakKilobytes());
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool done = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && done;
+}
+
 void printMemory(const char* note)
 {
-    std::printf("peak memory       %9.1f MB  %s\n", static_cast<double>(peakKilobytes()) / 1024.0, note);
+    std::printf(
+        "peak memory       %9.1f MB  %s\n", static_cast<double>(std::max(earlierPeak, peakKilobytes())) / 1024.0, note);
     std::printf("  now: own %.1f MB, pages of mapped files %.1f MB\n",
         static_cast<double>(statusKilobytes("RssAnon")) / 1024.0,
         static_cast<double>(statusKilobytes("RssFile")) / 1024.0);
@@ -371,6 +394,31 @@ bool makeTable(const std::filesystem::path& path, std::uint32_t records)
     std::fseek(file, 4, SEEK_SET);
     std::fwrite(count, 1, 4, file);
     return std::fclose(file) == 0;
+}
+
+// What the disk alone costs for 10,000 commits: one record's bytes
+// rewritten in a file of the same folder and synced each time, as a commit
+// syncs the record (fdatasync). No commit that keeps its promise costs less.
+void printSyncFloor(const std::filesystem::path& dir, std::uint32_t recordLength)
+{
+    const std::string path = (dir / "sync-floor.tmp").string();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return;
+    const std::vector<char> record(recordLength, 'x');
+    const std::vector<char> block(1u << 20, ' ');
+    bool ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size()) && ::fdatasync(fd) == 0;
+    std::mt19937 rng(1);
+    Stopwatch start;
+    for (int i = 0; ok && i < 10000; ++i) {
+        const off_t at = static_cast<off_t>(rng() % (block.size() / recordLength)) * recordLength;
+        ok = ::pwrite(fd, record.data(), record.size(), at) == static_cast<ssize_t>(record.size())
+            && ::fdatasync(fd) == 0;
+    }
+    if (ok)
+        std::printf("  the disk alone  %s  10,000 record writes, each synced\n", start.ms().c_str());
+    ::close(fd);
+    ::unlink(path.c_str());
 }
 
 bool checkStatus(const dbf::Status& s, const char* what)
@@ -441,6 +489,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
     if (wants("walk")) {
         const int author = table.fieldIndex("LIAUTOR");
         const int year = table.fieldIndex("LIANOEDIC");
+        const bool peakReset = resetPeak();
         start = Stopwatch {};
         sum = 0;
         std::uint64_t keys = 0;
@@ -456,6 +505,11 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         }
         std::printf("walk TITULO read  %s  %llu records read, check %llu\n", start.ms().c_str(),
             static_cast<unsigned long long>(keys), static_cast<unsigned long long>(sum));
+        // The walk's own peak: what the process held at most while walking.
+        if (peakReset)
+            std::printf("  peak memory of the walk %.1f MB (table file %.1f MB)\n",
+                static_cast<double>(statusKilobytes("VmHWM")) / 1024.0,
+                static_cast<double>(std::filesystem::file_size(path)) / 1e6);
     }
 
     if (wants("position")) {
@@ -490,6 +544,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         }
         std::printf("10,000 updates    %s  title, each committed (synced), check %llu\n", start.ms().c_str(),
             static_cast<unsigned long long>(sum));
+        printSyncFloor(dir, table.header().recordLength);
         // A read after the writes sees them: the last title written is where
         // a seek finds it.
         auto found = table.seek(dbf::upper(other.title()));

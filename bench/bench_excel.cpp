@@ -9,6 +9,11 @@
 // Workloads:
 //   rows       the rows alone, read from the table order as the export reads
 //              them, written nowhere
+//   prepare    the rows read and made ready for the sheet (the reading
+//              thread's whole share of the export)
+//   library    libxlsxwriter's share, on rows made ready beforehand: the
+//              rows written into the sheet, then the workbook closed (the
+//              sheet's XML compressed into the file), medians of runs
 //   export     the work of the export (rows read from the table order and
 //              streamed into the workbook, the workbook closed), median of runs
 //   ToExcel    the whole command as the user starts it, with its progress
@@ -87,7 +92,7 @@ int main(int argc, char** argv)
         return 1;
     QTest::mouseClick(books, Qt::LeftButton);
     QApplication::processEvents();
-    auto* window = catalogue::CatalogueWindow::open(u"LI"_s);
+    auto* window = catalogue::CatalogueWindow::open(u"LIBROS"_s);
     if (!window) {
         std::fprintf(stderr, "the books window did not open: %s\n", qPrintable(boxes.texts().join(u" | "_s)));
         return 1;
@@ -102,6 +107,47 @@ int main(int argc, char** argv)
             return true;
         });
         std::printf("rows       %lld rows read in %.0f ms\n", static_cast<long long>(rows), t.nsecsElapsed() / 1e6);
+    }
+    {
+        // The same rows made ready, kept, and handed to the library alone.
+        const QList<int> visible = grid->visibleColumns();
+        QList<int> blank;
+        for (int i = 0; i < visible.size(); ++i)
+            if (grid->column(visible[i]).bitmap)
+                blank.append(i);
+        std::vector<kit::XlsxRows> batches(1);
+        QElapsedTimer t;
+        t.start();
+        grid->forEachRow([&](const QVariantList& values) {
+            if (batches.back().size() == 512)
+                batches.emplace_back();
+            batches.back().append(values, blank);
+            return true;
+        });
+        std::printf("prepare    rows read and made ready in %.0f ms\n", t.nsecsElapsed() / 1e6);
+        QList<kit::XlsxColumn> columns;
+        for (int n : visible)
+            columns.append({ grid->column(n).header, 10 });
+        std::vector<double> writes, closes;
+        for (int i = 0; i < runs; ++i) {
+            const QString path = folder + u"rows.xlsx"_s;
+            kit::XlsxWriter writer(path, u"Kestrova"_s);
+            writer.setColumns(columns);
+            QElapsedTimer w;
+            w.start();
+            for (const kit::XlsxRows& batch : batches)
+                writer.addRows(batch);
+            writes.push_back(w.nsecsElapsed() / 1e6);
+            w.restart();
+            if (!writer.close()) {
+                std::fprintf(stderr, "close failed: %s\n", qPrintable(writer.error()));
+                return 1;
+            }
+            closes.push_back(w.nsecsElapsed() / 1e6);
+            QFile::remove(path);
+        }
+        std::printf("library    rows written in median %.0f ms, workbook closed in median %.0f ms, of %d runs\n",
+            median(writes), median(closes), runs);
     }
     std::vector<double> times;
     qint64 size = 0;

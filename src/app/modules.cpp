@@ -4,6 +4,8 @@
 #include "catalogues/collections.h"
 #include "datacmd/entries.h"
 #include "reference/cascade.h"
+#include "reference/listwindows.h"
+#include "reference/refforms.h"
 #include "reports/xmlexport.h"
 #include "shell/configapp.h"
 #include "shell/help.h"
@@ -21,4 +23,6 @@ void registerModules()
     registerXmlEntries();
     registerCollections();
     reference::registerReferenceEntries();
+    reference::registerListWindows(catalogue::registerCatalogue);
+    reference::registerReferenceForms();
 }

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -84,6 +85,48 @@ QVariantList commandArgs(const Catalogue& desc, std::initializer_list<QVariant> 
     return list;
 }
 
+// The arguments of a command of a reference list, which takes its kind and
+// counter label in the places its entry points have them (see Command).
+QVariantList kindArgs(
+    const Catalogue& desc, Command command, const QVariant& grid, const QVariant& menu, const QVariant& preTyped)
+{
+    const QVariant kind(desc.kind);
+    const QVariant label(desc.label);
+    QVariantList args;
+    switch (command) {
+    case Command::FormAdd:
+        args = { grid, u"add"_s, kind, menu, QVariant(), label };
+        break;
+    case Command::FormEdit:
+        args = { grid, u"edt"_s, kind, menu, QVariant(), label };
+        break;
+    case Command::FormDup:
+        args = { grid, u"dup"_s, kind, menu, QVariant(), label };
+        break;
+    case Command::Delete:
+        args = { grid, menu, kind, label };
+        break;
+    case Command::Search:
+        args = { grid, menu, preTyped, kind, label };
+        break;
+    case Command::Print:
+    case Command::Entry:
+        args = { grid, kind };
+        break;
+    default:
+        return {};
+    }
+    // A list of one kind takes no kind: the later arguments come one place
+    // earlier.
+    if (!desc.hasKind()) {
+        const qsizetype kindAt = command == Command::Search          ? 3
+            : command == Command::Print || command == Command::Entry ? 1
+                                                                     : 2;
+        args.removeAt(kindAt);
+    }
+    return args;
+}
+
 void focusGrid(const QPointer<kit::TXBrowse>& grid)
 {
     if (grid && grid->isVisible())
@@ -120,9 +163,15 @@ WindowState readWindowState(const Catalogue& desc)
     const QString& settingsPrefix = desc.settingsPrefix;
     WindowState state;
     state.gridState = GETINI(QString(), kBrowse, settingsPrefix + u"State"_s, QString());
-    state.split = GETINI(QString(), kBrowse, settingsPrefix + u"Split"_s, u"102").trimmed().toDouble();
+    // A split that is not a number, or not above zero, is no position of the
+    // splitter: the default stands in for it (a value too large for the
+    // window is brought inside it later, clampSplit).
+    bool splitOk = false;
+    const double split = GETINI(QString(), kBrowse, settingsPrefix + u"Split"_s, u"102").trimmed().toDouble(&splitOk);
+    state.split = splitOk && split > 0 && std::isfinite(split) ? split : 102;
     state.recno = GETINI(QString(), kBrowse, settingsPrefix + u"Recno"_s, u"1").trimmed().toLongLong();
-    state.order = GETINI(QString(), kBrowse, settingsPrefix + u"Order"_s, u"1").trimmed().toInt();
+    state.order
+        = GETINI(QString(), kBrowse, settingsPrefix + u"Order"_s, QString::number(desc.defaultOrder)).trimmed().toInt();
     return state;
 }
 
@@ -173,18 +222,19 @@ dbf::Table* CatalogueWindow::table() const { return tableOf(desc_); }
 void CatalogueWindow::build(const WindowState& state)
 {
     split_ = state.split;
+    storedOrder_ = QString::number(state.order);
     fsdi_->NewGrid(split_);
     grid_ = qobject_cast<kit::TXBrowse*>(fsdi_->grid());
     buildGrid(state);
     // The order and the record come before anything that shows them: the
     // counter and the grid's first rows are then worked out once, on an
     // index (counting in record order would visit every record).
-    selectInitialOrder(state.order);
+    selectInitialOrder(desc_.keepStoredOrder ? 1 : state.order);
     placeOnStoredRecord(state.recno);
     buildMenu(split_);
     buildSecondPane(split_);
     buildTabs(state, split_);
-    fsdi_->NewSplitter(split_, menu_, pane_);
+    fsdi_->NewSplitter(split_, menu_, commandMenu_ ? commandMenu_ : pane_);
     grid_->setSource(source_);
 
     QPointer<CatalogueWindow> self(this);
@@ -230,6 +280,13 @@ void CatalogueWindow::buildGrid(const WindowState& state)
             col.alignment = Qt::AlignCenter;
             col.bitmap = [alias = desc_.alias] {
                 return ISPRESTADO(alias) ? QStringLiteral("16_PRES_ON") : QStringLiteral("16_PRES_OFF");
+            };
+            break;
+        case ColumnKind::Bitmap:
+            col.alignment = Qt::AlignCenter;
+            col.bitmap = [this, pick = c.bitmapOf] {
+                dbf::Table* tt = table();
+                return tt && pick && !tt->eof() ? pick(*tt) : QString();
             };
             break;
         case ColumnKind::Computed:
@@ -300,6 +357,12 @@ void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItem>& it
                             focusGrid(self->grid_);
                             return;
                         }
+                        if (item.command == Command::Action) {
+                            if (item.run)
+                                item.run(self->context());
+                            focusGrid(self->grid_);
+                            return;
+                        }
                         self->run(item.command, item.entry);
                     } });
             break;
@@ -311,6 +374,15 @@ void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItem>& it
 void CatalogueWindow::buildMenu(double split)
 {
     const int width = static_cast<int>(split) - 10;
+    if (!desc_.commandMenuTitle.isEmpty()) {
+        // The counter in a strip of its own, the commands in a menu below it.
+        menu_ = ui::TVMenu::New(2, 5, width, 18, fsdi_, sideMenuLook());
+        menu_->SetTitle(counterTitle(desc_.alias, desc_.label), sideMenuTitle(desc_.titleBitmap));
+        commandMenu_ = ui::TVMenu::New(24, 5, width, 150, fsdi_, sideMenuLook());
+        commandMenu_->SetTitle(desc_.commandMenuTitle, sideMenuTitle(QString()));
+        addItems(commandMenu_, desc_.items);
+        return;
+    }
     menu_ = ui::TVMenu::New(2, 5, width, desc_.menuHeight, fsdi_, sideMenuLook());
     menu_->SetTitle(counterTitle(desc_.alias, desc_.label), sideMenuTitle(desc_.titleBitmap));
     addItems(menu_, desc_.items);
@@ -347,7 +419,7 @@ void CatalogueWindow::buildTabs(const WindowState& state, double split)
                     self->selectTab(tab);
             },
         .oWnd = fsdi_,
-        .nOption = state.order,
+        .nOption = desc_.keepStoredOrder ? 1 : state.order,
         .nClrText = 0,
         .nClrPane = kit::lowerChannels(kit::sysColour(kit::BtnFace), 0x1E1E1E),
         .lPixel = true,
@@ -374,6 +446,11 @@ void CatalogueWindow::placeOnStoredRecord(qint64 recno)
     // The stored record is used only when it names a visible record of the
     // selected order; a deleted record, one outside a conditional order or a
     // number past the end starts the window on the first item instead.
+    if (desc_.recnoWithinKeys) {
+        auto keys = t->keyCount();
+        if (!check("keyCount", keys.status()) || recno > static_cast<qint64>(*keys))
+            recno = 0;
+    }
     if (recno >= 1 && recno <= static_cast<qint64>(t->lastRec())
         && check("goTo", t->goTo(static_cast<std::uint32_t>(recno))) && !t->eof() && t->visible()) {
         auto position = t->keyPosition();
@@ -402,12 +479,17 @@ bool CatalogueWindow::closing()
     const QString& p = desc_.settingsPrefix;
     if (grid_)
         SETINI(QString(), kBrowse, p + u"State"_s, grid_->SaveState());
-    SETINI(QString(), kBrowse, p + u"Order"_s, tabs_ ? tabs_->nOption : 1);
+    if (desc_.keepStoredOrder)
+        SETINI(QString(), kBrowse, p + u"Order"_s, storedOrder_);
+    else
+        SETINI(QString(), kBrowse, p + u"Order"_s, tabs_ ? tabs_->nOption : 1);
     if (dbf::Table* t = table())
         SETINI(QString(), kBrowse, p + u"Recno"_s, QString::number(t->recno()));
     SETINI(QString(), kBrowse, p + u"Split"_s, fsdi_->splitterPosition() / 2.0, 2);
     if (pane_)
         pane_->End();
+    if (commandMenu_)
+        commandMenu_->End();
     if (menu_)
         menu_->End();
     // Nothing may read the tables once they are closed: the grid lets go of
@@ -432,9 +514,13 @@ void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* 
         && check("selectOrder", t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()))) {
         // A record outside the new order (a conditional tag) would leave the
         // grid on no row: the first item of the order is shown instead.
-        auto position = t->keyPosition();
-        if (!t->eof() && (!check("keyPosition", position.status()) || *position == 0))
+        if (desc.tabGoesTop) {
             check("goTop", t->goTop());
+        } else {
+            auto position = t->keyPosition();
+            if (!t->eof() && (!check("keyPosition", position.status()) || *position == 0))
+                check("goTop", t->goTop());
+        }
     }
     if (grid)
         grid->refresh();
@@ -475,6 +561,30 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
     const QPointer<QWidget> window(context.window);
     const QVariant grid = widgetArg(context.grid);
     const QVariant menu = context.menu ? widgetArg(context.menu) : QVariant();
+    if (desc.takesListArgs()) {
+        switch (command) {
+        case Command::FormAdd:
+        case Command::FormEdit:
+        case Command::FormDup:
+            callEntry(desc.commandName(u"FORM"_s), kindArgs(desc, command, grid, menu, preTyped));
+            return;
+        case Command::Delete:
+            callEntry(desc.commandName(u"BORRAR"_s), kindArgs(desc, command, grid, menu, preTyped));
+            return;
+        case Command::Search:
+            callEntry(desc.commandName(u"BUSCAR"_s), kindArgs(desc, command, grid, menu, preTyped));
+            return;
+        case Command::Print:
+            callEntry(desc.commandName(u"IMPRIMIR"_s), kindArgs(desc, command, grid, menu, preTyped));
+            return;
+        case Command::Entry:
+            callEntry(entry, kindArgs(desc, command, grid, menu, preTyped));
+            focusGrid(gridPtr);
+            return;
+        default:
+            break;
+        }
+    }
     switch (command) {
     case Command::None:
         break;
@@ -519,7 +629,8 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
     }
     case Command::GridConfig:
         if (gridPtr)
-            UT_BRWCOLCONFIG(gridPtr, desc.settingsPrefix + u"State"_s);
+            UT_BRWCOLCONFIG(
+                gridPtr, desc.gridConfigKey.isEmpty() ? desc.settingsPrefix + u"State"_s : desc.gridConfigKey);
         focusGrid(gridPtr);
         break;
     case Command::Close:
@@ -532,6 +643,8 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
         callEntry(entry, commandArgs(desc, { grid, menu }));
         focusGrid(gridPtr);
         break;
+    case Command::Action:
+        break; // the item runs its own action (CatalogueWindow::addItems)
     }
 }
 
@@ -622,14 +735,30 @@ bool showsList(const CatalogueWindow* window, const QString& name)
     return window && window->description().name.compare(name, Qt::CaseInsensitive) == 0;
 }
 
-const Catalogue* actingCatalogue(const QString& name)
+const Catalogue* actingCatalogue(const QString& name, const QString& kind = {})
 {
+    if (!kind.isEmpty())
+        return findCatalogue(name, kind);
     if (CatalogueWindow* window = CatalogueWindow::open(); showsList(window, name))
         return findCatalogue(name, window->description().kind);
     for (const Catalogue* d : registry())
         if (d->name.compare(name, Qt::CaseInsensitive) == 0)
             return d;
     return nullptr;
+}
+
+// The description of list `name` when exactly one kind of it is registered.
+const Catalogue* onlyKindOf(const QString& name)
+{
+    const Catalogue* found = nullptr;
+    for (const Catalogue* d : registry()) {
+        if (d->name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found)
+            return nullptr;
+        found = d;
+    }
+    return found;
 }
 
 } // namespace
@@ -651,26 +780,67 @@ void registerCatalogue(const Catalogue& desc)
     const QString name = desc.name;
     const QString& prefix = desc.prefix;
     defineEntry(name, [name](const QVariantList& args) {
-        if (const Catalogue* d = findCatalogue(name, textArg(args, 0)))
+        const Catalogue* d = findCatalogue(name, textArg(args, 0));
+        if (!d && textArg(args, 0).isEmpty())
+            d = onlyKindOf(name);
+        if (d)
             CatalogueWindow::openWindow(*d);
         return QVariant();
     });
-    defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
-        if (const Catalogue* d = actingCatalogue(name))
-            selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
-        return QVariant();
-    });
-    defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
-        if (const Catalogue* d = actingCatalogue(name))
-            handleKey(*d, args.value(0).toInt(),
-                { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), args.value(3).toInt(),
-                    objectArg<QWidget>(args, 4) });
-        return QVariant();
-    });
-    defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
-        const Catalogue* d = actingCatalogue(name);
-        return QVariant(d ? emptyGuard(*d) : true);
-    });
+    if (desc.hasKind()) {
+        defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name, textArg(args, 2)))
+                selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 3));
+            return QVariant();
+        });
+        defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name, textArg(args, 3))) {
+                // The tab only matters to a catalogue's search; a list has one.
+                CommandContext context { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), 1,
+                    objectArg<QWidget>(args, 4) };
+                handleKey(*d, args.value(0).toInt(), context);
+            }
+            return QVariant();
+        });
+        defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList& args) {
+            const Catalogue* d = actingCatalogue(name, textArg(args, 0));
+            return QVariant(d ? emptyGuard(*d) : true);
+        });
+    } else if (desc.listCommands) {
+        defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name))
+                selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
+            return QVariant();
+        });
+        defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name))
+                handleKey(*d, args.value(0).toInt(),
+                    { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), 1,
+                        objectArg<QWidget>(args, 3) });
+            return QVariant();
+        });
+        defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
+            const Catalogue* d = actingCatalogue(name);
+            return QVariant(d ? emptyGuard(*d) : true);
+        });
+    } else {
+        defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name))
+                selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
+            return QVariant();
+        });
+        defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
+            if (const Catalogue* d = actingCatalogue(name))
+                handleKey(*d, args.value(0).toInt(),
+                    { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), args.value(3).toInt(),
+                        objectArg<QWidget>(args, 4) });
+            return QVariant();
+        });
+        defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
+            const Catalogue* d = actingCatalogue(name);
+            return QVariant(d ? emptyGuard(*d) : true);
+        });
+    }
     if (!desc.picturePane)
         return;
     defineEntry(prefix + u"BARIMAGE"_s, [name](const QVariantList& args) {

@@ -54,6 +54,7 @@ enum class ColumnKind {
     HasPicture, // bitmap BR_IMG1 when the field is filled, else BR_IMG2
     Lent, // bitmap 16_PRES_ON when the item is lent, else 16_PRES_OFF
     Computed, // `text` of the current record
+    Bitmap, // the bitmap `bitmapOf` names for the current record, centred
 };
 
 struct Column {
@@ -64,6 +65,7 @@ struct Column {
     int places = 0; // Number: digits shown (0: the field's width)
     bool centred = false; // bitmaps are always centred
     std::function<QString(dbf::Table&)> text {}; // Computed
+    std::function<QString(const dbf::Table&)> bitmapOf {}; // Bitmap
 
     static Column of(const QString& header, const QString& field, int width, ColumnKind kind = ColumnKind::Text,
         int places = 0, bool centred = false)
@@ -79,7 +81,18 @@ struct Column {
     }
 };
 
+struct CommandContext;
+
 // What a command-menu item or a grid key does.
+//
+// A catalogue's commands take the grid and the menu; a reference list's
+// (a description with a kind) also take the kind letter and the counter
+// label, in the places its entry points take them:
+//   <prefix>FORM grid, mode, kind, menu, name (none), label
+//   <prefix>BORRAR grid, menu, kind, label
+//   <prefix>BUSCAR grid, menu, pre-typed key or nothing, kind, label
+//   <prefix>IMPRIMIR grid, kind
+//   Entry: the named entry with the grid and the kind
 enum class Command {
     None,
     FormAdd, // <prefix>FORM grid, "add", menu [, label]
@@ -94,6 +107,7 @@ enum class Command {
     GridConfig, // the column dialog on the <settings prefix>State key
     Close, // closes the window
     Entry, // the named entry with the grid, the menu [and the label]
+    Action, // the item's own action (MenuItem::run)
 };
 
 struct MenuItem {
@@ -103,6 +117,7 @@ struct MenuItem {
     QString bitmap;
     Command command = Command::None;
     QString entry; // Command::Entry
+    std::function<void(const CommandContext&)> run; // Command::Action
     // Runs the empty-table guard first (an item that acts on the current item).
     bool needsItem = false;
 
@@ -117,6 +132,15 @@ struct MenuItem {
     {
         MenuItem m = make(Action, caption, bitmap, Command::Entry);
         m.entry = entry;
+        m.needsItem = needsItem;
+        return m;
+    }
+    // An item running `action` in the window's context.
+    static MenuItem actionItem(const QString& caption, const QString& bitmap,
+        std::function<void(const CommandContext&)> action, bool needsItem)
+    {
+        MenuItem m = make(Action, caption, bitmap, Command::Action);
+        m.run = std::move(action);
         m.needsItem = needsItem;
         return m;
     }
@@ -169,10 +193,37 @@ struct Catalogue {
     std::vector<MenuItem> items;
     std::vector<Tab> tabs;
     bool keypadSearch = false; // keypad digits open the search too
+    // The tab handler goes to the first entry of the order (otherwise the
+    // current entry stays current when the new order holds it). The window
+    // then always starts on its first entry, since the handler runs when the
+    // window is first shown.
+    bool tabGoesTop = false;
+    // A stored record number greater than the number of keys of the order
+    // is not used, even when it names an entry of the order.
+    bool recnoWithinKeys = false;
+    // The key the column dialog keeps the grid's state under; empty: the
+    // window's own (settings prefix + "State").
+    QString gridConfigKey;
+    // A reference list's window whose table holds one list: no kind, but
+    // its commands take the list's arguments (see Command) without it, and
+    // its handlers are <prefix>TABS(grid, tab, menu, label),
+    // <prefix>TECLAS(key, grid, menu, window, label), <prefix>DBFVACIA().
+    bool listCommands = false;
+    // Not empty: the counter stands alone in a strip above the command menu,
+    // which is titled with this text (the counter's menu holds no items).
+    QString commandMenuTitle;
+    // The stored order is not applied and is written back as it was read
+    // (`defaultOrder` when there was none); otherwise the selected tab is.
+    bool keepStoredOrder = false;
+    int defaultOrder = 1;
     std::optional<PicturePane> picturePane;
     std::optional<SecondMenu> secondMenu;
 
     QString commandName(const QString& suffix) const { return prefix + suffix; }
+    // A reference list's window: the commands take the kind (see Command).
+    bool hasKind() const { return !kind.isEmpty(); }
+    // The commands take the list's arguments: a kind, or a list of one kind.
+    bool takesListArgs() const { return hasKind() || listCommands; }
     // True when this describes the list `name` (any case) of kind `kind`.
     bool is(const QString& list, const QString& kindLetter) const;
 };
@@ -184,10 +235,15 @@ struct Catalogue {
 //   <prefix>TABS(grid, tab, menu)  the tab handler;
 //   <prefix>TECLAS(key, grid, menu, tab, window)  the grid's key handler;
 //   <prefix>DBFVACIA()             the empty-table guard;
+//   for a list with a kind the handlers take it, as its other commands do:
+//   <prefix>TABS(grid, tab, kind, menu, label),
+//   <prefix>TECLAS(key, grid, menu, kind, window, label),
+//   <prefix>DBFVACIA([kind]);
 //   and, with a picture pane, <prefix>BARIMAGE(pane, split) and
 //   REFRESH<prefix>IMAGE().
-// The handlers act for the kind whose window is open (the first registered
-// kind of the list when none is). Registering a description again replaces
+// The handlers act for the kind given, else for the kind whose window is
+// open (the first registered kind of the list when none is). A list
+// registered with one kind only opens without naming it. Registering a description again replaces
 // the earlier one of the same list and kind.
 void registerCatalogue(const Catalogue& desc);
 // The registered description of list `name` (any case) and `kind`; nullptr
@@ -252,6 +308,9 @@ public:
     ui::TFsdi* container() const { return fsdi_; }
     kit::TXBrowse* grid() const { return grid_; }
     ui::TVMenu* menu() const { return menu_; }
+    // The menu holding the commands: the counter's own, or the one below the
+    // counter strip.
+    ui::TVMenu* commandMenu() const { return commandMenu_ ? commandMenu_.data() : menu_.data(); }
     ui::TVMenu* secondPane() const { return pane_; }
     ui::TTabs* tabs() const { return tabs_; }
     ui::TZoomImage* pictureBox() const { return picture_; }
@@ -289,10 +348,12 @@ private:
     QPointer<kit::TXBrowse> grid_;
     QPointer<ui::TVMenu> menu_;
     QPointer<ui::TVMenu> pane_;
+    QPointer<ui::TVMenu> commandMenu_;
     QPointer<ui::TTabs> tabs_;
     QPointer<ui::TZoomImage> picture_;
     std::shared_ptr<TableRowSource> source_;
     double split_ = 102;
+    QString storedOrder_; // the Order key as read, for keepStoredOrder
 };
 
 // The settings of `desc`'s window (its own prefix: one per list and kind) as

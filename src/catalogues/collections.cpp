@@ -2,10 +2,18 @@
 
 #include "catalogues/libros.h"
 #include "catalogues/libros_print.h"
+#include "catalogues/prestamos.h"
+#include "catalogues/prestamos_print.h"
 
 const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
 {
-    static const std::vector<const catalogue::Catalogue*> all = { &booksCatalogue() };
+    static const std::vector<const catalogue::Catalogue*> all = [] {
+        std::vector<const catalogue::Catalogue*> list = { &booksCatalogue() };
+        // The loan book, one window per kind, comes last on each ribbon tab.
+        for (const catalogue::Catalogue* loans : loanCatalogues())
+            list.push_back(loans);
+        return list;
+    }();
     return all;
 }
 
@@ -13,6 +21,9 @@ void registerCollections()
 {
     for (const catalogue::Catalogue* desc : collectionCatalogues())
         catalogue::registerCatalogue(*desc);
-    // What a collection adds beyond its window: its printing.
+    // What a collection adds beyond its window: its printing, and the loan
+    // book's own keys, returns and start-up repair.
     registerBooksPrintEntries();
+    registerLoanBookEntries();
+    registerLoansPrintEntries();
 }

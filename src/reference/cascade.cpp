@@ -30,12 +30,25 @@ namespace {
 constexpr const char* kJournalName = "cascada.pendiente";
 constexpr const char* kJournalMagic = "KESTROVA-CASCADA 1";
 
-QString waitText() { return u"Revisando ficheros relacionados. Espere un momento..."_s; }
-
 QString productName()
 {
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? u"Kestrova"_s : name;
+}
+
+// The wait message of a list's rename or delete, and its title.
+QString waitText(const RefList& list, bool remove)
+{
+    const QString& own = remove ? list.deleteWaitText : list.renameWaitText;
+    return own.isEmpty() ? u"Revisando ficheros relacionados. Espere un momento..."_s : own;
+}
+
+QString waitTitle(const RefList& list, bool remove)
+{
+    if (!remove && list.renameWaitTitledWithVersion)
+        if (const TApplication* app = OAPP(); app && !app->cVersion.isEmpty())
+            return app->cVersion;
+    return productName();
 }
 
 dbf::Status syncFolder(const std::filesystem::path& folder)
@@ -134,10 +147,12 @@ dbf::Result<std::uint64_t> cascadeOne(
     const int fi = t->fieldIndex(citing.field.toStdString());
     if (fi < 0)
         return dbf::Status::notFound("no field " + citing.field.toStdString() + " in " + citing.alias.toStdString());
-    const int width = t->field(fi).width;
+    const int fieldWidth = t->field(fi).width;
+    const int width = citing.cutWidth > 0 ? std::min(citing.cutWidth, fieldWidth) : fieldWidth;
     const std::string target = matchKey(oldAnsi, width);
     if (target.empty())
         return std::uint64_t { 0 };
+    const std::string written = newAnsi.substr(0, std::min(newAnsi.size(), static_cast<size_t>(width)));
 
     KeepPosition keep(*t);
     dbf::Result<std::vector<std::uint32_t>> records = citingRecords(*t, fi, width, citing, target);
@@ -149,7 +164,7 @@ dbf::Result<std::uint64_t> cascadeOne(
             return s;
         if (!t->visible() || matchKey(t->text(fi), width) != target)
             continue;
-        dbf::Status s = remove ? t->blankField(fi) : t->putText(fi, newAnsi);
+        dbf::Status s = remove ? t->blankField(fi) : t->putText(fi, written);
         if (s.ok())
             s = t->flush();
         if (!s.ok())
@@ -162,8 +177,29 @@ dbf::Result<std::uint64_t> cascadeOne(
     return changed;
 }
 
+// The entry a pending change is about: the journalled record when it still
+// is an entry of the list holding the old name. Otherwise (the structure
+// upgrade or a pack renumbered the records since) the one entry of the list
+// holding the old name, unless a rename finds the new name already in the
+// list, which means the entry's own part was done. 0: nothing to change.
+std::uint32_t pendingEntry(const RefList& list, dbf::Table& t, const PendingCascade& pending)
+{
+    const int nameField = t.fieldIndex(list.nameField.toStdString());
+    const std::string oldKey = matchKey(pending.oldName, list.nameWidth);
+    if (pending.entry <= t.lastRec() && t.goTo(pending.entry).ok() && isEntryOf(list, t)
+        && matchKey(t.text(nameField), list.nameWidth) == oldKey)
+        return pending.entry;
+    const std::vector<std::uint32_t> holders = matchingEntries(list, pending.oldName);
+    if (holders.size() != 1)
+        return 0;
+    if (!pending.remove && matchKey(pending.newName, list.nameWidth) != oldKey
+        && !matchingEntries(list, pending.newName).empty())
+        return 0;
+    return holders.front();
+}
+
 // The list entry's own part of a change: renamed or deleted when it still
-// is the entry of the list's kind holding the old name.
+// is the entry of the list holding the old name.
 dbf::Status applyToEntry(const RefList& list, const PendingCascade& pending)
 {
     if (pending.entry == 0)
@@ -171,16 +207,12 @@ dbf::Status applyToEntry(const RefList& list, const PendingCascade& pending)
     dbf::Table* t = data::workAreas().find(list.alias.toStdString());
     if (!t)
         return dbf::Status::notFound("the table " + list.alias.toStdString() + " is not open");
-    if (pending.entry > t->lastRec())
+    const std::uint32_t entry = pendingEntry(list, *t, pending);
+    if (entry == 0)
         return {};
-    if (dbf::Status s = t->goTo(pending.entry); !s.ok())
+    if (dbf::Status s = t->goTo(entry); !s.ok())
         return s;
     const int nameField = t->fieldIndex(list.nameField.toStdString());
-    const std::string kind = kit::toAnsi(QString(list.kind));
-    const std::string_view storedKind = t->text(list.kindField.toStdString());
-    if (t->deleted() || storedKind.substr(0, 1) != kind
-        || matchKey(t->text(nameField), list.nameWidth) != matchKey(pending.oldName, list.nameWidth))
-        return {};
     dbf::Status s = pending.remove ? t->deleteRecord() : t->putText(nameField, kit::toAnsi(pending.newName));
     if (s.ok())
         s = t->commit();
@@ -191,7 +223,7 @@ dbf::Status applyToEntry(const RefList& list, const PendingCascade& pending)
 dbf::Status runPending(const RefList& list, const PendingCascade& pending, bool cascade)
 {
     dbf::Status failure;
-    kit::MSGRUN(waitText(), productName(), [&] {
+    kit::MSGRUN(waitText(list, pending.remove), waitTitle(list, pending.remove), [&] {
         // A delete blanks the citing fields first and deletes the entry last,
         // so a half-done delete still shows the entry; a rename writes the
         // entry first.
@@ -219,6 +251,15 @@ void markStale(const RefList& list)
         cache->markChanged({ list.cacheKey });
 }
 
+// A record of another list (another kind or role) is never renamed or
+// deleted through this one: its cascade would reach the wrong fields.
+void reportNotAnEntry(const RefList& list, const QString& role, std::uint32_t recno)
+{
+    kit::reportUnexpected(list.prefix + role,
+        u"El registro "_s + QString::number(recno) + u" de "_s + list.alias + u" no es de la lista "_s + list.module
+            + u' ' + QString(list.kind) + u'.');
+}
+
 QString encode(const QString& value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
 QString decode(const QString& value) { return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1())); }
 
@@ -230,7 +271,7 @@ dbf::Status writeJournal(const PendingCascade& p)
 {
     QString text = QString::fromLatin1(kJournalMagic) + u'\n';
     text += u"lista="_s + encode(p.alias) + u'\n';
-    text += u"tipo="_s + encode(QString(p.kind)) + u'\n';
+    text += u"tipo="_s + (p.kind.isNull() ? QString() : encode(QString(p.kind))) + u'\n';
     text += u"accion="_s + (p.remove ? u"borrar"_s : u"renombrar"_s) + u'\n';
     text += u"registro="_s + QString::number(p.entry) + u'\n';
     text += u"anterior="_s + encode(p.oldName) + u'\n';
@@ -315,9 +356,10 @@ dbf::Result<std::optional<PendingCascade>> readJournal()
             p.alias = decode(value);
             haveList = true;
         } else if (key == u"tipo"_s) {
+            // Empty for a table holding one list.
             const QString kind = decode(value);
             p.kind = kind.isEmpty() ? QChar() : kind[0];
-            haveKind = !kind.isEmpty();
+            haveKind = true;
         } else if (key == u"accion"_s) {
             p.remove = value == u"borrar"_s;
             haveAction = p.remove || value == u"renombrar"_s;
@@ -357,6 +399,8 @@ dbf::Result<std::uint64_t> applyCascade(
         return std::uint64_t { 0 }; // never rewrite every empty field
     std::uint64_t changed = 0;
     for (const CitingField& citing : list.citing) {
+        if (remove && citing.renameOnly)
+            continue;
         dbf::Result<std::uint64_t> done = cascadeOne(citing, oldAnsi, newAnsi, remove);
         if (!done.ok())
             return done.status().withContext(citing.alias.toStdString() + "." + citing.field.toStdString());
@@ -375,6 +419,10 @@ bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newNam
     const int order = t->orderNumber();
     if (dbf::Status s = t->goTo(recno); !s.ok() || t->eof()) {
         reportFailure("goTo", s.ok() ? dbf::Status::notFound("no record " + std::to_string(recno)) : s);
+        return false;
+    }
+    if (!isEntryOf(list, *t)) {
+        reportNotAnEntry(list, u"R"_s, recno);
         return false;
     }
     const int nameField = t->fieldIndex(list.nameField.toStdString());
@@ -424,6 +472,10 @@ bool deleteEntry(const RefList& list, std::uint32_t recno)
         reportFailure("goTo", s.ok() ? dbf::Status::notFound("no record " + std::to_string(recno)) : s);
         return false;
     }
+    if (!isEntryOf(list, *t)) {
+        reportNotAnEntry(list, u"DELR"_s, recno);
+        return false;
+    }
     const QString oldName = kit::fromAnsi(t->text(list.nameField.toStdString()));
     PendingCascade pending { list.alias, list.kind, true, recno, oldName, {} };
     if (dbf::Status s = writeJournal(pending); !s.ok()) {
@@ -471,8 +523,18 @@ bool finishPendingCascade()
     return cleared.ok();
 }
 
+bool cascadePending()
+{
+    if (data::dataFolder().empty())
+        return false;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(journalPath(), error);
+    return exists || error;
+}
+
 void registerReferenceEntries()
 {
+    defineEntry(u"REFPENDIENTE"_s, [](const QVariantList&) { return QVariant(cascadePending()); });
     defineEntry(u"REFCASCADAS"_s, [](const QVariantList&) { return QVariant(finishPendingCascade()); });
 }
 

@@ -9,7 +9,10 @@
 // the data folder and synced; it is removed once every table is committed.
 // The start-up calls finishPendingCascade() after opening the tables, which
 // finishes a cascade that a crash interrupted. Running a cascade again is
-// harmless: records already changed no longer hold the old name.
+// harmless: records already changed no longer hold the old name. The entry is
+// found by its journalled record number while that record still is the
+// list's entry holding the old name, otherwise (records renumbered by a
+// structure upgrade or a pack since) by the old name within its list.
 //
 // GUI thread only: the cascades work on the program's work areas, and the
 // whole operations show the wait message.
@@ -46,8 +49,9 @@ dbf::Status clearJournal();
 
 // `..R` / `..DELR`: rewrites (or, with `remove`, blanks) every citing field of
 // the list's kind that holds `oldName`, compared without trailing blanks,
-// upper-cased, at that field's width; the new name is written cut to each
-// field's width. Deleted records are not visited; reference tables holding
+// upper-cased, at that field's width (or the narrower width its names were
+// cut to when written); the new name is written cut to the same width. A
+// delete skips the fields marked rename-only. Deleted records are not visited; reference tables holding
 // several kinds are visited only in the citing kind's entries. Each citing
 // table keeps its order and current record and is committed once it is done.
 // Returns how many records changed. An empty old name changes nothing.
@@ -60,13 +64,15 @@ dbf::Result<std::uint64_t> applyCascade(
 // usage counter is above zero). The list's completion list is marked stale
 // after the change. The table keeps its order; the entry stays current.
 // False, after reporting, when anything failed (the journal then stays, so
-// the next start finishes the change).
+// the next start finishes the change), and when `recno` is no entry of the
+// list (another kind or role): then nothing is changed.
 bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newName);
 
 // Deletes entry `recno` of the list, journalled: its citing fields are
 // blanked under the wait message, then the entry is deleted. The completion
 // list is marked stale. The table keeps its order; the record pointer stays
-// on the deleted entry for the caller to move on.
+// on the deleted entry for the caller to move on. A record that is no entry
+// of the list is refused, as by renameEntry.
 bool deleteEntry(const RefList& list, std::uint32_t recno);
 
 // Finishes the change a crash left in the journal, if any, and removes the
@@ -74,8 +80,14 @@ bool deleteEntry(const RefList& list, std::uint32_t recno);
 // stays in the journal and was reported).
 bool finishPendingCascade();
 
-// Defines the start-up's entry "REFCASCADAS" (finishPendingCascade), called
-// once the tables are open.
+// Whether a change waits in the journal (a journal that cannot be read
+// counts: finishing it reports the fault).
+bool cascadePending();
+
+// Defines the start-up's entries "REFPENDIENTE" (cascadePending) and
+// "REFCASCADAS" (finishPendingCascade, called once the tables are open). The
+// start-up finishes a pending change before the structure upgrade and the
+// re-index rewrite the tables.
 void registerReferenceEntries();
 
 } // namespace reference

@@ -1,7 +1,9 @@
 #include "reference/namecheck.h"
 
+#include "data/schema.h"
 #include "datacmd/areas.h"
 #include "platform/dbf/codepage.h"
+#include "platform/dbf/expr.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/errorlog.h"
@@ -19,6 +21,26 @@ AddNowForm& addNowForm()
     static AddNowForm form;
     return form;
 }
+
+// The current record of a table, as an index expression reads it.
+class CurrentRecord final : public dbf::RecordAccess {
+public:
+    explicit CurrentRecord(const dbf::Table& table)
+        : table_(table)
+    {
+    }
+    int fieldCount() const override { return table_.fieldCount(); }
+    dbf::FieldInfo fieldInfo(int i) const override
+    {
+        const dbf::Field& f = table_.field(i);
+        return { f.name, static_cast<char>(f.type), f.width, f.decimals };
+    }
+    std::string_view fieldBytes(int i) const override { return table_.rawField(i); }
+    bool isDeleted() const override { return table_.deleted(); }
+
+private:
+    const dbf::Table& table_;
+};
 
 } // namespace
 
@@ -45,6 +67,25 @@ std::optional<CheckMode> checkMode(const QString& text)
     if (mode == u"aux"_s)
         return CheckMode::Aux;
     return std::nullopt;
+}
+
+bool isEntryOf(const RefList& list, const dbf::Table& table)
+{
+    if (table.eof() || table.bof() || table.recno() == 0 || table.deleted())
+        return false;
+    const data::TableDef* def = data::tableByAlias(list.alias.toStdString());
+    const data::TagDef* tag = def ? data::findTag(*def, list.nameTag.toStdString()) : nullptr;
+    if (!tag)
+        return false;
+    const CurrentRecord record(table);
+    dbf::Result<dbf::Expression> condition = dbf::Expression::parse(tag->condition, record);
+    if (!condition.ok()) {
+        reportFailure("isEntryOf", condition.status());
+        return false;
+    }
+    if (condition->type() != dbf::ValueType::logical)
+        return false;
+    return condition->evalLogical(record);
 }
 
 void setAddNowForm(AddNowForm form) { addNowForm() = std::move(form); }

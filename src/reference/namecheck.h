@@ -1,5 +1,6 @@
 // The name check of every reference list (`AUCLAVE`, `EDCLAVE`, `CLCLAVE`,
-// `MACLAVE`, `UBCLAVE`): the validation of a list's own name field in its
+// `MACLAVE`, `UBCLAVE`, `IDCLAVE`, `SMCLAVE`, `CACLAVE`, and the address
+// book's `AGCLAVE` and `CCCLAVE` by role): the validation of a list's own name field in its
 // form (modes "add", "edt", "dup") and of every field of another table's form
 // that cites the list (mode "aux").
 //
@@ -48,6 +49,12 @@ void setAddNowForm(AddNowForm form);
 // `name` at `width`, in name order. The table's order and record are kept.
 // Empty when the table is not open.
 std::vector<std::uint32_t> matchingEntries(const RefList& list, const QString& name, int width = 0);
+
+// Whether the table's current record is a live entry of the list: the
+// condition of the list's name tag holds for it (its kind letter, or the
+// address book's role flags). False when the tag is unknown or there is no
+// current record.
+bool isEntryOf(const RefList& list, const dbf::Table& table);
 
 // The name check. `mode` as checkMode reads it; `citingWidth` is the width of
 // the field being checked in mode "aux" (0: the list's own width). In mode

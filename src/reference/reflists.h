@@ -1,13 +1,16 @@
 // The reference lists the catalogue items cite by name (persons, publishers,
-// collections, subjects, locations), each described once as data: one
-// description per table and kind letter. The name check, the rename and
-// delete cascades and, later, the windows, forms and pickers are generic code
-// driven by these descriptions; a list differs from the next only in what
-// its description says.
+// collections, subjects, locations, languages, disc media, leisure
+// categories, and the address book's owners, contacts and purchase centres),
+// each described once as data: one description per table and kind letter.
+// The name check, the rename and delete cascades and, later, the windows,
+// forms and pickers are generic code driven by these descriptions; a list
+// differs from the next only in what its description says.
 //
 // A reference table holds several lists, one per kind letter, under one
 // alias: a description is therefore found by its alias and its kind, never
-// by its alias alone.
+// by its alias alone. The address book tells its lists (roles P, C, O) apart
+// by logical flags rather than a kind field; the role letter stands for the
+// kind. Languages and disc media hold one list per table and have no kind.
 //
 // All descriptions are constant and live for the whole program.
 #pragma once
@@ -26,6 +29,20 @@ struct CitingField {
     // Set when the citing table is itself a reference table holding several
     // kinds: only the entries in this tag (the matching kinds) are visited.
     QString kindTag;
+    // The width the names in this field were cut to when they were written,
+    // when that is narrower than the field (0: the field's own width): the
+    // loan book copies an item's 30-character borrower into its 50-character
+    // field. Names are matched and written cut to it.
+    int cutWidth = 0;
+    // Reached by a rename only; a delete leaves the field as it is (the loan
+    // book keeps the name of a deleted contact).
+    bool renameOnly = false;
+};
+
+// A logical field and its value (the address book's role flags).
+struct RoleFlag {
+    QString field; // "PEPROPIET"
+    bool value = false;
 };
 
 struct RefList {
@@ -33,12 +50,12 @@ struct RefList {
     QString prefix; // the module's function prefix ("AU": AUCLAVE, AUR ...)
     QString alias; // the table's alias ("AU")
     QString table; // the table's file name, without extension ("autores")
-    QChar kind; // the kind letter of this list
-    QString kindField; // the field holding the kind letter ("AUCATEGOR")
-    QString nameTag; // the tag holding exactly this kind's entries, by name
+    QChar kind; // the kind or role letter of this list; null for a table holding one list
+    QString kindField; // the field holding the kind letter ("AUCATEGOR"); empty when there is none
+    QString nameTag; // the tag holding exactly this kind's entries, by name (the categories': every one)
     QString nameField; // "AUNOMBRE"
     int nameWidth = 0; // the name field's width
-    QString counterField; // the usage counter ("AUNUMEJEM")
+    QString counterField; // the usage counter ("AUNUMEJEM"); empty for the lists that keep none
 
     // Texts.
     QString label; // window label ("Escritores")
@@ -58,7 +75,7 @@ struct RefList {
     QString pickerPrefix; // the picker's grid state ("AuLiEsAux-")
     QString cacheKey; // the completion list of this kind ("AuLi")
     QString reportKey; // "AULI"
-    QString totalText; // the printed list's closing line
+    QString totalText; // the printed list's closing line; empty: the list prints none
 
     // Every field that cites this list and kind, in the order the cascades
     // rewrite them.
@@ -69,17 +86,35 @@ struct RefList {
     // changes.
     bool cascadeOnlyWhenUsed = false;
 
+    // The address book's roles: the flags a new entry of the role is given
+    // (written where another list writes its kind letter). Which entries
+    // belong to the role is what its name tag holds. Empty for every other
+    // list.
+    std::vector<RoleFlag> roleFlags;
+
+    // The wait messages of the cascades; empty: "Revisando ficheros
+    // relacionados. Espere un momento...". The messages are titled with the
+    // product name, a rename of the address book with the version text.
+    QString renameWaitText, deleteWaitText;
+    bool renameWaitTitledWithVersion = false;
+
+    // False for the tables holding one list (languages, disc media).
+    bool hasKind() const { return !kind.isNull(); }
+
     // The question asked in mode "aux" for a name the list does not hold:
     // the not-present text, an empty line and the add-now question.
     QString addNowQuestion() const;
 };
 
-// Every description, persons first, then publishers, collections, subjects
-// and locations, each in its kinds' order.
+// Every description, persons first, then publishers, collections, subjects,
+// locations, languages, disc media, leisure categories, the address book's
+// owners and contacts, and the purchase centres, each in its kinds' order.
 const std::vector<RefList>& refLists();
 
-// The description of one list: alias and kind in any case; nullptr when
-// there is none.
-const RefList* findRefList(const QString& alias, QChar kind);
+// The description of one list: alias and kind or role letter in any case; a
+// table holding one list is found with no letter (null or a blank). nullptr
+// when there is none: a blank letter for a table of several lists, or any
+// letter for a table of one, is refused rather than read as another list.
+const RefList* findRefList(const QString& alias, QChar kind = QChar());
 
 } // namespace reference

@@ -259,12 +259,29 @@ TApplication* TApplication::CheckFiles()
 {
     const QString stored = readIniString(cIniFile, QStringLiteral("Config"), QStringLiteral("Version"), QString());
 
+    bool missing = false;
     for (const char16_t* file : kRequiredFiles) {
         if (!fileExistsNoCase(nativePath(cDbfPath), QString::fromUtf16(file))) {
-            callEntry(QStringLiteral("UT_ACTUALIZAR"));
-            callEntry(QStringLiteral("UT_INDEXAR"), { false });
+            missing = true;
             break;
         }
+    }
+
+    // A rename or delete of a reference entry that a crash cut short is
+    // finished first, on the tables as they stand: the upgrade and the
+    // re-index below drop deleted records (renumbering the rest) and the
+    // re-index's integrity pass adds back the old names that items still
+    // cite. With a file missing nothing can be opened yet; the change is
+    // then finished after the rebuild, below.
+    if (!missing && callEntry(QStringLiteral("REFPENDIENTE"), {}, false).toBool()
+        && callEntry(QStringLiteral("DB_OPENALL"), {}, false).toBool()) {
+        callEntry(QStringLiteral("REFCASCADAS"));
+        callEntry(QStringLiteral("DBCLOSEALL"));
+    }
+
+    if (missing) {
+        callEntry(QStringLiteral("UT_ACTUALIZAR"));
+        callEntry(QStringLiteral("UT_INDEXAR"), { false });
     }
 
     // A stored 7.50 or 7.5.1 is still this version; an empty one never is.
@@ -280,9 +297,9 @@ TApplication* TApplication::CheckFiles()
     // With no data layer there is nothing to open, which is no failure.
     if (!callEntry(QStringLiteral("DB_OPENALL"), {}, true).toBool())
         return nullptr;
-    // A rename or delete of a reference entry that a crash cut short is
-    // finished before anything reads the tables.
+    // Any change still pending is finished before anything reads the tables.
     callEntry(QStringLiteral("REFCASCADAS"));
+    callEntry(QStringLiteral("NOREPARAR")); // a return cut short between its two writes
     if (gAGet)
         gAGet->Load();
     callEntry(QStringLiteral("DBCLOSEALL"));

@@ -260,7 +260,7 @@ TEST_F(BooksWindowTest, StoredRecordAndSplitOutsideTheWindowFallBack)
     };
     const Case cases[] = {
         { u"999999", u"5000", true, (1024 - 120) / 2.0 },
-        { u"-3", u"-7", true, 30 },
+        { u"-3", u"-7", true, 102 },
         { u"abc", u"120", true, 120 },
         { u"9", u"102", true, 102 },
         { u"7", u"102", false, 102 },

@@ -6,6 +6,8 @@
 #include "platform/kit/responder.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using reference::RefList;
@@ -13,6 +15,20 @@ using reference::RefList;
 namespace {
 
 const QString kLongPlace = u"Armario del despacho de la planta alta, estante tercero"_s; // 55 characters
+const QString kLongOwner = u"Fundación para la Conservación del Patrimonio"_s; // 45 characters
+
+// A new address-book entry of one role, with the flags its description gives.
+std::uint32_t addToAgenda(char16_t role, const QString& name)
+{
+    const reference::RefList* r = reference::findRefList(u"AG"_s, QChar(role));
+    EXPECT_NE(r, nullptr);
+    const std::uint32_t recno = reftest::add("AG", { { "PENOMBRE", name } });
+    dbf::Table& t = reftest::table("AG");
+    for (const reference::RoleFlag& flag : r->roleFlags)
+        EXPECT_TRUE(t.putLogical(flag.field.toStdString(), flag.value).ok());
+    EXPECT_TRUE(t.commit().ok());
+    return recno;
+}
 
 class NameCheckTest : public ::testing::Test {
 protected:
@@ -24,16 +40,24 @@ protected:
         reftest::add("ED", { { "EDTIPO", u"L"_s }, { "EDNOMBRE", u"Editorial Ñandú"_s } });
         reftest::add("UB", { { "UBTIPO", u"S"_s }, { "UBUBICACI", kLongPlace } });
         reftest::add("MA", { { "MATIPO", u"M"_s }, { "MAMATERIA", u"Jazz"_s } });
+        reftest::add("ID", { { "IDIOMA", u"Español"_s } });
+        reftest::add("SM", { { "SMSOPORTE", u"Vinilo"_s } });
+        reftest::add("CA", { { "TIPO", u"O"_s }, { "CATEGORIA", u"Senderismo"_s } });
+        owner = addToAgenda(u'P', u"Luis Alonso"_s);
+        contact = addToAgenda(u'C', u"Marta Ruiz"_s);
+        centre = addToAgenda(u'O', u"Librería Central"_s);
+        longOwner = addToAgenda(u'P', kLongOwner);
     }
     void TearDown() override { reference::setAddNowForm({}); }
 
     reftest::DataFolder folder;
     std::uint32_t ana = 0, anaMaria = 0;
+    std::uint32_t owner = 0, contact = 0, centre = 0, longOwner = 0;
 };
 
 const RefList& list(const char16_t* alias, char16_t kind)
 {
-    const RefList* r = reference::findRefList(QString::fromUtf16(alias), QChar(kind));
+    const RefList* r = reference::findRefList(QString::fromUtf16(alias), kind ? QChar(kind) : QChar());
     EXPECT_NE(r, nullptr);
     return *r;
 }
@@ -82,6 +106,26 @@ TEST_F(NameCheckTest, Matrix)
         { "long name cut at a narrower field", u"UB", u'S', u"aux", cutPlace, None, 40, true, {} },
         { "cut name at the list's own width", u"UB", u'S', u"add", cutPlace, None, 0, true, {} },
         { "cut name at a wide field", u"UB", u'S', u"aux", cutPlace, None, 60, false, places.addNowQuestion() },
+        { "language in another case", u"ID", 0, u"add", u"ESPAÑOL"_s, None, 0, false, u"Idioma ya registrado."_s },
+        { "new language in aux", u"ID", 0, u"aux", u"Francés"_s, None, 15, false, list(u"ID", 0).addNowQuestion() },
+        { "medium in aux", u"SM", 0, u"aux", u"vinilo  "_s, None, 20, true, {} },
+        { "medium dup existing", u"SM", 0, u"dup", u"Vinilo"_s, None, 0, false, u"Soporte ya registrado."_s },
+        { "category in another case", u"CA", u'O', u"add", u"senderismo"_s, None, 0, false,
+            u"Categoría de Ocio ya registrada."_s },
+        { "new category asks the feminine question", u"CA", u'O', u"aux", u"Lectura"_s, None, 30, false,
+            u"Categoría de Ocio no registrada.\r\n\r\n¿Desea darla de alta ahora?"_s },
+        { "owner already present", u"AG", u'P', u"add", u"LUIS alonso"_s, None, 0, false,
+            u"Propietario ya registrado."_s },
+        { "an owner is no contact", u"AG", u'C', u"aux", u"Luis Alonso"_s, None, 30, false,
+            u"Contacto no registrado.\r\n\r\n¿Desea darlo de alta ahora?"_s },
+        { "a contact's name may be an owner's too", u"AG", u'P', u"add", u"Marta Ruiz"_s, None, 0, true, {} },
+        { "contact as a borrower", u"AG", u'C', u"aux", u"MARTA RUIZ"_s, None, 30, true, {} },
+        { "an owner's name may be a purchase centre's", u"AG", u'O', u"add", u"Luis Alonso"_s, None, 0, true, {} },
+        { "purchase centre as a supplier", u"AG", u'O', u"aux", u"librería central"_s, None, 40, true, {} },
+        { "a purchase centre is no owner", u"AG", u'P', u"aux", u"Librería Central"_s, None, 40, false,
+            u"Propietario no registrado.\r\n\r\n¿Desea darlo de alta ahora?"_s },
+        { "long owner cut at the owner field", u"AG", u'P', u"aux", kLongOwner.left(40), None, 40, true, {} },
+        { "long owner cut is new at the name's width", u"AG", u'P', u"add", kLongOwner.left(40), None, 0, true, {} },
     };
     dbf::Table& au = reftest::table("AU");
     for (const Case& c : cases) {
@@ -167,6 +211,49 @@ TEST_F(NameCheckTest, MatchingEntriesAreExactAndOfTheKind)
     EXPECT_TRUE(reference::matchingEntries(writers, u"An"_s).empty());
     EXPECT_TRUE(reference::matchingEntries(list(u"AU", u'C'), u"Ana"_s).empty());
     EXPECT_TRUE(reference::matchingEntries(writers, QString()).empty());
+}
+
+// Which list a record belongs to is what the list's name tag holds: the kind
+// letter, the address book's role flags, or every live record of a table of
+// one list.
+TEST_F(NameCheckTest, EntriesBelongToTheirOwnListOnly)
+{
+    const std::uint32_t both = addToAgenda(u'P', u"Tienda y dueño"_s);
+    ASSERT_TRUE(reftest::table("AG").putLogical("PECOMPRAS", true).ok());
+    ASSERT_TRUE(reftest::table("AG").commit().ok());
+    const std::uint32_t gone = addToAgenda(u'C', u"Borrado"_s);
+    ASSERT_TRUE(reftest::table("AG").deleteRecord().ok());
+    ASSERT_TRUE(reftest::table("AG").commit().ok());
+    struct Case {
+        const char* what;
+        const char* alias;
+        std::uint32_t recno;
+        std::vector<std::pair<const char16_t*, char16_t>> lists; // every list holding it
+    };
+    const Case cases[] = {
+        { "owner", "AG", owner, { { u"AG", u'P' } } },
+        { "contact", "AG", contact, { { u"AG", u'C' } } },
+        { "purchase centre", "AG", centre, { { u"AG", u'O' } } },
+        { "owner and purchase centre", "AG", both, { { u"AG", u'P' }, { u"AG", u'O' } } },
+        { "deleted contact", "AG", gone, {} },
+        { "writer", "AU", ana, { { u"AU", u'E' } } },
+        { "language", "ID", 1, { { u"ID", 0 } } },
+        { "medium", "SM", 1, { { u"SM", 0 } } },
+        { "category", "CA", 1, { { u"CA", u'O' } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbf::Table& t = reftest::table(c.alias);
+        ASSERT_TRUE(t.goTo(c.recno).ok());
+        for (const RefList& r : reference::refLists()) {
+            if (r.alias != QLatin1StringView(c.alias))
+                continue;
+            bool expected = false;
+            for (const auto& [alias, kind] : c.lists)
+                expected = expected || (kind ? QChar(kind) : QChar()) == r.kind;
+            EXPECT_EQ(reference::isEntryOf(r, t), expected) << r.kind.toLatin1();
+        }
+    }
 }
 
 TEST(NameCheckModes, ModesAreReadInAnyCase)

@@ -645,6 +645,101 @@ LeafPageInsert insertIntoLeafPage(std::uint8_t* p, const KeyFormat& f, const std
     return LeafPageInsert::inserted;
 }
 
+LeafPageErase eraseFromLeafPage(std::uint8_t* p, const KeyFormat& f, const std::uint8_t* key, std::uint32_t recno)
+{
+    const std::size_t count = getU16(p + 2);
+    if (count < 2)
+        return LeafPageErase::refused;
+    const std::size_t kl = f.length;
+    const std::size_t bytes = p[kLeafBytes];
+    const LeafReader reader(p, f);
+    // Every key is built (in turn in two buffers), so that the page's
+    // packing can be checked against the one encodeNode() gives; the keys
+    // before and after the entry are kept aside.
+    std::array<std::array<std::uint8_t, kMaxKeyLength>, 2> keys;
+    std::array<std::uint8_t, kMaxKeyLength> before, after;
+    std::size_t at = count, atEnd = 0, keyEnd = kPageSize;
+    LeafReader::Entry atEntry, next;
+    std::uint32_t maxRecno = 0;
+    const LeafLayout now = leafLayout(f.length, [&] {
+        std::uint32_t m = 0;
+        for (std::size_t i = 0, end = kPageSize; i < count; ++i)
+            m = std::max(m, reader.entry(i, end).recno);
+        return m;
+    }());
+    if (!hasLayout(p, now))
+        return LeafPageErase::refused;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t end = keyEnd;
+        const LeafReader::Entry e = reader.entry(i, keyEnd);
+        std::uint8_t* current = keys[i % 2].data();
+        const std::uint8_t* previous = i > 0 ? keys[(i + 1) % 2].data() : nullptr;
+        if (previous)
+            std::memcpy(current, previous, e.dup);
+        reader.build(e, keyEnd, current);
+        const EntryCounts c = entryCounts(previous, current, f, now);
+        if (c.dup != e.dup || c.trail != e.trail)
+            return LeafPageErase::refused; // packed otherwise: leave it to a full repacking
+        if (at == count) {
+            int order = std::memcmp(current, key, kl);
+            if (order == 0)
+                order = e.recno < recno ? -1 : (e.recno > recno ? 1 : 0);
+            if (order > 0)
+                return LeafPageErase::absent;
+            if (order == 0) {
+                if (previous)
+                    std::memcpy(before.data(), previous, kl);
+                at = i;
+                atEnd = end;
+                atEntry = e;
+                continue;
+            }
+        } else if (i == at + 1) {
+            next = e;
+            std::memcpy(after.data(), current, kl);
+        }
+        maxRecno = std::max(maxRecno, e.recno);
+    }
+    if (at == count)
+        return LeafPageErase::absent;
+    if (at + 1 == count)
+        return LeafPageErase::refused;
+    const LeafLayout l = leafLayout(f.length, maxRecno);
+    if (l.bytes != now.bytes || l.recBits != now.recBits || l.dupBits != now.dupBits || l.trailBits != now.trailBits)
+        return LeafPageErase::refused;
+    // The entry after the one taken out now follows the one before it: it
+    // shares no more with it, so it stores grow bytes more.
+    const EntryCounts fresh = entryCounts(at > 0 ? before.data() : nullptr, after.data(), f, l);
+    if (fresh.trail != next.trail || fresh.dup > next.dup)
+        return LeafPageErase::refused;
+    const std::size_t grow = next.dup - fresh.dup;
+    const std::size_t newStored = next.stored + grow;
+    const std::size_t atStart = atEnd - atEntry.stored;
+    const std::size_t nextStart = atStart - next.stored;
+    const std::size_t below = nextStart - keyEnd; // stored bytes of the entries after those two
+    const std::size_t entriesEnd = kLeafDataStart + count * bytes;
+    const std::size_t newEntriesEnd = entriesEnd - bytes;
+    if (atEnd < newStored + below + newEntriesEnd)
+        return LeafPageErase::refused;
+    const std::size_t newKeyEnd = atEnd - newStored - below;
+    // As encodeNode() would pack it, and not small enough to join a
+    // neighbour (see Tree::mergeIfSmall).
+    const std::size_t used = kLeafSpace - (newKeyEnd - newEntriesEnd);
+    if (used * 3 <= kLeafSpace)
+        return LeafPageErase::refused;
+    // The entries first: the stored keys may grow down into the slot the
+    // entries give up.
+    std::uint8_t* e = p + kLeafDataStart + at * bytes;
+    std::memmove(e, e + bytes, (count - at - 1) * bytes);
+    writeEntry(e, bytes, packEntry(l, next.recno, fresh));
+    std::memmove(p + newKeyEnd, p + keyEnd, below);
+    storeKeyBytes(f, after.data() + fresh.dup, newStored, p + atEnd - newStored);
+    std::memset(p + newEntriesEnd, 0, newKeyEnd - newEntriesEnd);
+    putU16(p + 2, static_cast<std::uint16_t>(count - 1));
+    putU16(p + kLeafFree, static_cast<std::uint16_t>(newKeyEnd - newEntriesEnd));
+    return LeafPageErase::erased;
+}
+
 std::array<std::uint8_t, 8> encodeNumber(double value)
 {
     if (value == 0)

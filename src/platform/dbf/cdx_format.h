@@ -189,6 +189,18 @@ enum class LeafPageInsert { inserted, present, refused };
 LeafPageInsert insertIntoLeafPage(
     std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::uint32_t recno);
 
+// Takes (key, recno) out of a leaf's page in place, leaving the page packed
+// exactly as encodeNode() packs the leaf without the entry, when the page
+// is packed as encodeNode() packs it, the entry is not the leaf's last (its
+// parent's key would change too), the packing stays the same, and the
+// leaf keeps more than a third of its room in use (a smaller one may join
+// a neighbour: change the decoded leaf then). refused and absent (no such
+// entry) leave the page untouched.
+// REQUIRES: the page passed checkNode() as a leaf of this format.
+enum class LeafPageErase { erased, absent, refused };
+LeafPageErase eraseFromLeafPage(
+    std::uint8_t* page, const KeyFormat& format, const std::uint8_t* key, std::uint32_t recno);
+
 // Bytes that a leaf holding these entries needs (entries and stored keys);
 // it fits a page when the result is at most kLeafSpace.
 std::size_t leafBytes(const Node& node, const KeyFormat& format);

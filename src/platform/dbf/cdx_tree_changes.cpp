@@ -391,6 +391,24 @@ Status Tree::erase(const std::uint8_t* key, std::uint32_t recno)
         ~Lease() { path.clear(); }
     } lease { path_ };
     std::vector<Step>& path = path_;
+    // Mostly the entry leaves a leaf that is not decoded straight from its
+    // page, found through pages as an insert finds it: a run of changes at
+    // random places then neither fills the cache of decoded nodes nor packs
+    // them again when they leave it. The leaf's last entry, a leaf left
+    // small enough to join a neighbour and a page packed otherwise take the
+    // decoded way.
+    std::array<std::uint8_t, kPageSize> page;
+    std::uint32_t pageOffset = 0;
+    Result<bool> paged = descendPages(key, recno, pageSteps_, page.data(), pageOffset);
+    if (!paged.ok())
+        return paged.status();
+    if (paged.value() && eraseFromLeafPage(page.data(), format_, key, recno) == LeafPageErase::erased) {
+        Status s = file_.putPage(pageOffset, page.data());
+        if (s.ok())
+            for (const PageStep& st : pageSteps_)
+                adjustCount(st.offset, st.count, st.index, -1);
+        return s;
+    }
     NodePtr leaf;
     Status s = descend(key, format_.length, recno, path, leaf);
     if (!s.ok())

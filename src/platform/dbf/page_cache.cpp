@@ -22,9 +22,10 @@ std::size_t mappingLength(std::uint64_t fileSize)
 
 } // namespace
 
-PageCache::PageCache(std::size_t budgetBytes, bool mapFile)
+PageCache::PageCache(std::size_t budgetBytes, bool mapFile, std::size_t mapWindow)
     : capacity_(std::max<std::size_t>(1, budgetBytes / kPageSize))
     , mapFile_(mapFile)
+    , mapWindow_(std::max(kPageSize, mapWindow / kPageSize * kPageSize))
 {
 }
 
@@ -97,9 +98,12 @@ bool PageCache::readMapped(
         outcome = std::size_t { 0 };
         return true;
     }
-    if (!map_.isMapped() || known_ > map_.length()) {
+    // Mapped again only when that reaches further: at the window's end the
+    // mapping stays as it is and the pages serve what lies beyond.
+    const std::size_t length = std::min(mappingLength(known_), mapWindow_);
+    if (!map_.isMapped() || (known_ > map_.length() && length > map_.length())) {
         map_.reset();
-        auto mapping = file.mapForReading(mappingLength(known_));
+        auto mapping = file.mapForReading(length);
         if (!mapping.ok()) {
             // Some file systems cannot map files: the pages serve instead.
             mapRefused_ = true;
@@ -111,6 +115,8 @@ bool PageCache::readMapped(
     }
     const std::size_t n
         = offset >= known_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, known_ - offset));
+    if (offset + n > map_.length())
+        return false;
     if (n > 0)
         copyMapped(offset, out, n);
     outcome = n;

@@ -11,6 +11,14 @@
 // known to hold are read from it (its size when last asked, or the end of
 // a write passed on through written()).
 //
+// The mapping covers at most the first mapWindow bytes of the file, so that
+// what a walk keeps resident stays bounded whatever the size of the table:
+// the pages of the mapping a walk touched stay in the process's resident
+// set until they are unmapped, and a walk in key order touches the pages in
+// no useful order, so releasing some of them only to fault them in again
+// would cost the walk its speed. Bytes past the window are read through
+// the pages below, as are all of them where there is no mapping.
+//
 // Where a file cannot be mapped (or when asked not to map it), the cache
 // keeps whole pages of the file (4 KB) up to a fixed budget, so a record
 // read again, or one beside a record read before, costs a copy. Memory stays
@@ -48,10 +56,17 @@ public:
     // far more than one call per stretch.
     static constexpr std::size_t kPrefaultChunk = 2u << 20;
 
-    // budgetBytes: the most page bytes kept (at least one page) when the
-    // file is not mapped. Pages are allocated as they are first used, so a
-    // small file keeps a small cache. mapFile: map the file when it can be.
-    explicit PageCache(std::size_t budgetBytes = 4u << 20, bool mapFile = true);
+    // The most bytes of a file mapped: a table of a million books (about
+    // 730 MB) is mapped whole.
+    static constexpr std::size_t kDefaultMapWindow = std::size_t { 1 } << 30;
+
+    // budgetBytes: the most page bytes kept (at least one page) for what is
+    // not mapped. Pages are allocated as they are first used, so a small
+    // file keeps a small cache. mapFile: map the file when it can be.
+    // mapWindow: the most bytes of the file mapped (rounded down to whole
+    // pages, at least one page).
+    explicit PageCache(
+        std::size_t budgetBytes = 4u << 20, bool mapFile = true, std::size_t mapWindow = kDefaultMapWindow);
 
     // Reads up to size bytes at offset from file, through the cache. The
     // count read is short only at the end of the file; a failed read
@@ -68,11 +83,13 @@ public:
     std::size_t capacity() const { return capacity_; }
     // True while reads are served from a mapping of the file.
     bool mapped() const { return map_.isMapped(); }
+    // Bytes of address space mapped (never more than the window).
+    std::size_t mappedLength() const { return map_.length(); }
 
 private:
     // Serves the read from the mapping, mapping the file (again) when it is
     // not mapped or has grown past the mapping; false when it cannot be
-    // mapped (the pages take over).
+    // mapped or the bytes lie past the window (the pages take over).
     bool readMapped(const File& file, std::uint64_t offset, void* out, std::size_t size, Result<std::size_t>& outcome);
     Result<std::size_t> readPages(const File& file, std::uint64_t offset, void* out, std::size_t size);
     // Copies n bytes at offset out of the mapping (REQUIRES: known to exist).
@@ -107,6 +124,7 @@ private:
     std::vector<char> scratch_; // the pages of one read from the file
 
     bool mapFile_;
+    std::size_t mapWindow_;
     bool mapRefused_ = false; // the file cannot be mapped: pages only
     FileMapping map_;
     int mappedFile_ = -1; // File::identity() of the file mapped

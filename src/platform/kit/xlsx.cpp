@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,6 +34,8 @@ namespace {
 
 // Longest text a spreadsheet cell takes.
 constexpr int kMaxCellChars = 32767;
+// Most columns a sheet holds.
+constexpr int kMaxColumns = 16384;
 // Buffer of the stream the sheet's rows are written to.
 constexpr size_t kStreamBuffer = 1 << 20;
 
@@ -63,6 +66,35 @@ QByteArray cellText(const QString& text)
             clean.chop(1);
     }
     return clean.toUtf8();
+}
+
+// Appends a cell's text (as cellText makes it) to a batch's block of text,
+// ended by a NUL. Most cells hold nothing to drop and fit: they are encoded
+// straight into the block, without a string of their own. False, appending
+// nothing, when no text is left.
+bool appendCellText(std::string& block, const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    if (end == 0)
+        return false;
+    const QStringView t = QStringView(text).left(end);
+    if (end <= kMaxCellChars && std::none_of(t.begin(), t.end(), [](QChar c) { return droppedInXml(c.unicode()); })) {
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const size_t at = block.size();
+        block.resize(at + static_cast<size_t>(utf8.requiredSpace(end)) + 1);
+        char* out = utf8.appendToBuffer(block.data() + at, t);
+        *out++ = '\0';
+        block.resize(static_cast<size_t>(out - block.data()));
+        return true;
+    }
+    const QByteArray clean = cellText(text);
+    if (clean.isEmpty())
+        return false;
+    block.append(clean.constData(), static_cast<size_t>(clean.size()));
+    block.push_back('\0');
+    return true;
 }
 
 // Sheet names: at most 31 characters, none of []:*?/\ .
@@ -139,67 +171,103 @@ void XlsxWriter::setColumns(const QList<XlsxColumn>& columns)
     rows_ = 1;
 }
 
-void XlsxWriter::prepareRow(QVariantList& values)
+void XlsxRows::reserve(qsizetype rows, qsizetype columns)
 {
-    for (QVariant& v : values) {
-        const int type = v.typeId();
-        if (type == QMetaType::QString)
-            v = QVariant(cellText(v.toString()));
-        else if (type == QMetaType::QByteArray)
-            v = QVariant(cellText(QString::fromUtf8(v.toByteArray())));
+    rowEnds_.reserve(static_cast<size_t>(rows));
+    cells_.reserve(static_cast<size_t>(rows * columns));
+    text_.reserve(static_cast<size_t>(rows * columns * 16));
+}
+
+void XlsxRows::append(const QVariantList& values, const QList<int>& blank)
+{
+    const int count = static_cast<int>(std::min<qsizetype>(values.size(), kMaxColumns));
+    for (int c = 0; c < count; ++c) {
+        const QVariant& v = values[c];
+        if (!v.isValid() || v.isNull() || blank.contains(c))
+            continue;
+        Cell cell { static_cast<std::uint16_t>(c), Kind::Text };
+        switch (kindOf(v)) {
+        case ValueKind::Number:
+            cell.kind = Kind::Number;
+            cell.number = v.toDouble();
+            break;
+        case ValueKind::Logical:
+            cell.kind = Kind::Logical;
+            cell.number = v.toBool() ? 1 : 0;
+            break;
+        case ValueKind::Date: {
+            const QDate d = v.toDate();
+            if (!d.isValid())
+                continue;
+            cell.kind = Kind::Date;
+            cell.year = d.year();
+            cell.month = static_cast<std::uint8_t>(d.month());
+            cell.day = static_cast<std::uint8_t>(d.day());
+            break;
+        }
+        case ValueKind::Text: {
+            const size_t at = text_.size();
+            // A string is read where the value holds it, without a copy.
+            QString other;
+            const QString& str = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+                                                                  : (other = v.toString());
+            if (!appendCellText(text_, str))
+                continue; // nothing left to show
+            cell.text = at;
+            break;
+        }
+        }
+        cells_.push_back(cell);
     }
+    rowEnds_.push_back(cells_.size());
+    columns_ = std::max(columns_, count);
 }
 
 bool XlsxWriter::addRow(const QVariantList& values)
 {
-    QVariantList prepared = values;
-    prepareRow(prepared);
-    return addPreparedRow(prepared);
+    XlsxRows row;
+    row.append(values);
+    return addRows(row) == 1;
 }
 
-bool XlsxWriter::addPreparedRow(const QVariantList& values)
+qsizetype XlsxWriter::addRows(const XlsxRows& rows)
 {
-    if (!isOpen() || rows_ >= kMaxRows)
-        return false;
-    const auto row = static_cast<lxw_row_t>(rows_);
-    for (int c = 0; c < values.size(); ++c) {
-        const QVariant& v = values[c];
-        const auto col = static_cast<lxw_col_t>(c);
-        if (v.typeId() == QMetaType::QByteArray) {
-            // Text already turned into the workbook's bytes (prepareRow).
-            const QByteArray text = v.toByteArray();
-            if (!text.isEmpty())
-                worksheet_write_string(d_->sheet, row, col, text.constData(), nullptr);
-            continue;
-        }
-        switch (kindOf(v)) {
-        case ValueKind::Number:
-            worksheet_write_number(d_->sheet, row, col, v.toDouble(), nullptr);
+    if (!isOpen())
+        return 0;
+    const char* text = rows.text_.data();
+    size_t first = 0;
+    qsizetype written = 0;
+    for (const std::size_t end : rows.rowEnds_) {
+        if (rows_ >= kMaxRows)
             break;
-        case ValueKind::Logical:
-            worksheet_write_boolean(d_->sheet, row, col, v.toBool() ? 1 : 0, nullptr);
-            break;
-        case ValueKind::Date: {
-            const QDate d = v.toDate();
-            if (d.isValid()) {
-                lxw_datetime dt { d.year(), d.month(), d.day(), 0, 0, 0.0 };
-                worksheet_write_datetime(d_->sheet, row, col, &dt, d_->date);
-            }
-            break;
-        }
-        case ValueKind::Text: {
-            if (!v.isValid() || v.isNull())
+        const auto row = static_cast<lxw_row_t>(rows_);
+        for (size_t i = first; i < end; ++i) {
+            const XlsxRows::Cell& cell = rows.cells_[i];
+            const auto col = static_cast<lxw_col_t>(cell.column);
+            switch (cell.kind) {
+            case XlsxRows::Kind::Text:
+                worksheet_write_string(d_->sheet, row, col, text + cell.text, nullptr);
                 break;
-            const QByteArray text = cellText(v.toString());
-            if (!text.isEmpty())
-                worksheet_write_string(d_->sheet, row, col, text.constData(), nullptr);
-            break;
+            case XlsxRows::Kind::Number:
+                worksheet_write_number(d_->sheet, row, col, cell.number, nullptr);
+                break;
+            case XlsxRows::Kind::Logical:
+                worksheet_write_boolean(d_->sheet, row, col, cell.number != 0 ? 1 : 0, nullptr);
+                break;
+            case XlsxRows::Kind::Date: {
+                lxw_datetime dt { cell.year, cell.month, cell.day, 0, 0, 0.0 };
+                worksheet_write_datetime(d_->sheet, row, col, &dt, d_->date);
+                break;
+            }
+            }
         }
-        }
+        first = end;
+        ++rows_;
+        ++written;
     }
-    columns_ = std::max(columns_, static_cast<int>(values.size()));
-    ++rows_;
-    return true;
+    if (written > 0)
+        columns_ = std::max(columns_, rows.columns_);
+    return written;
 }
 
 bool XlsxWriter::close()
@@ -223,7 +291,7 @@ namespace {
 // workbook, in batches; at most a few batches wait, so memory stays flat.
 class RowQueue {
 public:
-    using Batch = QList<QVariantList>;
+    using Batch = XlsxRows;
     static constexpr qsizetype kBatchRows = 512;
     static constexpr size_t kMaxWaiting = 8;
 
@@ -308,32 +376,30 @@ bool exportGrid(TXBrowse& grid, const QString& path, QString* error, bool* trunc
     bool closed = false;
     std::thread writing([&] {
         RowQueue::Batch batch;
-        while (queue.pop(batch))
-            for (const QVariantList& row : batch)
-                if (!full && !writer.addPreparedRow(row)) {
-                    full = true;
-                    queue.stop();
-                }
+        while (queue.pop(batch)) {
+            if (!full && writer.addRows(batch) < batch.size()) {
+                full = true;
+                queue.stop();
+            }
+            batch = {}; // its memory goes now, not when the next batch comes
+        }
         closed = writer.close();
         written = true;
     });
 
     const qint64 total = grid.keyCount();
+    const qsizetype width = visible.size();
     qint64 done = 0;
     RowQueue::Batch batch;
-    batch.reserve(RowQueue::kBatchRows);
+    batch.reserve(RowQueue::kBatchRows, width);
     grid.forEachRow([&](const QVariantList& values) {
-        batch.append(values);
-        QVariantList& row = batch.back();
-        for (int i : bitmaps)
-            row[i] = QVariant();
         // Text is made ready for the sheet here, beside the reading.
-        XlsxWriter::prepareRow(row);
+        batch.append(values, bitmaps);
         ++done;
         if (batch.size() < RowQueue::kBatchRows)
             return true;
         const bool more = queue.push(std::exchange(batch, {}));
-        batch.reserve(RowQueue::kBatchRows);
+        batch.reserve(RowQueue::kBatchRows, width);
         if (progress)
             progress(done, total);
         return more;

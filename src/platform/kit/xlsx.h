@@ -13,8 +13,12 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kit {
 
@@ -23,6 +27,38 @@ class TXBrowse;
 struct XlsxColumn {
     QString header;
     double width = 10; // in characters, as spreadsheets measure columns
+};
+
+// Rows made ready for a sheet, so that writing them converts nothing: text
+// already in the workbook's UTF-8 (blank padding cut, characters XML cannot
+// carry dropped), numbers, dates and logicals as the cells take them. The
+// cells of a whole batch share one block of text, so a batch costs a few
+// allocations however many rows it holds. Filled on one thread and written
+// on another (exportGrid does so); not shared by two threads at once.
+class XlsxRows {
+public:
+    // Appends a row of values (QString, numbers, QDate, bool; anything else
+    // as text). The columns listed in `blank` are left empty.
+    void append(const QVariantList& values, const QList<int>& blank = {});
+    qsizetype size() const { return static_cast<qsizetype>(rowEnds_.size()); }
+    bool isEmpty() const { return rowEnds_.empty(); }
+    void reserve(qsizetype rows, qsizetype columns);
+
+private:
+    friend class XlsxWriter;
+    enum class Kind : std::uint8_t { Text, Number, Date, Logical };
+    struct Cell {
+        std::uint16_t column;
+        Kind kind;
+        std::uint8_t month = 0, day = 0;
+        std::int32_t year = 0;
+        std::size_t text = 0; // where the text starts in text_ (ended by a NUL)
+        double number = 0; // a number, or a logical as 0 or 1
+    };
+    std::vector<Cell> cells_; // the cells that hold something, row after row
+    std::vector<std::size_t> rowEnds_; // where each row's cells end in cells_
+    std::string text_;
+    int columns_ = 0; // widest row
 };
 
 // One workbook with one sheet, written row by row.
@@ -43,11 +79,9 @@ public:
     // Appends a row of values (QString, numbers, QDate, bool; anything else as
     // text). False, writing nothing, once the sheet is full.
     bool addRow(const QVariantList& values);
-    // The same in two steps, which may run on different threads: prepareRow
-    // turns the text cells into the UTF-8 the sheet stores (blank padding cut,
-    // characters XML cannot carry dropped); addPreparedRow writes such a row.
-    static void prepareRow(QVariantList& values);
-    bool addPreparedRow(const QVariantList& values);
+    // Appends rows made ready beforehand, in order, until the sheet is full;
+    // gives how many were written.
+    qsizetype addRows(const XlsxRows& rows);
     qint64 rowsWritten() const { return rows_; }
     // Writes the file. False when it could not be written; the reason in error().
     bool close();

@@ -438,4 +438,99 @@ TEST(LeafPage, AnEntryPutInPlaceGivesThePageThatPackingTheLeafGives)
     }
 }
 
+// An entry taken out of a leaf's page in place must leave exactly the page
+// that packing the leaf without it gives, or leave the page untouched when
+// it cannot (the last entry, a narrower packing, a leaf left small).
+TEST(LeafPage, AnEntryTakenOutInPlaceGivesThePageThatPackingTheLeafGives)
+{
+    const KeyFormat formats[]
+        = { { 10, true, ' ' }, { 40, true, ' ' }, { 130, true, ' ' }, { 8, false, 0 }, { 240, true, ' ' } };
+    for (const KeyFormat& f : formats) {
+        SCOPED_TRACE(f.length);
+        std::mt19937 rng(f.length * 17u + 3);
+        int erased = 0, refused = 0, absent = 0;
+        for (int trial = 0; trial < 600; ++trial) {
+            // A leaf of a few entries or one filled to its page, with equal
+            // keys and keys that go on past another's fill ("AB" and
+            // "AB CD"): taking out the shorter one makes the next store
+            // more, down into the last free bytes of a full page.
+            std::set<Entry, dbftest::EntryLess> entries;
+            const std::uint32_t recnoRange = trial % 5 == 0 ? 5000000u : 3000u;
+            const bool full = trial % 2 == 1;
+            const int wanted = full ? 400 : 2 + static_cast<int>(rng() % 20);
+            for (int i = 0, misses = 0; i < wanted && misses < 40; ++i) {
+                std::set<Entry, dbftest::EntryLess> more = entries;
+                Entry e { randomKey(rng, f), 1 + static_cast<std::uint32_t>(rng() % recnoRange) };
+                if (!entries.empty() && i % 3 != 0) {
+                    // Mostly a key equal to one there; else one going on
+                    // after its fill.
+                    e.first = std::next(entries.begin(), static_cast<std::ptrdiff_t>(rng() % entries.size()))->first;
+                    const std::size_t used = static_cast<std::size_t>(
+                        std::find_if(e.first.rbegin(), e.first.rend(), [&](std::uint8_t b) { return b != f.fill; })
+                        - e.first.rbegin());
+                    const std::size_t end = f.length - used;
+                    if (i % 3 == 2 && end + 2 <= f.length)
+                        e.first[end + 1] = static_cast<std::uint8_t>('A' + rng() % 26);
+                }
+                more.insert(e);
+                if (leafBytes(leafOf(more), f) > kLeafSpace) {
+                    ++misses;
+                    continue;
+                }
+                entries = std::move(more);
+            }
+            std::array<std::uint8_t, kPageSize> page {};
+            ASSERT_TRUE(encodeNode(leafOf(entries), f, page.data()));
+            Node checked;
+            ASSERT_TRUE(checkNode(page.data(), 512, f, 1 << 20, checked).ok());
+
+            // Mostly an entry of the leaf, now and then one it lacks.
+            Entry e = *std::next(entries.begin(), static_cast<std::ptrdiff_t>(rng() % entries.size()));
+            if (trial % 9 == 0)
+                e.second = static_cast<std::uint32_t>(recnoRange + 1 + rng() % 7);
+            const std::array<std::uint8_t, kPageSize> before = page;
+            const bool there = entries.count(e) > 0;
+            std::set<Entry, dbftest::EntryLess> after = entries;
+            after.erase(e);
+            const Node shrunk = leafOf(after);
+            std::array<std::uint8_t, kPageSize> packed {};
+            ASSERT_TRUE(encodeNode(shrunk, f, packed.data()));
+
+            switch (eraseFromLeafPage(page.data(), f, e.first.data(), e.second)) {
+            case LeafPageErase::absent:
+                ++absent;
+                EXPECT_FALSE(there);
+                EXPECT_EQ(page, before);
+                break;
+            case LeafPageErase::erased: {
+                ++erased;
+                ASSERT_TRUE(there);
+                EXPECT_NE(*entries.rbegin(), e) << "the last entry goes through its parent";
+                EXPECT_GT(leafBytes(shrunk, f) * 3, kLeafSpace) << "a small leaf may join a neighbour";
+                EXPECT_EQ(page, packed) << "trial " << trial;
+                Node decoded;
+                ASSERT_TRUE(decodeNode(page.data(), 512, f, 1 << 20, decoded).ok());
+                EXPECT_EQ(decoded.keys, shrunk.keys);
+                EXPECT_EQ(decoded.recnos, shrunk.recnos);
+                break;
+            }
+            case LeafPageErase::refused:
+                ++refused;
+                EXPECT_TRUE(there);
+                EXPECT_EQ(page, before);
+                // Refused only for a reason: the last entry, a leaf left
+                // small, or a packing of other widths.
+                EXPECT_TRUE(*entries.rbegin() == e || after.empty() || leafBytes(shrunk, f) * 3 <= kLeafSpace
+                    || packed[23] != before[23] || packed[20] != before[20])
+                    << "trial " << trial;
+                break;
+            }
+        }
+        // The cases above all came up.
+        EXPECT_GT(erased, 100);
+        EXPECT_GT(refused, 10);
+        EXPECT_GT(absent, 10);
+    }
+}
+
 } // namespace

@@ -117,6 +117,44 @@ TEST_P(PageCacheBothWays, WritesAndGrowthAreSeenByLaterReads)
     EXPECT_EQ(readThrough(cache, *file, 3 * kPage + 500, 10), tail);
 }
 
+// A file longer than the mapping's window: only the window is mapped, and
+// reads past it, or across its end, come from the pages, also after writes
+// on both sides of the end and after the file grew.
+TEST(PageCache, AFileLongerThanTheWindowIsMappedNoFurtherAndReadWhole)
+{
+    testsupport::TempDir dir;
+    const fs::path path = dir.path() / "f";
+    std::string bytes = pattern(24 * kPage + 77, 6);
+    writeBytes(path, bytes);
+    auto file = File::open(path, Access::readWrite);
+    ASSERT_TRUE(file.ok());
+    const std::size_t window = 8 * kPage + 100; // taken as eight pages
+    PageCache cache(2 * kPage, true, window);
+    std::mt19937 rng(11);
+    for (int i = 0; i < 2000; ++i) {
+        // Half of the reads near the window's end, so that many straddle it.
+        const std::uint64_t offset = i % 2 ? 8 * kPage - 1500 + rng() % 3000 : rng() % bytes.size();
+        const std::size_t size = 1 + rng() % (2 * kPage);
+        ASSERT_EQ(readThrough(cache, *file, offset, size), bytes.substr(offset, size)) << "offset " << offset;
+        if (i == 500) {
+            // Written across the window's end, through the owner.
+            const std::string patch(600, 'p');
+            ASSERT_OK(file->writeAt(8 * kPage - 300, patch.data(), patch.size()));
+            cache.written(8 * kPage - 300, patch.data(), patch.size());
+            bytes.replace(8 * kPage - 300, patch.size(), patch);
+        }
+        if (i == 1000) {
+            const std::string more(3 * kPage, 'm');
+            ASSERT_OK(file->writeAt(bytes.size(), more.data(), more.size()));
+            cache.written(bytes.size(), more.data(), more.size());
+            bytes += more;
+        }
+    }
+    EXPECT_TRUE(cache.mapped());
+    EXPECT_EQ(cache.mappedLength(), 8 * kPage);
+    EXPECT_LE(cache.pageCount(), 2u);
+}
+
 // A mapping outlives nothing it must not: closing the file releases its lock
 // while the cache still maps it, and a cache cleared after the file was
 // replaced reads the new file.

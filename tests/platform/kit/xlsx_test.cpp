@@ -225,6 +225,33 @@ TEST(XlsxWriter, ControlCharactersAndLongTextsNeverBreakTheWorkbook)
     EXPECT_TRUE(member(file, u"xl/workbook.xml"_s).contains(u"name=\"Hoja 1\""_s));
 }
 
+// Rows made ready in batches keep each value's kind, leave the columns asked
+// for and text of blanks only empty, and take UTF-8 bytes as text.
+TEST(XlsxWriter, PreparedRowsKeepEachValuesKind)
+{
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString((dir / "rows.xlsx").string());
+    XlsxRows rows;
+    rows.append({ u"Año   "_s, 12.5, QDate(1900, 3, 1), true, u"oculto"_s }, { 4 });
+    rows.append({ u"     "_s, 0.0, QDate(), false, QByteArray("ni\xc3\xb1o") });
+    {
+        XlsxWriter w(file, u"Hoja"_s);
+        ASSERT_TRUE(w.isOpen());
+        EXPECT_EQ(w.addRows(rows), 2);
+        EXPECT_EQ(w.rowsWritten(), 2);
+        ASSERT_TRUE(w.close()) << w.error().toStdString();
+    }
+    const QString xml = member(file, u"xl/worksheets/sheet1.xml"_s);
+    const QList<QStringList> got = sheetRows(xml);
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0], (QStringList { u"Año"_s, u"12.5"_s, u"61"_s, u"1"_s }));
+    EXPECT_EQ(got[1], (QStringList { QString(), u"0"_s, QString(), u"0"_s, u"niño"_s }));
+    EXPECT_TRUE(xml.contains(u"<c r=\"D1\" t=\"b\"><v>1</v></c>"_s));
+    EXPECT_FALSE(xml.contains(u"oculto"_s));
+    EXPECT_FALSE(xml.contains(u"r=\"A2\""_s)); // blanks only: no cell at all
+    EXPECT_TRUE(xml.contains(u"<autoFilter ref=\"A1:E2\"/>"_s)); // as wide as the widest row
+}
+
 // The export's file name is taken by creating the file, so two exports in the
 // same second never write into one file.
 TEST(ExportPath, TwoExportsInOneSecondGetTwoFiles)

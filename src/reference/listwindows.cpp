@@ -1,0 +1,711 @@
+// The window-side values of every reference list and kind, and the
+// collection-window description made from them.
+#include "reference/listwindows.h"
+
+#include "datacmd/areas.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/ansi.h"
+#include "reference/listitems.h"
+#include "reference/listprint.h"
+#include "reference/listsearch.h"
+#include "reference/position.h"
+#include "shell/common.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace reference {
+
+namespace {
+
+GridColumn col(const QString& header, const QString& field, int width, bool number = false)
+{
+    return GridColumn { header, field, width, number };
+}
+
+GridColumn dateCol(const QString& header, const QString& field, int width)
+{
+    GridColumn c { header, field, width };
+    c.date = true;
+    return c;
+}
+
+PrintColumn pcol(
+    const QString& field, const QString& title, int width, const QString& picture = u"NO"_s, bool total = false)
+{
+    return PrintColumn { field, title, width, picture, total };
+}
+
+// The columns every items list of a catalogue shows.
+std::vector<GridColumn> bookColumns()
+{
+    return { col(u"Código"_s, u"LICODIGO"_s, 70), col(u"Título"_s, u"LITITULO"_s, 175),
+        col(u"Autor"_s, u"LIAUTOR"_s, 115) };
+}
+std::vector<GridColumn> discColumns()
+{
+    return { col(u"Código"_s, u"MUCODIGO"_s, 70), col(u"Título"_s, u"MUTITULO"_s, 175),
+        col(u"Intérprete"_s, u"MUAUTOR"_s, 115) };
+}
+std::vector<GridColumn> videoColumns(const QString& header, const QString& field)
+{
+    return { col(u"Código"_s, u"VINUMERO"_s, 70), col(u"Título"_s, u"VITITULO"_s, 175), col(header, field, 120) };
+}
+std::vector<GridColumn> softwareColumns()
+{
+    return { col(u"Código"_s, u"SOCODIGO"_s, 70), col(u"Nombre"_s, u"SOTITULO"_s, 175),
+        col(u"Nº Serie"_s, u"SONUMSER"_s, 110) };
+}
+std::vector<GridColumn> internetColumns()
+{
+    return { col(u"Código"_s, u"INCODIGO"_s, 70), col(u"Título"_s, u"INNOMBRE"_s, 100),
+        col(u"Dirección"_s, u"INDIRECC"_s, 100), col(u"Servicio"_s, u"INSERVIC"_s, 90) };
+}
+
+// The items list of one catalogue: its table, form and columns; the tag and
+// citing field, caption and settings prefix come from the list.
+ItemsList items(const QString& catalogue, const QString& tag, const QString& field, const QString& prefix)
+{
+    ItemsList l;
+    l.alias = catalogue;
+    l.tag = tag;
+    l.field = field;
+    l.settingsPrefix = prefix;
+    if (catalogue == u"LI") {
+        l.caption = u"Libros de"_s;
+        l.columns = bookColumns();
+        l.form = u"LIFORM"_s;
+    } else if (catalogue == u"MU") {
+        l.caption = u"Discos de"_s;
+        l.columns = discColumns();
+        l.form = u"MUFORM"_s;
+    } else if (catalogue == u"VI") {
+        l.caption = u"Vídeos de"_s;
+        l.columns = videoColumns(u"Director"_s, u"VIDIRECTOR"_s);
+        l.form = u"VIFORM"_s;
+    } else if (catalogue == u"SO") {
+        l.caption = u"Software de"_s;
+        l.columns = softwareColumns();
+        l.form = u"SOFORM"_s;
+    } else if (catalogue == u"IN") {
+        l.caption = u"Direcciones de Internet de"_s;
+        l.columns = internetColumns();
+        l.form = u"INFORM"_s;
+    }
+    return l;
+}
+
+// What the items-list item of the command menu reads, by catalogue.
+struct ItemsItem {
+    QString caption, bitmap;
+};
+ItemsItem itemsItem(const QString& catalogue)
+{
+    if (catalogue == u"MU")
+        return { u"Ver discos"_s, u"16_discos"_s };
+    if (catalogue == u"VI")
+        return { u"Ver videos"_s, u"16_videos"_s };
+    if (catalogue == u"SO")
+        return { u"Ver programas"_s, u"16_software"_s };
+    if (catalogue == u"IN")
+        return { u"Ver direcciones"_s, u"16_url"_s };
+    return { u"Ver libros"_s, u"16_libros"_s };
+}
+
+// The usage counter's header in the window, by catalogue.
+QString usageHeader(const QString& catalogue)
+{
+    if (catalogue == u"MU")
+        return u"Nº Discos"_s;
+    if (catalogue == u"VI")
+        return u"Nº Videos"_s;
+    if (catalogue == u"SO")
+        return u"Nº Programas"_s;
+    if (catalogue == u"IN")
+        return u"Nº Direcciones"_s;
+    return u"Nº Libros"_s;
+}
+
+// ---------------------------------------------------------------------------
+// Persons.
+
+void persons(ListWindow& w)
+{
+    const QChar k = w.list->kind;
+    const bool music = k == u'I' || k == u'C' || k == u'D';
+    const bool video = k == u'T' || k == u'R' || k == u'F';
+    const QString catalogue = music ? u"MU"_s : video ? u"VI"_s : u"LI"_s;
+    const QString gridSubject = k == u'E' || k == u'F' ? u"Materia"_s : u"Género"_s;
+    const QString usage = usageHeader(catalogue);
+
+    w.columns = { col(u"Nombre"_s, u"AUNOMBRE"_s, 189), col(gridSubject, u"AUMATERIA"_s, 177),
+        col(u"Dirección"_s, u"AUDIRECC"_s, 150), col(u"Localidad"_s, u"AULOCALI"_s, 150),
+        col(u"País"_s, u"AUPAIS"_s, 150), col(u"Teléfono"_s, u"AUTELEFONO"_s, 70), col(u"E-mail"_s, u"AUEMAIL"_s, 150),
+        col(u"Sitio web"_s, u"AUURL"_s, 150), col(u"Notas"_s, u"AUNOTAS"_s, 200),
+        col(usage, u"AUNUMEJEM"_s, 200, true) };
+    w.firstItem = u"Nuevo"_s;
+    w.tabPrompt = u" Nombre "_s;
+    w.webField = u"AUURL"_s;
+    w.mailField = u"AUEMAIL"_s;
+    const ItemsItem item = itemsItem(catalogue);
+    w.itemsCaption = item.caption;
+    w.itemsBitmap = item.bitmap;
+
+    w.searchLabel = u"Nombre:"_s;
+    w.scanFields = { u"AUMATERIA"_s };
+    struct Headers {
+        char16_t kind;
+        const char16_t *name, *second;
+    };
+    static const Headers headers[] = {
+        { u'E', u"Escritor", u"Materia" },
+        { u'I', u"Intérprete", u"Género musical" },
+        { u'C', u"Compositor", u"Género musical" },
+        { u'D', u"Director musical", u"Género musical" },
+        { u'T', u"Director de cine", u"Género cinematográfico" },
+        { u'R', u"Actor / Actriz", u"Género cinematográfico" },
+        { u'F', u"Director de fotografia", u"Género cinematográfico" },
+    };
+    for (const Headers& h : headers)
+        if (k == QChar(h.kind))
+            w.resultHeaders = { QString::fromUtf16(h.name), QString::fromUtf16(h.second) };
+    w.resultWidths = { 260, 160 };
+
+    struct Items {
+        char16_t kind;
+        const char16_t *alias, *tag, *field, *prefix;
+    };
+    static const Items lists[] = {
+        { u'E', u"LI", u"AUTOR", u"LIAUTOR", u"AuExtEjLi-" },
+        { u'I', u"MU", u"INTERPRETE", u"MUAUTOR", u"AUExtEjMuIn-" },
+        { u'C', u"MU", u"COMPOSITOR", u"MUAUTOR2", u"MaExtEjMuCo-" },
+        { u'D', u"MU", u"DIRECTOR", u"MUDIRECTOR", u"MaExtEjMuDi-" },
+        { u'T', u"VI", u"DIRECTOR", u"VIDIRECTOR", u"MaExtEjCiVi-" },
+        { u'R', u"VI", u"ACTOR", u"VIACTOR", u"MaExtEjAcVi-" },
+        { u'F', u"VI", u"FOTOGRAFIA", u"VIFOTOGRA", u"MaExtEjFoVi-" },
+    };
+    for (const Items& l : lists)
+        if (k == QChar(l.kind))
+            w.items = items(QString::fromUtf16(l.alias), QString::fromUtf16(l.tag), QString::fromUtf16(l.field),
+                QString::fromUtf16(l.prefix));
+    // A film director's list names the actor; the other video lists the director.
+    if (k == u'T')
+        w.items.columns = videoColumns(u"Actor"_s, u"VIACTOR"_s);
+
+    w.print = { pcol(u"AUNOMBRE"_s, u"Nombre"_s, 20), pcol(u"AUMATERIA"_s, k == u'E' ? u"Materia"_s : u"Género"_s, 20),
+        pcol(u"AUDIRECC"_s, u"Dirección"_s, 20), pcol(u"AULOCALI"_s, u"Localidad"_s, 20),
+        pcol(u"AUPAIS"_s, u"Pais"_s, 10), pcol(u"AUTELEFONO"_s, u"Teléfono"_s, 20), pcol(u"AUEMAIL"_s, u"E-mail"_s, 20),
+        pcol(u"AUURL"_s, u"Sitio web"_s, 20), pcol(u"AUNUMEJEM"_s, usage, 20, u"NO"_s, true) };
+}
+
+// ---------------------------------------------------------------------------
+// Publishers.
+
+void publishers(ListWindow& w)
+{
+    const QChar k = w.list->kind;
+    const QString catalogue = k == u'D' ? u"MU"_s : k == u'V' ? u"VI"_s : k == u'S' ? u"SO"_s : u"LI"_s;
+    const QString usage = usageHeader(catalogue);
+    w.columns = { col(u"Nombre"_s, u"EDNOMBRE"_s, 196), col(u"Dirección"_s, u"EDDIRECC"_s, 150),
+        col(u"Localidad"_s, u"EDLOCALI"_s, 150), col(u"País"_s, u"EDPAIS"_s, 150),
+        col(u"Teléfono"_s, u"EDTELEFO"_s, 70), col(u"Fax"_s, u"EDFAX"_s, 70), col(u"E-mail"_s, u"EDEMAIL"_s, 150),
+        col(u"Sitio web"_s, u"EDURL"_s, 289), col(u"Notas"_s, u"EDNOTAS"_s, 200),
+        col(usage, u"EDNUMEJEM"_s, 200, true) };
+    w.firstItem = u"Nueva"_s;
+    w.tabPrompt = u" Nombre "_s;
+    w.webField = u"EDURL"_s;
+    w.mailField = u"EDEMAIL"_s;
+    const ItemsItem item = itemsItem(catalogue);
+    w.itemsCaption = item.caption;
+    w.itemsBitmap = item.bitmap;
+
+    w.searchLabel = u"Nombre:"_s;
+    w.scanFields = { u"EDPAIS"_s, u"EDURL"_s };
+    const QString first = k == u'D' ? u"Productora musical"_s
+        : k == u'V'                 ? u"Productora cinematográfica"_s
+        : k == u'S'                 ? u"Compañía de software"_s
+                                    : u"Editorial"_s;
+    w.resultHeaders = { first, u"Pais"_s, u"Sitio web"_s };
+    w.resultWidths = { 160, 160, 260 };
+
+    const QString field = catalogue == u"MU" ? u"MUEDITOR"_s
+        : catalogue == u"VI"                 ? u"VIPRODUCT"_s
+        : catalogue == u"SO"                 ? u"SOEDITOR"_s
+                                             : u"LIEDITOR"_s;
+    const QString prefix
+        = catalogue == u"LI" ? u"EdExtEjLi-"_s : u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-';
+    w.items = items(catalogue, u"EDITOR"_s, field, prefix);
+
+    const QString printUsage = k == u'S' ? u"Nº Software"_s : usage;
+    w.print = { pcol(u"EDNOMBRE"_s, u"Nombre"_s, 20), pcol(u"EDDIRECC"_s, u"Dirección"_s, 20),
+        pcol(u"EDLOCALI"_s, u"Localidad"_s, 20), pcol(u"EDPAIS"_s, u"Pais"_s, 10),
+        pcol(u"EDTELEFO"_s, u"Teléfono"_s, 20), pcol(u"EDFAX"_s, u"Fax"_s, 20), pcol(u"EDEMAIL"_s, u"E-mail"_s, 20),
+        pcol(u"EDURL"_s, u"Sitio web"_s, 20), pcol(u"EDNUMEJEM"_s, printUsage, 20, u"NO"_s, true) };
+}
+
+// ---------------------------------------------------------------------------
+// Collections.
+
+void collections(ListWindow& w)
+{
+    const QChar k = w.list->kind;
+    const QString catalogue = k == u'D' ? u"MU"_s : k == u'V' ? u"VI"_s : u"LI"_s;
+    const QString subject = k == u'D' ? u"Género"_s : u"Materia"_s;
+    const QString volumes = k == u'D' ? u"Nº Discos"_s : k == u'V' ? u"Nº Cintas"_s : u"Nº Tomos"_s;
+    const QString publisher = k == u'L' ? u"Editorial"_s : u"Productora"_s;
+    w.columns = { col(u"Colección"_s, u"CLNOMBRE"_s, 130), col(subject, u"CLMATERIA"_s, 140),
+        col(volumes, u"CLTOMOS"_s, 54, true), col(publisher, u"CLEDITOR"_s, 140),
+        col(u"Precio"_s, u"CLPRECIO"_s, 57, true), col(u"Notas"_s, u"CLNOTAS"_s, 200),
+        col(u"Nº Ejemplares"_s, u"CLNUMEJEM"_s, 200, true) };
+    w.firstItem = u"Nueva"_s;
+    w.tabPrompt = u" Colección "_s;
+    w.recnoWithinKeys = true;
+    const ItemsItem item = itemsItem(catalogue);
+    w.itemsCaption = item.caption;
+    w.itemsBitmap = item.bitmap;
+
+    w.searchLabel = u"Nombre:"_s;
+    w.scanFields = { u"CLMATERIA"_s, u"CLEDITOR"_s };
+    if (k == u'D')
+        w.resultHeaders = { u"Colección de discos"_s, u"Género musical"_s, u"Productora"_s };
+    else if (k == u'V')
+        w.resultHeaders = { u"Colección de videos"_s, u"Género cinematográfico"_s, u"Productora"_s };
+    else
+        w.resultHeaders = { u"Colección de libros"_s, u"Materia"_s, u"Editorial"_s };
+    w.resultWidths = { 260, 160, 160 };
+
+    const QString field = catalogue + u"COLECC"_s;
+    const QString prefix
+        = catalogue == u"LI" ? u"CLExtEjLi-"_s : u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-';
+    w.items = items(catalogue, u"COLECCION"_s, field, prefix);
+
+    const QString count = k == u'D' ? u"Nº Discos"_s : k == u'V' ? u"Nº Videos"_s : u"Nº Libros"_s;
+    w.print = { pcol(u"CLNOMBRE"_s, u"Colección"_s, 20), pcol(u"CLMATERIA"_s, subject, 20),
+        pcol(u"CLEDITOR"_s, publisher, 20), pcol(u"CLTOMOS"_s, k == u'L' ? u"Nº Tomos"_s : count, 10, u"@E 99,999"_s),
+        pcol(u"CLPRECIO"_s, u"Precio"_s, 20, u"@E 999,999.99"_s), pcol(u"CLNOTAS"_s, u"Notas"_s, 20),
+        pcol(u"CLNUMEJEM"_s, count, 20, u"@E 999,999"_s, true) };
+}
+
+// ---------------------------------------------------------------------------
+// Subjects and locations: a name and a usage counter.
+
+QString catalogueOfKind(QChar k)
+{
+    switch (k.unicode()) {
+    case u'M':
+        return u"MU"_s;
+    case u'V':
+        return u"VI"_s;
+    case u'S':
+        return u"SO"_s;
+    case u'I':
+        return u"IN"_s;
+    default:
+        return u"LI"_s;
+    }
+}
+
+void subjects(ListWindow& w)
+{
+    const QChar k = w.list->kind;
+    const QString catalogue = catalogueOfKind(k);
+    const QString name = k == u'M' ? u"Género"_s : u"Materia"_s;
+    w.columns = { col(name, u"MAMATERIA"_s, 228), col(usageHeader(catalogue), u"MANUMLIBR"_s, 86, true) };
+    w.firstItem = u"Nueva"_s;
+    w.tabPrompt = u' ' + name + u' ';
+    w.tabGoesTop = true;
+    w.recnoWithinKeys = true;
+    const ItemsItem item = itemsItem(catalogue);
+    w.itemsCaption = catalogue == u"SO" ? u"Ver software"_s : item.caption;
+    w.itemsBitmap = item.bitmap;
+
+    w.searchLabel = QString(); // the subjects' search shows no label
+    w.scanFields = { u"MANUMLIBR"_s };
+    w.resultHeaders = { u"Materia"_s, u"Ejemplares"_s };
+    w.resultWidths = { 260, 160 };
+
+    const QString field = catalogue == u"SO" ? u"SOMATERIA"_s : catalogue + u"MATERIA"_s;
+    w.items = items(catalogue, u"MATERIA"_s, field, u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-');
+
+    w.print = { pcol(u"MAMATERIA"_s, u"Materia"_s, 60),
+        pcol(u"MANUMLIBR"_s, u"Nº Ejemplares"_s, 20, u"@E 99,999"_s, true) };
+}
+
+void locations(ListWindow& w)
+{
+    const QChar k = w.list->kind;
+    const QString catalogue = catalogueOfKind(k);
+    w.columns = { col(u"Ubicación"_s, u"UBUBICACI"_s, 228), col(usageHeader(catalogue), u"UBITEMS"_s, 86, true) };
+    w.firstItem = u"Nueva"_s;
+    w.tabPrompt = u" Ubicación "_s;
+    w.tabGoesTop = true;
+    w.recnoWithinKeys = true;
+    w.gridConfigKey = u"UbAbm-State"_s;
+    w.itemsCaption = u"Ver ejemplares"_s;
+    w.itemsBitmap = u"SH_EJEMPLARES"_s;
+
+    w.searchLabel = u"Ubicación:"_s;
+    w.scanFields = { u"UBITEMS"_s };
+    w.resultHeaders = { u"Ubicación"_s, u"Ejemplares"_s };
+    w.resultWidths = { 260, 160 };
+
+    const QString field = catalogue == u"SO" ? u"SOGUARDADO"_s : catalogue + u"UBICACI"_s;
+    w.items
+        = items(catalogue, u"UBICACION"_s, field, u"UbExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-');
+
+    w.print = { pcol(u"UBUBICACI"_s, u"Ubicación"_s, 60),
+        pcol(u"UBITEMS"_s, u"Nº Ejemplares"_s, 20, u"@E 99,999"_s, true) };
+}
+
+// ---------------------------------------------------------------------------
+// Languages, disc media and leisure categories: a name and nothing else; no
+// usage counter, no items list, a printed list without a closing line that
+// an empty list does not stop.
+
+void nameOnly(ListWindow& w, const QString& header, const QString& field)
+{
+    w.columns = { col(header, field, 479) };
+    w.firstItem = u"Nuevo"_s;
+    w.tabPrompt = u' ' + header + u' ';
+    w.recnoWithinKeys = true;
+    w.searchLabel = header + u':';
+    w.resultHeaders = { header };
+    w.resultWidths = { 260 };
+    w.print = { pcol(field, header, 40) };
+    w.printGuard = false;
+}
+
+void languages(ListWindow& w)
+{
+    nameOnly(w, u"Idioma"_s, u"IDIOMA"_s);
+    w.title = u"Gestión de Idiomas"_s;
+    w.commandMenuTitle = u"Idiomas"_s;
+}
+
+void discMedia(ListWindow& w)
+{
+    nameOnly(w, u"Soporte"_s, u"SMSOPORTE"_s);
+    w.title = u"Gestión de Soportes musicales"_s;
+}
+
+void leisureCategories(ListWindow& w)
+{
+    nameOnly(w, u"Categoría"_s, u"CATEGORIA"_s);
+    w.title = u"Gestión de Categorías de Ocio"_s;
+    w.commandMenuTitle = u"Categorias de ocio"_s;
+    w.firstItem = u"Nueva"_s;
+    w.searchLabel = u"Nombre:"_s;
+    w.seekSearch = true;
+    w.resultHeaders.clear();
+    w.resultWidths.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The address book: owners and contacts (personal fields, prefix PEP) and
+// purchase centres (business fields, prefix PEN), all in agenda.dbf.
+
+void addressBook(ListWindow& w)
+{
+    const QChar k = w.list->kind;
+    const bool centres = k == u'O';
+    GridColumn notes = col(u"Notas"_s, u"PENOTAS"_s, 150);
+    if (!centres)
+        notes.cut = 240;
+    w.columns = { col(u"Nombre"_s, u"PENOMBRE"_s, 120), notes };
+    w.print = { pcol(u"PENOMBRE"_s, u"Nombre"_s, 10), pcol(u"PENOTAS"_s, u"Notas"_s, 10) };
+    struct Field {
+        const char16_t *header, *field;
+        bool date;
+    };
+    static const Field personal[] = {
+        { u"Dirección", u"PEPDIRECC", false },
+        { u"Localidad", u"PEPLOCALI", false },
+        { u"C.Postal", u"PEPCODPOS", false },
+        { u"Teléfono 1", u"PEPTELEFO1", false },
+        { u"Teléfono 2", u"PEPTELEFO2", false },
+        { u"Fax", u"PEPFAX", false },
+        { u"Cumpleaños", u"PEPFCHNAC", true },
+        { u"Aniversario", u"PEPFCHANIV", true },
+        { u"E-mail", u"PEPEMAIL", false },
+        { u"Sitio web", u"PEPURL", false },
+    };
+    static const Field business[] = {
+        { u"Empresa", u"PENEMPRESA", false },
+        { u"Contacto", u"PENCONTAC", false },
+        { u"Dirección", u"PENDIRECC", false },
+        { u"Localidad", u"PENLOCALI", false },
+        { u"C.Postal", u"PENCODPOS", false },
+        { u"Teléfono 1", u"PENTELEFO1", false },
+        { u"Teléfono 2", u"PENTELEFO2", false },
+        { u"Fax", u"PENFAX", false },
+        { u"E-mail", u"PENEMAIL", false },
+        { u"Sitio web", u"PENURL", false },
+    };
+    const auto add = [&w](const Field& f) {
+        const QString header = QString::fromUtf16(f.header);
+        const QString field = QString::fromUtf16(f.field);
+        w.columns.push_back(f.date ? dateCol(header, field, 100) : col(header, field, 100));
+        w.print.push_back(pcol(field, header, 10));
+    };
+    if (centres)
+        for (const Field& f : business)
+            add(f);
+    else
+        for (const Field& f : personal)
+            add(f);
+
+    w.title = centres ? u"Centros de compras"_s : u"Agenda de Contactos"_s;
+    w.firstItem = u"Nuevo"_s;
+    w.tabPrompt = u" Nombre "_s;
+    w.tabGoesTop = true;
+    w.recnoWithinKeys = true;
+    // Owners and contacts share the grid's columns; the centres keep their own.
+    if (!centres) {
+        w.gridConfigKey = u"AgAbm-State"_s;
+        w.keepStoredOrder = true;
+    }
+    w.defaultOrder = k == u'P' ? 2 : k == u'O' ? 3 : 1;
+
+    w.searchLabel = u"Nombre:"_s;
+    w.scanFields = { u"PENOTAS"_s };
+    w.resultHeaders = { centres ? u"Centro de compra"_s : u"Nombre"_s, u"Notas"_s };
+    w.resultWidths = { 260, 160 };
+}
+
+QString trimmedField(const dbf::Table& t, const QString& field)
+{
+    std::string_view text = t.text(field.toStdString());
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return kit::fromAnsi(text);
+}
+
+// "Visitar sitio web" and "Enviar e-mail": the current entry's address, to
+// the desktop's handler (which refuses what is not an address).
+void openAddress(const QString& alias, const QString& field, bool mail)
+{
+    dbf::Table* t = data::workAreas().find(alias.toStdString());
+    if (!t || t->eof())
+        return;
+    const QString address = trimmedField(*t, field);
+    if (mail)
+        GOMAIL(address);
+    else
+        GOWEB(address);
+}
+
+} // namespace
+
+dbf::Table* listTable(const RefList& list) { return data::workAreas().find(list.alias.toStdString()); }
+
+bool emptyListGuard(const RefList& list)
+{
+    dbf::Table* t = listTable(list);
+    bool empty = !t || t->eof();
+    if (!empty) {
+        auto position = t->keyPosition();
+        reportFailure("keyPosition", position.status());
+        empty = !position.ok() || *position == 0;
+    }
+    if (empty)
+        MSGSTOP(list.emptyMessage);
+    return empty;
+}
+
+QString currentName(const RefList& list)
+{
+    dbf::Table* t = listTable(list);
+    return t && !t->eof() ? trimmedField(*t, list.nameField) : QString();
+}
+
+const std::vector<ListWindow>& listWindows()
+{
+    static const std::vector<ListWindow> windows = [] {
+        std::vector<ListWindow> out;
+        for (const RefList& list : refLists()) {
+            ListWindow w;
+            w.list = &list;
+            if (list.alias == u"AU")
+                persons(w);
+            else if (list.alias == u"ED")
+                publishers(w);
+            else if (list.alias == u"CL")
+                collections(w);
+            else if (list.alias == u"MA")
+                subjects(w);
+            else if (list.alias == u"UB")
+                locations(w);
+            else if (list.alias == u"ID")
+                languages(w);
+            else if (list.alias == u"SM")
+                discMedia(w);
+            else if (list.alias == u"CA")
+                leisureCategories(w);
+            else if (list.alias == u"AG")
+                addressBook(w);
+            else
+                continue; // a list whose window is described elsewhere
+            out.push_back(std::move(w));
+        }
+        return out;
+    }();
+    return windows;
+}
+
+const ListWindow* findListWindow(const QString& prefix, QChar kind)
+{
+    const QChar k = kind.toUpper();
+    for (const ListWindow& w : listWindows())
+        if (w.list->kind == k
+            && (w.list->prefix.compare(prefix, Qt::CaseInsensitive) == 0
+                || w.list->alias.compare(prefix, Qt::CaseInsensitive) == 0))
+            return &w;
+    return nullptr;
+}
+
+const ListWindow* findListWindow(const QString& prefix, const QString& kind)
+{
+    // A blank kind finds only a table of one list (whose kind is none).
+    const QString k = kind.trimmed();
+    if (k.isEmpty())
+        return findListWindow(prefix, QChar());
+    return k.size() == 1 && k.at(0).isLetter() ? findListWindow(prefix, k.at(0)) : nullptr;
+}
+
+QString ListWindow::counterLabel() const { return commandMenuTitle.isEmpty() ? list->label + u": "_s : QString(); }
+
+QString ListWindow::kindText() const { return list->hasKind() ? QString(list->kind) : QString(); }
+
+catalogue::Catalogue windowCatalogue(const ListWindow& w)
+{
+    using catalogue::Column;
+    using catalogue::ColumnKind;
+    using catalogue::Command;
+    using catalogue::MenuItem;
+    const RefList& list = *w.list;
+    catalogue::Catalogue c;
+    c.name = list.module;
+    c.kind = w.kindText();
+    c.listCommands = true;
+    c.alias = list.alias;
+    c.prefix = list.prefix;
+    c.label = w.counterLabel();
+    c.passLabel = true;
+    c.title = w.title.isEmpty() ? list.label : w.title;
+    c.commandMenuTitle = w.commandMenuTitle;
+    c.keepStoredOrder = w.keepStoredOrder;
+    c.defaultOrder = w.defaultOrder;
+    c.titleBitmap = list.titleBitmap;
+    c.settingsPrefix = list.settingsPrefix;
+    c.emptyMessage = list.emptyMessage;
+    c.titleField = list.nameField;
+    c.menuHeight = 190;
+    c.tabGoesTop = w.tabGoesTop;
+    c.recnoWithinKeys = w.recnoWithinKeys;
+    c.gridConfigKey = w.gridConfigKey;
+    for (const GridColumn& g : w.columns) {
+        if (g.cut > 0) {
+            // A memo's first line, cut to its width.
+            Column memo = Column::of(g.header, g.field, g.width, ColumnKind::Computed);
+            memo.text = [field = g.field.toStdString(), cut = g.cut](dbf::Table& t) {
+                if (t.eof())
+                    return QString();
+                auto text = t.memo(field);
+                if (!text.ok())
+                    return QString();
+                const QString all = kit::fromAnsi(*text);
+                return all.section(u'\n', 0, 0).remove(u'\r').left(cut);
+            };
+            c.columns.push_back(memo);
+            continue;
+        }
+        const ColumnKind kind = g.number ? ColumnKind::Number : g.date ? ColumnKind::Date : ColumnKind::Text;
+        c.columns.push_back(Column::of(g.header, g.field, g.width, kind));
+    }
+
+    c.items = {
+        MenuItem::separator(),
+        MenuItem::action(w.firstItem, u"16_nuevo"_s, Command::FormAdd),
+        MenuItem::action(u"Modificar"_s, u"16_modif"_s, Command::FormEdit),
+        MenuItem::action(u"Duplicar"_s, u"16_duplicar"_s, Command::FormDup),
+        MenuItem::action(u"Borrar"_s, u"16_borrar"_s, Command::Delete),
+        MenuItem::action(u"Buscar"_s, u"16_buscar"_s, Command::Search),
+        MenuItem::action(u"Imprimir"_s, u"16_imprimir"_s, Command::Print),
+        MenuItem::inset(),
+    };
+    if (!w.webField.isEmpty()) {
+        const QString alias = list.alias;
+        c.items.push_back(MenuItem::actionItem(
+            u"Visitar sitio web"_s, u"16_internet"_s,
+            [alias, field = w.webField](const catalogue::CommandContext&) { openAddress(alias, field, false); }, true));
+        c.items.push_back(MenuItem::actionItem(
+            u"Enviar e-mail"_s, u"16_email"_s,
+            [alias, field = w.mailField](const catalogue::CommandContext&) { openAddress(alias, field, true); }, true));
+        c.items.push_back(MenuItem::inset());
+    }
+    if (w.hasItems()) {
+        c.items.push_back(MenuItem::entryItem(w.itemsCaption, w.itemsBitmap, list.prefix + u"EJEMPLARES"_s, false));
+        c.items.push_back(MenuItem::inset());
+    }
+    c.items.push_back(MenuItem::action(u"Enviar a Excel"_s, u"16_EXCEL"_s, Command::Excel));
+    c.items.push_back(MenuItem::action(u"Configurar rejilla"_s, u"16_grid"_s, Command::GridConfig));
+    c.items.push_back(MenuItem::action(u"Salir"_s, u"16_salir"_s, Command::Close));
+
+    c.tabs = { { w.tabPrompt, list.nameTag } };
+    return c;
+}
+
+const std::vector<catalogue::Catalogue>& windowCatalogues()
+{
+    static const std::vector<catalogue::Catalogue> all = [] {
+        std::vector<catalogue::Catalogue> out;
+        for (const ListWindow& w : listWindows())
+            out.push_back(windowCatalogue(w));
+        return out;
+    }();
+    return all;
+}
+
+void registerListWindows(const std::function<void(const catalogue::Catalogue&)>& registerWindow)
+{
+    if (registerWindow)
+        for (const catalogue::Catalogue& c : windowCatalogues())
+            registerWindow(c);
+    QStringList prefixes, withItems;
+    for (const ListWindow& w : listWindows()) {
+        if (!prefixes.contains(w.list->prefix))
+            prefixes << w.list->prefix;
+        if (w.hasItems() && !withItems.contains(w.list->prefix))
+            withItems << w.list->prefix;
+    }
+    // The address book's guard takes any role of its table: P, C and O (the
+    // purchase centres) stop with their list's message; another letter, or
+    // none, stops silently. It replaces the window's own, which knows only
+    // the roles of its window.
+    for (const RefList& list : refLists()) {
+        if (list.roleFlags.empty() || list.prefix != list.alias)
+            continue;
+        const QString alias = list.alias;
+        defineEntry(alias + u"DBFVACIA"_s, [alias](const QVariantList& args) {
+            const QString role = args.value(0).toString().trimmed();
+            if (const RefList* l = role.size() == 1 ? findRefList(alias, role.at(0)) : nullptr)
+                return QVariant(emptyListGuard(*l));
+            dbf::Table* t = data::workAreas().find(alias.toStdString());
+            if (!t || t->eof())
+                return QVariant(true);
+            auto position = t->keyPosition();
+            reportFailure("keyPosition", position.status());
+            return QVariant(!position.ok() || *position == 0);
+        });
+        break;
+    }
+    for (const QString& prefix : prefixes) {
+        registerSearchEntries(prefix);
+        if (withItems.contains(prefix))
+            registerItemsEntries(prefix);
+        registerPrintEntries(prefix);
+    }
+}
+
+} // namespace reference
