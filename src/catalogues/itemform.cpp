@@ -11,6 +11,7 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/filedialogs.h"
+#include "platform/kit/folder.h"
 #include "platform/kit/get.h"
 #include "platform/kit/mainwindow.h"
 #include "reference/namecheck.h"
@@ -532,6 +533,20 @@ bool checkCited(const CitedField& cited, QString& name, int width)
     if (!list)
         return true;
     return reference::CLAVE(*list, name, u"aux"_s, width);
+}
+
+bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder)
+{
+    for (kit::TControl* control : controls) {
+        auto* get = qobject_cast<ui::TAutoGet*>(control);
+        if (!get || !get->hasValid() || get->runValid())
+            continue;
+        if (folder)
+            folder->showPageOf(get->widget());
+        get->setFocus();
+        return false;
+    }
+    return true;
 }
 
 CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,

@@ -35,6 +35,7 @@ class Table;
 }
 namespace kit {
 class TButton;
+class TFolder;
 class TGet;
 } // namespace kit
 namespace ui {
@@ -199,6 +200,13 @@ CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCop
 // has no description yet. `name` may come back changed (an entry added on
 // the spot).
 bool checkCited(const CitedField& cited, QString& name, int width);
+
+// The accept step's check of the cited fields among `controls`: a field the
+// user refused to leave can still lose the focus to a mouse click on
+// "&Aceptar", so every auto-completing field runs its check once more. At
+// the first refusal its page (of `folder`) comes to the front, it takes the
+// focus and the result is false.
+bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder);
 
 // A date field with its calendar button: the button opens the date picker
 // under the field, then the field takes the focus.

@@ -169,7 +169,8 @@ private:
         itemform::makeDateField(folder_->page(6), 102, 104, copy_, u"LIFCHLEC"_s);
 
         auto* ok = new kit::TButton(1, d, [this] {
-            if (CHECKGETS(kit::controlsOf(&dlg_), folder_))
+            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
+            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
                 dlg_.accept();
         });
         ok->setDefault(true);

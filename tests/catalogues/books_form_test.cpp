@@ -197,6 +197,14 @@ TEST_F(BooksForm, AnAuxNameNotInTheListIsRefusedUnlessAdded)
         EXPECT_TRUE(boxes.texts().last().contains(u"¿Desea darla de alta ahora?"_s))
             << boxes.texts().last().toStdString();
         EXPECT_TRUE(subject->hasFocus());
+        // Clicking another field and then "Aceptar" does not get the refused
+        // name written: the check runs again on accepting and the form stays
+        // open.
+        const qsizetype asked = boxes.texts().size();
+        typeInto(edit(page(dlg, 0), 103), u"1999"_s);
+        click(dlg, nullptr, 1);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_GT(boxes.texts().size(), asked);
         typeInto(subject, kSubjectB);
         EXPECT_FALSE(subject->hasFocus());
         click(dlg, nullptr, 1);

@@ -21,6 +21,16 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startOnBooks(12));
         ASSERT_NO_FATAL_FAILURE(addEntry("MA", "MATIPO", "L", "MAMATERIA", kSubject, "MANUMLIBR", 2));
+        // The borrowers the tests lend to are contacts of the address book:
+        // the borrower field lets only those through.
+        for (const char* contact : { "Ana", "Ana Prestataria", "Eva", "Luis" }) {
+            dbf::Table& agenda = area("AG");
+            ASSERT_TRUE(agenda.appendBlank().ok());
+            ASSERT_TRUE(agenda.putText("PENOMBRE", contact).ok());
+            ASSERT_TRUE(agenda.putLogical("PEPROPIET", false).ok());
+            ASSERT_TRUE(agenda.putLogical("PECOMPRAS", false).ok());
+            ASSERT_TRUE(agenda.commit().ok());
+        }
         dbf::Table& t = books();
         ASSERT_TRUE(t.goTop().ok());
         title = bookText("LITITULO");
@@ -118,7 +128,7 @@ TEST_F(BooksLoan, AddingOrDuplicatingALentBookLendsIt)
 TEST_F(BooksLoan, ChangingTheCodeOfALentBookMovesItsEntry)
 {
     withForm(u"Modificar"_s, [&](QDialog* dlg) {
-        typeInto(edit(page(dlg, 5), 100), u"Ana"_s);
+        typeInto(edit(page(dlg, 5), 100), u"Luis"_s);
         click(dlg, nullptr, 1);
     });
     ASSERT_EQ(entries().size(), 1);
@@ -128,7 +138,7 @@ TEST_F(BooksLoan, ChangingTheCodeOfALentBookMovesItsEntry)
         click(dlg, nullptr, 1);
     });
     EXPECT_EQ(bookText("LICODIGO"), u"ZZ00000002"_s);
-    EXPECT_EQ(entries(), QStringList { u"ZZ00000002|"_s + title + u"|Ana|"_s + QString(8, u' ') });
+    EXPECT_EQ(entries(), QStringList { u"ZZ00000002|"_s + title + u"|Luis|"_s + QString(8, u' ') });
 }
 
 TEST_F(BooksLoan, ALentBookIsNotDeletedAndAReturnEndsTheLoan)
