@@ -1,5 +1,9 @@
 #include "catalogues/libros.h"
 
+#include "catalogues/libros_delete.h"
+#include "catalogues/libros_form.h"
+#include "catalogues/libros_search.h"
+
 using namespace Qt::Literals::StringLiterals;
 using namespace catalogue;
 
@@ -93,5 +97,16 @@ Catalogue makeBooks()
 const Catalogue& booksCatalogue()
 {
     static const Catalogue desc = makeBooks();
+    // The window names its item commands; they are defined the first time
+    // the description is asked for, which is when the window is registered.
+    static const bool commands = (registerBooksEntries(), true);
+    (void)commands;
     return desc;
+}
+
+void registerBooksEntries()
+{
+    registerBooksFormEntries();
+    registerBooksDeleteEntries();
+    registerBooksSearchEntries();
 }

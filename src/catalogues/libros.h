@@ -15,3 +15,9 @@ const catalogue::Catalogue& booksCatalogue();
 // `REFRESHLIIMAGE` make and refresh the cover pane's picture box, `LITABS`
 // and `LITECLAS` handle the tabs and the grid's keys, `LIDBFVACIA` is the
 // empty-table guard.
+
+// Defines the books' item commands by name: the form (`LIFORM`, `LICLAVE`,
+// `LIGETIMAGEN`, `LIZOOMIMAGEN`), delete and return (`LIBORRAR`,
+// `LIDEVOLVER`) and the search (`LIBUSCAR`). booksCatalogue() runs it once;
+// calling it again defines them afresh (tests that replaced them).
+void registerBooksEntries();

@@ -1,0 +1,158 @@
+// The books form, its save sequence and the books' search scan over large
+// data folders.
+//
+// Usage (offscreen, optimised build):
+//   bench_books_form FOLDER...
+// Each FOLDER is a data folder made by `kgen N FOLDER`; the program's
+// settings point at it from a temporary program folder, and the books window
+// is opened from the ribbon as a user would.
+//
+// Workloads, per folder (median of 7 runs, the first run printed apart):
+//   open form   "Modificar" on the current book until the form is on screen
+//               (then it is cancelled)
+//   save edit   the save sequence of an accepted change: the book's subject
+//               and borrower changed, so the record, two usage counters and
+//               the loan-book entry are each written and committed
+//   scan        the title search for "LUNA" over every book (LIWILDSEEK)
+#include "app/modules.h"
+#include "catalogues/catalogue.h"
+#include "catalogues/itemform.h"
+#include "catalogues/libros.h"
+#include "catalogues/libros_form.h"
+#include "catalogues/libros_search.h"
+#include "datacmd/areas.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/ini.h"
+#include "platform/kit/mainwindow.h"
+#include "platform/kit/responder.h"
+#include "platform/kit/ribbonbar.h"
+#include "shell/aget.h"
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+void report(const char* name, const std::vector<double>& runs)
+{
+    std::vector<double> rest(runs.begin() + 1, runs.end());
+    std::printf("  %-10s first %8.2f ms   median %8.2f ms\n", name, runs.front(), median(rest));
+}
+
+int runOne(const QString& dataFolder)
+{
+    kit::ScriptedResponder boxes;
+    registerModules();
+    DB_SETUP();
+    QTemporaryDir program;
+    const QString folder = program.path() + u'/';
+    kit::PrivateProfile settings(folder + u"kestrova.ini"_s);
+    QString data = dataFolder;
+    if (!data.endsWith(u'/'))
+        data += u'/';
+    settings.write(u"Config"_s, u"Dbf"_s, data);
+    settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
+    TAGet cache;
+    setOAGet(&cache);
+    TApplication app(folder);
+    setOApp(&app);
+    app.oWndMain->resize(1280, 800);
+    app.Show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!app.oWndMain->firstDisplayDone() && wait.elapsed() < 300000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (auto* b : app.oWndMain->findChildren<kit::TRibbonButton*>())
+        if (b->text() == u"Libros"_s)
+            QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+    catalogue::CatalogueWindow* w = catalogue::CatalogueWindow::open(u"LIBROS"_s);
+    if (!w) {
+        std::fprintf(stderr, "the books window did not open\n");
+        return 1;
+    }
+    dbf::Table& books = *data::workAreas().find("LI");
+    std::printf("%s: %lld books\n", qPrintable(dataFolder), static_cast<long long>(w->grid()->keyCount()));
+
+    std::vector<double> opens;
+    for (int i = 0; i < 8; ++i) {
+        QElapsedTimer t;
+        double shown = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (d && d->isVisible()) {
+                shown = ms(t);
+                poll.stop();
+                d->reject();
+            }
+        });
+        poll.start(0);
+        t.start();
+        LIFORM(w->grid(), u"edt"_s, w->menu());
+        opens.push_back(shown);
+    }
+
+    std::vector<double> saves;
+    for (int i = 0; i < 8; ++i) {
+        const itemform::RecordCopy stored = itemform::RecordCopy::read(books);
+        itemform::RecordCopy now = stored;
+        now.set(u"LIMATERIA"_s, i % 2 ? u"Novela"_s : u"Historia"_s);
+        now.set(u"LIPRESTAD"_s, i % 2 ? u"Ana Prestataria"_s : u"Luis Prestatario"_s);
+        bool newLoan = false;
+        QElapsedTimer t;
+        t.start();
+        itemform::saveItem(booksSaveSpec(), itemform::Mode::Edit, stored, now, books.recno(), newLoan);
+        saves.push_back(ms(t));
+    }
+
+    std::vector<double> scans;
+    size_t found = 0;
+    for (int i = 0; i < 8; ++i) {
+        QElapsedTimer t;
+        t.start();
+        found = LIWILDSEEK(1, u"LUNA"_s).size();
+        scans.push_back(ms(t));
+    }
+    report("open form", opens);
+    report("save edit", saves);
+    report("scan", scans);
+    std::printf("  (the scan found %zu books)\n", found);
+    w->container()->End();
+    QApplication::processEvents();
+    setOApp(nullptr);
+    setOAGet(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    int rc = 0;
+    for (int i = 1; i < argc; ++i)
+        rc |= runOne(QString::fromLocal8Bit(argv[i]));
+    if (argc < 2)
+        std::fprintf(stderr, "usage: bench_books_form FOLDER...\n");
+    return rc;
+}

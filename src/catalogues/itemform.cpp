@@ -1,0 +1,618 @@
+#include "catalogues/itemform.h"
+
+#include "data/loanbook.h"
+#include "data/tags.h"
+#include "datacmd/areas.h"
+#include "platform/dbf/codepage.h"
+#include "platform/dbf/date.h"
+#include "platform/dbf/table.h"
+#include "platform/dbf/xbase.h"
+#include "platform/kit/ansi.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/errorlog.h"
+#include "platform/kit/filedialogs.h"
+#include "platform/kit/folder.h"
+#include "platform/kit/get.h"
+#include "platform/kit/mainwindow.h"
+#include "reference/namecheck.h"
+#include "reference/reflists.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+#include "ui/datepicker.h"
+#include "ui/tautoget.h"
+#include "ui/tzoomimage.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace itemform {
+
+namespace {
+
+QDate toQDate(const dbf::Date& d) { return d.empty() ? QDate() : QDate(d.year, d.month, d.day); }
+dbf::Date toDbfDate(const QDate& d) { return d.isValid() ? dbf::makeDate(d.year(), d.month(), d.day()) : dbf::Date {}; }
+
+QString rightTrimmed(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.left(n);
+}
+
+// An engine error met while saving reaches the kit's error path; the step
+// goes on with what it has, as the rest of the program does.
+bool check(const char* where, const dbf::Status& status)
+{
+    if (status.ok())
+        return true;
+    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    return false;
+}
+
+dbf::Table* area(const char* alias) { return data::workAreas().find(alias); }
+
+// Keeps a table's order and current record across a piece of work.
+class KeepPosition {
+public:
+    explicit KeepPosition(dbf::Table& t)
+        : table_(t)
+        , order_(t.orderNumber())
+        , recno_(t.recno())
+        , eof_(t.eof())
+    {
+    }
+    ~KeepPosition()
+    {
+        (void)table_.selectOrder(order_);
+        if (eof_)
+            (void)table_.goBottom(), (void)table_.skip(1);
+        else
+            (void)table_.goTo(recno_);
+    }
+    KeepPosition(const KeepPosition&) = delete;
+    KeepPosition& operator=(const KeepPosition&) = delete;
+
+private:
+    dbf::Table& table_;
+    int order_;
+    std::uint32_t recno_;
+    bool eof_;
+};
+
+} // namespace
+
+bool parseMode(const QString& text, Mode& mode)
+{
+    const QString m = text.trimmed().toLower();
+    if (m == u"add"_s)
+        mode = Mode::Add;
+    else if (m == u"edt"_s)
+        mode = Mode::Edit;
+    else if (m == u"dup"_s)
+        mode = Mode::Dup;
+    else
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The copy of a record
+
+RecordCopy RecordCopy::blank(const dbf::Table& table)
+{
+    RecordCopy c;
+    for (const dbf::Field& f : table.fields()) {
+        const QString name = QString::fromStdString(f.name).toUpper();
+        c.types_[name] = static_cast<char>(f.type);
+        switch (f.type) {
+        case dbf::FieldType::character:
+            c.widths_[name] = f.width;
+            c.values_[name] = QString(f.width, u' ');
+            break;
+        case dbf::FieldType::numeric:
+        case dbf::FieldType::floating:
+            c.values_[name] = 0.0;
+            break;
+        case dbf::FieldType::date:
+            c.values_[name] = QDate();
+            break;
+        case dbf::FieldType::logical:
+            c.values_[name] = false;
+            break;
+        case dbf::FieldType::memo:
+            c.values_[name] = QString();
+            break;
+        }
+    }
+    return c;
+}
+
+RecordCopy RecordCopy::read(const dbf::Table& table)
+{
+    RecordCopy c = blank(table);
+    if (table.eof() || table.bof())
+        return c;
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const dbf::Field& f = table.field(i);
+        const QString name = QString::fromStdString(f.name).toUpper();
+        switch (f.type) {
+        case dbf::FieldType::character: {
+            QString text = kit::fromAnsi(table.text(i));
+            c.values_[name] = text.leftJustified(f.width, u' ');
+            break;
+        }
+        case dbf::FieldType::numeric:
+        case dbf::FieldType::floating:
+            c.values_[name] = table.number(i);
+            break;
+        case dbf::FieldType::date:
+            c.values_[name] = toQDate(table.date(i));
+            break;
+        case dbf::FieldType::logical:
+            c.values_[name] = table.logical(i);
+            break;
+        case dbf::FieldType::memo: {
+            auto memo = table.memo(i);
+            c.values_[name] = memo.ok() ? kit::fromAnsi(*memo) : QString();
+            break;
+        }
+        }
+    }
+    return c;
+}
+
+void RecordCopy::set(const QString& field, const QVariant& value)
+{
+    const QString name = field.toUpper();
+    const int w = widths_.value(name);
+    if (w > 0)
+        values_[name] = value.toString().leftJustified(w, u' ');
+    else
+        values_[name] = value;
+}
+
+QString RecordCopy::text(const QString& field) const { return rightTrimmed(value(field).toString()); }
+
+kit::Binding RecordCopy::binding(const QString& field)
+{
+    const QString name = field.toUpper();
+    return kit::bind([this, name] { return values_.value(name); }, [this, name](const QVariant& v) { set(name, v); });
+}
+
+bool RecordCopy::write(dbf::Table& table, const QStringList& order, QString* error) const
+{
+    for (const QString& field : order) {
+        const QString name = field.toUpper();
+        const std::string n = name.toStdString();
+        const QVariant v = values_.value(name);
+        dbf::Status s;
+        switch (types_.value(name)) {
+        case 'C':
+            s = table.putText(n, kit::toAnsi(rightTrimmed(v.toString())));
+            break;
+        case 'N':
+        case 'F':
+            s = table.putNumber(n, v.toDouble());
+            break;
+        case 'D':
+            s = table.putDate(n, toDbfDate(v.toDate()));
+            break;
+        case 'L':
+            s = table.putLogical(n, v.toBool());
+            break;
+        case 'M':
+            s = table.putMemo(n, kit::toAnsi(v.toString()));
+            break;
+        default:
+            continue; // a field this table has not: nothing to write
+        }
+        if (!s.ok()) {
+            if (error)
+                *error = name + u": "_s + QString::fromStdString(s.toString());
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Usage counters
+
+const reference::RefList* listOf(const CitedField& cited)
+{
+    return reference::findRefList(cited.listAlias, cited.kind);
+}
+
+bool adjustCounter(const reference::RefList& list, const QString& name, int width, int delta)
+{
+    if (rightTrimmed(name).isEmpty() || delta == 0 || list.counterField.isEmpty())
+        return false;
+    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
+    if (!t)
+        return false;
+    const std::vector<std::uint32_t> hits = reference::matchingEntries(list, name, width);
+    if (hits.empty())
+        return false;
+    const KeepPosition keep(*t);
+    if (!check("goTo", t->goTo(hits.front())))
+        return false;
+    const std::string counter = list.counterField.toStdString();
+    const double now = std::max(0.0, t->number(counter) + delta);
+    return check("putNumber", t->putNumber(counter, now)) && check("commit", t->commit());
+}
+
+namespace {
+
+int citingWidth(const RecordCopy& item, const CitedField& cited) { return item.width(cited.field); }
+
+} // namespace
+
+void countItem(const std::vector<CitedField>& cited, const RecordCopy& item, int delta)
+{
+    for (const CitedField& c : cited)
+        if (c.counted)
+            if (const reference::RefList* list = listOf(c))
+                adjustCounter(*list, item.text(c.field), citingWidth(item, c), delta);
+}
+
+void moveCounters(const std::vector<CitedField>& cited, const RecordCopy& stored, const RecordCopy& now)
+{
+    for (const CitedField& c : cited) {
+        if (!c.counted)
+            continue;
+        const reference::RefList* list = listOf(c);
+        if (!list)
+            continue;
+        const int width = citingWidth(now, c);
+        const QString before = stored.text(c.field);
+        const QString after = now.text(c.field);
+        if (reference::matchKey(before, width) == reference::matchKey(after, width))
+            continue;
+        adjustCounter(*list, before, width, -1);
+        adjustCounter(*list, after, width, +1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The loan book
+
+bool isLent(const LoanFields& loan, const RecordCopy& item)
+{
+    return !item.text(loan.borrower).isEmpty() || item.date(loan.date).isValid();
+}
+
+namespace {
+
+loanbook::Loan loanOf(const LoanFields& loan, const RecordCopy& item)
+{
+    loanbook::Loan l;
+    l.type = static_cast<loanbook::ItemType>(loan.type);
+    l.code = kit::toAnsi(item.text(loan.code));
+    l.title = kit::toAnsi(item.text(loan.title));
+    l.borrower = kit::toAnsi(item.text(loan.borrower));
+    l.date = toDbfDate(item.date(loan.date));
+    return l;
+}
+
+// The live entry of `item` in the loan book, or 0.
+std::uint32_t entryOf(dbf::Table& notas, const LoanFields& loan, const RecordCopy& item)
+{
+    const loanbook::Loan l = loanOf(loan, item);
+    auto found = loanbook::findEntry(notas, l.type, l.code, l.title);
+    return check("findEntry", found.status()) ? *found : 0;
+}
+
+} // namespace
+
+bool lendItem(const LoanFields& loan, const RecordCopy& item)
+{
+    dbf::Table* notas = area("NO");
+    return notas && check("lend", loanbook::lend(*notas, loanOf(loan, item)));
+}
+
+bool relendItem(const LoanFields& loan, const RecordCopy& stored, const RecordCopy& now)
+{
+    dbf::Table* notas = area("NO");
+    if (!notas || entryOf(*notas, loan, stored) == 0)
+        return false; // no entry to keep in step: the integrity pass rebuilds it
+    const loanbook::Loan before = loanOf(loan, stored);
+    const loanbook::Loan after = loanOf(loan, now);
+    if (before.code == after.code && before.title == after.title)
+        return check("relend", loanbook::relend(*notas, after));
+    // A new code or title: the one entry moves along with the item.
+    return check("endLoan", loanbook::endLoan(*notas, before.type, before.code, before.title))
+        && check("lend", loanbook::lend(*notas, after));
+}
+
+bool endItemLoan(const LoanFields& loan, const RecordCopy& stored)
+{
+    dbf::Table* notas = area("NO");
+    if (!notas || entryOf(*notas, loan, stored) == 0)
+        return false;
+    const loanbook::Loan l = loanOf(loan, stored);
+    return check("endLoan", loanbook::endLoan(*notas, l.type, l.code, l.title));
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+std::uint32_t saveItem(const SaveSpec& spec, Mode mode, const RecordCopy& stored, const RecordCopy& now,
+    std::uint32_t recno, bool& newLoan)
+{
+    newLoan = false;
+    dbf::Table* t = data::workAreas().find(spec.alias.toStdString());
+    if (!t)
+        return 0;
+    QString error;
+    if (mode == Mode::Edit) {
+        if (!check("goTo", t->goTo(recno)))
+            return 0;
+        const bool wasLent = isLent(spec.loan, stored);
+        const bool nowLent = isLent(spec.loan, now);
+        if (!wasLent && nowLent)
+            newLoan = lendItem(spec.loan, now);
+        else if (wasLent && nowLent)
+            relendItem(spec.loan, stored, now);
+        else if (wasLent && !nowLent)
+            endItemLoan(spec.loan, stored);
+        moveCounters(spec.cited, stored, now);
+        if (!check("goTo", t->goTo(recno)))
+            return 0;
+        if (!now.write(*t, spec.fieldOrder, &error)) {
+            MSGSTOP(error);
+            return 0;
+        }
+        return check("commit", t->commit()) ? recno : 0;
+    }
+    // Add and duplicate: the record exists only from here on.
+    if (!check("appendBlank", t->appendBlank()))
+        return 0;
+    const std::uint32_t written = t->recno();
+    if (!now.write(*t, spec.fieldOrder, &error)) {
+        MSGSTOP(error);
+        (void)t->deleteRecord();
+        (void)t->commit();
+        return 0;
+    }
+    if (!check("commit", t->commit()))
+        return 0;
+    countItem(spec.cited, now, +1);
+    if (isLent(spec.loan, now))
+        newLoan = lendItem(spec.loan, now);
+    (void)t->goTo(written);
+    return written;
+}
+
+// ---------------------------------------------------------------------------
+// The code check
+
+bool checkItemCode(const CodeCheck& spec, QString& code, Mode mode, const QString& storedCode)
+{
+    const TApplication* app = OAPP();
+    const bool compulsory = app && app->lCodOblig;
+    const bool zeroPad = app && app->lCodZero;
+    if (rightTrimmed(code).isEmpty()) {
+        if (!compulsory)
+            return true;
+        MSGSTOP(u"Es obligatorio rellenar este campo."_s);
+        return false;
+    }
+    dbf::Table* t = data::workAreas().find(spec.alias.toStdString());
+    if (!t)
+        return true;
+    // The code read as a number: leading blanks skipped, digits up to the
+    // first character that cannot continue a number.
+    {
+        const QString s = code.trimmed();
+        qsizetype n = 0;
+        if (n < s.size() && (s[n] == u'+' || s[n] == u'-'))
+            ++n;
+        qsizetype digits = n;
+        while (digits < s.size() && s[digits].isDigit())
+            ++digits;
+        const qlonglong value = s.mid(n, digits - n).toLongLong();
+        if (value != 0 && zeroPad && s[0] != u'-')
+            code = QString::number(value).rightJustified(10, u'0');
+    }
+    if (mode == Mode::Edit && rightTrimmed(code).toUpper() == rightTrimmed(storedCode).toUpper())
+        return true;
+    const KeepPosition keep(*t);
+    if (!check("selectOrder", data::selectOrder(*t, spec.tag.toStdString())))
+        return true;
+    auto found = data::seekKey(*t, dbf::upper(kit::toAnsi(rightTrimmed(code))));
+    if (!check("seek", found.status()) || !*found)
+        return true;
+    MSGSTOP(spec.duplicateMessage);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+bool checkPicturePath(const QString& path, int width)
+{
+    const QString trimmed = rightTrimmed(path);
+    bool lossless = true;
+    const std::string bytes = kit::toAnsi(trimmed, &lossless);
+    if (!lossless) {
+        MSGSTOP(u"La ruta de la imagen contiene caracteres que no se pueden guardar."_s + u'\n'
+            + u"Por favor, cambie el nombre del fichero o de la carpeta."_s);
+        return false;
+    }
+    if (width > 0 && static_cast<int>(bytes.size()) > width) {
+        MSGSTOP(u"La ruta de la imagen es demasiado larga (máximo %1 caracteres)."_s.arg(width) + u'\n'
+            + u"Por favor, mueva la imagen a una carpeta de nombre más corto."_s);
+        return false;
+    }
+    return true;
+}
+
+void showPicture(const QString& path, const std::vector<ui::TZoomImage*>& boxes)
+{
+    const QString file = rightTrimmed(path);
+    const bool exists = !file.isEmpty() && QFileInfo::exists(file);
+    for (ui::TZoomImage* box : boxes) {
+        if (!box)
+            continue;
+        if (exists)
+            box->LoadBmp(file);
+        else
+            box->setPicture(QImage());
+        box->update();
+    }
+}
+
+QString choosePictureFile(QWidget* parent)
+{
+    const QString filter = u"Archivos de imagen"_s + u" (bmp,jpg,gif,png,dig,pcx,tga,rle) | "_s
+        + u"*.bmp;*.jpg;*.gif;*.png;*.dig;*.pcx;*.tga;*.rle |"_s;
+    const QString chosen = kit::chooseOpenFile(u"Indica la ubicación de la imagen"_s, QString(), filter, parent);
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+        return {};
+    return chosen;
+}
+
+void zoomPicture(const QString& path, const QString& title, const PictureTexts& texts)
+{
+    const QString file = rightTrimmed(path);
+    if (file.isEmpty()) {
+        MSGALERT(texts.none);
+        return;
+    }
+    if (!QFileInfo::exists(file)) {
+        MSGALERT(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
+        return;
+    }
+    TApplication* app = OAPP();
+    if (app)
+        ++app->nEdit;
+    {
+        QDialog dlg(app && app->oWndMain ? static_cast<QWidget*>(app->oWndMain) : nullptr);
+        dlg.setObjectName(u"DLG_IMGZOOM"_s);
+        dlg.setWindowTitle(title);
+        dlg.setFont(kit::TDialog::programFont());
+        dlg.resize(kit::dialogUnitsToPixels(QSize(400, 300), kit::TDialog::programFont()));
+        auto* layout = new QVBoxLayout(&dlg);
+        auto* box = new ui::TZoomImage(0, 0, 100, 100, QString(), QString(), true, &dlg);
+        box->setObjectName(u"id102"_s);
+        box->setAutoFillBackground(true);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        box->setPalette(pal);
+        layout->addWidget(box, 1);
+        auto* ok = new QPushButton(u"&Aceptar"_s, &dlg);
+        ok->setObjectName(u"id1"_s);
+        ok->setDefault(true);
+        layout->addWidget(ok, 0, Qt::AlignRight);
+        QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+        box->LoadBmp(file);
+        kit::centreOnMainWindow(&dlg);
+        dlg.exec();
+    }
+    if (app)
+        --app->nEdit;
+}
+
+// ---------------------------------------------------------------------------
+// Form controls
+
+bool checkCited(const CitedField& cited, QString& name, int width)
+{
+    if (rightTrimmed(name).isEmpty())
+        return true;
+    const reference::RefList* list = listOf(cited);
+    if (!list)
+        return true;
+    return reference::CLAVE(*list, name, u"aux"_s, width);
+}
+
+bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder)
+{
+    for (kit::TControl* control : controls) {
+        auto* get = qobject_cast<ui::TAutoGet*>(control);
+        if (!get || !get->hasValid() || get->runValid())
+            continue;
+        if (folder)
+            folder->showPageOf(get->widget());
+        get->setFocus();
+        return false;
+    }
+    return true;
+}
+
+CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
+    const QString& tooltip, std::function<void(const QVariant&)> picked)
+{
+    CitedControls out;
+    const reference::RefList* list = listOf(cited);
+    TAGet::List items;
+    if (list && OAGET())
+        items = OAGET()->list(list->cacheKey);
+    const int width = copy.width(cited.field);
+    out.get = new ui::TAutoGet(fieldId, page, copy.binding(cited.field), items);
+    out.get->setValid([cited, width](kit::TGet& g) {
+        QString name = g.varGet().toString();
+        if (!checkCited(cited, name, width))
+            return false;
+        if (name != g.varGet().toString()) {
+            g.varPut(name.leftJustified(width, u' ').left(width));
+            g.refresh();
+        }
+        return true;
+    });
+    out.button = new kit::TButton(buttonId, page);
+    out.button->setToolTip(tooltip);
+    ui::TAutoGet* get = out.get;
+    out.button->setAction([cited, width, get, picked = std::move(picked)] {
+        const reference::RefList* l = listOf(cited);
+        if (!l)
+            return;
+        // The picker's entry: (name, calling field[, kind]); a list of one
+        // kind per table takes no kind. It answers the picked name, a
+        // collection's [name, volumes], or null when cancelled.
+        QVariantList args { get->varGet().toString(), QVariant::fromValue(static_cast<QObject*>(get->widget())) };
+        if (!cited.kind.isNull())
+            args.append(QString(cited.kind));
+        const QVariant answer = callEntry(l->prefix + u"TABAUX"_s, args);
+        QString name;
+        if (answer.typeId() == QMetaType::QVariantList)
+            name = answer.toList().value(0).toString();
+        else if (!answer.isNull())
+            name = answer.toString();
+        // A picked name is checked like a typed one before it is written.
+        if (!answer.isNull() && checkCited(cited, name, width)) {
+            get->varPut(name.leftJustified(width, u' ').left(width));
+            get->refresh();
+            if (picked)
+                picked(answer);
+        }
+        get->setFocus();
+        QCoreApplication::processEvents();
+    });
+    return out;
+}
+
+kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field)
+{
+    auto* get = new kit::TGet(fieldId, page, copy.binding(field));
+    auto* button = new kit::TButton(buttonId, page);
+    button->setToolTip(u"selecc. fecha"_s);
+    button->setAction([get] {
+        const std::optional<QDate> chosen = ui::SELECFECHA(get->varGet().toDate(), get);
+        if (chosen)
+            get->varPut(*chosen), get->refresh();
+        get->setFocus();
+    });
+    return get;
+}
+
+} // namespace itemform

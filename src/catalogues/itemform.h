@@ -1,0 +1,215 @@
+// The parts every catalogue form shares (books first; discs, videos and
+// software follow the same steps): the editing copy of one record, the
+// reference fields that check and pick their names, the date fields with
+// their calendar button, the picture boxes, the item-code check, and the
+// save sequence that writes the record, keeps the usage counters of the
+// cited reference entries in step and keeps the loan book in step.
+//
+// Nothing is written to a table while a form is open: an added item is
+// appended only when the form is accepted, so a cancelled form, or a program
+// killed while one is open, leaves no blank item behind.
+//
+// Usage counters move only for names that a list holds, matched exactly
+// (reference::matchingEntries at the citing field's width), and never go
+// below zero. The loan-book entry of an item is found by its type and its
+// stored code (with its stored title when the code is empty, so two lent
+// items without a code never share one entry); a change of code or title of
+// a lent item moves its one entry along.
+//
+// GUI thread only: the forms read and write the tables of the program's work
+// areas and speak through its message boxes.
+#pragma once
+
+#include "platform/kit/controls.h"
+
+#include <QDate>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace dbf {
+class Table;
+}
+namespace kit {
+class TButton;
+class TFolder;
+class TGet;
+} // namespace kit
+namespace ui {
+class TAutoGet;
+class TZoomImage;
+} // namespace ui
+namespace reference {
+struct RefList;
+}
+
+namespace itemform {
+
+enum class Mode { Add, Edit, Dup };
+// "add", "edt", "dup" in any case; Edit for anything else is not given:
+// false when the text is none of them.
+bool parseMode(const QString& text, Mode& mode);
+
+// The editing copy of every field of one record: texts blank-padded to their
+// width (as the edit fields show them), numbers as double, dates as QDate
+// (null when empty), logicals as bool, memos as their text.
+class RecordCopy {
+public:
+    // The fields of the current record of `table`; blank values when it
+    // stands on no record.
+    static RecordCopy read(const dbf::Table& table);
+    // Every field blank, as a newly appended record holds it.
+    static RecordCopy blank(const dbf::Table& table);
+
+    QVariant value(const QString& field) const { return values_.value(field.toUpper()); }
+    void set(const QString& field, const QVariant& value);
+    // A text or memo field without its trailing blanks.
+    QString text(const QString& field) const;
+    QDate date(const QString& field) const { return value(field).toDate(); }
+    double number(const QString& field) const { return value(field).toDouble(); }
+    // The width of a character field (0 for another kind or an unknown name).
+    int width(const QString& field) const { return widths_.value(field.toUpper()); }
+    bool has(const QString& field) const { return values_.contains(field.toUpper()); }
+
+    // A binding of an edit field to one field of the copy.
+    kit::Binding binding(const QString& field);
+
+    // Writes the fields named in `order` into the current record of `table`
+    // (not committed). Fails on the first field the table refuses.
+    bool write(dbf::Table& table, const QStringList& order, QString* error = nullptr) const;
+
+private:
+    QMap<QString, QVariant> values_;
+    QMap<QString, int> widths_;
+    QMap<QString, char> types_;
+};
+
+// A field of an item that cites a reference list by name.
+struct CitedField {
+    QString field; // "LIAUTOR"
+    QString listAlias; // "AU"
+    QChar kind; // 'E'; null for a table that holds one list only
+    bool counted = false; // the entry keeps a usage counter of the items citing it
+};
+
+// The description of the list a field cites; nullptr while no description
+// of it exists (its check then passes and its picker does nothing).
+const reference::RefList* listOf(const CitedField& cited);
+
+// Raises (delta > 0) or lowers the usage counter of the entry of `list` whose
+// name matches `name` at `width`; a name that matches no entry (or an empty
+// one) changes nothing, and a counter never goes below zero. Committed.
+// True when an entry was changed.
+bool adjustCounter(const reference::RefList& list, const QString& name, int width, int delta);
+
+// The counters of the cited entries of one item: +1 (add, duplicate) or -1
+// (delete) for each counted field of `cited`, in that order.
+void countItem(const std::vector<CitedField>& cited, const RecordCopy& item, int delta);
+// A change: for each counted field whose name changed, the old name's entry
+// goes down and the new name's entry goes up (each only when it exists).
+void moveCounters(const std::vector<CitedField>& cited, const RecordCopy& stored, const RecordCopy& now);
+
+// What the loan book needs to know of a catalogue.
+struct LoanFields {
+    int type = 1; // 1 book, 2 disc, 3 video, 4 software
+    QString code; // "LICODIGO"
+    QString title; // "LITITULO"
+    QString borrower; // "LIPRESTAD"
+    QString date; // "LIFECHAPR"
+};
+
+// An item is lent when its borrower or its loan date is filled.
+bool isLent(const LoanFields& loan, const RecordCopy& item);
+
+// The loan-book steps (data/loanbook.h) on the table open under "NO". Each
+// commits. lendItem: appends the entry of `item`.
+bool lendItem(const LoanFields& loan, const RecordCopy& item);
+// relendItem: the entry of `stored` takes the code, title, borrower and date
+// of `now`; false, with nothing written, when it cannot be found.
+bool relendItem(const LoanFields& loan, const RecordCopy& stored, const RecordCopy& now);
+// endItemLoan: deletes the entry of `stored`; false when there is none.
+bool endItemLoan(const LoanFields& loan, const RecordCopy& stored);
+
+// How a catalogue's record is saved.
+struct SaveSpec {
+    QString alias; // "LI"
+    QStringList fieldOrder; // the fields written, in this order
+    std::vector<CitedField> cited; // the counted ones in the order their counters move
+    LoanFields loan;
+};
+
+// The save sequence after an accepted form. `stored` is the record as it was
+// when the form opened (edit), `now` the form's copy. Add and duplicate
+// append a record; edit writes into record `recno`. Then the counters and the
+// loan book follow. Returns the record written (0 on failure, after an
+// error box) and sets `newLoan` when the item has become lent.
+std::uint32_t saveItem(const SaveSpec& spec, Mode mode, const RecordCopy& stored, const RecordCopy& now,
+    std::uint32_t recno, bool& newLoan);
+
+// The item-code check: an empty code passes unless codes are compulsory; a
+// numeric code is zero-padded to ten digits when that option is on; a code
+// another record holds is refused with `duplicateMessage`. In edit mode a
+// code equal to `storedCode` (the record's own, unchanged) always passes,
+// even when old data holds it twice. The table's order and record are kept.
+// `code` becomes the (padded) code.
+struct CodeCheck {
+    QString alias; // "LI"
+    QString tag; // "CODIGO"
+    QString duplicateMessage; // "Código de libro ya registrado."
+};
+bool checkItemCode(const CodeCheck& check, QString& code, Mode mode, const QString& storedCode = {});
+
+// A picture path the table can store: its Windows-1252 form fits `width`
+// bytes. Otherwise a stop box says why, and the result is false.
+bool checkPicturePath(const QString& path, int width);
+// Loads `path` into each box (when the file exists; otherwise the boxes are
+// cleared).
+void showPicture(const QString& path, const std::vector<ui::TZoomImage*>& boxes);
+// The system's open-file dialog for a picture: the full name chosen, or an
+// empty text.
+QString choosePictureFile(QWidget* parent);
+
+// Messages of the picture view of one catalogue.
+struct PictureTexts {
+    QString none; // "El libro no tiene asociada ninguna imagen."
+    QString missing; // "No existe el fichero de imagen asociado al libro."
+};
+// The picture view (`DLG_IMGZOOM`-like): alerts for an empty path or a
+// missing file, otherwise a modal dialog with the picture, titled `title`,
+// while `nEdit` is raised.
+void zoomPicture(const QString& path, const QString& title, const PictureTexts& texts);
+
+// A reference field of a form: the auto-completing field `fieldId` and its
+// "..." button `buttonId` on `page`, bound to `copy`. Leaving the field runs
+// the list's name check in mode "aux" at the field's width. The button runs
+// the list's picker ("<prefix>TABAUX" with the name, the field and the
+// kind); a picked name is checked like a typed one before it is written. An
+// optional `picked` action receives the picker's whole answer (a
+// collection's volumes, for example).
+struct CitedControls {
+    ui::TAutoGet* get = nullptr;
+    kit::TButton* button = nullptr;
+};
+CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
+    const QString& tooltip, std::function<void(const QVariant& answer)> picked = {});
+
+// The name check of a cited field: passes for an empty name or when the list
+// has no description yet. `name` may come back changed (an entry added on
+// the spot).
+bool checkCited(const CitedField& cited, QString& name, int width);
+
+// The accept step's check of the cited fields among `controls`: a field the
+// user refused to leave can still lose the focus to a mouse click on
+// "&Aceptar", so every auto-completing field runs its check once more. At
+// the first refusal its page (of `folder`) comes to the front, it takes the
+// focus and the result is false.
+bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder);
+
+// A date field with its calendar button: the button opens the date picker
+// under the field, then the field takes the focus.
+kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field);
+
+} // namespace itemform

@@ -1,0 +1,198 @@
+// Driving the books form, delete, return and search inside the running
+// program over a small sample folder: reference entries made for the test,
+// the form's fields found by id and typed into with real keys, and the
+// tables read back.
+#pragma once
+
+#include "books_app.h"
+#include "catalogues/libros.h"
+#include "datacmd/areas.h"
+#include "platform/dbf/date.h"
+#include "platform/dbf/table.h"
+#include "platform/dbf/xbase.h"
+#include "platform/kit/ansi.h"
+#include "platform/kit/controls.h"
+#include "qt_support.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <cmath>
+#include <string>
+
+namespace bookstest {
+
+class BooksFormTest : public BooksAppTest {
+protected:
+    BooksFormTest() { registerBooksEntries(); }
+
+    dbf::Table& area(const char* alias) const { return *data::workAreas().find(alias); }
+
+    // Appends an entry to a reference table: its kind field, its name field
+    // and its counter.
+    void addEntry(const char* alias, const char* kindField, const char* kind, const char* nameField,
+        const QString& name, const char* counterField = nullptr, int count = 0)
+    {
+        dbf::Table& t = area(alias);
+        const std::uint32_t keep = t.recno();
+        ASSERT_TRUE(t.appendBlank().ok());
+        if (kindField) {
+            ASSERT_TRUE(t.putText(kindField, kind).ok());
+        }
+        ASSERT_TRUE(t.putText(nameField, kit::toAnsi(name)).ok());
+        if (counterField) {
+            ASSERT_TRUE(t.putNumber(counterField, count).ok());
+        }
+        ASSERT_TRUE(t.commit().ok());
+        (void)t.goTo(keep);
+    }
+
+    // The counter of the first entry of `alias` whose name field holds
+    // `name` (any kind when `kind` is null); -1 when there is none.
+    int counterOf(const char* alias, const char* nameField, const QString& name, const char* counterField,
+        const char* kindField = nullptr, const char* kind = nullptr) const
+    {
+        dbf::Table& t = area(alias);
+        const std::uint32_t keep = t.recno();
+        const int order = t.orderNumber();
+        (void)t.selectOrder(0);
+        int result = -1;
+        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1)) {
+            if (kit::fromAnsi(dbf::trimRight(t.text(nameField))) != name)
+                continue;
+            if (kindField && std::string(dbf::trimRight(t.text(kindField))) != kind)
+                continue;
+            result = static_cast<int>(std::lround(t.number(counterField)));
+            break;
+        }
+        (void)t.selectOrder(order);
+        (void)t.goTo(keep);
+        return result;
+    }
+
+    // Loan-book entries of books: code | title | borrower | date (yyyymmdd).
+    QStringList loanEntries() const
+    {
+        dbf::Table& t = area("NO");
+        const std::uint32_t keep = t.recno();
+        const int order = t.orderNumber();
+        (void)t.selectOrder(0);
+        QStringList out;
+        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
+            if (std::lround(t.number("NOTIPO")) == 1)
+                out << kit::fromAnsi(dbf::trimRight(t.text("NOCODIGO"))) + u'|'
+                        + kit::fromAnsi(dbf::trimRight(t.text("NOTITULO"))) + u'|'
+                        + kit::fromAnsi(dbf::trimRight(t.text("NOAQUIEN"))) + u'|'
+                        + QString::fromStdString(dbf::dtos(t.date("NOFECHA")));
+        (void)t.selectOrder(order);
+        (void)t.goTo(keep);
+        out.sort();
+        return out;
+    }
+
+    // The number of visible books.
+    int bookCount() const
+    {
+        dbf::Table& t = books();
+        const std::uint32_t keep = t.recno();
+        const int order = t.orderNumber();
+        (void)t.selectOrder(0);
+        int n = 0;
+        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
+            ++n;
+        (void)t.selectOrder(order);
+        (void)t.goTo(keep);
+        return n;
+    }
+
+    QString bookText(const char* field) const { return kit::fromAnsi(dbf::trimRight(books().text(field))); }
+
+    // Goes to the first book whose title is `title` and shows it in the grid.
+    void goToBook(const QString& title)
+    {
+        dbf::Table& t = books();
+        const int order = t.orderNumber();
+        (void)t.selectOrder(0);
+        std::uint32_t found = 0;
+        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
+            if (bookText("LITITULO") == title) {
+                found = t.recno();
+                break;
+            }
+        (void)t.selectOrder(order);
+        ASSERT_NE(found, 0u) << title.toStdString();
+        ASSERT_TRUE(t.goTo(found).ok());
+        window()->grid()->refresh();
+    }
+
+    // Sets fields of the current book directly (a fixture, not the form).
+    void setBook(const std::function<void(dbf::Table&)>& change)
+    {
+        dbf::Table& t = books();
+        change(t);
+        ASSERT_TRUE(t.commit().ok());
+        window()->grid()->refresh();
+    }
+
+    static QWidget* page(QDialog* dlg, int index)
+    {
+        auto* tabs = dlg->findChild<QTabWidget*>(QStringLiteral("id108"));
+        if (!tabs)
+            return nullptr;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+        return tabs->widget(index);
+    }
+
+    static QLineEdit* edit(QWidget* container, int id)
+    {
+        return qobject_cast<QLineEdit*>(kit::findControl(container, id));
+    }
+
+    // Clicks into the field, empties it, types `text` and leaves it with Tab.
+    static void typeInto(QLineEdit* e, const QString& text, bool leave = true)
+    {
+        ASSERT_NE(e, nullptr);
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(4, e->height() / 2));
+        QTest::keyClick(e, Qt::Key_Home);
+        for (qsizetype i = 0; i < e->text().size(); ++i)
+            QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+        if (leave)
+            QTest::keyClick(e, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+
+    static void click(QDialog* dlg, QWidget* container, int id)
+    {
+        auto* b = qobject_cast<QAbstractButton*>(kit::findControl(container ? container : dlg, id));
+        ASSERT_NE(b, nullptr) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    // Makes a dialog the active window, as the desktop does when it opens.
+    static void activate(QWidget* dlg)
+    {
+        QApplication::setActiveWindow(dlg);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+    }
+
+    // Runs the window command `caption` and acts on the form it opens.
+    void withForm(const QString& caption, const std::function<void(QDialog*)>& act)
+    {
+        bool seen = false;
+        testsupport::driveModal([&] { clickItem(caption); },
+            [&](QDialog* dlg) {
+                seen = true;
+                activate(dlg);
+                act(dlg);
+            });
+        EXPECT_TRUE(seen) << caption.toStdString();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace bookstest

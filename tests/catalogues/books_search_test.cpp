@@ -1,0 +1,207 @@
+// The books' search driven from the window: the prompt of each tab, the scan
+// (found, not found, empty text, dates, years), the results list moving the
+// table, opening the form, and "&Cancelar" going back to the book of the start.
+#include "books_form_support.h"
+
+#include "catalogues/libros_search.h"
+#include "platform/kit/responder.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/entrypoints.h"
+#include "ui/ttabs.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kTitle = u"El Zorro Azul de Prueba"_s;
+const QString kNotFound = u"No se ha encontrado ningún libro."_s;
+
+// Acts on the modal dialog of that object name as soon as it is on screen,
+// without blocking whatever runs meanwhile (a check every 20 ms). The watch
+// ends when the returned guard goes.
+class DialogWatch {
+public:
+    DialogWatch(const QString& name, std::function<void(QDialog*)> act)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, name, act = std::move(act)] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (d && d->isVisible() && d->objectName() == name) {
+                timer_.stop();
+                act(d);
+            }
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
+
+class BooksSearch : public bookstest::BooksFormTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startOnBooks(40));
+        ASSERT_TRUE(books().goTop().ok());
+        ASSERT_NO_FATAL_FAILURE(setBook([&](dbf::Table& b) {
+            ASSERT_TRUE(b.putText("LITITULO", kit::toAnsi(kTitle)).ok());
+            ASSERT_TRUE(b.putDate("LIFCHADQ", dbf::makeDate(2020, 5, 6)).ok());
+            ASSERT_TRUE(b.putNumber("LIANOEDIC", 1877).ok());
+        }));
+        target = books().recno();
+        ASSERT_TRUE(books().skip(3).ok());
+        window()->grid()->refresh();
+        start = books().recno();
+        boxes.clear();
+    }
+
+    // Books whose field passes `test`, counted straight from the table.
+    int countWhere(const std::function<bool(dbf::Table&)>& test) const
+    {
+        dbf::Table& t = books();
+        const std::uint32_t keep = t.recno();
+        const int order = t.orderNumber();
+        (void)t.selectOrder(0);
+        int n = 0;
+        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
+            n += test(t) ? 1 : 0;
+        (void)t.selectOrder(order);
+        (void)t.goTo(keep);
+        return n;
+    }
+
+    // Runs the search of `tab` with `value` typed; `results` acts on the
+    // results list when one opens. Returns the number of rows it showed
+    // (-1 when none opened).
+    int search(int tab, const QString& value, const std::function<void(QDialog*, kit::TXBrowse*)>& results = {})
+    {
+        int rows = -1;
+        std::unique_ptr<DialogWatch> watch;
+        testsupport::driveModal(
+            [&] {
+                callEntry(u"LIBUSCAR"_s,
+                    { QVariant::fromValue(static_cast<QObject*>(window()->grid())),
+                        QVariant::fromValue(static_cast<QObject*>(window()->menu())), tab, QVariant() });
+            },
+            [&](QDialog* dlg) {
+                activate(dlg);
+                EXPECT_EQ(dlg->objectName(), u"DLG_BUSCAR"_s);
+                EXPECT_EQ(dlg->windowTitle(), u"Búsqueda de Libros"_s);
+                auto* field = dlg->findChild<QLineEdit*>(u"id101"_s);
+                typeInto(field, value, false);
+                watch = std::make_unique<DialogWatch>(u"MA_ENCONTRADOS"_s, [&](QDialog* list) {
+                    activate(list);
+                    auto* grid = list->findChild<kit::TXBrowse*>(u"id100"_s);
+                    rows = static_cast<int>(grid->keyCount());
+                    if (results)
+                        results(list, grid);
+                    if (list->isVisible())
+                        testsupport::pressButton(list, 1);
+                });
+                testsupport::pressButton(dlg, 1);
+            });
+        QCoreApplication::processEvents();
+        return rows;
+    }
+
+    std::uint32_t target = 0;
+    std::uint32_t start = 0;
+};
+
+TEST_F(BooksSearch, EachTabFindsWhatItsFieldHolds)
+{
+    struct Case {
+        const char* name;
+        int tab;
+        QString value;
+        int expected; // rows, or -1 for the not-found message
+    };
+    const int year1877 = countWhere([](dbf::Table& t) { return t.number("LIANOEDIC") == 1877; });
+    const int noYear = countWhere([](dbf::Table& t) { return t.number("LIANOEDIC") == 0; });
+    const Case cases[] = {
+        { "title, lower case inside", 1, u"zorro azul"_s, 1 },
+        { "title, not found", 1, u"qqqxxqqq"_s, -1 },
+        { "title, empty text", 1, QString(), -1 },
+        { "year", 9, u"1877"_s, year1877 },
+        { "empty year: books without one", 9, QString(), noYear > 0 ? noYear : -1 },
+        { "purchase date", 11, u"06-05-2020"_s,
+            countWhere([](dbf::Table& t) { return dbf::dtos(t.date("LIFCHADQ")) == "20200506"; }) },
+        { "empty date", 11, QString(), -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const int rows = search(c.tab, c.value);
+        EXPECT_EQ(rows, c.expected);
+        if (c.expected < 0) {
+            EXPECT_EQ(boxes.texts(), QStringList { kNotFound });
+            EXPECT_EQ(books().recno(), start);
+        }
+        // Back in the order of the tab searched.
+        EXPECT_EQ(QString::fromStdString(books().orderName()),
+            booksCatalogue().tabs[static_cast<size_t>(c.tab - 1)].tag.left(10));
+        ASSERT_TRUE(books().goTo(start).ok());
+    }
+}
+
+TEST_F(BooksSearch, ResultsFollowTheListAcceptKeepsCancelGoesBack)
+{
+    // Accepted: the found book is current.
+    EXPECT_EQ(search(1, u"zorro"_s), 1);
+    EXPECT_EQ(books().recno(), target);
+
+    // Cancelled after moving: the book of the start.
+    ASSERT_TRUE(books().goTo(start).ok());
+    const int rows = search(1, u"e"_s, [&](QDialog* list, kit::TXBrowse* grid) {
+        testsupport::saveScreenshot(list->grab().toImage(), u"booksform-search-results.png"_s);
+        QTest::keyClick(grid->view(), Qt::Key_Down);
+        QTest::keyClick(grid->view(), Qt::Key_Down);
+        EXPECT_NE(books().recno(), start);
+        testsupport::pressButton(list, 2);
+    });
+    EXPECT_GT(rows, 2);
+    EXPECT_EQ(books().recno(), start);
+}
+
+TEST_F(BooksSearch, EnterInTheResultsOpensTheForm)
+{
+    QString formTitle;
+    search(1, u"zorro"_s, [&](QDialog*, kit::TXBrowse* grid) {
+        const DialogWatch watch(u"LI_FORM"_s, [&](QDialog* form) {
+            formTitle = form->windowTitle();
+            testsupport::pressButton(form, 2);
+        });
+        QTest::keyClick(grid->view(), Qt::Key_Return);
+    });
+    EXPECT_EQ(formTitle, u"Modificar un Libro"_s);
+}
+
+TEST_F(BooksSearch, ALetterOpensThePreTypedSearchButNotWithCtrlOrAlt)
+{
+    QString typed;
+    testsupport::driveModal([&] { QTest::keyClick(window()->grid()->view(), Qt::Key_K); },
+        [&](QDialog* dlg) {
+            typed = dlg->findChild<QLineEdit*>(u"id101"_s)->text();
+            testsupport::pressButton(dlg, 2);
+        });
+    EXPECT_TRUE(typed.startsWith(u"K"_s)) << typed.toStdString();
+    EXPECT_EQ(typed.size(), 60);
+
+    for (Qt::KeyboardModifier mod : { Qt::ControlModifier, Qt::AltModifier }) {
+        bool opened = false;
+        const DialogWatch watch(u"DLG_BUSCAR"_s, [&](QDialog* d) {
+            opened = true;
+            testsupport::pressButton(d, 2);
+        });
+        QTest::keyClick(window()->grid()->view(), Qt::Key_K, mod);
+        testsupport::waitUntil([] { return false; }, 300);
+        EXPECT_FALSE(opened) << mod;
+    }
+}
+
+} // namespace
