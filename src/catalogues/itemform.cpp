@@ -345,29 +345,29 @@ bool endItemLoan(const LoanFields& loan, const RecordCopy& stored)
 // ---------------------------------------------------------------------------
 // Saving
 
-std::uint32_t saveItem(const SaveSpec& spec, Mode mode, const RecordCopy& stored, const RecordCopy& now,
+std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored, const RecordCopy& now,
     std::uint32_t recno, bool& newLoan)
 {
     newLoan = false;
-    dbf::Table* t = data::workAreas().find(spec.alias.toStdString());
+    dbf::Table* t = data::workAreas().find(plan.alias.toStdString());
     if (!t)
         return 0;
     QString error;
     if (mode == Mode::Edit) {
         if (!check("goTo", t->goTo(recno)))
             return 0;
-        const bool wasLent = isLent(spec.loan, stored);
-        const bool nowLent = isLent(spec.loan, now);
+        const bool wasLent = isLent(plan.loan, stored);
+        const bool nowLent = isLent(plan.loan, now);
         if (!wasLent && nowLent)
-            newLoan = lendItem(spec.loan, now);
+            newLoan = lendItem(plan.loan, now);
         else if (wasLent && nowLent)
-            relendItem(spec.loan, stored, now);
+            relendItem(plan.loan, stored, now);
         else if (wasLent && !nowLent)
-            endItemLoan(spec.loan, stored);
-        moveCounters(spec.cited, stored, now);
+            endItemLoan(plan.loan, stored);
+        moveCounters(plan.cited, stored, now);
         if (!check("goTo", t->goTo(recno)))
             return 0;
-        if (!now.write(*t, spec.fieldOrder, &error)) {
+        if (!now.write(*t, plan.fieldOrder, &error)) {
             MSGSTOP(error);
             return 0;
         }
@@ -377,7 +377,7 @@ std::uint32_t saveItem(const SaveSpec& spec, Mode mode, const RecordCopy& stored
     if (!check("appendBlank", t->appendBlank()))
         return 0;
     const std::uint32_t written = t->recno();
-    if (!now.write(*t, spec.fieldOrder, &error)) {
+    if (!now.write(*t, plan.fieldOrder, &error)) {
         MSGSTOP(error);
         (void)t->deleteRecord();
         (void)t->commit();
@@ -385,9 +385,9 @@ std::uint32_t saveItem(const SaveSpec& spec, Mode mode, const RecordCopy& stored
     }
     if (!check("commit", t->commit()))
         return 0;
-    countItem(spec.cited, now, +1);
-    if (isLent(spec.loan, now))
-        newLoan = lendItem(spec.loan, now);
+    countItem(plan.cited, now, +1);
+    if (isLent(plan.loan, now))
+        newLoan = lendItem(plan.loan, now);
     (void)t->goTo(written);
     return written;
 }
@@ -395,7 +395,7 @@ std::uint32_t saveItem(const SaveSpec& spec, Mode mode, const RecordCopy& stored
 // ---------------------------------------------------------------------------
 // The code check
 
-bool checkItemCode(const CodeCheck& spec, QString& code, Mode mode, const QString& storedCode)
+bool checkItemCode(const CodeCheck& rule, QString& code, Mode mode, const QString& storedCode)
 {
     const TApplication* app = OAPP();
     const bool compulsory = app && app->lCodOblig;
@@ -406,7 +406,7 @@ bool checkItemCode(const CodeCheck& spec, QString& code, Mode mode, const QStrin
         MSGSTOP(u"Es obligatorio rellenar este campo."_s);
         return false;
     }
-    dbf::Table* t = data::workAreas().find(spec.alias.toStdString());
+    dbf::Table* t = data::workAreas().find(rule.alias.toStdString());
     if (!t)
         return true;
     // The code read as a number: leading blanks skipped, digits up to the
@@ -426,12 +426,12 @@ bool checkItemCode(const CodeCheck& spec, QString& code, Mode mode, const QStrin
     if (mode == Mode::Edit && rightTrimmed(code).toUpper() == rightTrimmed(storedCode).toUpper())
         return true;
     const KeepPosition keep(*t);
-    if (!check("selectOrder", data::selectOrder(*t, spec.tag.toStdString())))
+    if (!check("selectOrder", data::selectOrder(*t, rule.tag.toStdString())))
         return true;
     auto found = data::seekKey(*t, dbf::upper(kit::toAnsi(rightTrimmed(code))));
     if (!check("seek", found.status()) || !*found)
         return true;
-    MSGSTOP(spec.duplicateMessage);
+    MSGSTOP(rule.duplicateMessage);
     return false;
 }
 

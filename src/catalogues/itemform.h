@@ -146,7 +146,7 @@ struct SaveSpec {
 // append a record; edit writes into record `recno`. Then the counters and the
 // loan book follow. Returns the record written (0 on failure, after an
 // error box) and sets `newLoan` when the item has become lent.
-std::uint32_t saveItem(const SaveSpec& spec, Mode mode, const RecordCopy& stored, const RecordCopy& now,
+std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored, const RecordCopy& now,
     std::uint32_t recno, bool& newLoan);
 
 // The item-code check: an empty code passes unless codes are compulsory; a

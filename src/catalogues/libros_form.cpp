@@ -281,8 +281,8 @@ private:
 
 const itemform::SaveSpec& booksSaveSpec()
 {
-    static const itemform::SaveSpec spec = makeSpec();
-    return spec;
+    static const itemform::SaveSpec plan = makeSpec();
+    return plan;
 }
 
 const std::vector<CitedField>& booksCitedFields()
@@ -363,8 +363,8 @@ bool LICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QSt
     Mode mode = Mode::Add;
     if (!itemform::parseMode(modeText, mode))
         mode = Mode::Add;
-    const itemform::CodeCheck spec { kAlias, u"CODIGO"_s, u"Código de libro ya registrado."_s };
-    const bool ok = itemform::checkItemCode(spec, code, mode, storedCode);
+    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de libro ya registrado."_s };
+    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
     if (!ok && field)
         field->setFocus();
     return ok;
