@@ -61,6 +61,8 @@ TZ8Tip::TZ8Tip(QWidget* oWnd, kit::Colour nClrText, kit::Colour nClrPane, const 
     setAttribute(Qt::WA_ShowWithoutActivating);
     oTimer_ = new QTimer(this);
     oTimer_->setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the tip stays its full time.
+    oTimer_->setTimerType(Qt::PreciseTimer);
     oTimer_->setInterval(nTimer);
     connect(oTimer_, &QTimer::timeout, this, &TZ8Tip::Hide);
     hide();

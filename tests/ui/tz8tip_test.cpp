@@ -52,14 +52,14 @@ TEST(Z8Tip, KeptInsideTheScreenAndHiddenAfterTwoSeconds)
 
     // Showing again while visible hides it first, then shows the new text.
     // The clock starts before the tip does, so the time measured is never
-    // shorter than the tip's own (a coarse timer may fire 5% early).
+    // shorter than the tip's own (its timer keeps to the millisecond).
     QElapsedTimer t;
     t.start();
     tip.Show(5, 5, QStringLiteral("Otro"), &host);
     EXPECT_TRUE(tip.lVisible());
     EXPECT_EQ(tip.cPrompt(), QStringLiteral("Otro"));
     EXPECT_TRUE(testsupport::waitUntil([&tip] { return !tip.lVisible(); }, 4000));
-    EXPECT_GE(t.elapsed(), TZ8Tip::nTimer - 100);
+    EXPECT_GE(t.elapsed(), TZ8Tip::nTimer - 5);
     EXPECT_FALSE(tip.isVisible());
 }
 
