@@ -1,24 +1,28 @@
-// The books window over large data folders: the time from the ribbon's books
+// A collection window over large data folders: the time from the ribbon's
 // button to the window shown with its first rows painted, switching tabs,
-// jumping to the last book, and the process's memory with the window open.
+// jumping to the last item, and the process's memory with the window open.
 //
 // Usage (offscreen, optimised build):
-//   bench_books_window [--shot FILE.png] FOLDER...
-// Each FOLDER is a data folder made by `kgen N FOLDER`. Every folder runs in
-// a process of its own (this program starts itself again), so the memory
-// figures of one size never include another's.
+//   bench_catalogue_window [--window NAME] [--shot FILE.png] FOLDER...
+// NAME is the window's entry ("LIBROS", the default; "DISCOS", "CANCIONES",
+// "VIDEOS", "SOFTWARE", "INTERNET"). Each FOLDER is a data folder made by
+// `kgen N FOLDER`. Every folder runs in a process of its own (this program
+// starts itself again), so the memory figures of one size never include
+// another's.
 //
 // Workloads, per folder:
-//   open       the books button pressed, the window made over all eighteen
-//              tables, and the whole window painted once (median of 7
+//   open       the window's ribbon button pressed, the window made over all
+//              the tables, and the whole window painted once (median of 7
 //              openings after a first one, which is printed apart)
-//   tab        each of the twelve tabs selected and the grid painted
-//   last book  Ctrl+End in the grid and the grid painted
+//   tab        each tab selected in turn and the grid painted
+//   last item  Ctrl+End in the grid and the grid painted
 //   memory     resident memory with the window open, and the peak
-// With --shot, the main window is saved as a picture after the timings, on
-// a book whose cover is set to a picture drawn for the purpose.
+// With --shot, the main window is saved as a picture after the timings; when
+// the window shows pictures, the first item of the first tab gets one drawn
+// for the purpose.
 #include "app/modules.h"
 #include "catalogues/catalogue.h"
+#include "data/schema.h"
 #include "datacmd/areas.h"
 #include "datacmd/open.h"
 #include "platform/dbf/table.h"
@@ -73,15 +77,24 @@ double peakMb()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-kit::TRibbonButton* booksButton(TApplication& app)
+QString windowName = u"LIBROS"_s;
+
+const catalogue::Catalogue* description() { return catalogue::findCatalogue(windowName); }
+
+// The ribbon button that opens the window: the one showing the window's own
+// title bitmap.
+kit::TRibbonButton* windowButton(TApplication& app)
 {
+    const catalogue::Catalogue* desc = description();
+    if (!desc)
+        return nullptr;
     for (auto* b : app.oWndMain->findChildren<kit::TRibbonButton*>())
-        if (b->text() == u"Libros"_s)
+        if (b->bitmapName() == desc->titleBitmap)
             return b;
     return nullptr;
 }
 
-catalogue::CatalogueWindow* window() { return catalogue::CatalogueWindow::open(u"LIBROS"_s); }
+catalogue::CatalogueWindow* window() { return catalogue::CatalogueWindow::open(windowName); }
 
 // A made-up cover: a cloth binding with a title panel.
 QImage drawCover(const QString& title)
@@ -105,20 +118,25 @@ QImage drawCover(const QString& title)
     return img;
 }
 
-// Gives the book at the top of the title order a cover drawn for the shot.
-void giveFirstBookACover(const QString& dataFolder, const QString& programFolder)
+// Gives the item at the top of the first tab's order a picture drawn for
+// the shot, when the window shows pictures.
+void giveFirstItemAPicture(const QString& dataFolder, const QString& programFolder)
 {
+    const catalogue::Catalogue* desc = description();
+    if (!desc || !desc->picturePane || desc->tabs.empty())
+        return;
     data::setDataFolder(data::toPath(dataFolder));
-    if (!DB_OPEN(u"Libros"_s, u"LI"_s))
+    const data::TableDef* def = data::tableByAlias(desc->alias.toStdString());
+    if (!def || !DB_OPEN(QString::fromUtf8(def->file.data(), qsizetype(def->file.size())), desc->alias))
         return;
     dbf::Table& t = *data::workAreas().current();
-    (void)t.selectOrder("TITULO");
+    (void)t.selectOrder(desc->tabs.front().tag.toStdString());
     (void)t.goTop();
-    const std::string_view stored = t.text("LITITULO");
+    const std::string_view stored = t.text(desc->titleField.toStdString());
     const QString title = kit::fromAnsi(stored).trimmed();
     const QString path = programFolder + u"portada.png"_s;
     drawCover(title).save(path);
-    (void)t.putText("LIIMAGEN", kit::toAnsi(path));
+    (void)t.putText(desc->picturePane->pictureField.toStdString(), kit::toAnsi(path));
     (void)t.commit();
     DBCLOSEALL();
     data::setDataFolder({});
@@ -137,10 +155,16 @@ int runOne(const QString& dataFolder, const QString& shot)
         data += u'/';
     settings.write(u"Config"_s, u"Dbf"_s, data);
     settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
-    // Every opening starts on the first book of the first tab.
-    settings.write(u"Browse"_s, u"LiAbm-Recno"_s, u"1"_s);
+    const catalogue::Catalogue* desc = description();
+    if (!desc) {
+        std::fprintf(stderr, "no window named %s\n", qPrintable(windowName));
+        return 1;
+    }
+    // Every opening starts on the first item of the first tab.
+    settings.write(u"Browse"_s, desc->settingsPrefix + u"Recno"_s, u"1"_s);
+    settings.write(u"Browse"_s, desc->settingsPrefix + u"Order"_s, u"1"_s);
     if (!shot.isEmpty())
-        giveFirstBookACover(data, folder);
+        giveFirstItemAPicture(data, folder);
 
     TAGet cache;
     setOAGet(&cache);
@@ -152,9 +176,9 @@ int runOne(const QString& dataFolder, const QString& shot)
     wait.start();
     while (!app.oWndMain->firstDisplayDone() && wait.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    kit::TRibbonButton* books = booksButton(app);
-    if (!books) {
-        std::fprintf(stderr, "no books button\n");
+    kit::TRibbonButton* button = windowButton(app);
+    if (!button) {
+        std::fprintf(stderr, "no ribbon button for %s\n", qPrintable(windowName));
         return 1;
     }
     const double baseMb = residentMb();
@@ -162,7 +186,7 @@ int runOne(const QString& dataFolder, const QString& shot)
     auto openOnce = [&] {
         QElapsedTimer t;
         t.start();
-        QTest::mouseClick(books, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
         if (!window())
             return -1.0;
@@ -186,13 +210,14 @@ int runOne(const QString& dataFolder, const QString& shot)
         std::fprintf(stderr, "the window did not open: %s\n", qPrintable(boxes.texts().join(u" | "_s)));
         return 1;
     }
-    const qint64 books_count = window()->grid()->keyCount();
+    const qint64 items = window()->grid()->keyCount();
+    const int tabCount = static_cast<int>(desc->tabs.size());
 
     std::vector<double> tabs;
     ui::TTabs* strip = window()->tabs();
     for (int round = 0; round < 2; ++round)
-        for (int tab = 2; tab <= 13; ++tab) {
-            const int n = tab > 12 ? 1 : tab;
+        for (int tab = 2; tab <= tabCount + 1; ++tab) {
+            const int n = tab > tabCount ? 1 : tab;
             QElapsedTimer t;
             t.start();
             QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->tabX(n) + 10, 8));
@@ -211,12 +236,13 @@ int runOne(const QString& dataFolder, const QString& shot)
     }
     const double withWindowMb = residentMb();
 
-    std::printf("-- %lld books (%s)\n", static_cast<long long>(books_count), qPrintable(dataFolder));
+    std::printf(
+        "-- %s: %lld items (%s)\n", qPrintable(windowName), static_cast<long long>(items), qPrintable(dataFolder));
     std::printf("open, first          %8.1f ms\n", first);
     std::printf("open, median of 7    %8.1f ms\n", median(opens));
     std::printf("tab switch, median   %8.1f ms  (max %.1f ms, %zu switches)\n", median(tabs),
         *std::max_element(tabs.begin(), tabs.end()), tabs.size());
-    std::printf("jump to last book    %8.1f ms  (median of %zu)\n", median(lasts), lasts.size());
+    std::printf("jump to last item    %8.1f ms  (median of %zu)\n", median(lasts), lasts.size());
     std::printf("memory               %8.1f MB resident before opening, %.1f MB after the first opening, "
                 "%.1f MB after the runs; peak %.1f MB\n",
         baseMb, openMb, withWindowMb, peakMb());
@@ -251,27 +277,32 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::vector<std::string> folders;
     std::string shot;
+    std::string window = "LIBROS";
     bool child = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--shot" && i + 1 < argc)
             shot = argv[++i];
+        else if (a == "--window" && i + 1 < argc)
+            window = argv[++i];
         else if (a == "--one")
             child = true;
         else
             folders.push_back(a);
     }
     if (folders.empty()) {
-        std::fprintf(stderr, "usage: bench_books_window [--shot FILE.png] FOLDER...\n");
+        std::fprintf(stderr, "usage: bench_catalogue_window [--window NAME] [--shot FILE.png] FOLDER...\n");
         return 2;
     }
     if (child) {
         QApplication app(argc, argv);
+        windowName = QString::fromStdString(window).toUpper();
         return runOne(QString::fromStdString(folders.front()), QString::fromStdString(shot));
     }
     int failures = 0;
     for (size_t i = 0; i < folders.size(); ++i) {
-        std::string command = std::string("'").append(argv[0]).append("' --one '").append(folders[i]).append("'");
+        std::string command = std::string("'").append(argv[0]).append("' --one --window '").append(window);
+        command.append("' '").append(folders[i]).append("'");
         if (i == 0 && !shot.empty())
             command += " --shot '" + shot + "'";
         failures += std::system(command.c_str()) != 0;
