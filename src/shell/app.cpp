@@ -5,6 +5,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/termination.h"
 #include "shell/aget.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
@@ -460,6 +461,14 @@ bool SETWINCOORS(QWidget* window, const QString& iniFile)
 
 // ---------------------------------------------------------------------------
 
+void closeTablesOnTermination()
+{
+    kit::onTermination([](int signal) {
+        callEntry(QStringLiteral("DBCLOSEALL"));
+        kit::endAsSignalled(signal);
+    });
+}
+
 int MAIN(int argc, char** argv)
 {
     INITTIME();
@@ -474,6 +483,7 @@ int MAIN(int argc, char** argv)
 
     MessageBoxResponder boxes;
     kit::setResponder(&boxes);
+    closeTablesOnTermination();
 
     // The table engine's defaults: tables, dates and deleted records.
     callEntry(QStringLiteral("DB_SETUP"));

@@ -106,6 +106,12 @@ void setOAGet(TAGet* cache);
 // the application object, runs the event loop. Returns the exit code.
 int MAIN(int argc, char** argv);
 
+// When the system ends the program (a log-out, a shutdown, `kill`), every
+// table is closed first, so their indexes are left marked sound and the
+// next start needs no re-index; then the process ends as the signal says.
+// MAIN installs it once its application object exists.
+void closeTablesOnTermination();
+
 // Fits the open collection window into the main window.
 void RESIZEWNDMAIN();
 

@@ -1,6 +1,7 @@
 #include "platform/kit/progress.h"
 
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/termination.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,6 +43,7 @@ bool ProgressDialog::run(std::function<void()> work)
     if (!isValid())
         return false;
     activate([this, work = std::move(work)] {
+        TerminationHold hold;
         running_ = true;
         pumpEvents();
         work();
@@ -95,6 +97,7 @@ void MSGRUN(const QString& text, const QString& title, const std::function<void(
         QDialog& d;
         ~Closer() { d.hide(); }
     } closer { box };
+    TerminationHold hold;
     action();
 }
 
