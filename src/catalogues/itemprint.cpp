@@ -218,10 +218,10 @@ void sayMemo(TReport& r, const QString& heading, const QString& memo)
     }
 }
 
-void sayRows(TReport& r, dbf::Table& t, const std::vector<Row>& rows)
+void sayRows(TReport& r, dbf::Table& t, const Sheet& sheet)
 {
-    for (const Row& row : rows)
-        sayRow(r, t, row);
+    for (const Row& row : sheet.rows)
+        sayRow(r, t, row, sheet.widths);
 }
 
 const Kind* kindAt(const PrintDescription& desc, int kind)
@@ -322,12 +322,13 @@ Cell computed(int column, std::function<QVariant(const dbf::Table&)> value, int 
 
 QString fieldText(const dbf::Table& t, const char* field) { return rightTrimmed(kit::fromAnsi(t.text(field))); }
 
-void sayRow(TReport& r, const dbf::Table& t, const Row& row)
+void sayRow(TReport& r, const dbf::Table& t, const Row& row, const std::vector<int>& widths)
 {
     // BCAMPO reads through a work area it may write to; the cells only read.
     auto& table = const_cast<dbf::Table&>(t);
     r.StartLine();
-    for (const Cell& c : row) {
+    for (size_t i = 0; i < row.size(); ++i) {
+        const Cell& c = row[i];
         QVariant v;
         if (c.value)
             v = c.value(t);
@@ -337,6 +338,17 @@ void sayRow(TReport& r, const dbf::Table& t, const Row& row)
                 v = kit::formatReportValue(v, c.picture).trimmed();
         } else
             v = c.text;
+        const bool isValue = c.value || !c.field.isEmpty();
+        if (isValue && v.typeId() == QMetaType::QString && i + 1 < row.size()) {
+            // The room up to the next cell's column, one blank kept.
+            int room = 0;
+            for (int col = c.column; col < row[i + 1].column; ++col)
+                if (col >= 1 && col <= static_cast<int>(widths.size()))
+                    room += widths[static_cast<size_t>(col - 1)];
+            const QString text = rightTrimmed(v.toString());
+            if (room > 1 && text.size() > room - 1)
+                v = text.left(room - 1);
+        }
         r.Say(c.column, v, c.font);
     }
     r.EndLine();
@@ -557,7 +569,7 @@ void IMPRIMIRFICHA2(const PrintDescription& desc, TReport& r, std::uint32_t recn
         if (!stored.isEmpty())
             sayPicture(r, nativePath(stored));
     }
-    sayRows(r, *t, desc.card.rows);
+    sayRows(r, *t, desc.card);
     if (desc.card.block) {
         desc.card.block(r, *t);
         (void)t->goTo(recno);
@@ -594,7 +606,7 @@ void IMPRIMIRJUSTIF2(const PrintDescription& desc, TReport& r, std::uint32_t rec
     dbf::Table* t = tableOf(desc);
     if (!t || !t->goTo(recno).ok() || t->eof())
         return;
-    sayRows(r, *t, desc.receipt.rows);
+    sayRows(r, *t, desc.receipt);
 }
 
 void registerPrintEntries(const PrintDescription& desc)

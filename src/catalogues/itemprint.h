@@ -175,8 +175,10 @@ void registerPrintEntries(const PrintDescription& desc);
 
 // The text of a field without its trailing blanks.
 QString fieldText(const dbf::Table& t, const char* field);
-// One line of cells of the current record of `t`.
-void sayRow(reports::TReport& r, const dbf::Table& t, const Row& row);
+// One line of cells of the current record of `t`. With the sheet's column
+// `widths`, a value followed by another cell on the line is cut short of
+// that cell's column, so the two never print over each other.
+void sayRow(reports::TReport& r, const dbf::Table& t, const Row& row, const std::vector<int>& widths = {});
 void emptyLines(reports::TReport& r, int n);
 // The name a stored number stands for: names[value - 1] for 1 to the
 // list's size, `zero` for 0, empty for anything else (old or damaged data
