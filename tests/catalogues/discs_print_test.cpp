@@ -7,6 +7,10 @@
 #include "catalogues/discos_print.h"
 #include "shell/entrypoints.h"
 
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
 using namespace printtest;
 
 namespace {
@@ -176,6 +180,41 @@ TEST_F(DiscsPrintTest, RecordCardListsTheDiscsTracksInOrderAndOnlyThem)
     ASSERT_TRUE(count.ok());
     EXPECT_EQ(*count, 4u);
     EXPECT_EQ(kit::fromAnsi(table("MU").text("MUCODIGO")).trimmed(), u"D01"_s);
+}
+
+TEST_F(DiscsPrintTest, RecordCardWithItsCoverStillListsTheTracks)
+{
+    for (const char* tool : { "pdftotext", "pdfimages" })
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << "poppler-utils are not installed";
+    QImage cover(300, 300, QImage::Format_RGB32);
+    cover.fill(QColor(160, 40, 40));
+    const QString path = folder + u"/caratula.png"_s;
+    ASSERT_TRUE(cover.save(path));
+    goToCode("MU", "MUCODIGO", u"D01"_s);
+    ASSERT_TRUE(table("MU").putText("MUIMAGEN", kit::toAnsi(path)).ok());
+    auto run = [](const QString& tool, const QStringList& args) {
+        QProcess p;
+        p.start(tool, args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    for (bool asked : { true, false }) {
+        SCOPED_TRACE(asked);
+        auto informe = reports::TInforme::New(discsReportColumns(), u"MU"_s, QStringList());
+        informe->nDevice = reports::TInforme::PdfFile;
+        informe->cPdfFile = asked ? u"con.pdf"_s : u"sin.pdf"_s;
+        itemprint::Choice c = kind(12);
+        c.picture = asked;
+        itemprint::printChoice(discsPrintDescription(), *informe, c);
+        ASSERT_TRUE(informe->pdfWritten);
+        const QString text = run(u"pdftotext"_s, { u"-layout"_s, informe->pdfPath, u"-"_s });
+        EXPECT_TRUE(text.contains(u"Abbey Road"_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"Come Together"_s)) << text.toStdString();
+        const QStringList images
+            = run(u"pdfimages"_s, { u"-list"_s, informe->pdfPath }).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(images.size() - 2, asked ? 1 : 0); // two heading lines
+    }
 }
 
 TEST_F(DiscsPrintTest, RecordCardOfADiscWithoutTracksHasNoTrackBlock)
