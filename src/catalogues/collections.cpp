@@ -4,6 +4,7 @@
 #include "catalogues/libros_print.h"
 #include "catalogues/prestamos.h"
 #include "catalogues/prestamos_print.h"
+#include "catalogues/printentries.h"
 
 const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
 {
@@ -24,6 +25,7 @@ void registerCollections()
     // What a collection adds beyond its window: its printing, and the loan
     // book's own keys, returns and start-up repair.
     registerBooksPrintEntries();
+    registerCataloguePrintEntries();
     registerLoanBookEntries();
     registerLoansPrintEntries();
 }

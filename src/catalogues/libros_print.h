@@ -21,6 +21,12 @@
 namespace kit {
 class TXBrowse;
 }
+namespace itemprint {
+struct PrintDescription;
+}
+
+// The books' printing as the catalogues' print code takes it.
+const itemprint::PrintDescription& booksPrintDescription();
 
 // The 26 columns the books lists offer, with their default widths, pictures
 // and totals.
