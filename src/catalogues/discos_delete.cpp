@@ -53,8 +53,10 @@ void MUBORRAR(kit::TXBrowse* grid, ui::TVMenu* menu, const QString& label)
             next = t->recno();
         check("goTo", t->goTo(doomed));
         itemform::countItem(discsSaveSpec().cited, disc, -1);
-        // The tracks go with their disc; a disc without a code owns none.
-        tracks::deleteTracksOf(disc.text(u"MUCODIGO"_s));
+        // The tracks go with their disc; a disc without a code owns none, and
+        // tracks whose code another disc also carries stay with that disc.
+        if (!tracks::codeShared(disc.text(u"MUCODIGO"_s), doomed))
+            tracks::deleteTracksOf(disc.text(u"MUCODIGO"_s));
         check("goTo", t->goTo(doomed));
         if (check("deleteRecord", t->deleteRecord()))
             check("commit", t->commit());

@@ -362,7 +362,7 @@ void MUFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, cons
         = mode != Mode::Edit || stored.text(u"MUPRESTAD"_s).isEmpty() || !stored.date(u"MUFCHPRES"_s).isValid();
     const QString trackState = GETINI(QString(), kBrowse, kTrackState, QString());
 
-    tracks::Journal journal(mode, stored.text(u"MUCODIGO"_s), copy.text(u"MUCODIGO"_s));
+    tracks::Journal journal(mode, stored.text(u"MUCODIGO"_s), copy.text(u"MUCODIGO"_s), recnoAtOpen);
     UndoTracksUnlessSaved undo(journal);
     std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
     {
@@ -382,8 +382,12 @@ void MUFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, cons
                 // The tracks carry copies of the disc's title and performer.
                 const bool renamed = now.text(u"MUTITULO"_s) != stored.text(u"MUTITULO"_s)
                     || now.text(u"MUAUTOR"_s) != stored.text(u"MUAUTOR"_s);
-                auto copyToTracks
-                    = [&] { tracks::copyDiscFields(journal.code(), now.text(u"MUTITULO"_s), now.text(u"MUAUTOR"_s)); };
+                // Tracks whose code another disc also carries are not this
+                // disc's alone: their copies stay as they are.
+                auto copyToTracks = [&] {
+                    if (!tracks::codeShared(journal.code(), written))
+                        tracks::copyDiscFields(journal.code(), now.text(u"MUTITULO"_s), now.text(u"MUAUTOR"_s));
+                };
                 if (mode == Mode::Edit && renamed)
                     kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
                         app ? app->cVersion : QString(), copyToTracks);

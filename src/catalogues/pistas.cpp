@@ -170,15 +170,48 @@ void deleteTracksOf(const QString& code)
     check("commit", t->commit());
 }
 
+bool codeShared(const QString& code, std::uint32_t discRecno)
+{
+    dbf::Table* discs = data::workAreas().find("MU");
+    if (!discs || rightTrimmed(code).trimmed().isEmpty())
+        return false;
+    const int order = discs->orderNumber();
+    const std::uint32_t recno = discs->recno();
+    const bool atEnd = discs->eof();
+    bool shared = false;
+    const std::string key = discKey(code);
+    if (check("selectOrder", discs->selectOrder("CODIGO"))) {
+        auto found = discs->seek(key);
+        if (check("seek", found.status()) && *found) {
+            for (; !discs->eof(); (void)discs->skip(1)) {
+                std::string stored = dbf::upper(discs->text("MUCODIGO"));
+                stored.resize(kCodeWidth, ' ');
+                if (stored != key)
+                    break;
+                if (discs->recno() != discRecno) {
+                    shared = true;
+                    break;
+                }
+            }
+        }
+    }
+    (void)discs->selectOrder(order);
+    if (atEnd)
+        (void)discs->goBottom(), (void)discs->skip(1);
+    else
+        (void)discs->goTo(recno);
+    return shared;
+}
+
 // ---------------------------------------------------------------------------
 // The journal
 
-Journal::Journal(Mode mode, const QString& storedCode, const QString& code)
+Journal::Journal(Mode mode, const QString& storedCode, const QString& code, std::uint32_t discRecno)
     : mode_(mode)
     , stored_(rightTrimmed(storedCode))
     , code_(mode == Mode::Edit ? rightTrimmed(storedCode) : rightTrimmed(code))
 {
-    if (mode_ == Mode::Edit)
+    if (mode_ == Mode::Edit && !codeShared(stored_, discRecno))
         original_ = tracksOf(stored_);
 }
 

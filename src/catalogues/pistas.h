@@ -59,13 +59,21 @@ int copyDiscFields(const QString& code, const QString& title, const QString& per
 // empty code.
 void deleteTracksOf(const QString& code);
 
+// True when a live disc other than record `discRecno` of `musica.dbf` carries
+// `code` as the code tag keys it (old data may hold a code twice): the tracks
+// of that code then cannot be told apart, and no step moves or deletes them
+// on behalf of one of those discs. False for an empty code. The disc table's
+// order and record stay.
+bool codeShared(const QString& code, std::uint32_t discRecno);
+
 // What a disc form did to the tracks, by record number.
 class Journal {
 public:
-    // Starts the journal of a form in `mode` whose disc carried `storedCode`
-    // when the form opened ("edt": its tracks are the disc's; otherwise the
-    // disc owns no track yet) and shows `code` in its code field.
-    Journal(itemform::Mode mode, const QString& storedCode, const QString& code);
+    // Starts the journal of a form in `mode` whose disc (record `discRecno`)
+    // carried `storedCode` when the form opened ("edt": its tracks are the
+    // disc's, unless another disc shares the code; otherwise the disc owns no
+    // track yet) and shows `code` in its code field.
+    Journal(itemform::Mode mode, const QString& storedCode, const QString& code, std::uint32_t discRecno = 0);
 
     // The code the disc's tracks carry now.
     const QString& code() const { return code_; }

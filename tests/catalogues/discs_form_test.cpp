@@ -235,3 +235,49 @@ TEST_F(DiscForm, TheDialogCountIsRightOnEveryPath)
 }
 
 } // namespace
+
+namespace {
+
+// Old data may give two discs one code. Editing one of them keeps the code
+// without a refusal while it is unchanged, and neither an edit, a code
+// change nor a delete of that disc moves, renames or deletes the tracks the
+// code shares with the other disc.
+TEST_F(DiscForm, TracksOfACodeTwoDiscsShareStayPut)
+{
+    const QString a = pickDisc();
+    const QString b = pickDisc({ a });
+    const QStringList aSongs = songsOf(tracks(), a);
+    ASSERT_NO_FATAL_FAILURE(goToDisc(a));
+    const QString aTitle = discText("MUTITULO");
+    ASSERT_NO_FATAL_FAILURE(goToDisc(b));
+    ASSERT_TRUE(discs().putText("MUCODIGO", kit::toAnsi(a)).ok());
+    ASSERT_TRUE(discs().putText("MUTITULO", "Segundo de Codigo Doble").ok());
+    ASSERT_TRUE(discs().commit().ok());
+    discWindow()->grid()->refresh();
+    boxes.clear();
+    withDiscForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 101), a);
+        typeInto(edit(dlg, 100), u"Otro Titulo"_s);
+        click(dlg, nullptr, 1);
+    });
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(discText("MUTITULO"), u"Otro Titulo"_s);
+    for (const Track& t : tracksOf(tracks(), a))
+        EXPECT_EQ(t.disc, aTitle);
+
+    withDiscForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 101), u"ZDOBLE"_s);
+        click(dlg, nullptr, 1);
+    });
+    EXPECT_EQ(discText("MUCODIGO"), u"ZDOBLE"_s);
+    EXPECT_EQ(songsOf(tracks(), a), aSongs);
+
+    // Back on the shared code, then deleted: the shared tracks stay.
+    ASSERT_TRUE(discs().putText("MUCODIGO", kit::toAnsi(a)).ok());
+    ASSERT_TRUE(discs().commit().ok());
+    boxes.pushAnswer(true);
+    clickMenuItem(discWindow()->menu(), u"Borrar"_s);
+    EXPECT_EQ(songsOf(closeAndReadTracks(), a), aSongs);
+}
+
+} // namespace
