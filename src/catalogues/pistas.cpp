@@ -62,7 +62,7 @@ public:
     ~KeepTrackPosition()
     {
         (void)table_.selectOrder(order_);
-        if (eof_ || table_.goTo(recno_).ok() == false)
+        if (eof_ || !table_.goTo(recno_).ok())
             (void)table_.goBottom(), (void)table_.skip(1);
     }
     KeepTrackPosition(const KeepTrackPosition&) = delete;
@@ -496,12 +496,9 @@ std::uint32_t MUCDFORM(
     AddedTrack pending(*t, added, entry);
     const std::uint32_t track = t->recno();
     RecordCopy copy = RecordCopy::read(*t);
-    QString discCode = copy.value(u"CDMUCODIGO"_s).toString();
+    QString discCode = rightTrimmed(code);
     QString discTitle = rightTrimmed(title);
     QString discPerformer = rightTrimmed(performer);
-    if (mode == Mode::Add) {
-        discCode = rightTrimmed(code);
-    }
 
     QWidget* owner = OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr;
     if (QWidget* active = QApplication::activeModalWidget())
