@@ -313,3 +313,38 @@ TEST_F(DiscWindow, EachKindOfTabSearchFindsWhatItsFieldHolds)
 }
 
 } // namespace
+
+namespace {
+
+// The code check by name, as other modules call it: a code another disc
+// holds is refused in "add" and "dup", and in "edt" unless it is the disc's
+// own stored code; a free numeric code comes back zero-padded.
+TEST_F(DiscWindow, TheCodeCheckByName)
+{
+    const QString taken = pickDisc();
+    app->lCodZero = true;
+    struct Case {
+        const char* name;
+        QString code, mode, stored;
+        bool accepted;
+        QString back;
+    };
+    const Case cases[] = {
+        { "taken on add", taken, u"add"_s, {}, false, taken },
+        { "taken on dup", taken, u"dup"_s, {}, false, taken },
+        { "another's on edit", taken, u"edt"_s, u"ZZ"_s, false, taken },
+        { "its own on edit", taken, u"edt"_s, taken, true, taken },
+        { "free number", u"987654"_s, u"add"_s, {}, true, u"0000987654"_s },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QVariantList answer = callEntry(u"MUCLAVE"_s, { c.code, QVariant(), c.mode, c.stored }).toList();
+        ASSERT_EQ(answer.size(), 2);
+        EXPECT_EQ(answer[0].toBool(), c.accepted);
+        EXPECT_EQ(answer[1].toString().trimmed(), c.back);
+        EXPECT_EQ(boxes.texts(), c.accepted ? QStringList() : QStringList { u"Código de disco ya registrado."_s });
+    }
+}
+
+} // namespace
