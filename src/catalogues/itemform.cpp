@@ -364,7 +364,7 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
             relendItem(plan.loan, stored, now);
         else if (wasLent && !nowLent)
             endItemLoan(plan.loan, stored);
-        moveCounters(plan.cited, stored, now);
+        moveCounters(plan.editOrder.empty() ? plan.cited : plan.editOrder, stored, now);
         if (!check("goTo", t->goTo(recno)))
             return 0;
         if (!now.write(*t, plan.fieldOrder, &error)) {
@@ -549,17 +549,13 @@ bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* fol
     return true;
 }
 
-CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
-    const QString& tooltip, std::function<void(const QVariant&)> picked)
+namespace {
+
+// Leaving a cited field runs the list's name check; a name added on the spot
+// comes back into the field.
+void setCitedValid(kit::TGet* get, const CitedField& cited, int width)
 {
-    CitedControls out;
-    const reference::RefList* list = listOf(cited);
-    TAGet::List items;
-    if (list && OAGET())
-        items = OAGET()->list(list->cacheKey);
-    const int width = copy.width(cited.field);
-    out.get = new ui::TAutoGet(fieldId, page, copy.binding(cited.field), items);
-    out.get->setValid([cited, width](kit::TGet& g) {
+    get->setValid([cited, width](kit::TGet& g) {
         QString name = g.varGet().toString();
         if (!checkCited(cited, name, width))
             return false;
@@ -569,10 +565,13 @@ CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCop
         }
         return true;
     });
-    out.button = new kit::TButton(buttonId, page);
-    out.button->setToolTip(tooltip);
-    ui::TAutoGet* get = out.get;
-    out.button->setAction([cited, width, get, picked = std::move(picked)] {
+}
+
+// The "..." button of a cited field: the list's picker.
+void setPickerAction(kit::TButton* button, kit::TGet* get, const CitedField& cited, int width,
+    std::function<void(const QVariant&)> picked)
+{
+    button->setAction([cited, width, get, picked = std::move(picked)] {
         const reference::RefList* l = listOf(cited);
         if (!l)
             return;
@@ -598,7 +597,37 @@ CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCop
         get->setFocus();
         QCoreApplication::processEvents();
     });
+}
+
+} // namespace
+
+CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
+    const QString& tooltip, std::function<void(const QVariant&)> picked)
+{
+    CitedControls out;
+    const reference::RefList* list = listOf(cited);
+    TAGet::List items;
+    if (list && OAGET())
+        items = OAGET()->list(list->cacheKey);
+    const int width = copy.width(cited.field);
+    out.get = new ui::TAutoGet(fieldId, page, copy.binding(cited.field), items);
+    setCitedValid(out.get, cited, width);
+    out.button = new kit::TButton(buttonId, page);
+    out.button->setToolTip(tooltip);
+    setPickerAction(out.button, out.get, cited, width, std::move(picked));
     return out;
+}
+
+kit::TGet* makePlainCitedField(
+    QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
+{
+    const int width = copy.width(cited.field);
+    auto* get = new kit::TGet(fieldId, page, copy.binding(cited.field));
+    setCitedValid(get, cited, width);
+    auto* button = new kit::TButton(buttonId, page);
+    button->setToolTip(tooltip);
+    setPickerAction(button, get, cited, width, {});
+    return get;
 }
 
 kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field)

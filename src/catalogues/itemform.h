@@ -138,6 +138,9 @@ struct SaveSpec {
     QString alias; // "LI"
     QStringList fieldOrder; // the fields written, in this order
     std::vector<CitedField> cited; // the counted ones in the order their counters move
+    // The order the counters move in on a change, when it differs from the
+    // order of an addition (empty: `cited`).
+    std::vector<CitedField> editOrder;
     LoanFields loan;
 };
 
@@ -195,6 +198,12 @@ struct CitedControls {
 };
 CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
     const QString& tooltip, std::function<void(const QVariant& answer)> picked = {});
+
+// The same reference field without completion: a plain edit field `fieldId`
+// (a form whose fields "complete from no list") with the same check on
+// leaving and the same picker behind `buttonId`.
+kit::TGet* makePlainCitedField(
+    QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip);
 
 // The name check of a cited field: passes for an empty name or when the list
 // has no description yet. `name` may come back changed (an entry added on

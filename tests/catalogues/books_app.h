@@ -92,11 +92,14 @@ protected:
     }
 
     // The ribbon's books button.
-    void pressBooksButton()
+    void pressBooksButton() { pressRibbonButton(QStringLiteral("Libros")); }
+
+    // The ribbon's button of that caption.
+    void pressRibbonButton(const QString& caption)
     {
         kit::TRibbonButton* button = nullptr;
         for (auto* b : app->oWndMain->findChildren<kit::TRibbonButton*>())
-            if (b->text() == QStringLiteral("Libros"))
+            if (b->text() == caption)
                 button = b;
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -117,9 +120,12 @@ protected:
     dbf::Table& books() const { return *data::workAreas().find("LI"); }
 
     // Clicks the side menu's item of that caption.
-    void clickItem(const QString& caption)
+    void clickItem(const QString& caption) { clickMenuItem(window()->menu(), caption); }
+
+    // Clicks the item of that caption of any side menu.
+    static void clickMenuItem(ui::TVMenu* menu, const QString& caption)
     {
-        ui::TVMenu* menu = window()->menu();
+        ASSERT_NE(menu, nullptr);
         for (int n = 1; n <= menu->itemCount(); ++n) {
             ui::TVItem* item = menu->item(n);
             if (item->cCaption == caption) {

@@ -74,7 +74,10 @@ protected:
     }
 
     // Loan-book entries of books: code | title | borrower | date (yyyymmdd).
-    QStringList loanEntries() const
+    QStringList loanEntries() const { return loanEntriesOfType(1); }
+
+    // Loan-book entries of one item type (1 books, 2 discs ...), as above.
+    QStringList loanEntriesOfType(int type) const
     {
         dbf::Table& t = area("NO");
         const std::uint32_t keep = t.recno();
@@ -82,7 +85,7 @@ protected:
         (void)t.selectOrder(0);
         QStringList out;
         for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
-            if (std::lround(t.number("NOTIPO")) == 1)
+            if (std::lround(t.number("NOTIPO")) == type)
                 out << kit::fromAnsi(dbf::trimRight(t.text("NOCODIGO"))) + u'|'
                         + kit::fromAnsi(dbf::trimRight(t.text("NOTITULO"))) + u'|'
                         + kit::fromAnsi(dbf::trimRight(t.text("NOAQUIEN"))) + u'|'

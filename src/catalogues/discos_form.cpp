@@ -1,0 +1,487 @@
+#include "catalogues/discos_form.h"
+
+#include "catalogues/catalogue.h"
+#include "catalogues/discos.h"
+#include "catalogues/pistas.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/folder.h"
+#include "platform/kit/get.h"
+#include "platform/kit/progress.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/app.h"
+#include "shell/common.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+#include "shell/settings.h"
+#include "ui/tautoget.h"
+#include "ui/tvmenu.h"
+#include "ui/tzoomimage.h"
+
+#include <QPalette>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using itemform::CitedField;
+using itemform::Mode;
+using itemform::RecordCopy;
+
+namespace {
+
+const QString kAlias = u"MU"_s;
+const QString kBrowse = u"Browse"_s;
+const QString kTrackState = u"MuExtCa-State"_s;
+const QString kReceiptQuestion = u"¿Desea imprimir el justificante de préstamo?"_s;
+
+itemform::SaveSpec makeSpec()
+{
+    itemform::SaveSpec s;
+    s.alias = kAlias;
+    s.fieldOrder = { u"MUCODIGO"_s, u"MUTITULO"_s, u"MUAUTOR"_s, u"MUAUTOR2"_s, u"MUDIRECTOR"_s, u"MUEDITOR"_s,
+        u"MUANOEDIC"_s, u"MUSOPTXT"_s, u"MUPRECIO"_s, u"MUMATERIA"_s, u"MUIDIOMA"_s, u"MUUBICACI"_s, u"MUPRESTAD"_s,
+        u"MUFCHPRES"_s, u"MUPROPIET"_s, u"MUFCHADQ"_s, u"MUPROVEED"_s, u"MUCOLECC"_s, u"MUNUMTOMOS"_s, u"MUESTETOMO"_s,
+        u"MUIMAGEN"_s, u"MUOBSERV"_s };
+    const CitedField performer { u"MUAUTOR"_s, u"AU"_s, u'I', true };
+    const CitedField composer { u"MUAUTOR2"_s, u"AU"_s, u'C', true };
+    const CitedField director { u"MUDIRECTOR"_s, u"AU"_s, u'D', true };
+    const CitedField label { u"MUEDITOR"_s, u"ED"_s, u'D', true };
+    const CitedField collection { u"MUCOLECC"_s, u"CL"_s, u'D', true };
+    const CitedField genre { u"MUMATERIA"_s, u"MA"_s, u'M', true };
+    const CitedField location { u"MUUBICACI"_s, u"UB"_s, u'M', true };
+    s.cited = { performer, composer, director, label, collection, genre, location };
+    s.editOrder = { genre, location, performer, composer, director, label, collection };
+    s.loan = { 2, u"MUCODIGO"_s, u"MUTITULO"_s, u"MUPRESTAD"_s, u"MUFCHPRES"_s };
+    return s;
+}
+
+CitedField cited(const QString& field)
+{
+    for (const CitedField& c : discsCitedFields())
+        if (c.field == field)
+            return c;
+    return {};
+}
+
+QString modeTitle(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"Añadir un Disco"_s;
+    case Mode::Edit:
+        return u"Modificar un Disco"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"Duplicar un Disco"_s;
+}
+
+QString modeText(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"add"_s;
+    case Mode::Edit:
+        return u"edt"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"dup"_s;
+}
+
+template <class T> T* widgetArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+itemform::PictureTexts pictureTexts()
+{
+    return { u"El disco no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al disco."_s };
+}
+
+// Undoes the form's track changes unless the disc was saved, whatever way
+// the form is left.
+class UndoTracksUnlessSaved {
+public:
+    explicit UndoTracksUnlessSaved(tracks::Journal& journal)
+        : journal_(journal)
+    {
+    }
+    ~UndoTracksUnlessSaved()
+    {
+        if (!saved_)
+            journal_.undo();
+    }
+    UndoTracksUnlessSaved(const UndoTracksUnlessSaved&) = delete;
+    UndoTracksUnlessSaved& operator=(const UndoTracksUnlessSaved&) = delete;
+    void saved() { saved_ = true; }
+
+private:
+    tracks::Journal& journal_;
+    bool saved_ = false;
+};
+
+// The form's dialog while it is open.
+class DiscsForm {
+public:
+    DiscsForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, tracks::Journal& journal,
+        const QString& trackState)
+        : mode_(mode)
+        , copy_(std::move(copy))
+        , stored_(stored)
+        , editable_(editable)
+        , journal_(journal)
+        , trackState_(trackState)
+        , dlg_(u"MU_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+    {
+    }
+
+    // Shows the form; true when it was accepted.
+    bool run()
+    {
+        if (!dlg_.isValid())
+            return false;
+        build();
+        const int result = dlg_.activate([this] {
+            loanBitmap_->setBitmap(itemform::isLent(discsSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+        });
+        return result == QDialog::Accepted;
+    }
+
+    const RecordCopy& copy() const { return copy_; }
+    tracks::TrackPage* trackPage() const { return trackPage_; }
+
+private:
+    void build()
+    {
+        QWidget* d = &dlg_;
+        auto* title = new kit::TGet(100, d, copy_.binding(u"MUTITULO"_s));
+        title->setWhen([this] { return editable_; });
+        code_ = new kit::TGet(101, d, copy_.binding(u"MUCODIGO"_s));
+        code_->setWhen([this] { return editable_; });
+        code_->setValid([this](kit::TGet& g) {
+            QString code = g.varGet().toString();
+            if (!MUCLAVE(code, &g, modeText(mode_), stored_.text(u"MUCODIGO"_s), &journal_))
+                return false;
+            if (code != g.varGet().toString()) {
+                g.varPut(code);
+                g.refresh();
+            }
+            if (trackPage_)
+                trackPage_->rescope();
+            return true;
+        });
+        auto* next = new kit::TButton(110, d, [this] {
+            QString code = copy_.value(u"MUCODIGO"_s).toString();
+            GETNEWCOD(true, kAlias, u"MuCodigo"_s, code);
+            copy_.set(u"MUCODIGO"_s, code);
+            code_->refresh();
+            code_->setFocus();
+        });
+        next->setToolTip(u"generar código autonumérico"_s);
+        next->setWhen([this] { return editable_; });
+        itemform::makeCitedField(d, 102, 111, copy_, cited(u"MUAUTOR"_s), u"selecc. intérprete"_s);
+        itemform::makeCitedField(d, 103, 112, copy_, cited(u"MUMATERIA"_s), u"selecc. género"_s);
+        itemform::makeCitedField(d, 104, 113, copy_, cited(u"MUIDIOMA"_s), u"selecc. idioma"_s);
+        itemform::makeCitedField(d, 105, 114, copy_, cited(u"MUPROPIET"_s), u"selecc. propietario"_s);
+        itemform::makeCitedField(d, 106, 115, copy_, cited(u"MUUBICACI"_s), u"selecc. ubicación"_s);
+        formBox_ = ui::TZoomImage::ReDefine(117, QString(), QString(), d);
+        loanBitmap_ = new kit::TBitmap(109, d);
+
+        folder_ = new kit::TFolder(107, d,
+            { u"E&dición"_s, u"Co&lección"_s, u"&Observaciones"_s, u"A&utores"_s, u"Ca&nciones"_s, u"&Imagen"_s,
+                u"C&ompra"_s, u"&Préstamo"_s },
+            { u"MU_FORM_A"_s, u"MU_FORM_B"_s, u"MU_FORM_C"_s, u"MU_FORM_D"_s, u"MU_FORM_E"_s, u"MU_FORM_F"_s,
+                u"MU_FORM_G"_s, u"MU_FORM_H"_s });
+        buildEdition(folder_->page(0));
+        buildCollection(folder_->page(1));
+        new kit::TMultiGet(100, folder_->page(2), copy_.binding(u"MUOBSERV"_s));
+        itemform::makeCitedField(folder_->page(3), 100, 102, copy_, cited(u"MUAUTOR2"_s), u"selecc. compositor"_s);
+        itemform::makeCitedField(
+            folder_->page(3), 101, 103, copy_, cited(u"MUDIRECTOR"_s), u"selecc. director musical"_s);
+        trackPage_ = new tracks::TrackPage(folder_->page(4), journal_,
+            { [this] { return copy_.text(u"MUTITULO"_s); }, [this] { return copy_.text(u"MUAUTOR"_s); } }, trackState_);
+        buildPicture(folder_->page(5));
+        buildPurchase(folder_->page(6));
+        buildLoan(folder_->page(7));
+
+        auto* ok = new kit::TButton(1, d, [this] {
+            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
+            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
+                dlg_.accept();
+        });
+        ok->setDefault(true);
+        auto* cancel = new kit::TButton(2, d);
+        cancel->setCancel(true);
+        itemform::showPicture(copy_.value(u"MUIMAGEN"_s).toString(), { formBox_, pageBox_ });
+    }
+
+    void buildEdition(QWidget* page)
+    {
+        itemform::makeCitedField(page, 100, 101, copy_, cited(u"MUEDITOR"_s), u"selecc. productora"_s);
+        new kit::TGet(102, page, copy_.binding(u"MUANOEDIC"_s), u"9999"_s);
+        itemform::makeCitedField(page, 103, 104, copy_, cited(u"MUSOPTXT"_s), u"selecc. soporte"_s);
+    }
+
+    void buildCollection(QWidget* page)
+    {
+        auto* volumes = new kit::TGet(101, page, copy_.binding(u"MUNUMTOMOS"_s), u"@E 999,999"_s);
+        // The collections' picker also hands back the collection's number of
+        // discs.
+        itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUCOLECC"_s), u"selecc. colección"_s,
+            [this, volumes](const QVariant& answer) {
+                if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
+                    return;
+                copy_.set(u"MUNUMTOMOS"_s, answer.toList()[1].toDouble());
+                volumes->refresh();
+            });
+        new kit::TGet(102, page, copy_.binding(u"MUESTETOMO"_s), u"@E 999,999"_s);
+    }
+
+    void buildPicture(QWidget* page)
+    {
+        path_ = new kit::TGet(100, page, copy_.binding(u"MUIMAGEN"_s));
+        const int width = copy_.width(u"MUIMAGEN"_s);
+        path_->setValid([this, width](kit::TGet& g) {
+            if (!itemform::checkPicturePath(g.varGet().toString(), width))
+                return false;
+            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
+            return true;
+        });
+        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
+        if (pageBox_) {
+            pageBox_->setAutoFillBackground(true);
+            QPalette pal = pageBox_->palette();
+            pal.setColor(QPalette::Window, Qt::white);
+            pageBox_->setPalette(pal);
+        }
+        zoom_ = new kit::TButton(102, page,
+            [this] { itemform::zoomPicture(copy_.text(u"MUIMAGEN"_s), copy_.text(u"MUTITULO"_s), pictureTexts()); });
+        auto* choose = new kit::TButton(
+            103, page, [this] { MUGETIMAGEN(formBox_, pageBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
+        choose->setToolTip(u"selecc. imagen"_s);
+    }
+
+    void buildPurchase(QWidget* page)
+    {
+        itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUPROVEED"_s), u"selecc. centro de compra"_s);
+        itemform::makeDateField(page, 101, 104, copy_, u"MUFCHADQ"_s);
+        new kit::TGet(102, page, copy_.binding(u"MUPRECIO"_s), u"@E 999,999.99 "_s);
+    }
+
+    void buildLoan(QWidget* page)
+    {
+        const itemform::CitedControls borrower
+            = itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUPRESTAD"_s), u"selecc. prestatario"_s);
+        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"MUFCHPRES"_s);
+        auto* giveBack = new kit::TButton(101, page);
+        giveBack->setWhen([this] { return itemform::isLent(discsSaveSpec().loan, copy_); });
+        ui::TAutoGet* borrowerGet = borrower.get;
+        giveBack->setAction([this, borrowerGet, date] {
+            if (MSGYESNO(u"¿Desea anotar la devolución del disco?"_s)) {
+                copy_.set(u"MUPRESTAD"_s, QString());
+                copy_.set(u"MUFCHPRES"_s, QDate());
+                borrowerGet->refresh();
+                date->refresh();
+                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
+                kit::evalWhens(&dlg_);
+            }
+            borrowerGet->setFocus();
+        });
+    }
+
+    Mode mode_;
+    RecordCopy copy_;
+    const RecordCopy& stored_;
+    bool editable_;
+    tracks::Journal& journal_;
+    QString trackState_;
+    kit::TDialog dlg_;
+    kit::TFolder* folder_ = nullptr;
+    kit::TGet* code_ = nullptr;
+    kit::TGet* path_ = nullptr;
+    kit::TButton* zoom_ = nullptr;
+    kit::TBitmap* loanBitmap_ = nullptr;
+    ui::TZoomImage* formBox_ = nullptr;
+    ui::TZoomImage* pageBox_ = nullptr;
+    tracks::TrackPage* trackPage_ = nullptr;
+};
+
+} // namespace
+
+const itemform::SaveSpec& discsSaveSpec()
+{
+    static const itemform::SaveSpec plan = makeSpec();
+    return plan;
+}
+
+const std::vector<CitedField>& discsCitedFields()
+{
+    static const std::vector<CitedField> all = [] {
+        std::vector<CitedField> v = discsSaveSpec().cited;
+        v.push_back({ u"MUIDIOMA"_s, u"ID"_s, QChar(), false });
+        v.push_back({ u"MUSOPTXT"_s, u"SM"_s, QChar(), false });
+        v.push_back({ u"MUPROPIET"_s, u"AG"_s, u'P', false });
+        v.push_back({ u"MUPROVEED"_s, u"AG"_s, u'O', false });
+        v.push_back({ u"MUPRESTAD"_s, u"AG"_s, u'C', false });
+        return v;
+    }();
+    return all;
+}
+
+void MUFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
+{
+    Mode mode = Mode::Edit;
+    if (!itemform::parseMode(modeText, mode))
+        return;
+    const catalogue::Catalogue& desc = discsCatalogue();
+    if (mode != Mode::Add && catalogue::emptyGuard(desc))
+        return;
+    dbf::Table* t = data::workAreas().find("MU");
+    if (!t || (mode != Mode::Add && t->eof()))
+        return;
+    const EditGuard editing;
+    TApplication* app = OAPP();
+
+    const bool atEnd = t->eof();
+    const std::uint32_t recnoAtOpen = t->recno();
+    const RecordCopy stored = RecordCopy::read(*t);
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
+    if (mode != Mode::Edit) {
+        if (app && app->lCodAut) {
+            QString code = copy.value(u"MUCODIGO"_s).toString();
+            GETNEWCOD(false, kAlias, u"MuCodigo"_s, code);
+            copy.set(u"MUCODIGO"_s, code);
+        } else if (mode == Mode::Dup) {
+            copy.set(u"MUCODIGO"_s, QString());
+        }
+    }
+    const bool editable
+        = mode != Mode::Edit || stored.text(u"MUPRESTAD"_s).isEmpty() || !stored.date(u"MUFCHPRES"_s).isValid();
+    const QString trackState = GETINI(QString(), kBrowse, kTrackState, QString());
+
+    tracks::Journal journal(mode, stored.text(u"MUCODIGO"_s), copy.text(u"MUCODIGO"_s), recnoAtOpen);
+    UndoTracksUnlessSaved undo(journal);
+    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
+    {
+        DiscsForm form(mode, std::move(copy), stored, editable, journal, trackState);
+        const bool accepted = form.run();
+        if (tracks::TrackPage* page = form.trackPage()) {
+            SETINI(QString(), kBrowse, kTrackState, page->gridState());
+            page->release();
+        }
+        if (accepted) {
+            bool newLoan = false;
+            const RecordCopy& now = form.copy();
+            const std::uint32_t written = itemform::saveItem(discsSaveSpec(), mode, stored, now, recnoAtOpen, newLoan);
+            if (written) {
+                undo.saved();
+                returnTo = written;
+                // The tracks carry copies of the disc's title and performer.
+                const bool renamed = now.text(u"MUTITULO"_s) != stored.text(u"MUTITULO"_s)
+                    || now.text(u"MUAUTOR"_s) != stored.text(u"MUAUTOR"_s);
+                // Tracks whose code another disc also carries are not this
+                // disc's alone: their copies stay as they are.
+                auto copyToTracks = [&] {
+                    if (!tracks::codeShared(journal.code(), written))
+                        tracks::copyDiscFields(journal.code(), now.text(u"MUTITULO"_s), now.text(u"MUAUTOR"_s));
+                };
+                if (mode == Mode::Edit && renamed)
+                    kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
+                        app ? app->cVersion : QString(), copyToTracks);
+                else
+                    copyToTracks();
+                (void)t->goTo(written);
+            }
+            if (newLoan && written) {
+                (void)t->goTo(written);
+                if (MSGYESNO(kReceiptQuestion))
+                    callEntry(u"MUIMPRIMIRJUSTIF"_s);
+            }
+        }
+    }
+
+    if (returnTo)
+        (void)t->goTo(returnTo);
+    if (menu) {
+        REFRESHCONT(menu, kAlias, label.isEmpty() ? desc.label : label);
+        callEntry(u"REFRESHMUIMAGE"_s);
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+}
+
+bool MUCLAVE(
+    QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode, tracks::Journal* journal)
+{
+    Mode mode = Mode::Add;
+    if (!itemform::parseMode(modeText, mode))
+        mode = Mode::Add;
+    if (journal && !journal->mayTake(code)) {
+        MSGSTOP(u"El disco tiene canciones: no se puede dejar sin código."_s);
+        if (field)
+            field->setFocus();
+        return false;
+    }
+    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de disco ya registrado."_s };
+    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
+    if (!ok) {
+        if (field)
+            field->setFocus();
+        return false;
+    }
+    if (journal)
+        journal->moveTo(code);
+    return true;
+}
+
+void MUGETIMAGEN(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton)
+{
+    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
+    if (chosen.isEmpty())
+        return;
+    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
+        return;
+    itemform::showPicture(chosen, { formBox, pageBox });
+    if (path) {
+        path->varPut(chosen);
+        path->refresh();
+    }
+    if (zoomButton)
+        zoomButton->update();
+}
+
+void MUZOOMIMAGEN(const QString& path, const QString& title)
+{
+    if (catalogue::emptyGuard(discsCatalogue()))
+        return;
+    itemform::zoomPicture(path, title, pictureTexts());
+}
+
+void registerDiscsFormEntries()
+{
+    defineEntry(u"MUFORM"_s, [](const QVariantList& args) {
+        MUFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
+            args.value(3).toString());
+        return QVariant();
+    });
+    defineEntry(u"MUCLAVE"_s, [](const QVariantList& args) {
+        QString code = args.value(0).toString();
+        const bool ok
+            = MUCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString(), args.value(3).toString());
+        return QVariant(QVariantList { ok, code });
+    });
+    defineEntry(u"MUZOOMIMAGEN"_s, [](const QVariantList& args) {
+        MUZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
+        return QVariant();
+    });
+    defineEntry(u"MUGETIMAGEN"_s, [](const QVariantList& args) {
+        MUGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
+            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
+        return QVariant();
+    });
+}

@@ -1,0 +1,624 @@
+#include "catalogues/pistas.h"
+
+#include "datacmd/areas.h"
+#include "platform/dbf/codepage.h"
+#include "platform/dbf/table.h"
+#include "platform/dbf/xbase.h"
+#include "platform/kit/ansi.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/errorlog.h"
+#include "platform/kit/get.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/app.h"
+#include "shell/brwconfig.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+#include "ui/tablerows.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using itemform::Mode;
+using itemform::RecordCopy;
+
+namespace {
+
+constexpr int kCodeWidth = 10; // CDMUCODIGO and MUCODIGO
+const char* const kTrackTag = "CDMUCODIGO";
+
+bool check(const char* where, const dbf::Status& status)
+{
+    if (status.ok())
+        return true;
+    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    return false;
+}
+
+dbf::Table* trackTable() { return data::workAreas().find("CD"); }
+
+QString rightTrimmed(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.left(n);
+}
+
+// Keeps the track table's order and record across a piece of work. The
+// scopes of the track tag are not kept: whoever shows a scoped list scopes
+// it again afterwards (TrackPage::rescope).
+class KeepTrackPosition {
+public:
+    explicit KeepTrackPosition(dbf::Table& t)
+        : table_(t)
+        , order_(t.orderNumber())
+        , recno_(t.recno())
+        , eof_(t.eof())
+    {
+    }
+    ~KeepTrackPosition()
+    {
+        (void)table_.selectOrder(order_);
+        if (eof_ || !table_.goTo(recno_).ok())
+            (void)table_.goBottom(), (void)table_.skip(1);
+    }
+    KeepTrackPosition(const KeepTrackPosition&) = delete;
+    KeepTrackPosition& operator=(const KeepTrackPosition&) = delete;
+
+private:
+    dbf::Table& table_;
+    int order_;
+    std::uint32_t recno_;
+    bool eof_;
+};
+
+// True when record `recno` of the track table exists and is not deleted.
+bool liveTrack(dbf::Table& t, std::uint32_t recno)
+{
+    return recno >= 1 && recno <= t.lastRec() && t.goTo(recno).ok() && !t.eof() && !t.deleted();
+}
+
+// Puts the text `value` into `field` of each live record of `recnos`, then
+// commits once.
+bool writeTracks(dbf::Table& t, const std::vector<std::uint32_t>& recnos, const char* field, const QString& value)
+{
+    const std::string bytes = kit::toAnsi(rightTrimmed(value));
+    bool ok = true;
+    for (std::uint32_t recno : recnos) {
+        if (!liveTrack(t, recno))
+            continue;
+        ok = check("putText", t.putText(field, bytes)) && check("flush", t.flush()) && ok;
+    }
+    return check("commit", t.commit()) && ok;
+}
+
+} // namespace
+
+namespace tracks {
+
+std::string discKey(const QString& code)
+{
+    std::string key = dbf::upper(kit::toAnsi(code));
+    key.resize(kCodeWidth, ' ');
+    return key;
+}
+
+std::vector<std::uint32_t> tracksOf(const QString& code)
+{
+    std::vector<std::uint32_t> found;
+    dbf::Table* t = trackTable();
+    if (!t || rightTrimmed(code).trimmed().isEmpty())
+        return found;
+    const KeepTrackPosition keep(*t);
+    if (!check("selectOrder", t->selectOrder(kTrackTag)))
+        return found;
+    t->clearScopes();
+    if (!check("setScope", t->setScope(discKey(code))))
+        return found;
+    for (dbf::Status s = t->goTop(); s.ok() && !t->eof(); s = t->skip(1))
+        found.push_back(t->recno());
+    t->clearScopes();
+    return found;
+}
+
+int copyDiscFields(const QString& code, const QString& title, const QString& performer)
+{
+    dbf::Table* t = trackTable();
+    if (!t)
+        return 0;
+    const std::vector<std::uint32_t> all = tracksOf(code);
+    if (all.empty())
+        return 0;
+    const KeepTrackPosition keep(*t);
+    const std::string newTitle = kit::toAnsi(rightTrimmed(title));
+    const std::string newPerformer = kit::toAnsi(rightTrimmed(performer));
+    int written = 0;
+    for (std::uint32_t recno : all) {
+        if (!liveTrack(*t, recno))
+            continue;
+        const bool titleDiffers = dbf::trimRight(t->text("CDMUTITULO")) != newTitle;
+        const bool performerDiffers = dbf::trimRight(t->text("CDMUINTERP")) != newPerformer;
+        if (!titleDiffers && !performerDiffers)
+            continue;
+        if (titleDiffers)
+            check("putText", t->putText("CDMUTITULO", newTitle));
+        if (performerDiffers)
+            check("putText", t->putText("CDMUINTERP", newPerformer));
+        check("flush", t->flush());
+        ++written;
+    }
+    if (written)
+        check("commit", t->commit());
+    return written;
+}
+
+void deleteTracksOf(const QString& code)
+{
+    dbf::Table* t = trackTable();
+    if (!t)
+        return;
+    const std::vector<std::uint32_t> all = tracksOf(code);
+    if (all.empty())
+        return;
+    const KeepTrackPosition keep(*t);
+    for (std::uint32_t recno : all)
+        if (liveTrack(*t, recno))
+            check("deleteRecord", t->deleteRecord()) && check("flush", t->flush());
+    check("commit", t->commit());
+}
+
+bool codeShared(const QString& code, std::uint32_t discRecno)
+{
+    dbf::Table* discs = data::workAreas().find("MU");
+    if (!discs || rightTrimmed(code).trimmed().isEmpty())
+        return false;
+    const int order = discs->orderNumber();
+    const std::uint32_t recno = discs->recno();
+    const bool atEnd = discs->eof();
+    bool shared = false;
+    const std::string key = discKey(code);
+    if (check("selectOrder", discs->selectOrder("CODIGO"))) {
+        auto found = discs->seek(key);
+        if (check("seek", found.status()) && *found) {
+            for (; !discs->eof(); (void)discs->skip(1)) {
+                std::string stored = dbf::upper(discs->text("MUCODIGO"));
+                stored.resize(kCodeWidth, ' ');
+                if (stored != key)
+                    break;
+                if (discs->recno() != discRecno) {
+                    shared = true;
+                    break;
+                }
+            }
+        }
+    }
+    (void)discs->selectOrder(order);
+    if (atEnd)
+        (void)discs->goBottom(), (void)discs->skip(1);
+    else
+        (void)discs->goTo(recno);
+    return shared;
+}
+
+// ---------------------------------------------------------------------------
+// The journal
+
+Journal::Journal(Mode mode, const QString& storedCode, const QString& code, std::uint32_t discRecno)
+    : mode_(mode)
+    , stored_(rightTrimmed(storedCode))
+    , code_(mode == Mode::Edit ? rightTrimmed(storedCode) : rightTrimmed(code))
+{
+    if (mode_ == Mode::Edit && !codeShared(stored_, discRecno))
+        original_ = tracksOf(stored_);
+}
+
+std::vector<std::uint32_t> Journal::owned() const
+{
+    std::vector<std::uint32_t> live;
+    dbf::Table* t = trackTable();
+    if (!t)
+        return live;
+    const KeepTrackPosition keep(*t);
+    for (const auto* list : { &original_, &added_ })
+        for (std::uint32_t recno : *list)
+            if (liveTrack(*t, recno))
+                live.push_back(recno);
+    return live;
+}
+
+void Journal::added(std::uint32_t recno)
+{
+    if (recno && std::find(added_.begin(), added_.end(), recno) == added_.end())
+        added_.push_back(recno);
+}
+
+bool Journal::mayTake(const QString& code) const { return !rightTrimmed(code).isEmpty() || !hasTracks(); }
+
+bool Journal::moveTo(const QString& code)
+{
+    const QString next = rightTrimmed(code);
+    if (next == code_)
+        return true;
+    dbf::Table* t = trackTable();
+    bool ok = true;
+    if (t) {
+        const std::vector<std::uint32_t> mine = owned();
+        if (!mine.empty()) {
+            const KeepTrackPosition keep(*t);
+            ok = writeTracks(*t, mine, "CDMUCODIGO", next);
+        }
+    }
+    code_ = next;
+    return ok;
+}
+
+void Journal::undo()
+{
+    dbf::Table* t = trackTable();
+    if (!t)
+        return;
+    const KeepTrackPosition keep(*t);
+    // The tracks this form added go when the disc they were added to is not
+    // kept: a new or duplicated disc, or an old disc that had no code.
+    if (mode_ != Mode::Edit || stored_.isEmpty()) {
+        bool any = false;
+        for (std::uint32_t recno : added_)
+            if (liveTrack(*t, recno))
+                any = check("deleteRecord", t->deleteRecord()) && check("flush", t->flush());
+        if (any)
+            check("commit", t->commit());
+        added_.clear();
+        if (mode_ != Mode::Edit)
+            return;
+    }
+    if (code_ != stored_) {
+        writeTracks(*t, owned(), "CDMUCODIGO", stored_);
+        code_ = stored_;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+TrackPage::TrackPage(QWidget* page, Journal& journal, DiscFields disc, const QString& gridState)
+    : QObject(page)
+    , journal_(journal)
+    , disc_(std::move(disc))
+{
+    grid_ = kit::redefineBrowse(page, 100);
+    dbf::Table* t = trackTable();
+    if (grid_ && t) {
+        struct Col {
+            QString header, field;
+            int width;
+        };
+        for (const Col& c : { Col { u"Orden"_s, u"CDORDEN"_s, 19 }, Col { u"Canción"_s, u"CDCATITULO"_s, 164 },
+                 Col { u"Compositor"_s, u"CDCAAUTOR"_s, 102 }, Col { u"Durac."_s, u"CDCADURACC"_s, 39 } }) {
+            kit::XbColumn col;
+            col.header = c.header;
+            col.field = c.field;
+            col.width = kit::scaledColumnWidth(c.width, grid_->font());
+            grid_->addColumn(col);
+        }
+        UT_BRWROWCONFIG(grid_);
+        if (!gridState.isEmpty())
+            grid_->RestoreState(gridState);
+        rescope();
+        grid_->setSource(std::make_shared<TableRowSource>(*t));
+        grid_->setOnDoubleClick([this] { editTrack(); });
+    }
+    new kit::TButton(101, page, [this] { newTrack(); });
+    edit_ = new kit::TButton(102, page, [this] { editTrack(); });
+    delete_ = new kit::TButton(103, page, [this] { deleteTrack(); });
+    auto hasTrack = [] {
+        dbf::Table* tt = trackTable();
+        return tt && !tt->eof();
+    };
+    edit_->setWhen(hasTrack);
+    delete_->setWhen(hasTrack);
+    if (grid_)
+        connect(grid_, &kit::TXBrowse::currentChanged, this, [this] {
+            edit_->evalWhen();
+            delete_->evalWhen();
+        });
+}
+
+TrackPage::~TrackPage() { release(); }
+
+void TrackPage::rescope()
+{
+    dbf::Table* t = trackTable();
+    if (!t || released_)
+        return;
+    if (check("selectOrder", t->selectOrder(kTrackTag))) {
+        t->clearScopes();
+        // An empty code owns no tracks. Keys are upper-cased, so a scope on a
+        // small letter holds none (the blank code's orphans stay out of view).
+        const std::string key = journal_.code().isEmpty() ? std::string("a") : discKey(journal_.code());
+        check("setScope", t->setScope(key));
+        check("goTop", t->goTop());
+    }
+    if (grid_)
+        grid_->refresh();
+    if (edit_)
+        edit_->evalWhen();
+    if (delete_)
+        delete_->evalWhen();
+}
+
+QString TrackPage::gridState() const { return grid_ ? grid_->SaveState() : QString(); }
+
+void TrackPage::release()
+{
+    if (released_)
+        return;
+    released_ = true;
+    if (grid_) {
+        grid_->blank();
+        grid_->setSource(nullptr);
+    }
+    if (dbf::Table* t = trackTable()) {
+        if (t->selectOrder(kTrackTag).ok())
+            t->clearScopes();
+        (void)t->goTop();
+    }
+}
+
+void TrackPage::newTrack()
+{
+    const std::uint32_t added = MUCDFORM(grid_, journal_.code(), disc_.title ? disc_.title() : QString(),
+        disc_.performer ? disc_.performer() : QString(), u"add"_s);
+    journal_.added(added);
+    rescope();
+    if (added) {
+        if (dbf::Table* t = trackTable())
+            (void)t->goTo(added);
+        if (grid_)
+            grid_->refresh();
+    }
+    if (grid_)
+        grid_->setFocus();
+}
+
+void TrackPage::editTrack()
+{
+    dbf::Table* t = trackTable();
+    if (!t || t->eof())
+        return;
+    const std::uint32_t current = t->recno();
+    MUCDFORM(grid_, journal_.code(), disc_.title ? disc_.title() : QString(),
+        disc_.performer ? disc_.performer() : QString(), u"edt"_s);
+    rescope();
+    (void)t->goTo(current);
+    if (grid_) {
+        grid_->refresh();
+        grid_->setFocus();
+    }
+}
+
+void TrackPage::deleteTrack()
+{
+    dbf::Table* t = trackTable();
+    if (!t || t->eof())
+        return;
+    MUCDBORRAR(grid_);
+    if (edit_)
+        edit_->evalWhen();
+    if (delete_)
+        delete_->evalWhen();
+}
+
+} // namespace tracks
+
+// ---------------------------------------------------------------------------
+// The track form
+
+namespace {
+
+QString modeTitle(Mode mode)
+{
+    return mode == Mode::Add ? u"Añadir una Canción a un Disco"_s : u"Modificar una Canción de un Disco"_s;
+}
+
+const QStringList kTrackFields { u"CDCATITULO"_s, u"CDCAAUTOR"_s, u"CDCADURACC"_s, u"CDORDEN"_s, u"CDCAIDIOMA"_s };
+
+// Deletes the track a form appended unless the form is accepted, whatever
+// way the form is left.
+class AddedTrack {
+public:
+    AddedTrack(dbf::Table& t, std::uint32_t recno, std::uint32_t back)
+        : table_(t)
+        , recno_(recno)
+        , back_(back)
+    {
+    }
+    ~AddedTrack()
+    {
+        if (!recno_ || kept_)
+            return;
+        if (liveTrack(table_, recno_) && check("deleteRecord", table_.deleteRecord()))
+            check("commit", table_.commit());
+        if (back_)
+            (void)table_.goTo(back_);
+        else
+            (void)table_.goTop();
+    }
+    AddedTrack(const AddedTrack&) = delete;
+    AddedTrack& operator=(const AddedTrack&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    dbf::Table& table_;
+    std::uint32_t recno_;
+    std::uint32_t back_;
+    bool kept_ = false;
+};
+
+// The order number as two digits: "7" and " 7" are "07"; anything that is
+// not a number is "00".
+QString orderNumber(const QString& typed)
+{
+    bool ok = false;
+    const int n = typed.trimmed().toInt(&ok);
+    return (ok && n >= 0 && n <= 99 ? QString::number(n) : u"0"_s).rightJustified(2, u'0');
+}
+
+} // namespace
+
+std::uint32_t MUCDFORM(
+    kit::TXBrowse* grid, const QString& code, const QString& title, const QString& performer, const QString& modeText)
+{
+    if (rightTrimmed(code).trimmed().isEmpty()) {
+        MSGSTOP(u"Para introducir canciones en el disco debe primero asignarle un código."_s);
+        return 0;
+    }
+    Mode mode = Mode::Edit;
+    if (!itemform::parseMode(modeText, mode) || mode == Mode::Dup)
+        return 0;
+    dbf::Table* t = trackTable();
+    if (!t || (mode == Mode::Edit && t->eof()))
+        return 0;
+    const EditGuard editing;
+    const std::uint32_t entry = t->eof() ? 0 : t->recno();
+    std::uint32_t added = 0;
+    if (mode == Mode::Add) {
+        if (!check("appendBlank", t->appendBlank()))
+            return 0;
+        added = t->recno();
+        check("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))));
+        check("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))));
+        check("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
+        check("commit", t->commit());
+    }
+    AddedTrack pending(*t, added, entry);
+    const std::uint32_t track = t->recno();
+    RecordCopy copy = RecordCopy::read(*t);
+    QString discCode = rightTrimmed(code);
+    QString discTitle = rightTrimmed(title);
+    QString discPerformer = rightTrimmed(performer);
+
+    QWidget* owner = OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr;
+    if (QWidget* active = QApplication::activeModalWidget())
+        owner = active;
+    kit::TDialog dlg(u"CD_FORM"_s, owner, modeTitle(mode));
+    bool accepted = false;
+    if (dlg.isValid()) {
+        auto* codeGet = new kit::TGet(100, &dlg, kit::bind(discCode), u"@!"_s);
+        codeGet->setWhen([] { return false; });
+        auto* titleGet = new kit::TGet(101, &dlg, kit::bind(discTitle));
+        titleGet->setWhen([] { return false; });
+        auto* performerGet = new kit::TGet(102, &dlg, kit::bind(discPerformer));
+        performerGet->setWhen([] { return false; });
+        auto* order = new kit::TGet(103, &dlg, copy.binding(u"CDORDEN"_s), u"99"_s);
+        order->setValid([](kit::TGet& g) {
+            g.varPut(orderNumber(g.varGet().toString()));
+            g.refresh();
+            return true;
+        });
+        auto* song = new kit::TGet(104, &dlg, copy.binding(u"CDCATITULO"_s));
+        const int songWidth = copy.width(u"CDCATITULO"_s);
+        song->setValid([songWidth](kit::TGet& g) {
+            if (!hasEntry(u"CNCLAVE"_s))
+                return true;
+            const QVariant answer = callEntry(
+                u"CNCLAVE"_s, { g.varGet().toString(), QVariant::fromValue(static_cast<QObject*>(&g)), u"aux"_s });
+            const QVariantList result = answer.toList();
+            if (!result.value(0).toBool())
+                return false;
+            const QString name = result.value(1).toString();
+            if (result.size() > 1 && name != g.varGet().toString()) {
+                g.varPut(name.leftJustified(songWidth, u' ').left(songWidth));
+                g.refresh();
+            }
+            return true;
+        });
+        const itemform::CitedField composerRef { u"CDCAAUTOR"_s, u"AU"_s, u'C', false };
+        const itemform::CitedField languageRef { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false };
+        kit::TGet* composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
+        auto* duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
+        kit::TGet* language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
+        auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
+            if (hasEntry(u"CNTABAUX"_s)) {
+                const QVariant answer = callEntry(u"CNTABAUX"_s,
+                    { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
+                        copy.value(u"CDCAIDIOMA"_s) });
+                if (!answer.isNull()) {
+                    const QVariantList picked = answer.toList();
+                    copy.set(u"CDCATITULO"_s, picked.value(0).toString());
+                    copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
+                    copy.set(u"CDCADURACC"_s, picked.value(2).toString());
+                    copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
+                    for (kit::TGet* g : { song, composer, duration, language })
+                        if (g)
+                            g->refresh();
+                }
+            }
+            song->setFocus();
+        });
+        pick->setToolTip(u"selecc. canción"_s);
+        auto* ok = new kit::TButton(1, &dlg, [&dlg] { dlg.accept(); });
+        ok->setDefault(true);
+        auto* cancel = new kit::TButton(2, &dlg);
+        cancel->setCancel(true);
+        accepted = dlg.activate() == QDialog::Accepted;
+    }
+
+    std::uint32_t result = 0;
+    if (accepted && check("goTo", t->goTo(track))) {
+        QString error;
+        if (copy.write(*t, kTrackFields, &error) && check("commit", t->commit())) {
+            pending.keep();
+            result = mode == Mode::Add ? track : 0;
+        } else if (!error.isEmpty()) {
+            MSGSTOP(error);
+        }
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+    return result;
+}
+
+void MUCDBORRAR(kit::TXBrowse* grid)
+{
+    dbf::Table* t = trackTable();
+    if (!t || t->eof())
+        return;
+    const QString song = kit::fromAnsi(dbf::trimRight(t->text("CDCATITULO")));
+    const QString disc = kit::fromAnsi(dbf::trimRight(t->text("CDMUTITULO")));
+    if (MSGYESNO(
+            u"¿Está seguro de querer borrar esta canción de este disco?"_s + u"\n\n'"_s + song + u"' de "_s + disc)) {
+        const std::uint32_t doomed = t->recno();
+        std::uint32_t next = 0;
+        if (check("skip", t->skip(1)) && !t->eof())
+            next = t->recno();
+        check("goTo", t->goTo(doomed));
+        if (check("deleteRecord", t->deleteRecord()))
+            check("commit", t->commit());
+        if (next && next != doomed)
+            check("goTo", t->goTo(next));
+        else
+            check("goBottom", t->goBottom());
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+}
+
+void registerTrackEntries()
+{
+    defineEntry(u"MUCDFORM"_s, [](const QVariantList& args) {
+        auto* grid = qobject_cast<kit::TXBrowse*>(args.value(0).value<QObject*>());
+        return QVariant(static_cast<qulonglong>(MUCDFORM(grid, args.value(1).toString(), args.value(2).toString(),
+            args.value(3).toString(), args.value(4).toString())));
+    });
+    defineEntry(u"MUCDBORRAR"_s, [](const QVariantList& args) {
+        MUCDBORRAR(qobject_cast<kit::TXBrowse*>(args.value(0).value<QObject*>()));
+        return QVariant();
+    });
+}

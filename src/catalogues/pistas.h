@@ -1,0 +1,152 @@
+// The tracks of a music disc (`candisc.dbf`, alias CD): the page
+// "Ca&nciones" of the disc form with its grid, the track form (`MUCDFORM`),
+// the track delete (`MUCDBORRAR`), and the journal that keeps a disc form's
+// track changes so that its acceptance or cancellation keeps or undoes them.
+//
+// A disc's tracks are the tracks whose disc code equals the disc's code as
+// the tag `CDMUCODIGO` stores it (upper-cased, blank-padded to ten): a code
+// typed in lower case still finds them, and "AB" never finds the tracks of
+// "ABC". An empty code owns no tracks.
+//
+// Tracks are written as soon as each track form or delete ends, while the
+// disc form is still open. The journal remembers, by record number, which
+// tracks belong to the disc being edited (those it had when the form opened
+// and those the form added), so that:
+//   1. a code change accepted by the code check carries exactly those tracks
+//      to the new code, in every mode;
+//   2. cancelling undoes only what this form did: in "add" and "dup" the
+//      tracks it added are deleted; in "edt" its tracks go back to the stored
+//      code (tracks it added to a disc that had no code are deleted, since an
+//      empty code owns none). Changes and deletions of tracks are not undone;
+//   3. accepting gives every track of the disc the disc's title and
+//      performer as the form holds them.
+// Tracks of another disc are never moved or deleted by any of these steps.
+//
+// GUI thread only.
+#pragma once
+
+#include "catalogues/itemform.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kit {
+class TButton;
+class TXBrowse;
+} // namespace kit
+
+namespace tracks {
+
+// The key of a disc code in the tag `CDMUCODIGO`: upper-cased (Windows-1252)
+// and blank-padded or cut to the field's ten characters.
+std::string discKey(const QString& code);
+
+// The record numbers of the live tracks of the disc `code`, in track order;
+// none for an empty code. The track table's order, scopes and record stay.
+std::vector<std::uint32_t> tracksOf(const QString& code);
+
+// Gives every track of `code` the disc title and performer (without their
+// trailing blanks) where its copy differs; committed. Returns the number of
+// tracks written. Nothing for an empty code.
+int copyDiscFields(const QString& code, const QString& title, const QString& performer);
+
+// Deletes every live track of the disc `code`; committed. Nothing for an
+// empty code.
+void deleteTracksOf(const QString& code);
+
+// True when a live disc other than record `discRecno` of `musica.dbf` carries
+// `code` as the code tag keys it (old data may hold a code twice): the tracks
+// of that code then cannot be told apart, and no step moves or deletes them
+// on behalf of one of those discs. False for an empty code. The disc table's
+// order and record stay.
+bool codeShared(const QString& code, std::uint32_t discRecno);
+
+// What a disc form did to the tracks, by record number.
+class Journal {
+public:
+    // Starts the journal of a form in `mode` whose disc (record `discRecno`)
+    // carried `storedCode` when the form opened ("edt": its tracks are the
+    // disc's, unless another disc shares the code; otherwise the disc owns no
+    // track yet) and shows `code` in its code field.
+    Journal(itemform::Mode mode, const QString& storedCode, const QString& code, std::uint32_t discRecno = 0);
+
+    // The code the disc's tracks carry now.
+    const QString& code() const { return code_; }
+    // The live tracks of the disc (those it had and those added), in no
+    // particular order.
+    std::vector<std::uint32_t> owned() const;
+    bool hasTracks() const { return !owned().empty(); }
+
+    // A track this form appended (it carries code()).
+    void added(std::uint32_t recno);
+    // A code the code check accepted: every owned track takes it. False when
+    // the engine refused a write (the tracks written so far keep the new code).
+    bool moveTo(const QString& code);
+    // The form was cancelled: see the file's comment.
+    void undo();
+    // The code check's refusal of an empty code while tracks hang on it.
+    bool mayTake(const QString& code) const;
+
+private:
+    itemform::Mode mode_;
+    QString stored_;
+    QString code_;
+    std::vector<std::uint32_t> original_; // the disc's tracks at opening ("edt")
+    std::vector<std::uint32_t> added_;
+};
+
+// The page "Ca&nciones" of the disc form: the grid (id 100) scoped to the
+// journal's code and the buttons "&Nueva" (101), "&Modificar" (102) and
+// "&Eliminar" (103). `disc` gives the disc's title and performer as they
+// stand in the form.
+class TrackPage : public QObject {
+    Q_OBJECT
+public:
+    struct DiscFields {
+        std::function<QString()> title;
+        std::function<QString()> performer;
+    };
+    TrackPage(QWidget* page, Journal& journal, DiscFields disc, const QString& gridState);
+    ~TrackPage() override;
+
+    kit::TXBrowse* grid() const { return grid_; }
+    // Scopes the grid to the journal's code again, first track.
+    void rescope();
+    // The grid's state for the settings file.
+    QString gridState() const;
+    // Lets go of the track table: the scope is cleared and the table goes to
+    // its first track (the disc form is closing).
+    void release();
+
+    void newTrack();
+    void editTrack();
+    void deleteTrack();
+
+private:
+    Journal& journal_;
+    DiscFields disc_;
+    QPointer<kit::TXBrowse> grid_;
+    kit::TButton* edit_ = nullptr;
+    kit::TButton* delete_ = nullptr;
+    bool released_ = false;
+};
+
+} // namespace tracks
+
+// `MUCDFORM`: the track form over the current track of `grid` ("edt") or a
+// new track of the disc `code` ("add"). Returns the record of the track added
+// (mode "add", accepted), else 0. An empty code is refused with its message.
+std::uint32_t MUCDFORM(
+    kit::TXBrowse* grid, const QString& code, const QString& title, const QString& performer, const QString& mode);
+
+// `MUCDBORRAR`: deletes the current track of `grid` after the question.
+void MUCDBORRAR(kit::TXBrowse* grid);
+
+// Defines "MUCDFORM" (grid, code, title, performer, mode; returns the record
+// added or 0) and "MUCDBORRAR" (grid).
+void registerTrackEntries();

@@ -1,0 +1,167 @@
+// The tracks of a disc through the disc form, as a user edits them: every
+// mode ("Nuevo", "Modificar", "Duplicar") accepted and cancelled, with the
+// code left alone, changed, refused or emptied after a track was added, and
+// candisc.dbf read back once the program has closed. The tracks of the disc
+// edited and of every other disc must end as the form's outcome says, and
+// never elsewhere.
+#include "discs_support.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using discstest::Track;
+
+namespace {
+
+enum class CodeStep { Unchanged, Changed, Refused, Emptied };
+
+struct TrackCase {
+    const char* name;
+    const char16_t* item; // the window's command
+    bool accept;
+    CodeStep code;
+};
+
+std::ostream& operator<<(std::ostream& os, const TrackCase& c) { return os << c.name; }
+
+const QString kNewCode = u"ZNUEVO"_s;
+const QString kSong = u"Cancion del Caso"_s;
+const QString kTitle = u"Titulo del Caso"_s;
+
+class DiscTracks : public discstest::DiscsAppTest, public ::testing::WithParamInterface<TrackCase> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startOnDiscs(12)); }
+};
+
+TEST_P(DiscTracks, EndAsTheFormSays)
+{
+    const TrackCase& c = GetParam();
+    const bool editing = QString::fromUtf16(c.item) == u"Modificar"_s;
+    const QString disc = pickDisc();
+    const QString other = pickDisc({ disc });
+    ASSERT_NO_FATAL_FAILURE(goToDisc(disc));
+    const std::vector<Track> before = tracks();
+    const QStringList discSongs = songsOf(before, disc);
+    const QStringList otherSongs = songsOf(before, other);
+    ASSERT_FALSE(discSongs.isEmpty());
+    ASSERT_FALSE(otherSongs.isEmpty());
+    ASSERT_TRUE(songsOf(before, kNewCode).isEmpty());
+
+    QString formCode;
+    withDiscForm(QString::fromUtf16(c.item), [&](QDialog* dlg) {
+        formCode = edit(dlg, 101)->text().trimmed();
+        ASSERT_FALSE(formCode.isEmpty());
+        if (editing) {
+            EXPECT_EQ(formCode, disc);
+        } else {
+            EXPECT_NE(formCode, disc);
+        }
+        addTrack(dlg, u"7"_s, kSong);
+        QStringList owned = editing ? discSongs : QStringList();
+        owned << kSong;
+        owned.sort();
+        EXPECT_EQ(songsOf(tracks(), formCode), owned);
+
+        switch (c.code) {
+        case CodeStep::Unchanged:
+            break;
+        case CodeStep::Changed:
+            typeInto(edit(dlg, 101), kNewCode);
+            EXPECT_EQ(songsOf(tracks(), kNewCode), owned);
+            break;
+        case CodeStep::Refused:
+            boxes.clear();
+            typeInto(edit(dlg, 101), other);
+            EXPECT_TRUE(boxes.texts().contains(u"Código de disco ya registrado."_s))
+                << boxes.texts().join(u'|').toStdString();
+            // Nothing moved to the other disc, nor away from this one.
+            EXPECT_EQ(songsOf(tracks(), other), otherSongs);
+            EXPECT_EQ(songsOf(tracks(), formCode), owned);
+            typeInto(edit(dlg, 101), kNewCode);
+            EXPECT_EQ(songsOf(tracks(), kNewCode), owned);
+            break;
+        case CodeStep::Emptied:
+            boxes.clear();
+            typeInto(edit(dlg, 101), QString());
+            EXPECT_EQ(boxes.texts().size(), 1);
+            EXPECT_EQ(songsOf(tracks(), formCode), owned);
+            EXPECT_TRUE(songsOf(tracks(), QString()) == songsOf(before, QString()));
+            typeInto(edit(dlg, 101), formCode);
+            break;
+        }
+        typeInto(edit(dlg, 100), kTitle);
+        click(dlg, nullptr, c.accept ? 1 : 2);
+    });
+
+    const bool moved = c.code == CodeStep::Changed || c.code == CodeStep::Refused;
+    const QString finalCode = moved ? kNewCode : formCode;
+    const std::vector<Track> after = closeAndReadTracks();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(songsOf(after, other), otherSongs);
+
+    QStringList withNew = discSongs;
+    withNew << kSong;
+    withNew.sort();
+    if (editing) {
+        if (c.accept) {
+            EXPECT_EQ(songsOf(after, finalCode), withNew);
+            if (moved) {
+                EXPECT_TRUE(songsOf(after, disc).isEmpty());
+            }
+            for (const Track& t : tracksOf(after, finalCode))
+                EXPECT_EQ(t.disc, kTitle) << t.song.toStdString();
+        } else {
+            // Back on the stored code; the track added while editing stays.
+            EXPECT_EQ(songsOf(after, disc), withNew);
+            EXPECT_TRUE(songsOf(after, kNewCode).isEmpty());
+            for (const Track& t : tracksOf(after, disc))
+                EXPECT_NE(t.disc, kTitle);
+        }
+        return;
+    }
+    // A new or duplicated disc never touches the tracks of the disc it started from.
+    EXPECT_EQ(songsOf(after, disc), discSongs);
+    if (c.accept) {
+        const std::vector<Track> mine = tracksOf(after, finalCode);
+        ASSERT_EQ(mine.size(), 1u);
+        EXPECT_EQ(mine[0].song, kSong);
+        EXPECT_EQ(mine[0].disc, kTitle);
+        EXPECT_EQ(mine[0].order, u"07"_s);
+    } else {
+        EXPECT_TRUE(songsOf(after, formCode).isEmpty());
+        EXPECT_TRUE(songsOf(after, kNewCode).isEmpty());
+    }
+}
+
+const TrackCase kCases[] = {
+    { "AddAcceptUnchanged", u"Nuevo", true, CodeStep::Unchanged },
+    { "AddAcceptChanged", u"Nuevo", true, CodeStep::Changed },
+    { "AddAcceptRefused", u"Nuevo", true, CodeStep::Refused },
+    { "AddAcceptEmptied", u"Nuevo", true, CodeStep::Emptied },
+    { "AddCancelUnchanged", u"Nuevo", false, CodeStep::Unchanged },
+    { "AddCancelChanged", u"Nuevo", false, CodeStep::Changed },
+    { "AddCancelRefused", u"Nuevo", false, CodeStep::Refused },
+    { "AddCancelEmptied", u"Nuevo", false, CodeStep::Emptied },
+    { "EditAcceptUnchanged", u"Modificar", true, CodeStep::Unchanged },
+    { "EditAcceptChanged", u"Modificar", true, CodeStep::Changed },
+    { "EditAcceptRefused", u"Modificar", true, CodeStep::Refused },
+    { "EditAcceptEmptied", u"Modificar", true, CodeStep::Emptied },
+    { "EditCancelUnchanged", u"Modificar", false, CodeStep::Unchanged },
+    { "EditCancelChanged", u"Modificar", false, CodeStep::Changed },
+    { "EditCancelRefused", u"Modificar", false, CodeStep::Refused },
+    { "EditCancelEmptied", u"Modificar", false, CodeStep::Emptied },
+    { "DupAcceptUnchanged", u"Duplicar", true, CodeStep::Unchanged },
+    { "DupAcceptChanged", u"Duplicar", true, CodeStep::Changed },
+    { "DupAcceptRefused", u"Duplicar", true, CodeStep::Refused },
+    { "DupAcceptEmptied", u"Duplicar", true, CodeStep::Emptied },
+    { "DupCancelUnchanged", u"Duplicar", false, CodeStep::Unchanged },
+    { "DupCancelChanged", u"Duplicar", false, CodeStep::Changed },
+    { "DupCancelRefused", u"Duplicar", false, CodeStep::Refused },
+    { "DupCancelEmptied", u"Duplicar", false, CodeStep::Emptied },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiscTracks, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
+
+} // namespace
