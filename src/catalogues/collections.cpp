@@ -4,11 +4,12 @@
 #include "catalogues/libros_print.h"
 #include "catalogues/prestamos.h"
 #include "catalogues/prestamos_print.h"
+#include "catalogues/videos.h"
 
 const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
 {
     static const std::vector<const catalogue::Catalogue*> all = [] {
-        std::vector<const catalogue::Catalogue*> list = { &booksCatalogue() };
+        std::vector<const catalogue::Catalogue*> list = { &booksCatalogue(), &videosCatalogue() };
         // The loan book, one window per kind, comes last on each ribbon tab.
         for (const catalogue::Catalogue* loans : loanCatalogues())
             list.push_back(loans);
