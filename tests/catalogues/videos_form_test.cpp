@@ -334,6 +334,19 @@ TEST_F(VideosForm, LeavingStartFillsTheEnd)
     }
 }
 
+// A screenshot of the form over a sample folder, when screenshots are asked for.
+TEST_F(VideosForm, Screenshot)
+{
+    ASSERT_NO_FATAL_FAILURE(citeEverything());
+    withVideoForm(u"Modificar"_s, [&](QDialog* dlg) {
+        videoPage(dlg, 3);
+        QCoreApplication::processEvents();
+        testsupport::saveScreenshot(dlg->grab().toImage(), u"videos-form.png"_s);
+        EXPECT_EQ(edit(videoPage(dlg, 3), 101)->text().trimmed(), kActor);
+        click(dlg, nullptr, 2);
+    });
+}
+
 TEST(VideosRunningEnd, SumsAsNumbersAndRefusesWhatDoesNotFit)
 {
     EXPECT_EQ(runningEnd(u"15    "_s, u"90"_s, 6), u"105"_s);
