@@ -119,6 +119,14 @@ void viewPicture(const QString& path, const QString& title)
         { u"El vídeo no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al vídeo."_s });
 }
 
+QString rightTrimmed(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
 // The digits after the point of the number xBase reads at the start of
 // `text` (blanks, a sign, digits, a point, digits).
 int decimalsRead(const std::string& text)
@@ -181,13 +189,33 @@ private:
             loanBitmap_->setBitmap(itemform::isLent(videosSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
     }
 
-    void citedField(QWidget* page, int fieldId, int buttonId, const QString& field, const QString& tooltip,
-        std::function<void(const QVariant&)> picked = {})
+    // A reference field whose name is checked only when it differs from the
+    // one the form opened with. A name that older data holds and its list
+    // lacks is the user's to correct when he edits it: it neither holds the
+    // focus of a user passing through the field nor stops "&Aceptar".
+    itemform::CitedControls citedField(QWidget* page, int fieldId, int buttonId, const QString& field,
+        const QString& tooltip, std::function<void(const QVariant&)> picked = {})
     {
-        const itemform::CitedControls c
-            = itemform::makeCitedField(page, fieldId, buttonId, copy_, cited(field), tooltip, std::move(picked));
-        if (c.get)
-            citedFields_.insert(c.get, field);
+        const CitedField c = cited(field);
+        const itemform::CitedControls controls
+            = itemform::makeCitedField(page, fieldId, buttonId, copy_, c, tooltip, std::move(picked));
+        if (!controls.get)
+            return controls;
+        const int width = copy_.width(field);
+        const QString opened = initial_.text(field);
+        controls.get->setValid([c, width, opened](kit::TGet& g) {
+            QString name = g.varGet().toString();
+            if (rightTrimmed(name) == opened)
+                return true;
+            if (!itemform::checkCited(c, name, width))
+                return false;
+            if (name != g.varGet().toString()) {
+                g.varPut(name.leftJustified(width, u' ').left(width));
+                g.refresh();
+            }
+            return true;
+        });
+        return controls;
     }
 
     void build()
@@ -247,31 +275,13 @@ private:
 
         auto* ok = new kit::TButton(1, d, [this] {
             const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(changedCitedFields(controls), folder_))
+            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
                 dlg_.accept();
         });
         ok->setDefault(true);
         auto* cancel = new kit::TButton(2, d);
         cancel->setCancel(true);
         itemform::showPicture(copy_.value(u"VIIMAGEN"_s).toString(), { formBox_, pageBox_ });
-    }
-
-    // The reference fields whose name differs from the one the form opened
-    // with: the only ones the accept step checks again. A name that older
-    // data holds and its list lacks is the user's to correct when he edits
-    // it, not a reason to refuse a form he did not change there.
-    QList<kit::TControl*> changedCitedFields(const QList<kit::TControl*>& controls) const
-    {
-        QList<kit::TControl*> out;
-        for (kit::TControl* control : controls) {
-            auto* get = qobject_cast<ui::TAutoGet*>(control);
-            if (!get)
-                continue;
-            const QString field = citedFields_.value(get);
-            if (field.isEmpty() || copy_.text(field) != initial_.text(field))
-                out << control;
-        }
-        return out;
     }
 
     // Leaving "Inicio" with "Final" empty fills "Final" with the start plus
@@ -378,10 +388,7 @@ private:
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower
-            = itemform::makeCitedField(page, 100, 103, copy_, cited(u"VIPRESTAD"_s), u"selecc. prestatario"_s);
-        if (borrower.get)
-            citedFields_.insert(borrower.get, u"VIPRESTAD"_s);
+        const itemform::CitedControls borrower = citedField(page, 100, 103, u"VIPRESTAD"_s, u"selecc. prestatario"_s);
         kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"VIFCHPRES"_s);
         auto* giveBack = new kit::TButton(101, page);
         giveBack->setWhen([this] { return itemform::isLent(videosSaveSpec().loan, copy_); });
@@ -410,7 +417,6 @@ private:
     int support_ = 0;
     int rating_ = 0;
     kit::TDialog dlg_;
-    QMap<const kit::TControl*, QString> citedFields_;
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
     kit::TGet* end_ = nullptr;

@@ -9,9 +9,9 @@
 // Values read from the table that lie outside their fixed lists select no
 // radio button: a support outside 1 to 5 is saved as 0 (none) unless the user
 // picks one; a rating that begins none of the five texts is kept as it was
-// stored unless the user picks one. "&Aceptar" re-checks only the names the
-// user changed, so a name of older data that its list lacks never stops a
-// form the user did not touch there.
+// stored unless the user picks one. A reference field checks its name only
+// when the user changed it, so a name of older data that its list lacks
+// neither holds the focus in its field nor stops "&Aceptar".
 //
 // GUI thread only.
 #pragma once

@@ -263,6 +263,14 @@ TEST_F(VideosForm, StoredValuesOutsideTheirListsNeverStopTheForm)
         withVideoForm(u"Modificar"_s, [&](QDialog* dlg) {
             EXPECT_EQ(checkedOf(videoPage(dlg, 0), { 102, 103, 104, 105, 106 }), c.supportRadio);
             EXPECT_EQ(checkedOf(videoPage(dlg, 2), { 100, 101, 102, 103, 104 }), c.ratingRadio);
+            // Passing through the fields that hold them asks nothing either.
+            QLineEdit* language = edit(dlg, 104);
+            QTest::mouseClick(language, Qt::LeftButton, {}, QPoint(4, language->height() / 2));
+            QTest::keyClick(language, Qt::Key_Tab);
+            QWidget* cast = videoPage(dlg, 3);
+            QTest::mouseClick(edit(cast, 101), Qt::LeftButton, {}, QPoint(4, 4));
+            QTest::keyClick(edit(cast, 101), Qt::Key_Tab);
+            EXPECT_FALSE(edit(cast, 101)->hasFocus());
             click(dlg, nullptr, 1);
             stillOpen = dlg->isVisible();
             if (stillOpen)
