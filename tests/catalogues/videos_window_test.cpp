@@ -160,6 +160,30 @@ TEST_F(VideosWindow, AnEmptyTableGuardsEveryCommandThatNeedsAVideo)
     }
 }
 
+// The picture view refuses an empty path and a missing file with
+// information boxes.
+TEST_F(VideosWindow, PictureViewRefusalsAreInformation)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnVideos(8));
+    const struct {
+        const char* path;
+        const char16_t* text;
+    } cases[] = {
+        { "", u"El vídeo no tiene asociada ninguna imagen." },
+        { "/no/existe/caratula.png",
+            u"No existe el fichero de imagen asociado al vídeo. Por favor revise la ruta y el nombre del fichero." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_NO_FATAL_FAILURE(setVideo([&](dbf::Table& t) { ASSERT_TRUE(t.putText("VIIMAGEN", c.path).ok()); }));
+        boxes.clear();
+        clickVideoItem(u"Ver imagen"_s);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text, QString::fromUtf16(c.text));
+        EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Info);
+    }
+}
+
 // A screenshot of the window over a sample folder, when screenshots are asked for.
 TEST_F(VideosWindow, Screenshot)
 {
