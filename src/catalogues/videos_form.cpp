@@ -1,0 +1,588 @@
+#include "catalogues/videos_form.h"
+
+#include "catalogues/catalogue.h"
+#include "catalogues/itemchoices.h"
+#include "catalogues/videos.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
+#include "platform/dbf/numtext.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/folder.h"
+#include "platform/kit/get.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/app.h"
+#include "shell/common.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+#include "ui/tautoget.h"
+#include "ui/tfsdi.h"
+#include "ui/tvmenu.h"
+#include "ui/tzoomimage.h"
+
+#include <QFileInfo>
+#include <QPalette>
+#include <algorithm>
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+using itemform::CitedField;
+using itemform::Mode;
+using itemform::RecordCopy;
+
+namespace {
+
+const QString kAlias = u"VI"_s;
+const QString kReceiptQuestion = u"¿Desea imprimir el justificante de préstamo?"_s;
+const QString kEndTooWide = u"La suma de Inicio y Duración no cabe en el campo Final."_s;
+
+itemform::SaveSpec makeSpec()
+{
+    itemform::SaveSpec s;
+    s.alias = kAlias;
+    s.fieldOrder = { u"VINUMERO"_s, u"VIPROPIET"_s, u"VITITULO"_s, u"VIORIGINAL"_s, u"VIDURAC"_s, u"VIINICIO"_s,
+        u"VIFINAL"_s, u"VIMATERIA"_s, u"VIIDIOMA"_s, u"VIUBICACI"_s, u"VIANYO"_s, u"VIDIRECTOR"_s, u"VIACTOR"_s,
+        u"VIACTRIZ"_s, u"VIFOTOGRA"_s, u"VIPRODUCT"_s, u"VISOPORTE"_s, u"VICALIFIC"_s, u"VICOMENTA"_s, u"VIPRESTAD"_s,
+        u"VIFCHPRES"_s, u"VIPROVEED"_s, u"VIFCHADQ"_s, u"VIPRECIO"_s, u"VIBSOTIT"_s, u"VIBSOAUT"_s, u"VIBSOEDI"_s,
+        u"VICOLECC"_s, u"VICOLTOT"_s, u"VICOLEST"_s, u"VIIMAGEN"_s };
+    // The counted references, in the order their counters move.
+    s.cited = {
+        { u"VIMATERIA"_s, u"MA"_s, u'V', true },
+        { u"VIUBICACI"_s, u"UB"_s, u'V', true },
+        { u"VIACTOR"_s, u"AU"_s, u'R', true },
+        { u"VIACTRIZ"_s, u"AU"_s, u'R', true },
+        { u"VIDIRECTOR"_s, u"AU"_s, u'T', true },
+        { u"VIFOTOGRA"_s, u"AU"_s, u'F', true },
+        { u"VIPRODUCT"_s, u"ED"_s, u'V', true },
+        { u"VICOLECC"_s, u"CL"_s, u'V', true },
+    };
+    s.loan = { 3, u"VINUMERO"_s, u"VITITULO"_s, u"VIPRESTAD"_s, u"VIFCHPRES"_s };
+    return s;
+}
+
+CitedField cited(const QString& field)
+{
+    for (const CitedField& c : videosCitedFields())
+        if (c.field == field)
+            return c;
+    return {};
+}
+
+QString modeTitle(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"Añadir un Vídeo"_s;
+    case Mode::Edit:
+        return u"Modificar un Vídeo"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"Duplicar un Vídeo"_s;
+}
+
+const char* modeText(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return "add";
+    case Mode::Edit:
+        return "edt";
+    case Mode::Dup:
+        break;
+    }
+    return "dup";
+}
+
+template <class T> T* widgetArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+// The picture view of a video. Its two refusals are information boxes,
+// which the shared view shows as alerts: they are answered here first.
+void viewPicture(const QString& path, const QString& title)
+{
+    QString file = path;
+    while (!file.isEmpty() && file.back().isSpace())
+        file.chop(1);
+    if (file.isEmpty()) {
+        MSGINFO(u"El vídeo no tiene asociada ninguna imagen."_s);
+        return;
+    }
+    if (!QFileInfo::exists(file)) {
+        MSGINFO(
+            u"No existe el fichero de imagen asociado al vídeo. Por favor revise la ruta y el nombre del fichero."_s);
+        return;
+    }
+    itemform::zoomPicture(file, title,
+        { u"El vídeo no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al vídeo."_s });
+}
+
+QString rightTrimmed(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+// The digits after the point of the number xBase reads at the start of
+// `text` (blanks, a sign, digits, a point, digits).
+int decimalsRead(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i >= text.size() || text[i] != '.')
+        return 0;
+    int decimals = 0;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        ++decimals;
+    return decimals;
+}
+
+// The form's dialog while it is open.
+class VideosForm {
+public:
+    VideosForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
+        : mode_(mode)
+        , copy_(std::move(copy))
+        , stored_(stored)
+        , editable_(editable)
+        , dlg_(u"VI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+    {
+        // A support outside the list selects no radio button and is saved as
+        // none unless the user picks one.
+        support_ = itemchoices::positionOf(copy_.number(u"VISOPORTE"_s), static_cast<int>(videoSupports().size()));
+        copy_.set(u"VISOPORTE"_s, support_);
+        // The stored rating selects the first rating that begins with it (an
+        // empty one selects the first, "TP"). A rating that begins none of
+        // them selects no radio button and stays as stored unless the user
+        // picks one.
+        rating_ = itemchoices::positionByPrefix(videoRatings(), copy_.text(u"VICALIFIC"_s));
+        if (rating_ > 0)
+            copy_.set(u"VICALIFIC"_s, itemchoices::textAt(videoRatings(), rating_));
+        initial_ = copy_;
+    }
+
+    // Shows the form; true when it was accepted.
+    bool run()
+    {
+        if (!dlg_.isValid())
+            return false;
+        build();
+        const int result = dlg_.activate([this] { showLoanState(); });
+        return result == QDialog::Accepted;
+    }
+
+    const RecordCopy& copy() const { return copy_; }
+
+private:
+    void showLoanState()
+    {
+        if (loanBitmap_)
+            loanBitmap_->setBitmap(itemform::isLent(videosSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+    }
+
+    // A reference field whose name is checked only when it differs from the
+    // one the form opened with. A name that older data holds and its list
+    // lacks is the user's to correct when he edits it: it neither holds the
+    // focus of a user passing through the field nor stops "&Aceptar".
+    itemform::CitedControls citedField(QWidget* page, int fieldId, int buttonId, const QString& field,
+        const QString& tooltip, std::function<void(const QVariant&)> picked = {})
+    {
+        const CitedField c = cited(field);
+        const itemform::CitedControls controls
+            = itemform::makeCitedField(page, fieldId, buttonId, copy_, c, tooltip, std::move(picked));
+        if (!controls.get)
+            return controls;
+        const int width = copy_.width(field);
+        const QString opened = initial_.text(field);
+        controls.get->setValid([c, width, opened](kit::TGet& g) {
+            QString name = g.varGet().toString();
+            if (rightTrimmed(name) == opened)
+                return true;
+            if (!itemform::checkCited(c, name, width))
+                return false;
+            if (name != g.varGet().toString()) {
+                g.varPut(name.leftJustified(width, u' ').left(width));
+                g.refresh();
+            }
+            return true;
+        });
+        return controls;
+    }
+
+    void build()
+    {
+        QWidget* d = &dlg_;
+        auto* title = new kit::TGet(100, d, copy_.binding(u"VITITULO"_s));
+        title->setWhen([this] { return editable_; });
+        code_ = new kit::TGet(101, d, copy_.binding(u"VINUMERO"_s));
+        code_->setWhen([this] { return editable_; });
+        code_->setValid([this](kit::TGet& g) {
+            QString code = g.varGet().toString();
+            if (!VICLAVE(code, &g, QString::fromLatin1(modeText(mode_)), stored_.text(u"VINUMERO"_s)))
+                return false;
+            if (code != g.varGet().toString()) {
+                g.varPut(code);
+                g.refresh();
+            }
+            return true;
+        });
+        auto* next = new kit::TButton(113, d, [this] {
+            QString code = copy_.value(u"VINUMERO"_s).toString();
+            GETNEWCOD(true, kAlias, u"ViNumero"_s, code);
+            copy_.set(u"VINUMERO"_s, code);
+            code_->refresh();
+            code_->setFocus();
+        });
+        next->setToolTip(u"generar código autonumérico"_s);
+        next->setWhen([this] { return editable_; });
+        new kit::TGet(102, d, copy_.binding(u"VIORIGINAL"_s));
+        citedField(d, 103, 114, u"VIMATERIA"_s, u"selecc. materia"_s);
+        citedField(d, 104, 115, u"VIIDIOMA"_s, u"selecc. idioma"_s);
+        new kit::TGet(105, d, copy_.binding(u"VIDURAC"_s));
+        auto* start = new kit::TGet(106, d, copy_.binding(u"VIINICIO"_s));
+        end_ = new kit::TGet(107, d, copy_.binding(u"VIFINAL"_s));
+        start->setValid([this](kit::TGet&) {
+            fillEnd();
+            return true;
+        });
+        citedField(d, 108, 116, u"VIPROPIET"_s, u"selecc. propietario"_s);
+        citedField(d, 109, 117, u"VIUBICACI"_s, u"selecc. ubicación"_s);
+        formBox_ = ui::TZoomImage::ReDefine(118, QString(), QString(), d);
+        loanBitmap_ = new kit::TBitmap(112, d);
+
+        folder_ = new kit::TFolder(110, d,
+            { u"&Edición"_s, u"Co&lección"_s, u"&Observaciones"_s, u"&Reparto"_s, u"&B.S.O."_s, u"&Imagen"_s,
+                u"Co&mpra"_s, u"&Préstamo"_s },
+            { u"VI_FORM_A"_s, u"VI_FORM_B"_s, u"VI_FORM_C"_s, u"VI_FORM_D"_s, u"VI_FORM_E"_s, u"VI_FORM_F"_s,
+                u"VI_FORM_G"_s, u"VI_FORM_H"_s });
+        buildEdition(folder_->page(0));
+        buildCollection(folder_->page(1));
+        buildRemarks(folder_->page(2));
+        buildCast(folder_->page(3));
+        buildSoundtrack(folder_->page(4));
+        buildPicture(folder_->page(5));
+        buildPurchase(folder_->page(6));
+        buildLoan(folder_->page(7));
+
+        auto* ok = new kit::TButton(1, d, [this] {
+            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
+            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
+                dlg_.accept();
+        });
+        ok->setDefault(true);
+        auto* cancel = new kit::TButton(2, d);
+        cancel->setCancel(true);
+        itemform::showPicture(copy_.value(u"VIIMAGEN"_s).toString(), { formBox_, pageBox_ });
+    }
+
+    // Leaving "Inicio" with "Final" empty fills "Final" with the start plus
+    // the duration, when the sum fits the field.
+    void fillEnd()
+    {
+        if (!copy_.text(u"VIFINAL"_s).isEmpty())
+            return;
+        const int width = copy_.width(u"VIFINAL"_s);
+        const std::optional<QString> end = runningEnd(copy_.text(u"VIINICIO"_s), copy_.text(u"VIDURAC"_s), width);
+        if (!end) {
+            MSGSTOP(kEndTooWide);
+            return;
+        }
+        copy_.set(u"VIFINAL"_s, end->leftJustified(width, u' '));
+        end_->refresh();
+    }
+
+    void buildEdition(QWidget* page)
+    {
+        citedField(page, 100, 107, u"VIPRODUCT"_s, u"selecc. productora"_s);
+        new kit::TGet(101, page, copy_.binding(u"VIANYO"_s), u"9999"_s);
+        new kit::TRadMenu(page,
+            kit::bind([this] { return QVariant(support_); },
+                [this](const QVariant& v) {
+                    support_ = v.toInt();
+                    copy_.set(u"VISOPORTE"_s, support_);
+                }),
+            { 102, 103, 104, 105, 106 });
+    }
+
+    void buildCollection(QWidget* page)
+    {
+        auto* volumes = new kit::TGet(101, page, copy_.binding(u"VICOLTOT"_s), u"@E 999,999"_s);
+        // The collections' picker also hands back the collection's number of
+        // videos.
+        citedField(page, 100, 103, u"VICOLECC"_s, u"selecc. colección"_s, [this, volumes](const QVariant& answer) {
+            if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
+                return;
+            copy_.set(u"VICOLTOT"_s, answer.toList()[1].toDouble());
+            volumes->refresh();
+        });
+        new kit::TGet(102, page, copy_.binding(u"VICOLEST"_s), u"@E 999,999"_s);
+    }
+
+    void buildRemarks(QWidget* page)
+    {
+        new kit::TRadMenu(page,
+            kit::bind([this] { return QVariant(rating_); },
+                [this](const QVariant& v) {
+                    rating_ = v.toInt();
+                    if (rating_ > 0)
+                        copy_.set(u"VICALIFIC"_s, itemchoices::textAt(videoRatings(), rating_));
+                }),
+            { 100, 101, 102, 103, 104 });
+        new kit::TMultiGet(105, page, copy_.binding(u"VICOMENTA"_s));
+    }
+
+    void buildCast(QWidget* page)
+    {
+        citedField(page, 100, 104, u"VIDIRECTOR"_s, u"selecc. director de cine"_s);
+        citedField(page, 101, 105, u"VIACTOR"_s, u"selecc. actor"_s);
+        citedField(page, 102, 106, u"VIACTRIZ"_s, u"selecc. actriz"_s);
+        citedField(page, 103, 107, u"VIFOTOGRA"_s, u"selecc. director de fotografía"_s);
+    }
+
+    void buildSoundtrack(QWidget* page)
+    {
+        new kit::TGet(100, page, copy_.binding(u"VIBSOTIT"_s));
+        citedField(page, 101, 103, u"VIBSOAUT"_s, u"selecc. intérprete musical"_s);
+        citedField(page, 102, 104, u"VIBSOEDI"_s, u"selecc. productora"_s);
+    }
+
+    void buildPicture(QWidget* page)
+    {
+        path_ = new kit::TGet(100, page, copy_.binding(u"VIIMAGEN"_s));
+        const int width = copy_.width(u"VIIMAGEN"_s);
+        path_->setValid([this, width](kit::TGet& g) {
+            if (!itemform::checkPicturePath(g.varGet().toString(), width))
+                return false;
+            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
+            return true;
+        });
+        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
+        if (pageBox_) {
+            pageBox_->setAutoFillBackground(true);
+            QPalette pal = pageBox_->palette();
+            pal.setColor(QPalette::Window, Qt::white);
+            pageBox_->setPalette(pal);
+        }
+        zoom_ = new kit::TButton(
+            102, page, [this] { viewPicture(copy_.text(u"VIIMAGEN"_s), copy_.text(u"VITITULO"_s)); });
+        auto* choose = new kit::TButton(
+            103, page, [this] { VIGETIMAGEN(pageBox_, formBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
+        choose->setToolTip(u"selecc. imagen"_s);
+    }
+
+    void buildPurchase(QWidget* page)
+    {
+        citedField(page, 100, 103, u"VIPROVEED"_s, u"selecc. centro de compra"_s);
+        itemform::makeDateField(page, 101, 104, copy_, u"VIFCHADQ"_s);
+        new kit::TGet(102, page, copy_.binding(u"VIPRECIO"_s), u"@E 999,999.99 "_s);
+    }
+
+    void buildLoan(QWidget* page)
+    {
+        const itemform::CitedControls borrower = citedField(page, 100, 103, u"VIPRESTAD"_s, u"selecc. prestatario"_s);
+        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"VIFCHPRES"_s);
+        auto* giveBack = new kit::TButton(101, page);
+        giveBack->setWhen([this] { return itemform::isLent(videosSaveSpec().loan, copy_); });
+        ui::TAutoGet* borrowerGet = borrower.get;
+        giveBack->setAction([this, borrowerGet, date] {
+            if (MSGYESNO(u"¿Desea anotar la devolución del vídeo?"_s)) {
+                copy_.set(u"VIPRESTAD"_s, QString());
+                copy_.set(u"VIFCHPRES"_s, QDate());
+                if (borrowerGet)
+                    borrowerGet->refresh();
+                if (date)
+                    date->refresh();
+                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
+                kit::evalWhens(&dlg_);
+            }
+            if (borrowerGet)
+                borrowerGet->setFocus();
+        });
+    }
+
+    Mode mode_;
+    RecordCopy copy_;
+    RecordCopy initial_;
+    const RecordCopy& stored_;
+    bool editable_;
+    int support_ = 0;
+    int rating_ = 0;
+    kit::TDialog dlg_;
+    kit::TFolder* folder_ = nullptr;
+    kit::TGet* code_ = nullptr;
+    kit::TGet* end_ = nullptr;
+    kit::TGet* path_ = nullptr;
+    kit::TButton* zoom_ = nullptr;
+    kit::TBitmap* loanBitmap_ = nullptr;
+    ui::TZoomImage* formBox_ = nullptr;
+    ui::TZoomImage* pageBox_ = nullptr;
+};
+
+} // namespace
+
+const itemform::SaveSpec& videosSaveSpec()
+{
+    static const itemform::SaveSpec plan = makeSpec();
+    return plan;
+}
+
+const std::vector<CitedField>& videosCitedFields()
+{
+    static const std::vector<CitedField> all = [] {
+        std::vector<CitedField> v = videosSaveSpec().cited;
+        v.push_back({ u"VIIDIOMA"_s, u"ID"_s, QChar(), false });
+        v.push_back({ u"VIPROPIET"_s, u"AG"_s, u'P', false });
+        v.push_back({ u"VIBSOAUT"_s, u"AU"_s, u'I', false });
+        v.push_back({ u"VIBSOEDI"_s, u"ED"_s, u'D', false });
+        v.push_back({ u"VIPROVEED"_s, u"AG"_s, u'O', false });
+        v.push_back({ u"VIPRESTAD"_s, u"AG"_s, u'C', false });
+        return v;
+    }();
+    return all;
+}
+
+const QStringList& videoRatings()
+{
+    static const QStringList ratings { u"TP"_s, u"+7"_s, u"+13"_s, u"+18"_s, u"XXX"_s };
+    return ratings;
+}
+
+std::optional<QString> runningEnd(const QString& start, const QString& duration, int width)
+{
+    const std::string a = start.toStdString();
+    const std::string b = duration.toStdString();
+    const int decimals = std::max(decimalsRead(a), decimalsRead(b));
+    const std::optional<std::string> text = dbf::fixedText(dbf::val(a) + dbf::val(b), decimals);
+    if (!text || static_cast<int>(text->size()) > width)
+        return std::nullopt;
+    return QString::fromStdString(*text);
+}
+
+void VIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
+{
+    Mode mode = Mode::Edit;
+    if (!itemform::parseMode(modeText, mode))
+        return;
+    const catalogue::Catalogue& desc = videosCatalogue();
+    if (mode != Mode::Add && catalogue::emptyGuard(desc))
+        return;
+    dbf::Table* t = data::workAreas().find("VI");
+    if (!t || (mode != Mode::Add && t->eof()))
+        return;
+    TApplication* app = OAPP();
+    if (app)
+        ++app->nEdit;
+
+    const bool atEnd = t->eof();
+    const std::uint32_t recnoAtOpen = t->recno();
+    const RecordCopy stored = RecordCopy::read(*t);
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
+    if (mode != Mode::Edit) {
+        if (app && app->lCodAut) {
+            QString code = copy.value(u"VINUMERO"_s).toString();
+            GETNEWCOD(false, kAlias, u"ViNumero"_s, code);
+            copy.set(u"VINUMERO"_s, code);
+        } else if (mode == Mode::Dup) {
+            copy.set(u"VINUMERO"_s, QString());
+        }
+    }
+    // A lent video (borrower and loan date both stored) keeps its title and
+    // code: they name its loan-book entry.
+    const bool editable
+        = mode != Mode::Edit || stored.text(u"VIPRESTAD"_s).isEmpty() || !stored.date(u"VIFCHPRES"_s).isValid();
+
+    VideosForm form(mode, std::move(copy), stored, editable);
+    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
+    if (form.run()) {
+        bool newLoan = false;
+        const std::uint32_t written
+            = itemform::saveItem(videosSaveSpec(), mode, stored, form.copy(), recnoAtOpen, newLoan);
+        if (written)
+            returnTo = written;
+        if (newLoan && written) {
+            (void)t->goTo(written);
+            if (MSGYESNO(kReceiptQuestion))
+                callEntry(u"VIIMPRIMIRJUSTIF"_s);
+        }
+    }
+
+    if (returnTo)
+        (void)t->goTo(returnTo);
+    if (menu) {
+        REFRESHCONT(menu, kAlias, label.isEmpty() ? desc.label : label);
+        callEntry(u"REFRESHVIIMAGE"_s);
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+    if (app)
+        --app->nEdit;
+}
+
+bool VICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
+{
+    Mode mode = Mode::Add;
+    if (!itemform::parseMode(modeText, mode))
+        mode = Mode::Add;
+    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de vídeo ya registrado."_s };
+    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
+    if (!ok && field)
+        field->setFocus();
+    return ok;
+}
+
+void VIGETIMAGEN(ui::TZoomImage* pageBox, ui::TZoomImage* formBox, kit::TGet* path, QWidget* zoomButton)
+{
+    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
+    if (chosen.isEmpty())
+        return;
+    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
+        return;
+    itemform::showPicture(chosen, { formBox, pageBox });
+    if (path) {
+        path->varPut(chosen);
+        path->refresh();
+    }
+    if (zoomButton)
+        zoomButton->update();
+}
+
+void VIZOOMIMAGEN(const QString& path, const QString& title)
+{
+    if (catalogue::emptyGuard(videosCatalogue()))
+        return;
+    viewPicture(path, title);
+}
+
+void registerVideosFormEntries()
+{
+    defineEntry(u"VIFORM"_s, [](const QVariantList& args) {
+        VIFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
+            args.value(3).toString());
+        return QVariant();
+    });
+    defineEntry(u"VICLAVE"_s, [](const QVariantList& args) {
+        QString code = args.value(0).toString();
+        const bool ok = VICLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
+        return QVariant(QVariantList { ok, code });
+    });
+    defineEntry(u"VIZOOMIMAGEN"_s, [](const QVariantList& args) {
+        VIZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
+        return QVariant();
+    });
+    defineEntry(u"VIGETIMAGEN"_s, [](const QVariantList& args) {
+        VIGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
+            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
+        return QVariant();
+    });
+}
