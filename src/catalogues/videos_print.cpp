@@ -2,6 +2,7 @@
 #include "catalogues/videos_print.h"
 
 #include "catalogues/itemprint.h"
+#include "catalogues/videos.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
@@ -110,12 +111,6 @@ PrintDescription makeDescription()
 }
 
 } // namespace
-
-QString videoSupportName(double number)
-{
-    static const QStringList names = { u"VHS"_s, u"DVD"_s, u"DIVX"_s, u"(S)VCD"_s, u"Otro"_s };
-    return nameOf(number, names);
-}
 
 reports::ReportColumns videosReportColumns()
 {

@@ -25,9 +25,6 @@ struct PrintDescription;
 // The 30 columns the videos lists offer.
 reports::ReportColumns videosReportColumns();
 const itemprint::PrintDescription& videosPrintDescription();
-// The name of a stored support number; empty for 0 and for a number the
-// list does not have.
-QString videoSupportName(double number);
 
 void VIIMPRIMIR(kit::TXBrowse* grid);
 void VIIMPRIMIRFICHA(reports::TInforme& informe, bool cover);

@@ -3,6 +3,7 @@
 // through a filter that is gone afterwards), supports outside the list
 // printed empty in lists and cards, the record card and the loan receipt.
 #include "catalogue_print_support.h"
+#include "catalogues/videos.h"
 #include "catalogues/videos_print.h"
 #include "shell/entrypoints.h"
 
