@@ -4,11 +4,13 @@
 #include "catalogues/libros_print.h"
 #include "catalogues/prestamos.h"
 #include "catalogues/prestamos_print.h"
+#include "catalogues/software.h"
 
 const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
 {
     static const std::vector<const catalogue::Catalogue*> all = [] {
         std::vector<const catalogue::Catalogue*> list = { &booksCatalogue() };
+        list.push_back(&softwareCatalogue());
         // The loan book, one window per kind, comes last on each ribbon tab.
         for (const catalogue::Catalogue* loans : loanCatalogues())
             list.push_back(loans);
