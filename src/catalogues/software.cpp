@@ -1,11 +1,10 @@
 #include "catalogues/software.h"
 
+#include "catalogues/itemchoices.h"
 #include "catalogues/software_delete.h"
 #include "catalogues/software_form.h"
 #include "catalogues/software_search.h"
 #include "platform/dbf/table.h"
-
-#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace catalogue;
@@ -109,12 +108,11 @@ const QStringList& softwareEnvironments()
 
 QString softwareEnvironmentName(double stored)
 {
-    const double number = std::round(stored);
-    if (number == 0)
+    // A program saved before it had an environment holds 0: it reads as the
+    // first name.
+    if (stored == 0)
         return softwareEnvironments().front();
-    if (number < 1 || number > softwareEnvironments().size())
-        return {};
-    return softwareEnvironments()[static_cast<qsizetype>(number) - 1];
+    return itemchoices::textOf(softwareEnvironments(), stored);
 }
 
 const Catalogue& softwareCatalogue()

@@ -1,6 +1,7 @@
 #include "catalogues/software_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/itemchoices.h"
 #include "catalogues/software.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -18,7 +19,6 @@
 #include "ui/tzoomimage.h"
 
 #include <QPalette>
-#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
@@ -298,12 +298,9 @@ const std::vector<CitedField>& softwareCitedFields()
 
 int softwareEnvironmentOption(double stored)
 {
-    const double number = std::round(stored);
-    if (number == 0)
+    if (stored == 0)
         return 1;
-    if (number < 1 || number > softwareEnvironments().size())
-        return 0;
-    return static_cast<int>(number);
+    return itemchoices::positionOf(stored, static_cast<int>(softwareEnvironments().size()));
 }
 
 void SOFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
