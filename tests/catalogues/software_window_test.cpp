@@ -8,6 +8,7 @@
 #include "shell/entrypoints.h"
 #include "test_support.h"
 
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,9 @@ TEST_F(SoftwareWindow, OpensWithItsColumnsTabsAndMenus)
     // The fifth tab orders by location.
     QTest::mouseClick(w->tabs(), Qt::LeftButton, {}, QPoint(w->tabs()->tabX(5) + 10, 8));
     EXPECT_EQ(software().orderName(), "UBICACION");
+    // The picture shows the environment and media columns.
+    QScrollBar* across = grid->view()->horizontalScrollBar();
+    across->setValue(grid->view()->columnViewportPosition(column(u"Compañía"_s) - 1) + across->value());
     testsupport::saveScreenshot(app->oWndMain->grab().toImage(), u"software-window.png"_s);
 }
 
