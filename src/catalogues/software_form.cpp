@@ -18,6 +18,7 @@
 #include "ui/tvmenu.h"
 #include "ui/tzoomimage.h"
 
+#include <QMap>
 #include <QPalette>
 
 using namespace Qt::Literals::StringLiterals;
@@ -101,6 +102,7 @@ public:
     SoftwareForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
         : mode_(mode)
         , copy_(std::move(copy))
+        , initial_(copy_)
         , stored_(stored)
         , editable_(editable)
         , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
@@ -151,10 +153,10 @@ private:
         });
         next->setToolTip(u"generar código autonumérico"_s);
         next->setWhen([this] { return editable_; });
-        itemform::makeCitedField(d, 102, 110, copy_, cited(u"SOMATERIA"_s), u"selecc. materia"_s);
-        itemform::makeCitedField(d, 103, 111, copy_, cited(u"SOIDIOMA"_s), u"selecc. idioma"_s);
-        itemform::makeCitedField(d, 104, 112, copy_, cited(u"SOPROPIET"_s), u"selecc. propietario"_s);
-        itemform::makeCitedField(d, 105, 113, copy_, cited(u"SOGUARDADO"_s), u"selecc. ubicación"_s);
+        cite(d, 102, 110, copy_, cited(u"SOMATERIA"_s), u"selecc. materia"_s);
+        cite(d, 103, 111, copy_, cited(u"SOIDIOMA"_s), u"selecc. idioma"_s);
+        cite(d, 104, 112, copy_, cited(u"SOPROPIET"_s), u"selecc. propietario"_s);
+        cite(d, 105, 113, copy_, cited(u"SOGUARDADO"_s), u"selecc. ubicación"_s);
         formBox_ = ui::TZoomImage::ReDefine(117, QString(), QString(), d);
         loanBitmap_ = new kit::TBitmap(108, d);
 
@@ -170,7 +172,7 @@ private:
 
         auto* ok = new kit::TButton(1, d, [this] {
             const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
+            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(changedCitedFields(controls), folder_))
                 dlg_.accept();
         });
         ok->setDefault(true);
@@ -179,9 +181,34 @@ private:
         itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
+    // A reference field, remembered with the field it edits.
+    itemform::CitedControls cite(
+        QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
+    {
+        const itemform::CitedControls made = itemform::makeCitedField(page, fieldId, buttonId, copy, cited, tooltip);
+        if (made.get)
+            citedFields_.insert(made.get, cited.field);
+        return made;
+    }
+
+    // The reference fields whose name differs from the one the form opened
+    // with: the only ones the accept step checks again. A name that older
+    // data holds and its list lacks is not a reason to refuse a form the
+    // user did not change there.
+    QList<kit::TControl*> changedCitedFields(const QList<kit::TControl*>& controls) const
+    {
+        QList<kit::TControl*> out;
+        for (kit::TControl* control : controls) {
+            const QString field = citedFields_.value(control);
+            if (field.isEmpty() || copy_.text(field) != initial_.text(field))
+                out << control;
+        }
+        return out;
+    }
+
     void buildEdition(QWidget* page)
     {
-        itemform::makeCitedField(page, 100, 108, copy_, cited(u"SOEDITOR"_s), u"selecc. compañía"_s);
+        cite(page, 100, 108, copy_, cited(u"SOEDITOR"_s), u"selecc. compañía"_s);
         new kit::TGet(101, page, copy_.binding(u"SONUMSER"_s));
         // The radio buttons show the stored number as the window names it;
         // only a button the user picks writes a number, so a value that old
@@ -235,7 +262,7 @@ private:
 
     void buildPurchase(QWidget* page)
     {
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"SOPROVEED"_s), u"selecc. centro de compra"_s);
+        cite(page, 100, 103, copy_, cited(u"SOPROVEED"_s), u"selecc. centro de compra"_s);
         itemform::makeDateField(page, 101, 104, copy_, u"SOFCHCOMP"_s);
         new kit::TGet(102, page, copy_.binding(u"SOPRECIO"_s), u"@E 999,999.99"_s);
     }
@@ -243,7 +270,7 @@ private:
     void buildLoan(QWidget* page)
     {
         const itemform::CitedControls borrower
-            = itemform::makeCitedField(page, 100, 103, copy_, cited(u"SOPRESTAD"_s), u"selecc. prestatario"_s);
+            = cite(page, 100, 103, copy_, cited(u"SOPRESTAD"_s), u"selecc. prestatario"_s);
         kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"SOFECHA"_s);
         auto* giveBack = new kit::TButton(101, page);
         giveBack->setWhen([this] { return itemform::isLent(softwareSaveSpec().loan, copy_); });
@@ -263,7 +290,9 @@ private:
 
     Mode mode_;
     RecordCopy copy_;
+    const RecordCopy initial_; // the copy as the form opened with it
     const RecordCopy& stored_;
+    QMap<const kit::TControl*, QString> citedFields_; // each reference field and the field it edits
     bool editable_;
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;

@@ -238,3 +238,37 @@ TEST_F(SoftwareForm, CodeCheckRefusesACodeAnotherProgramHolds)
 }
 
 } // namespace
+
+// A name that old data holds and its list lacks: "Aceptar" does not refuse
+// it while the user leaves it as it was, and still asks for a name he types.
+TEST_F(SoftwareForm, AnOldNameOutsideItsListIsKeptUntilTheUserChangesIt)
+{
+    const QString old = u"Zeta Materia Antigua"_s;
+    ASSERT_NO_FATAL_FAILURE(
+        setProgram([&](dbf::Table& t) { ASSERT_TRUE(t.putText("SOMATERIA", kit::toAnsi(old)).ok()); }));
+    for (const QString& item : { u"Modificar"_s, u"Duplicar"_s }) {
+        SCOPED_TRACE(item.toStdString());
+        boxes.clear();
+        withSoftwareDialog(item, [&](QDialog* dlg) {
+            typeInto(edit(formPage(dlg, 0), 101), u"SN-77"_s);
+            click(dlg, nullptr, 1);
+            EXPECT_FALSE(dlg->isVisible());
+            if (dlg->isVisible())
+                click(dlg, nullptr, 2);
+        });
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+        EXPECT_EQ(programText("SOMATERIA"), old);
+        EXPECT_EQ(programText("SONUMSER"), u"SN-77"_s);
+    }
+
+    // Typed by the user, a name the list lacks is asked about and refused.
+    boxes.clear();
+    withSoftwareDialog(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 102), u"Zeta Materia Tecleada"_s);
+        click(dlg, nullptr, 1);
+        EXPECT_TRUE(dlg->isVisible());
+        click(dlg, nullptr, 2);
+    });
+    EXPECT_FALSE(boxes.texts().isEmpty());
+    EXPECT_NE(programText("SOMATERIA"), u"Zeta Materia Tecleada"_s);
+}
