@@ -18,6 +18,7 @@
 #include "ui/tvmenu.h"
 #include "ui/tzoomimage.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QPalette>
 
@@ -94,6 +95,25 @@ itemform::PictureTexts pictureTexts()
 {
     return { u"El software no tiene asociada ninguna imagen."_s,
         u"No existe el fichero de imagen asociado al software."_s };
+}
+
+// The picture view without the table's guard (the form may stand on a
+// program not yet written); the software's refusals are information boxes.
+void viewPicture(const QString& path, const QString& name)
+{
+    QString file = path;
+    while (!file.isEmpty() && file.back() == u' ')
+        file.chop(1);
+    const itemform::PictureTexts texts = pictureTexts();
+    if (file.isEmpty()) {
+        MSGINFO(texts.none);
+        return;
+    }
+    if (!QFileInfo::exists(file)) {
+        MSGINFO(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
+        return;
+    }
+    itemform::zoomPicture(file, name, texts);
 }
 
 // The form's dialog while it is open.
@@ -253,8 +273,8 @@ private:
             pal.setColor(QPalette::Window, Qt::white);
             pageBox_->setPalette(pal);
         }
-        zoom_ = new kit::TButton(102, page,
-            [this] { itemform::zoomPicture(copy_.text(u"SOIMAGEN"_s), copy_.text(u"SOTITULO"_s), pictureTexts()); });
+        zoom_ = new kit::TButton(
+            102, page, [this] { viewPicture(copy_.text(u"SOIMAGEN"_s), copy_.text(u"SOTITULO"_s)); });
         auto* choose = new kit::TButton(
             103, page, [this] { SOGETIMAGEN(pageBox_, formBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
         choose->setToolTip(u"selecc. imagen"_s);
@@ -431,7 +451,7 @@ void SOZOOMIMAGEN(const QString& path, const QString& name)
 {
     if (catalogue::emptyGuard(softwareCatalogue()))
         return;
-    itemform::zoomPicture(path, name, pictureTexts());
+    viewPicture(path, name);
 }
 
 void registerSoftwareFormEntries()

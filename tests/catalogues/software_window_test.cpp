@@ -8,6 +8,7 @@
 #include "shell/entrypoints.h"
 #include "test_support.h"
 
+#include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -169,6 +170,52 @@ TEST_F(SoftwareWindow, AnEmptyTableGuardsTheCommandsThatNeedAProgram)
         boxes.clear();
         clickSoftwareItem(item);
         EXPECT_EQ(boxes.texts(), QStringList { u"No hay ningún software registrado."_s }) << item.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// "Ver imagen" refuses a program without a picture, or whose picture file is
+// gone, with an information box; an existing file opens the view.
+TEST_F(SoftwareWindow, PictureViewRefusalsAreInformationBoxes)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnSoftware(20));
+    ASSERT_NO_FATAL_FAILURE(goToFirstProgram());
+    const QString picture = QString::fromStdString((dir / "icono.png").string());
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    struct Case {
+        const char* name;
+        QString path;
+        QString message; // empty: the view opens
+    };
+    const Case cases[] = {
+        { "no picture", QString(), u"El software no tiene asociada ninguna imagen."_s },
+        { "missing file", picture + u".gone"_s,
+            u"No existe el fichero de imagen asociado al software. Por favor revise la ruta y el nombre del fichero."_s },
+        { "existing file", picture, QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(
+            setProgram([&](dbf::Table& t) { ASSERT_TRUE(t.putText("SOIMAGEN", kit::toAnsi(c.path)).ok()); }));
+        boxes.clear();
+        if (c.message.isEmpty()) {
+            withSoftwareDialog(u"Ver imagen"_s, [&](QDialog* dlg) {
+                EXPECT_EQ(dlg->objectName(), u"DLG_IMGZOOM"_s);
+                EXPECT_EQ(dlg->windowTitle(), programText("SOTITULO"));
+                testsupport::pressButton(dlg, 1);
+            });
+            EXPECT_TRUE(boxes.requests().empty());
+        } else {
+            clickSoftwareItem(u"Ver imagen"_s);
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Info);
+            EXPECT_EQ(boxes.requests()[0].text, c.message);
+        }
     }
 }
 
