@@ -6,6 +6,7 @@
 #include "software_support.h"
 
 #include "platform/kit/responder.h"
+#include "shell/entrypoints.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -111,6 +112,22 @@ TEST_F(SoftwareLoan, AProgramLentWithoutADateStaysEditable)
     EXPECT_EQ(programText("SOCODIGO"), u"0000099998"_s);
     EXPECT_EQ(entries(), QStringList { u"0000099998|"_s + name + u"|Luis|"_s + QString(8, u' ') });
     EXPECT_EQ(loanEntries(), bookEntry);
+}
+
+// "Yes" to the receipt's question prints the receipt of the program just
+// lent, by name, with the table standing on it.
+TEST_F(SoftwareLoan, TheReceiptIsPrintedForTheLentProgram)
+{
+    QStringList printed;
+    defineEntry(u"SOIMPRIMIRJUSTIF"_s, [&](const QVariantList& args) {
+        EXPECT_TRUE(args.isEmpty());
+        printed << programText("SOTITULO") + u'|' + programText("SOPRESTAD");
+        return QVariant();
+    });
+    boxes.pushAnswer(true);
+    ASSERT_NO_FATAL_FAILURE(lend(u"Luis"_s, u"02-03-2024"_s));
+    undefineEntry(u"SOIMPRIMIRJUSTIF"_s);
+    EXPECT_EQ(printed, QStringList { name + u"|Luis"_s });
 }
 
 // A program added or duplicated already lent gets its entry; the receipt's

@@ -220,3 +220,37 @@ TEST_F(SoftwareWindow, PictureViewRefusalsAreInformationBoxes)
 }
 
 } // namespace
+
+namespace {
+
+// Closing keeps the tab, the program and the column layout under the
+// window's own keys; the next opening starts from them.
+TEST_F(SoftwareWindow, StateSurvivesACloseAndReopen)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnSoftware(80));
+    QTest::mouseClick(softwareWindow()->tabs(), Qt::LeftButton, {}, QPoint(softwareWindow()->tabs()->tabX(6) + 10, 8));
+    EXPECT_EQ(software().orderName(), "EDITOR");
+    key(Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Down);
+    const std::uint32_t recno = software().recno();
+    softwareWindow()->grid()->setColumnWidth(2, 120);
+
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app->oDlg.isNull(); }));
+    const kit::PrivateProfile settings(ini);
+    EXPECT_EQ(settings.read(u"Browse"_s, u"SoAbm-Order"_s), std::optional<QString>(u"6"_s));
+    EXPECT_EQ(settings.read(u"Browse"_s, u"SoAbm-Recno"_s), std::optional<QString>(QString::number(recno)));
+    EXPECT_TRUE(settings.read(u"Browse"_s, u"SoAbm-State"_s).has_value());
+
+    ASSERT_NO_FATAL_FAILURE(pressSoftwareButton());
+    ASSERT_NE(softwareWindow(), nullptr);
+    EXPECT_EQ(softwareWindow()->tabs()->nOption, 6);
+    EXPECT_EQ(software().orderName(), "EDITOR");
+    EXPECT_EQ(software().recno(), recno);
+    EXPECT_EQ(softwareWindow()->grid()->columnWidth(2), 120);
+    EXPECT_TRUE(softwareWindow()->menu()->cTitle.startsWith(u"Software:       5 /"_s))
+        << softwareWindow()->menu()->cTitle.toStdString();
+}
+
+} // namespace
