@@ -2,6 +2,7 @@
 
 #include "catalogues/catalogue.h"
 #include "catalogues/itemchoices.h"
+#include "catalogues/itemform_oldnames.h"
 #include "catalogues/software.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -19,7 +20,6 @@
 #include "ui/tzoomimage.h"
 
 #include <QFileInfo>
-#include <QMap>
 #include <QPalette>
 
 using namespace Qt::Literals::StringLiterals;
@@ -192,7 +192,7 @@ private:
 
         auto* ok = new kit::TButton(1, d, [this] {
             const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(changedCitedFields(controls), folder_))
+            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
                 dlg_.accept();
         });
         ok->setDefault(true);
@@ -201,29 +201,15 @@ private:
         itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
-    // A reference field, remembered with the field it edits.
+    // A reference field. A name the program held when the form opened passes
+    // as it is, even when its list lacks it; a name the user enters is
+    // checked.
     itemform::CitedControls cite(
         QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
     {
         const itemform::CitedControls made = itemform::makeCitedField(page, fieldId, buttonId, copy, cited, tooltip);
-        if (made.get)
-            citedFields_.insert(made.get, cited.field);
+        itemform::passUntouchedName(made, cited, copy.width(cited.field), initial_.text(cited.field));
         return made;
-    }
-
-    // The reference fields whose name differs from the one the form opened
-    // with: the only ones the accept step checks again. A name that older
-    // data holds and its list lacks is not a reason to refuse a form the
-    // user did not change there.
-    QList<kit::TControl*> changedCitedFields(const QList<kit::TControl*>& controls) const
-    {
-        QList<kit::TControl*> out;
-        for (kit::TControl* control : controls) {
-            const QString field = citedFields_.value(control);
-            if (field.isEmpty() || copy_.text(field) != initial_.text(field))
-                out << control;
-        }
-        return out;
     }
 
     void buildEdition(QWidget* page)
@@ -312,7 +298,6 @@ private:
     RecordCopy copy_;
     const RecordCopy initial_; // the copy as the form opened with it
     const RecordCopy& stored_;
-    QMap<const kit::TControl*, QString> citedFields_; // each reference field and the field it edits
     bool editable_;
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;

@@ -239,8 +239,9 @@ TEST_F(SoftwareForm, CodeCheckRefusesACodeAnotherProgramHolds)
 
 } // namespace
 
-// A name that old data holds and its list lacks: "Aceptar" does not refuse
-// it while the user leaves it as it was, and still asks for a name he types.
+// A name that old data holds and its list lacks: neither leaving the field
+// nor "Aceptar" asks about it while the user leaves it as it was; a name he
+// types is still asked about.
 TEST_F(SoftwareForm, AnOldNameOutsideItsListIsKeptUntilTheUserChangesIt)
 {
     const QString old = u"Zeta Materia Antigua"_s;
@@ -250,6 +251,11 @@ TEST_F(SoftwareForm, AnOldNameOutsideItsListIsKeptUntilTheUserChangesIt)
         SCOPED_TRACE(item.toStdString());
         boxes.clear();
         withSoftwareDialog(item, [&](QDialog* dlg) {
+            // Passing through the field without changing it asks nothing.
+            QLineEdit* subject = edit(dlg, 102);
+            QTest::mouseClick(subject, Qt::LeftButton, {}, QPoint(4, subject->height() / 2));
+            QTest::keyClick(subject, Qt::Key_Tab);
+            EXPECT_FALSE(subject->hasFocus());
             typeInto(edit(formPage(dlg, 0), 101), u"SN-77"_s);
             click(dlg, nullptr, 1);
             EXPECT_FALSE(dlg->isVisible());
