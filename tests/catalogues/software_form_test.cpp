@@ -207,6 +207,11 @@ TEST_F(SoftwareForm, TheFormShowsTheCurrentProgram)
         QWidget* edition = formPage(dlg, 0);
         EXPECT_EQ(edit(edition, 100)->text().trimmed(), kCompany);
         EXPECT_EQ(edit(edition, 101)->text().trimmed(), u"ABC-123"_s);
+        // The loan mark is set once the form is on screen: not lent.
+        auto* mark = qobject_cast<kit::TBitmap*>(kit::controlOf(kit::findControl(dlg, 108)));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !mark->name().isEmpty(); }));
+        EXPECT_EQ(mark->name(), u"16_PRES_OFF"_s);
         testsupport::saveScreenshot(dlg->grab().toImage(), u"software-form.png"_s);
         click(dlg, nullptr, 2);
     });
