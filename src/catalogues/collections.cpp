@@ -6,12 +6,18 @@
 #include "catalogues/prestamos.h"
 #include "catalogues/prestamos_print.h"
 #include "catalogues/printentries.h"
+#include "catalogues/software.h"
 #include "catalogues/videos.h"
 
 const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
 {
     static const std::vector<const catalogue::Catalogue*> all = [] {
-        std::vector<const catalogue::Catalogue*> list = { &booksCatalogue(), &discsCatalogue(), &videosCatalogue() };
+        std::vector<const catalogue::Catalogue*> list = {
+            &booksCatalogue(),
+            &discsCatalogue(),
+            &videosCatalogue(),
+            &softwareCatalogue(),
+        };
         // The loan book, one window per kind, comes last on each ribbon tab.
         for (const catalogue::Catalogue* loans : loanCatalogues())
             list.push_back(loans);

@@ -1,0 +1,463 @@
+#include "catalogues/software_form.h"
+
+#include "catalogues/catalogue.h"
+#include "catalogues/itemchoices.h"
+#include "catalogues/itemform_oldnames.h"
+#include "catalogues/software.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/folder.h"
+#include "platform/kit/get.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/app.h"
+#include "shell/common.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+#include "ui/tautoget.h"
+#include "ui/tvmenu.h"
+#include "ui/tzoomimage.h"
+
+#include <QFileInfo>
+#include <QPalette>
+
+using namespace Qt::Literals::StringLiterals;
+using itemform::CitedField;
+using itemform::Mode;
+using itemform::RecordCopy;
+
+namespace {
+
+const QString kAlias = u"SO"_s;
+const QString kEnvironment = u"SOENTORNO6"_s;
+
+itemform::SaveSpec makeSpec()
+{
+    itemform::SaveSpec s;
+    s.alias = kAlias;
+    // Every field in the table's order; the legacy environment number is
+    // left to the re-index, which converts it.
+    s.fieldOrder = { u"SOCODIGO"_s, u"SOTITULO"_s, u"SOPROPIET"_s, u"SOMATERIA"_s, u"SOIDIOMA"_s, u"SONUMSER"_s,
+        u"SOEDITOR"_s, u"SOPRECIO"_s, u"SOFCHCOMP"_s, u"SOPROVEED"_s, u"SODESCRI"_s, u"SOGUARDADO"_s, u"SONOMDIR"_s,
+        kEnvironment, u"SODEMO"_s, u"SODISCOS"_s, u"SONUMDISK"_s, u"SOCD"_s, u"SOUBICACI"_s, u"SOPRESTAD"_s,
+        u"SOFECHA"_s, u"SOIMAGEN"_s };
+    // The counted references, in the order their counters move.
+    s.cited = {
+        { u"SOMATERIA"_s, u"MA"_s, u'S', true },
+        { u"SOGUARDADO"_s, u"UB"_s, u'S', true },
+        { u"SOEDITOR"_s, u"ED"_s, u'S', true },
+    };
+    s.loan = { 4, u"SOCODIGO"_s, u"SOTITULO"_s, u"SOPRESTAD"_s, u"SOFECHA"_s };
+    return s;
+}
+
+CitedField cited(const QString& field)
+{
+    for (const CitedField& c : softwareCitedFields())
+        if (c.field == field)
+            return c;
+    return {};
+}
+
+QString modeTitle(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"Añadir un Software"_s;
+    case Mode::Edit:
+        return u"Modificar un Software"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"Duplicar un Software"_s;
+}
+
+const char* modeText(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return "add";
+    case Mode::Edit:
+        return "edt";
+    case Mode::Dup:
+        break;
+    }
+    return "dup";
+}
+
+template <class T> T* widgetArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+itemform::PictureTexts pictureTexts()
+{
+    return { u"El software no tiene asociada ninguna imagen."_s,
+        u"No existe el fichero de imagen asociado al software."_s };
+}
+
+// The picture view without the table's guard (the form may stand on a
+// program not yet written); the software's refusals are information boxes.
+void viewPicture(const QString& path, const QString& name)
+{
+    QString file = path;
+    while (!file.isEmpty() && file.back() == u' ')
+        file.chop(1);
+    const itemform::PictureTexts texts = pictureTexts();
+    if (file.isEmpty()) {
+        MSGINFO(texts.none);
+        return;
+    }
+    if (!QFileInfo::exists(file)) {
+        MSGINFO(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
+        return;
+    }
+    itemform::zoomPicture(file, name, texts);
+}
+
+// The form's dialog while it is open.
+class SoftwareForm {
+public:
+    SoftwareForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
+        : mode_(mode)
+        , copy_(std::move(copy))
+        , initial_(copy_)
+        , stored_(stored)
+        , editable_(editable)
+        , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+    {
+    }
+
+    // Shows the form; true when it was accepted.
+    bool run()
+    {
+        if (!dlg_.isValid())
+            return false;
+        build();
+        const int result = dlg_.activate([this] { showLoanBitmap(); });
+        return result == QDialog::Accepted;
+    }
+
+    const RecordCopy& copy() const { return copy_; }
+
+private:
+    void showLoanBitmap()
+    {
+        loanBitmap_->setBitmap(itemform::isLent(softwareSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+    }
+
+    void build()
+    {
+        QWidget* d = &dlg_;
+        auto* title = new kit::TGet(100, d, copy_.binding(u"SOTITULO"_s));
+        title->setWhen([this] { return editable_; });
+        code_ = new kit::TGet(101, d, copy_.binding(u"SOCODIGO"_s));
+        code_->setWhen([this] { return editable_; });
+        code_->setValid([this](kit::TGet& g) {
+            QString code = g.varGet().toString();
+            if (!SOCLAVE(code, &g, QString::fromLatin1(modeText(mode_)), stored_.text(u"SOCODIGO"_s)))
+                return false;
+            if (code != g.varGet().toString()) {
+                g.varPut(code);
+                g.refresh();
+            }
+            return true;
+        });
+        auto* next = new kit::TButton(109, d, [this] {
+            QString code = copy_.value(u"SOCODIGO"_s).toString();
+            GETNEWCOD(true, kAlias, u"SoCodigo"_s, code);
+            copy_.set(u"SOCODIGO"_s, code);
+            code_->refresh();
+            code_->setFocus();
+        });
+        next->setToolTip(u"generar código autonumérico"_s);
+        next->setWhen([this] { return editable_; });
+        cite(d, 102, 110, copy_, cited(u"SOMATERIA"_s), u"selecc. materia"_s);
+        cite(d, 103, 111, copy_, cited(u"SOIDIOMA"_s), u"selecc. idioma"_s);
+        cite(d, 104, 112, copy_, cited(u"SOPROPIET"_s), u"selecc. propietario"_s);
+        cite(d, 105, 113, copy_, cited(u"SOGUARDADO"_s), u"selecc. ubicación"_s);
+        formBox_ = ui::TZoomImage::ReDefine(117, QString(), QString(), d);
+        loanBitmap_ = new kit::TBitmap(108, d);
+
+        folder_ = new kit::TFolder(106, d,
+            { u"&Edición"_s, u"&Soporte"_s, u"&Observaciones"_s, u"&Imagen"_s, u"Co&mpra"_s, u"&Préstamo"_s },
+            { u"SO_FORM_A"_s, u"SO_FORM_B"_s, u"SO_FORM_C"_s, u"SO_FORM_D"_s, u"SO_FORM_E"_s, u"SO_FORM_F"_s });
+        buildEdition(folder_->page(0));
+        buildMedia(folder_->page(1));
+        new kit::TMultiGet(100, folder_->page(2), copy_.binding(u"SODESCRI"_s));
+        buildPicture(folder_->page(3));
+        buildPurchase(folder_->page(4));
+        buildLoan(folder_->page(5));
+
+        auto* ok = new kit::TButton(1, d, [this] {
+            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
+            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
+                dlg_.accept();
+        });
+        ok->setDefault(true);
+        auto* cancel = new kit::TButton(2, d);
+        cancel->setCancel(true);
+        itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
+    }
+
+    // A reference field. A name the program held when the form opened passes
+    // as it is, even when its list lacks it; a name the user enters is
+    // checked.
+    itemform::CitedControls cite(
+        QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
+    {
+        const itemform::CitedControls made = itemform::makeCitedField(page, fieldId, buttonId, copy, cited, tooltip);
+        itemform::passUntouchedName(made, cited, copy.width(cited.field), initial_.text(cited.field));
+        return made;
+    }
+
+    void buildEdition(QWidget* page)
+    {
+        cite(page, 100, 108, copy_, cited(u"SOEDITOR"_s), u"selecc. compañía"_s);
+        new kit::TGet(101, page, copy_.binding(u"SONUMSER"_s));
+        // The radio buttons show the stored number as the window names it;
+        // only a button the user picks writes a number, so a value that old
+        // data holds outside the list stays as it was unless one is chosen.
+        new kit::TRadMenu(page,
+            kit::bind([this] { return QVariant(softwareEnvironmentOption(copy_.number(kEnvironment))); },
+                [this](const QVariant& option) {
+                    if (option.toInt() >= 1)
+                        copy_.set(kEnvironment, option.toDouble());
+                }),
+            { 102, 103, 104, 105, 106 });
+        new kit::TCheckBox(107, page, copy_.binding(u"SODEMO"_s));
+    }
+
+    void buildMedia(QWidget* page)
+    {
+        // A disabled field keeps its value and is saved with it.
+        new kit::TCheckBox(100, page, copy_.binding(u"SODISCOS"_s));
+        auto* disks = new kit::TGet(101, page, copy_.binding(u"SONUMDISK"_s), u"99"_s);
+        disks->setWhen([this] { return copy_.value(u"SODISCOS"_s).toBool(); });
+        new kit::TCheckBox(102, page, copy_.binding(u"SOCD"_s));
+        auto* cdTitle = new kit::TGet(103, page, copy_.binding(u"SOUBICACI"_s));
+        cdTitle->setWhen([this] { return copy_.value(u"SOCD"_s).toBool(); });
+        auto* folder = new kit::TGet(104, page, copy_.binding(u"SONOMDIR"_s));
+        folder->setWhen([this] { return copy_.value(u"SOCD"_s).toBool(); });
+    }
+
+    void buildPicture(QWidget* page)
+    {
+        path_ = new kit::TGet(100, page, copy_.binding(u"SOIMAGEN"_s));
+        const int width = copy_.width(u"SOIMAGEN"_s);
+        path_->setValid([this, width](kit::TGet& g) {
+            if (!itemform::checkPicturePath(g.varGet().toString(), width))
+                return false;
+            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
+            return true;
+        });
+        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
+        if (pageBox_) {
+            pageBox_->setAutoFillBackground(true);
+            QPalette pal = pageBox_->palette();
+            pal.setColor(QPalette::Window, Qt::white);
+            pageBox_->setPalette(pal);
+        }
+        zoom_ = new kit::TButton(
+            102, page, [this] { viewPicture(copy_.text(u"SOIMAGEN"_s), copy_.text(u"SOTITULO"_s)); });
+        auto* choose = new kit::TButton(
+            103, page, [this] { SOGETIMAGEN(pageBox_, formBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
+        choose->setToolTip(u"selecc. imagen"_s);
+    }
+
+    void buildPurchase(QWidget* page)
+    {
+        cite(page, 100, 103, copy_, cited(u"SOPROVEED"_s), u"selecc. centro de compra"_s);
+        itemform::makeDateField(page, 101, 104, copy_, u"SOFCHCOMP"_s);
+        new kit::TGet(102, page, copy_.binding(u"SOPRECIO"_s), u"@E 999,999.99"_s);
+    }
+
+    void buildLoan(QWidget* page)
+    {
+        const itemform::CitedControls borrower
+            = cite(page, 100, 103, copy_, cited(u"SOPRESTAD"_s), u"selecc. prestatario"_s);
+        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"SOFECHA"_s);
+        auto* giveBack = new kit::TButton(101, page);
+        giveBack->setWhen([this] { return itemform::isLent(softwareSaveSpec().loan, copy_); });
+        ui::TAutoGet* borrowerGet = borrower.get;
+        giveBack->setAction([this, borrowerGet, date] {
+            if (MSGYESNO(u"¿Desea anotar la devolución del software?"_s)) {
+                copy_.set(u"SOPRESTAD"_s, QString());
+                copy_.set(u"SOFECHA"_s, QDate());
+                borrowerGet->refresh();
+                date->refresh();
+                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
+                kit::evalWhens(&dlg_);
+            }
+            borrowerGet->setFocus();
+        });
+    }
+
+    Mode mode_;
+    RecordCopy copy_;
+    const RecordCopy initial_; // the copy as the form opened with it
+    const RecordCopy& stored_;
+    bool editable_;
+    kit::TDialog dlg_;
+    kit::TFolder* folder_ = nullptr;
+    kit::TGet* code_ = nullptr;
+    kit::TGet* path_ = nullptr;
+    kit::TButton* zoom_ = nullptr;
+    kit::TBitmap* loanBitmap_ = nullptr;
+    ui::TZoomImage* formBox_ = nullptr;
+    ui::TZoomImage* pageBox_ = nullptr;
+};
+
+} // namespace
+
+const itemform::SaveSpec& softwareSaveSpec()
+{
+    static const itemform::SaveSpec plan = makeSpec();
+    return plan;
+}
+
+const std::vector<CitedField>& softwareCitedFields()
+{
+    static const std::vector<CitedField> all = [] {
+        std::vector<CitedField> v = softwareSaveSpec().cited;
+        v.push_back({ u"SOIDIOMA"_s, u"ID"_s, QChar(), false });
+        v.push_back({ u"SOPROPIET"_s, u"AG"_s, u'P', false });
+        v.push_back({ u"SOPROVEED"_s, u"AG"_s, u'O', false });
+        v.push_back({ u"SOPRESTAD"_s, u"AG"_s, u'C', false });
+        return v;
+    }();
+    return all;
+}
+
+int softwareEnvironmentOption(double stored)
+{
+    if (stored == 0)
+        return 1;
+    return itemchoices::positionOf(stored, static_cast<int>(softwareEnvironments().size()));
+}
+
+void SOFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
+{
+    (void)label; // the counter is written with the description's label, which is the same
+    Mode mode = Mode::Edit;
+    if (!itemform::parseMode(modeText, mode))
+        return;
+    const catalogue::Catalogue& desc = softwareCatalogue();
+    if (mode != Mode::Add && catalogue::emptyGuard(desc))
+        return;
+    dbf::Table* t = data::workAreas().find("SO");
+    if (!t || (mode != Mode::Add && t->eof()))
+        return;
+    TApplication* app = OAPP();
+    if (app)
+        ++app->nEdit;
+
+    const bool atEnd = t->eof();
+    const std::uint32_t recnoAtOpen = t->recno();
+    const RecordCopy stored = RecordCopy::read(*t);
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
+    if (mode == Mode::Add)
+        copy.set(kEnvironment, double(kSoftwareDefaultEnvironment));
+    if (mode != Mode::Edit) {
+        if (app && app->lCodAut) {
+            QString code = copy.value(u"SOCODIGO"_s).toString();
+            GETNEWCOD(false, kAlias, u"SoCodigo"_s, code);
+            copy.set(u"SOCODIGO"_s, code);
+        } else if (mode == Mode::Dup) {
+            copy.set(u"SOCODIGO"_s, QString());
+        }
+    }
+    // Title and code of a program lent to someone on a known date stay as
+    // they are: the loan book finds its entry by them.
+    const bool editable
+        = mode != Mode::Edit || stored.text(u"SOPRESTAD"_s).isEmpty() || !stored.date(u"SOFECHA"_s).isValid();
+
+    SoftwareForm form(mode, std::move(copy), stored, editable);
+    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
+    if (form.run()) {
+        bool newLoan = false;
+        const std::uint32_t written
+            = itemform::saveItem(softwareSaveSpec(), mode, stored, form.copy(), recnoAtOpen, newLoan);
+        if (written)
+            returnTo = written;
+        if (newLoan && written) {
+            (void)t->goTo(written);
+            const QString question = mode == Mode::Edit ? u"¿Desea imprimir el justificante de préstamo?"_s
+                                                        : u"¿Desea imprimir el justificante de préstamo"_s;
+            if (MSGYESNO(question))
+                callEntry(u"SOIMPRIMIRJUSTIF"_s);
+        }
+    }
+
+    if (returnTo)
+        (void)t->goTo(returnTo);
+    if (menu) {
+        catalogue::refreshCounter(desc, menu);
+        callEntry(u"REFRESHSOIMAGE"_s);
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+    if (app)
+        --app->nEdit;
+}
+
+bool SOCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
+{
+    Mode mode = Mode::Add;
+    if (!itemform::parseMode(modeText, mode))
+        mode = Mode::Add;
+    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de software ya registrado."_s };
+    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
+    if (!ok && field)
+        field->setFocus();
+    return ok;
+}
+
+void SOGETIMAGEN(ui::TZoomImage* pageBox, ui::TZoomImage* formBox, kit::TGet* path, QWidget* zoomButton)
+{
+    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
+    if (chosen.isEmpty())
+        return;
+    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
+        return;
+    itemform::showPicture(chosen, { formBox, pageBox });
+    if (path) {
+        path->varPut(chosen);
+        path->refresh();
+    }
+    if (zoomButton)
+        zoomButton->update();
+}
+
+void SOZOOMIMAGEN(const QString& path, const QString& name)
+{
+    if (catalogue::emptyGuard(softwareCatalogue()))
+        return;
+    viewPicture(path, name);
+}
+
+void registerSoftwareFormEntries()
+{
+    defineEntry(u"SOFORM"_s, [](const QVariantList& args) {
+        SOFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
+            args.value(3).toString());
+        return QVariant();
+    });
+    defineEntry(u"SOCLAVE"_s, [](const QVariantList& args) {
+        QString code = args.value(0).toString();
+        const bool ok = SOCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
+        return QVariant(QVariantList { ok, code });
+    });
+    defineEntry(u"SOZOOMIMAGEN"_s, [](const QVariantList& args) {
+        SOZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
+        return QVariant();
+    });
+    defineEntry(u"SOGETIMAGEN"_s, [](const QVariantList& args) {
+        SOGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
+            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
+        return QVariant();
+    });
+}
