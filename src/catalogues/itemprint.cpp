@@ -362,16 +362,6 @@ void emptyLines(TReport& r, int n)
     }
 }
 
-QString nameOf(double value, const QStringList& names, const QString& zero)
-{
-    if (value == 0)
-        return zero;
-    const int i = static_cast<int>(value);
-    if (i != value || i < 1 || i > names.size())
-        return {};
-    return names.at(i - 1);
-}
-
 QString yesNo(bool value) { return value ? u"Sí"_s : u"No"_s; }
 
 // ---------------------------------------------------------- KeepPosition

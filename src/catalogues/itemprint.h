@@ -180,10 +180,6 @@ QString fieldText(const dbf::Table& t, const char* field);
 // that cell's column, so the two never print over each other.
 void sayRow(reports::TReport& r, const dbf::Table& t, const Row& row, const std::vector<int>& widths = {});
 void emptyLines(reports::TReport& r, int n);
-// The name a stored number stands for: names[value - 1] for 1 to the
-// list's size, `zero` for 0, empty for anything else (old or damaged data
-// never reaches past the list).
-QString nameOf(double value, const QStringList& names, const QString& zero = {});
 // "Sí" or "No".
 QString yesNo(bool value);
 

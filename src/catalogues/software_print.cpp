@@ -2,6 +2,7 @@
 #include "catalogues/software_print.h"
 
 #include "catalogues/itemprint.h"
+#include "catalogues/software.h"
 #include "platform/dbf/table.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -89,12 +90,6 @@ PrintDescription makeDescription()
 }
 
 } // namespace
-
-QString softwareEnvironmentName(double number)
-{
-    static const QStringList names = { u"DOS"_s, u"Windows"_s, u"Linux"_s, u"MacOS"_s, u"Otro"_s };
-    return nameOf(number, names, names.first());
-}
 
 reports::ReportColumns softwareReportColumns()
 {

@@ -25,9 +25,6 @@ struct PrintDescription;
 // The 20 columns the software lists offer.
 reports::ReportColumns softwareReportColumns();
 const itemprint::PrintDescription& softwarePrintDescription();
-// The name of a stored environment number: "DOS" for 0, empty for a number
-// the list does not have.
-QString softwareEnvironmentName(double number);
 
 void SOIMPRIMIR(kit::TXBrowse* grid);
 void SOIMPRIMIRFICHA(reports::TInforme& informe, bool picture);

@@ -4,6 +4,7 @@
 // by name on the card (0 as "DOS", a number outside the list empty), and the
 // loan receipt.
 #include "catalogue_print_support.h"
+#include "catalogues/software.h"
 #include "catalogues/software_print.h"
 #include "shell/entrypoints.h"
 
