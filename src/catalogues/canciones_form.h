@@ -103,18 +103,6 @@ struct PickedSong {
 // none), starting on the song titled `current` when there is one.
 std::optional<PickedSong> CNTABAUX(const QString& current, QWidget* callingField = nullptr);
 
-// The record numbers of the tracks of the song stored as `title` with
-// composer `composer` (see the file's opening note), in title order. The
-// tracks' order and record are kept. `songRecno` is the song's own record,
-// left out when counting other songs of that title (0: none yet).
-std::vector<std::uint32_t> tracksOfSong(const QString& title, const QString& composer, std::uint32_t songRecno);
-
-// Rewrites the tracks of a song changed from `stored` to `now`: a new title
-// goes into their `CDCATITULO`, a new composer into their `CDCAAUTOR`;
-// committed. Nothing when neither changed. Returns the number of tracks
-// rewritten.
-int carryToTracks(const itemform::RecordCopy& stored, const itemform::RecordCopy& now, std::uint32_t songRecno);
-
 // Defines "CNFORM", "CNCLAVE" and "CNTABAUX" (see above).
 void registerSongsFormEntries();
 
