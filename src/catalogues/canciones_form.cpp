@@ -265,15 +265,19 @@ bool CNFORM(const QString& modeText, const FormContext& context)
     if (accepted) {
         QString error;
         if (mode == Mode::Edit) {
-            if (stored.text(kTitle) != copy.text(kTitle) || stored.text(kComposer) != copy.text(kComposer)) {
+            // The song first: a song the table refuses to take leaves its
+            // tracks as they were, still linked to it.
+            bool written = check("goTo", t->goTo(recnoAtOpen)) && copy.write(*t, songFields(), &error);
+            if (!written && !error.isEmpty())
+                MSGSTOP(error);
+            written = written && check("commit", t->commit());
+            if (written
+                && (stored.text(kTitle) != copy.text(kTitle) || stored.text(kComposer) != copy.text(kComposer))) {
                 TApplication* app = OAPP();
                 kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
                     app ? app->cAppName.trimmed() : QString(), [&] { carryToTracks(stored, copy, recnoAtOpen); });
             }
-            if (check("goTo", t->goTo(recnoAtOpen)) && copy.write(*t, songFields(), &error))
-                check("commit", t->commit());
-            else if (!error.isEmpty())
-                MSGSTOP(error);
+            accepted = written;
         } else if (check("appendBlank", t->appendBlank())) {
             const std::uint32_t written = t->recno();
             if (copy.write(*t, songFields(), &error)) {
