@@ -5,6 +5,7 @@
 // guard's count afterwards.
 #include "songs_support.h"
 
+#include "platform/kit/ini.h"
 #include "platform/kit/xbrowse.h"
 
 #include <QLineEdit>
@@ -189,6 +190,8 @@ TEST_F(SongsForm, TheListOfDiscsShowsTheTracksOfTheTitleAndIsLetGoAfterwards)
     EXPECT_EQ(tracks().recno(), trackBefore);
     ASSERT_TRUE(tracks().selectOrder("CDCATITULO").ok());
     EXPECT_EQ(*tracks().keyCount(), static_cast<std::uint64_t>(trackCount()));
+    // The list keeps its columns' state in the settings.
+    EXPECT_FALSE(kit::PrivateProfile(ini).read(u"Browse"_s, u"CnExtDi-State"_s).value_or(QString()).isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // pickers and forms.
 #include "songs_support.h"
 
+#include "platform/kit/ini.h"
 #include "platform/kit/xbrowse.h"
 
 #include <QLineEdit>
@@ -62,11 +63,13 @@ TEST_F(SongsPicker, HandsBackTheFourValuesOfThePickedSong)
 
 TEST_F(SongsPicker, CancelOrEscHandsBackNothing)
 {
+    songsWindow()->selectTab(3);
     EXPECT_TRUE(pick(shared(), [](QDialog* dlg) { testsupport::pressButton(dlg, 2); }).isNull());
     EXPECT_TRUE(pick(shared(), [&](QDialog* dlg) { QTest::keyClick(gridOf(dlg)->view(), Qt::Key_Escape); }).isNull());
     EXPECT_EQ(openDialogs(), 0);
-    // The songs' order is the window's again.
-    EXPECT_EQ(songs().orderName(), "TITULO");
+    // The songs' order is the window's again; the grid's state is kept.
+    EXPECT_EQ(songs().orderName(), "COMPOSITOR");
+    EXPECT_FALSE(kit::PrivateProfile(ini).read(u"Browse"_s, u"CnAux-State"_s).value_or(QString()).isEmpty());
 }
 
 TEST_F(SongsPicker, NewSongFromThePickerCountsBothDialogsAndComesBackToOne)
