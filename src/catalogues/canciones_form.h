@@ -31,10 +31,10 @@
 //       or refused at the start).
 //
 //   CNCLAVE(title, field, mode)
-//       title: QString; field: kit::TGet* (QVariant::fromValue<QObject*>)
-//       or null — it takes the focus after a refusal and shows the accepted
-//       title; mode "add", "edt", "dup" or "aux". In mode "edt" the current
-//       song of `cancion.dbf` is the one being edited.
+//       title: QString; field: a kit::TGet* (QVariant::fromValue, as itself
+//       or as a QObject*) or null — it takes the focus after a refusal and
+//       shows the accepted title; mode "add", "edt", "dup" or "aux". In mode
+//       "edt" the current song of `cancion.dbf` is the one being edited.
 //       Result: QVariantList{ bool accepted, QString title } — in mode "aux"
 //       the title of a song added on the spot through the form.
 //

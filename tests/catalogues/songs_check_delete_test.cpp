@@ -113,7 +113,7 @@ TEST_F(SongsCheck, TheFieldShowsTheTitleAddedOnTheSpot)
     QVariant answer;
     testsupport::driveModal(
         [&] {
-            answer = callEntry(u"CNCLAVE"_s, { value, QVariant::fromValue(static_cast<QObject*>(&field)), u"aux"_s });
+            answer = callEntry(u"CNCLAVE"_s, { value, QVariant::fromValue(&field), u"aux"_s });
         },
         [&](QDialog* dlg) {
             activate(dlg);

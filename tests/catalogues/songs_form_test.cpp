@@ -181,6 +181,7 @@ TEST_F(SongsForm, TheListOfDiscsShowsTheTracksOfTheTitleAndIsLetGoAfterwards)
         auto* list = kit::findControl(dlg, 105)->findChild<kit::TXBrowse*>();
         ASSERT_NE(list, nullptr);
         rows = list->keyCount();
+        testsupport::saveScreenshot(dlg->grab().toImage(), u"songs-form.png"_s);
         click(dlg, nullptr, 2);
     });
     // The four tracks of the title in any case, the other song's and the
