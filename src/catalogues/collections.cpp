@@ -1,5 +1,6 @@
 #include "catalogues/collections.h"
 
+#include "catalogues/canciones.h"
 #include "catalogues/discos.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_print.h"
@@ -15,6 +16,7 @@ const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
         std::vector<const catalogue::Catalogue*> list = {
             &booksCatalogue(),
             &discsCatalogue(),
+            &songsCatalogue(),
             &videosCatalogue(),
             &softwareCatalogue(),
         };

@@ -1,0 +1,411 @@
+#include "catalogues/canciones_form.h"
+
+#include "catalogues/canciones.h"
+#include "catalogues/canciones_links.h"
+#include "catalogues/catalogue.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/errorlog.h"
+#include "platform/kit/get.h"
+#include "platform/kit/progress.h"
+#include "platform/kit/xbrowse.h"
+#include "reference/namecheck.h"
+#include "shell/app.h"
+#include "shell/brwconfig.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+#include "shell/settings.h"
+#include "ui/tablerows.h"
+#include "ui/tvmenu.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using itemform::CitedField;
+using itemform::Mode;
+using itemform::RecordCopy;
+
+namespace songs {
+
+namespace {
+
+const QString kBrowse = u"Browse"_s;
+const QString kDiscListState = u"CnExtDi-State"_s;
+const QString kTitle = u"CATITULO"_s;
+const QString kComposer = u"CAAUTOR"_s;
+
+bool check(const char* where, const dbf::Status& status)
+{
+    if (status.ok())
+        return true;
+    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    return false;
+}
+
+dbf::Table* songsTable() { return data::workAreas().find("CN"); }
+dbf::Table* tracksTable() { return data::workAreas().find("CD"); }
+
+QString modeTitle(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"Añadir una Canción"_s;
+    case Mode::Edit:
+        return u"Modificar una Canción"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"Duplicar una Canción"_s;
+}
+
+QString modeText(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"add"_s;
+    case Mode::Edit:
+        return u"edt"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"dup"_s;
+}
+
+// The references a song cites; none keeps a usage counter of songs.
+const CitedField kComposerRef { kComposer, u"AU"_s, u'C', false };
+const CitedField kGenreRef { u"CAMATERIA"_s, u"MA"_s, u'M', false };
+const CitedField kLanguageRef { u"CAIDIOMA"_s, u"ID"_s, QChar(), false };
+
+template <class T> T* objectArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+// The form's dialog while it is open.
+class SongForm {
+public:
+    SongForm(Mode mode, RecordCopy& copy, std::uint32_t editedRecno)
+        : mode_(mode)
+        , copy_(copy)
+        , editedRecno_(editedRecno)
+        , dlg_(u"CN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+    {
+        // The stored title of an edited song has passed its check already.
+        if (mode == Mode::Edit)
+            checkedTitle_ = copy_.text(kTitle);
+    }
+
+    // Shows the form over the tracks of `tracks` (scoped to the song's
+    // title by the caller); true when it was accepted.
+    bool run(dbf::Table* tracks, const QString& gridState, QString& gridStateOut)
+    {
+        if (!dlg_.isValid())
+            return false;
+        build(tracks, gridState);
+        const int result = dlg_.activate();
+        if (discs_) {
+            gridStateOut = discs_->SaveState();
+            discs_->setSource(nullptr);
+        }
+        return result == QDialog::Accepted;
+    }
+
+private:
+    void build(dbf::Table* tracks, const QString& gridState)
+    {
+        QWidget* d = &dlg_;
+        title_ = new kit::TGet(100, d, copy_.binding(kTitle));
+        title_->setValid([this](kit::TGet& g) { return checkTitle(g); });
+        itemform::makeCitedField(d, 101, 107, copy_, kComposerRef, u"selecc. compositor"_s);
+        itemform::makeCitedField(d, 102, 108, copy_, kGenreRef, u"selecc. género"_s);
+        new kit::TGet(103, d, copy_.binding(u"CADURACC"_s));
+        itemform::makeCitedField(d, 104, 109, copy_, kLanguageRef, u"selecc. idioma"_s);
+
+        discs_ = kit::redefineBrowse(d, 105);
+        if (discs_ && tracks) {
+            UT_BRWROWCONFIG(discs_);
+            const auto column = [this](const QString& header, const QString& field, int width) {
+                kit::XbColumn c;
+                c.header = header;
+                c.field = field;
+                c.width = kit::scaledColumnWidth(width, discs_->font());
+                discs_->addColumn(c);
+            };
+            column(u"Código"_s, u"CDMUCODIGO"_s, 70);
+            column(u"Título"_s, u"CDMUTITULO"_s, 132);
+            column(u"Intérprete"_s, u"CDMUINTERP"_s, 96);
+            discs_->setHorizontalScrollBar(false);
+            if (!gridState.isEmpty())
+                discs_->RestoreState(gridState);
+            discs_->setSource(std::make_shared<TableRowSource>(*tracks));
+            discs_->setOnDoubleClick([this] { acceptForm(); });
+        }
+
+        auto* ok = new kit::TButton(1, d, [this] { acceptForm(); });
+        ok->setDefault(true);
+        (new kit::TButton(2, d))->setCancel(true);
+    }
+
+    bool checkTitle(kit::TGet& g)
+    {
+        QString title = g.varGet().toString();
+        if (!CNCLAVE(title, &g, modeText(mode_), editedRecno_))
+            return false;
+        checkedTitle_ = title.trimmed().isEmpty() ? QString() : copy_.text(kTitle);
+        return true;
+    }
+
+    // "&Aceptar" and a double click on the list of discs. The title's check
+    // is not asked again once it has passed for the title as it stands; a
+    // title that never passed it (left blank, or refused and then left with
+    // a mouse click) is checked now, so no song is saved without a title.
+    void acceptForm()
+    {
+        const QString title = copy_.text(kTitle);
+        if (title.isEmpty() || title != checkedTitle_) {
+            if (!title_->runValid()) {
+                title_->setFocus();
+                return;
+            }
+        }
+        const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
+        if (!itemform::recheckCitedFields(controls, nullptr))
+            return;
+        dlg_.accept();
+    }
+
+    Mode mode_;
+    RecordCopy& copy_;
+    std::uint32_t editedRecno_;
+    kit::TDialog dlg_;
+    kit::TGet* title_ = nullptr;
+    kit::TXBrowse* discs_ = nullptr;
+    QString checkedTitle_; // the title as it last passed its check
+};
+
+// Scopes the tracks' tag of song titles to `title` (trimmed on both sides),
+// so the list shows the discs holding the song. An empty title scopes to
+// nothing in particular: every track shows.
+void scopeToTitle(dbf::Table& tracks, const QString& title)
+{
+    check("selectOrder", tracks.selectOrder("CDCATITULO"));
+    tracks.clearScopes();
+    const std::string key = reference::matchKey(title.trimmed(), 0);
+    if (!key.empty())
+        check("setScope", tracks.setScope(key));
+    check("goTop", tracks.goTop());
+}
+
+void clearTitleScope(dbf::Table& tracks)
+{
+    const int order = tracks.orderNumber();
+    if (check("selectOrder", tracks.selectOrder("CDCATITULO")))
+        tracks.clearScopes();
+    (void)tracks.selectOrder(order);
+}
+
+} // namespace
+
+const QStringList& songFields()
+{
+    static const QStringList fields
+        = { kTitle, u"CAINTERP"_s, kComposer, u"CAMATERIA"_s, u"CADURACC"_s, u"CAIDIOMA"_s };
+    return fields;
+}
+
+bool CNFORM(const QString& modeText, const FormContext& context)
+{
+    Mode mode = Mode::Edit;
+    if (!itemform::parseMode(modeText, mode))
+        return false;
+    const catalogue::Catalogue& desc = songsCatalogue();
+    if (mode != Mode::Add && catalogue::emptyGuard(desc))
+        return false;
+    dbf::Table* t = songsTable();
+    dbf::Table* tracks = tracksTable();
+    if (!t || (mode != Mode::Add && t->eof()))
+        return false;
+    const EditGuard counted;
+
+    const bool atEnd = t->eof();
+    const std::uint32_t recnoAtOpen = atEnd ? 0 : t->recno();
+    const RecordCopy stored = RecordCopy::read(*t);
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
+    if (mode == Mode::Add && context.title)
+        copy.set(kTitle, *context.title);
+    else if (mode == Mode::Dup)
+        copy.set(kTitle, QString());
+
+    // The list of discs: the tracks of the song's title as the form opens.
+    // Their order and record are given back when the form ends, since the
+    // form also opens from a disc's track form, which works on a track.
+    std::optional<KeepPlace> tracksPlace;
+    if (tracks) {
+        tracksPlace.emplace(*tracks);
+        scopeToTitle(*tracks, copy.text(kTitle));
+    }
+    const QString gridState = GETINI(QString(), kBrowse, kDiscListState, QString());
+    QString gridStateOut = gridState;
+
+    bool accepted = false;
+    {
+        SongForm form(mode, copy, mode == Mode::Edit ? recnoAtOpen : 0);
+        accepted = form.run(tracks, gridState, gridStateOut);
+    }
+    if (tracks)
+        clearTitleScope(*tracks);
+
+    std::uint32_t returnTo = recnoAtOpen;
+    if (accepted) {
+        QString error;
+        if (mode == Mode::Edit) {
+            // The song first: a song the table refuses to take leaves its
+            // tracks as they were, still linked to it.
+            bool written = check("goTo", t->goTo(recnoAtOpen)) && copy.write(*t, songFields(), &error);
+            if (!written && !error.isEmpty())
+                MSGSTOP(error);
+            written = written && check("commit", t->commit());
+            if (written
+                && (stored.text(kTitle) != copy.text(kTitle) || stored.text(kComposer) != copy.text(kComposer))) {
+                TApplication* app = OAPP();
+                kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
+                    app ? app->cAppName.trimmed() : QString(), [&] { carryToTracks(stored, copy, recnoAtOpen); });
+            }
+            accepted = written;
+        } else if (check("appendBlank", t->appendBlank())) {
+            const std::uint32_t written = t->recno();
+            if (copy.write(*t, songFields(), &error)) {
+                check("commit", t->commit());
+                returnTo = written;
+            } else {
+                MSGSTOP(error);
+                (void)t->deleteRecord();
+                (void)t->commit();
+                accepted = false;
+            }
+        } else {
+            accepted = false;
+        }
+        if (accepted && context.title)
+            *context.title = copy.text(kTitle);
+    }
+
+    tracksPlace.reset();
+    SETINI(QString(), kBrowse, kDiscListState, gridStateOut);
+    if (returnTo)
+        check("goTo", t->goTo(returnTo));
+    if (context.menu)
+        REFRESHCONT(context.menu, u"CN"_s, context.label.isEmpty() ? desc.label : context.label);
+    if (context.grid) {
+        context.grid->refresh();
+        context.grid->setFocus();
+    }
+    return accepted;
+}
+
+bool CNCLAVE(QString& title, kit::TGet* field, const QString& modeText, std::uint32_t editedRecno)
+{
+    const std::optional<reference::CheckMode> parsed = reference::checkMode(modeText);
+    const reference::CheckMode mode = parsed.value_or(reference::CheckMode::Add);
+    using CM = reference::CheckMode;
+    const auto refuse = [field] {
+        if (field)
+            field->setFocus();
+        return false;
+    };
+    const auto acceptAs = [field](const QString& accepted) {
+        if (field) {
+            field->varPut(accepted);
+            field->refresh();
+        }
+        return true;
+    };
+
+    if (title.trimmed().isEmpty()) {
+        if (mode == CM::Aux)
+            return true;
+        MSGSTOP(u"Es obligatorio rellenar este campo."_s);
+        return refuse();
+    }
+    dbf::Table* t = songsTable();
+    if (!t)
+        return true;
+    if (editedRecno == 0 && !t->eof())
+        editedRecno = t->recno();
+
+    const std::vector<std::uint32_t> found = songsTitled(title);
+    if (!found.empty()) {
+        switch (mode) {
+        case CM::Add:
+        case CM::Dup:
+            if (!MSGYESNO(u"Título de canción ya registrado."_s + u'\n' + u"¿ Desea introducirla de nuevo ?"_s))
+                return refuse();
+            return acceptAs(title);
+        case CM::Edit:
+            // The song's own title passes, even when old data holds it twice.
+            if (std::find(found.begin(), found.end(), editedRecno) != found.end())
+                return acceptAs(title);
+            MSGSTOP(u"Título de canción ya registrado."_s);
+            return refuse();
+        case CM::Aux:
+            return acceptAs(title);
+        }
+    }
+    if (mode != CM::Aux)
+        return acceptAs(title);
+    if (!MSGYESNO(u"Título de canción no registrado."_s + u"\n\n"_s + u"¿Desea darlo de alta ahora?"_s))
+        return refuse();
+    bool added = false;
+    {
+        // The song's order and record are those of the caller afterwards.
+        const KeepPlace keep(*t);
+        QString given = title;
+        added = CNFORM(u"add"_s, { nullptr, nullptr, &given, {} });
+        if (added)
+            title = given;
+    }
+    if (field)
+        field->refresh();
+    if (!added)
+        return refuse();
+    return acceptAs(title);
+}
+
+void registerSongsFormEntries()
+{
+    defineEntry(u"CNFORM"_s, [](const QVariantList& args) {
+        FormContext context;
+        context.grid = objectArg<kit::TXBrowse>(args, 0);
+        context.menu = objectArg<ui::TVMenu>(args, 2);
+        QString title = args.value(3).toString();
+        if (args.size() > 3 && !args[3].isNull())
+            context.title = &title;
+        if (args.size() > 4 && !args[4].toString().isEmpty())
+            context.label = args[4].toString();
+        const bool accepted = CNFORM(args.value(1).toString(), context);
+        // The song accepted is the current one: its title is handed back.
+        QString written;
+        if (dbf::Table* t = songsTable(); accepted && t && !t->eof())
+            written = itemform::RecordCopy::read(*t).text(kTitle);
+        return QVariant(QVariantList { accepted, written });
+    });
+    defineEntry(u"CNCLAVE"_s, [](const QVariantList& args) {
+        QString title = args.value(0).toString();
+        const bool ok = CNCLAVE(title, objectArg<kit::TGet>(args, 1), args.value(2).toString());
+        return QVariant(QVariantList { ok, ok ? title : QString() });
+    });
+    defineEntry(u"CNTABAUX"_s, [](const QVariantList& args) {
+        const std::optional<PickedSong> picked = CNTABAUX(args.value(0).toString(), objectArg<QWidget>(args, 4));
+        if (!picked)
+            return QVariant();
+        return QVariant(QVariantList { picked->title, picked->composer, picked->duration, picked->language });
+    });
+}
+
+} // namespace songs
