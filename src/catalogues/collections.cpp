@@ -1,5 +1,6 @@
 #include "catalogues/collections.h"
 
+#include "catalogues/internet.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_print.h"
 #include "catalogues/prestamos.h"
@@ -9,6 +10,7 @@ const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
 {
     static const std::vector<const catalogue::Catalogue*> all = [] {
         std::vector<const catalogue::Catalogue*> list = { &booksCatalogue() };
+        list.push_back(&internetCatalogue());
         // The loan book, one window per kind, comes last on each ribbon tab.
         for (const catalogue::Catalogue* loans : loanCatalogues())
             list.push_back(loans);
