@@ -61,11 +61,12 @@ protected:
 
     RecordingOpener opener;
 
-    // A sample folder of `items` items per catalogue, the program started and
-    // the internet window opened from the ribbon.
-    void startOnInternet(std::uint32_t items)
+    // A sample folder holding `count` internet addresses (the generator
+    // writes one for every ten books), the program started and the internet
+    // window opened from the ribbon.
+    void startOnInternet(std::uint32_t count)
     {
-        ASSERT_NO_FATAL_FAILURE(makeData(items));
+        ASSERT_NO_FATAL_FAILURE(makeData(count * 10));
         ASSERT_NO_FATAL_FAILURE(start());
         ASSERT_NO_FATAL_FAILURE(pressInternetButton());
         ASSERT_NE(inWindow(), nullptr);
