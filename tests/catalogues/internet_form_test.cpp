@@ -183,3 +183,45 @@ TEST_F(InternetForm, ARatingOutsideOneToFiveIsRefusedByItsField)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InternetForm, ItsButtonsVisitAndMailWhatIsTypedThroughTheRule)
+{
+    const QString stored = inText("INDIRECC");
+    withInForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 102), u"www.zeta.es/a"_s, false);
+        click(dlg, nullptr, 119);
+        typeInto(edit(dlg, 115), u"ana@zeta.es"_s, false);
+        click(dlg, nullptr, 123);
+        ASSERT_EQ(opener.opened.size(), 2u);
+        EXPECT_EQ(opener.opened[0], QUrl(u"http://www.zeta.es/a"_s));
+        EXPECT_EQ(opener.opened[1].toEncoded(), QByteArray("mailto:ana@zeta.es"));
+        EXPECT_TRUE(boxes.texts().isEmpty());
+
+        typeInto(edit(dlg, 102), u"file:///home"_s, false);
+        click(dlg, nullptr, 119);
+        typeInto(edit(dlg, 115), u"ana@zeta.es?cc=x@y.es"_s, false);
+        click(dlg, nullptr, 123);
+        EXPECT_EQ(opener.opened.size(), 2u);
+        ASSERT_EQ(boxes.requests().size(), 2u);
+        EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Alert);
+        EXPECT_EQ(boxes.requests()[1].kind, kit::MessageKind::Alert);
+        click(dlg, nullptr, 2);
+    });
+    EXPECT_EQ(inText("INDIRECC"), stored); // cancelled: nothing written
+}
+
+TEST_F(InternetForm, AnUnknownSubjectIsOfferedAsAnInternetSubject)
+{
+    boxes.pushAnswer(false);
+    withInForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 110), u"Zeta Sin Alta"_s);
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts()[0].contains(u"Materia de Internet"_s)) << boxes.texts()[0].toStdString();
+        click(dlg, nullptr, 2);
+    });
+    EXPECT_EQ(inText("INMATERIA"), kSubjectA);
+}
+
+} // namespace
