@@ -9,7 +9,9 @@
 #include "ui/ttabs.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -349,6 +351,28 @@ TEST_F(InternetWindow, SearchScanMatchesEachTabsField)
     EXPECT_TRUE(INWILDSEEK(1, QString()).empty());
     EXPECT_TRUE(INWILDSEEK(10, u"A"_s).empty());
     EXPECT_GE(INWILDSEEK(6, u"5"_s).size(), 1u);
+}
+
+// A picture of the window as a user sees it over a sample folder. With
+// KESTROVA_SCREENSHOTS naming a folder it is saved there as
+// internet-window.png; without it it is only made and checked.
+TEST_F(InternetWindow, PictureOfTheWindowOverASampleFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnInternet(40));
+    clickTab(7);
+    inWindow()->grid()->setFocus();
+    QCoreApplication::processEvents();
+    const QImage picture = app->oWndMain->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(1024, 768));
+    // The second menu stands under the command menu, inside the window.
+    const QRect pane = inWindow()->secondPane()->geometry();
+    EXPECT_GT(pane.top(), inWindow()->menu()->geometry().bottom() - 1);
+    EXPECT_GT(pane.height(), 40);
+    const QByteArray folder = qgetenv("KESTROVA_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + u"/internet-window.png"_s));
+    }
 }
 
 } // namespace
