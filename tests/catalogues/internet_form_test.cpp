@@ -6,6 +6,8 @@
 #include "platform/dbf/date.h"
 #include "shell/app.h"
 
+#include <QDir>
+#include <QImage>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
@@ -222,6 +224,29 @@ TEST_F(InternetForm, AnUnknownSubjectIsOfferedAsAnInternetSubject)
         click(dlg, nullptr, 2);
     });
     EXPECT_EQ(inText("INMATERIA"), kSubjectA);
+}
+
+// A picture of the form over an address. With KESTROVA_SCREENSHOTS naming a
+// folder it is saved there as internet-form.png.
+TEST_F(InternetForm, PictureOfTheForm)
+{
+    withInForm(u"Modificar"_s, [&](QDialog* dlg) {
+        const QImage picture = dlg->grab().toImage();
+        EXPECT_GT(picture.width(), 300);
+        // Every control the form redefines lies inside the dialog.
+        for (int id :
+            { 100, 101, 102, 103, 108, 109, 110, 111, 112, 113, 114, 115, 116, 118, 119, 120, 121, 122, 123, 1, 2 }) {
+            QWidget* w = kit::findControl(dlg, id);
+            ASSERT_NE(w, nullptr) << id;
+            EXPECT_TRUE(dlg->rect().contains(w->geometry())) << id;
+        }
+        const QByteArray folder = qgetenv("KESTROVA_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(folder));
+            EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + u"/internet-form.png"_s));
+        }
+        click(dlg, nullptr, 2);
+    });
 }
 
 } // namespace
