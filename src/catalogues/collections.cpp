@@ -2,6 +2,7 @@
 
 #include "catalogues/canciones.h"
 #include "catalogues/discos.h"
+#include "catalogues/internet.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_print.h"
 #include "catalogues/prestamos.h"
@@ -19,6 +20,7 @@ const std::vector<const catalogue::Catalogue*>& collectionCatalogues()
             &songsCatalogue(),
             &videosCatalogue(),
             &softwareCatalogue(),
+            &internetCatalogue(),
         };
         // The loan book, one window per kind, comes last on each ribbon tab.
         for (const catalogue::Catalogue* loans : loanCatalogues())

@@ -1,0 +1,293 @@
+#include "catalogues/internet_form.h"
+
+#include "catalogues/catalogue.h"
+#include "catalogues/internet.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/get.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/app.h"
+#include "shell/common.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+#include "ui/tfsdi.h"
+#include "ui/tvmenu.h"
+
+#include <QApplication>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+using itemform::CitedField;
+using itemform::Mode;
+using itemform::RecordCopy;
+
+namespace {
+
+const QString kAlias = u"IN"_s;
+const char* const kRatings[] = { "INDISENO", "INCONTENI", "INVALORAC" };
+
+const CitedField kSubject { u"INMATERIA"_s, u"MA"_s, u'I', true };
+const CitedField kLanguage { u"INIDIOMAC"_s, u"ID"_s, QChar(), false };
+
+itemform::SaveSpec makeSpec(Mode mode)
+{
+    itemform::SaveSpec s;
+    s.alias = kAlias;
+    if (mode == Mode::Edit)
+        s.fieldOrder = { u"INCODIGO"_s, u"INNOMBRE"_s, u"INDIRECC"_s, u"INMATERIA"_s, u"INIDIOMAC"_s, u"INSERVIC"_s,
+            u"INDESCRI"_s, u"INDISENO"_s, u"INVALORAC"_s, u"INCONTENI"_s, u"INFCHVIS"_s, u"INEMAIL"_s };
+    else
+        s.fieldOrder = { u"INCODIGO"_s, u"INNOMBRE"_s, u"INDIRECC"_s, u"INMATERIA"_s, u"INIDIOMAC"_s, u"INDESCRI"_s,
+            u"INDISENO"_s, u"INVALORAC"_s, u"INCONTENI"_s, u"INFCHVIS"_s, u"INEMAIL"_s, u"INSERVIC"_s };
+    s.cited = { kSubject };
+    // An address is never lent: the loan fields stay unnamed.
+    return s;
+}
+
+QString modeTitle(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"Añadir una Dirección de Internet"_s;
+    case Mode::Edit:
+        return u"Modificar una Dirección de Internet"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"Duplicar una Dirección de Internet"_s;
+}
+
+QString modeText(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"add"_s;
+    case Mode::Edit:
+        return u"edt"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"dup"_s;
+}
+
+template <class T> T* widgetArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+// The form's dialog while it is open.
+class InternetForm {
+public:
+    InternetForm(Mode mode, RecordCopy copy, const RecordCopy& stored)
+        : mode_(mode)
+        , copy_(std::move(copy))
+        , stored_(stored)
+        , service_(internetServiceOption(copy_.text(u"INSERVIC"_s)))
+        , dlg_(u"IN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+    {
+    }
+
+    // Shows the form; true when it was accepted.
+    bool run()
+    {
+        if (!dlg_.isValid())
+            return false;
+        build();
+        return dlg_.activate() == QDialog::Accepted;
+    }
+
+    // The form's copy with the chosen service's text.
+    RecordCopy result() const
+    {
+        RecordCopy out = copy_;
+        out.set(u"INSERVIC"_s, internetServices().value(service_ - 1, internetServices().first()));
+        return out;
+    }
+
+private:
+    void build()
+    {
+        QWidget* d = &dlg_;
+        new kit::TGet(100, d, copy_.binding(u"INNOMBRE"_s));
+        code_ = new kit::TGet(101, d, copy_.binding(u"INCODIGO"_s));
+        code_->setValid([this](kit::TGet& g) {
+            QString code = g.varGet().toString();
+            if (!INCLAVE(code, &g, modeText(mode_), stored_.text(u"INCODIGO"_s)))
+                return false;
+            if (code != g.varGet().toString()) {
+                g.varPut(code);
+                g.refresh();
+            }
+            return true;
+        });
+        auto* next = new kit::TButton(118, d, [this] {
+            QString code = copy_.value(u"INCODIGO"_s).toString();
+            GETNEWCOD(true, kAlias, u"InCodigo"_s, code);
+            copy_.set(u"INCODIGO"_s, code);
+            code_->refresh();
+            code_->setFocus();
+        });
+        next->setToolTip(u"generar código autonumérico"_s);
+
+        auto* address = new kit::TGet(102, d, copy_.binding(u"INDIRECC"_s));
+        auto* visit = new kit::TButton(119, d, [address] { internet::visitAddress(address->text()); });
+        visit->setToolTip(u"visitar web"_s);
+
+        new kit::TRadMenu(d, kit::bind(service_), { 103, 104, 105, 106, 107, 108 });
+        itemform::makeCitedField(d, 109, 120, copy_, kLanguage, u"selecc. idioma"_s);
+        itemform::makeCitedField(d, 110, 121, copy_, kSubject, u"selecc. materia"_s);
+        itemform::makeDateField(d, 111, 122, copy_, u"INFCHVIS"_s);
+
+        int id = 112;
+        for (const char* field : kRatings) {
+            auto* rating = new kit::TGet(id++, d, copy_.binding(QString::fromLatin1(field)), u"9"_s);
+            rating->setSpinner(1, 5);
+            rating->setValid([](kit::TGet& g) {
+                const double value = g.varGet().toDouble();
+                if (value >= 1 && value <= 5)
+                    return true;
+                QApplication::beep();
+                return false;
+            });
+        }
+
+        auto* mail = new kit::TGet(115, d, copy_.binding(u"INEMAIL"_s));
+        auto* write = new kit::TButton(123, d, [mail] { internet::writeMail(mail->text()); });
+        write->setToolTip(u"selecc. e-mail"_s);
+        new kit::TMultiGet(116, d, copy_.binding(u"INDESCRI"_s));
+
+        auto* ok = new kit::TButton(1, d, [this] {
+            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
+            if (CHECKGETS(controls) && itemform::recheckCitedFields(controls, nullptr))
+                dlg_.accept();
+        });
+        ok->setDefault(true);
+        auto* cancel = new kit::TButton(2, d);
+        cancel->setCancel(true);
+    }
+
+    Mode mode_;
+    RecordCopy copy_;
+    const RecordCopy& stored_;
+    int service_ = 1;
+    kit::TDialog dlg_;
+    kit::TGet* code_ = nullptr;
+};
+
+} // namespace
+
+const QStringList& internetServices()
+{
+    static const QStringList services = { u"web"_s, u"ftp"_s, u"e-mail"_s, u"news"_s, u"gopher"_s, u"archie"_s };
+    return services;
+}
+
+int internetServiceOption(const QString& stored)
+{
+    QString text = stored;
+    while (text.endsWith(u' '))
+        text.chop(1);
+    const qsizetype at = internetServices().indexOf(text);
+    return at < 0 ? 1 : static_cast<int>(at) + 1;
+}
+
+const itemform::SaveSpec& internetSaveSpec(Mode mode)
+{
+    static const itemform::SaveSpec edit = makeSpec(Mode::Edit);
+    static const itemform::SaveSpec add = makeSpec(Mode::Add);
+    return mode == Mode::Edit ? edit : add;
+}
+
+void INFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
+{
+    (void)label;
+    Mode mode = Mode::Edit;
+    if (!itemform::parseMode(modeText, mode))
+        return;
+    const catalogue::Catalogue& desc = internetCatalogue();
+    if (mode != Mode::Add && catalogue::emptyGuard(desc))
+        return;
+    dbf::Table* t = data::workAreas().find("IN");
+    if (!t || (mode != Mode::Add && t->eof()))
+        return;
+    TApplication* app = OAPP();
+    if (app)
+        ++app->nEdit;
+
+    const bool atEnd = t->eof();
+    const std::uint32_t recnoAtOpen = t->recno();
+    const RecordCopy stored = RecordCopy::read(*t);
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
+    if (mode == Mode::Add) {
+        for (const char* field : kRatings)
+            copy.set(QString::fromLatin1(field), 1.0);
+        copy.set(u"INFCHVIS"_s, QDate::currentDate());
+        copy.set(u"INSERVIC"_s, internetServices().first());
+    } else {
+        // A rating stored as 0 or less (an address from an older version)
+        // starts at 1, the lowest the field accepts.
+        for (const char* field : kRatings) {
+            const QString name = QString::fromLatin1(field);
+            if (copy.number(name) <= 0)
+                copy.set(name, 1.0);
+        }
+    }
+    if (mode != Mode::Edit) {
+        if (app && app->lCodAut) {
+            QString code = copy.value(u"INCODIGO"_s).toString();
+            GETNEWCOD(false, kAlias, u"InCodigo"_s, code);
+            copy.set(u"INCODIGO"_s, code);
+        } else if (mode == Mode::Dup) {
+            copy.set(u"INCODIGO"_s, QString());
+        }
+    }
+
+    InternetForm form(mode, std::move(copy), stored);
+    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
+    if (form.run()) {
+        bool newLoan = false;
+        const std::uint32_t written
+            = itemform::saveItem(internetSaveSpec(mode), mode, stored, form.result(), recnoAtOpen, newLoan);
+        if (written)
+            returnTo = written;
+    }
+
+    if (returnTo)
+        (void)t->goTo(returnTo);
+    if (menu)
+        catalogue::refreshCounter(desc, menu);
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+    if (app)
+        --app->nEdit;
+}
+
+bool INCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
+{
+    Mode mode = Mode::Add;
+    if (!itemform::parseMode(modeText, mode))
+        mode = Mode::Add;
+    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de dirección de internet ya registrado."_s };
+    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
+    if (!ok && field)
+        field->setFocus();
+    return ok;
+}
+
+void registerInternetFormEntries()
+{
+    defineEntry(u"INFORM"_s, [](const QVariantList& args) {
+        INFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
+            args.value(3).toString());
+        return QVariant();
+    });
+    defineEntry(u"INCLAVE"_s, [](const QVariantList& args) {
+        QString code = args.value(0).toString();
+        const bool ok = INCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
+        return QVariant(QVariantList { ok, code });
+    });
+}
