@@ -271,3 +271,109 @@ TEST(IntegrityPass, TheLoanBookIsRebuiltEqualToTheItemsLoans)
     EXPECT_EQ(loanBook(f), loans);
     EXPECT_EQ(done->loans, loans.size());
 }
+
+namespace {
+
+const char* kKillFolder = "KESTROVA_INTEGRITY_KILL_FOLDER";
+const char* kKillPass = "KESTROVA_INTEGRITY_KILL_PASS";
+const char* kKillRecord = "KESTROVA_INTEGRITY_KILL_RECORD";
+
+// Every record of every table, as the files hold them.
+std::map<std::string, std::vector<std::string>> tablesOf(const fs::path& path)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    Folder f(path);
+    for (const data::TableDef& def : data::tables()) {
+        if (!def.hasIndex())
+            continue;
+        dbf::Table& t = f[std::string(def.alias).c_str()];
+        auto& rows = out[std::string(def.file)];
+        for (std::uint32_t r = 1; r <= t.lastRec(); ++r) {
+            EXPECT_TRUE(t.goTo(r).ok());
+            rows.emplace_back(t.record());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The child: the pass over the parent's folder, killed after the given
+// record of the given pass (its changes since the last commit unwritten).
+TEST(IntegrityPassKilled, ChildDiesPartWay)
+{
+    const QString folder = qEnvironmentVariable(kKillFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ARunKilledPartWayThenRunAgainEqualsOneCleanRun";
+    const int pass = qEnvironmentVariableIntValue(kKillPass);
+    const auto record = static_cast<std::uint32_t>(qEnvironmentVariableIntValue(kKillRecord));
+    data::integrity::Hooks hooks;
+    std::uint32_t seen = 0;
+    hooks.TEST_afterRecord = [&](int p, std::uint32_t) {
+        if (p == pass && ++seen == record) {
+            std::fputs("killed in the pass\n", stdout);
+            std::fflush(stdout);
+            std::raise(SIGKILL);
+        }
+    };
+    auto done = runPass(fs::path(folder.toStdString()), hooks);
+    ADD_FAILURE() << "the pass ended without being killed: " << done.status().toString();
+}
+
+TEST(IntegrityPassKilled, ARunKilledPartWayThenRunAgainEqualsOneCleanRun)
+{
+    if (qEnvironmentVariableIsSet(kKillFolder))
+        GTEST_SKIP();
+    testsupport::TempDir cleanDir;
+    const fs::path clean = sampleFolder(cleanDir, 300, 5);
+    {
+        // Old discs and addresses, so that conversions are cut short too.
+        Folder f(clean);
+        f.each("MU", [&](dbf::Table& t) {
+            if (t.recno() % 4 == 0) {
+                ASSERT_TRUE(t.putNumber("MUSOPORTE", 1 + t.recno() % 5).ok());
+                ASSERT_TRUE(t.putText("MUSOPTXT", "").ok());
+            }
+        });
+        ASSERT_TRUE(f["MU"].commit().ok());
+    }
+    const auto before = tablesOf(clean);
+    fs::copy(clean, cleanDir / "antes");
+    ASSERT_TRUE(runPass(clean).ok());
+    const auto once = tablesOf(clean);
+    ASSERT_NE(before, once);
+
+    struct Point {
+        int pass;
+        int record;
+    };
+    // In the books (the loan book just emptied), in the discs (names
+    // appended, conversions and counters not yet committed), in the persons.
+    for (const Point& point : { Point { 0, 40 }, Point { 1, 75 }, Point { 6, 10 } }) {
+        SCOPED_TRACE(testing::Message() << "killed at pass " << point.pass << ", record " << point.record);
+        testsupport::TempDir dir;
+        const fs::path path = dir / "datos";
+        fs::create_directories(path);
+        // The folder as it was before the clean run.
+        for (const auto& entry : fs::directory_iterator(cleanDir / "antes"))
+            fs::copy(entry.path(), path / entry.path().filename());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKillFolder), QString::fromStdString(path.string()));
+        env.insert(QString::fromLatin1(kKillPass), QString::number(point.pass));
+        env.insert(QString::fromLatin1(kKillRecord), QString::number(point.record));
+        child.setProcessEnvironment(env);
+        child.start(
+            QCoreApplication::applicationFilePath(), { u"--gtest_filter=IntegrityPassKilled.ChildDiesPartWay"_s });
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
+        EXPECT_TRUE(output.contains(u"killed in the pass"_s)) << output.toStdString();
+
+        // As the program goes on: the re-index, which runs the pass again.
+        ASSERT_TRUE(data::indexFolder(path).ok());
+        auto again = runPass(path);
+        ASSERT_TRUE(again.ok()) << again.status().toString();
+        EXPECT_TRUE(tablesOf(path) == once);
+    }
+}
