@@ -77,11 +77,19 @@ bool checkCode(const Kind& kind, QString& code, QWidget* field)
     const QString alias = latin(f.alias);
     const QString entry = alias + u"CLAVE"_s;
     if (hasEntry(entry)) {
-        const QVariantList answer
-            = callEntry(entry, { code, QVariant::fromValue(static_cast<QObject*>(nullptr)), u"add"_s }).toList();
-        if (answer.size() >= 2)
-            code = answer.at(1).toString();
-        return !answer.isEmpty() && answer.at(0).toBool();
+        // [accepted, code]: the code as the check leaves it (zero-padded);
+        // a check that answers only whether it accepts keeps the code.
+        const QVariant answer
+            = callEntry(entry, { code, QVariant::fromValue(static_cast<QObject*>(nullptr)), u"add"_s });
+        if (answer.typeId() == QMetaType::QVariantList) {
+            const QVariantList parts = answer.toList();
+            if (parts.size() >= 2)
+                code = parts.at(1).toString();
+            if (!parts.isEmpty())
+                return parts.at(0).toBool();
+        } else if (answer.typeId() == QMetaType::Bool) {
+            return answer.toBool();
+        }
     }
     QString trimmed = code.trimmed();
     const TApplication* app = OAPP();

@@ -160,3 +160,28 @@ TEST_F(IntegrityCommand, RunAloneItShowsItsOwnProgressDialog)
     EXPECT_EQ(label, u"Comprobando integridad"_s);
     EXPECT_EQ(loans().size(), 1u);
 }
+
+TEST_F(IntegrityCommand, TheCodeIsCheckedByTheCataloguesOwnCheckWhereThereIsOne)
+{
+    QStringList checked;
+    defineEntry(u"SOCLAVE"_s, [&](const QVariantList& args) {
+        checked << args.value(0).toString().trimmed() + u' ' + args.value(2).toString();
+        const bool ok = args.value(0).toString().trimmed() != u"77"_s;
+        return QVariant(QVariantList { ok, args.value(0).toString().trimmed().rightJustified(10, u'0') });
+    });
+    write("software", { { { "SOTITULO", "Juego" }, { "SOFECHA", "20240102" } } });
+    whenOnTop(u"Código necesario"_s, [&](QDialog* dlg) {
+        typeCode(dlg, u"77"_s);
+        testsupport::pressButton(dlg, 1);
+        EXPECT_TRUE(dlg->isVisible());
+        typeCode(dlg, u"78"_s);
+        testsupport::pressButton(dlg, 1);
+    });
+    EXPECT_TRUE(UT_INDEXAR(false));
+    undefineEntry(u"SOCLAVE"_s);
+    EXPECT_EQ(checked, (QStringList { u"77 add"_s, u"78 add"_s }));
+    EXPECT_EQ(software().at(0).at("SOCODIGO"), "0000000078");
+    ASSERT_EQ(loans().size(), 1u);
+    EXPECT_EQ(loans()[0].at("NOCODIGO"), "0000000078");
+    EXPECT_EQ(loans()[0].at("NOAQUIEN"), "");
+}
