@@ -8,7 +8,10 @@
 #include "data/loanbook.h"
 #include "platform/dbf/xbase.h"
 #include "reference/integrityplan.h"
+#include "shell/entrypoints.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <set>
@@ -260,4 +263,25 @@ TEST_F(IntegrityCase, OldFieldsAreConvertedAndTheirNamesListed)
     EXPECT_EQ(read("SO", program, "SOTITULO"), u"Programa"_s);
     EXPECT_EQ(table("SO").number("SOENTORNO6"), 3);
     EXPECT_EQ(table("SO").number("SOENTORNO"), 0);
+}
+
+TEST_F(IntegrityCase, TheProgramsPassRunsThisPlanWithTheReindexDialogsControls)
+{
+    const auto author = add("AU", { { "AUNOMBRE", u"Rosa Gil"_s }, { "AUCATEGOR", u"E"_s } });
+    add("LI", { { "LITITULO", u"Libro"_s }, { "LIAUTOR", u"Rosa Gil"_s } });
+    DBCLOSEALL();
+    reference::registerIntegrity();
+    QLabel label;
+    QProgressBar bar;
+    EXPECT_TRUE(callEntry(u"UT_INTEGRIDAD"_s,
+        { QVariant::fromValue(static_cast<QObject*>(&label)), QVariant::fromValue(static_cast<QObject*>(&bar)) }, false)
+                    .toBool());
+    undefineEntry(u"UT_INTEGRIDAD"_s);
+    undefineEntry(u"UT_PEDIRCODIGO"_s);
+    EXPECT_EQ(label.text(), u"Comprobando integridad"_s);
+    EXPECT_EQ(bar.maximum(), 9);
+    EXPECT_EQ(bar.value(), 9);
+    EXPECT_EQ(data::workAreas().count(), 0u); // the tables are closed again
+    folder.open();
+    EXPECT_EQ(number("AU", author, "AUNUMEJEM"), 1);
 }
