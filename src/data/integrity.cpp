@@ -92,7 +92,7 @@ struct Counters {
 // One list with the look-up tables of its names, one per width the names
 // are compared at.
 struct List {
-    const ListSpec* spec = nullptr;
+    const ListDef* def = nullptr;
     dbf::Table* table = nullptr;
     Counters* counters = nullptr; // null for a list without counters
     int name = -1;
@@ -136,17 +136,17 @@ private:
         lists_.resize(plan_.lists.size());
         dbf::Status s;
         for (size_t i = 0; i < plan_.lists.size(); ++i) {
-            const ListSpec& spec = plan_.lists[i];
+            const ListDef& def = plan_.lists[i];
             List& l = lists_[i];
-            l.spec = &spec;
-            l.table = tables_(spec.alias);
-            l.name = fieldOf(*l.table, spec.nameField, s, "list");
-            if (!spec.kindField.empty())
-                l.kind = fieldOf(*l.table, spec.kindField, s, "list");
-            for (const auto& flag : spec.flags)
+            l.def = &def;
+            l.table = tables_(def.alias);
+            l.name = fieldOf(*l.table, def.nameField, s, "list");
+            if (!def.kindField.empty())
+                l.kind = fieldOf(*l.table, def.kindField, s, "list");
+            for (const auto& flag : def.flags)
                 l.flags.push_back(fieldOf(*l.table, flag.first, s, "list"));
-            if (!spec.counterField.empty()) {
-                const int field = fieldOf(*l.table, spec.counterField, s, "list");
+            if (!def.counterField.empty()) {
+                const int field = fieldOf(*l.table, def.counterField, s, "list");
                 Counters& c = counters_[l.table];
                 if (!c.table) {
                     c.table = l.table;
@@ -191,7 +191,7 @@ private:
             return &found->second;
         auto& map = list.byWidth[width];
         dbf::Table& t = *list.table;
-        dbf::Status s = data::selectOrder(t, list.spec->tag);
+        dbf::Status s = data::selectOrder(t, list.def->tag);
         std::string key;
         for (s = s.ok() ? t.goTop() : s; s.ok() && !t.eof(); s = t.skip()) {
             normalise(t.text(list.name), width, key);
@@ -208,14 +208,14 @@ private:
     dbf::Result<std::uint32_t> append(List& list, std::string_view name)
     {
         dbf::Table& t = *list.table;
-        const ListSpec& spec = *list.spec;
+        const ListDef& def = *list.def;
         dbf::Status s = t.appendBlank();
         if (s.ok())
-            s = t.putText(list.name, name.substr(0, std::min<size_t>(name.size(), spec.nameWidth)));
+            s = t.putText(list.name, name.substr(0, std::min<size_t>(name.size(), def.nameWidth)));
         if (s.ok() && list.kind >= 0)
-            s = t.putText(list.kind, std::string(1, spec.kind));
+            s = t.putText(list.kind, std::string(1, def.kind));
         for (size_t i = 0; s.ok() && i < list.flags.size(); ++i)
-            s = t.putLogical(list.flags[i], spec.flags[i].second);
+            s = t.putLogical(list.flags[i], def.flags[i].second);
         if (s.ok() && list.counters)
             s = t.putNumber(list.counters->field, 0);
         if (!s.ok())
@@ -246,7 +246,7 @@ private:
             Cite cite { &c, &lists_[c.list], fieldOf(t, c.field, s, "pass"), 0, {} };
             if (!s.ok())
                 return s;
-            cite.width = std::min<size_t>(t.field(cite.field).width, cite.list->spec->nameWidth);
+            cite.width = std::min<size_t>(t.field(cite.field).width, cite.list->def->nameWidth);
             if (!c.onlyInTag.empty()) {
                 cite.members.assign(t.lastRec() + 1, 0);
                 s = data::selectOrder(t, c.onlyInTag);
@@ -402,7 +402,7 @@ dbf::Status checkPlan(const Plan& plan, const Tables& tables)
     };
     dbf::Status s;
     table(kLoanBook, s);
-    for (const ListSpec& l : plan.lists) {
+    for (const ListDef& l : plan.lists) {
         dbf::Table* t = table(l.alias, s);
         if (!t)
             return s;

@@ -52,7 +52,7 @@
 namespace data::integrity {
 
 // One reference list: the entries of one kind (or role) of a table.
-struct ListSpec {
+struct ListDef {
     std::string alias; // the table's alias ("AU")
     std::string tag; // the tag holding exactly this list's entries, keyed by the upper-cased name
     std::string nameField; // "AUNOMBRE"
@@ -82,7 +82,7 @@ struct Pass {
 };
 
 struct Plan {
-    std::vector<ListSpec> lists;
+    std::vector<ListDef> lists;
     std::vector<Pass> passes; // in the order they run
 };
 

@@ -55,20 +55,20 @@ data::integrity::Plan makePlan()
     for (const RefList& r : refLists()) {
         if (r.alias == u"AG" && r.kind == u'C')
             continue; // borrowers enter the address book through their forms only
-        data::integrity::ListSpec spec;
-        spec.alias = latin(r.alias);
-        spec.tag = latin(r.nameTag);
-        spec.nameField = latin(r.nameField);
-        spec.nameWidth = r.nameWidth;
+        data::integrity::ListDef def;
+        def.alias = latin(r.alias);
+        def.tag = latin(r.nameTag);
+        def.nameField = latin(r.nameField);
+        def.nameWidth = r.nameWidth;
         if (!r.kindField.isEmpty()) {
-            spec.kindField = latin(r.kindField);
-            spec.kind = static_cast<char>(r.kind.toLatin1());
+            def.kindField = latin(r.kindField);
+            def.kind = static_cast<char>(r.kind.toLatin1());
         }
         for (const RoleFlag& f : r.roleFlags)
-            spec.flags.emplace_back(latin(f.field), f.value);
-        spec.counterField = latin(r.counterField);
+            def.flags.emplace_back(latin(f.field), f.value);
+        def.counterField = latin(r.counterField);
         const size_t list = plan.lists.size();
-        plan.lists.push_back(std::move(spec));
+        plan.lists.push_back(std::move(def));
         for (const CitingField& c : r.citing) {
             const std::string alias = latin(c.alias);
             const std::string field = latin(c.field);
