@@ -103,6 +103,7 @@ TEST_F(IntegrityCommand, ALentProgramWithoutCodeIsGivenOneBeforeTheReindexSaysIt
             u"tiene, por lo que es necesario que le asigne uno."_s);
         EXPECT_EQ(textOf(dlg, 201), u"Nombre"_s);
         EXPECT_EQ(textOf(dlg, 101), u"Hoja de cálculo"_s);
+        testsupport::saveScreenshot(dlg->grab().toImage(), u"integrity-code-request.png"_s);
         // No code: refused; Esc and the close box do not leave it either.
         testsupport::pressButton(dlg, 1);
         QTest::keyClick(dlg, Qt::Key_Escape);
