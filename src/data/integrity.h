@@ -27,8 +27,8 @@
 //     over the old one), then filled again; a cut-short run leaves it
 //     readable and holding a part of the entries, and the next run empties
 //     it again. The indexes of the tables a killed run had changed carry the
-//     engine's "being changed" mark, so the program re-indexes them, and the
-//     re-index runs this pass again.
+//     engine's "being changed" mark: the program refuses them and asks for a
+//     re-index, which runs this pass again.
 //  5. Conversions turn a legacy value into a value that does not convert
 //     again, so a record converted before a crash is left as it is.
 //  6. A code given to a lent item that had none is committed at once, before
