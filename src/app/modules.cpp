@@ -4,6 +4,7 @@
 #include "catalogues/collections.h"
 #include "datacmd/entries.h"
 #include "reference/cascade.h"
+#include "reference/integrityplan.h"
 #include "reference/listwindows.h"
 #include "reference/refforms.h"
 #include "reports/xmlexport.h"
@@ -25,4 +26,5 @@ void registerModules()
     reference::registerReferenceEntries();
     reference::registerListWindows(catalogue::registerCatalogue);
     reference::registerReferenceForms();
+    reference::registerIntegrity();
 }

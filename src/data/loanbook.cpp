@@ -389,9 +389,8 @@ bool isLent(const dbf::Table& items, ItemType type)
     return !dbf::emptyText(items.text(f.borrower)) || !items.date(f.date).empty();
 }
 
-dbf::Status lend(dbf::Table& notas, const Loan& loan)
+dbf::Status addEntry(dbf::Table& notas, const Loan& loan)
 {
-    Position kept(notas);
     dbf::Status s = notas.appendBlank();
     if (s.ok())
         s = notas.putNumber(kType, static_cast<int>(loan.type));
@@ -401,11 +400,30 @@ dbf::Status lend(dbf::Table& notas, const Loan& loan)
         s = notas.putText(kTitle, loan.title);
     if (s.ok())
         s = writeLoan(notas, loan);
+    return s;
+}
+
+dbf::Status lend(dbf::Table& notas, const Loan& loan)
+{
+    Position kept(notas);
+    dbf::Status s = addEntry(notas, loan);
     if (s.ok())
         s = notas.commit();
     if (!s.ok())
         return s;
     return kept.restore();
+}
+
+Loan loanOf(const dbf::Table& items, ItemType type)
+{
+    const ItemFields& f = itemFields(type);
+    Loan loan;
+    loan.type = type;
+    loan.code = std::string(items.text(f.code));
+    loan.title = std::string(items.text(f.title));
+    loan.borrower = std::string(items.text(f.borrower));
+    loan.date = items.date(f.date);
+    return loan;
 }
 
 dbf::Result<std::uint32_t> findEntry(dbf::Table& notas, ItemType type, std::string_view code, std::string_view title)

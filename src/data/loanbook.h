@@ -67,6 +67,15 @@ struct Loan {
 // Appends the entry of a new loan and commits.
 dbf::Status lend(dbf::Table& notas, const Loan& loan);
 
+// Appends the entry of a loan without committing, for a rebuild of the whole
+// loan book that commits once at the end of a batch. The new entry stays
+// current.
+dbf::Status addEntry(dbf::Table& notas, const Loan& loan);
+
+// The loan of the current record of `items` (a catalogue table of `type`),
+// as its entry keeps it.
+Loan loanOf(const dbf::Table& items, ItemType type);
+
 // The loan of an item already lent changed (borrower, date): its entry,
 // found by type and code (and title where the code is empty or shared),
 // takes them and is committed; no entry: nothing, silently (ok).

@@ -176,17 +176,24 @@ bool UT_INDEXAR(bool message)
     QProgressBar* bar = dialog.meter(101);
 
     IndexRun run;
+    bool checked = false;
     dialog.run([&] {
         run = indexTables(label, bar);
         forgetRebuildFailures();
-        // The integrity pass needs every table and its tags.
+        // The integrity pass needs every table and its tags. It says its
+        // own failures; success is said only once it has run to its end (a
+        // program built without the pass, as the index's own tests are,
+        // has nothing more to run).
         if (run.complete)
-            callEntry(QStringLiteral("UT_INTEGRIDAD"),
-                { QVariant::fromValue(static_cast<QObject*>(label)), QVariant::fromValue(static_cast<QObject*>(bar)) });
+            checked = callEntry(QStringLiteral("UT_INTEGRIDAD"),
+                { QVariant::fromValue(static_cast<QObject*>(label)), QVariant::fromValue(static_cast<QObject*>(bar)) },
+                true)
+                          .toBool();
     });
     for (const QString& failure : run.failures)
         MSGSTOP(failure);
-    if (run.complete && message)
+    const bool done = run.complete && checked;
+    if (done && message)
         MSGINFO(QStringLiteral("La regeneración de índices se realizó correctamente."));
-    return run.complete;
+    return done;
 }

@@ -36,6 +36,7 @@ bool UT_CREARCDX(QLabel* label, QProgressBar* bar);
 
 // `UT_INDEXAR`: the re-index command. Refused silently while a dialog is
 // open over the collection window (which is closed otherwise). `message`: the success message
-// "La regeneración de índices se realizó correctamente." closes the run.
-// True when every table was indexed and the integrity pass ran.
+// "La regeneración de índices se realizó correctamente." closes a run in
+// which every table was indexed and the integrity pass ran to its end (a
+// failure of either has been said instead). True for such a run.
 bool UT_INDEXAR(bool message = false);

@@ -170,9 +170,14 @@ void UTIMPORTARVERSION()
     case ImportOutcome::Done:
         break;
     }
-    MSGINFO(QStringLiteral("La importación se realizó correctamente."));
-    callEntry(QStringLiteral("UT_ACTUALIZAR"));
-    callEntry(QStringLiteral("UT_INDEXAR"), { false });
+    // The old tables become the present ones only through the structure
+    // rebuild and the re-index with its integrity pass, which converts their
+    // old fields and rebuilds counters and loan book: success is said once
+    // both have run to their end. Each says its own failures.
+    const bool rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, false).toBool();
+    const bool indexed = callEntry(QStringLiteral("UT_INDEXAR"), { false }, false).toBool();
+    if (rebuilt && indexed)
+        MSGINFO(QStringLiteral("La importación se realizó correctamente."));
 }
 
 void registerImportEntries()

@@ -1,6 +1,8 @@
 // The import of an older version's data folder (`UTIMPORTARVERSION`): its
 // tables and memo files replace the present ones, and the structure rebuild
-// and the re-index bring them to the present structure.
+// and the re-index (with its integrity pass) bring them to the present
+// structure and form; the success message comes after both, and only when
+// both ran to their end.
 #pragma once
 
 #include <QString>

@@ -37,6 +37,7 @@ protected:
     kit::ScriptedResponder boxes;
     int integrityRuns = 0;
     bool integrityHadControls = false;
+    bool integrityCompletes = true;
 
     void SetUp() override
     {
@@ -46,7 +47,7 @@ protected:
             ++integrityRuns;
             integrityHadControls = qobject_cast<QLabel*>(args.value(0).value<QObject*>())
                 && qobject_cast<QProgressBar*>(args.value(1).value<QObject*>());
-            return QVariant();
+            return QVariant(integrityCompletes);
         });
         // A data folder as the start-up leaves it: rebuilt, not yet indexed.
         dbf::WorkAreas areas;
@@ -232,6 +233,18 @@ TEST_F(Reindex, ADamagedIndexIsMadeAnew)
     EXPECT_TRUE(UT_INDEXAR(false));
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_TRUE(DB_OPENALL());
+}
+
+TEST_F(Reindex, AnIntegrityPassThatFailsGetsNoSuccessMessage)
+{
+    integrityCompletes = false;
+    EXPECT_FALSE(UT_INDEXAR(true));
+    EXPECT_EQ(integrityRuns, 1);
+    EXPECT_FALSE(boxes.texts().contains(kSuccess));
+    integrityCompletes = true;
+    boxes.clear();
+    EXPECT_TRUE(UT_INDEXAR(true));
+    EXPECT_EQ(boxes.texts(), QStringList { kSuccess });
 }
 
 TEST_F(Reindex, AMissingTableIsSaidAndTheOthersAreIndexedWithoutTheIntegrityPass)

@@ -37,6 +37,7 @@ protected:
     TAGet cache;
     std::unique_ptr<TApplication> app;
     QStringList calls;
+    QStringList failing; // entries that report a failure
 
     ToolsTest()
     {
@@ -48,7 +49,7 @@ protected:
         for (const QString& name : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s })
             defineEntry(name, [this, name](const QVariantList& args) {
                 calls << name + u'(' + (args.isEmpty() ? QString() : args[0].toString()) + u')';
-                return QVariant();
+                return QVariant(!failing.contains(name));
             });
     }
     ~ToolsTest() override
@@ -164,6 +165,27 @@ TEST_F(ToolsTest, ImportReplacesTheDataWithTheOldTables)
     EXPECT_FALSE(QFile::exists(app->cDbfPath + u"notas.txt"_s));
     EXPECT_FALSE(QDir(app->cDbfPath + u".importacion"_s).exists());
     EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
+}
+
+TEST_F(ToolsTest, ImportSaysSuccessOnlyOnceRebuildAndReindexHaveRun)
+{
+    const QString old = folder + u"viejo/"_s;
+    QDir().mkpath(old);
+    ASSERT_TRUE(testsupport::writeFile(old + u"libros.dbf"_s, "old books"));
+    for (const QString& failed : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s }) {
+        SCOPED_TRACE(failed.toStdString());
+        failing = QStringList { failed };
+        calls.clear();
+        answers.clear();
+        files.push(old);
+        testsupport::driveModal([] { UTIMPORTARVERSION(); },
+            [](QDialog* dlg) {
+                testsupport::pressButton(dlg, 102);
+                testsupport::pressButton(dlg, 1);
+            });
+        EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
+        EXPECT_FALSE(answers.texts().contains(u"La importación se realizó correctamente."_s));
+    }
 }
 
 TEST_F(ToolsTest, ImportRefusesFoldersWithoutTablesOrTheDataFolderItself)

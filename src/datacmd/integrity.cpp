@@ -1,0 +1,293 @@
+#include "datacmd/integrity.h"
+
+#include "datacmd/areas.h"
+#include "datacmd/causes.h"
+#include "datacmd/open.h"
+#include "datacmd/records.h"
+#include "platform/dbf/xbase.h"
+#include "platform/kit/ansi.h"
+#include "platform/kit/bitmaps.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/get.h"
+#include "platform/kit/progress.h"
+#include "shell/app.h"
+#include "shell/common.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+IntegrityPlanSource& planSource()
+{
+    static IntegrityPlanSource source;
+    return source;
+}
+
+// The number of tables the pass walks; the bar runs from 0 to one less.
+constexpr int kPasses = 10;
+
+struct Kind {
+    QChar letter;
+    loanbook::ItemType type;
+    const char16_t* bitmap;
+    const char16_t* titleLabel;
+    const char16_t* sentence;
+    const char16_t* duplicate; // refused code, where the kind has no code check of its own
+};
+
+const Kind kKinds[] = {
+    { u'L', loanbook::ItemType::Book, u"BB_LIBROS1", u"Título",
+        u"El siguiente libro prestado no lo tiene, por lo que es necesario que le asigne uno.",
+        u"Código de libro ya registrado." },
+    { u'M', loanbook::ItemType::Disc, u"BB_DISCOS1", u"Título",
+        u"El siguiente disco prestado no lo tiene, por lo que es necesario que le asigne uno.",
+        u"Código de disco ya registrado." },
+    { u'V', loanbook::ItemType::Video, u"BB_VIDEOS1", u"Título",
+        u"El siguiente vídeo prestado no lo tiene, por lo que es necesario que le asigne uno.",
+        u"Código de vídeo ya registrado." },
+    { u'S', loanbook::ItemType::Software, u"BB_SOFTWARE", u"Nombre",
+        u"El siguiente software prestado no lo tiene, por lo que es necesario que le asigne uno.",
+        u"Código de software ya registrado." },
+};
+
+const Kind* kindOf(QChar letter)
+{
+    for (const Kind& k : kKinds)
+        if (k.letter == letter.toUpper())
+            return &k;
+    return nullptr;
+}
+
+QString latin(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+// The kind's own code check where its catalogue defines one ("LICLAVE"
+// answers [accepted, code]); otherwise a code another item holds is
+// refused and a numeric one zero-padded when that option is on.
+bool checkCode(const Kind& kind, QString& code, QWidget* field)
+{
+    const loanbook::ItemFields& f = loanbook::itemFields(kind.type);
+    const QString alias = latin(f.alias);
+    const QString entry = alias + u"CLAVE"_s;
+    if (hasEntry(entry)) {
+        // [accepted, code]: the code as the check leaves it (zero-padded);
+        // a check that answers only whether it accepts keeps the code.
+        const QVariant answer
+            = callEntry(entry, { code, QVariant::fromValue(static_cast<QObject*>(nullptr)), u"add"_s });
+        if (answer.typeId() == QMetaType::QVariantList) {
+            const QVariantList parts = answer.toList();
+            if (parts.size() >= 2)
+                code = parts.at(1).toString();
+            if (!parts.isEmpty())
+                return parts.at(0).toBool();
+        } else if (answer.typeId() == QMetaType::Bool) {
+            return answer.toBool();
+        }
+    }
+    QString trimmed = code.trimmed();
+    const TApplication* app = OAPP();
+    if (app && app->lCodZero && !trimmed.isEmpty()) {
+        bool numeric = true;
+        for (QChar c : trimmed)
+            numeric = numeric && c.isDigit();
+        if (numeric && trimmed.size() < 10)
+            trimmed = trimmed.rightJustified(10, u'0');
+    }
+    code = trimmed;
+    if (!code.isEmpty() && FINDREC(alias, code.toUpper().leftJustified(10, u' '), u"codigo"_s)) {
+        MSGSTOP(QString::fromUtf16(kind.duplicate));
+        if (field)
+            field->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// The code request cannot be closed without a code.
+class CodeRequest : public kit::TDialog {
+public:
+    using kit::TDialog::TDialog;
+    bool closable = false;
+
+protected:
+    void reject() override
+    {
+        if (closable)
+            kit::TDialog::reject();
+    }
+};
+
+void reportFailure(const dbf::Status& error)
+{
+    MSGSTOP(u"No se ha podido completar la comprobación de integridad: "_s + failureCause(error)
+        + u".\r\nVuelva a regenerar los índices cuando se haya corregido el problema.\r\n\r\n"_s
+        + failureRemedy(error));
+}
+
+bool runPass(QLabel* label, QProgressBar* bar)
+{
+    if (label)
+        label->setText(u"Comprobando integridad"_s);
+    if (bar) {
+        bar->setRange(0, kPasses - 1);
+        bar->setValue(0);
+    }
+    kit::pumpEvents();
+    if (!planSource()) {
+        MSGSTOP(u"No se ha podido completar la comprobación de integridad."_s);
+        return false;
+    }
+    if (!DB_OPENALL())
+        return false;
+    dbf::Status failure;
+    {
+        WaitCursor wait;
+        data::integrity::Hooks hooks;
+        hooks.askCode = [](loanbook::ItemType type, dbf::Table& items) {
+            const QString title = kit::fromAnsi(dbf::trimRight(items.text(loanbook::itemFields(type).title)));
+            return kit::toAnsi(askItemCode(kindLetter(type), title));
+        };
+        hooks.passDone = [bar](int done) {
+            if (bar)
+                bar->setValue(std::min(done - 1, bar->maximum()));
+            kit::pumpEvents();
+        };
+        auto done = data::integrity::run(
+            planSource()(), [](std::string_view alias) { return data::workAreas().find(alias); }, hooks);
+        if (!done.ok())
+            failure = done.status();
+    }
+    DBCLOSEALL();
+    if (!failure.ok()) {
+        reportFailure(failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void setIntegrityPlan(IntegrityPlanSource source) { planSource() = std::move(source); }
+
+QChar kindLetter(loanbook::ItemType type)
+{
+    for (const Kind& k : kKinds)
+        if (k.type == type)
+            return k.letter;
+    return {};
+}
+
+QString askItemCode(QChar letter, const QString& title)
+{
+    const Kind* kind = kindOf(letter);
+    if (!kind)
+        return {};
+    const loanbook::ItemFields& f = loanbook::itemFields(kind->type);
+    CodeRequest dlg(u"UT_PEDIRCODIGO"_s, nullptr, u"Código necesario"_s);
+    if (!dlg.isValid())
+        return {};
+    if (auto* text = dlg.control<QLabel>(200))
+        text->setText(
+            u"Es obligatorio que todos los ejemplares tengan un código único."_s + QString::fromUtf16(kind->sentence));
+    if (auto* picture = dlg.control<QLabel>(100)) {
+        // Each kind's picture, or the catalogue's own where the program has
+        // no larger one.
+        QPixmap pixmap = kit::bitmap(QString::fromUtf16(kind->bitmap));
+        if (pixmap.isNull())
+            pixmap = kit::bitmap(QString::fromUtf16(kind->bitmap).remove(u'1'));
+        picture->setPixmap(pixmap);
+    }
+    if (auto* label = dlg.control<QLabel>(201))
+        label->setText(QString::fromUtf16(kind->titleLabel));
+    if (auto* label = dlg.control<QLabel>(202))
+        label->setText(u"Código"_s);
+    QString shownTitle = title;
+    kit::TGet titleField(101, &dlg, kit::bind(shownTitle));
+    titleField.setReadOnly(true);
+    QString code;
+    kit::TGet codeField(102, &dlg, kit::bind(code));
+    codeField.setWidth(10);
+    kit::TButton propose(103, &dlg, [&] {
+        GETNEWCOD(true, latin(f.alias), latin(f.code), code);
+        codeField.refresh();
+        if (codeField.edit())
+            codeField.edit()->setFocus();
+    });
+    propose.setToolTip(u"generar código autonumérico"_s);
+    QString accepted;
+    kit::TButton ok(1, &dlg, [&] {
+        codeField.assign();
+        QString candidate = code.trimmed();
+        if (candidate.isEmpty()) {
+            MSGSTOP(u"Es obligatorio rellenar este campo."_s);
+            if (codeField.edit())
+                codeField.edit()->setFocus();
+            return;
+        }
+        if (!checkCode(*kind, candidate, codeField.edit()))
+            return;
+        if (candidate.trimmed().isEmpty())
+            return;
+        accepted = candidate.trimmed();
+        dlg.closable = true;
+        dlg.accept();
+    });
+    dlg.activate();
+    return accepted;
+}
+
+void UT_PEDIRCODIGO(const QString& kindText)
+{
+    const Kind* kind = kindOf(kindText.isEmpty() ? QChar() : kindText.at(0));
+    if (!kind)
+        return;
+    const loanbook::ItemFields& f = loanbook::itemFields(kind->type);
+    dbf::Table* t = data::workAreas().find(f.alias);
+    if (!t || t->eof())
+        return;
+    const QString code = askItemCode(kind->letter, kit::fromAnsi(dbf::trimRight(t->text(f.title))));
+    if (code.isEmpty())
+        return;
+    dbf::Status s = t->putText(f.code, kit::toAnsi(code));
+    if (s.ok())
+        s = t->commit();
+    if (!s.ok())
+        reportFailure(s);
+}
+
+bool UT_INTEGRIDAD(QLabel* label, QProgressBar* bar)
+{
+    if (label || bar)
+        return runPass(label, bar);
+    const TApplication* app = OAPP();
+    const QString language = app && !app->cLanguage.isEmpty() ? app->cLanguage : u"ES"_s;
+    kit::ProgressDialog dialog(kit::languageTemplate(u"UT_INTEGRIDAD"_s, language));
+    if (!dialog.isValid())
+        return false;
+    if (auto* picture = dialog.control<QLabel>(111))
+        picture->setPixmap(kit::bitmap(u"BB_INDEX"_s));
+    dialog.setText(99, u"Generando índices de la aplicación"_s);
+    bool done = false;
+    dialog.run([&] { done = runPass(dialog.control<QLabel>(10), dialog.meter(101)); });
+    return done;
+}
+
+void registerIntegrityEntries()
+{
+    defineEntry(u"UT_INTEGRIDAD"_s, [](const QVariantList& args) {
+        auto* label = qobject_cast<QLabel*>(args.value(0).value<QObject*>());
+        auto* bar = qobject_cast<QProgressBar*>(args.value(1).value<QObject*>());
+        return QVariant(UT_INTEGRIDAD(label, bar));
+    });
+    defineEntry(u"UT_PEDIRCODIGO"_s, [](const QVariantList& args) {
+        UT_PEDIRCODIGO(args.value(0).toString());
+        return QVariant();
+    });
+}

@@ -1,0 +1,123 @@
+// The integrity pass's own rules, with plans made here: a plan that does not
+// fit the tables is refused before anything is written; counters are zeroed
+// and recounted, kept within their field and written per pass; a name is
+// appended with its list's kind and flags.
+#include "data_support.h"
+
+#include "data/integrity.h"
+
+#include <gtest/gtest.h>
+
+using namespace data::integrity;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Subjects of books, cited by the books' subject field.
+Plan subjectsPlan()
+{
+    Plan plan;
+    plan.lists.push_back({ "MA", "lmateria", "MAMATERIA", 30, "MATIPO", 'L', {}, "MANUMLIBR" });
+    plan.passes.push_back({ "LI", { { "LIMATERIA", 0, true, "" } } });
+    return plan;
+}
+
+void addRecords(const fs::path& folder, const char* table, const std::vector<datatest::Record>& records)
+{
+    dbf::WorkAreas areas;
+    ASSERT_TRUE(areas.open(folder, table, "T").ok());
+    dbf::Table& t = *areas.find("T");
+    for (const datatest::Record& r : records) {
+        ASSERT_TRUE(t.appendBlank().ok());
+        for (const datatest::Cell& c : r) {
+            const int i = t.fieldIndex(c.field);
+            ASSERT_GE(i, 0) << c.field;
+            if (t.field(i).type == dbf::FieldType::numeric)
+                ASSERT_TRUE(t.putNumber(i, dbf::val(c.value)).ok());
+            else
+                ASSERT_TRUE(t.putText(i, c.value).ok());
+        }
+    }
+    ASSERT_TRUE(areas.closeAll().ok());
+}
+
+} // namespace
+
+TEST(IntegrityPlanCheck, APlanThatDoesNotFitTheTablesIsRefusedBeforeAnyWrite)
+{
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(datatest::makeDataFolder(dir.path()));
+    ASSERT_NO_FATAL_FAILURE(addRecords(
+        dir.path(), "materias", { { { "MAMATERIA", "Historia" }, { "MATIPO", "L" }, { "MANUMLIBR", "9" } } }));
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "notas", { { { "NOTIPO", "1" }, { "NOTITULO", "Libro" } } }));
+    const std::string before = datatest::fileBytes(dir / "materias.dbf") + datatest::fileBytes(dir / "notas.dbf");
+
+    struct Case {
+        const char* what;
+        void (*spoil)(Plan&);
+    };
+    const Case cases[] = {
+        { "unknown citing field", [](Plan& p) { p.passes[0].citations[0].field = "LINADA"; } },
+        { "unknown name field", [](Plan& p) { p.lists[0].nameField = "MANADA"; } },
+        { "unknown counter", [](Plan& p) { p.lists[0].counterField = "MACUENTA"; } },
+        { "unknown tag", [](Plan& p) { p.lists[0].tag = "xmateria"; } },
+        { "unknown table", [](Plan& p) { p.passes[0].alias = "ZZ"; } },
+        { "no such list", [](Plan& p) { p.passes[0].citations[0].list = 3; } },
+        { "a list of the table walked", [](Plan& p) { p.passes[0].alias = "MA"; } },
+        { "unknown tag of the walked table", [](Plan& p) { p.passes[0].citations[0].onlyInTag = "nada"; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plan plan = subjectsPlan();
+        c.spoil(plan);
+        auto done = runOnFolder(dir.path(), plan);
+        ASSERT_FALSE(done.ok());
+        EXPECT_EQ(done.status().code(), dbf::Status::Code::invalidArgument) << done.status().toString();
+        EXPECT_EQ(datatest::fileBytes(dir / "materias.dbf") + datatest::fileBytes(dir / "notas.dbf"), before);
+    }
+}
+
+TEST(IntegrityCounters, ZeroedRecountedAndKeptWithinTheirField)
+{
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(datatest::makeDataFolder(dir.path()));
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "materias",
+        { { { "MAMATERIA", "Historia" }, { "MATIPO", "L" }, { "MANUMLIBR", "40" } },
+            { { "MAMATERIA",
+                  "Poes\xED"
+                  "a" },
+                { "MATIPO", "L" }, { "MANUMLIBR", "3" } },
+            { { "MAMATERIA", "Historia" }, { "MATIPO", "V" }, { "MANUMLIBR", "5" } } }));
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "libros",
+        { { { "LITITULO", "A" }, { "LIMATERIA", "historia" } }, { { "LITITULO", "B" }, { "LIMATERIA", "HISTORIA  " } },
+            { { "LITITULO", "C" }, { "LIMATERIA", "Novela" } }, { { "LITITULO", "D" } } }));
+    std::vector<int> passes;
+    Hooks hooks;
+    hooks.passDone = [&](int done) { passes.push_back(done); };
+    auto done = runOnFolder(dir.path(), subjectsPlan(), hooks);
+    ASSERT_TRUE(done.ok()) << done.status().toString();
+    EXPECT_EQ(passes, std::vector<int> { 1 });
+    EXPECT_EQ(done->namesAdded, 1u);
+    EXPECT_EQ(done->recordsVisited, 4u);
+
+    const auto rows = datatest::readTable(dir / "materias.dbf");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].at("MANUMLIBR"), "2");
+    EXPECT_EQ(rows[1].at("MANUMLIBR"), "0"); // cited by nobody
+    EXPECT_EQ(rows[2].at("MANUMLIBR"), "0"); // another kind's list: not counted
+    EXPECT_EQ(rows[3].at("MAMATERIA"), "Novela");
+    EXPECT_EQ(rows[3].at("MATIPO"), "L");
+    EXPECT_EQ(rows[3].at("MANUMLIBR"), "1");
+
+    // A count beyond what its field holds is kept at the largest it holds:
+    // here the discs' one-digit medium number stands in for a counter.
+    std::vector<datatest::Record> many(12, { { "LITITULO", "Misma" } });
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "libros", many));
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "musica", { { { "MUTITULO", "Misma" } } }));
+    Plan narrow;
+    narrow.lists.push_back({ "MU", "titulo", "MUTITULO", 60, "", 0, {}, "MUSOPORTE" });
+    narrow.passes.push_back({ "LI", { { "LITITULO", 0, true, "" } } });
+    done = runOnFolder(dir.path(), narrow);
+    ASSERT_TRUE(done.ok()) << done.status().toString();
+    EXPECT_EQ(datatest::readTable(dir / "musica.dbf").at(0).at("MUSOPORTE"), "9");
+}
