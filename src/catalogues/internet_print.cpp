@@ -1,6 +1,7 @@
 // The internet addresses' printing: report kinds and the record card.
 #include "catalogues/internet_print.h"
 
+#include "catalogues/internet_form.h"
 #include "catalogues/itemprint.h"
 #include "platform/dbf/table.h"
 
@@ -62,12 +63,6 @@ PrintDescription makeDescription()
 }
 
 } // namespace
-
-const QStringList& internetServices()
-{
-    static const QStringList services = { u"web"_s, u"ftp"_s, u"e-mail"_s, u"news"_s, u"gopher"_s, u"archie"_s };
-    return services;
-}
 
 reports::ReportColumns internetReportColumns()
 {

@@ -24,8 +24,6 @@ struct PrintDescription;
 // The twelve columns the address lists offer.
 reports::ReportColumns internetReportColumns();
 const itemprint::PrintDescription& internetPrintDescription();
-// The services, in the order the report page lists them ("web" first).
-const QStringList& internetServices();
 
 void INIMPRIMIR(kit::TXBrowse* grid);
 void INIMPRIMIRFICHA(reports::TInforme& informe);

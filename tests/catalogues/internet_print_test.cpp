@@ -2,6 +2,7 @@
 // each report kind's addresses and order read back from the text output,
 // and the record card with its ratings (empty when outside 1 to 5).
 #include "catalogue_print_support.h"
+#include "catalogues/internet_form.h"
 #include "catalogues/internet_print.h"
 #include "shell/entrypoints.h"
 

@@ -53,13 +53,16 @@ protected:
 
 // Runs `act` on the modal dialog titled `title` once it is on top, from a
 // timer polling the event loops, so that the work that opens it goes on.
-void whenOnTop(const QString& title, std::function<void(QDialog*)> act)
+// Acts on the dialog titled `title` once it is on top and `ready` (when
+// given) says so. The poll runs each time events are let through, so a
+// dialog whose work lets them through only once or twice is still seen.
+void whenOnTop(const QString& title, std::function<void(QDialog*)> act, std::function<bool(QDialog*)> ready = {})
 {
     auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, title, act] {
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, title, act, ready] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible() || dlg->windowTitle() != title)
+        if (!dlg || !dlg->isVisible() || dlg->windowTitle() != title || (ready && !ready(dlg)))
             return;
         poll->stop();
         poll->deleteLater();
@@ -156,7 +159,10 @@ TEST_F(IntegrityCommand, RunAloneItShowsItsOwnProgressDialog)
     write("software", { { { "SOTITULO", "Juego" }, { "SOCODIGO", "1" }, { "SOPRESTAD", "Eva" } } });
     ASSERT_TRUE(data::indexFolder(dir.path()).ok());
     QString label;
-    whenOnTop(u"Un momento por favor"_s, [&](QDialog* dlg) { label = textOf(dlg, 10); });
+    // The label is written once the pass starts, after the dialog is shown.
+    whenOnTop(
+        u"Un momento por favor"_s, [&](QDialog* dlg) { label = textOf(dlg, 10); },
+        [](QDialog* dlg) { return !textOf(dlg, 10).isEmpty(); });
     EXPECT_TRUE(callEntry(u"UT_INTEGRIDAD"_s, {}, false).toBool());
     EXPECT_EQ(label, u"Comprobando integridad"_s);
     EXPECT_EQ(loans().size(), 1u);

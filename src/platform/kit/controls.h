@@ -36,6 +36,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 #include <functional>
 
 class QAbstractButton;
@@ -47,7 +48,6 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QRadioButton;
-class QWidget;
 
 namespace kit {
 
