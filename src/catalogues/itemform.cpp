@@ -552,11 +552,16 @@ bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* fol
 namespace {
 
 // Leaving a cited field runs the list's name check; a name added on the spot
-// comes back into the field.
-void setCitedValid(kit::TGet* get, const CitedField& cited, int width)
+// comes back into the field. The name the field held when the form opened
+// passes as it is: old data may cite a name its list lacks (the re-index
+// adds it), and that name is the user's to correct when he edits it, not a
+// reason to hold him in the field or refuse "&Aceptar".
+void setCitedValid(kit::TGet* get, const CitedField& cited, int width, const QString& opened)
 {
-    get->setValid([cited, width](kit::TGet& g) {
+    get->setValid([cited, width, opened](kit::TGet& g) {
         QString name = g.varGet().toString();
+        if (rightTrimmed(name) == opened)
+            return true;
         if (!checkCited(cited, name, width))
             return false;
         if (name != g.varGet().toString()) {
@@ -611,7 +616,7 @@ CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCop
         items = OAGET()->list(list->cacheKey);
     const int width = copy.width(cited.field);
     out.get = new ui::TAutoGet(fieldId, page, copy.binding(cited.field), items);
-    setCitedValid(out.get, cited, width);
+    setCitedValid(out.get, cited, width, copy.text(cited.field));
     out.button = new kit::TButton(buttonId, page);
     out.button->setToolTip(tooltip);
     setPickerAction(out.button, out.get, cited, width, std::move(picked));
@@ -623,7 +628,7 @@ kit::TGet* makePlainCitedField(
 {
     const int width = copy.width(cited.field);
     auto* get = new kit::TGet(fieldId, page, copy.binding(cited.field));
-    setCitedValid(get, cited, width);
+    setCitedValid(get, cited, width, copy.text(cited.field));
     auto* button = new kit::TButton(buttonId, page);
     button->setToolTip(tooltip);
     setPickerAction(button, get, cited, width, {});

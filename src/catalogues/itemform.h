@@ -187,7 +187,9 @@ void zoomPicture(const QString& path, const QString& title, const PictureTexts& 
 
 // A reference field of a form: the auto-completing field `fieldId` and its
 // "..." button `buttonId` on `page`, bound to `copy`. Leaving the field runs
-// the list's name check in mode "aux" at the field's width. The button runs
+// the list's name check in mode "aux" at the field's width, except for the
+// name `copy` holds when the field is made (old data may cite a name its
+// list lacks: it passes until the user changes it). The button runs
 // the list's picker ("<prefix>TABAUX" with the name, the field and the
 // kind); a picked name is checked like a typed one before it is written. An
 // optional `picked` action receives the picker's whole answer (a

@@ -2,7 +2,6 @@
 
 #include "catalogues/catalogue.h"
 #include "catalogues/itemchoices.h"
-#include "catalogues/itemform_oldnames.h"
 #include "catalogues/software.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -122,7 +121,6 @@ public:
     SoftwareForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
         : mode_(mode)
         , copy_(std::move(copy))
-        , initial_(copy_)
         , stored_(stored)
         , editable_(editable)
         , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
@@ -201,15 +199,10 @@ private:
         itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
-    // A reference field. A name the program held when the form opened passes
-    // as it is, even when its list lacks it; a name the user enters is
-    // checked.
     itemform::CitedControls cite(
         QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
     {
-        const itemform::CitedControls made = itemform::makeCitedField(page, fieldId, buttonId, copy, cited, tooltip);
-        itemform::passUntouchedName(made, cited, copy.width(cited.field), initial_.text(cited.field));
-        return made;
+        return itemform::makeCitedField(page, fieldId, buttonId, copy, cited, tooltip);
     }
 
     void buildEdition(QWidget* page)
@@ -296,7 +289,6 @@ private:
 
     Mode mode_;
     RecordCopy copy_;
-    const RecordCopy initial_; // the copy as the form opened with it
     const RecordCopy& stored_;
     bool editable_;
     kit::TDialog dlg_;

@@ -119,14 +119,6 @@ void viewPicture(const QString& path, const QString& title)
         { u"El vídeo no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al vídeo."_s });
 }
 
-QString rightTrimmed(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
-}
-
 // The digits after the point of the number xBase reads at the start of
 // `text` (blanks, a sign, digits, a point, digits).
 int decimalsRead(const std::string& text)
@@ -167,7 +159,6 @@ public:
         rating_ = itemchoices::positionByPrefix(videoRatings(), copy_.text(u"VICALIFIC"_s));
         if (rating_ > 0)
             copy_.set(u"VICALIFIC"_s, itemchoices::textAt(videoRatings(), rating_));
-        initial_ = copy_;
     }
 
     // Shows the form; true when it was accepted.
@@ -189,33 +180,10 @@ private:
             loanBitmap_->setBitmap(itemform::isLent(videosSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
     }
 
-    // A reference field whose name is checked only when it differs from the
-    // one the form opened with. A name that older data holds and its list
-    // lacks is the user's to correct when he edits it: it neither holds the
-    // focus of a user passing through the field nor stops "&Aceptar".
     itemform::CitedControls citedField(QWidget* page, int fieldId, int buttonId, const QString& field,
         const QString& tooltip, std::function<void(const QVariant&)> picked = {})
     {
-        const CitedField c = cited(field);
-        const itemform::CitedControls controls
-            = itemform::makeCitedField(page, fieldId, buttonId, copy_, c, tooltip, std::move(picked));
-        if (!controls.get)
-            return controls;
-        const int width = copy_.width(field);
-        const QString opened = initial_.text(field);
-        controls.get->setValid([c, width, opened](kit::TGet& g) {
-            QString name = g.varGet().toString();
-            if (rightTrimmed(name) == opened)
-                return true;
-            if (!itemform::checkCited(c, name, width))
-                return false;
-            if (name != g.varGet().toString()) {
-                g.varPut(name.leftJustified(width, u' ').left(width));
-                g.refresh();
-            }
-            return true;
-        });
-        return controls;
+        return itemform::makeCitedField(page, fieldId, buttonId, copy_, cited(field), tooltip, std::move(picked));
     }
 
     void build()
@@ -411,7 +379,6 @@ private:
 
     Mode mode_;
     RecordCopy copy_;
-    RecordCopy initial_;
     const RecordCopy& stored_;
     bool editable_;
     int support_ = 0;
