@@ -1,5 +1,6 @@
 #include "catalogues/collections.h"
 
+#include "catalogues/internet_exchange.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_print.h"
 #include "catalogues/prestamos.h"
@@ -26,4 +27,5 @@ void registerCollections()
     registerBooksPrintEntries();
     registerLoanBookEntries();
     registerLoansPrintEntries();
+    registerInternetExchangeEntries();
 }
