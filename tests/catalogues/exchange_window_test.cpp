@@ -217,7 +217,8 @@ TEST_F(ExchangeWindowTest, ExportWritesEveryAddressAndImportAppendsCopies)
     const std::vector<Address> before = stored();
     ASSERT_GE(before.size(), 5u);
 
-    ASSERT_NO_FATAL_FAILURE(exportAs(u"Favoritas"_s, u"Mis favoritas"_s));
+    ASSERT_NO_FATAL_FAILURE(exportAs(u"Favoritas"_s, u"Mis favoritas"_s,
+        [](QDialog* dlg) { testsupport::saveScreenshot(dlg->grab().toImage(), u"exchange-export-dialog.png"_s); }));
     const QString path = joinPath(kvrFolder(), u"Favoritas.kvr"_s);
     ASSERT_EQ(boxes.texts(),
         QStringList { u"La exportación se realizó correctamente.\r\n\r\nEl fichero generado es:\r\n\r\n"_s + path });
