@@ -499,3 +499,34 @@ TEST_F(ExchangeWindowTest, ImportAnsweredNoChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExchangeWindowTest, ExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnInternet(60));
+    // The exchange folder is a file: nothing can be written inside it.
+    const QString blocked = joinPath(QString::fromStdString(dir.str()), u"bloqueo"_s);
+    ASSERT_TRUE(testsupport::writeFile(blocked, "x"));
+    app->cKvrPath = blocked + u'/';
+    ASSERT_NO_FATAL_FAILURE(exportAs(u"lista"_s, u"x"_s));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().startsWith(u"No se ha podido crear el fichero de direcciones:"_s))
+        << boxes.texts().front().toStdString();
+    EXPECT_EQ(boxes.requests().front().kind, kit::MessageKind::Stop);
+    EXPECT_EQ(workLines(), 0u);
+    EXPECT_EQ(app->nEdit, 0);
+}
+
+TEST_F(ExchangeWindowTest, ExportOfAnEmptyTableIsRefused)
+{
+    // Too few books for the sample to hold any internet address.
+    ASSERT_NO_FATAL_FAILURE(startOnInternet(5));
+    ASSERT_TRUE(stored().empty());
+    clickExchangeItem(u"Exportar a archivo .KVR"_s);
+    EXPECT_EQ(boxes.texts(), QStringList { u"No hay ninguna dirección registrada."_s });
+    EXPECT_TRUE(QDir(kvrFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(app->nEdit, 0);
+}
+
+} // namespace
