@@ -119,7 +119,7 @@ private:
     std::uint32_t recno_;
 };
 
-// Empties the work table; false (nothing else to do) when it is missing.
+// Empties the work table (an error when it is not open).
 dbf::Status emptyWorkTable()
 {
     dbf::Table* md = workTable();
