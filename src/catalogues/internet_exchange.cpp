@@ -25,6 +25,7 @@
 #include "ui/datepicker.h"
 #include "ui/tfsdi.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -470,11 +472,15 @@ void INIMPORT(QWidget* window, kit::TXBrowse* grid)
         return;
     }
     // The window is closed (storing its state and closing the tables), the
-    // data re-indexed, and the window opened again on them.
-    if (windowGuard(GuardRefusal::Silent))
-        return;
-    callEntry(u"UT_INDEXAR"_s, { false });
-    callEntry(u"INTERNET"_s);
+    // data re-indexed, and the window opened again on them. That waits until
+    // the command that called the import has returned: the window it closes
+    // is the one whose menu is still running that command.
+    QTimer::singleShot(0, qApp, [] {
+        if (windowGuard(GuardRefusal::Silent))
+            return;
+        callEntry(u"UT_INDEXAR"_s, { false });
+        callEntry(u"INTERNET"_s);
+    });
 }
 
 void registerInternetExchangeEntries()

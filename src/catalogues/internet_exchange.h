@@ -17,9 +17,10 @@
 // whose web or mail address the program would refuse to open is not
 // stored, nor are damaged or empty blocks; how many were left out is said.
 // A code the table already has (the whole code) leaves the new address
-// without a code. Then the window is closed, the data re-indexed (which
-// recounts the subjects and adds missing languages and subjects) and the
-// window opened again.
+// without a code. Then, once the command that called the import has
+// returned to the event loop, the window is closed, the data re-indexed
+// (which recounts the subjects and adds missing languages and subjects) and
+// the window opened again.
 //
 // The work table is empty before and after each export and import.
 // Thread-safety: GUI thread only.

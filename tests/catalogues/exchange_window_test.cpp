@@ -44,8 +44,19 @@ const catalogue::Catalogue& internetWindow()
         catalogue::SecondMenu menu;
         menu.title = u"Importar y Exportar"_s;
         menu.items = { catalogue::MenuItem::separator(),
-            catalogue::MenuItem::entryItem(u"Exportar a archivo .KVR"_s, u"16_EXPORT"_s, u"INEXPORT"_s, false),
-            catalogue::MenuItem::entryItem(u"Importar desde archivo .KVR"_s, u"16_IMPORT"_s, u"INIMPORT"_s, false) };
+            catalogue::MenuItem::actionItem(
+                u"Exportar a archivo .KVR"_s, u"16_EXPORT"_s,
+                [](const catalogue::CommandContext&) { callEntry(u"INEXPORT"_s); }, false),
+            // The window's own item: the import closes and reopens the very
+            // window whose menu runs it.
+            catalogue::MenuItem::actionItem(
+                u"Importar desde archivo .KVR"_s, u"16_IMPORT"_s,
+                [](const catalogue::CommandContext& c) {
+                    callEntry(u"INIMPORT"_s,
+                        { QVariant::fromValue(static_cast<QObject*>(c.window)),
+                            QVariant::fromValue(static_cast<QObject*>(c.grid)) });
+                },
+                false) };
         s.secondMenu = menu;
         return s;
     }();
@@ -198,7 +209,10 @@ protected:
         files.push(path);
         boxes.pushAnswer(yes);
         clickExchangeItem(u"Importar desde archivo .KVR"_s);
+        // The re-index and the new window follow once the click has returned.
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(testsupport::waitUntil([this] { return internet() != nullptr; }));
     }
 
     QString writeKvr(const QString& name, const std::string& bytes)
