@@ -3,6 +3,7 @@
 #include "catalogues/canciones.h"
 #include "catalogues/discos.h"
 #include "catalogues/internet.h"
+#include "catalogues/internet_exchange.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_print.h"
 #include "catalogues/prestamos.h"
@@ -40,4 +41,5 @@ void registerCollections()
     registerCataloguePrintEntries();
     registerLoanBookEntries();
     registerLoansPrintEntries();
+    registerInternetExchangeEntries();
 }
