@@ -5,7 +5,6 @@
 #include "catalogues/internet.h"
 #include "catalogues/internet_exchange.h"
 #include "catalogues/libros.h"
-#include "catalogues/libros_print.h"
 #include "catalogues/prestamos.h"
 #include "catalogues/prestamos_print.h"
 #include "catalogues/printentries.h"
@@ -37,7 +36,6 @@ void registerCollections()
         catalogue::registerCatalogue(*desc);
     // What a collection adds beyond its window: its printing, and the loan
     // book's own keys, returns and start-up repair.
-    registerBooksPrintEntries();
     registerCataloguePrintEntries();
     registerLoanBookEntries();
     registerLoansPrintEntries();
