@@ -249,10 +249,9 @@ QString exportNameProblem(const QString& name)
 
 QString exportPath(const QString& folder, const QString& name)
 {
-    QString plain = name;
-    while (!plain.isEmpty() && plain.back().isSpace())
-        plain.chop(1);
-    return joinPath(folder, plain + u".kvr"_s);
+    // The name field is blank-padded and the user may type after the
+    // blanks: a file named with them would be hard to find and to pass on.
+    return joinPath(folder, name.trimmed() + u".kvr"_s);
 }
 
 bool exportSelects(const ExportChoice& choice, const exchange::Address& a)

@@ -56,7 +56,7 @@ struct ExportChoice {
 QString exportNameProblem(const QString& name);
 
 // The file an export named `name` writes: the exchange folder `folder`, the
-// name without its trailing blanks, and ".kvr".
+// name without the blanks around it, and ".kvr".
 QString exportPath(const QString& folder, const QString& name);
 
 // Whether an address of the table belongs to the export `choice` (the

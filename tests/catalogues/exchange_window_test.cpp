@@ -328,6 +328,7 @@ TEST(ExchangeNames, OnlyPlainNamesAreAccepted)
              u"dos\nlíneas"_s, u"tab\tla"_s, u"nul"_s + QChar(0) + u"x"_s, u"del\x7f"_s })
         EXPECT_FALSE(exportNameProblem(bad).isEmpty()) << bad.toStdString();
     EXPECT_EQ(exportPath(u"/datos/kvr/"_s, u"Lista  "_s), u"/datos/kvr/Lista.kvr"_s);
+    EXPECT_EQ(exportPath(u"/datos/kvr/"_s, u"    Mis listas  "_s), u"/datos/kvr/Mis listas.kvr"_s);
 }
 
 TEST_F(ExchangeWindowTest, ExportSelectionsPickTheirAddresses)
