@@ -578,6 +578,13 @@ bool TGet::eventFilter(QObject* watched, QEvent* event)
         if (forwarding_)
             return false;
         return handleKey(static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        // The field shows its value blank-padded to its width: a click in
+        // the blanks after the text puts the caret just after the text, so
+        // what is typed next is not stored behind a run of blanks.
+        if (!e->hasSelectedText() && e->cursorPosition() > buffer_.endPosition())
+            e->setCursorPosition(buffer_.endPosition());
+        return false;
     case QEvent::ShortcutOverride: {
         // Keys the field uses itself are not shortcuts while it has the focus.
         auto* ke = static_cast<QKeyEvent*>(event);

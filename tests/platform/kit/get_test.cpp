@@ -79,6 +79,23 @@ TEST_F(GetTest, UpperCasePictureUpperCasesAsTyped)
     EXPECT_EQ(focus(), edit(102));
 }
 
+TEST_F(GetTest, AClickInTheBlanksAfterTheTextTypesAfterTheText)
+{
+    QString name = QStringLiteral("Ana") + QString(17, u' ');
+    QString other(20, u' ');
+    new kit::TGet(101, dlg.get(), kit::bind(name));
+    new kit::TGet(102, dlg.get(), kit::bind(other));
+    show();
+    // Into the blanks of a filled field, then of an empty one.
+    QTest::mouseClick(edit(101), Qt::LeftButton, {}, QPoint(edit(101)->width() - 8, edit(101)->height() / 2));
+    type(edit(101), QStringLiteral(" Pi"));
+    EXPECT_EQ(edit(101)->text().trimmed(), QStringLiteral("Ana Pi"));
+    QTest::mouseClick(edit(102), Qt::LeftButton, {}, QPoint(edit(102)->width() / 2, edit(102)->height() / 2));
+    type(edit(102), QStringLiteral("lista"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(other, QStringLiteral("lista") + QString(15, u' '));
+}
+
 TEST_F(GetTest, BufferKeepsTheVariablesWidth)
 {
     QString code = QStringLiteral("ab    ");
