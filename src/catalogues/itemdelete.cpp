@@ -1,0 +1,133 @@
+#include "catalogues/itemdelete.h"
+
+#include "catalogues/catalogue.h"
+#include "catalogues/itemform.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/errorlog.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+#include "ui/tvmenu.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace itemdelete {
+
+namespace {
+
+bool check(const char* where, const dbf::Status& status)
+{
+    if (status.ok())
+        return true;
+    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    return false;
+}
+
+template <class T> T* widgetArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+dbf::Table* tableOf(const catalogue::Catalogue& cat) { return data::workAreas().find(cat.alias.toStdString()); }
+
+} // namespace
+
+std::function<QString(const itemform::RecordCopy&)> askWithField(const QString& text, const QString& field)
+{
+    return [text, field](const itemform::RecordCopy& item) { return text + u"\n\n"_s + item.text(field); };
+}
+
+void deleteCurrent(const Description& desc, kit::TXBrowse* grid, ui::TVMenu* menu, const QString& label)
+{
+    const catalogue::Catalogue& cat = desc.catalogue();
+    if (catalogue::emptyGuard(cat))
+        return;
+    dbf::Table* t = tableOf(cat);
+    if (!t)
+        return;
+    if (desc.lendable && ISPRESTADO(cat.alias)) {
+        MSGSTOP(desc.lentRefusal);
+        return;
+    }
+    const itemform::RecordCopy item = itemform::RecordCopy::read(*t);
+    if (MSGYESNO(desc.question(item))) {
+        const std::uint32_t doomed = t->recno();
+        std::uint32_t next = 0;
+        if (check("skip", t->skip(1)) && !t->eof())
+            next = t->recno();
+        check("goTo", t->goTo(doomed));
+        if (desc.savePlan)
+            itemform::countItem(desc.savePlan().cited, item, -1);
+        if (desc.alsoDelete)
+            desc.alsoDelete(item, doomed);
+        check("goTo", t->goTo(doomed));
+        if (check("deleteRecord", t->deleteRecord()))
+            check("commit", t->commit());
+        if (next && next != doomed)
+            check("goTo", t->goTo(next));
+        else
+            check("goBottom", t->goBottom());
+    }
+    if (menu) {
+        REFRESHCONT(menu, cat.alias, desc.counterTakesLabel && !label.isEmpty() ? label : cat.label);
+        if (!desc.refreshPicture.isEmpty())
+            callEntry(desc.refreshPicture);
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+}
+
+void returnCurrent(const Description& desc)
+{
+    if (!desc.lendable || !desc.savePlan)
+        return;
+    const catalogue::Catalogue& cat = desc.catalogue();
+    if (catalogue::emptyGuard(cat))
+        return;
+    dbf::Table* t = tableOf(cat);
+    if (!t)
+        return;
+    if (!ISPRESTADO(cat.alias)) {
+        MSGSTOP(desc.notLent);
+        return;
+    }
+    const itemform::LoanFields& loan = desc.savePlan().loan;
+    const itemform::RecordCopy item = itemform::RecordCopy::read(*t);
+    if (!MSGYESNO(desc.returnQuestion + u"\n\n"_s + item.text(loan.title)))
+        return;
+    const std::uint32_t recno = t->recno();
+    if (!itemform::endItemLoan(loan, item)) {
+        MSGALERT(desc.notInLoanBook);
+        return;
+    }
+    check("goTo", t->goTo(recno));
+    if (check("putText", t->putText(loan.borrower.toStdString(), {}))
+        && check("putDate", t->putDate(loan.date.toStdString(), {})))
+        check("commit", t->commit());
+    if (catalogue::CatalogueWindow* w = catalogue::CatalogueWindow::open(cat.name)) {
+        w->refreshCounter();
+        if (w->grid())
+            w->grid()->refresh();
+    }
+}
+
+void registerEntries(const Description& desc)
+{
+    const Description* d = &desc;
+    defineEntry(desc.prefix + u"BORRAR"_s, [d](const QVariantList& args) {
+        deleteCurrent(*d, widgetArg<kit::TXBrowse>(args, 0), widgetArg<ui::TVMenu>(args, 1), args.value(2).toString());
+        return QVariant();
+    });
+    if (!desc.lendable)
+        return;
+    defineEntry(desc.prefix + u"DEVOLVER"_s, [d](const QVariantList&) {
+        returnCurrent(*d);
+        return QVariant();
+    });
+}
+
+} // namespace itemdelete
