@@ -1,6 +1,9 @@
 #include "catalogues/itemsearch.h"
 
+#include "catalogues/catalogue.h"
 #include "data/tags.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/dbffile.h"
 #include "platform/dbf/table.h"
@@ -10,14 +13,20 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/get.h"
+#include "platform/kit/progress.h"
 #include "platform/kit/xbrowse.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
 #include "ui/tfsdi.h"
+#include "ui/tvmenu.h"
 
 #include <QDate>
 #include <QDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +59,21 @@ QWidget* ownerWindow()
 
 // Records read per block while scanning.
 constexpr std::uint32_t kBlock = 4096;
+
+const Tab* tabOf(const Search& search, int tab)
+{
+    const int count = static_cast<int>(search.tabs.size());
+    if (tab == 0 && search.noTabIsFirst && count > 0)
+        return &search.tabs[0];
+    if (tab < 1 || tab > count)
+        return nullptr;
+    return &search.tabs[static_cast<size_t>(tab - 1)];
+}
+
+template <class T> T* objectArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
 
 } // namespace
 
@@ -260,6 +284,94 @@ bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, db
         check("goTo", table.goTo(start));
     }
     return accepted;
+}
+
+Prompt promptOf(const Search& search, int tab)
+{
+    const Tab* t = tabOf(search, tab);
+    if (!t)
+        return {};
+    return { QString::fromUtf16(t->line), QString::fromUtf16(t->label), t->width };
+}
+
+std::vector<Row> wildSeek(const Search& search, int tab, const QString& text)
+{
+    dbf::Table* table = data::workAreas().find(search.area);
+    const Tab* t = tabOf(search, tab);
+    if (!table || !t)
+        return {};
+    QStringList columns = search.columns;
+    if (t->firstColumn && !columns.isEmpty())
+        columns[0] = QString::fromLatin1(t->firstColumn);
+    std::vector<Row> rows = scan(*table, QString::fromLatin1(t->field), t->test(text), columns);
+    if (search.completeRows)
+        search.completeRows(*table, rows);
+    return rows;
+}
+
+bool showFound(const Search& search, const std::vector<Row>& rows)
+{
+    dbf::Table* table = data::workAreas().find(search.area);
+    if (!table)
+        return false;
+    return showResults(rows, search.results, *table, u"TITULO"_s, search.edit);
+}
+
+void run(
+    const Search& search, kit::TXBrowse* grid, ui::TVMenu* menu, int tab, const QString& preTyped, const QString& label)
+{
+    // A letter typed with Ctrl or Alt held is a shortcut, not the start of a
+    // search.
+    if (!preTyped.isEmpty() && (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    const catalogue::Catalogue& desc = search.catalogue();
+    if (catalogue::emptyGuard(desc))
+        return;
+    dbf::Table* table = data::workAreas().find(search.area);
+    if (!table)
+        return;
+    const std::uint32_t start = table->recno();
+    const EditGuard editing;
+
+    const Prompt prompt = promptOf(search, tab);
+    if (!prompt.line.isEmpty()) {
+        // The dialog leaves a date prompt without the pre-typed key.
+        const std::optional<QString> text = askValue(search.title, prompt, preTyped);
+        if (text) {
+            std::vector<Row> rows;
+            TApplication* app = OAPP();
+            kit::MSGRUN(u"Realizando la búsqueda..."_s, app ? app->cVersion : QString(),
+                [&] { rows = wildSeek(search, tab, *text); });
+            if (rows.empty()) {
+                MSGSTOP(search.notFound);
+                (void)table->goTo(start);
+            } else {
+                showFound(search, rows);
+            }
+        }
+    }
+
+    // The order of the tab again (no tab keeps the order there is); the
+    // counter and the picture pane only for the window's own menu.
+    catalogue::selectTab(desc, grid, tab, nullptr);
+    if (menu) {
+        REFRESHCONT(menu, desc.alias, search.counterTakesLabel && !label.isEmpty() ? label : desc.label);
+        if (!search.imageEntry.isEmpty())
+            callEntry(search.imageEntry);
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+}
+
+void defineSearchEntry(const QString& name, const Search& (*search)())
+{
+    defineEntry(name, [search](const QVariantList& args) {
+        run(search(), objectArg<kit::TXBrowse>(args, 0), objectArg<ui::TVMenu>(args, 1), args.value(2).toInt(),
+            args.value(3).toString(), args.value(4).toString());
+        return QVariant();
+    });
 }
 
 } // namespace itemsearch

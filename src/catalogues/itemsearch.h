@@ -16,14 +16,21 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+namespace catalogue {
+struct Catalogue;
+}
 namespace dbf {
 class Table;
 }
 namespace kit {
 class TXBrowse;
+}
+namespace ui {
+class TVMenu;
 }
 
 namespace itemsearch {
@@ -74,5 +81,56 @@ struct ResultsColumns {
 };
 bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, dbf::Table& table, const QString& tag,
     const std::function<void(kit::TXBrowse* grid)>& edit);
+
+// One order tab of a catalogue's search: what the dialog asks, the field
+// tested and how.
+struct Tab {
+    const char16_t* line; // "Introduzca el Título del Libro"
+    const char16_t* label; // "Título:"
+    int width; // a text value's width; 0 for a date
+    const char* field; // "LITITULO"
+    FieldTest (*test)(const QString& text) = containsTest;
+    const char* firstColumn = nullptr; // shown first instead of the usual first column
+};
+
+// A catalogue's search: its tabs and texts, the columns of its results and
+// the form that edits a result.
+struct Search {
+    const char* area; // "LI"
+    const catalogue::Catalogue& (*catalogue)();
+    QString title; // "Búsqueda de Libros"
+    QString notFound; // "No se ha encontrado ningún libro."
+    std::span<const Tab> tabs; // one per order tab, in its order
+    bool noTabIsFirst = false; // tab 0 (no tab) asks as the first tab
+    QStringList columns; // the three fields of a row
+    ResultsColumns results;
+    std::function<void(kit::TXBrowse* grid)> edit;
+    // Completes the rows of a scan (a column the stored bytes do not hold).
+    std::function<void(dbf::Table& table, std::vector<Row>& rows)> completeRows = {};
+    bool counterTakesLabel = false; // the counter is written with the caller's label
+    QString imageEntry = {}; // refreshes the picture pane after the search
+};
+
+// The prompt of tab `tab`; an empty prompt outside the tabs.
+Prompt promptOf(const Search& search, int tab);
+
+// The items whose field of tab `tab` passes the tab's test for `text`, sorted
+// by their first column; no rows outside the tabs or without the table.
+std::vector<Row> wildSeek(const Search& search, int tab, const QString& text);
+
+// The results list of `search`; true when accepted.
+bool showFound(const Search& search, const std::vector<Row>& rows);
+
+// The whole search of tab `tab` from a catalogue window: nothing when Ctrl
+// or Alt was held with the pre-typed key or the catalogue is empty; else the
+// dialog, the scan, the results or the not-found message, and then the tab's
+// order again, the grid refreshed and focused, the counter (with `label` when
+// the catalogue takes it) and the picture pane.
+void run(const Search& search, kit::TXBrowse* grid, ui::TVMenu* menu, int tab, const QString& preTyped,
+    const QString& label);
+
+// Defines the entry `name` (grid, menu, tab, pre-typed key[, label]) that
+// runs the search `search()` describes.
+void defineSearchEntry(const QString& name, const Search& (*search)());
 
 } // namespace itemsearch
