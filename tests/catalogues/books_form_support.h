@@ -20,10 +20,31 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <string>
 
 namespace bookstest {
+
+// Acts on the modal dialog of that object name as soon as it is on screen
+// (a check every 20 ms) while something else runs; stops with the object.
+class DialogWatch {
+public:
+    DialogWatch(const QString& name, std::function<void(QDialog*)> act)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, name, act = std::move(act)] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (d && d->isVisible() && d->objectName() == name) {
+                timer_.stop();
+                act(d);
+            }
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
 
 class BooksFormTest : public BooksAppTest {
 protected:

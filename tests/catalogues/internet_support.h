@@ -8,7 +8,6 @@
 #include "catalogues/internet.h"
 #include "platform/kit/desktop.h"
 
-#include <QTimer>
 #include <QUrl>
 #include <vector>
 
@@ -35,25 +34,7 @@ private:
     kit::UrlOpener previous_;
 };
 
-// Acts on the modal dialog of that object name as soon as it is on screen
-// (a check every 20 ms) while something else runs; stops with the object.
-class DialogWatch {
-public:
-    DialogWatch(const QString& name, std::function<void(QDialog*)> act)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this, name, act = std::move(act)] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (d && d->isVisible() && d->objectName() == name) {
-                timer_.stop();
-                act(d);
-            }
-        });
-        timer_.start(20);
-    }
-
-private:
-    QTimer timer_;
-};
+using bookstest::DialogWatch;
 
 class InternetTest : public bookstest::BooksFormTest {
 protected:
