@@ -14,7 +14,7 @@
 //               and borrower changed, so the record, two usage counters and
 //               the loan-book entry are each written and committed
 //   scan        the title search for "LUNA" over every book (LIWILDSEEK)
-#include "app/modules.h"
+#include "bench_program.h"
 #include "catalogues/catalogue.h"
 #include "catalogues/itemform.h"
 #include "catalogues/libros.h"
@@ -43,47 +43,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-void report(const char* name, const std::vector<double>& runs)
-{
-    std::vector<double> rest(runs.begin() + 1, runs.end());
-    std::printf("  %-10s first %8.2f ms   median %8.2f ms\n", name, runs.front(), median(rest));
-}
+using benchprogram::median;
+using benchprogram::ms;
+using benchprogram::report;
 
 int runOne(const QString& dataFolder)
 {
-    kit::ScriptedResponder boxes;
-    registerModules();
-    DB_SETUP();
-    QTemporaryDir program;
-    const QString folder = program.path() + u'/';
-    kit::PrivateProfile settings(folder + u"kestrova.ini"_s);
-    QString data = dataFolder;
-    if (!data.endsWith(u'/'))
-        data += u'/';
-    settings.write(u"Config"_s, u"Dbf"_s, data);
-    settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
-    TAGet cache;
-    setOAGet(&cache);
-    TApplication app(folder);
-    setOApp(&app);
-    app.oWndMain->resize(1280, 800);
-    app.Show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!app.oWndMain->firstDisplayDone() && wait.elapsed() < 300000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (auto* b : app.oWndMain->findChildren<kit::TRibbonButton*>())
-        if (b->text() == u"Libros"_s)
-            QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
+    benchprogram::Program program(dataFolder, 300000);
+    program.pressRibbonButton(u"Libros"_s);
     catalogue::CatalogueWindow* w = catalogue::CatalogueWindow::open(u"LIBROS"_s);
     if (!w) {
         std::fprintf(stderr, "the books window did not open\n");

@@ -16,7 +16,7 @@
 //               and committed, the window refreshed
 //   save+copy   the same writes without the dialog: the save sequence and the
 //               copy of the title into the tracks
-#include "app/modules.h"
+#include "bench_program.h"
 #include "catalogues/catalogue.h"
 #include "catalogues/discos_form.h"
 #include "catalogues/itemform.h"
@@ -48,19 +48,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-void report(const char* name, const std::vector<double>& runs)
-{
-    std::vector<double> rest(runs.begin() + 1, runs.end());
-    std::printf("  %-10s first %8.2f ms   median %8.2f ms\n", name, runs.front(), median(rest));
-}
+using benchprogram::median;
+using benchprogram::ms;
+using benchprogram::report;
 
 // Makes current the first disc, in code order, that has exactly ten tracks.
 bool goToDiscWithTenTracks(dbf::Table& discs)
@@ -77,31 +67,8 @@ bool goToDiscWithTenTracks(dbf::Table& discs)
 
 int runOne(const QString& dataFolder)
 {
-    kit::ScriptedResponder boxes;
-    registerModules();
-    DB_SETUP();
-    QTemporaryDir program;
-    const QString folder = program.path() + u'/';
-    kit::PrivateProfile settings(folder + u"kestrova.ini"_s);
-    QString data = dataFolder;
-    if (!data.endsWith(u'/'))
-        data += u'/';
-    settings.write(u"Config"_s, u"Dbf"_s, data);
-    settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
-    TAGet cache;
-    setOAGet(&cache);
-    TApplication app(folder);
-    setOApp(&app);
-    app.oWndMain->resize(1280, 800);
-    app.Show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!app.oWndMain->firstDisplayDone() && wait.elapsed() < 600000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (auto* b : app.oWndMain->findChildren<kit::TRibbonButton*>())
-        if (b->text() == u"Discos"_s)
-            QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
+    benchprogram::Program program(dataFolder, 600000);
+    program.pressRibbonButton(u"Discos"_s);
     catalogue::CatalogueWindow* w = catalogue::CatalogueWindow::open(u"DISCOS"_s);
     if (!w) {
         std::fprintf(stderr, "the discs window did not open\n");

@@ -17,7 +17,7 @@
 //   return     Enter on the first entry, answered yes, and the grid painted
 //              (median of 5)
 // With --shot, the main window is saved as a picture after the returns.
-#include "app/modules.h"
+#include "bench_program.h"
 #include "catalogues/catalogue.h"
 #include "datacmd/areas.h"
 #include "platform/kit/ini.h"
@@ -42,11 +42,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using benchprogram::median;
 
 catalogue::CatalogueWindow* window()
 {
@@ -71,28 +67,9 @@ kit::TRibbonButton* loansButton(TApplication& app, int tab)
 
 int runOne(const QString& dataFolder, const QString& shot)
 {
-    kit::ScriptedResponder boxes; // questions are answered from the script
-    registerModules();
-    DB_SETUP();
-    QTemporaryDir program;
-    const QString folder = program.path() + u'/';
-    kit::PrivateProfile settings(folder + u"kestrova.ini"_s);
-    QString data = dataFolder;
-    if (!data.endsWith(u'/'))
-        data += u'/';
-    settings.write(u"Config"_s, u"Dbf"_s, data);
-    settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
-
-    TAGet cache;
-    setOAGet(&cache);
-    TApplication app(folder);
-    setOApp(&app);
-    app.oWndMain->resize(1280, 800);
-    app.Show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!app.oWndMain->firstDisplayDone() && wait.elapsed() < 120000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    benchprogram::Program program(dataFolder, 120000);
+    TApplication& app = program.app();
+    kit::ScriptedResponder& boxes = program.boxes();
 
     auto openOnce = [&](int tab) {
         kit::TRibbonButton* button = loansButton(app, tab);

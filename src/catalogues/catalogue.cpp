@@ -708,6 +708,65 @@ void CatalogueWindow::refreshPicture()
 // ---------------------------------------------------------------------------
 // Descriptions and their entry points.
 
+Catalogue collection(const CollectionNames& names)
+{
+    Catalogue s;
+    s.name = names.name;
+    s.alias = names.alias;
+    s.prefix = names.alias;
+    s.label = names.label;
+    s.title = names.title;
+    s.titleBitmap = names.titleBitmap;
+    s.settingsPrefix = names.alias.left(1) + names.alias.mid(1).toLower() + u"Abm-"_s;
+    s.emptyMessage = names.emptyMessage;
+    s.titleField = names.titleField;
+    return s;
+}
+
+std::vector<MenuItem> commandMenu(const CommandMenu& menu)
+{
+    using I = MenuItem;
+    auto bitmap = [&](const char* name) {
+        const QString upper = QString::fromLatin1(name);
+        return menu.lowerCaseBitmaps ? upper.toLower() : upper;
+    };
+    std::vector<MenuItem> items {
+        I::separator(),
+        I::action(menu.addCaption, bitmap("16_NUEVO"), Command::FormAdd),
+        I::action(u"Modificar"_s, bitmap("16_MODIF"), Command::FormEdit),
+        I::action(u"Duplicar"_s, bitmap("16_DUPLICAR"), Command::FormDup),
+        I::action(u"Borrar"_s, bitmap("16_BORRAR"), Command::Delete),
+        I::action(u"Buscar"_s, bitmap("16_BUSCAR"), Command::Search),
+        I::action(u"Imprimir"_s, bitmap("16_IMPRIMIR"), Command::Print),
+        I::inset(),
+    };
+    if (!menu.own.empty()) {
+        items.insert(items.end(), menu.own.begin(), menu.own.end());
+        items.push_back(I::inset());
+    }
+    items.push_back(I::action(u"Enviar a Excel"_s, u"16_EXCEL"_s, Command::Excel));
+    items.push_back(I::action(u"Configurar rejilla"_s, bitmap("16_GRID"), Command::GridConfig));
+    items.push_back(I::action(u"Salir"_s, bitmap("16_SALIR"), Command::Close));
+    return items;
+}
+
+std::vector<MenuItem> loanItems()
+{
+    return {
+        MenuItem::action(u"Devolver"_s, u"16_DEVOLVER"_s, Command::Return),
+        MenuItem::action(u"Ver imagen"_s, u"16_IMAGEN"_s, Command::ViewPicture),
+    };
+}
+
+void addLoanColumns(std::vector<Column>& columns, const QString& pictureField, const QString& loanDateField,
+    const QString& borrowerField, int borrowerWidth)
+{
+    columns.push_back(Column::of(u"Imagen"_s, pictureField, 28, ColumnKind::HasPicture));
+    columns.push_back(Column::of(u"Prestado"_s, QString(), 28, ColumnKind::Lent));
+    columns.push_back(Column::of(u"Fch.Préstamo"_s, loanDateField, 74, ColumnKind::Date));
+    columns.push_back(Column::of(u"Prestatario"_s, borrowerField, borrowerWidth));
+}
+
 bool Catalogue::is(const QString& list, const QString& kindLetter) const
 {
     return name.compare(list, Qt::CaseInsensitive) == 0 && kind.compare(kindLetter, Qt::CaseInsensitive) == 0;

@@ -228,6 +228,55 @@ struct Catalogue {
     bool is(const QString& list, const QString& kindLetter) const;
 };
 
+// What a collection's description names: its list (and the function that
+// opens its window), its alias (also the commands' prefix), the counter's
+// label, the window's title and bitmap, the empty-table message and the
+// field titling the picture view.
+struct CollectionNames {
+    QString name;
+    QString alias;
+    QString label;
+    QString title;
+    QString titleBitmap;
+    QString emptyMessage;
+    QString titleField;
+};
+// A collection's description begun with `names`; the settings prefix is the
+// alias in title case followed by "Abm-" ("LI": "LiAbm-").
+Catalogue collection(const CollectionNames& names);
+
+// The command menu the collection windows share: a separator, the item
+// commands (add, edit, duplicate, delete, search, print), an inset, the
+// window's own items `own` and a second inset (neither when `own` is empty),
+// then the spreadsheet export, the grid set-up and the close.
+struct CommandMenu {
+    QString addCaption = QStringLiteral("Nuevo"); // "Nueva" where the item is feminine
+    // The items' bitmaps named in lower case; the spreadsheet export keeps
+    // its upper-case name.
+    bool lowerCaseBitmaps = false;
+    std::vector<MenuItem> own {};
+};
+std::vector<MenuItem> commandMenu(const CommandMenu& menu);
+// The own items of a collection that lends its items and keeps a picture of
+// each: the return, and the picture view.
+std::vector<MenuItem> loanItems();
+// Appends the grid columns of such a collection to `columns`: the picture
+// mark, the lent mark, the loan date and the borrower (`borrowerWidth`
+// pixels wide).
+void addLoanColumns(std::vector<Column>& columns, const QString& pictureField, const QString& loanDateField,
+    const QString& borrowerField, int borrowerWidth);
+
+// The description `Make` builds, made the first time it is asked for. The
+// window names its item commands, so `RegisterEntries` defines them then,
+// which is when the window is registered.
+template <Catalogue (*Make)(), void (*RegisterEntries)()> const Catalogue& describedOnce()
+{
+    static const Catalogue desc = Make();
+    static const bool commands = (RegisterEntries(), true);
+    (void)commands;
+    return desc;
+}
+
 // Defines the entry points of the catalogue `desc` by name; `desc` must live
 // for the whole program (the descriptions are static). Defined:
 //   <name>(kind)                   opens the window of the given kind (none

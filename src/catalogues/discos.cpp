@@ -12,17 +12,16 @@ namespace {
 
 Catalogue makeDiscs()
 {
-    Catalogue s;
-    s.name = u"DISCOS"_s;
-    s.alias = u"MU"_s;
-    s.prefix = u"MU"_s;
-    s.label = u"Discos: "_s;
+    Catalogue s = collection({
+        .name = u"DISCOS"_s,
+        .alias = u"MU"_s,
+        .label = u"Discos: "_s,
+        .title = u"Gestión de Discos Musicales"_s,
+        .titleBitmap = u"BB_DISCOS"_s,
+        .emptyMessage = u"No hay ningún disco registrado."_s,
+        .titleField = u"MUTITULO"_s,
+    });
     s.passLabel = true;
-    s.title = u"Gestión de Discos Musicales"_s;
-    s.titleBitmap = u"BB_DISCOS"_s;
-    s.settingsPrefix = u"MuAbm-"_s;
-    s.emptyMessage = u"No hay ningún disco registrado."_s;
-    s.titleField = u"MUTITULO"_s;
     s.keypadSearch = false;
     s.picturePane = PicturePane { u"Carátula"_s, u"MUIMAGEN"_s };
 
@@ -47,30 +46,11 @@ Catalogue makeDiscs()
         C::of(u"Fch.Compra"_s, u"MUFCHADQ"_s, 65, K::Date),
         C::of(u"Centro Compra"_s, u"MUPROVEED"_s, 95),
         C::of(u"Precio"_s, u"MUPRECIO"_s, 47, K::Number),
-        C::of(u"Imagen"_s, u"MUIMAGEN"_s, 28, K::HasPicture),
-        C::of(u"Prestado"_s, QString(), 28, K::Lent),
-        C::of(u"Fch.Préstamo"_s, u"MUFCHPRES"_s, 74, K::Date),
-        C::of(u"Prestatario"_s, u"MUPRESTAD"_s, 128),
-        C::of(u"Comentarios"_s, u"MUOBSERV"_s, 150, K::Memo),
     };
+    addLoanColumns(s.columns, u"MUIMAGEN"_s, u"MUFCHPRES"_s, u"MUPRESTAD"_s, 128);
+    s.columns.push_back(C::of(u"Comentarios"_s, u"MUOBSERV"_s, 150, K::Memo));
 
-    using I = MenuItem;
-    s.items = {
-        I::separator(),
-        I::action(u"Nuevo"_s, u"16_NUEVO"_s, Command::FormAdd),
-        I::action(u"Modificar"_s, u"16_MODIF"_s, Command::FormEdit),
-        I::action(u"Duplicar"_s, u"16_DUPLICAR"_s, Command::FormDup),
-        I::action(u"Borrar"_s, u"16_BORRAR"_s, Command::Delete),
-        I::action(u"Buscar"_s, u"16_BUSCAR"_s, Command::Search),
-        I::action(u"Imprimir"_s, u"16_IMPRIMIR"_s, Command::Print),
-        I::inset(),
-        I::action(u"Devolver"_s, u"16_DEVOLVER"_s, Command::Return),
-        I::action(u"Ver imagen"_s, u"16_IMAGEN"_s, Command::ViewPicture),
-        I::inset(),
-        I::action(u"Enviar a Excel"_s, u"16_EXCEL"_s, Command::Excel),
-        I::action(u"Configurar rejilla"_s, u"16_GRID"_s, Command::GridConfig),
-        I::action(u"Salir"_s, u"16_SALIR"_s, Command::Close),
-    };
+    s.items = commandMenu({ .own = loanItems() });
 
     s.tabs = {
         { u" Título "_s, u"TITULO"_s },
@@ -92,13 +72,7 @@ Catalogue makeDiscs()
 
 } // namespace
 
-const Catalogue& discsCatalogue()
-{
-    static const Catalogue desc = makeDiscs();
-    static const bool commands = (registerDiscsEntries(), true);
-    (void)commands;
-    return desc;
-}
+const Catalogue& discsCatalogue() { return describedOnce<makeDiscs, registerDiscsEntries>(); }
 
 void registerDiscsEntries()
 {

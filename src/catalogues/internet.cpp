@@ -40,17 +40,16 @@ QString currentText(const char* field)
 
 Catalogue makeInternet()
 {
-    Catalogue s;
-    s.name = u"INTERNET"_s;
-    s.alias = u"IN"_s;
-    s.prefix = u"IN"_s;
-    s.label = u"Internet: "_s;
+    Catalogue s = collection({
+        .name = u"INTERNET"_s,
+        .alias = u"IN"_s,
+        .label = u"Internet: "_s,
+        .title = u"Gestión de Direcciones de Internet"_s,
+        .titleBitmap = u"BB_INTERNET"_s,
+        .emptyMessage = u"No hay ninguna dirección registrada."_s,
+        .titleField = u"INNOMBRE"_s,
+    });
     s.passLabel = true;
-    s.title = u"Gestión de Direcciones de Internet"_s;
-    s.titleBitmap = u"BB_INTERNET"_s;
-    s.settingsPrefix = u"InAbm-"_s;
-    s.emptyMessage = u"No hay ninguna dirección registrada."_s;
-    s.titleField = u"INNOMBRE"_s;
     s.menuHeight = 175;
 
     using K = ColumnKind;
@@ -70,29 +69,21 @@ Catalogue makeInternet()
     };
 
     using I = MenuItem;
-    s.items = {
-        I::separator(),
-        I::action(u"Nueva"_s, u"16_nuevo"_s, Command::FormAdd),
-        I::action(u"Modificar"_s, u"16_modif"_s, Command::FormEdit),
-        I::action(u"Duplicar"_s, u"16_duplicar"_s, Command::FormDup),
-        I::action(u"Borrar"_s, u"16_borrar"_s, Command::Delete),
-        I::action(u"Buscar"_s, u"16_buscar"_s, Command::Search),
-        I::action(u"Imprimir"_s, u"16_imprimir"_s, Command::Print),
-        I::inset(),
-        I::actionItem(
-            u"Copiar dirección"_s, u"16_copiar"_s,
-            [](const CommandContext& c) { INCOPY(c.grid, QGuiApplication::clipboard()); }, true),
-        I::actionItem(
-            u"Visitar sitio web"_s, u"16_internet"_s,
-            [](const CommandContext&) { internet::visitAddress(currentText("INDIRECC")); }, true),
-        I::actionItem(
-            u"Enviar e-mail"_s, u"16_email"_s,
-            [](const CommandContext&) { internet::writeMail(currentText("INEMAIL")); }, true),
-        I::inset(),
-        I::action(u"Enviar a Excel"_s, u"16_EXCEL"_s, Command::Excel),
-        I::action(u"Configurar rejilla"_s, u"16_grid"_s, Command::GridConfig),
-        I::action(u"Salir"_s, u"16_salir"_s, Command::Close),
-    };
+    s.items = commandMenu({
+        .addCaption = u"Nueva"_s,
+        .lowerCaseBitmaps = true,
+        .own = {
+            I::actionItem(
+                u"Copiar dirección"_s, u"16_copiar"_s,
+                [](const CommandContext& c) { INCOPY(c.grid, QGuiApplication::clipboard()); }, true),
+            I::actionItem(
+                u"Visitar sitio web"_s, u"16_internet"_s,
+                [](const CommandContext&) { internet::visitAddress(currentText("INDIRECC")); }, true),
+            I::actionItem(
+                u"Enviar e-mail"_s, u"16_email"_s,
+                [](const CommandContext&) { internet::writeMail(currentText("INEMAIL")); }, true),
+        },
+    });
 
     // The exchange file's commands live with the exchange module and are
     // reached by name; each checks what it needs itself.
@@ -130,15 +121,7 @@ Catalogue makeInternet()
 
 } // namespace
 
-const Catalogue& internetCatalogue()
-{
-    static const Catalogue desc = makeInternet();
-    // The window names its item commands; they are defined the first time
-    // the description is asked for, which is when the window is registered.
-    static const bool commands = (registerInternetEntries(), true);
-    (void)commands;
-    return desc;
-}
+const Catalogue& internetCatalogue() { return describedOnce<makeInternet, registerInternetEntries>(); }
 
 void INCOPY(kit::TXBrowse* grid, QClipboard* clipboard)
 {

@@ -11,16 +11,15 @@ namespace {
 
 Catalogue makeBooks()
 {
-    Catalogue s;
-    s.name = u"LIBROS"_s;
-    s.alias = u"LI"_s;
-    s.prefix = u"LI"_s;
-    s.label = u"Libros: "_s;
-    s.title = u"Gestión de Libros"_s;
-    s.titleBitmap = u"BB_LIBROS"_s;
-    s.settingsPrefix = u"LiAbm-"_s;
-    s.emptyMessage = u"No hay ningún libro registrado."_s;
-    s.titleField = u"LITITULO"_s;
+    Catalogue s = collection({
+        .name = u"LIBROS"_s,
+        .alias = u"LI"_s,
+        .label = u"Libros: "_s,
+        .title = u"Gestión de Libros"_s,
+        .titleBitmap = u"BB_LIBROS"_s,
+        .emptyMessage = u"No hay ningún libro registrado."_s,
+        .titleField = u"LITITULO"_s,
+    });
     s.keypadSearch = true;
     s.picturePane = PicturePane { u"Portada"_s, u"LIIMAGEN"_s };
 
@@ -48,32 +47,13 @@ Catalogue makeBooks()
         C::of(u"Fch.Compra"_s, u"LIFCHADQ"_s, 74, K::Date),
         C::of(u"Centro Compra"_s, u"LIPROVEED"_s, 100),
         C::of(u"Precio"_s, u"LIPRECIO"_s, 47, K::Number),
-        C::of(u"Imagen"_s, u"LIIMAGEN"_s, 28, K::HasPicture),
-        C::of(u"Prestado"_s, QString(), 28, K::Lent),
-        C::of(u"Fch.Préstamo"_s, u"LIFECHAPR"_s, 74, K::Date),
-        C::of(u"Prestatario"_s, u"LIPRESTAD"_s, 139),
-        C::of(u"Comentarios"_s, u"LIOBSERV"_s, 150, K::Memo),
-        C::of(u"Valoración"_s, u"LIVALORACI"_s, 150, K::Number),
-        C::of(u"Fch.Lectura"_s, u"LIFCHLEC"_s, 150, K::Date),
     };
+    addLoanColumns(s.columns, u"LIIMAGEN"_s, u"LIFECHAPR"_s, u"LIPRESTAD"_s, 139);
+    s.columns.push_back(C::of(u"Comentarios"_s, u"LIOBSERV"_s, 150, K::Memo));
+    s.columns.push_back(C::of(u"Valoración"_s, u"LIVALORACI"_s, 150, K::Number));
+    s.columns.push_back(C::of(u"Fch.Lectura"_s, u"LIFCHLEC"_s, 150, K::Date));
 
-    using I = MenuItem;
-    s.items = {
-        I::separator(),
-        I::action(u"Nuevo"_s, u"16_NUEVO"_s, Command::FormAdd),
-        I::action(u"Modificar"_s, u"16_MODIF"_s, Command::FormEdit),
-        I::action(u"Duplicar"_s, u"16_DUPLICAR"_s, Command::FormDup),
-        I::action(u"Borrar"_s, u"16_BORRAR"_s, Command::Delete),
-        I::action(u"Buscar"_s, u"16_BUSCAR"_s, Command::Search),
-        I::action(u"Imprimir"_s, u"16_IMPRIMIR"_s, Command::Print),
-        I::inset(),
-        I::action(u"Devolver"_s, u"16_DEVOLVER"_s, Command::Return),
-        I::action(u"Ver imagen"_s, u"16_IMAGEN"_s, Command::ViewPicture),
-        I::inset(),
-        I::action(u"Enviar a Excel"_s, u"16_EXCEL"_s, Command::Excel),
-        I::action(u"Configurar rejilla"_s, u"16_GRID"_s, Command::GridConfig),
-        I::action(u"Salir"_s, u"16_SALIR"_s, Command::Close),
-    };
+    s.items = commandMenu({ .own = loanItems() });
 
     s.tabs = {
         { u" Título "_s, u"TITULO"_s },
@@ -94,15 +74,7 @@ Catalogue makeBooks()
 
 } // namespace
 
-const Catalogue& booksCatalogue()
-{
-    static const Catalogue desc = makeBooks();
-    // The window names its item commands; they are defined the first time
-    // the description is asked for, which is when the window is registered.
-    static const bool commands = (registerBooksEntries(), true);
-    (void)commands;
-    return desc;
-}
+const Catalogue& booksCatalogue() { return describedOnce<makeBooks, registerBooksEntries>(); }
 
 void registerBooksEntries()
 {

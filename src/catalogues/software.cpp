@@ -18,17 +18,16 @@ QString yesNoBitmap(const dbf::Table& t, const char* field, const QString& on, c
 
 Catalogue makeSoftware()
 {
-    Catalogue s;
-    s.name = u"SOFTWARE"_s;
-    s.alias = u"SO"_s;
-    s.prefix = u"SO"_s;
-    s.label = u"Software: "_s;
+    Catalogue s = collection({
+        .name = u"SOFTWARE"_s,
+        .alias = u"SO"_s,
+        .label = u"Software: "_s,
+        .title = u"Gestión de Software"_s,
+        .titleBitmap = u"BB_SOFTWARE"_s,
+        .emptyMessage = u"No hay ningún software registrado."_s,
+        .titleField = u"SOTITULO"_s,
+    });
     s.passLabel = true;
-    s.title = u"Gestión de Software"_s;
-    s.titleBitmap = u"BB_SOFTWARE"_s;
-    s.settingsPrefix = u"SoAbm-"_s;
-    s.emptyMessage = u"No hay ningún software registrado."_s;
-    s.titleField = u"SOTITULO"_s;
     s.picturePane = PicturePane { u"Icono"_s, u"SOIMAGEN"_s };
 
     using K = ColumnKind;
@@ -61,29 +60,10 @@ Catalogue makeSoftware()
         C::of(u"Fch.Compra"_s, u"SOFCHCOMP"_s, 65, K::Date),
         C::of(u"Centro Compra"_s, u"SOPROVEED"_s, 100),
         C::of(u"Precio"_s, u"SOPRECIO"_s, 56, K::Number),
-        C::of(u"Imagen"_s, u"SOIMAGEN"_s, 28, K::HasPicture),
-        C::of(u"Prestado"_s, QString(), 28, K::Lent),
-        C::of(u"Fch.Préstamo"_s, u"SOFECHA"_s, 74, K::Date),
-        C::of(u"Prestatario"_s, u"SOPRESTAD"_s, 150),
     };
+    addLoanColumns(s.columns, u"SOIMAGEN"_s, u"SOFECHA"_s, u"SOPRESTAD"_s, 150);
 
-    using I = MenuItem;
-    s.items = {
-        I::separator(),
-        I::action(u"Nuevo"_s, u"16_NUEVO"_s, Command::FormAdd),
-        I::action(u"Modificar"_s, u"16_MODIF"_s, Command::FormEdit),
-        I::action(u"Duplicar"_s, u"16_DUPLICAR"_s, Command::FormDup),
-        I::action(u"Borrar"_s, u"16_BORRAR"_s, Command::Delete),
-        I::action(u"Buscar"_s, u"16_BUSCAR"_s, Command::Search),
-        I::action(u"Imprimir"_s, u"16_IMPRIMIR"_s, Command::Print),
-        I::inset(),
-        I::action(u"Devolver"_s, u"16_DEVOLVER"_s, Command::Return),
-        I::action(u"Ver imagen"_s, u"16_IMAGEN"_s, Command::ViewPicture),
-        I::inset(),
-        I::action(u"Enviar a Excel"_s, u"16_EXCEL"_s, Command::Excel),
-        I::action(u"Configurar rejilla"_s, u"16_GRID"_s, Command::GridConfig),
-        I::action(u"Salir"_s, u"16_SALIR"_s, Command::Close),
-    };
+    s.items = commandMenu({ .own = loanItems() });
 
     s.tabs = {
         { u" Nombre "_s, u"TITULO"_s },
@@ -115,15 +95,7 @@ QString softwareEnvironmentName(double stored)
     return itemchoices::textOf(softwareEnvironments(), stored);
 }
 
-const Catalogue& softwareCatalogue()
-{
-    static const Catalogue desc = makeSoftware();
-    // The window names its item commands; they are defined the first time
-    // the description is asked for, which is when the window is registered.
-    static const bool commands = (registerSoftwareEntries(), true);
-    (void)commands;
-    return desc;
-}
+const Catalogue& softwareCatalogue() { return describedOnce<makeSoftware, registerSoftwareEntries>(); }
 
 void registerSoftwareEntries()
 {

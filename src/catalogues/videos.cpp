@@ -13,19 +13,18 @@ namespace {
 
 Catalogue makeVideos()
 {
-    Catalogue s;
-    s.name = u"VIDEOS"_s;
-    s.alias = u"VI"_s;
-    s.prefix = u"VI"_s;
-    s.label = u"Videos: "_s;
+    Catalogue s = collection({
+        .name = u"VIDEOS"_s,
+        .alias = u"VI"_s,
+        .label = u"Videos: "_s,
+        .title = u"Gestión de Vídeos y DVD"_s,
+        .titleBitmap = u"BB_VIDEOS"_s,
+        .emptyMessage = u"No hay ningún vídeo registrado."_s,
+        .titleField = u"VITITULO"_s,
+    });
     // Every command of the videos window rewrites the counter with the label
     // it is handed, so the commands take it.
     s.passLabel = true;
-    s.title = u"Gestión de Vídeos y DVD"_s;
-    s.titleBitmap = u"BB_VIDEOS"_s;
-    s.settingsPrefix = u"ViAbm-"_s;
-    s.emptyMessage = u"No hay ningún vídeo registrado."_s;
-    s.titleField = u"VITITULO"_s;
     s.picturePane = PicturePane { u"Carátula"_s, u"VIIMAGEN"_s };
 
     using K = ColumnKind;
@@ -60,30 +59,11 @@ Catalogue makeVideos()
         C::of(u"Fch.Compra"_s, u"VIFCHADQ"_s, 42, K::Date),
         C::of(u"Centro de Compra"_s, u"VIPROVEED"_s, 66),
         C::of(u"Precio"_s, u"VIPRECIO"_s, 42, K::Number),
-        C::of(u"Imagen"_s, u"VIIMAGEN"_s, 28, K::HasPicture),
-        C::of(u"Prestado"_s, QString(), 28, K::Lent),
-        C::of(u"Fch.Préstamo"_s, u"VIFCHPRES"_s, 74, K::Date),
-        C::of(u"Prestatario"_s, u"VIPRESTAD"_s, 139),
-        C::of(u"Comentarios"_s, u"VICOMENTA"_s, 150, K::Memo),
     };
+    addLoanColumns(s.columns, u"VIIMAGEN"_s, u"VIFCHPRES"_s, u"VIPRESTAD"_s, 139);
+    s.columns.push_back(C::of(u"Comentarios"_s, u"VICOMENTA"_s, 150, K::Memo));
 
-    using I = MenuItem;
-    s.items = {
-        I::separator(),
-        I::action(u"Nuevo"_s, u"16_NUEVO"_s, Command::FormAdd),
-        I::action(u"Modificar"_s, u"16_MODIF"_s, Command::FormEdit),
-        I::action(u"Duplicar"_s, u"16_DUPLICAR"_s, Command::FormDup),
-        I::action(u"Borrar"_s, u"16_BORRAR"_s, Command::Delete),
-        I::action(u"Buscar"_s, u"16_BUSCAR"_s, Command::Search),
-        I::action(u"Imprimir"_s, u"16_IMPRIMIR"_s, Command::Print),
-        I::inset(),
-        I::action(u"Devolver"_s, u"16_DEVOLVER"_s, Command::Return),
-        I::action(u"Ver imagen"_s, u"16_IMAGEN"_s, Command::ViewPicture),
-        I::inset(),
-        I::action(u"Enviar a Excel"_s, u"16_EXCEL"_s, Command::Excel),
-        I::action(u"Configurar rejilla"_s, u"16_GRID"_s, Command::GridConfig),
-        I::action(u"Salir"_s, u"16_SALIR"_s, Command::Close),
-    };
+    s.items = commandMenu({ .own = loanItems() });
 
     // The tag FOTOGRAFIA exists too, but no tab orders by it.
     s.tabs = {
@@ -115,15 +95,7 @@ const QStringList& videoSupports()
 
 QString videoSupportName(double stored) { return itemchoices::textOf(videoSupports(), stored); }
 
-const Catalogue& videosCatalogue()
-{
-    static const Catalogue desc = makeVideos();
-    // The window names its item commands; they are defined the first time
-    // the description is asked for, which is when the window is registered.
-    static const bool commands = (registerVideosEntries(), true);
-    (void)commands;
-    return desc;
-}
+const Catalogue& videosCatalogue() { return describedOnce<makeVideos, registerVideosEntries>(); }
 
 void registerVideosEntries()
 {

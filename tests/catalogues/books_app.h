@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -106,14 +107,22 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // makeData, start and pressBooksButton, with the window open at the end.
-    void startOnBooks(std::uint32_t books)
+    // makeData, start and `press`, with the window of list `name` open at
+    // the end.
+    void startOn(std::uint32_t books, const std::function<void()>& press, const QString& name)
     {
         ASSERT_NO_FATAL_FAILURE(makeData(books));
         ASSERT_NO_FATAL_FAILURE(start());
-        ASSERT_NO_FATAL_FAILURE(pressBooksButton());
-        ASSERT_NE(window(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(press());
+        ASSERT_NE(catalogue::CatalogueWindow::open(name), nullptr);
         boxes.clear();
+    }
+
+    // makeData, start and pressBooksButton, with the window open at the end.
+    void startOnBooks(std::uint32_t books)
+    {
+        startOn(
+            books, [this] { pressBooksButton(); }, QStringLiteral("LIBROS"));
     }
 
     catalogue::CatalogueWindow* window() const { return catalogue::CatalogueWindow::open(QStringLiteral("LIBROS")); }

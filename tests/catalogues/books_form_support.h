@@ -20,10 +20,31 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <string>
 
 namespace bookstest {
+
+// Acts on the modal dialog of that object name as soon as it is on screen
+// (a check every 20 ms) while something else runs; stops with the object.
+class DialogWatch {
+public:
+    DialogWatch(const QString& name, std::function<void(QDialog*)> act)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, name, act = std::move(act)] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (d && d->isVisible() && d->objectName() == name) {
+                timer_.stop();
+                act(d);
+            }
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
 
 class BooksFormTest : public BooksAppTest {
 protected:
@@ -96,10 +117,10 @@ protected:
         return out;
     }
 
-    // The number of visible books.
-    int bookCount() const
+    // The number of visible records of `t`, counted in record order; the
+    // table's order and record stay.
+    static int liveCount(dbf::Table& t)
     {
-        dbf::Table& t = books();
         const std::uint32_t keep = t.recno();
         const int order = t.orderNumber();
         (void)t.selectOrder(0);
@@ -111,43 +132,63 @@ protected:
         return n;
     }
 
-    QString bookText(const char* field) const { return kit::fromAnsi(dbf::trimRight(books().text(field))); }
-
-    // Goes to the first book whose title is `title` and shows it in the grid.
-    void goToBook(const QString& title)
+    // A text field of the current record of `t` without trailing blanks.
+    static QString textOf(const dbf::Table& t, const char* field)
     {
-        dbf::Table& t = books();
+        return kit::fromAnsi(dbf::trimRight(t.text(field)));
+    }
+
+    // Goes to the first record of `t` whose `field` holds `value` and shows
+    // it in the grid of `window`.
+    static void goToWhere(dbf::Table& t, const char* field, const QString& value, catalogue::CatalogueWindow* window)
+    {
         const int order = t.orderNumber();
         (void)t.selectOrder(0);
         std::uint32_t found = 0;
         for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
-            if (bookText("LITITULO") == title) {
+            if (textOf(t, field) == value) {
                 found = t.recno();
                 break;
             }
         (void)t.selectOrder(order);
-        ASSERT_NE(found, 0u) << title.toStdString();
+        ASSERT_NE(found, 0u) << value.toStdString();
         ASSERT_TRUE(t.goTo(found).ok());
-        window()->grid()->refresh();
+        window->grid()->refresh();
     }
 
-    // Sets fields of the current book directly (a fixture, not the form).
-    void setBook(const std::function<void(dbf::Table&)>& change)
+    // Sets fields of the current record of `t` directly (a fixture, not the
+    // form) and refreshes the grid of `window`.
+    static void setCurrent(
+        dbf::Table& t, catalogue::CatalogueWindow* window, const std::function<void(dbf::Table&)>& change)
     {
-        dbf::Table& t = books();
         change(t);
         ASSERT_TRUE(t.commit().ok());
-        window()->grid()->refresh();
+        window->grid()->refresh();
     }
 
-    static QWidget* page(QDialog* dlg, int index)
+    // The number of visible books.
+    int bookCount() const { return liveCount(books()); }
+
+    QString bookText(const char* field) const { return textOf(books(), field); }
+
+    // Goes to the first book whose title is `title` and shows it in the grid.
+    void goToBook(const QString& title) { goToWhere(books(), "LITITULO", title, window()); }
+
+    // Sets fields of the current book directly (a fixture, not the form).
+    void setBook(const std::function<void(dbf::Table&)>& change) { setCurrent(books(), window(), change); }
+
+    // Page `index` of the form's folder (object name `folder`), brought to
+    // the front.
+    static QWidget* folderPage(QDialog* dlg, const char* folder, int index)
     {
-        auto* tabs = dlg->findChild<QTabWidget*>(QStringLiteral("id108"));
+        auto* tabs = dlg->findChild<QTabWidget*>(QString::fromLatin1(folder));
         if (!tabs)
             return nullptr;
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
         return tabs->widget(index);
     }
+
+    static QWidget* page(QDialog* dlg, int index) { return folderPage(dlg, "id108", index); }
 
     static QLineEdit* edit(QWidget* container, int id)
     {
@@ -183,11 +224,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
     }
 
-    // Runs the window command `caption` and acts on the form it opens.
-    void withForm(const QString& caption, const std::function<void(QDialog*)>& act)
+    // Clicks the item `caption` of `menu` and acts on the dialog it opens.
+    static void withDialogFrom(ui::TVMenu* menu, const QString& caption, const std::function<void(QDialog*)>& act)
     {
         bool seen = false;
-        testsupport::driveModal([&] { clickItem(caption); },
+        testsupport::driveModal([&] { clickMenuItem(menu, caption); },
             [&](QDialog* dlg) {
                 seen = true;
                 activate(dlg);
@@ -195,6 +236,12 @@ protected:
             });
         EXPECT_TRUE(seen) << caption.toStdString();
         QCoreApplication::processEvents();
+    }
+
+    // Runs the window command `caption` and acts on the form it opens.
+    void withForm(const QString& caption, const std::function<void(QDialog*)>& act)
+    {
+        withDialogFrom(window()->menu(), caption, act);
     }
 };
 

@@ -21,26 +21,7 @@ namespace {
 const QString kTitle = u"El Zorro Azul de Prueba"_s;
 const QString kNotFound = u"No se ha encontrado ningún libro."_s;
 
-// Acts on the modal dialog of that object name as soon as it is on screen,
-// without blocking whatever runs meanwhile (a check every 20 ms). The watch
-// ends when the returned guard goes.
-class DialogWatch {
-public:
-    DialogWatch(const QString& name, std::function<void(QDialog*)> act)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this, name, act = std::move(act)] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (d && d->isVisible() && d->objectName() == name) {
-                timer_.stop();
-                act(d);
-            }
-        });
-        timer_.start(20);
-    }
-
-private:
-    QTimer timer_;
-};
+using bookstest::DialogWatch;
 
 class BooksSearch : public bookstest::BooksFormTest {
 protected:

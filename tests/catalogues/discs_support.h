@@ -53,11 +53,8 @@ protected:
 
     void startOnDiscs(std::uint32_t books)
     {
-        ASSERT_NO_FATAL_FAILURE(makeData(books));
-        ASSERT_NO_FATAL_FAILURE(start());
-        ASSERT_NO_FATAL_FAILURE(pressRibbonButton(QStringLiteral("Discos")));
-        ASSERT_NE(discWindow(), nullptr);
-        boxes.clear();
+        startOn(
+            books, [this] { pressRibbonButton(QStringLiteral("Discos")); }, QStringLiteral("DISCOS"));
     }
 
     catalogue::CatalogueWindow* discWindow() const
@@ -66,7 +63,7 @@ protected:
     }
     dbf::Table& discs() const { return area("MU"); }
     dbf::Table& trackTable() const { return area("CD"); }
-    QString discText(const char* field) const { return kit::fromAnsi(dbf::trimRight(discs().text(field))); }
+    QString discText(const char* field) const { return textOf(discs(), field); }
 
     // The live records of `t` in record order, as `read` makes them; the
     // table's order and record stay.
@@ -141,45 +138,15 @@ protected:
     }
 
     // Makes the disc of that code current in the window.
-    void goToDisc(const QString& code)
-    {
-        dbf::Table& t = discs();
-        const int order = t.orderNumber();
-        (void)t.selectOrder(0);
-        std::uint32_t found = 0;
-        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
-            if (discText("MUCODIGO") == code) {
-                found = t.recno();
-                break;
-            }
-        (void)t.selectOrder(order);
-        ASSERT_NE(found, 0u) << code.toStdString();
-        ASSERT_TRUE(t.goTo(found).ok());
-        discWindow()->grid()->refresh();
-    }
+    void goToDisc(const QString& code) { goToWhere(discs(), "MUCODIGO", code, discWindow()); }
 
     // The folder page of the disc form, brought to the front.
-    static QWidget* discPage(QDialog* dlg, int index)
-    {
-        auto* tabs = dlg->findChild<QTabWidget*>(QStringLiteral("id107"));
-        if (!tabs)
-            return nullptr;
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
-        return tabs->widget(index);
-    }
+    static QWidget* discPage(QDialog* dlg, int index) { return folderPage(dlg, "id107", index); }
 
     // Runs the discs window's command `caption` and acts on the form it opens.
     void withDiscForm(const QString& caption, const std::function<void(QDialog*)>& act)
     {
-        bool seen = false;
-        testsupport::driveModal([&] { clickMenuItem(discWindow()->menu(), caption); },
-            [&](QDialog* dlg) {
-                seen = true;
-                activate(dlg);
-                act(dlg);
-            });
-        EXPECT_TRUE(seen) << caption.toStdString();
-        QCoreApplication::processEvents();
+        withDialogFrom(discWindow()->menu(), caption, act);
     }
 
     // Clicks button `id` of `container` and acts on the dialog it opens.

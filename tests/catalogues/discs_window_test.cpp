@@ -244,25 +244,7 @@ TEST_F(DiscWindow, LoanReceiptDeleteRefusalAndReturn)
     EXPECT_EQ(boxes.texts(), QStringList { u"El disco seleccionado no está prestado."_s });
 }
 
-// Acts on the modal dialog of that object name once it is on screen, without
-// blocking what runs meanwhile.
-class DialogWatch {
-public:
-    DialogWatch(const QString& name, std::function<void(QDialog*)> act)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this, name, act = std::move(act)] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (d && d->isVisible() && d->objectName() == name) {
-                timer_.stop();
-                act(d);
-            }
-        });
-        timer_.start(20);
-    }
-
-private:
-    QTimer timer_;
-};
+using bookstest::DialogWatch;
 
 TEST_F(DiscWindow, EachKindOfTabSearchFindsWhatItsFieldHolds)
 {

@@ -25,24 +25,7 @@ const QString kCdTitle = u"Armario Gris Nunca"_s; // a CD title that only looks 
 const QString kNotFound = u"No se ha encontrado ningún software."_s;
 const QString kDescription = u"Compilador de pruebas con un texto largo de sobra"_s;
 
-// Acts on the modal dialog of that object name as soon as it is on screen.
-class DialogWatch {
-public:
-    DialogWatch(const QString& name, std::function<void(QDialog*)> act)
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this, name, act = std::move(act)] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (d && d->isVisible() && d->objectName() == name) {
-                timer_.stop();
-                act(d);
-            }
-        });
-        timer_.start(20);
-    }
-
-private:
-    QTimer timer_;
-};
+using bookstest::DialogWatch;
 
 class SoftwareSearch : public softwaretest::SoftwareAppTest {
 protected:

@@ -45,64 +45,28 @@ protected:
     // A sample folder, the program started and the software window open.
     void startOnSoftware(std::uint32_t books)
     {
-        ASSERT_NO_FATAL_FAILURE(makeData(books));
-        ASSERT_NO_FATAL_FAILURE(start());
-        ASSERT_NO_FATAL_FAILURE(pressSoftwareButton());
-        ASSERT_NE(softwareWindow(), nullptr);
-        boxes.clear();
+        startOn(
+            books, [this] { pressSoftwareButton(); }, QStringLiteral("SOFTWARE"));
     }
 
     catalogue::CatalogueWindow* softwareWindow() const
     {
         return catalogue::CatalogueWindow::open(QStringLiteral("SOFTWARE"));
     }
-    dbf::Table& software() const { return *data::workAreas().find("SO"); }
-    QString programText(const char* field) const { return kit::fromAnsi(dbf::trimRight(software().text(field))); }
+    dbf::Table& software() const { return area("SO"); }
+    QString programText(const char* field) const { return textOf(software(), field); }
 
     // Clicks the software window's menu item of that caption.
-    void clickSoftwareItem(const QString& caption)
-    {
-        ui::TVMenu* menu = softwareWindow()->menu();
-        for (int n = 1; n <= menu->itemCount(); ++n) {
-            ui::TVItem* item = menu->item(n);
-            if (item->cCaption == caption) {
-                QTest::mouseClick(
-                    menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
-                QCoreApplication::processEvents();
-                return;
-            }
-        }
-        FAIL() << "no item " << caption.toStdString();
-    }
+    void clickSoftwareItem(const QString& caption) { clickMenuItem(softwareWindow()->menu(), caption); }
 
     // Runs the window command `caption` and acts on the dialog it opens.
     void withSoftwareDialog(const QString& caption, const std::function<void(QDialog*)>& act)
     {
-        bool seen = false;
-        testsupport::driveModal([&] { clickSoftwareItem(caption); },
-            [&](QDialog* dlg) {
-                seen = true;
-                activate(dlg);
-                act(dlg);
-            });
-        EXPECT_TRUE(seen) << caption.toStdString();
-        QCoreApplication::processEvents();
+        withDialogFrom(softwareWindow()->menu(), caption, act);
     }
 
     // The number of visible programs.
-    int programCount() const
-    {
-        dbf::Table& t = software();
-        const std::uint32_t keep = t.recno();
-        const int order = t.orderNumber();
-        (void)t.selectOrder(0);
-        int n = 0;
-        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
-            ++n;
-        (void)t.selectOrder(order);
-        (void)t.goTo(keep);
-        return n;
-    }
+    int programCount() const { return liveCount(software()); }
 
     // Goes to the first program of the current order and shows it.
     void goToFirstProgram()
@@ -114,10 +78,7 @@ protected:
     // Sets fields of the current program directly (a fixture, not the form).
     void setProgram(const std::function<void(dbf::Table&)>& change)
     {
-        dbf::Table& t = software();
-        change(t);
-        ASSERT_TRUE(t.commit().ok());
-        softwareWindow()->grid()->refresh();
+        setCurrent(software(), softwareWindow(), change);
     }
 
     // The current program with no loan and none of the cited names, so
@@ -132,34 +93,10 @@ protected:
     }
 
     // Loan-book entries of software: code | title | borrower | date.
-    QStringList softwareLoans() const
-    {
-        dbf::Table& t = area("NO");
-        const std::uint32_t keep = t.recno();
-        const int order = t.orderNumber();
-        (void)t.selectOrder(0);
-        QStringList out;
-        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
-            if (std::lround(t.number("NOTIPO")) == 4)
-                out << kit::fromAnsi(dbf::trimRight(t.text("NOCODIGO"))) + u'|'
-                        + kit::fromAnsi(dbf::trimRight(t.text("NOTITULO"))) + u'|'
-                        + kit::fromAnsi(dbf::trimRight(t.text("NOAQUIEN"))) + u'|'
-                        + QString::fromStdString(dbf::dtos(t.date("NOFECHA")));
-        (void)t.selectOrder(order);
-        (void)t.goTo(keep);
-        out.sort();
-        return out;
-    }
+    QStringList softwareLoans() const { return loanEntriesOfType(4); }
 
     // The form's page `index` brought to the front.
-    static QWidget* formPage(QDialog* dlg, int index)
-    {
-        auto* tabs = dlg->findChild<QTabWidget*>(QStringLiteral("id106"));
-        if (!tabs)
-            return nullptr;
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
-        return tabs->widget(index);
-    }
+    static QWidget* formPage(QDialog* dlg, int index) { return folderPage(dlg, "id106", index); }
 };
 
 inline const QString kSubject = u"Zeta Materia Soft"_s;

@@ -100,7 +100,7 @@ protected:
         (void)t.goTo(keep);
     }
 
-    static QString text(const dbf::Table& t, const char* field) { return kit::fromAnsi(dbf::trimRight(t.text(field))); }
+    static QString text(const dbf::Table& t, const char* field) { return textOf(t, field); }
 
     // The fixture's tracks (discs ZZ..) as "disc/order title|composer",
     // sorted; the table's order and record are kept.
@@ -125,19 +125,6 @@ protected:
     int trackCount() const { return liveCount(tracks()); }
     int songCount() const { return liveCount(songs()); }
 
-    static int liveCount(dbf::Table& t)
-    {
-        const std::uint32_t keep = t.recno();
-        const int order = t.orderNumber();
-        (void)t.selectOrder(0);
-        int n = 0;
-        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
-            ++n;
-        (void)t.selectOrder(order);
-        (void)t.goTo(keep);
-        return n;
-    }
-
     // The songs (title|composer) whose title begins with "Zeta", any case.
     QStringList fixtureSongs() const
     {
@@ -156,33 +143,12 @@ protected:
     }
 
     // Clicks the songs window's side-menu item of that caption.
-    void clickSongItem(const QString& caption)
-    {
-        ui::TVMenu* menu = songsWindow()->menu();
-        for (int n = 1; n <= menu->itemCount(); ++n) {
-            ui::TVItem* item = menu->item(n);
-            if (item->cCaption == caption) {
-                QTest::mouseClick(
-                    menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
-                QCoreApplication::processEvents();
-                return;
-            }
-        }
-        FAIL() << "no item " << caption.toStdString();
-    }
+    void clickSongItem(const QString& caption) { clickMenuItem(songsWindow()->menu(), caption); }
 
     // Runs the songs window's command `caption` and acts on the form it opens.
     void withSongForm(const QString& caption, const std::function<void(QDialog*)>& act)
     {
-        bool seen = false;
-        testsupport::driveModal([&] { clickSongItem(caption); },
-            [&](QDialog* dlg) {
-                seen = true;
-                activate(dlg);
-                act(dlg);
-            });
-        EXPECT_TRUE(seen) << caption.toStdString();
-        QCoreApplication::processEvents();
+        withDialogFrom(songsWindow()->menu(), caption, act);
     }
 
     int openDialogs() const { return app ? app->nEdit : -1; }

@@ -1,0 +1,90 @@
+// The running program for the benches that drive a window as a user does:
+// the settings of a temporary program folder point at a data folder made by
+// kgen, the main window is shown at 1280 × 800 and waited for until its first
+// display is done, and message boxes go to a scripted responder. Also the
+// figures' median and the line that prints a workload's runs.
+#pragma once
+
+#include "app/modules.h"
+#include "datacmd/areas.h"
+#include "platform/kit/ini.h"
+#include "platform/kit/mainwindow.h"
+#include "platform/kit/responder.h"
+#include "platform/kit/ribbonbar.h"
+#include "shell/aget.h"
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace benchprogram {
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+inline double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// One workload's line: its first run apart, the median of the others.
+inline void report(const char* name, const std::vector<double>& runs)
+{
+    std::vector<double> rest(runs.begin() + 1, runs.end());
+    std::printf("  %-10s first %8.2f ms   median %8.2f ms\n", name, runs.front(), median(rest));
+}
+
+// The program over `dataFolder`, shown; its first display is waited for at
+// most `waitMs` milliseconds.
+class Program {
+public:
+    Program(const QString& dataFolder, qint64 waitMs)
+    {
+        registerModules();
+        DB_SETUP();
+        const QString folder = program_.path() + u'/';
+        kit::PrivateProfile settings(folder + QStringLiteral("kestrova.ini"));
+        QString data = dataFolder;
+        if (!data.endsWith(u'/'))
+            data += u'/';
+        settings.write(QStringLiteral("Config"), QStringLiteral("Dbf"), data);
+        settings.write(QStringLiteral("Config"), QStringLiteral("Version"), QStringLiteral("7.5"));
+        setOAGet(&cache_);
+        app_ = std::make_unique<TApplication>(folder);
+        setOApp(app_.get());
+        app_->oWndMain->resize(1280, 800);
+        app_->Show();
+        QElapsedTimer wait;
+        wait.start();
+        while (!app_->oWndMain->firstDisplayDone() && wait.elapsed() < waitMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    TApplication& app() { return *app_; }
+    kit::ScriptedResponder& boxes() { return boxes_; }
+
+    // Clicks every ribbon button of that caption.
+    void pressRibbonButton(const QString& caption)
+    {
+        for (auto* b : app_->oWndMain->findChildren<kit::TRibbonButton*>())
+            if (b->text() == caption)
+                QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+private:
+    kit::ScriptedResponder boxes_; // questions are answered from the script
+    QTemporaryDir program_;
+    TAGet cache_;
+    std::unique_ptr<TApplication> app_;
+};
+
+} // namespace benchprogram
