@@ -1,6 +1,7 @@
 #include "catalogues/libros_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/libros.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -26,6 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
+using itemform::widgetArg;
 
 namespace {
 
@@ -60,37 +62,6 @@ CitedField cited(const QString& field)
     return {};
 }
 
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir un Libro"_s;
-    case Mode::Edit:
-        return u"Modificar un Libro"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar un Libro"_s;
-}
-
-const char* modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return "add";
-    case Mode::Edit:
-        return "edt";
-    case Mode::Dup:
-        break;
-    }
-    return "dup";
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
-
 // The form's dialog while it is open.
 class BooksForm {
 public:
@@ -99,7 +70,8 @@ public:
         , copy_(std::move(copy))
         , stored_(stored)
         , editable_(editable)
-        , dlg_(u"LI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"LI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"un Libro"_s))
     {
     }
 
@@ -127,7 +99,7 @@ private:
         code_->setWhen([this] { return editable_; });
         code_->setValid([this](kit::TGet& g) {
             QString code = g.varGet().toString();
-            if (!LICLAVE(code, &g, QString::fromLatin1(modeText(mode_)), stored_.text(u"LICODIGO"_s)))
+            if (!LICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"LICODIGO"_s)))
                 return false;
             if (code != g.varGet().toString()) {
                 g.varPut(code);
@@ -300,90 +272,38 @@ const std::vector<CitedField>& booksCitedFields()
 
 void LIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu)
 {
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = booksCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("LI");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    TApplication* app = OAPP();
-    if (app)
-        ++app->nEdit;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"LICODIGO"_s).toString();
-            GETNEWCOD(false, kAlias, u"LiCodigo"_s, code);
-            copy.set(u"LICODIGO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"LICODIGO"_s, QString());
-        }
-    }
-    const bool editable
-        = mode != Mode::Edit || stored.text(u"LIPRESTAD"_s).isEmpty() || !stored.date(u"LIFECHAPR"_s).isValid();
-
-    BooksForm form(mode, std::move(copy), stored, editable);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    if (form.run()) {
-        bool newLoan = false;
-        const std::uint32_t written
-            = itemform::saveItem(booksSaveSpec(), mode, stored, form.copy(), recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
-        if (newLoan && written) {
-            (void)t->goTo(written);
-            if (MSGYESNO(kReceiptQuestion))
-                callEntry(u"LIIMPRIMIRJUSTIF"_s);
-        }
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu) {
-        catalogue::refreshCounter(desc, menu);
-        callEntry(u"REFRESHLIIMAGE"_s);
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    if (app)
-        --app->nEdit;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &booksCatalogue();
+        r.codeField = u"LICODIGO"_s;
+        r.codeCounter = u"LiCodigo"_s;
+        r.borrowerField = u"LIPRESTAD"_s;
+        r.loanDateField = u"LIFECHAPR"_s;
+        r.saveSpec = [](Mode) -> const itemform::SaveSpec& { return booksSaveSpec(); };
+        r.receiptQuestion = [](Mode) { return kReceiptQuestion; };
+        r.receiptEntry = u"LIIMPRIMIRJUSTIF"_s;
+        r.pictureRefreshEntry = u"REFRESHLIIMAGE"_s;
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, QString(),
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, RecordCopy& result) {
+            BooksForm form(mode, std::move(copy), stored, editable);
+            if (!form.run())
+                return false;
+            result = form.copy();
+            return true;
+        });
 }
 
 bool LICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    Mode mode = Mode::Add;
-    if (!itemform::parseMode(modeText, mode))
-        mode = Mode::Add;
-    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de libro ya registrado."_s };
-    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
-    if (!ok && field)
-        field->setFocus();
-    return ok;
+    return itemform::checkCodeEntry(
+        { kAlias, u"CODIGO"_s, u"Código de libro ya registrado."_s }, code, field, modeText, storedCode);
 }
 
 void LIGETIMAGEN(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton)
 {
-    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
-    if (chosen.isEmpty())
-        return;
-    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
-        return;
-    itemform::showPicture(chosen, { formBox, pageBox });
-    if (path) {
-        path->varPut(chosen);
-        path->refresh();
-    }
-    if (zoomButton)
-        zoomButton->update();
+    itemform::choosePictureInto(formBox, pageBox, path, zoomButton);
 }
 
 void LIZOOMIMAGEN(const QString& path, const QString& title)

@@ -1,0 +1,136 @@
+#include "catalogues/formrun.h"
+
+#include "catalogues/catalogue.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/get.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+#include "ui/tvmenu.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace itemform {
+
+QString modeName(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"add"_s;
+    case Mode::Edit:
+        return u"edt"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"dup"_s;
+}
+
+QString modeTitle(Mode mode, const QString& item)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"Añadir "_s + item;
+    case Mode::Edit:
+        return u"Modificar "_s + item;
+    case Mode::Dup:
+        break;
+    }
+    return u"Duplicar "_s + item;
+}
+
+bool checkCodeEntry(
+    const CodeCheck& rule, QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
+{
+    Mode mode = Mode::Add;
+    if (!parseMode(modeText, mode))
+        mode = Mode::Add;
+    const bool ok = checkItemCode(rule, code, mode, storedCode);
+    if (!ok && field)
+        field->setFocus();
+    return ok;
+}
+
+void choosePictureInto(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton)
+{
+    const QString chosen = choosePictureFile(path ? path->widget() : nullptr);
+    if (chosen.isEmpty())
+        return;
+    if (!checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
+        return;
+    showPicture(chosen, { formBox, pageBox });
+    if (path) {
+        path->varPut(chosen);
+        path->refresh();
+    }
+    if (zoomButton)
+        zoomButton->update();
+}
+
+void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
+    const FormDialog& dialog)
+{
+    Mode mode = Mode::Edit;
+    if (!parseMode(modeText, mode))
+        return;
+    const catalogue::Catalogue& desc = *run.desc;
+    if (mode != Mode::Add && catalogue::emptyGuard(desc))
+        return;
+    dbf::Table* t = data::workAreas().find(desc.alias.toStdString());
+    if (!t || (mode != Mode::Add && t->eof()))
+        return;
+    const EditGuard editing;
+    TApplication* app = OAPP();
+
+    const bool atEnd = t->eof();
+    const std::uint32_t recnoAtOpen = t->recno();
+    const RecordCopy stored = RecordCopy::read(*t);
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
+    if (run.prepare)
+        run.prepare(mode, copy);
+    if (mode != Mode::Edit) {
+        if (app && app->lCodAut) {
+            QString code = copy.value(run.codeField).toString();
+            GETNEWCOD(false, desc.alias, run.codeCounter, code);
+            copy.set(run.codeField, code);
+        } else if (mode == Mode::Dup) {
+            copy.set(run.codeField, QString());
+        }
+    }
+    // Title and code of an item lent to someone on a known date stay as they
+    // are: the loan book finds its entry by them.
+    const bool editable = run.borrowerField.isEmpty() || mode != Mode::Edit || stored.text(run.borrowerField).isEmpty()
+        || !stored.date(run.loanDateField).isValid();
+
+    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
+    RecordCopy result;
+    if (dialog(mode, std::move(copy), stored, editable, result)) {
+        bool newLoan = false;
+        const std::uint32_t written = saveItem(run.saveSpec(mode), mode, stored, result, recnoAtOpen, newLoan);
+        if (written)
+            returnTo = written;
+        const QString question = run.receiptQuestion ? run.receiptQuestion(mode) : QString();
+        if (newLoan && written && !question.isEmpty()) {
+            (void)t->goTo(written);
+            if (MSGYESNO(question))
+                callEntry(run.receiptEntry);
+        }
+    }
+
+    if (returnTo)
+        (void)t->goTo(returnTo);
+    if (menu) {
+        REFRESHCONT(menu, desc.alias, label.isEmpty() ? desc.label : label);
+        if (!run.pictureRefreshEntry.isEmpty())
+            callEntry(run.pictureRefreshEntry);
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+}
+
+} // namespace itemform

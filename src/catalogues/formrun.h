@@ -1,0 +1,90 @@
+// The steps every catalogue form's entries share, described once per
+// catalogue: the form entry (`<prefix>FORM`: the mode, the empty-table
+// guard, the editing copy of the record, the new code, the lock of a lent
+// item's title and code, the dialog, the save, the loan receipt question and
+// the refresh of the grid, the counter and the picture pane), the code
+// check entry (`<prefix>CLAVE`), the picture choice (`<prefix>GETIMAGEN`)
+// and the small pieces the forms' dialogs and entries repeat.
+//
+// GUI thread only.
+#pragma once
+
+#include "catalogues/itemform.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <cstdint>
+#include <functional>
+
+namespace catalogue {
+struct Catalogue;
+}
+namespace kit {
+class TGet;
+class TXBrowse;
+} // namespace kit
+namespace ui {
+class TVMenu;
+class TZoomImage;
+} // namespace ui
+
+namespace itemform {
+
+// "add", "edt" or "dup": the mode as the entries take it.
+QString modeName(Mode mode);
+
+// The dialog's title: "Añadir un Libro", "Modificar una Canción", ...;
+// `item` is the noun with its article ("un Libro").
+QString modeTitle(Mode mode, const QString& item);
+
+// Argument `i` of an entry's call as a widget of type T (nullptr when
+// missing or of another type).
+template <class T> T* widgetArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+// The code check entry: the mode text ("add", "edt", "dup"; anything else
+// counts as add), then checkItemCode; `field`, when given, takes the focus
+// after a refusal.
+bool checkCodeEntry(
+    const CodeCheck& rule, QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode);
+
+// The picture choice: the open-file dialog; a chosen file whose path the
+// table can store goes into `path`, both boxes show it and the zoom button
+// is repainted.
+void choosePictureInto(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton);
+
+// What one catalogue's form entry does differently.
+struct FormRun {
+    const catalogue::Catalogue* desc = nullptr; // its guard, alias and counter label
+    QString codeField; // "LICODIGO"
+    QString codeCounter; // "LiCodigo": the name the next code is kept under
+    // The fields whose filling (both) marks a stored item as lent: title and
+    // code then stay as they are in edit mode. Empty: always editable.
+    QString borrowerField;
+    QString loanDateField;
+    // The save sequence for the mode.
+    std::function<const SaveSpec&(Mode)> saveSpec;
+    // Sets the values a form opens with beyond the record's (optional).
+    std::function<void(Mode, RecordCopy&)> prepare;
+    // The question after a new loan for the mode; empty: none is asked.
+    std::function<QString(Mode)> receiptQuestion;
+    QString receiptEntry; // "LIIMPRIMIRJUSTIF"
+    QString pictureRefreshEntry; // "REFRESHLIIMAGE"; empty: no picture pane
+};
+
+// Runs the dialog over `copy`; true when it was accepted, with `result` set
+// to the copy as the form leaves it.
+using FormDialog
+    = std::function<bool(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, RecordCopy& result)>;
+
+// The form entry: does nothing for an unknown mode, or when the table is
+// empty (but for an addition) or stands on no record. Afterwards the table
+// stands on the record written (or where it stood), the counter shows
+// `label` (empty: the catalogue's own) and `grid` is refreshed and focused.
+void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
+    const FormDialog& dialog);
+
+} // namespace itemform
