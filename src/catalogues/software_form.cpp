@@ -1,6 +1,7 @@
 #include "catalogues/software_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/itemchoices.h"
 #include "catalogues/software.h"
 #include "datacmd/areas.h"
@@ -25,6 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
+using itemform::widgetArg;
 
 namespace {
 
@@ -57,37 +59,6 @@ CitedField cited(const QString& field)
         if (c.field == field)
             return c;
     return {};
-}
-
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir un Software"_s;
-    case Mode::Edit:
-        return u"Modificar un Software"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar un Software"_s;
-}
-
-const char* modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return "add";
-    case Mode::Edit:
-        return "edt";
-    case Mode::Dup:
-        break;
-    }
-    return "dup";
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
 }
 
 itemform::PictureTexts pictureTexts()
@@ -123,7 +94,8 @@ public:
         , copy_(std::move(copy))
         , stored_(stored)
         , editable_(editable)
-        , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"un Software"_s))
     {
     }
 
@@ -154,7 +126,7 @@ private:
         code_->setWhen([this] { return editable_; });
         code_->setValid([this](kit::TGet& g) {
             QString code = g.varGet().toString();
-            if (!SOCLAVE(code, &g, QString::fromLatin1(modeText(mode_)), stored_.text(u"SOCODIGO"_s)))
+            if (!SOCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"SOCODIGO"_s)))
                 return false;
             if (code != g.varGet().toString()) {
                 g.varPut(code);
@@ -332,96 +304,45 @@ int softwareEnvironmentOption(double stored)
 void SOFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
     (void)label; // the counter is written with the description's label, which is the same
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = softwareCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("SO");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    TApplication* app = OAPP();
-    if (app)
-        ++app->nEdit;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode == Mode::Add)
-        copy.set(kEnvironment, double(kSoftwareDefaultEnvironment));
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"SOCODIGO"_s).toString();
-            GETNEWCOD(false, kAlias, u"SoCodigo"_s, code);
-            copy.set(u"SOCODIGO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"SOCODIGO"_s, QString());
-        }
-    }
-    // Title and code of a program lent to someone on a known date stay as
-    // they are: the loan book finds its entry by them.
-    const bool editable
-        = mode != Mode::Edit || stored.text(u"SOPRESTAD"_s).isEmpty() || !stored.date(u"SOFECHA"_s).isValid();
-
-    SoftwareForm form(mode, std::move(copy), stored, editable);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    if (form.run()) {
-        bool newLoan = false;
-        const std::uint32_t written
-            = itemform::saveItem(softwareSaveSpec(), mode, stored, form.copy(), recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
-        if (newLoan && written) {
-            (void)t->goTo(written);
-            const QString question = mode == Mode::Edit ? u"¿Desea imprimir el justificante de préstamo?"_s
-                                                        : u"¿Desea imprimir el justificante de préstamo"_s;
-            if (MSGYESNO(question))
-                callEntry(u"SOIMPRIMIRJUSTIF"_s);
-        }
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu) {
-        catalogue::refreshCounter(desc, menu);
-        callEntry(u"REFRESHSOIMAGE"_s);
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    if (app)
-        --app->nEdit;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &softwareCatalogue();
+        r.codeField = u"SOCODIGO"_s;
+        r.codeCounter = u"SoCodigo"_s;
+        r.borrowerField = u"SOPRESTAD"_s;
+        r.loanDateField = u"SOFECHA"_s;
+        r.saveSpec = [](Mode) -> const itemform::SaveSpec& { return softwareSaveSpec(); };
+        r.prepare = [](Mode mode, RecordCopy& copy) {
+            if (mode == Mode::Add)
+                copy.set(kEnvironment, double(kSoftwareDefaultEnvironment));
+        };
+        r.receiptQuestion = [](Mode mode) {
+            return mode == Mode::Edit ? u"¿Desea imprimir el justificante de préstamo?"_s
+                                      : u"¿Desea imprimir el justificante de préstamo"_s;
+        };
+        r.receiptEntry = u"SOIMPRIMIRJUSTIF"_s;
+        r.pictureRefreshEntry = u"REFRESHSOIMAGE"_s;
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, QString(),
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, RecordCopy& result) {
+            SoftwareForm form(mode, std::move(copy), stored, editable);
+            if (!form.run())
+                return false;
+            result = form.copy();
+            return true;
+        });
 }
 
 bool SOCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    Mode mode = Mode::Add;
-    if (!itemform::parseMode(modeText, mode))
-        mode = Mode::Add;
-    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de software ya registrado."_s };
-    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
-    if (!ok && field)
-        field->setFocus();
-    return ok;
+    return itemform::checkCodeEntry(
+        { kAlias, u"CODIGO"_s, u"Código de software ya registrado."_s }, code, field, modeText, storedCode);
 }
 
 void SOGETIMAGEN(ui::TZoomImage* pageBox, ui::TZoomImage* formBox, kit::TGet* path, QWidget* zoomButton)
 {
-    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
-    if (chosen.isEmpty())
-        return;
-    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
-        return;
-    itemform::showPicture(chosen, { formBox, pageBox });
-    if (path) {
-        path->varPut(chosen);
-        path->refresh();
-    }
-    if (zoomButton)
-        zoomButton->update();
+    itemform::choosePictureInto(formBox, pageBox, path, zoomButton);
 }
 
 void SOZOOMIMAGEN(const QString& path, const QString& name)

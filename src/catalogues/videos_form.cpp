@@ -1,6 +1,7 @@
 #include "catalogues/videos_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/itemchoices.h"
 #include "catalogues/videos.h"
 #include "datacmd/areas.h"
@@ -29,6 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
+using itemform::widgetArg;
 
 namespace {
 
@@ -66,37 +68,6 @@ CitedField cited(const QString& field)
         if (c.field == field)
             return c;
     return {};
-}
-
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir un Vídeo"_s;
-    case Mode::Edit:
-        return u"Modificar un Vídeo"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar un Vídeo"_s;
-}
-
-const char* modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return "add";
-    case Mode::Edit:
-        return "edt";
-    case Mode::Dup:
-        break;
-    }
-    return "dup";
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
 }
 
 // The picture view of a video. Its two refusals are information boxes,
@@ -146,7 +117,8 @@ public:
         , copy_(std::move(copy))
         , stored_(stored)
         , editable_(editable)
-        , dlg_(u"VI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"VI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"un Vídeo"_s))
     {
         // A support outside the list selects no radio button and is saved as
         // none unless the user picks one.
@@ -195,7 +167,7 @@ private:
         code_->setWhen([this] { return editable_; });
         code_->setValid([this](kit::TGet& g) {
             QString code = g.varGet().toString();
-            if (!VICLAVE(code, &g, QString::fromLatin1(modeText(mode_)), stored_.text(u"VINUMERO"_s)))
+            if (!VICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"VINUMERO"_s)))
                 return false;
             if (code != g.varGet().toString()) {
                 g.varPut(code);
@@ -436,92 +408,38 @@ std::optional<QString> runningEnd(const QString& start, const QString& duration,
 
 void VIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = videosCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("VI");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    TApplication* app = OAPP();
-    if (app)
-        ++app->nEdit;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"VINUMERO"_s).toString();
-            GETNEWCOD(false, kAlias, u"ViNumero"_s, code);
-            copy.set(u"VINUMERO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"VINUMERO"_s, QString());
-        }
-    }
-    // A lent video (borrower and loan date both stored) keeps its title and
-    // code: they name its loan-book entry.
-    const bool editable
-        = mode != Mode::Edit || stored.text(u"VIPRESTAD"_s).isEmpty() || !stored.date(u"VIFCHPRES"_s).isValid();
-
-    VideosForm form(mode, std::move(copy), stored, editable);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    if (form.run()) {
-        bool newLoan = false;
-        const std::uint32_t written
-            = itemform::saveItem(videosSaveSpec(), mode, stored, form.copy(), recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
-        if (newLoan && written) {
-            (void)t->goTo(written);
-            if (MSGYESNO(kReceiptQuestion))
-                callEntry(u"VIIMPRIMIRJUSTIF"_s);
-        }
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu) {
-        REFRESHCONT(menu, kAlias, label.isEmpty() ? desc.label : label);
-        callEntry(u"REFRESHVIIMAGE"_s);
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    if (app)
-        --app->nEdit;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &videosCatalogue();
+        r.codeField = u"VINUMERO"_s;
+        r.codeCounter = u"ViNumero"_s;
+        r.borrowerField = u"VIPRESTAD"_s;
+        r.loanDateField = u"VIFCHPRES"_s;
+        r.saveSpec = [](Mode) -> const itemform::SaveSpec& { return videosSaveSpec(); };
+        r.receiptQuestion = [](Mode) { return kReceiptQuestion; };
+        r.receiptEntry = u"VIIMPRIMIRJUSTIF"_s;
+        r.pictureRefreshEntry = u"REFRESHVIIMAGE"_s;
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, label,
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, RecordCopy& result) {
+            VideosForm form(mode, std::move(copy), stored, editable);
+            if (!form.run())
+                return false;
+            result = form.copy();
+            return true;
+        });
 }
 
 bool VICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    Mode mode = Mode::Add;
-    if (!itemform::parseMode(modeText, mode))
-        mode = Mode::Add;
-    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de vídeo ya registrado."_s };
-    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
-    if (!ok && field)
-        field->setFocus();
-    return ok;
+    return itemform::checkCodeEntry(
+        { kAlias, u"CODIGO"_s, u"Código de vídeo ya registrado."_s }, code, field, modeText, storedCode);
 }
 
 void VIGETIMAGEN(ui::TZoomImage* pageBox, ui::TZoomImage* formBox, kit::TGet* path, QWidget* zoomButton)
 {
-    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
-    if (chosen.isEmpty())
-        return;
-    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
-        return;
-    itemform::showPicture(chosen, { formBox, pageBox });
-    if (path) {
-        path->varPut(chosen);
-        path->refresh();
-    }
-    if (zoomButton)
-        zoomButton->update();
+    itemform::choosePictureInto(formBox, pageBox, path, zoomButton);
 }
 
 void VIZOOMIMAGEN(const QString& path, const QString& title)
