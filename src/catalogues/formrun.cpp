@@ -106,14 +106,16 @@ void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, u
         || !stored.date(run.loanDateField).isValid();
 
     std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    RecordCopy result;
-    if (dialog(mode, std::move(copy), stored, editable, result)) {
-        bool newLoan = false;
-        const std::uint32_t written = saveItem(run.saveSpec(mode), mode, stored, result, recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
+    bool newLoan = false;
+    std::uint32_t written = 0;
+    dialog(mode, std::move(copy), stored, editable, [&](const RecordCopy& now) {
+        written = saveItem(run.saveSpec(mode), mode, stored, now, recnoAtOpen, newLoan);
+        return written;
+    });
+    if (written) {
+        returnTo = written;
         const QString question = run.receiptQuestion ? run.receiptQuestion(mode) : QString();
-        if (newLoan && written && !question.isEmpty()) {
+        if (newLoan && !question.isEmpty()) {
             (void)t->goTo(written);
             if (MSGYESNO(question))
                 callEntry(run.receiptEntry);

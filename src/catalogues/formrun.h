@@ -75,10 +75,14 @@ struct FormRun {
     QString pictureRefreshEntry; // "REFRESHLIIMAGE"; empty: no picture pane
 };
 
-// Runs the dialog over `copy`; true when it was accepted, with `result` set
-// to the copy as the form leaves it.
+// Saves an accepted form's copy: the record written, 0 on failure.
+using SaveStep = std::function<std::uint32_t(const RecordCopy& now)>;
+
+// Runs the dialog over `copy` and, when it is accepted, calls `save` with the
+// copy as the form leaves it (a catalogue with more to keep in step does it
+// there, while the dialog's own state is still at hand).
 using FormDialog
-    = std::function<bool(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, RecordCopy& result)>;
+    = std::function<void(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const SaveStep& save)>;
 
 // The form entry: does nothing for an unknown mode, or when the table is
 // empty (but for an addition) or stands on no record. Afterwards the table

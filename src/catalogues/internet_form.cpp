@@ -1,6 +1,7 @@
 #include "catalogues/internet_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/internet.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -22,6 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
+using itemform::widgetArg;
 
 namespace {
 
@@ -46,37 +48,6 @@ itemform::SaveSpec makeSpec(Mode mode)
     return s;
 }
 
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir una Dirección de Internet"_s;
-    case Mode::Edit:
-        return u"Modificar una Dirección de Internet"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar una Dirección de Internet"_s;
-}
-
-QString modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"add"_s;
-    case Mode::Edit:
-        return u"edt"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"dup"_s;
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
-
 // The form's dialog while it is open.
 class InternetForm {
 public:
@@ -85,7 +56,8 @@ public:
         , copy_(std::move(copy))
         , stored_(stored)
         , service_(internetServiceOption(copy_.text(u"INSERVIC"_s)))
-        , dlg_(u"IN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"IN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"una Dirección de Internet"_s))
     {
     }
 
@@ -114,7 +86,7 @@ private:
         code_ = new kit::TGet(101, d, copy_.binding(u"INCODIGO"_s));
         code_->setValid([this](kit::TGet& g) {
             QString code = g.varGet().toString();
-            if (!INCLAVE(code, &g, modeText(mode_), stored_.text(u"INCODIGO"_s)))
+            if (!INCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"INCODIGO"_s)))
                 return false;
             if (code != g.varGet().toString()) {
                 g.varPut(code);
@@ -203,79 +175,42 @@ const itemform::SaveSpec& internetSaveSpec(Mode mode)
 void INFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
     (void)label;
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = internetCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("IN");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    TApplication* app = OAPP();
-    if (app)
-        ++app->nEdit;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode == Mode::Add) {
-        for (const char* field : kRatings)
-            copy.set(QString::fromLatin1(field), 1.0);
-        copy.set(u"INFCHVIS"_s, QDate::currentDate());
-        copy.set(u"INSERVIC"_s, internetServices().first());
-    } else {
-        // A rating stored as 0 or less (an address from an older version)
-        // starts at 1, the lowest the field accepts.
-        for (const char* field : kRatings) {
-            const QString name = QString::fromLatin1(field);
-            if (copy.number(name) <= 0)
-                copy.set(name, 1.0);
-        }
-    }
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"INCODIGO"_s).toString();
-            GETNEWCOD(false, kAlias, u"InCodigo"_s, code);
-            copy.set(u"INCODIGO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"INCODIGO"_s, QString());
-        }
-    }
-
-    InternetForm form(mode, std::move(copy), stored);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    if (form.run()) {
-        bool newLoan = false;
-        const std::uint32_t written
-            = itemform::saveItem(internetSaveSpec(mode), mode, stored, form.result(), recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu)
-        catalogue::refreshCounter(desc, menu);
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    if (app)
-        --app->nEdit;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &internetCatalogue();
+        r.codeField = u"INCODIGO"_s;
+        r.codeCounter = u"InCodigo"_s;
+        r.saveSpec = internetSaveSpec;
+        r.prepare = [](Mode mode, RecordCopy& copy) {
+            if (mode == Mode::Add) {
+                for (const char* field : kRatings)
+                    copy.set(QString::fromLatin1(field), 1.0);
+                copy.set(u"INFCHVIS"_s, QDate::currentDate());
+                copy.set(u"INSERVIC"_s, internetServices().first());
+            } else {
+                // A rating stored as 0 or less (an address from an older
+                // version) starts at 1, the lowest the field accepts.
+                for (const char* field : kRatings) {
+                    const QString name = QString::fromLatin1(field);
+                    if (copy.number(name) <= 0)
+                        copy.set(name, 1.0);
+                }
+            }
+        };
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, QString(),
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool, const itemform::SaveStep& save) {
+            InternetForm form(mode, std::move(copy), stored);
+            if (form.run())
+                save(form.result());
+        });
 }
 
 bool INCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    Mode mode = Mode::Add;
-    if (!itemform::parseMode(modeText, mode))
-        mode = Mode::Add;
-    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de dirección de internet ya registrado."_s };
-    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
-    if (!ok && field)
-        field->setFocus();
-    return ok;
+    return itemform::checkCodeEntry({ kAlias, u"CODIGO"_s, u"Código de dirección de internet ya registrado."_s }, code,
+        field, modeText, storedCode);
 }
 
 void registerInternetFormEntries()

@@ -286,12 +286,10 @@ void LIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu)
         return r;
     }();
     itemform::runForm(run, grid, modeText, menu, QString(),
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, RecordCopy& result) {
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
             BooksForm form(mode, std::move(copy), stored, editable);
-            if (!form.run())
-                return false;
-            result = form.copy();
-            return true;
+            if (form.run())
+                save(form.copy());
         });
 }
 

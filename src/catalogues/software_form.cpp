@@ -325,12 +325,10 @@ void SOFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, cons
         return r;
     }();
     itemform::runForm(run, grid, modeText, menu, QString(),
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, RecordCopy& result) {
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
             SoftwareForm form(mode, std::move(copy), stored, editable);
-            if (!form.run())
-                return false;
-            result = form.copy();
-            return true;
+            if (form.run())
+                save(form.copy());
         });
 }
 

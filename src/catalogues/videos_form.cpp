@@ -422,12 +422,10 @@ void VIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, cons
         return r;
     }();
     itemform::runForm(run, grid, modeText, menu, label,
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, RecordCopy& result) {
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
             VideosForm form(mode, std::move(copy), stored, editable);
-            if (!form.run())
-                return false;
-            result = form.copy();
-            return true;
+            if (form.run())
+                save(form.copy());
         });
 }
 
