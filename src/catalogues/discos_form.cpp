@@ -2,6 +2,7 @@
 
 #include "catalogues/catalogue.h"
 #include "catalogues/discos.h"
+#include "catalogues/formrun.h"
 #include "catalogues/pistas.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -28,6 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
+using itemform::widgetArg;
 
 namespace {
 
@@ -63,37 +65,6 @@ CitedField cited(const QString& field)
         if (c.field == field)
             return c;
     return {};
-}
-
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir un Disco"_s;
-    case Mode::Edit:
-        return u"Modificar un Disco"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar un Disco"_s;
-}
-
-QString modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"add"_s;
-    case Mode::Edit:
-        return u"edt"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"dup"_s;
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
 }
 
 itemform::PictureTexts pictureTexts()
@@ -134,7 +105,8 @@ public:
         , editable_(editable)
         , journal_(journal)
         , trackState_(trackState)
-        , dlg_(u"MU_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"MU_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"un Disco"_s))
     {
     }
 
@@ -163,7 +135,7 @@ private:
         code_->setWhen([this] { return editable_; });
         code_->setValid([this](kit::TGet& g) {
             QString code = g.varGet().toString();
-            if (!MUCLAVE(code, &g, modeText(mode_), stored_.text(u"MUCODIGO"_s), &journal_))
+            if (!MUCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"MUCODIGO"_s), &journal_))
                 return false;
             if (code != g.varGet().toString()) {
                 g.varPut(code);
@@ -333,86 +305,55 @@ const std::vector<CitedField>& discsCitedFields()
 
 void MUFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = discsCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("MU");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    const EditGuard editing;
-    TApplication* app = OAPP();
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"MUCODIGO"_s).toString();
-            GETNEWCOD(false, kAlias, u"MuCodigo"_s, code);
-            copy.set(u"MUCODIGO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"MUCODIGO"_s, QString());
-        }
-    }
-    const bool editable
-        = mode != Mode::Edit || stored.text(u"MUPRESTAD"_s).isEmpty() || !stored.date(u"MUFCHPRES"_s).isValid();
-    const QString trackState = GETINI(QString(), kBrowse, kTrackState, QString());
-
-    tracks::Journal journal(mode, stored.text(u"MUCODIGO"_s), copy.text(u"MUCODIGO"_s), recnoAtOpen);
-    UndoTracksUnlessSaved undo(journal);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    {
-        DiscsForm form(mode, std::move(copy), stored, editable, journal, trackState);
-        const bool accepted = form.run();
-        if (tracks::TrackPage* page = form.trackPage()) {
-            SETINI(QString(), kBrowse, kTrackState, page->gridState());
-            page->release();
-        }
-        if (accepted) {
-            bool newLoan = false;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &discsCatalogue();
+        r.codeField = u"MUCODIGO"_s;
+        r.codeCounter = u"MuCodigo"_s;
+        r.borrowerField = u"MUPRESTAD"_s;
+        r.loanDateField = u"MUFCHPRES"_s;
+        r.saveSpec = [](Mode) -> const itemform::SaveSpec& { return discsSaveSpec(); };
+        r.receiptQuestion = [](Mode) { return kReceiptQuestion; };
+        r.receiptEntry = u"MUIMPRIMIRJUSTIF"_s;
+        r.pictureRefreshEntry = u"REFRESHMUIMAGE"_s;
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, label,
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
+            dbf::Table* t = data::workAreas().find("MU");
+            const QString trackState = GETINI(QString(), kBrowse, kTrackState, QString());
+            tracks::Journal journal(mode, stored.text(u"MUCODIGO"_s), copy.text(u"MUCODIGO"_s), t->recno());
+            UndoTracksUnlessSaved undo(journal);
+            DiscsForm form(mode, std::move(copy), stored, editable, journal, trackState);
+            const bool accepted = form.run();
+            if (tracks::TrackPage* page = form.trackPage()) {
+                SETINI(QString(), kBrowse, kTrackState, page->gridState());
+                page->release();
+            }
+            if (!accepted)
+                return;
             const RecordCopy& now = form.copy();
-            const std::uint32_t written = itemform::saveItem(discsSaveSpec(), mode, stored, now, recnoAtOpen, newLoan);
-            if (written) {
-                undo.saved();
-                returnTo = written;
-                // The tracks carry copies of the disc's title and performer.
-                const bool renamed = now.text(u"MUTITULO"_s) != stored.text(u"MUTITULO"_s)
-                    || now.text(u"MUAUTOR"_s) != stored.text(u"MUAUTOR"_s);
-                // Tracks whose code another disc also carries are not this
-                // disc's alone: their copies stay as they are.
-                auto copyToTracks = [&] {
-                    if (!tracks::codeShared(journal.code(), written))
-                        tracks::copyDiscFields(journal.code(), now.text(u"MUTITULO"_s), now.text(u"MUAUTOR"_s));
-                };
-                if (mode == Mode::Edit && renamed)
-                    kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
-                        app ? app->cVersion : QString(), copyToTracks);
-                else
-                    copyToTracks();
-                (void)t->goTo(written);
-            }
-            if (newLoan && written) {
-                (void)t->goTo(written);
-                if (MSGYESNO(kReceiptQuestion))
-                    callEntry(u"MUIMPRIMIRJUSTIF"_s);
-            }
-        }
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu) {
-        REFRESHCONT(menu, kAlias, label.isEmpty() ? desc.label : label);
-        callEntry(u"REFRESHMUIMAGE"_s);
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
+            const std::uint32_t written = save(now);
+            if (!written)
+                return;
+            undo.saved();
+            // The tracks carry copies of the disc's title and performer.
+            const bool renamed = now.text(u"MUTITULO"_s) != stored.text(u"MUTITULO"_s)
+                || now.text(u"MUAUTOR"_s) != stored.text(u"MUAUTOR"_s);
+            // Tracks whose code another disc also carries are not this
+            // disc's alone: their copies stay as they are.
+            auto copyToTracks = [&] {
+                if (!tracks::codeShared(journal.code(), written))
+                    tracks::copyDiscFields(journal.code(), now.text(u"MUTITULO"_s), now.text(u"MUAUTOR"_s));
+            };
+            TApplication* app = OAPP();
+            if (mode == Mode::Edit && renamed)
+                kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
+                    app ? app->cVersion : QString(), copyToTracks);
+            else
+                copyToTracks();
+            (void)t->goTo(written);
+        });
 }
 
 bool MUCLAVE(
@@ -441,18 +382,7 @@ bool MUCLAVE(
 
 void MUGETIMAGEN(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton)
 {
-    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
-    if (chosen.isEmpty())
-        return;
-    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
-        return;
-    itemform::showPicture(chosen, { formBox, pageBox });
-    if (path) {
-        path->varPut(chosen);
-        path->refresh();
-    }
-    if (zoomButton)
-        zoomButton->update();
+    itemform::choosePictureInto(formBox, pageBox, path, zoomButton);
 }
 
 void MUZOOMIMAGEN(const QString& path, const QString& title)
