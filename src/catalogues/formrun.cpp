@@ -4,13 +4,21 @@
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
+#include "platform/kit/folder.h"
 #include "platform/kit/get.h"
 #include "platform/kit/xbrowse.h"
 #include "shell/app.h"
+#include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
+#include "ui/tautoget.h"
 #include "ui/tvmenu.h"
+#include "ui/tzoomimage.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QPalette>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,6 +76,118 @@ void choosePictureInto(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TG
     }
     if (zoomButton)
         zoomButton->update();
+}
+
+kit::TGet* makeCodeField(QWidget* dlg, int fieldId, int buttonId, RecordCopy& copy, const QString& field,
+    const QString& alias, const QString& counter, std::function<bool(QString& code, kit::TGet& g)> check,
+    std::function<bool()> when, std::function<void()> passed)
+{
+    auto* code = new kit::TGet(fieldId, dlg, copy.binding(field));
+    if (when)
+        code->setWhen(when);
+    code->setValid([check = std::move(check), passed = std::move(passed)](kit::TGet& g) {
+        QString text = g.varGet().toString();
+        if (!check(text, g))
+            return false;
+        if (text != g.varGet().toString()) {
+            g.varPut(text);
+            g.refresh();
+        }
+        if (passed)
+            passed();
+        return true;
+    });
+    auto* next = new kit::TButton(buttonId, dlg, [&copy, code, field, alias, counter] {
+        QString text = copy.value(field).toString();
+        GETNEWCOD(true, alias, counter, text);
+        copy.set(field, text);
+        code->refresh();
+        code->setFocus();
+    });
+    next->setToolTip(u"generar código autonumérico"_s);
+    if (when)
+        next->setWhen(std::move(when));
+    return code;
+}
+
+PicturePage makePicturePage(QWidget* page, RecordCopy& copy, const QString& pathField, const QString& titleField,
+    ui::TZoomImage* formBox, std::function<void(const QString& path, const QString& title)> zoom)
+{
+    PicturePage p;
+    p.path = new kit::TGet(100, page, copy.binding(pathField));
+    p.box = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
+    if (p.box) {
+        p.box->setAutoFillBackground(true);
+        QPalette pal = p.box->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        p.box->setPalette(pal);
+    }
+    const int width = copy.width(pathField);
+    ui::TZoomImage* pageBox = p.box;
+    p.path->setValid([formBox, pageBox, width](kit::TGet& g) {
+        if (!checkPicturePath(g.varGet().toString(), width))
+            return false;
+        showPicture(g.varGet().toString(), { formBox, pageBox });
+        return true;
+    });
+    p.zoom = new kit::TButton(102, page,
+        [&copy, pathField, titleField, zoom = std::move(zoom)] { zoom(copy.text(pathField), copy.text(titleField)); });
+    kit::TGet* path = p.path;
+    QWidget* zoomButton = p.zoom->widget();
+    auto* choose = new kit::TButton(
+        103, page, [formBox, pageBox, path, zoomButton] { choosePictureInto(formBox, pageBox, path, zoomButton); });
+    choose->setToolTip(u"selecc. imagen"_s);
+    return p;
+}
+
+void viewPictureInforming(const QString& path, const QString& title, const PictureTexts& texts, bool trimAllBlanks)
+{
+    QString file = path;
+    while (!file.isEmpty() && (file.back() == u' ' || (trimAllBlanks && file.back().isSpace())))
+        file.chop(1);
+    if (file.isEmpty()) {
+        MSGINFO(texts.none);
+        return;
+    }
+    if (!QFileInfo::exists(file)) {
+        MSGINFO(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
+        return;
+    }
+    zoomPicture(file, title, texts);
+}
+
+void makeGiveBack(QWidget* page, RecordCopy& copy, const LoanFields& loan, ui::TAutoGet* borrower,
+    const QString& question, kit::TBitmap* bitmap, QWidget* dlg)
+{
+    kit::TGet* date = makeDateField(page, 102, 104, copy, loan.date);
+    auto* giveBack = new kit::TButton(101, page);
+    giveBack->setWhen([&copy, loan] { return isLent(loan, copy); });
+    giveBack->setAction([&copy, loan, borrower, date, question, bitmap, dlg] {
+        if (MSGYESNO(question)) {
+            copy.set(loan.borrower, QString());
+            copy.set(loan.date, QDate());
+            if (borrower)
+                borrower->refresh();
+            if (date)
+                date->refresh();
+            bitmap->setBitmap(u"16_PRES_OFF"_s);
+            kit::evalWhens(dlg);
+        }
+        if (borrower)
+            borrower->setFocus();
+    });
+}
+
+void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
+{
+    auto* ok = new kit::TButton(1, dlg, [dlg, folder] {
+        const QList<kit::TControl*> controls = kit::controlsOf(dlg);
+        if (CHECKGETS(controls, folder) && recheckCitedFields(controls, folder))
+            dlg->accept();
+    });
+    ok->setDefault(true);
+    auto* cancel = new kit::TButton(2, dlg);
+    cancel->setCancel(true);
 }
 
 void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,

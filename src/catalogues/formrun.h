@@ -21,6 +21,9 @@ namespace catalogue {
 struct Catalogue;
 }
 namespace kit {
+class TBitmap;
+class TButton;
+class TFolder;
 class TGet;
 class TXBrowse;
 } // namespace kit
@@ -55,6 +58,45 @@ bool checkCodeEntry(
 // table can store goes into `path`, both boxes show it and the zoom button
 // is repainted.
 void choosePictureInto(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton);
+
+// The item's code field `fieldId` and its "next code" button `buttonId` on
+// the dialog `dlg`, bound to `field` of `copy`. Leaving the field runs
+// `check` on its text; a code the check changes (zero-padded) is shown, and
+// then `passed` runs (when given). The button takes the next code kept under
+// `counter` of the table `alias`. Both follow `when` (when given).
+kit::TGet* makeCodeField(QWidget* dlg, int fieldId, int buttonId, RecordCopy& copy, const QString& field,
+    const QString& alias, const QString& counter, std::function<bool(QString& code, kit::TGet& g)> check,
+    std::function<bool()> when = {}, std::function<void()> passed = {});
+
+// The picture page of a form: the path field 100 bound to `pathField` of
+// `copy` (a path that fits shows in `formBox` and the page's box), the
+// white-backed box 101, the zoom button 102 (runs `zoom` with the path and
+// the text of `titleField`) and the file choice button 103.
+struct PicturePage {
+    kit::TGet* path = nullptr;
+    ui::TZoomImage* box = nullptr;
+    kit::TButton* zoom = nullptr;
+};
+PicturePage makePicturePage(QWidget* page, RecordCopy& copy, const QString& pathField, const QString& titleField,
+    ui::TZoomImage* formBox, std::function<void(const QString& path, const QString& title)> zoom);
+
+// The picture view of a catalogue whose refusals are information boxes
+// (zoomPicture shows them as alerts): an empty path or a missing file is
+// answered here. Trailing spaces are cut from the path, and with
+// `trimAllBlanks` tabs and line ends too.
+void viewPictureInforming(const QString& path, const QString& title, const PictureTexts& texts, bool trimAllBlanks);
+
+// The rest of the loan page after its borrower field (`borrower`): the loan
+// date 102 with its calendar 104 and the "give back" button 101, shown while
+// the item is lent. Giving back, once `question` is answered yes, clears
+// borrower and date, turns `bitmap` to the not-lent picture and re-evaluates
+// the whens of `dlg`; the borrower field takes the focus either way.
+void makeGiveBack(QWidget* page, RecordCopy& copy, const LoanFields& loan, ui::TAutoGet* borrower,
+    const QString& question, kit::TBitmap* bitmap, QWidget* dlg);
+
+// The dialog's "&Aceptar" (1, default: the edit fields' checks, then the
+// cited fields' once more, then the dialog is accepted) and its cancel (2).
+void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder);
 
 // What one catalogue's form entry does differently.
 struct FormRun {

@@ -95,27 +95,12 @@ private:
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"LITITULO"_s));
         title->setWhen([this] { return editable_; });
-        code_ = new kit::TGet(101, d, copy_.binding(u"LICODIGO"_s));
-        code_->setWhen([this] { return editable_; });
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!LICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"LICODIGO"_s)))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            return true;
-        });
-        auto* next = new kit::TButton(111, d, [this] {
-            QString code = copy_.value(u"LICODIGO"_s).toString();
-            GETNEWCOD(true, kAlias, u"LiCodigo"_s, code);
-            copy_.set(u"LICODIGO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
-        next->setWhen([this] { return editable_; });
+        code_ = itemform::makeCodeField(
+            d, 101, 111, copy_, u"LICODIGO"_s, kAlias, u"LiCodigo"_s,
+            [this](QString& code, kit::TGet& g) {
+                return LICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"LICODIGO"_s));
+            },
+            [this] { return editable_; });
         new kit::TGet(102, d, copy_.binding(u"LITITORIG"_s));
         itemform::makeCitedField(d, 103, 112, copy_, cited(u"LIAUTOR"_s), u"selecc. escritor"_s);
         itemform::makeCitedField(d, 104, 113, copy_, cited(u"LIMATERIA"_s), u"selecc. materia"_s);
@@ -140,14 +125,7 @@ private:
         rating->setSpinner();
         itemform::makeDateField(folder_->page(6), 102, 104, copy_, u"LIFCHLEC"_s);
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"LIIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
@@ -179,26 +157,9 @@ private:
 
     void buildPicture(QWidget* page)
     {
-        path_ = new kit::TGet(100, page, copy_.binding(u"LIIMAGEN"_s));
-        const int width = copy_.width(u"LIIMAGEN"_s);
-        path_->setValid([this, width](kit::TGet& g) {
-            if (!itemform::checkPicturePath(g.varGet().toString(), width))
-                return false;
-            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
-            return true;
-        });
-        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
-        if (pageBox_) {
-            pageBox_->setAutoFillBackground(true);
-            QPalette pal = pageBox_->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            pageBox_->setPalette(pal);
-        }
-        zoom_ = new kit::TButton(102, page,
-            [this] { itemform::zoomPicture(copy_.text(u"LIIMAGEN"_s), copy_.text(u"LITITULO"_s), pictureTexts()); });
-        auto* choose = new kit::TButton(
-            103, page, [this] { LIGETIMAGEN(formBox_, pageBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
-        choose->setToolTip(u"selecc. imagen"_s);
+        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"LIIMAGEN"_s, u"LITITULO"_s, formBox_,
+            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
+        pageBox_ = p.box;
     }
 
     void buildPurchase(QWidget* page)
@@ -212,21 +173,8 @@ private:
     {
         const itemform::CitedControls borrower
             = itemform::makeCitedField(page, 100, 103, copy_, cited(u"LIPRESTAD"_s), u"selecc. prestatario"_s);
-        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"LIFECHAPR"_s);
-        auto* giveBack = new kit::TButton(101, page);
-        giveBack->setWhen([this] { return itemform::isLent(booksSaveSpec().loan, copy_); });
-        ui::TAutoGet* borrowerGet = borrower.get;
-        giveBack->setAction([this, borrowerGet, date] {
-            if (MSGYESNO(u"¿Desea anotar la devolución del libro?"_s)) {
-                copy_.set(u"LIPRESTAD"_s, QString());
-                copy_.set(u"LIFECHAPR"_s, QDate());
-                borrowerGet->refresh();
-                date->refresh();
-                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
-                kit::evalWhens(&dlg_);
-            }
-            borrowerGet->setFocus();
-        });
+        itemform::makeGiveBack(page, copy_, booksSaveSpec().loan, borrower.get,
+            u"¿Desea anotar la devolución del libro?"_s, loanBitmap_, &dlg_);
     }
 
     static itemform::PictureTexts pictureTexts()
@@ -242,8 +190,6 @@ private:
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
-    kit::TGet* path_ = nullptr;
-    kit::TButton* zoom_ = nullptr;
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;
