@@ -131,29 +131,16 @@ private:
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"MUTITULO"_s));
         title->setWhen([this] { return editable_; });
-        code_ = new kit::TGet(101, d, copy_.binding(u"MUCODIGO"_s));
-        code_->setWhen([this] { return editable_; });
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!MUCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"MUCODIGO"_s), &journal_))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            if (trackPage_)
-                trackPage_->rescope();
-            return true;
-        });
-        auto* next = new kit::TButton(110, d, [this] {
-            QString code = copy_.value(u"MUCODIGO"_s).toString();
-            GETNEWCOD(true, kAlias, u"MuCodigo"_s, code);
-            copy_.set(u"MUCODIGO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
-        next->setWhen([this] { return editable_; });
+        code_ = itemform::makeCodeField(
+            d, 101, 110, copy_, u"MUCODIGO"_s, kAlias, u"MuCodigo"_s,
+            [this](QString& code, kit::TGet& g) {
+                return MUCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"MUCODIGO"_s), &journal_);
+            },
+            [this] { return editable_; },
+            [this] {
+                if (trackPage_)
+                    trackPage_->rescope();
+            });
         itemform::makeCitedField(d, 102, 111, copy_, cited(u"MUAUTOR"_s), u"selecc. intérprete"_s);
         itemform::makeCitedField(d, 103, 112, copy_, cited(u"MUMATERIA"_s), u"selecc. género"_s);
         itemform::makeCitedField(d, 104, 113, copy_, cited(u"MUIDIOMA"_s), u"selecc. idioma"_s);
@@ -179,14 +166,7 @@ private:
         buildPurchase(folder_->page(6));
         buildLoan(folder_->page(7));
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"MUIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
@@ -214,26 +194,9 @@ private:
 
     void buildPicture(QWidget* page)
     {
-        path_ = new kit::TGet(100, page, copy_.binding(u"MUIMAGEN"_s));
-        const int width = copy_.width(u"MUIMAGEN"_s);
-        path_->setValid([this, width](kit::TGet& g) {
-            if (!itemform::checkPicturePath(g.varGet().toString(), width))
-                return false;
-            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
-            return true;
-        });
-        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
-        if (pageBox_) {
-            pageBox_->setAutoFillBackground(true);
-            QPalette pal = pageBox_->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            pageBox_->setPalette(pal);
-        }
-        zoom_ = new kit::TButton(102, page,
-            [this] { itemform::zoomPicture(copy_.text(u"MUIMAGEN"_s), copy_.text(u"MUTITULO"_s), pictureTexts()); });
-        auto* choose = new kit::TButton(
-            103, page, [this] { MUGETIMAGEN(formBox_, pageBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
-        choose->setToolTip(u"selecc. imagen"_s);
+        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"MUIMAGEN"_s, u"MUTITULO"_s, formBox_,
+            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
+        pageBox_ = p.box;
     }
 
     void buildPurchase(QWidget* page)
@@ -247,21 +210,8 @@ private:
     {
         const itemform::CitedControls borrower
             = itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUPRESTAD"_s), u"selecc. prestatario"_s);
-        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"MUFCHPRES"_s);
-        auto* giveBack = new kit::TButton(101, page);
-        giveBack->setWhen([this] { return itemform::isLent(discsSaveSpec().loan, copy_); });
-        ui::TAutoGet* borrowerGet = borrower.get;
-        giveBack->setAction([this, borrowerGet, date] {
-            if (MSGYESNO(u"¿Desea anotar la devolución del disco?"_s)) {
-                copy_.set(u"MUPRESTAD"_s, QString());
-                copy_.set(u"MUFCHPRES"_s, QDate());
-                borrowerGet->refresh();
-                date->refresh();
-                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
-                kit::evalWhens(&dlg_);
-            }
-            borrowerGet->setFocus();
-        });
+        itemform::makeGiveBack(page, copy_, discsSaveSpec().loan, borrower.get,
+            u"¿Desea anotar la devolución del disco?"_s, loanBitmap_, &dlg_);
     }
 
     Mode mode_;
@@ -273,8 +223,6 @@ private:
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
-    kit::TGet* path_ = nullptr;
-    kit::TButton* zoom_ = nullptr;
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;

@@ -83,25 +83,10 @@ private:
     {
         QWidget* d = &dlg_;
         new kit::TGet(100, d, copy_.binding(u"INNOMBRE"_s));
-        code_ = new kit::TGet(101, d, copy_.binding(u"INCODIGO"_s));
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!INCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"INCODIGO"_s)))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            return true;
-        });
-        auto* next = new kit::TButton(118, d, [this] {
-            QString code = copy_.value(u"INCODIGO"_s).toString();
-            GETNEWCOD(true, kAlias, u"InCodigo"_s, code);
-            copy_.set(u"INCODIGO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
+        code_ = itemform::makeCodeField(
+            d, 101, 118, copy_, u"INCODIGO"_s, kAlias, u"InCodigo"_s, [this](QString& code, kit::TGet& g) {
+                return INCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"INCODIGO"_s));
+            });
 
         auto* address = new kit::TGet(102, d, copy_.binding(u"INDIRECC"_s));
         auto* visit = new kit::TButton(119, d, [address] { internet::visitAddress(address->text()); });
@@ -130,14 +115,7 @@ private:
         write->setToolTip(u"selecc. e-mail"_s);
         new kit::TMultiGet(116, d, copy_.binding(u"INDESCRI"_s));
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls) && itemform::recheckCitedFields(controls, nullptr))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, nullptr);
     }
 
     Mode mode_;

@@ -71,19 +71,7 @@ itemform::PictureTexts pictureTexts()
 // program not yet written); the software's refusals are information boxes.
 void viewPicture(const QString& path, const QString& name)
 {
-    QString file = path;
-    while (!file.isEmpty() && file.back() == u' ')
-        file.chop(1);
-    const itemform::PictureTexts texts = pictureTexts();
-    if (file.isEmpty()) {
-        MSGINFO(texts.none);
-        return;
-    }
-    if (!QFileInfo::exists(file)) {
-        MSGINFO(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
-        return;
-    }
-    itemform::zoomPicture(file, name, texts);
+    itemform::viewPictureInforming(path, name, pictureTexts(), false);
 }
 
 // The form's dialog while it is open.
@@ -122,27 +110,12 @@ private:
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"SOTITULO"_s));
         title->setWhen([this] { return editable_; });
-        code_ = new kit::TGet(101, d, copy_.binding(u"SOCODIGO"_s));
-        code_->setWhen([this] { return editable_; });
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!SOCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"SOCODIGO"_s)))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            return true;
-        });
-        auto* next = new kit::TButton(109, d, [this] {
-            QString code = copy_.value(u"SOCODIGO"_s).toString();
-            GETNEWCOD(true, kAlias, u"SoCodigo"_s, code);
-            copy_.set(u"SOCODIGO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
-        next->setWhen([this] { return editable_; });
+        code_ = itemform::makeCodeField(
+            d, 101, 109, copy_, u"SOCODIGO"_s, kAlias, u"SoCodigo"_s,
+            [this](QString& code, kit::TGet& g) {
+                return SOCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"SOCODIGO"_s));
+            },
+            [this] { return editable_; });
         cite(d, 102, 110, copy_, cited(u"SOMATERIA"_s), u"selecc. materia"_s);
         cite(d, 103, 111, copy_, cited(u"SOIDIOMA"_s), u"selecc. idioma"_s);
         cite(d, 104, 112, copy_, cited(u"SOPROPIET"_s), u"selecc. propietario"_s);
@@ -160,14 +133,7 @@ private:
         buildPurchase(folder_->page(4));
         buildLoan(folder_->page(5));
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
@@ -209,26 +175,9 @@ private:
 
     void buildPicture(QWidget* page)
     {
-        path_ = new kit::TGet(100, page, copy_.binding(u"SOIMAGEN"_s));
-        const int width = copy_.width(u"SOIMAGEN"_s);
-        path_->setValid([this, width](kit::TGet& g) {
-            if (!itemform::checkPicturePath(g.varGet().toString(), width))
-                return false;
-            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
-            return true;
-        });
-        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
-        if (pageBox_) {
-            pageBox_->setAutoFillBackground(true);
-            QPalette pal = pageBox_->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            pageBox_->setPalette(pal);
-        }
-        zoom_ = new kit::TButton(
-            102, page, [this] { viewPicture(copy_.text(u"SOIMAGEN"_s), copy_.text(u"SOTITULO"_s)); });
-        auto* choose = new kit::TButton(
-            103, page, [this] { SOGETIMAGEN(pageBox_, formBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
-        choose->setToolTip(u"selecc. imagen"_s);
+        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"SOIMAGEN"_s, u"SOTITULO"_s, formBox_,
+            [](const QString& path, const QString& title) { viewPicture(path, title); });
+        pageBox_ = p.box;
     }
 
     void buildPurchase(QWidget* page)
@@ -242,21 +191,8 @@ private:
     {
         const itemform::CitedControls borrower
             = cite(page, 100, 103, copy_, cited(u"SOPRESTAD"_s), u"selecc. prestatario"_s);
-        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"SOFECHA"_s);
-        auto* giveBack = new kit::TButton(101, page);
-        giveBack->setWhen([this] { return itemform::isLent(softwareSaveSpec().loan, copy_); });
-        ui::TAutoGet* borrowerGet = borrower.get;
-        giveBack->setAction([this, borrowerGet, date] {
-            if (MSGYESNO(u"¿Desea anotar la devolución del software?"_s)) {
-                copy_.set(u"SOPRESTAD"_s, QString());
-                copy_.set(u"SOFECHA"_s, QDate());
-                borrowerGet->refresh();
-                date->refresh();
-                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
-                kit::evalWhens(&dlg_);
-            }
-            borrowerGet->setFocus();
-        });
+        itemform::makeGiveBack(page, copy_, softwareSaveSpec().loan, borrower.get,
+            u"¿Desea anotar la devolución del software?"_s, loanBitmap_, &dlg_);
     }
 
     Mode mode_;
@@ -266,8 +202,6 @@ private:
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
-    kit::TGet* path_ = nullptr;
-    kit::TButton* zoom_ = nullptr;
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;

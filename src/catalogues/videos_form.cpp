@@ -74,20 +74,9 @@ CitedField cited(const QString& field)
 // which the shared view shows as alerts: they are answered here first.
 void viewPicture(const QString& path, const QString& title)
 {
-    QString file = path;
-    while (!file.isEmpty() && file.back().isSpace())
-        file.chop(1);
-    if (file.isEmpty()) {
-        MSGINFO(u"El vídeo no tiene asociada ninguna imagen."_s);
-        return;
-    }
-    if (!QFileInfo::exists(file)) {
-        MSGINFO(
-            u"No existe el fichero de imagen asociado al vídeo. Por favor revise la ruta y el nombre del fichero."_s);
-        return;
-    }
-    itemform::zoomPicture(file, title,
-        { u"El vídeo no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al vídeo."_s });
+    itemform::viewPictureInforming(path, title,
+        { u"El vídeo no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al vídeo."_s },
+        true);
 }
 
 // The digits after the point of the number xBase reads at the start of
@@ -163,27 +152,12 @@ private:
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"VITITULO"_s));
         title->setWhen([this] { return editable_; });
-        code_ = new kit::TGet(101, d, copy_.binding(u"VINUMERO"_s));
-        code_->setWhen([this] { return editable_; });
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!VICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"VINUMERO"_s)))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            return true;
-        });
-        auto* next = new kit::TButton(113, d, [this] {
-            QString code = copy_.value(u"VINUMERO"_s).toString();
-            GETNEWCOD(true, kAlias, u"ViNumero"_s, code);
-            copy_.set(u"VINUMERO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
-        next->setWhen([this] { return editable_; });
+        code_ = itemform::makeCodeField(
+            d, 101, 113, copy_, u"VINUMERO"_s, kAlias, u"ViNumero"_s,
+            [this](QString& code, kit::TGet& g) {
+                return VICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"VINUMERO"_s));
+            },
+            [this] { return editable_; });
         new kit::TGet(102, d, copy_.binding(u"VIORIGINAL"_s));
         citedField(d, 103, 114, u"VIMATERIA"_s, u"selecc. materia"_s);
         citedField(d, 104, 115, u"VIIDIOMA"_s, u"selecc. idioma"_s);
@@ -213,14 +187,7 @@ private:
         buildPurchase(folder_->page(6));
         buildLoan(folder_->page(7));
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"VIIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
@@ -297,26 +264,9 @@ private:
 
     void buildPicture(QWidget* page)
     {
-        path_ = new kit::TGet(100, page, copy_.binding(u"VIIMAGEN"_s));
-        const int width = copy_.width(u"VIIMAGEN"_s);
-        path_->setValid([this, width](kit::TGet& g) {
-            if (!itemform::checkPicturePath(g.varGet().toString(), width))
-                return false;
-            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
-            return true;
-        });
-        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
-        if (pageBox_) {
-            pageBox_->setAutoFillBackground(true);
-            QPalette pal = pageBox_->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            pageBox_->setPalette(pal);
-        }
-        zoom_ = new kit::TButton(
-            102, page, [this] { viewPicture(copy_.text(u"VIIMAGEN"_s), copy_.text(u"VITITULO"_s)); });
-        auto* choose = new kit::TButton(
-            103, page, [this] { VIGETIMAGEN(pageBox_, formBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
-        choose->setToolTip(u"selecc. imagen"_s);
+        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"VIIMAGEN"_s, u"VITITULO"_s, formBox_,
+            [](const QString& path, const QString& title) { viewPicture(path, title); });
+        pageBox_ = p.box;
     }
 
     void buildPurchase(QWidget* page)
@@ -329,24 +279,8 @@ private:
     void buildLoan(QWidget* page)
     {
         const itemform::CitedControls borrower = citedField(page, 100, 103, u"VIPRESTAD"_s, u"selecc. prestatario"_s);
-        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"VIFCHPRES"_s);
-        auto* giveBack = new kit::TButton(101, page);
-        giveBack->setWhen([this] { return itemform::isLent(videosSaveSpec().loan, copy_); });
-        ui::TAutoGet* borrowerGet = borrower.get;
-        giveBack->setAction([this, borrowerGet, date] {
-            if (MSGYESNO(u"¿Desea anotar la devolución del vídeo?"_s)) {
-                copy_.set(u"VIPRESTAD"_s, QString());
-                copy_.set(u"VIFCHPRES"_s, QDate());
-                if (borrowerGet)
-                    borrowerGet->refresh();
-                if (date)
-                    date->refresh();
-                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
-                kit::evalWhens(&dlg_);
-            }
-            if (borrowerGet)
-                borrowerGet->setFocus();
-        });
+        itemform::makeGiveBack(page, copy_, videosSaveSpec().loan, borrower.get,
+            u"¿Desea anotar la devolución del vídeo?"_s, loanBitmap_, &dlg_);
     }
 
     Mode mode_;
@@ -359,8 +293,6 @@ private:
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
     kit::TGet* end_ = nullptr;
-    kit::TGet* path_ = nullptr;
-    kit::TButton* zoom_ = nullptr;
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;
