@@ -29,7 +29,6 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
-using itemform::widgetArg;
 
 namespace {
 
@@ -342,24 +341,9 @@ void MUZOOMIMAGEN(const QString& path, const QString& title)
 
 void registerDiscsFormEntries()
 {
-    defineEntry(u"MUFORM"_s, [](const QVariantList& args) {
-        MUFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
-            args.value(3).toString());
-        return QVariant();
-    });
-    defineEntry(u"MUCLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok
-            = MUCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString(), args.value(3).toString());
-        return QVariant(QVariantList { ok, code });
-    });
-    defineEntry(u"MUZOOMIMAGEN"_s, [](const QVariantList& args) {
-        MUZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
-        return QVariant();
-    });
-    defineEntry(u"MUGETIMAGEN"_s, [](const QVariantList& args) {
-        MUGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
-            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
-        return QVariant();
-    });
+    itemform::registerFormEntries({ u"MU"_s, MUFORM,
+        [](QString& code, kit::TGet* field, const QString& mode, const QString& stored) {
+            return MUCLAVE(code, field, mode, stored);
+        },
+        MUZOOMIMAGEN, MUGETIMAGEN });
 }

@@ -190,6 +190,31 @@ void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
     cancel->setCancel(true);
 }
 
+void registerFormEntries(const FormEntries& entries)
+{
+    defineEntry(entries.prefix + u"FORM"_s, [form = entries.form](const QVariantList& args) {
+        form(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
+            args.value(3).toString());
+        return QVariant();
+    });
+    defineEntry(entries.prefix + u"CLAVE"_s, [check = entries.check](const QVariantList& args) {
+        QString code = args.value(0).toString();
+        const bool ok = check(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString(), args.value(3).toString());
+        return QVariant(QVariantList { ok, code });
+    });
+    if (entries.zoom)
+        defineEntry(entries.prefix + u"ZOOMIMAGEN"_s, [zoom = entries.zoom](const QVariantList& args) {
+            zoom(args.value(0).toString(), args.value(1).toString());
+            return QVariant();
+        });
+    if (entries.choose)
+        defineEntry(entries.prefix + u"GETIMAGEN"_s, [choose = entries.choose](const QVariantList& args) {
+            choose(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
+                widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
+            return QVariant();
+        });
+}
+
 void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
     const FormDialog& dialog)
 {

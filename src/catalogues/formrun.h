@@ -98,6 +98,20 @@ void makeGiveBack(QWidget* page, RecordCopy& copy, const LoanFields& loan, ui::T
 // cited fields' once more, then the dialog is accepted) and its cancel (2).
 void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder);
 
+// The entries of one catalogue's form, defined under its prefix:
+// "<prefix>FORM" (grid, mode, menu, label), "<prefix>CLAVE" (code, field,
+// mode, stored code; returns [accepted, code]) and, when given,
+// "<prefix>ZOOMIMAGEN" (path, title) and "<prefix>GETIMAGEN" (two boxes in
+// the order the function takes them, the path field, the zoom button).
+struct FormEntries {
+    QString prefix; // "LI"
+    std::function<void(kit::TXBrowse* grid, const QString& mode, ui::TVMenu* menu, const QString& label)> form;
+    std::function<bool(QString& code, kit::TGet* field, const QString& mode, const QString& storedCode)> check;
+    std::function<void(const QString& path, const QString& title)> zoom;
+    std::function<void(ui::TZoomImage*, ui::TZoomImage*, kit::TGet* path, QWidget* zoomButton)> choose;
+};
+void registerFormEntries(const FormEntries& entries);
+
 // What one catalogue's form entry does differently.
 struct FormRun {
     const catalogue::Catalogue* desc = nullptr; // its guard, alias and counter label

@@ -23,7 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
-using itemform::widgetArg;
 
 namespace {
 
@@ -193,14 +192,7 @@ bool INCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QSt
 
 void registerInternetFormEntries()
 {
-    defineEntry(u"INFORM"_s, [](const QVariantList& args) {
-        INFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
-            args.value(3).toString());
-        return QVariant();
-    });
-    defineEntry(u"INCLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok = INCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, code });
-    });
+    itemform::registerFormEntries({ u"IN"_s, INFORM,
+        [](QString& code, kit::TGet* field, const QString& mode, const QString&) { return INCLAVE(code, field, mode); },
+        {}, {} });
 }

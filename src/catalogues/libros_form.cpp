@@ -27,7 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
-using itemform::widgetArg;
 
 namespace {
 
@@ -260,22 +259,8 @@ void LIZOOMIMAGEN(const QString& path, const QString& title)
 
 void registerBooksFormEntries()
 {
-    defineEntry(u"LIFORM"_s, [](const QVariantList& args) {
-        LIFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2));
-        return QVariant();
-    });
-    defineEntry(u"LICLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok = LICLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, code });
-    });
-    defineEntry(u"LIZOOMIMAGEN"_s, [](const QVariantList& args) {
-        LIZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
-        return QVariant();
-    });
-    defineEntry(u"LIGETIMAGEN"_s, [](const QVariantList& args) {
-        LIGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
-            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
-        return QVariant();
-    });
+    itemform::registerFormEntries({ u"LI"_s,
+        [](kit::TXBrowse* grid, const QString& mode, ui::TVMenu* menu, const QString&) { LIFORM(grid, mode, menu); },
+        [](QString& code, kit::TGet* field, const QString& mode, const QString&) { return LICLAVE(code, field, mode); },
+        LIZOOMIMAGEN, LIGETIMAGEN });
 }

@@ -26,7 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
-using itemform::widgetArg;
 
 namespace {
 
@@ -286,23 +285,7 @@ void SOZOOMIMAGEN(const QString& path, const QString& name)
 
 void registerSoftwareFormEntries()
 {
-    defineEntry(u"SOFORM"_s, [](const QVariantList& args) {
-        SOFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
-            args.value(3).toString());
-        return QVariant();
-    });
-    defineEntry(u"SOCLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok = SOCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, code });
-    });
-    defineEntry(u"SOZOOMIMAGEN"_s, [](const QVariantList& args) {
-        SOZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
-        return QVariant();
-    });
-    defineEntry(u"SOGETIMAGEN"_s, [](const QVariantList& args) {
-        SOGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
-            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
-        return QVariant();
-    });
+    itemform::registerFormEntries({ u"SO"_s, SOFORM,
+        [](QString& code, kit::TGet* field, const QString& mode, const QString&) { return SOCLAVE(code, field, mode); },
+        SOZOOMIMAGEN, SOGETIMAGEN });
 }

@@ -30,7 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
-using itemform::widgetArg;
 
 namespace {
 
@@ -381,23 +380,7 @@ void VIZOOMIMAGEN(const QString& path, const QString& title)
 
 void registerVideosFormEntries()
 {
-    defineEntry(u"VIFORM"_s, [](const QVariantList& args) {
-        VIFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
-            args.value(3).toString());
-        return QVariant();
-    });
-    defineEntry(u"VICLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok = VICLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, code });
-    });
-    defineEntry(u"VIZOOMIMAGEN"_s, [](const QVariantList& args) {
-        VIZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
-        return QVariant();
-    });
-    defineEntry(u"VIGETIMAGEN"_s, [](const QVariantList& args) {
-        VIGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
-            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
-        return QVariant();
-    });
+    itemform::registerFormEntries({ u"VI"_s, VIFORM,
+        [](QString& code, kit::TGet* field, const QString& mode, const QString&) { return VICLAVE(code, field, mode); },
+        VIZOOMIMAGEN, VIGETIMAGEN });
 }
