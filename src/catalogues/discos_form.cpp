@@ -58,13 +58,7 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field)
-{
-    for (const CitedField& c : discsCitedFields())
-        if (c.field == field)
-            return c;
-    return {};
-}
+CitedField cited(const QString& field) { return itemform::citedOf(discsCitedFields(), field); }
 
 itemform::PictureTexts pictureTexts()
 {

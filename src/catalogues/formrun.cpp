@@ -50,6 +50,14 @@ QString modeTitle(Mode mode, const QString& item)
     return u"Duplicar "_s + item;
 }
 
+CitedField citedOf(const std::vector<CitedField>& all, const QString& field)
+{
+    for (const CitedField& c : all)
+        if (c.field == field)
+            return c;
+    return {};
+}
+
 bool checkCodeEntry(
     const CodeCheck& rule, QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {

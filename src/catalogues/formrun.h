@@ -48,6 +48,9 @@ template <class T> T* widgetArg(const QVariantList& args, int i)
     return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
 }
 
+// The entry of `field` among `all` (an empty one when it is not there).
+CitedField citedOf(const std::vector<CitedField>& all, const QString& field);
+
 // The code check entry: the mode text ("add", "edt", "dup"; anything else
 // counts as add), then checkItemCode; `field`, when given, takes the focus
 // after a refusal.

@@ -53,13 +53,7 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field)
-{
-    for (const CitedField& c : booksCitedFields())
-        if (c.field == field)
-            return c;
-    return {};
-}
+CitedField cited(const QString& field) { return itemform::citedOf(booksCitedFields(), field); }
 
 // The form's dialog while it is open.
 class BooksForm {

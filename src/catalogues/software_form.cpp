@@ -52,13 +52,7 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field)
-{
-    for (const CitedField& c : softwareCitedFields())
-        if (c.field == field)
-            return c;
-    return {};
-}
+CitedField cited(const QString& field) { return itemform::citedOf(softwareCitedFields(), field); }
 
 itemform::PictureTexts pictureTexts()
 {

@@ -61,13 +61,7 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field)
-{
-    for (const CitedField& c : videosCitedFields())
-        if (c.field == field)
-            return c;
-    return {};
-}
+CitedField cited(const QString& field) { return itemform::citedOf(videosCitedFields(), field); }
 
 // The picture view of a video. Its two refusals are information boxes,
 // which the shared view shows as alerts: they are answered here first.
