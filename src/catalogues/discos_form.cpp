@@ -172,17 +172,7 @@ private:
 
     void buildCollection(QWidget* page)
     {
-        auto* volumes = new kit::TGet(101, page, copy_.binding(u"MUNUMTOMOS"_s), u"@E 999,999"_s);
-        // The collections' picker also hands back the collection's number of
-        // discs.
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUCOLECC"_s), u"selecc. colección"_s,
-            [this, volumes](const QVariant& answer) {
-                if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
-                    return;
-                copy_.set(u"MUNUMTOMOS"_s, answer.toList()[1].toDouble());
-                volumes->refresh();
-            });
-        new kit::TGet(102, page, copy_.binding(u"MUESTETOMO"_s), u"@E 999,999"_s);
+        itemform::makeCollectionPage(page, copy_, cited(u"MUCOLECC"_s), u"MUNUMTOMOS"_s, u"MUESTETOMO"_s);
     }
 
     void buildPicture(QWidget* page)
@@ -194,16 +184,13 @@ private:
 
     void buildPurchase(QWidget* page)
     {
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUPROVEED"_s), u"selecc. centro de compra"_s);
-        itemform::makeDateField(page, 101, 104, copy_, u"MUFCHADQ"_s);
-        new kit::TGet(102, page, copy_.binding(u"MUPRECIO"_s), u"@E 999,999.99 "_s);
+        itemform::makePurchasePage(
+            page, copy_, cited(u"MUPROVEED"_s), u"MUFCHADQ"_s, u"MUPRECIO"_s, u"@E 999,999.99 "_s);
     }
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower
-            = itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUPRESTAD"_s), u"selecc. prestatario"_s);
-        itemform::makeGiveBack(page, copy_, discsSaveSpec().loan, borrower.get,
+        itemform::makeLoanPage(page, copy_, discsSaveSpec().loan, cited(u"MUPRESTAD"_s),
             u"¿Desea anotar la devolución del disco?"_s, loanBitmap_, &dlg_);
     }
 

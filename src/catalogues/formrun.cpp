@@ -164,9 +164,10 @@ void viewPictureInforming(const QString& path, const QString& title, const Pictu
     zoomPicture(file, title, texts);
 }
 
-void makeGiveBack(QWidget* page, RecordCopy& copy, const LoanFields& loan, ui::TAutoGet* borrower,
+void makeLoanPage(QWidget* page, RecordCopy& copy, const LoanFields& loan, const CitedField& borrowerField,
     const QString& question, kit::TBitmap* bitmap, QWidget* dlg)
 {
+    ui::TAutoGet* borrower = makeCitedField(page, 100, 103, copy, borrowerField, u"selecc. prestatario"_s).get;
     kit::TGet* date = makeDateField(page, 102, 104, copy, loan.date);
     auto* giveBack = new kit::TButton(101, page);
     giveBack->setWhen([&copy, loan] { return isLent(loan, copy); });
@@ -184,6 +185,28 @@ void makeGiveBack(QWidget* page, RecordCopy& copy, const LoanFields& loan, ui::T
         if (borrower)
             borrower->setFocus();
     });
+}
+
+void makePurchasePage(QWidget* page, RecordCopy& copy, const CitedField& supplier, const QString& dateField,
+    const QString& priceField, const QString& pricePicture)
+{
+    makeCitedField(page, 100, 103, copy, supplier, u"selecc. centro de compra"_s);
+    makeDateField(page, 101, 104, copy, dateField);
+    new kit::TGet(102, page, copy.binding(priceField), pricePicture);
+}
+
+void makeCollectionPage(
+    QWidget* page, RecordCopy& copy, const CitedField& collection, const QString& sizeField, const QString& numberField)
+{
+    auto* size = new kit::TGet(101, page, copy.binding(sizeField), u"@E 999,999"_s);
+    makeCitedField(
+        page, 100, 103, copy, collection, u"selecc. colección"_s, [&copy, size, sizeField](const QVariant& answer) {
+            if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
+                return;
+            copy.set(sizeField, answer.toList()[1].toDouble());
+            size->refresh();
+        });
+    new kit::TGet(102, page, copy.binding(numberField), u"@E 999,999"_s);
 }
 
 void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)

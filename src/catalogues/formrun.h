@@ -89,13 +89,26 @@ PicturePage makePicturePage(QWidget* page, RecordCopy& copy, const QString& path
 // `trimAllBlanks` tabs and line ends too.
 void viewPictureInforming(const QString& path, const QString& title, const PictureTexts& texts, bool trimAllBlanks);
 
-// The rest of the loan page after its borrower field (`borrower`): the loan
-// date 102 with its calendar 104 and the "give back" button 101, shown while
-// the item is lent. Giving back, once `question` is answered yes, clears
-// borrower and date, turns `bitmap` to the not-lent picture and re-evaluates
-// the whens of `dlg`; the borrower field takes the focus either way.
-void makeGiveBack(QWidget* page, RecordCopy& copy, const LoanFields& loan, ui::TAutoGet* borrower,
+// The loan page: the borrower 100 citing `borrower` with its picker 103,
+// the loan date 102 with its calendar 104 and the "give back" button 101,
+// shown while the item is lent. Giving back, once `question` is answered
+// yes, clears borrower and date, turns `bitmap` to the not-lent picture and
+// re-evaluates the whens of `dlg`; the borrower field takes the focus either
+// way.
+void makeLoanPage(QWidget* page, RecordCopy& copy, const LoanFields& loan, const CitedField& borrower,
     const QString& question, kit::TBitmap* bitmap, QWidget* dlg);
+
+// The purchase page: the supplier 100 citing `supplier` with its picker
+// 103, the purchase date 101 with its calendar 104 and the price 102 shown
+// through `pricePicture`.
+void makePurchasePage(QWidget* page, RecordCopy& copy, const CitedField& supplier, const QString& dateField,
+    const QString& priceField, const QString& pricePicture);
+
+// The collection page: the collection 100 citing `collection` with its
+// picker 103 (which also hands back the collection's size, written into
+// `sizeField`, shown by 101) and the item's number in it, 102.
+void makeCollectionPage(QWidget* page, RecordCopy& copy, const CitedField& collection, const QString& sizeField,
+    const QString& numberField);
 
 // The dialog's "&Aceptar" (1, default: the edit fields' checks, then the
 // cited fields' once more, then the dialog is accepted) and its cancel (2).

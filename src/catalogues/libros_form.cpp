@@ -135,17 +135,7 @@ private:
 
     void buildCollection(QWidget* page)
     {
-        auto* volumes = new kit::TGet(101, page, copy_.binding(u"LINUMTOMOS"_s), u"@E 999,999"_s);
-        // The collections' picker also hands back the collection's number of
-        // volumes.
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"LICOLECC"_s), u"selecc. colección"_s,
-            [this, volumes](const QVariant& answer) {
-                if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
-                    return;
-                copy_.set(u"LINUMTOMOS"_s, answer.toList()[1].toDouble());
-                volumes->refresh();
-            });
-        new kit::TGet(102, page, copy_.binding(u"LIESTETOMO"_s), u"@E 999,999"_s);
+        itemform::makeCollectionPage(page, copy_, cited(u"LICOLECC"_s), u"LINUMTOMOS"_s, u"LIESTETOMO"_s);
     }
 
     void buildPicture(QWidget* page)
@@ -157,16 +147,13 @@ private:
 
     void buildPurchase(QWidget* page)
     {
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"LIPROVEED"_s), u"selecc. centro de compra"_s);
-        itemform::makeDateField(page, 101, 104, copy_, u"LIFCHADQ"_s);
-        new kit::TGet(102, page, copy_.binding(u"LIPRECIO"_s), u"@E 999,999.99 "_s);
+        itemform::makePurchasePage(
+            page, copy_, cited(u"LIPROVEED"_s), u"LIFCHADQ"_s, u"LIPRECIO"_s, u"@E 999,999.99 "_s);
     }
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower
-            = itemform::makeCitedField(page, 100, 103, copy_, cited(u"LIPRESTAD"_s), u"selecc. prestatario"_s);
-        itemform::makeGiveBack(page, copy_, booksSaveSpec().loan, borrower.get,
+        itemform::makeLoanPage(page, copy_, booksSaveSpec().loan, cited(u"LIPRESTAD"_s),
             u"¿Desea anotar la devolución del libro?"_s, loanBitmap_, &dlg_);
     }
 

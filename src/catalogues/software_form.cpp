@@ -175,16 +175,13 @@ private:
 
     void buildPurchase(QWidget* page)
     {
-        cite(page, 100, 103, copy_, cited(u"SOPROVEED"_s), u"selecc. centro de compra"_s);
-        itemform::makeDateField(page, 101, 104, copy_, u"SOFCHCOMP"_s);
-        new kit::TGet(102, page, copy_.binding(u"SOPRECIO"_s), u"@E 999,999.99"_s);
+        itemform::makePurchasePage(
+            page, copy_, cited(u"SOPROVEED"_s), u"SOFCHCOMP"_s, u"SOPRECIO"_s, u"@E 999,999.99"_s);
     }
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower
-            = cite(page, 100, 103, copy_, cited(u"SOPRESTAD"_s), u"selecc. prestatario"_s);
-        itemform::makeGiveBack(page, copy_, softwareSaveSpec().loan, borrower.get,
+        itemform::makeLoanPage(page, copy_, softwareSaveSpec().loan, cited(u"SOPRESTAD"_s),
             u"¿Desea anotar la devolución del software?"_s, loanBitmap_, &dlg_);
     }
 

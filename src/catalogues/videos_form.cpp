@@ -215,16 +215,7 @@ private:
 
     void buildCollection(QWidget* page)
     {
-        auto* volumes = new kit::TGet(101, page, copy_.binding(u"VICOLTOT"_s), u"@E 999,999"_s);
-        // The collections' picker also hands back the collection's number of
-        // videos.
-        citedField(page, 100, 103, u"VICOLECC"_s, u"selecc. colección"_s, [this, volumes](const QVariant& answer) {
-            if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
-                return;
-            copy_.set(u"VICOLTOT"_s, answer.toList()[1].toDouble());
-            volumes->refresh();
-        });
-        new kit::TGet(102, page, copy_.binding(u"VICOLEST"_s), u"@E 999,999"_s);
+        itemform::makeCollectionPage(page, copy_, cited(u"VICOLECC"_s), u"VICOLTOT"_s, u"VICOLEST"_s);
     }
 
     void buildRemarks(QWidget* page)
@@ -264,15 +255,13 @@ private:
 
     void buildPurchase(QWidget* page)
     {
-        citedField(page, 100, 103, u"VIPROVEED"_s, u"selecc. centro de compra"_s);
-        itemform::makeDateField(page, 101, 104, copy_, u"VIFCHADQ"_s);
-        new kit::TGet(102, page, copy_.binding(u"VIPRECIO"_s), u"@E 999,999.99 "_s);
+        itemform::makePurchasePage(
+            page, copy_, cited(u"VIPROVEED"_s), u"VIFCHADQ"_s, u"VIPRECIO"_s, u"@E 999,999.99 "_s);
     }
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower = citedField(page, 100, 103, u"VIPRESTAD"_s, u"selecc. prestatario"_s);
-        itemform::makeGiveBack(page, copy_, videosSaveSpec().loan, borrower.get,
+        itemform::makeLoanPage(page, copy_, videosSaveSpec().loan, cited(u"VIPRESTAD"_s),
             u"¿Desea anotar la devolución del vídeo?"_s, loanBitmap_, &dlg_);
     }
 
