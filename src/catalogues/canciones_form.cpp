@@ -3,6 +3,7 @@
 #include "catalogues/canciones.h"
 #include "catalogues/canciones_links.h"
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
@@ -51,41 +52,10 @@ bool check(const char* where, const dbf::Status& status)
 dbf::Table* songsTable() { return data::workAreas().find("CN"); }
 dbf::Table* tracksTable() { return data::workAreas().find("CD"); }
 
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir una Canción"_s;
-    case Mode::Edit:
-        return u"Modificar una Canción"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar una Canción"_s;
-}
-
-QString modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"add"_s;
-    case Mode::Edit:
-        return u"edt"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"dup"_s;
-}
-
 // The references a song cites; none keeps a usage counter of songs.
 const CitedField kComposerRef { kComposer, u"AU"_s, u'C', false };
 const CitedField kGenreRef { u"CAMATERIA"_s, u"MA"_s, u'M', false };
 const CitedField kLanguageRef { u"CAIDIOMA"_s, u"ID"_s, QChar(), false };
-
-template <class T> T* objectArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
 
 // The form's dialog while it is open.
 class SongForm {
@@ -94,7 +64,8 @@ public:
         : mode_(mode)
         , copy_(copy)
         , editedRecno_(editedRecno)
-        , dlg_(u"CN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"CN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"una Canción"_s))
     {
         // The stored title of an edited song has passed its check already.
         if (mode == Mode::Edit)
@@ -155,7 +126,7 @@ private:
     bool checkTitle(kit::TGet& g)
     {
         QString title = g.varGet().toString();
-        if (!CNCLAVE(title, &g, modeText(mode_), editedRecno_))
+        if (!CNCLAVE(title, &g, itemform::modeName(mode_), editedRecno_))
             return false;
         checkedTitle_ = title.trimmed().isEmpty() ? QString() : copy_.text(kTitle);
         return true;
@@ -381,8 +352,8 @@ void registerSongsFormEntries()
 {
     defineEntry(u"CNFORM"_s, [](const QVariantList& args) {
         FormContext context;
-        context.grid = objectArg<kit::TXBrowse>(args, 0);
-        context.menu = objectArg<ui::TVMenu>(args, 2);
+        context.grid = itemform::widgetArg<kit::TXBrowse>(args, 0);
+        context.menu = itemform::widgetArg<ui::TVMenu>(args, 2);
         QString title = args.value(3).toString();
         if (args.size() > 3 && !args[3].isNull())
             context.title = &title;
@@ -397,11 +368,12 @@ void registerSongsFormEntries()
     });
     defineEntry(u"CNCLAVE"_s, [](const QVariantList& args) {
         QString title = args.value(0).toString();
-        const bool ok = CNCLAVE(title, objectArg<kit::TGet>(args, 1), args.value(2).toString());
+        const bool ok = CNCLAVE(title, itemform::widgetArg<kit::TGet>(args, 1), args.value(2).toString());
         return QVariant(QVariantList { ok, ok ? title : QString() });
     });
     defineEntry(u"CNTABAUX"_s, [](const QVariantList& args) {
-        const std::optional<PickedSong> picked = CNTABAUX(args.value(0).toString(), objectArg<QWidget>(args, 4));
+        const std::optional<PickedSong> picked
+            = CNTABAUX(args.value(0).toString(), itemform::widgetArg<QWidget>(args, 4));
         if (!picked)
             return QVariant();
         return QVariant(QVariantList { picked->title, picked->composer, picked->duration, picked->language });

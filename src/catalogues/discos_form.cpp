@@ -2,6 +2,7 @@
 
 #include "catalogues/catalogue.h"
 #include "catalogues/discos.h"
+#include "catalogues/formrun.h"
 #include "catalogues/pistas.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -57,44 +58,7 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field)
-{
-    for (const CitedField& c : discsCitedFields())
-        if (c.field == field)
-            return c;
-    return {};
-}
-
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir un Disco"_s;
-    case Mode::Edit:
-        return u"Modificar un Disco"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar un Disco"_s;
-}
-
-QString modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"add"_s;
-    case Mode::Edit:
-        return u"edt"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"dup"_s;
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
+CitedField cited(const QString& field) { return itemform::citedOf(discsCitedFields(), field); }
 
 itemform::PictureTexts pictureTexts()
 {
@@ -134,7 +98,8 @@ public:
         , editable_(editable)
         , journal_(journal)
         , trackState_(trackState)
-        , dlg_(u"MU_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"MU_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"un Disco"_s))
     {
     }
 
@@ -159,29 +124,16 @@ private:
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"MUTITULO"_s));
         title->setWhen([this] { return editable_; });
-        code_ = new kit::TGet(101, d, copy_.binding(u"MUCODIGO"_s));
-        code_->setWhen([this] { return editable_; });
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!MUCLAVE(code, &g, modeText(mode_), stored_.text(u"MUCODIGO"_s), &journal_))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            if (trackPage_)
-                trackPage_->rescope();
-            return true;
-        });
-        auto* next = new kit::TButton(110, d, [this] {
-            QString code = copy_.value(u"MUCODIGO"_s).toString();
-            GETNEWCOD(true, kAlias, u"MuCodigo"_s, code);
-            copy_.set(u"MUCODIGO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
-        next->setWhen([this] { return editable_; });
+        code_ = itemform::makeCodeField(
+            d, 101, 110, copy_, u"MUCODIGO"_s, kAlias, u"MuCodigo"_s,
+            [this](QString& code, kit::TGet& g) {
+                return MUCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"MUCODIGO"_s), &journal_);
+            },
+            [this] { return editable_; },
+            [this] {
+                if (trackPage_)
+                    trackPage_->rescope();
+            });
         itemform::makeCitedField(d, 102, 111, copy_, cited(u"MUAUTOR"_s), u"selecc. intérprete"_s);
         itemform::makeCitedField(d, 103, 112, copy_, cited(u"MUMATERIA"_s), u"selecc. género"_s);
         itemform::makeCitedField(d, 104, 113, copy_, cited(u"MUIDIOMA"_s), u"selecc. idioma"_s);
@@ -207,14 +159,7 @@ private:
         buildPurchase(folder_->page(6));
         buildLoan(folder_->page(7));
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"MUIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
@@ -227,69 +172,26 @@ private:
 
     void buildCollection(QWidget* page)
     {
-        auto* volumes = new kit::TGet(101, page, copy_.binding(u"MUNUMTOMOS"_s), u"@E 999,999"_s);
-        // The collections' picker also hands back the collection's number of
-        // discs.
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUCOLECC"_s), u"selecc. colección"_s,
-            [this, volumes](const QVariant& answer) {
-                if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
-                    return;
-                copy_.set(u"MUNUMTOMOS"_s, answer.toList()[1].toDouble());
-                volumes->refresh();
-            });
-        new kit::TGet(102, page, copy_.binding(u"MUESTETOMO"_s), u"@E 999,999"_s);
+        itemform::makeCollectionPage(page, copy_, cited(u"MUCOLECC"_s), u"MUNUMTOMOS"_s, u"MUESTETOMO"_s);
     }
 
     void buildPicture(QWidget* page)
     {
-        path_ = new kit::TGet(100, page, copy_.binding(u"MUIMAGEN"_s));
-        const int width = copy_.width(u"MUIMAGEN"_s);
-        path_->setValid([this, width](kit::TGet& g) {
-            if (!itemform::checkPicturePath(g.varGet().toString(), width))
-                return false;
-            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
-            return true;
-        });
-        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
-        if (pageBox_) {
-            pageBox_->setAutoFillBackground(true);
-            QPalette pal = pageBox_->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            pageBox_->setPalette(pal);
-        }
-        zoom_ = new kit::TButton(102, page,
-            [this] { itemform::zoomPicture(copy_.text(u"MUIMAGEN"_s), copy_.text(u"MUTITULO"_s), pictureTexts()); });
-        auto* choose = new kit::TButton(
-            103, page, [this] { MUGETIMAGEN(formBox_, pageBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
-        choose->setToolTip(u"selecc. imagen"_s);
+        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"MUIMAGEN"_s, u"MUTITULO"_s, formBox_,
+            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
+        pageBox_ = p.box;
     }
 
     void buildPurchase(QWidget* page)
     {
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUPROVEED"_s), u"selecc. centro de compra"_s);
-        itemform::makeDateField(page, 101, 104, copy_, u"MUFCHADQ"_s);
-        new kit::TGet(102, page, copy_.binding(u"MUPRECIO"_s), u"@E 999,999.99 "_s);
+        itemform::makePurchasePage(
+            page, copy_, cited(u"MUPROVEED"_s), u"MUFCHADQ"_s, u"MUPRECIO"_s, u"@E 999,999.99 "_s);
     }
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower
-            = itemform::makeCitedField(page, 100, 103, copy_, cited(u"MUPRESTAD"_s), u"selecc. prestatario"_s);
-        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"MUFCHPRES"_s);
-        auto* giveBack = new kit::TButton(101, page);
-        giveBack->setWhen([this] { return itemform::isLent(discsSaveSpec().loan, copy_); });
-        ui::TAutoGet* borrowerGet = borrower.get;
-        giveBack->setAction([this, borrowerGet, date] {
-            if (MSGYESNO(u"¿Desea anotar la devolución del disco?"_s)) {
-                copy_.set(u"MUPRESTAD"_s, QString());
-                copy_.set(u"MUFCHPRES"_s, QDate());
-                borrowerGet->refresh();
-                date->refresh();
-                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
-                kit::evalWhens(&dlg_);
-            }
-            borrowerGet->setFocus();
-        });
+        itemform::makeLoanPage(page, copy_, discsSaveSpec().loan, cited(u"MUPRESTAD"_s),
+            u"¿Desea anotar la devolución del disco?"_s, loanBitmap_, &dlg_);
     }
 
     Mode mode_;
@@ -301,8 +203,6 @@ private:
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
-    kit::TGet* path_ = nullptr;
-    kit::TButton* zoom_ = nullptr;
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;
@@ -333,86 +233,55 @@ const std::vector<CitedField>& discsCitedFields()
 
 void MUFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = discsCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("MU");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    const EditGuard editing;
-    TApplication* app = OAPP();
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"MUCODIGO"_s).toString();
-            GETNEWCOD(false, kAlias, u"MuCodigo"_s, code);
-            copy.set(u"MUCODIGO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"MUCODIGO"_s, QString());
-        }
-    }
-    const bool editable
-        = mode != Mode::Edit || stored.text(u"MUPRESTAD"_s).isEmpty() || !stored.date(u"MUFCHPRES"_s).isValid();
-    const QString trackState = GETINI(QString(), kBrowse, kTrackState, QString());
-
-    tracks::Journal journal(mode, stored.text(u"MUCODIGO"_s), copy.text(u"MUCODIGO"_s), recnoAtOpen);
-    UndoTracksUnlessSaved undo(journal);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    {
-        DiscsForm form(mode, std::move(copy), stored, editable, journal, trackState);
-        const bool accepted = form.run();
-        if (tracks::TrackPage* page = form.trackPage()) {
-            SETINI(QString(), kBrowse, kTrackState, page->gridState());
-            page->release();
-        }
-        if (accepted) {
-            bool newLoan = false;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &discsCatalogue();
+        r.codeField = u"MUCODIGO"_s;
+        r.codeCounter = u"MuCodigo"_s;
+        r.borrowerField = u"MUPRESTAD"_s;
+        r.loanDateField = u"MUFCHPRES"_s;
+        r.saveSpec = [](Mode) -> const itemform::SaveSpec& { return discsSaveSpec(); };
+        r.receiptQuestion = [](Mode) { return kReceiptQuestion; };
+        r.receiptEntry = u"MUIMPRIMIRJUSTIF"_s;
+        r.pictureRefreshEntry = u"REFRESHMUIMAGE"_s;
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, label,
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
+            dbf::Table* t = data::workAreas().find("MU");
+            const QString trackState = GETINI(QString(), kBrowse, kTrackState, QString());
+            tracks::Journal journal(mode, stored.text(u"MUCODIGO"_s), copy.text(u"MUCODIGO"_s), t->recno());
+            UndoTracksUnlessSaved undo(journal);
+            DiscsForm form(mode, std::move(copy), stored, editable, journal, trackState);
+            const bool accepted = form.run();
+            if (tracks::TrackPage* page = form.trackPage()) {
+                SETINI(QString(), kBrowse, kTrackState, page->gridState());
+                page->release();
+            }
+            if (!accepted)
+                return;
             const RecordCopy& now = form.copy();
-            const std::uint32_t written = itemform::saveItem(discsSaveSpec(), mode, stored, now, recnoAtOpen, newLoan);
-            if (written) {
-                undo.saved();
-                returnTo = written;
-                // The tracks carry copies of the disc's title and performer.
-                const bool renamed = now.text(u"MUTITULO"_s) != stored.text(u"MUTITULO"_s)
-                    || now.text(u"MUAUTOR"_s) != stored.text(u"MUAUTOR"_s);
-                // Tracks whose code another disc also carries are not this
-                // disc's alone: their copies stay as they are.
-                auto copyToTracks = [&] {
-                    if (!tracks::codeShared(journal.code(), written))
-                        tracks::copyDiscFields(journal.code(), now.text(u"MUTITULO"_s), now.text(u"MUAUTOR"_s));
-                };
-                if (mode == Mode::Edit && renamed)
-                    kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
-                        app ? app->cVersion : QString(), copyToTracks);
-                else
-                    copyToTracks();
-                (void)t->goTo(written);
-            }
-            if (newLoan && written) {
-                (void)t->goTo(written);
-                if (MSGYESNO(kReceiptQuestion))
-                    callEntry(u"MUIMPRIMIRJUSTIF"_s);
-            }
-        }
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu) {
-        REFRESHCONT(menu, kAlias, label.isEmpty() ? desc.label : label);
-        callEntry(u"REFRESHMUIMAGE"_s);
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
+            const std::uint32_t written = save(now);
+            if (!written)
+                return;
+            undo.saved();
+            // The tracks carry copies of the disc's title and performer.
+            const bool renamed = now.text(u"MUTITULO"_s) != stored.text(u"MUTITULO"_s)
+                || now.text(u"MUAUTOR"_s) != stored.text(u"MUAUTOR"_s);
+            // Tracks whose code another disc also carries are not this
+            // disc's alone: their copies stay as they are.
+            auto copyToTracks = [&] {
+                if (!tracks::codeShared(journal.code(), written))
+                    tracks::copyDiscFields(journal.code(), now.text(u"MUTITULO"_s), now.text(u"MUAUTOR"_s));
+            };
+            TApplication* app = OAPP();
+            if (mode == Mode::Edit && renamed)
+                kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
+                    app ? app->cVersion : QString(), copyToTracks);
+            else
+                copyToTracks();
+            (void)t->goTo(written);
+        });
 }
 
 bool MUCLAVE(
@@ -441,18 +310,7 @@ bool MUCLAVE(
 
 void MUGETIMAGEN(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton)
 {
-    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
-    if (chosen.isEmpty())
-        return;
-    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
-        return;
-    itemform::showPicture(chosen, { formBox, pageBox });
-    if (path) {
-        path->varPut(chosen);
-        path->refresh();
-    }
-    if (zoomButton)
-        zoomButton->update();
+    itemform::choosePictureInto(formBox, pageBox, path, zoomButton);
 }
 
 void MUZOOMIMAGEN(const QString& path, const QString& title)
@@ -464,24 +322,9 @@ void MUZOOMIMAGEN(const QString& path, const QString& title)
 
 void registerDiscsFormEntries()
 {
-    defineEntry(u"MUFORM"_s, [](const QVariantList& args) {
-        MUFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
-            args.value(3).toString());
-        return QVariant();
-    });
-    defineEntry(u"MUCLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok
-            = MUCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString(), args.value(3).toString());
-        return QVariant(QVariantList { ok, code });
-    });
-    defineEntry(u"MUZOOMIMAGEN"_s, [](const QVariantList& args) {
-        MUZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
-        return QVariant();
-    });
-    defineEntry(u"MUGETIMAGEN"_s, [](const QVariantList& args) {
-        MUGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
-            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
-        return QVariant();
-    });
+    itemform::registerFormEntries({ u"MU"_s, MUFORM,
+        [](QString& code, kit::TGet* field, const QString& mode, const QString& stored) {
+            return MUCLAVE(code, field, mode, stored);
+        },
+        MUZOOMIMAGEN, MUGETIMAGEN });
 }

@@ -1,6 +1,7 @@
 #include "catalogues/internet_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/internet.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -46,37 +47,6 @@ itemform::SaveSpec makeSpec(Mode mode)
     return s;
 }
 
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir una Dirección de Internet"_s;
-    case Mode::Edit:
-        return u"Modificar una Dirección de Internet"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar una Dirección de Internet"_s;
-}
-
-QString modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"add"_s;
-    case Mode::Edit:
-        return u"edt"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"dup"_s;
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
-
 // The form's dialog while it is open.
 class InternetForm {
 public:
@@ -85,7 +55,8 @@ public:
         , copy_(std::move(copy))
         , stored_(stored)
         , service_(internetServiceOption(copy_.text(u"INSERVIC"_s)))
-        , dlg_(u"IN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"IN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"una Dirección de Internet"_s))
     {
     }
 
@@ -111,25 +82,10 @@ private:
     {
         QWidget* d = &dlg_;
         new kit::TGet(100, d, copy_.binding(u"INNOMBRE"_s));
-        code_ = new kit::TGet(101, d, copy_.binding(u"INCODIGO"_s));
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!INCLAVE(code, &g, modeText(mode_), stored_.text(u"INCODIGO"_s)))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            return true;
-        });
-        auto* next = new kit::TButton(118, d, [this] {
-            QString code = copy_.value(u"INCODIGO"_s).toString();
-            GETNEWCOD(true, kAlias, u"InCodigo"_s, code);
-            copy_.set(u"INCODIGO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
+        code_ = itemform::makeCodeField(
+            d, 101, 118, copy_, u"INCODIGO"_s, kAlias, u"InCodigo"_s, [this](QString& code, kit::TGet& g) {
+                return INCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"INCODIGO"_s));
+            });
 
         auto* address = new kit::TGet(102, d, copy_.binding(u"INDIRECC"_s));
         auto* visit = new kit::TButton(119, d, [address] { internet::visitAddress(address->text()); });
@@ -158,14 +114,7 @@ private:
         write->setToolTip(u"selecc. e-mail"_s);
         new kit::TMultiGet(116, d, copy_.binding(u"INDESCRI"_s));
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls) && itemform::recheckCitedFields(controls, nullptr))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, nullptr);
     }
 
     Mode mode_;
@@ -203,91 +152,47 @@ const itemform::SaveSpec& internetSaveSpec(Mode mode)
 void INFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
     (void)label;
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = internetCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("IN");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    TApplication* app = OAPP();
-    if (app)
-        ++app->nEdit;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode == Mode::Add) {
-        for (const char* field : kRatings)
-            copy.set(QString::fromLatin1(field), 1.0);
-        copy.set(u"INFCHVIS"_s, QDate::currentDate());
-        copy.set(u"INSERVIC"_s, internetServices().first());
-    } else {
-        // A rating stored as 0 or less (an address from an older version)
-        // starts at 1, the lowest the field accepts.
-        for (const char* field : kRatings) {
-            const QString name = QString::fromLatin1(field);
-            if (copy.number(name) <= 0)
-                copy.set(name, 1.0);
-        }
-    }
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"INCODIGO"_s).toString();
-            GETNEWCOD(false, kAlias, u"InCodigo"_s, code);
-            copy.set(u"INCODIGO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"INCODIGO"_s, QString());
-        }
-    }
-
-    InternetForm form(mode, std::move(copy), stored);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    if (form.run()) {
-        bool newLoan = false;
-        const std::uint32_t written
-            = itemform::saveItem(internetSaveSpec(mode), mode, stored, form.result(), recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu)
-        catalogue::refreshCounter(desc, menu);
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    if (app)
-        --app->nEdit;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &internetCatalogue();
+        r.codeField = u"INCODIGO"_s;
+        r.codeCounter = u"InCodigo"_s;
+        r.saveSpec = internetSaveSpec;
+        r.prepare = [](Mode mode, RecordCopy& copy) {
+            if (mode == Mode::Add) {
+                for (const char* field : kRatings)
+                    copy.set(QString::fromLatin1(field), 1.0);
+                copy.set(u"INFCHVIS"_s, QDate::currentDate());
+                copy.set(u"INSERVIC"_s, internetServices().first());
+            } else {
+                // A rating stored as 0 or less (an address from an older
+                // version) starts at 1, the lowest the field accepts.
+                for (const char* field : kRatings) {
+                    const QString name = QString::fromLatin1(field);
+                    if (copy.number(name) <= 0)
+                        copy.set(name, 1.0);
+                }
+            }
+        };
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, QString(),
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool, const itemform::SaveStep& save) {
+            InternetForm form(mode, std::move(copy), stored);
+            if (form.run())
+                save(form.result());
+        });
 }
 
 bool INCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    Mode mode = Mode::Add;
-    if (!itemform::parseMode(modeText, mode))
-        mode = Mode::Add;
-    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de dirección de internet ya registrado."_s };
-    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
-    if (!ok && field)
-        field->setFocus();
-    return ok;
+    return itemform::checkCodeEntry({ kAlias, u"CODIGO"_s, u"Código de dirección de internet ya registrado."_s }, code,
+        field, modeText, storedCode);
 }
 
 void registerInternetFormEntries()
 {
-    defineEntry(u"INFORM"_s, [](const QVariantList& args) {
-        INFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
-            args.value(3).toString());
-        return QVariant();
-    });
-    defineEntry(u"INCLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok = INCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, code });
-    });
+    itemform::registerFormEntries({ u"IN"_s, INFORM,
+        [](QString& code, kit::TGet* field, const QString& mode, const QString&) { return INCLAVE(code, field, mode); },
+        {}, {} });
 }

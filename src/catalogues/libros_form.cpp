@@ -1,6 +1,7 @@
 #include "catalogues/libros_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/libros.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -52,44 +53,7 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field)
-{
-    for (const CitedField& c : booksCitedFields())
-        if (c.field == field)
-            return c;
-    return {};
-}
-
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir un Libro"_s;
-    case Mode::Edit:
-        return u"Modificar un Libro"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar un Libro"_s;
-}
-
-const char* modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return "add";
-    case Mode::Edit:
-        return "edt";
-    case Mode::Dup:
-        break;
-    }
-    return "dup";
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
+CitedField cited(const QString& field) { return itemform::citedOf(booksCitedFields(), field); }
 
 // The form's dialog while it is open.
 class BooksForm {
@@ -99,7 +63,8 @@ public:
         , copy_(std::move(copy))
         , stored_(stored)
         , editable_(editable)
-        , dlg_(u"LI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"LI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"un Libro"_s))
     {
     }
 
@@ -123,27 +88,12 @@ private:
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"LITITULO"_s));
         title->setWhen([this] { return editable_; });
-        code_ = new kit::TGet(101, d, copy_.binding(u"LICODIGO"_s));
-        code_->setWhen([this] { return editable_; });
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!LICLAVE(code, &g, QString::fromLatin1(modeText(mode_)), stored_.text(u"LICODIGO"_s)))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            return true;
-        });
-        auto* next = new kit::TButton(111, d, [this] {
-            QString code = copy_.value(u"LICODIGO"_s).toString();
-            GETNEWCOD(true, kAlias, u"LiCodigo"_s, code);
-            copy_.set(u"LICODIGO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
-        next->setWhen([this] { return editable_; });
+        code_ = itemform::makeCodeField(
+            d, 101, 111, copy_, u"LICODIGO"_s, kAlias, u"LiCodigo"_s,
+            [this](QString& code, kit::TGet& g) {
+                return LICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"LICODIGO"_s));
+            },
+            [this] { return editable_; });
         new kit::TGet(102, d, copy_.binding(u"LITITORIG"_s));
         itemform::makeCitedField(d, 103, 112, copy_, cited(u"LIAUTOR"_s), u"selecc. escritor"_s);
         itemform::makeCitedField(d, 104, 113, copy_, cited(u"LIMATERIA"_s), u"selecc. materia"_s);
@@ -168,14 +118,7 @@ private:
         rating->setSpinner();
         itemform::makeDateField(folder_->page(6), 102, 104, copy_, u"LIFCHLEC"_s);
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"LIIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
@@ -192,69 +135,26 @@ private:
 
     void buildCollection(QWidget* page)
     {
-        auto* volumes = new kit::TGet(101, page, copy_.binding(u"LINUMTOMOS"_s), u"@E 999,999"_s);
-        // The collections' picker also hands back the collection's number of
-        // volumes.
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"LICOLECC"_s), u"selecc. colección"_s,
-            [this, volumes](const QVariant& answer) {
-                if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
-                    return;
-                copy_.set(u"LINUMTOMOS"_s, answer.toList()[1].toDouble());
-                volumes->refresh();
-            });
-        new kit::TGet(102, page, copy_.binding(u"LIESTETOMO"_s), u"@E 999,999"_s);
+        itemform::makeCollectionPage(page, copy_, cited(u"LICOLECC"_s), u"LINUMTOMOS"_s, u"LIESTETOMO"_s);
     }
 
     void buildPicture(QWidget* page)
     {
-        path_ = new kit::TGet(100, page, copy_.binding(u"LIIMAGEN"_s));
-        const int width = copy_.width(u"LIIMAGEN"_s);
-        path_->setValid([this, width](kit::TGet& g) {
-            if (!itemform::checkPicturePath(g.varGet().toString(), width))
-                return false;
-            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
-            return true;
-        });
-        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
-        if (pageBox_) {
-            pageBox_->setAutoFillBackground(true);
-            QPalette pal = pageBox_->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            pageBox_->setPalette(pal);
-        }
-        zoom_ = new kit::TButton(102, page,
-            [this] { itemform::zoomPicture(copy_.text(u"LIIMAGEN"_s), copy_.text(u"LITITULO"_s), pictureTexts()); });
-        auto* choose = new kit::TButton(
-            103, page, [this] { LIGETIMAGEN(formBox_, pageBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
-        choose->setToolTip(u"selecc. imagen"_s);
+        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"LIIMAGEN"_s, u"LITITULO"_s, formBox_,
+            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
+        pageBox_ = p.box;
     }
 
     void buildPurchase(QWidget* page)
     {
-        itemform::makeCitedField(page, 100, 103, copy_, cited(u"LIPROVEED"_s), u"selecc. centro de compra"_s);
-        itemform::makeDateField(page, 101, 104, copy_, u"LIFCHADQ"_s);
-        new kit::TGet(102, page, copy_.binding(u"LIPRECIO"_s), u"@E 999,999.99 "_s);
+        itemform::makePurchasePage(
+            page, copy_, cited(u"LIPROVEED"_s), u"LIFCHADQ"_s, u"LIPRECIO"_s, u"@E 999,999.99 "_s);
     }
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower
-            = itemform::makeCitedField(page, 100, 103, copy_, cited(u"LIPRESTAD"_s), u"selecc. prestatario"_s);
-        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"LIFECHAPR"_s);
-        auto* giveBack = new kit::TButton(101, page);
-        giveBack->setWhen([this] { return itemform::isLent(booksSaveSpec().loan, copy_); });
-        ui::TAutoGet* borrowerGet = borrower.get;
-        giveBack->setAction([this, borrowerGet, date] {
-            if (MSGYESNO(u"¿Desea anotar la devolución del libro?"_s)) {
-                copy_.set(u"LIPRESTAD"_s, QString());
-                copy_.set(u"LIFECHAPR"_s, QDate());
-                borrowerGet->refresh();
-                date->refresh();
-                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
-                kit::evalWhens(&dlg_);
-            }
-            borrowerGet->setFocus();
-        });
+        itemform::makeLoanPage(page, copy_, booksSaveSpec().loan, cited(u"LIPRESTAD"_s),
+            u"¿Desea anotar la devolución del libro?"_s, loanBitmap_, &dlg_);
     }
 
     static itemform::PictureTexts pictureTexts()
@@ -270,8 +170,6 @@ private:
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
-    kit::TGet* path_ = nullptr;
-    kit::TButton* zoom_ = nullptr;
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;
@@ -300,90 +198,36 @@ const std::vector<CitedField>& booksCitedFields()
 
 void LIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu)
 {
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = booksCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("LI");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    TApplication* app = OAPP();
-    if (app)
-        ++app->nEdit;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"LICODIGO"_s).toString();
-            GETNEWCOD(false, kAlias, u"LiCodigo"_s, code);
-            copy.set(u"LICODIGO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"LICODIGO"_s, QString());
-        }
-    }
-    const bool editable
-        = mode != Mode::Edit || stored.text(u"LIPRESTAD"_s).isEmpty() || !stored.date(u"LIFECHAPR"_s).isValid();
-
-    BooksForm form(mode, std::move(copy), stored, editable);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    if (form.run()) {
-        bool newLoan = false;
-        const std::uint32_t written
-            = itemform::saveItem(booksSaveSpec(), mode, stored, form.copy(), recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
-        if (newLoan && written) {
-            (void)t->goTo(written);
-            if (MSGYESNO(kReceiptQuestion))
-                callEntry(u"LIIMPRIMIRJUSTIF"_s);
-        }
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu) {
-        catalogue::refreshCounter(desc, menu);
-        callEntry(u"REFRESHLIIMAGE"_s);
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    if (app)
-        --app->nEdit;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &booksCatalogue();
+        r.codeField = u"LICODIGO"_s;
+        r.codeCounter = u"LiCodigo"_s;
+        r.borrowerField = u"LIPRESTAD"_s;
+        r.loanDateField = u"LIFECHAPR"_s;
+        r.saveSpec = [](Mode) -> const itemform::SaveSpec& { return booksSaveSpec(); };
+        r.receiptQuestion = [](Mode) { return kReceiptQuestion; };
+        r.receiptEntry = u"LIIMPRIMIRJUSTIF"_s;
+        r.pictureRefreshEntry = u"REFRESHLIIMAGE"_s;
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, QString(),
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
+            BooksForm form(mode, std::move(copy), stored, editable);
+            if (form.run())
+                save(form.copy());
+        });
 }
 
 bool LICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    Mode mode = Mode::Add;
-    if (!itemform::parseMode(modeText, mode))
-        mode = Mode::Add;
-    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de libro ya registrado."_s };
-    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
-    if (!ok && field)
-        field->setFocus();
-    return ok;
+    return itemform::checkCodeEntry(
+        { kAlias, u"CODIGO"_s, u"Código de libro ya registrado."_s }, code, field, modeText, storedCode);
 }
 
 void LIGETIMAGEN(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton)
 {
-    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
-    if (chosen.isEmpty())
-        return;
-    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
-        return;
-    itemform::showPicture(chosen, { formBox, pageBox });
-    if (path) {
-        path->varPut(chosen);
-        path->refresh();
-    }
-    if (zoomButton)
-        zoomButton->update();
+    itemform::choosePictureInto(formBox, pageBox, path, zoomButton);
 }
 
 void LIZOOMIMAGEN(const QString& path, const QString& title)
@@ -396,22 +240,8 @@ void LIZOOMIMAGEN(const QString& path, const QString& title)
 
 void registerBooksFormEntries()
 {
-    defineEntry(u"LIFORM"_s, [](const QVariantList& args) {
-        LIFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2));
-        return QVariant();
-    });
-    defineEntry(u"LICLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok = LICLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, code });
-    });
-    defineEntry(u"LIZOOMIMAGEN"_s, [](const QVariantList& args) {
-        LIZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
-        return QVariant();
-    });
-    defineEntry(u"LIGETIMAGEN"_s, [](const QVariantList& args) {
-        LIGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
-            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
-        return QVariant();
-    });
+    itemform::registerFormEntries({ u"LI"_s,
+        [](kit::TXBrowse* grid, const QString& mode, ui::TVMenu* menu, const QString&) { LIFORM(grid, mode, menu); },
+        [](QString& code, kit::TGet* field, const QString& mode, const QString&) { return LICLAVE(code, field, mode); },
+        LIZOOMIMAGEN, LIGETIMAGEN });
 }

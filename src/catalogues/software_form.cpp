@@ -1,6 +1,7 @@
 #include "catalogues/software_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/itemchoices.h"
 #include "catalogues/software.h"
 #include "datacmd/areas.h"
@@ -51,44 +52,7 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field)
-{
-    for (const CitedField& c : softwareCitedFields())
-        if (c.field == field)
-            return c;
-    return {};
-}
-
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir un Software"_s;
-    case Mode::Edit:
-        return u"Modificar un Software"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar un Software"_s;
-}
-
-const char* modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return "add";
-    case Mode::Edit:
-        return "edt";
-    case Mode::Dup:
-        break;
-    }
-    return "dup";
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
+CitedField cited(const QString& field) { return itemform::citedOf(softwareCitedFields(), field); }
 
 itemform::PictureTexts pictureTexts()
 {
@@ -100,19 +64,7 @@ itemform::PictureTexts pictureTexts()
 // program not yet written); the software's refusals are information boxes.
 void viewPicture(const QString& path, const QString& name)
 {
-    QString file = path;
-    while (!file.isEmpty() && file.back() == u' ')
-        file.chop(1);
-    const itemform::PictureTexts texts = pictureTexts();
-    if (file.isEmpty()) {
-        MSGINFO(texts.none);
-        return;
-    }
-    if (!QFileInfo::exists(file)) {
-        MSGINFO(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
-        return;
-    }
-    itemform::zoomPicture(file, name, texts);
+    itemform::viewPictureInforming(path, name, pictureTexts(), false);
 }
 
 // The form's dialog while it is open.
@@ -123,7 +75,8 @@ public:
         , copy_(std::move(copy))
         , stored_(stored)
         , editable_(editable)
-        , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"un Software"_s))
     {
     }
 
@@ -150,27 +103,12 @@ private:
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"SOTITULO"_s));
         title->setWhen([this] { return editable_; });
-        code_ = new kit::TGet(101, d, copy_.binding(u"SOCODIGO"_s));
-        code_->setWhen([this] { return editable_; });
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!SOCLAVE(code, &g, QString::fromLatin1(modeText(mode_)), stored_.text(u"SOCODIGO"_s)))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            return true;
-        });
-        auto* next = new kit::TButton(109, d, [this] {
-            QString code = copy_.value(u"SOCODIGO"_s).toString();
-            GETNEWCOD(true, kAlias, u"SoCodigo"_s, code);
-            copy_.set(u"SOCODIGO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
-        next->setWhen([this] { return editable_; });
+        code_ = itemform::makeCodeField(
+            d, 101, 109, copy_, u"SOCODIGO"_s, kAlias, u"SoCodigo"_s,
+            [this](QString& code, kit::TGet& g) {
+                return SOCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"SOCODIGO"_s));
+            },
+            [this] { return editable_; });
         cite(d, 102, 110, copy_, cited(u"SOMATERIA"_s), u"selecc. materia"_s);
         cite(d, 103, 111, copy_, cited(u"SOIDIOMA"_s), u"selecc. idioma"_s);
         cite(d, 104, 112, copy_, cited(u"SOPROPIET"_s), u"selecc. propietario"_s);
@@ -188,14 +126,7 @@ private:
         buildPurchase(folder_->page(4));
         buildLoan(folder_->page(5));
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
@@ -237,54 +168,21 @@ private:
 
     void buildPicture(QWidget* page)
     {
-        path_ = new kit::TGet(100, page, copy_.binding(u"SOIMAGEN"_s));
-        const int width = copy_.width(u"SOIMAGEN"_s);
-        path_->setValid([this, width](kit::TGet& g) {
-            if (!itemform::checkPicturePath(g.varGet().toString(), width))
-                return false;
-            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
-            return true;
-        });
-        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
-        if (pageBox_) {
-            pageBox_->setAutoFillBackground(true);
-            QPalette pal = pageBox_->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            pageBox_->setPalette(pal);
-        }
-        zoom_ = new kit::TButton(
-            102, page, [this] { viewPicture(copy_.text(u"SOIMAGEN"_s), copy_.text(u"SOTITULO"_s)); });
-        auto* choose = new kit::TButton(
-            103, page, [this] { SOGETIMAGEN(pageBox_, formBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
-        choose->setToolTip(u"selecc. imagen"_s);
+        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"SOIMAGEN"_s, u"SOTITULO"_s, formBox_,
+            [](const QString& path, const QString& title) { viewPicture(path, title); });
+        pageBox_ = p.box;
     }
 
     void buildPurchase(QWidget* page)
     {
-        cite(page, 100, 103, copy_, cited(u"SOPROVEED"_s), u"selecc. centro de compra"_s);
-        itemform::makeDateField(page, 101, 104, copy_, u"SOFCHCOMP"_s);
-        new kit::TGet(102, page, copy_.binding(u"SOPRECIO"_s), u"@E 999,999.99"_s);
+        itemform::makePurchasePage(
+            page, copy_, cited(u"SOPROVEED"_s), u"SOFCHCOMP"_s, u"SOPRECIO"_s, u"@E 999,999.99"_s);
     }
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower
-            = cite(page, 100, 103, copy_, cited(u"SOPRESTAD"_s), u"selecc. prestatario"_s);
-        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"SOFECHA"_s);
-        auto* giveBack = new kit::TButton(101, page);
-        giveBack->setWhen([this] { return itemform::isLent(softwareSaveSpec().loan, copy_); });
-        ui::TAutoGet* borrowerGet = borrower.get;
-        giveBack->setAction([this, borrowerGet, date] {
-            if (MSGYESNO(u"¿Desea anotar la devolución del software?"_s)) {
-                copy_.set(u"SOPRESTAD"_s, QString());
-                copy_.set(u"SOFECHA"_s, QDate());
-                borrowerGet->refresh();
-                date->refresh();
-                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
-                kit::evalWhens(&dlg_);
-            }
-            borrowerGet->setFocus();
-        });
+        itemform::makeLoanPage(page, copy_, softwareSaveSpec().loan, cited(u"SOPRESTAD"_s),
+            u"¿Desea anotar la devolución del software?"_s, loanBitmap_, &dlg_);
     }
 
     Mode mode_;
@@ -294,8 +192,6 @@ private:
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
-    kit::TGet* path_ = nullptr;
-    kit::TButton* zoom_ = nullptr;
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;
@@ -332,96 +228,43 @@ int softwareEnvironmentOption(double stored)
 void SOFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
     (void)label; // the counter is written with the description's label, which is the same
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = softwareCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("SO");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    TApplication* app = OAPP();
-    if (app)
-        ++app->nEdit;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode == Mode::Add)
-        copy.set(kEnvironment, double(kSoftwareDefaultEnvironment));
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"SOCODIGO"_s).toString();
-            GETNEWCOD(false, kAlias, u"SoCodigo"_s, code);
-            copy.set(u"SOCODIGO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"SOCODIGO"_s, QString());
-        }
-    }
-    // Title and code of a program lent to someone on a known date stay as
-    // they are: the loan book finds its entry by them.
-    const bool editable
-        = mode != Mode::Edit || stored.text(u"SOPRESTAD"_s).isEmpty() || !stored.date(u"SOFECHA"_s).isValid();
-
-    SoftwareForm form(mode, std::move(copy), stored, editable);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    if (form.run()) {
-        bool newLoan = false;
-        const std::uint32_t written
-            = itemform::saveItem(softwareSaveSpec(), mode, stored, form.copy(), recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
-        if (newLoan && written) {
-            (void)t->goTo(written);
-            const QString question = mode == Mode::Edit ? u"¿Desea imprimir el justificante de préstamo?"_s
-                                                        : u"¿Desea imprimir el justificante de préstamo"_s;
-            if (MSGYESNO(question))
-                callEntry(u"SOIMPRIMIRJUSTIF"_s);
-        }
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu) {
-        catalogue::refreshCounter(desc, menu);
-        callEntry(u"REFRESHSOIMAGE"_s);
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    if (app)
-        --app->nEdit;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &softwareCatalogue();
+        r.codeField = u"SOCODIGO"_s;
+        r.codeCounter = u"SoCodigo"_s;
+        r.borrowerField = u"SOPRESTAD"_s;
+        r.loanDateField = u"SOFECHA"_s;
+        r.saveSpec = [](Mode) -> const itemform::SaveSpec& { return softwareSaveSpec(); };
+        r.prepare = [](Mode mode, RecordCopy& copy) {
+            if (mode == Mode::Add)
+                copy.set(kEnvironment, double(kSoftwareDefaultEnvironment));
+        };
+        r.receiptQuestion = [](Mode mode) {
+            return mode == Mode::Edit ? u"¿Desea imprimir el justificante de préstamo?"_s
+                                      : u"¿Desea imprimir el justificante de préstamo"_s;
+        };
+        r.receiptEntry = u"SOIMPRIMIRJUSTIF"_s;
+        r.pictureRefreshEntry = u"REFRESHSOIMAGE"_s;
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, QString(),
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
+            SoftwareForm form(mode, std::move(copy), stored, editable);
+            if (form.run())
+                save(form.copy());
+        });
 }
 
 bool SOCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    Mode mode = Mode::Add;
-    if (!itemform::parseMode(modeText, mode))
-        mode = Mode::Add;
-    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de software ya registrado."_s };
-    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
-    if (!ok && field)
-        field->setFocus();
-    return ok;
+    return itemform::checkCodeEntry(
+        { kAlias, u"CODIGO"_s, u"Código de software ya registrado."_s }, code, field, modeText, storedCode);
 }
 
 void SOGETIMAGEN(ui::TZoomImage* pageBox, ui::TZoomImage* formBox, kit::TGet* path, QWidget* zoomButton)
 {
-    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
-    if (chosen.isEmpty())
-        return;
-    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
-        return;
-    itemform::showPicture(chosen, { formBox, pageBox });
-    if (path) {
-        path->varPut(chosen);
-        path->refresh();
-    }
-    if (zoomButton)
-        zoomButton->update();
+    itemform::choosePictureInto(formBox, pageBox, path, zoomButton);
 }
 
 void SOZOOMIMAGEN(const QString& path, const QString& name)
@@ -433,23 +276,7 @@ void SOZOOMIMAGEN(const QString& path, const QString& name)
 
 void registerSoftwareFormEntries()
 {
-    defineEntry(u"SOFORM"_s, [](const QVariantList& args) {
-        SOFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
-            args.value(3).toString());
-        return QVariant();
-    });
-    defineEntry(u"SOCLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok = SOCLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, code });
-    });
-    defineEntry(u"SOZOOMIMAGEN"_s, [](const QVariantList& args) {
-        SOZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
-        return QVariant();
-    });
-    defineEntry(u"SOGETIMAGEN"_s, [](const QVariantList& args) {
-        SOGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
-            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
-        return QVariant();
-    });
+    itemform::registerFormEntries({ u"SO"_s, SOFORM,
+        [](QString& code, kit::TGet* field, const QString& mode, const QString&) { return SOCLAVE(code, field, mode); },
+        SOZOOMIMAGEN, SOGETIMAGEN });
 }

@@ -1,6 +1,7 @@
 #include "catalogues/videos_form.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/itemchoices.h"
 #include "catalogues/videos.h"
 #include "datacmd/areas.h"
@@ -60,63 +61,15 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field)
-{
-    for (const CitedField& c : videosCitedFields())
-        if (c.field == field)
-            return c;
-    return {};
-}
-
-QString modeTitle(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"Añadir un Vídeo"_s;
-    case Mode::Edit:
-        return u"Modificar un Vídeo"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"Duplicar un Vídeo"_s;
-}
-
-const char* modeText(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return "add";
-    case Mode::Edit:
-        return "edt";
-    case Mode::Dup:
-        break;
-    }
-    return "dup";
-}
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
+CitedField cited(const QString& field) { return itemform::citedOf(videosCitedFields(), field); }
 
 // The picture view of a video. Its two refusals are information boxes,
 // which the shared view shows as alerts: they are answered here first.
 void viewPicture(const QString& path, const QString& title)
 {
-    QString file = path;
-    while (!file.isEmpty() && file.back().isSpace())
-        file.chop(1);
-    if (file.isEmpty()) {
-        MSGINFO(u"El vídeo no tiene asociada ninguna imagen."_s);
-        return;
-    }
-    if (!QFileInfo::exists(file)) {
-        MSGINFO(
-            u"No existe el fichero de imagen asociado al vídeo. Por favor revise la ruta y el nombre del fichero."_s);
-        return;
-    }
-    itemform::zoomPicture(file, title,
-        { u"El vídeo no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al vídeo."_s });
+    itemform::viewPictureInforming(path, title,
+        { u"El vídeo no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al vídeo."_s },
+        true);
 }
 
 // The digits after the point of the number xBase reads at the start of
@@ -146,7 +99,8 @@ public:
         , copy_(std::move(copy))
         , stored_(stored)
         , editable_(editable)
-        , dlg_(u"VI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode))
+        , dlg_(u"VI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
+              itemform::modeTitle(mode, u"un Vídeo"_s))
     {
         // A support outside the list selects no radio button and is saved as
         // none unless the user picks one.
@@ -191,27 +145,12 @@ private:
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"VITITULO"_s));
         title->setWhen([this] { return editable_; });
-        code_ = new kit::TGet(101, d, copy_.binding(u"VINUMERO"_s));
-        code_->setWhen([this] { return editable_; });
-        code_->setValid([this](kit::TGet& g) {
-            QString code = g.varGet().toString();
-            if (!VICLAVE(code, &g, QString::fromLatin1(modeText(mode_)), stored_.text(u"VINUMERO"_s)))
-                return false;
-            if (code != g.varGet().toString()) {
-                g.varPut(code);
-                g.refresh();
-            }
-            return true;
-        });
-        auto* next = new kit::TButton(113, d, [this] {
-            QString code = copy_.value(u"VINUMERO"_s).toString();
-            GETNEWCOD(true, kAlias, u"ViNumero"_s, code);
-            copy_.set(u"VINUMERO"_s, code);
-            code_->refresh();
-            code_->setFocus();
-        });
-        next->setToolTip(u"generar código autonumérico"_s);
-        next->setWhen([this] { return editable_; });
+        code_ = itemform::makeCodeField(
+            d, 101, 113, copy_, u"VINUMERO"_s, kAlias, u"ViNumero"_s,
+            [this](QString& code, kit::TGet& g) {
+                return VICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"VINUMERO"_s));
+            },
+            [this] { return editable_; });
         new kit::TGet(102, d, copy_.binding(u"VIORIGINAL"_s));
         citedField(d, 103, 114, u"VIMATERIA"_s, u"selecc. materia"_s);
         citedField(d, 104, 115, u"VIIDIOMA"_s, u"selecc. idioma"_s);
@@ -241,14 +180,7 @@ private:
         buildPurchase(folder_->page(6));
         buildLoan(folder_->page(7));
 
-        auto* ok = new kit::TButton(1, d, [this] {
-            const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
-            if (CHECKGETS(controls, folder_) && itemform::recheckCitedFields(controls, folder_))
-                dlg_.accept();
-        });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, d);
-        cancel->setCancel(true);
+        itemform::makeAcceptButtons(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"VIIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
@@ -283,16 +215,7 @@ private:
 
     void buildCollection(QWidget* page)
     {
-        auto* volumes = new kit::TGet(101, page, copy_.binding(u"VICOLTOT"_s), u"@E 999,999"_s);
-        // The collections' picker also hands back the collection's number of
-        // videos.
-        citedField(page, 100, 103, u"VICOLECC"_s, u"selecc. colección"_s, [this, volumes](const QVariant& answer) {
-            if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
-                return;
-            copy_.set(u"VICOLTOT"_s, answer.toList()[1].toDouble());
-            volumes->refresh();
-        });
-        new kit::TGet(102, page, copy_.binding(u"VICOLEST"_s), u"@E 999,999"_s);
+        itemform::makeCollectionPage(page, copy_, cited(u"VICOLECC"_s), u"VICOLTOT"_s, u"VICOLEST"_s);
     }
 
     void buildRemarks(QWidget* page)
@@ -325,56 +248,21 @@ private:
 
     void buildPicture(QWidget* page)
     {
-        path_ = new kit::TGet(100, page, copy_.binding(u"VIIMAGEN"_s));
-        const int width = copy_.width(u"VIIMAGEN"_s);
-        path_->setValid([this, width](kit::TGet& g) {
-            if (!itemform::checkPicturePath(g.varGet().toString(), width))
-                return false;
-            itemform::showPicture(g.varGet().toString(), { formBox_, pageBox_ });
-            return true;
-        });
-        pageBox_ = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
-        if (pageBox_) {
-            pageBox_->setAutoFillBackground(true);
-            QPalette pal = pageBox_->palette();
-            pal.setColor(QPalette::Window, Qt::white);
-            pageBox_->setPalette(pal);
-        }
-        zoom_ = new kit::TButton(
-            102, page, [this] { viewPicture(copy_.text(u"VIIMAGEN"_s), copy_.text(u"VITITULO"_s)); });
-        auto* choose = new kit::TButton(
-            103, page, [this] { VIGETIMAGEN(pageBox_, formBox_, path_, zoom_ ? zoom_->widget() : nullptr); });
-        choose->setToolTip(u"selecc. imagen"_s);
+        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"VIIMAGEN"_s, u"VITITULO"_s, formBox_,
+            [](const QString& path, const QString& title) { viewPicture(path, title); });
+        pageBox_ = p.box;
     }
 
     void buildPurchase(QWidget* page)
     {
-        citedField(page, 100, 103, u"VIPROVEED"_s, u"selecc. centro de compra"_s);
-        itemform::makeDateField(page, 101, 104, copy_, u"VIFCHADQ"_s);
-        new kit::TGet(102, page, copy_.binding(u"VIPRECIO"_s), u"@E 999,999.99 "_s);
+        itemform::makePurchasePage(
+            page, copy_, cited(u"VIPROVEED"_s), u"VIFCHADQ"_s, u"VIPRECIO"_s, u"@E 999,999.99 "_s);
     }
 
     void buildLoan(QWidget* page)
     {
-        const itemform::CitedControls borrower = citedField(page, 100, 103, u"VIPRESTAD"_s, u"selecc. prestatario"_s);
-        kit::TGet* date = itemform::makeDateField(page, 102, 104, copy_, u"VIFCHPRES"_s);
-        auto* giveBack = new kit::TButton(101, page);
-        giveBack->setWhen([this] { return itemform::isLent(videosSaveSpec().loan, copy_); });
-        ui::TAutoGet* borrowerGet = borrower.get;
-        giveBack->setAction([this, borrowerGet, date] {
-            if (MSGYESNO(u"¿Desea anotar la devolución del vídeo?"_s)) {
-                copy_.set(u"VIPRESTAD"_s, QString());
-                copy_.set(u"VIFCHPRES"_s, QDate());
-                if (borrowerGet)
-                    borrowerGet->refresh();
-                if (date)
-                    date->refresh();
-                loanBitmap_->setBitmap(u"16_PRES_OFF"_s);
-                kit::evalWhens(&dlg_);
-            }
-            if (borrowerGet)
-                borrowerGet->setFocus();
-        });
+        itemform::makeLoanPage(page, copy_, videosSaveSpec().loan, cited(u"VIPRESTAD"_s),
+            u"¿Desea anotar la devolución del vídeo?"_s, loanBitmap_, &dlg_);
     }
 
     Mode mode_;
@@ -387,8 +275,6 @@ private:
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;
     kit::TGet* end_ = nullptr;
-    kit::TGet* path_ = nullptr;
-    kit::TButton* zoom_ = nullptr;
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;
@@ -436,92 +322,36 @@ std::optional<QString> runningEnd(const QString& start, const QString& duration,
 
 void VIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return;
-    const catalogue::Catalogue& desc = videosCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
-    dbf::Table* t = data::workAreas().find("VI");
-    if (!t || (mode != Mode::Add && t->eof()))
-        return;
-    TApplication* app = OAPP();
-    if (app)
-        ++app->nEdit;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode != Mode::Edit) {
-        if (app && app->lCodAut) {
-            QString code = copy.value(u"VINUMERO"_s).toString();
-            GETNEWCOD(false, kAlias, u"ViNumero"_s, code);
-            copy.set(u"VINUMERO"_s, code);
-        } else if (mode == Mode::Dup) {
-            copy.set(u"VINUMERO"_s, QString());
-        }
-    }
-    // A lent video (borrower and loan date both stored) keeps its title and
-    // code: they name its loan-book entry.
-    const bool editable
-        = mode != Mode::Edit || stored.text(u"VIPRESTAD"_s).isEmpty() || !stored.date(u"VIFCHPRES"_s).isValid();
-
-    VideosForm form(mode, std::move(copy), stored, editable);
-    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
-    if (form.run()) {
-        bool newLoan = false;
-        const std::uint32_t written
-            = itemform::saveItem(videosSaveSpec(), mode, stored, form.copy(), recnoAtOpen, newLoan);
-        if (written)
-            returnTo = written;
-        if (newLoan && written) {
-            (void)t->goTo(written);
-            if (MSGYESNO(kReceiptQuestion))
-                callEntry(u"VIIMPRIMIRJUSTIF"_s);
-        }
-    }
-
-    if (returnTo)
-        (void)t->goTo(returnTo);
-    if (menu) {
-        REFRESHCONT(menu, kAlias, label.isEmpty() ? desc.label : label);
-        callEntry(u"REFRESHVIIMAGE"_s);
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    if (app)
-        --app->nEdit;
+    static const itemform::FormRun run = [] {
+        itemform::FormRun r;
+        r.desc = &videosCatalogue();
+        r.codeField = u"VINUMERO"_s;
+        r.codeCounter = u"ViNumero"_s;
+        r.borrowerField = u"VIPRESTAD"_s;
+        r.loanDateField = u"VIFCHPRES"_s;
+        r.saveSpec = [](Mode) -> const itemform::SaveSpec& { return videosSaveSpec(); };
+        r.receiptQuestion = [](Mode) { return kReceiptQuestion; };
+        r.receiptEntry = u"VIIMPRIMIRJUSTIF"_s;
+        r.pictureRefreshEntry = u"REFRESHVIIMAGE"_s;
+        return r;
+    }();
+    itemform::runForm(run, grid, modeText, menu, label,
+        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
+            VideosForm form(mode, std::move(copy), stored, editable);
+            if (form.run())
+                save(form.copy());
+        });
 }
 
 bool VICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    Mode mode = Mode::Add;
-    if (!itemform::parseMode(modeText, mode))
-        mode = Mode::Add;
-    const itemform::CodeCheck rule { kAlias, u"CODIGO"_s, u"Código de vídeo ya registrado."_s };
-    const bool ok = itemform::checkItemCode(rule, code, mode, storedCode);
-    if (!ok && field)
-        field->setFocus();
-    return ok;
+    return itemform::checkCodeEntry(
+        { kAlias, u"CODIGO"_s, u"Código de vídeo ya registrado."_s }, code, field, modeText, storedCode);
 }
 
 void VIGETIMAGEN(ui::TZoomImage* pageBox, ui::TZoomImage* formBox, kit::TGet* path, QWidget* zoomButton)
 {
-    const QString chosen = itemform::choosePictureFile(path ? path->widget() : nullptr);
-    if (chosen.isEmpty())
-        return;
-    if (!itemform::checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
-        return;
-    itemform::showPicture(chosen, { formBox, pageBox });
-    if (path) {
-        path->varPut(chosen);
-        path->refresh();
-    }
-    if (zoomButton)
-        zoomButton->update();
+    itemform::choosePictureInto(formBox, pageBox, path, zoomButton);
 }
 
 void VIZOOMIMAGEN(const QString& path, const QString& title)
@@ -533,23 +363,7 @@ void VIZOOMIMAGEN(const QString& path, const QString& title)
 
 void registerVideosFormEntries()
 {
-    defineEntry(u"VIFORM"_s, [](const QVariantList& args) {
-        VIFORM(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
-            args.value(3).toString());
-        return QVariant();
-    });
-    defineEntry(u"VICLAVE"_s, [](const QVariantList& args) {
-        QString code = args.value(0).toString();
-        const bool ok = VICLAVE(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, code });
-    });
-    defineEntry(u"VIZOOMIMAGEN"_s, [](const QVariantList& args) {
-        VIZOOMIMAGEN(args.value(0).toString(), args.value(1).toString());
-        return QVariant();
-    });
-    defineEntry(u"VIGETIMAGEN"_s, [](const QVariantList& args) {
-        VIGETIMAGEN(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
-            widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
-        return QVariant();
-    });
+    itemform::registerFormEntries({ u"VI"_s, VIFORM,
+        [](QString& code, kit::TGet* field, const QString& mode, const QString&) { return VICLAVE(code, field, mode); },
+        VIZOOMIMAGEN, VIGETIMAGEN });
 }

@@ -1,0 +1,314 @@
+#include "catalogues/formrun.h"
+
+#include "catalogues/catalogue.h"
+#include "datacmd/areas.h"
+#include "datacmd/records.h"
+#include "platform/dbf/table.h"
+#include "platform/kit/folder.h"
+#include "platform/kit/get.h"
+#include "platform/kit/xbrowse.h"
+#include "shell/app.h"
+#include "shell/common.h"
+#include "shell/entrypoints.h"
+#include "shell/guard.h"
+#include "shell/msgbox.h"
+#include "ui/tautoget.h"
+#include "ui/tvmenu.h"
+#include "ui/tzoomimage.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QPalette>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace itemform {
+
+QString modeName(Mode mode)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"add"_s;
+    case Mode::Edit:
+        return u"edt"_s;
+    case Mode::Dup:
+        break;
+    }
+    return u"dup"_s;
+}
+
+QString modeTitle(Mode mode, const QString& item)
+{
+    switch (mode) {
+    case Mode::Add:
+        return u"Añadir "_s + item;
+    case Mode::Edit:
+        return u"Modificar "_s + item;
+    case Mode::Dup:
+        break;
+    }
+    return u"Duplicar "_s + item;
+}
+
+CitedField citedOf(const std::vector<CitedField>& all, const QString& field)
+{
+    for (const CitedField& c : all)
+        if (c.field == field)
+            return c;
+    return {};
+}
+
+bool checkCodeEntry(
+    const CodeCheck& rule, QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
+{
+    Mode mode = Mode::Add;
+    if (!parseMode(modeText, mode))
+        mode = Mode::Add;
+    const bool ok = checkItemCode(rule, code, mode, storedCode);
+    if (!ok && field)
+        field->setFocus();
+    return ok;
+}
+
+void choosePictureInto(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton)
+{
+    const QString chosen = choosePictureFile(path ? path->widget() : nullptr);
+    if (chosen.isEmpty())
+        return;
+    if (!checkPicturePath(chosen, path ? static_cast<int>(path->text().size()) : 0))
+        return;
+    showPicture(chosen, { formBox, pageBox });
+    if (path) {
+        path->varPut(chosen);
+        path->refresh();
+    }
+    if (zoomButton)
+        zoomButton->update();
+}
+
+kit::TGet* makeCodeField(QWidget* dlg, int fieldId, int buttonId, RecordCopy& copy, const QString& field,
+    const QString& alias, const QString& counter, std::function<bool(QString& code, kit::TGet& g)> check,
+    std::function<bool()> when, std::function<void()> passed)
+{
+    auto* code = new kit::TGet(fieldId, dlg, copy.binding(field));
+    if (when)
+        code->setWhen(when);
+    code->setValid([check = std::move(check), passed = std::move(passed)](kit::TGet& g) {
+        QString text = g.varGet().toString();
+        if (!check(text, g))
+            return false;
+        if (text != g.varGet().toString()) {
+            g.varPut(text);
+            g.refresh();
+        }
+        if (passed)
+            passed();
+        return true;
+    });
+    auto* next = new kit::TButton(buttonId, dlg, [&copy, code, field, alias, counter] {
+        QString text = copy.value(field).toString();
+        GETNEWCOD(true, alias, counter, text);
+        copy.set(field, text);
+        code->refresh();
+        code->setFocus();
+    });
+    next->setToolTip(u"generar código autonumérico"_s);
+    if (when)
+        next->setWhen(std::move(when));
+    return code;
+}
+
+PicturePage makePicturePage(QWidget* page, RecordCopy& copy, const QString& pathField, const QString& titleField,
+    ui::TZoomImage* formBox, std::function<void(const QString& path, const QString& title)> zoom)
+{
+    PicturePage p;
+    p.path = new kit::TGet(100, page, copy.binding(pathField));
+    p.box = ui::TZoomImage::ReDefine(101, QString(), QString(), page);
+    if (p.box) {
+        p.box->setAutoFillBackground(true);
+        QPalette pal = p.box->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        p.box->setPalette(pal);
+    }
+    const int width = copy.width(pathField);
+    ui::TZoomImage* pageBox = p.box;
+    p.path->setValid([formBox, pageBox, width](kit::TGet& g) {
+        if (!checkPicturePath(g.varGet().toString(), width))
+            return false;
+        showPicture(g.varGet().toString(), { formBox, pageBox });
+        return true;
+    });
+    p.zoom = new kit::TButton(102, page,
+        [&copy, pathField, titleField, zoom = std::move(zoom)] { zoom(copy.text(pathField), copy.text(titleField)); });
+    kit::TGet* path = p.path;
+    QWidget* zoomButton = p.zoom->widget();
+    auto* choose = new kit::TButton(
+        103, page, [formBox, pageBox, path, zoomButton] { choosePictureInto(formBox, pageBox, path, zoomButton); });
+    choose->setToolTip(u"selecc. imagen"_s);
+    return p;
+}
+
+void viewPictureInforming(const QString& path, const QString& title, const PictureTexts& texts, bool trimAllBlanks)
+{
+    QString file = path;
+    while (!file.isEmpty() && (file.back() == u' ' || (trimAllBlanks && file.back().isSpace())))
+        file.chop(1);
+    if (file.isEmpty()) {
+        MSGINFO(texts.none);
+        return;
+    }
+    if (!QFileInfo::exists(file)) {
+        MSGINFO(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
+        return;
+    }
+    zoomPicture(file, title, texts);
+}
+
+void makeLoanPage(QWidget* page, RecordCopy& copy, const LoanFields& loan, const CitedField& borrowerField,
+    const QString& question, kit::TBitmap* bitmap, QWidget* dlg)
+{
+    ui::TAutoGet* borrower = makeCitedField(page, 100, 103, copy, borrowerField, u"selecc. prestatario"_s).get;
+    kit::TGet* date = makeDateField(page, 102, 104, copy, loan.date);
+    auto* giveBack = new kit::TButton(101, page);
+    giveBack->setWhen([&copy, loan] { return isLent(loan, copy); });
+    giveBack->setAction([&copy, loan, borrower, date, question, bitmap, dlg] {
+        if (MSGYESNO(question)) {
+            copy.set(loan.borrower, QString());
+            copy.set(loan.date, QDate());
+            if (borrower)
+                borrower->refresh();
+            if (date)
+                date->refresh();
+            bitmap->setBitmap(u"16_PRES_OFF"_s);
+            kit::evalWhens(dlg);
+        }
+        if (borrower)
+            borrower->setFocus();
+    });
+}
+
+void makePurchasePage(QWidget* page, RecordCopy& copy, const CitedField& supplier, const QString& dateField,
+    const QString& priceField, const QString& pricePicture)
+{
+    makeCitedField(page, 100, 103, copy, supplier, u"selecc. centro de compra"_s);
+    makeDateField(page, 101, 104, copy, dateField);
+    new kit::TGet(102, page, copy.binding(priceField), pricePicture);
+}
+
+void makeCollectionPage(
+    QWidget* page, RecordCopy& copy, const CitedField& collection, const QString& sizeField, const QString& numberField)
+{
+    auto* size = new kit::TGet(101, page, copy.binding(sizeField), u"@E 999,999"_s);
+    makeCitedField(
+        page, 100, 103, copy, collection, u"selecc. colección"_s, [&copy, size, sizeField](const QVariant& answer) {
+            if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
+                return;
+            copy.set(sizeField, answer.toList()[1].toDouble());
+            size->refresh();
+        });
+    new kit::TGet(102, page, copy.binding(numberField), u"@E 999,999"_s);
+}
+
+void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
+{
+    auto* ok = new kit::TButton(1, dlg, [dlg, folder] {
+        const QList<kit::TControl*> controls = kit::controlsOf(dlg);
+        if (CHECKGETS(controls, folder) && recheckCitedFields(controls, folder))
+            dlg->accept();
+    });
+    ok->setDefault(true);
+    auto* cancel = new kit::TButton(2, dlg);
+    cancel->setCancel(true);
+}
+
+void registerFormEntries(const FormEntries& entries)
+{
+    defineEntry(entries.prefix + u"FORM"_s, [form = entries.form](const QVariantList& args) {
+        form(widgetArg<kit::TXBrowse>(args, 0), args.value(1).toString(), widgetArg<ui::TVMenu>(args, 2),
+            args.value(3).toString());
+        return QVariant();
+    });
+    defineEntry(entries.prefix + u"CLAVE"_s, [check = entries.check](const QVariantList& args) {
+        QString code = args.value(0).toString();
+        const bool ok = check(code, widgetArg<kit::TGet>(args, 1), args.value(2).toString(), args.value(3).toString());
+        return QVariant(QVariantList { ok, code });
+    });
+    if (entries.zoom)
+        defineEntry(entries.prefix + u"ZOOMIMAGEN"_s, [zoom = entries.zoom](const QVariantList& args) {
+            zoom(args.value(0).toString(), args.value(1).toString());
+            return QVariant();
+        });
+    if (entries.choose)
+        defineEntry(entries.prefix + u"GETIMAGEN"_s, [choose = entries.choose](const QVariantList& args) {
+            choose(widgetArg<ui::TZoomImage>(args, 0), widgetArg<ui::TZoomImage>(args, 1),
+                widgetArg<kit::TGet>(args, 2), widgetArg<QWidget>(args, 3));
+            return QVariant();
+        });
+}
+
+void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
+    const FormDialog& dialog)
+{
+    Mode mode = Mode::Edit;
+    if (!parseMode(modeText, mode))
+        return;
+    const catalogue::Catalogue& desc = *run.desc;
+    if (mode != Mode::Add && catalogue::emptyGuard(desc))
+        return;
+    dbf::Table* t = data::workAreas().find(desc.alias.toStdString());
+    if (!t || (mode != Mode::Add && t->eof()))
+        return;
+    const EditGuard editing;
+    TApplication* app = OAPP();
+
+    const bool atEnd = t->eof();
+    const std::uint32_t recnoAtOpen = t->recno();
+    const RecordCopy stored = RecordCopy::read(*t);
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
+    if (run.prepare)
+        run.prepare(mode, copy);
+    if (mode != Mode::Edit) {
+        if (app && app->lCodAut) {
+            QString code = copy.value(run.codeField).toString();
+            GETNEWCOD(false, desc.alias, run.codeCounter, code);
+            copy.set(run.codeField, code);
+        } else if (mode == Mode::Dup) {
+            copy.set(run.codeField, QString());
+        }
+    }
+    // Title and code of an item lent to someone on a known date stay as they
+    // are: the loan book finds its entry by them.
+    const bool editable = run.borrowerField.isEmpty() || mode != Mode::Edit || stored.text(run.borrowerField).isEmpty()
+        || !stored.date(run.loanDateField).isValid();
+
+    std::uint32_t returnTo = atEnd ? 0 : recnoAtOpen;
+    bool newLoan = false;
+    std::uint32_t written = 0;
+    dialog(mode, std::move(copy), stored, editable, [&](const RecordCopy& now) {
+        written = saveItem(run.saveSpec(mode), mode, stored, now, recnoAtOpen, newLoan);
+        return written;
+    });
+    if (written) {
+        returnTo = written;
+        const QString question = run.receiptQuestion ? run.receiptQuestion(mode) : QString();
+        if (newLoan && !question.isEmpty()) {
+            (void)t->goTo(written);
+            if (MSGYESNO(question))
+                callEntry(run.receiptEntry);
+        }
+    }
+
+    if (returnTo)
+        (void)t->goTo(returnTo);
+    if (menu) {
+        REFRESHCONT(menu, desc.alias, label.isEmpty() ? desc.label : label);
+        if (!run.pictureRefreshEntry.isEmpty())
+            callEntry(run.pictureRefreshEntry);
+    }
+    if (grid) {
+        grid->refresh();
+        grid->setFocus();
+    }
+}
+
+} // namespace itemform

@@ -1,0 +1,166 @@
+// The steps every catalogue form's entries share, described once per
+// catalogue: the form entry (`<prefix>FORM`: the mode, the empty-table
+// guard, the editing copy of the record, the new code, the lock of a lent
+// item's title and code, the dialog, the save, the loan receipt question and
+// the refresh of the grid, the counter and the picture pane), the code
+// check entry (`<prefix>CLAVE`), the picture choice (`<prefix>GETIMAGEN`)
+// and the small pieces the forms' dialogs and entries repeat.
+//
+// GUI thread only.
+#pragma once
+
+#include "catalogues/itemform.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <cstdint>
+#include <functional>
+
+namespace catalogue {
+struct Catalogue;
+}
+namespace kit {
+class TBitmap;
+class TButton;
+class TFolder;
+class TGet;
+class TXBrowse;
+} // namespace kit
+namespace ui {
+class TVMenu;
+class TZoomImage;
+} // namespace ui
+
+namespace itemform {
+
+// "add", "edt" or "dup": the mode as the entries take it.
+QString modeName(Mode mode);
+
+// The dialog's title: "Añadir un Libro", "Modificar una Canción", ...;
+// `item` is the noun with its article ("un Libro").
+QString modeTitle(Mode mode, const QString& item);
+
+// Argument `i` of an entry's call as a widget of type T (nullptr when
+// missing or of another type).
+template <class T> T* widgetArg(const QVariantList& args, int i)
+{
+    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
+}
+
+// The entry of `field` among `all` (an empty one when it is not there).
+CitedField citedOf(const std::vector<CitedField>& all, const QString& field);
+
+// The code check entry: the mode text ("add", "edt", "dup"; anything else
+// counts as add), then checkItemCode; `field`, when given, takes the focus
+// after a refusal.
+bool checkCodeEntry(
+    const CodeCheck& rule, QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode);
+
+// The picture choice: the open-file dialog; a chosen file whose path the
+// table can store goes into `path`, both boxes show it and the zoom button
+// is repainted.
+void choosePictureInto(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton);
+
+// The item's code field `fieldId` and its "next code" button `buttonId` on
+// the dialog `dlg`, bound to `field` of `copy`. Leaving the field runs
+// `check` on its text; a code the check changes (zero-padded) is shown, and
+// then `passed` runs (when given). The button takes the next code kept under
+// `counter` of the table `alias`. Both follow `when` (when given).
+kit::TGet* makeCodeField(QWidget* dlg, int fieldId, int buttonId, RecordCopy& copy, const QString& field,
+    const QString& alias, const QString& counter, std::function<bool(QString& code, kit::TGet& g)> check,
+    std::function<bool()> when = {}, std::function<void()> passed = {});
+
+// The picture page of a form: the path field 100 bound to `pathField` of
+// `copy` (a path that fits shows in `formBox` and the page's box), the
+// white-backed box 101, the zoom button 102 (runs `zoom` with the path and
+// the text of `titleField`) and the file choice button 103.
+struct PicturePage {
+    kit::TGet* path = nullptr;
+    ui::TZoomImage* box = nullptr;
+    kit::TButton* zoom = nullptr;
+};
+PicturePage makePicturePage(QWidget* page, RecordCopy& copy, const QString& pathField, const QString& titleField,
+    ui::TZoomImage* formBox, std::function<void(const QString& path, const QString& title)> zoom);
+
+// The picture view of a catalogue whose refusals are information boxes
+// (zoomPicture shows them as alerts): an empty path or a missing file is
+// answered here. Trailing spaces are cut from the path, and with
+// `trimAllBlanks` tabs and line ends too.
+void viewPictureInforming(const QString& path, const QString& title, const PictureTexts& texts, bool trimAllBlanks);
+
+// The loan page: the borrower 100 citing `borrower` with its picker 103,
+// the loan date 102 with its calendar 104 and the "give back" button 101,
+// shown while the item is lent. Giving back, once `question` is answered
+// yes, clears borrower and date, turns `bitmap` to the not-lent picture and
+// re-evaluates the whens of `dlg`; the borrower field takes the focus either
+// way.
+void makeLoanPage(QWidget* page, RecordCopy& copy, const LoanFields& loan, const CitedField& borrower,
+    const QString& question, kit::TBitmap* bitmap, QWidget* dlg);
+
+// The purchase page: the supplier 100 citing `supplier` with its picker
+// 103, the purchase date 101 with its calendar 104 and the price 102 shown
+// through `pricePicture`.
+void makePurchasePage(QWidget* page, RecordCopy& copy, const CitedField& supplier, const QString& dateField,
+    const QString& priceField, const QString& pricePicture);
+
+// The collection page: the collection 100 citing `collection` with its
+// picker 103 (which also hands back the collection's size, written into
+// `sizeField`, shown by 101) and the item's number in it, 102.
+void makeCollectionPage(QWidget* page, RecordCopy& copy, const CitedField& collection, const QString& sizeField,
+    const QString& numberField);
+
+// The dialog's "&Aceptar" (1, default: the edit fields' checks, then the
+// cited fields' once more, then the dialog is accepted) and its cancel (2).
+void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder);
+
+// The entries of one catalogue's form, defined under its prefix:
+// "<prefix>FORM" (grid, mode, menu, label), "<prefix>CLAVE" (code, field,
+// mode, stored code; returns [accepted, code]) and, when given,
+// "<prefix>ZOOMIMAGEN" (path, title) and "<prefix>GETIMAGEN" (two boxes in
+// the order the function takes them, the path field, the zoom button).
+struct FormEntries {
+    QString prefix; // "LI"
+    std::function<void(kit::TXBrowse* grid, const QString& mode, ui::TVMenu* menu, const QString& label)> form;
+    std::function<bool(QString& code, kit::TGet* field, const QString& mode, const QString& storedCode)> check;
+    std::function<void(const QString& path, const QString& title)> zoom;
+    std::function<void(ui::TZoomImage*, ui::TZoomImage*, kit::TGet* path, QWidget* zoomButton)> choose;
+};
+void registerFormEntries(const FormEntries& entries);
+
+// What one catalogue's form entry does differently.
+struct FormRun {
+    const catalogue::Catalogue* desc = nullptr; // its guard, alias and counter label
+    QString codeField; // "LICODIGO"
+    QString codeCounter; // "LiCodigo": the name the next code is kept under
+    // The fields whose filling (both) marks a stored item as lent: title and
+    // code then stay as they are in edit mode. Empty: always editable.
+    QString borrowerField;
+    QString loanDateField;
+    // The save sequence for the mode.
+    std::function<const SaveSpec&(Mode)> saveSpec;
+    // Sets the values a form opens with beyond the record's (optional).
+    std::function<void(Mode, RecordCopy&)> prepare;
+    // The question after a new loan for the mode; empty: none is asked.
+    std::function<QString(Mode)> receiptQuestion;
+    QString receiptEntry; // "LIIMPRIMIRJUSTIF"
+    QString pictureRefreshEntry; // "REFRESHLIIMAGE"; empty: no picture pane
+};
+
+// Saves an accepted form's copy: the record written, 0 on failure.
+using SaveStep = std::function<std::uint32_t(const RecordCopy& now)>;
+
+// Runs the dialog over `copy` and, when it is accepted, calls `save` with the
+// copy as the form leaves it (a catalogue with more to keep in step does it
+// there, while the dialog's own state is still at hand).
+using FormDialog
+    = std::function<void(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const SaveStep& save)>;
+
+// The form entry: does nothing for an unknown mode, or when the table is
+// empty (but for an addition) or stands on no record. Afterwards the table
+// stands on the record written (or where it stood), the counter shows
+// `label` (empty: the catalogue's own) and `grid` is refreshed and focused.
+void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
+    const FormDialog& dialog);
+
+} // namespace itemform
