@@ -41,14 +41,6 @@ const QString kDiscListState = u"CnExtDi-State"_s;
 const QString kTitle = u"CATITULO"_s;
 const QString kComposer = u"CAAUTOR"_s;
 
-bool check(const char* where, const dbf::Status& status)
-{
-    if (status.ok())
-        return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
-    return false;
-}
-
 dbf::Table* songsTable() { return data::workAreas().find("CN"); }
 dbf::Table* tracksTable() { return data::workAreas().find("CD"); }
 
@@ -165,18 +157,18 @@ private:
 // nothing in particular: every track shows.
 void scopeToTitle(dbf::Table& tracks, const QString& title)
 {
-    check("selectOrder", tracks.selectOrder("CDCATITULO"));
+    checkStatus("selectOrder", tracks.selectOrder("CDCATITULO"));
     tracks.clearScopes();
     const std::string key = reference::matchKey(title.trimmed(), 0);
     if (!key.empty())
-        check("setScope", tracks.setScope(key));
-    check("goTop", tracks.goTop());
+        checkStatus("setScope", tracks.setScope(key));
+    checkStatus("goTop", tracks.goTop());
 }
 
 void clearTitleScope(dbf::Table& tracks)
 {
     const int order = tracks.orderNumber();
-    if (check("selectOrder", tracks.selectOrder("CDCATITULO")))
+    if (checkStatus("selectOrder", tracks.selectOrder("CDCATITULO")))
         tracks.clearScopes();
     (void)tracks.selectOrder(order);
 }
@@ -238,10 +230,10 @@ bool CNFORM(const QString& modeText, const FormContext& context)
         if (mode == Mode::Edit) {
             // The song first: a song the table refuses to take leaves its
             // tracks as they were, still linked to it.
-            bool written = check("goTo", t->goTo(recnoAtOpen)) && copy.write(*t, songFields(), &error);
+            bool written = checkStatus("goTo", t->goTo(recnoAtOpen)) && copy.write(*t, songFields(), &error);
             if (!written && !error.isEmpty())
                 MSGSTOP(error);
-            written = written && check("commit", t->commit());
+            written = written && checkStatus("commit", t->commit());
             if (written
                 && (stored.text(kTitle) != copy.text(kTitle) || stored.text(kComposer) != copy.text(kComposer))) {
                 TApplication* app = OAPP();
@@ -249,10 +241,10 @@ bool CNFORM(const QString& modeText, const FormContext& context)
                     app ? app->cAppName.trimmed() : QString(), [&] { carryToTracks(stored, copy, recnoAtOpen); });
             }
             accepted = written;
-        } else if (check("appendBlank", t->appendBlank())) {
+        } else if (checkStatus("appendBlank", t->appendBlank())) {
             const std::uint32_t written = t->recno();
             if (copy.write(*t, songFields(), &error)) {
-                check("commit", t->commit());
+                checkStatus("commit", t->commit());
                 returnTo = written;
             } else {
                 MSGSTOP(error);
@@ -270,7 +262,7 @@ bool CNFORM(const QString& modeText, const FormContext& context)
     tracksPlace.reset();
     SETINI(QString(), kBrowse, kDiscListState, gridStateOut);
     if (returnTo)
-        check("goTo", t->goTo(returnTo));
+        checkStatus("goTo", t->goTo(returnTo));
     if (context.menu)
         REFRESHCONT(context.menu, u"CN"_s, context.label.isEmpty() ? desc.label : context.label);
     if (context.grid) {

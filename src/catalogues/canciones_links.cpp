@@ -1,6 +1,7 @@
 #include "catalogues/canciones_links.h"
 
 #include "datacmd/areas.h"
+#include "datacmd/records.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
@@ -14,14 +15,6 @@ namespace songs {
 
 namespace {
 
-bool check(const char* where, const dbf::Status& status)
-{
-    if (status.ok())
-        return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
-    return false;
-}
-
 // The records of `t` in tag `tag` (an upper-cased title first in its key)
 // whose field `field` matches `key` (matchKey form), in the tag's order.
 std::vector<std::uint32_t> titled(dbf::Table& t, const char* tag, const char* field, const std::string& key)
@@ -30,11 +23,11 @@ std::vector<std::uint32_t> titled(dbf::Table& t, const char* tag, const char* fi
     if (key.empty())
         return out;
     const KeepPlace keep(t);
-    if (!check("selectOrder", t.selectOrder(tag)))
+    if (!checkStatus("selectOrder", t.selectOrder(tag)))
         return out;
     t.clearScopes();
     auto found = t.seek(key);
-    if (!check("seek", found.status()) || !*found)
+    if (!checkStatus("seek", found.status()) || !*found)
         return out;
     // The seek finds the first key that begins with the title; longer
     // titles that begin with it follow among the equal ones.
@@ -44,7 +37,7 @@ std::vector<std::uint32_t> titled(dbf::Table& t, const char* tag, const char* fi
             break;
         if (here == key)
             out.push_back(t.recno());
-        if (!check("skip", t.skip(1)))
+        if (!checkStatus("skip", t.skip(1)))
             break;
     }
     return out;
@@ -71,7 +64,8 @@ std::vector<std::uint32_t> ownedTracks(const QString& title, const QString& comp
     const KeepPlace keep(*tracks);
     std::vector<std::uint32_t> own;
     for (std::uint32_t recno : all)
-        if (check("goTo", tracks->goTo(recno)) && reference::matchKey(tracks->text("CDCAAUTOR"), 0) == composerKey)
+        if (checkStatus("goTo", tracks->goTo(recno))
+            && reference::matchKey(tracks->text("CDCAAUTOR"), 0) == composerKey)
             own.push_back(recno);
     return own;
 }
@@ -124,13 +118,13 @@ int carryToTracks(const itemform::RecordCopy& stored, const itemform::RecordCopy
     const KeepPlace keep(*tracks);
     int written = 0;
     for (std::uint32_t recno : own) {
-        if (!check("goTo", tracks->goTo(recno)))
+        if (!checkStatus("goTo", tracks->goTo(recno)))
             break;
-        if (retitle && !check("putText", tracks->putText("CDCATITULO", kit::toAnsi(newTitle))))
+        if (retitle && !checkStatus("putText", tracks->putText("CDCATITULO", kit::toAnsi(newTitle))))
             break;
-        if (recompose && !check("putText", tracks->putText("CDCAAUTOR", kit::toAnsi(newComposer))))
+        if (recompose && !checkStatus("putText", tracks->putText("CDCAAUTOR", kit::toAnsi(newComposer))))
             break;
-        if (!check("commit", tracks->commit()))
+        if (!checkStatus("commit", tracks->commit()))
             break;
         ++written;
     }
@@ -146,12 +140,12 @@ int deleteTracksOfSong(const itemform::RecordCopy& song, std::uint32_t songRecno
     const KeepPlace keep(*tracks);
     int deleted = 0;
     for (std::uint32_t recno : own) {
-        if (!check("goTo", tracks->goTo(recno)) || !check("deleteRecord", tracks->deleteRecord()))
+        if (!checkStatus("goTo", tracks->goTo(recno)) || !checkStatus("deleteRecord", tracks->deleteRecord()))
             break;
         ++deleted;
     }
     if (deleted)
-        check("commit", tracks->commit());
+        checkStatus("commit", tracks->commit());
     return deleted;
 }
 

@@ -6,6 +6,7 @@
 #include "catalogues/canciones.h"
 #include "catalogues/canciones_form.h"
 #include "catalogues/canciones_links.h"
+#include "datacmd/records.h"
 
 #include "datacmd/areas.h"
 #include "platform/dbf/table.h"
@@ -37,14 +38,6 @@ constexpr int kPickerHeight = 314;
 const QString kBrowse = u"Browse"_s;
 const QString kPickerState = u"CnAux-State"_s;
 
-bool check(const char* where, const dbf::Status& status)
-{
-    if (status.ok())
-        return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
-    return false;
-}
-
 QString fieldText(const dbf::Table& t, const char* field) { return kit::fromAnsi(dbf::trimRight(t.text(field))); }
 
 } // namespace
@@ -57,18 +50,18 @@ std::optional<PickedSong> CNTABAUX(const QString& current, QWidget* callingField
     const catalogue::Catalogue& desc = songsCatalogue();
     const EditGuard counted;
     const int startOrder = t->orderNumber();
-    check("selectOrder", t->selectOrder("TITULO"));
+    checkStatus("selectOrder", t->selectOrder("TITULO"));
     const QString state = GETINI(QString(), kBrowse, kPickerState, QString());
     // The grid starts on the song the field names, when there is one;
     // otherwise on the first song.
     const std::vector<std::uint32_t> named = songsTitled(current);
-    check("goTo", named.empty() ? t->goTop() : t->goTo(named.front()));
+    checkStatus("goTo", named.empty() ? t->goTop() : t->goTo(named.front()));
 
     std::optional<PickedSong> picked;
     {
         kit::TDialog dlg(u"DLG_TABLA_AUX"_s, nullptr, u"Selección de Canciones"_s);
         if (!dlg.isValid()) {
-            check("selectOrder", t->selectOrder(startOrder));
+            checkStatus("selectOrder", t->selectOrder(startOrder));
             return std::nullopt;
         }
         kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 110);
@@ -127,9 +120,9 @@ std::optional<PickedSong> CNTABAUX(const QString& current, QWidget* callingField
     }
     // The record pointer stays on the song last current in the picker.
     const std::uint32_t recno = t->eof() ? 0 : t->recno();
-    check("selectOrder", t->selectOrder(startOrder));
+    checkStatus("selectOrder", t->selectOrder(startOrder));
     if (recno)
-        check("goTo", t->goTo(recno));
+        checkStatus("goTo", t->goTo(recno));
     return picked;
 }
 

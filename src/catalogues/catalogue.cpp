@@ -137,14 +137,6 @@ dbf::Table* tableOf(const Catalogue& desc) { return data::workAreas().find(desc.
 
 // An engine error on the window's table (a damaged index, a failed read)
 // reaches the kit's error path, as the data layer's do; the window goes on.
-bool check(const char* where, const dbf::Status& status)
-{
-    if (status.ok())
-        return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
-    return false;
-}
-
 } // namespace
 
 double clampSplit(double split, int clientWidth)
@@ -435,7 +427,7 @@ void CatalogueWindow::selectInitialOrder(int tab)
     if (tab < 1 || tab > static_cast<int>(desc_.tabs.size()))
         tab = 1;
     if (dbf::Table* t = table(); t && !desc_.tabs.empty())
-        check("selectOrder", t->selectOrder(desc_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()));
+        checkStatus("selectOrder", t->selectOrder(desc_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()));
 }
 
 void CatalogueWindow::placeOnStoredRecord(qint64 recno)
@@ -448,16 +440,16 @@ void CatalogueWindow::placeOnStoredRecord(qint64 recno)
     // number past the end starts the window on the first item instead.
     if (desc_.recnoWithinKeys) {
         auto keys = t->keyCount();
-        if (!check("keyCount", keys.status()) || recno > static_cast<qint64>(*keys))
+        if (!checkStatus("keyCount", keys.status()) || recno > static_cast<qint64>(*keys))
             recno = 0;
     }
     if (recno >= 1 && recno <= static_cast<qint64>(t->lastRec())
-        && check("goTo", t->goTo(static_cast<std::uint32_t>(recno))) && !t->eof() && t->visible()) {
+        && checkStatus("goTo", t->goTo(static_cast<std::uint32_t>(recno))) && !t->eof() && t->visible()) {
         auto position = t->keyPosition();
-        if (check("keyPosition", position.status()) && *position > 0)
+        if (checkStatus("keyPosition", position.status()) && *position > 0)
             return;
     }
-    check("goTop", t->goTop());
+    checkStatus("goTop", t->goTop());
 }
 
 void CatalogueWindow::firstShown()
@@ -511,15 +503,15 @@ void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* 
 {
     dbf::Table* t = tableOf(desc);
     if (t && tab >= 1 && tab <= static_cast<int>(desc.tabs.size())
-        && check("selectOrder", t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()))) {
+        && checkStatus("selectOrder", t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()))) {
         // A record outside the new order (a conditional tag) would leave the
         // grid on no row: the first item of the order is shown instead.
         if (desc.tabGoesTop) {
-            check("goTop", t->goTop());
+            checkStatus("goTop", t->goTop());
         } else {
             auto position = t->keyPosition();
-            if (!t->eof() && (!check("keyPosition", position.status()) || *position == 0))
-                check("goTop", t->goTop());
+            if (!t->eof() && (!checkStatus("keyPosition", position.status()) || *position == 0))
+                checkStatus("goTop", t->goTop());
         }
     }
     if (grid)
@@ -654,7 +646,7 @@ bool emptyGuard(const Catalogue& desc)
     bool empty = !t || t->eof();
     if (!empty) {
         auto position = t->keyPosition();
-        empty = !check("keyPosition", position.status()) || *position == 0;
+        empty = !checkStatus("keyPosition", position.status()) || *position == 0;
     }
     if (empty)
         MSGSTOP(desc.emptyMessage);

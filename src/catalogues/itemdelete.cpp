@@ -17,14 +17,6 @@ namespace itemdelete {
 
 namespace {
 
-bool check(const char* where, const dbf::Status& status)
-{
-    if (status.ok())
-        return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
-    return false;
-}
-
 template <class T> T* widgetArg(const QVariantList& args, int i)
 {
     return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
@@ -55,20 +47,20 @@ void deleteCurrent(const Description& desc, kit::TXBrowse* grid, ui::TVMenu* men
     if (MSGYESNO(desc.question(item))) {
         const std::uint32_t doomed = t->recno();
         std::uint32_t next = 0;
-        if (check("skip", t->skip(1)) && !t->eof())
+        if (checkStatus("skip", t->skip(1)) && !t->eof())
             next = t->recno();
-        check("goTo", t->goTo(doomed));
+        checkStatus("goTo", t->goTo(doomed));
         if (desc.savePlan)
             itemform::countItem(desc.savePlan().cited, item, -1);
         if (desc.alsoDelete)
             desc.alsoDelete(item, doomed);
-        check("goTo", t->goTo(doomed));
-        if (check("deleteRecord", t->deleteRecord()))
-            check("commit", t->commit());
+        checkStatus("goTo", t->goTo(doomed));
+        if (checkStatus("deleteRecord", t->deleteRecord()))
+            checkStatus("commit", t->commit());
         if (next && next != doomed)
-            check("goTo", t->goTo(next));
+            checkStatus("goTo", t->goTo(next));
         else
-            check("goBottom", t->goBottom());
+            checkStatus("goBottom", t->goBottom());
     }
     if (menu) {
         REFRESHCONT(menu, cat.alias, desc.counterTakesLabel && !label.isEmpty() ? label : cat.label);
@@ -104,10 +96,10 @@ void returnCurrent(const Description& desc)
         MSGALERT(desc.notInLoanBook);
         return;
     }
-    check("goTo", t->goTo(recno));
-    if (check("putText", t->putText(loan.borrower.toStdString(), {}))
-        && check("putDate", t->putDate(loan.date.toStdString(), {})))
-        check("commit", t->commit());
+    checkStatus("goTo", t->goTo(recno));
+    if (checkStatus("putText", t->putText(loan.borrower.toStdString(), {}))
+        && checkStatus("putDate", t->putDate(loan.date.toStdString(), {})))
+        checkStatus("commit", t->commit());
     if (catalogue::CatalogueWindow* w = catalogue::CatalogueWindow::open(cat.name)) {
         w->refreshCounter();
         if (w->grid())

@@ -3,6 +3,7 @@
 #include "data/loanbook.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
+#include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/date.h"
 #include "platform/dbf/table.h"
@@ -50,14 +51,6 @@ QString rightTrimmed(const QString& text)
 
 // An engine error met while saving reaches the kit's error path; the step
 // goes on with what it has, as the rest of the program does.
-bool check(const char* where, const dbf::Status& status)
-{
-    if (status.ok())
-        return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
-    return false;
-}
-
 dbf::Table* area(const char* alias) { return data::workAreas().find(alias); }
 
 // Keeps a table's order and current record across a piece of work.
@@ -243,11 +236,11 @@ bool adjustCounter(const reference::RefList& list, const QString& name, int widt
     if (hits.empty())
         return false;
     const KeepPosition keep(*t);
-    if (!check("goTo", t->goTo(hits.front())))
+    if (!checkStatus("goTo", t->goTo(hits.front())))
         return false;
     const std::string counter = list.counterField.toStdString();
     const double now = std::max(0.0, t->number(counter) + delta);
-    return check("putNumber", t->putNumber(counter, now)) && check("commit", t->commit());
+    return checkStatus("putNumber", t->putNumber(counter, now)) && checkStatus("commit", t->commit());
 }
 
 namespace {
@@ -308,7 +301,7 @@ std::uint32_t entryOf(dbf::Table& notas, const LoanFields& loan, const RecordCop
 {
     const loanbook::Loan l = loanOf(loan, item);
     auto found = loanbook::findEntry(notas, l.type, l.code, l.title);
-    return check("findEntry", found.status()) ? *found : 0;
+    return checkStatus("findEntry", found.status()) ? *found : 0;
 }
 
 } // namespace
@@ -316,7 +309,7 @@ std::uint32_t entryOf(dbf::Table& notas, const LoanFields& loan, const RecordCop
 bool lendItem(const LoanFields& loan, const RecordCopy& item)
 {
     dbf::Table* notas = area("NO");
-    return notas && check("lend", loanbook::lend(*notas, loanOf(loan, item)));
+    return notas && checkStatus("lend", loanbook::lend(*notas, loanOf(loan, item)));
 }
 
 bool relendItem(const LoanFields& loan, const RecordCopy& stored, const RecordCopy& now)
@@ -327,10 +320,10 @@ bool relendItem(const LoanFields& loan, const RecordCopy& stored, const RecordCo
     const loanbook::Loan before = loanOf(loan, stored);
     const loanbook::Loan after = loanOf(loan, now);
     if (before.code == after.code && before.title == after.title)
-        return check("relend", loanbook::relend(*notas, after));
+        return checkStatus("relend", loanbook::relend(*notas, after));
     // A new code or title: the one entry moves along with the item.
-    return check("endLoan", loanbook::endLoan(*notas, before.type, before.code, before.title))
-        && check("lend", loanbook::lend(*notas, after));
+    return checkStatus("endLoan", loanbook::endLoan(*notas, before.type, before.code, before.title))
+        && checkStatus("lend", loanbook::lend(*notas, after));
 }
 
 bool endItemLoan(const LoanFields& loan, const RecordCopy& stored)
@@ -339,7 +332,7 @@ bool endItemLoan(const LoanFields& loan, const RecordCopy& stored)
     if (!notas || entryOf(*notas, loan, stored) == 0)
         return false;
     const loanbook::Loan l = loanOf(loan, stored);
-    return check("endLoan", loanbook::endLoan(*notas, l.type, l.code, l.title));
+    return checkStatus("endLoan", loanbook::endLoan(*notas, l.type, l.code, l.title));
 }
 
 // ---------------------------------------------------------------------------
@@ -354,7 +347,7 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
         return 0;
     QString error;
     if (mode == Mode::Edit) {
-        if (!check("goTo", t->goTo(recno)))
+        if (!checkStatus("goTo", t->goTo(recno)))
             return 0;
         const bool wasLent = isLent(plan.loan, stored);
         const bool nowLent = isLent(plan.loan, now);
@@ -365,16 +358,16 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
         else if (wasLent && !nowLent)
             endItemLoan(plan.loan, stored);
         moveCounters(plan.editOrder.empty() ? plan.cited : plan.editOrder, stored, now);
-        if (!check("goTo", t->goTo(recno)))
+        if (!checkStatus("goTo", t->goTo(recno)))
             return 0;
         if (!now.write(*t, plan.fieldOrder, &error)) {
             MSGSTOP(error);
             return 0;
         }
-        return check("commit", t->commit()) ? recno : 0;
+        return checkStatus("commit", t->commit()) ? recno : 0;
     }
     // Add and duplicate: the record exists only from here on.
-    if (!check("appendBlank", t->appendBlank()))
+    if (!checkStatus("appendBlank", t->appendBlank()))
         return 0;
     const std::uint32_t written = t->recno();
     if (!now.write(*t, plan.fieldOrder, &error)) {
@@ -383,7 +376,7 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
         (void)t->commit();
         return 0;
     }
-    if (!check("commit", t->commit()))
+    if (!checkStatus("commit", t->commit()))
         return 0;
     countItem(plan.cited, now, +1);
     if (isLent(plan.loan, now))
@@ -426,10 +419,10 @@ bool checkItemCode(const CodeCheck& rule, QString& code, Mode mode, const QStrin
     if (mode == Mode::Edit && rightTrimmed(code).toUpper() == rightTrimmed(storedCode).toUpper())
         return true;
     const KeepPosition keep(*t);
-    if (!check("selectOrder", data::selectOrder(*t, rule.tag.toStdString())))
+    if (!checkStatus("selectOrder", data::selectOrder(*t, rule.tag.toStdString())))
         return true;
     auto found = data::seekKey(*t, dbf::upper(kit::toAnsi(rightTrimmed(code))));
-    if (!check("seek", found.status()) || !*found)
+    if (!checkStatus("seek", found.status()) || !*found)
         return true;
     MSGSTOP(rule.duplicateMessage);
     return false;

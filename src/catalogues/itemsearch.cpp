@@ -41,14 +41,6 @@ namespace itemsearch {
 
 namespace {
 
-bool check(const char* where, const dbf::Status& status)
-{
-    if (status.ok())
-        return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
-    return false;
-}
-
 QWidget* ownerWindow()
 {
     TApplication* app = OAPP();
@@ -185,7 +177,7 @@ std::vector<Row> scan(dbf::Table& table, const QString& field, const FieldTest& 
     for (std::uint32_t first = 1; first <= last; first += kBlock) {
         const std::uint32_t count = std::min(kBlock, last - first + 1);
         block.resize(static_cast<size_t>(count) * length);
-        if (!check("readRecords", table.readRecords(first, count, block.data())))
+        if (!checkStatus("readRecords", table.readRecords(first, count, block.data())))
             break;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::string_view record(block.data() + static_cast<size_t>(i) * length, length);
@@ -248,11 +240,11 @@ bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, db
     grid->setRowHeight(20);
     grid->setHorizontalScrollBar(false);
 
-    check("selectOrder", data::selectOrder(table, tag.toStdString()));
+    checkStatus("selectOrder", data::selectOrder(table, tag.toStdString()));
     const auto follow = [&] {
         const qint64 row = source->recordNumber();
         if (row >= 1 && row <= static_cast<qint64>(rows.size()))
-            check("goTo", table.goTo(rows[static_cast<size_t>(row - 1)].recno));
+            checkStatus("goTo", table.goTo(rows[static_cast<size_t>(row - 1)].recno));
     };
     const auto openForm = [&] {
         follow();
@@ -278,10 +270,10 @@ bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, db
     if (accepted) {
         follow();
     } else if (startAtEnd) {
-        check("goBottom", table.goBottom());
-        check("skip", table.skip(1));
+        checkStatus("goBottom", table.goBottom());
+        checkStatus("skip", table.skip(1));
     } else {
-        check("goTo", table.goTo(start));
+        checkStatus("goTo", table.goTo(start));
     }
     return accepted;
 }

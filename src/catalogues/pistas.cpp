@@ -1,6 +1,7 @@
 #include "catalogues/pistas.h"
 
 #include "datacmd/areas.h"
+#include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"
@@ -28,14 +29,6 @@ namespace {
 
 constexpr int kCodeWidth = 10; // CDMUCODIGO and MUCODIGO
 const char* const kTrackTag = "CDMUCODIGO";
-
-bool check(const char* where, const dbf::Status& status)
-{
-    if (status.ok())
-        return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
-    return false;
-}
 
 dbf::Table* trackTable() { return data::workAreas().find("CD"); }
 
@@ -90,9 +83,9 @@ bool writeTracks(dbf::Table& t, const std::vector<std::uint32_t>& recnos, const 
     for (std::uint32_t recno : recnos) {
         if (!liveTrack(t, recno))
             continue;
-        ok = check("putText", t.putText(field, bytes)) && check("flush", t.flush()) && ok;
+        ok = checkStatus("putText", t.putText(field, bytes)) && checkStatus("flush", t.flush()) && ok;
     }
-    return check("commit", t.commit()) && ok;
+    return checkStatus("commit", t.commit()) && ok;
 }
 
 } // namespace
@@ -113,10 +106,10 @@ std::vector<std::uint32_t> tracksOf(const QString& code)
     if (!t || rightTrimmed(code).trimmed().isEmpty())
         return found;
     const KeepTrackPosition keep(*t);
-    if (!check("selectOrder", t->selectOrder(kTrackTag)))
+    if (!checkStatus("selectOrder", t->selectOrder(kTrackTag)))
         return found;
     t->clearScopes();
-    if (!check("setScope", t->setScope(discKey(code))))
+    if (!checkStatus("setScope", t->setScope(discKey(code))))
         return found;
     for (dbf::Status s = t->goTop(); s.ok() && !t->eof(); s = t->skip(1))
         found.push_back(t->recno());
@@ -144,14 +137,14 @@ int copyDiscFields(const QString& code, const QString& title, const QString& per
         if (!titleDiffers && !performerDiffers)
             continue;
         if (titleDiffers)
-            check("putText", t->putText("CDMUTITULO", newTitle));
+            checkStatus("putText", t->putText("CDMUTITULO", newTitle));
         if (performerDiffers)
-            check("putText", t->putText("CDMUINTERP", newPerformer));
-        check("flush", t->flush());
+            checkStatus("putText", t->putText("CDMUINTERP", newPerformer));
+        checkStatus("flush", t->flush());
         ++written;
     }
     if (written)
-        check("commit", t->commit());
+        checkStatus("commit", t->commit());
     return written;
 }
 
@@ -166,8 +159,8 @@ void deleteTracksOf(const QString& code)
     const KeepTrackPosition keep(*t);
     for (std::uint32_t recno : all)
         if (liveTrack(*t, recno))
-            check("deleteRecord", t->deleteRecord()) && check("flush", t->flush());
-    check("commit", t->commit());
+            checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
+    checkStatus("commit", t->commit());
 }
 
 bool codeShared(const QString& code, std::uint32_t discRecno)
@@ -180,9 +173,9 @@ bool codeShared(const QString& code, std::uint32_t discRecno)
     const bool atEnd = discs->eof();
     bool shared = false;
     const std::string key = discKey(code);
-    if (check("selectOrder", discs->selectOrder("CODIGO"))) {
+    if (checkStatus("selectOrder", discs->selectOrder("CODIGO"))) {
         auto found = discs->seek(key);
-        if (check("seek", found.status()) && *found) {
+        if (checkStatus("seek", found.status()) && *found) {
             for (; !discs->eof(); (void)discs->skip(1)) {
                 std::string stored = dbf::upper(discs->text("MUCODIGO"));
                 stored.resize(kCodeWidth, ' ');
@@ -267,9 +260,9 @@ void Journal::undo()
         bool any = false;
         for (std::uint32_t recno : added_)
             if (liveTrack(*t, recno))
-                any = check("deleteRecord", t->deleteRecord()) && check("flush", t->flush());
+                any = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
         if (any)
-            check("commit", t->commit());
+            checkStatus("commit", t->commit());
         added_.clear();
         if (mode_ != Mode::Edit)
             return;
@@ -333,13 +326,13 @@ void TrackPage::rescope()
     dbf::Table* t = trackTable();
     if (!t || released_)
         return;
-    if (check("selectOrder", t->selectOrder(kTrackTag))) {
+    if (checkStatus("selectOrder", t->selectOrder(kTrackTag))) {
         t->clearScopes();
         // An empty code owns no tracks. Keys are upper-cased, so a scope on a
         // small letter holds none (the blank code's orphans stay out of view).
         const std::string key = journal_.code().isEmpty() ? std::string("a") : discKey(journal_.code());
-        check("setScope", t->setScope(key));
-        check("goTop", t->goTop());
+        checkStatus("setScope", t->setScope(key));
+        checkStatus("goTop", t->goTop());
     }
     if (grid_)
         grid_->refresh();
@@ -439,8 +432,8 @@ public:
     {
         if (!recno_ || kept_)
             return;
-        if (liveTrack(table_, recno_) && check("deleteRecord", table_.deleteRecord()))
-            check("commit", table_.commit());
+        if (liveTrack(table_, recno_) && checkStatus("deleteRecord", table_.deleteRecord()))
+            checkStatus("commit", table_.commit());
         if (back_)
             (void)table_.goTo(back_);
         else
@@ -485,13 +478,13 @@ std::uint32_t MUCDFORM(
     const std::uint32_t entry = t->eof() ? 0 : t->recno();
     std::uint32_t added = 0;
     if (mode == Mode::Add) {
-        if (!check("appendBlank", t->appendBlank()))
+        if (!checkStatus("appendBlank", t->appendBlank()))
             return 0;
         added = t->recno();
-        check("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))));
-        check("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))));
-        check("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
-        check("commit", t->commit());
+        checkStatus("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))));
+        checkStatus("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))));
+        checkStatus("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
+        checkStatus("commit", t->commit());
     }
     AddedTrack pending(*t, added, entry);
     const std::uint32_t track = t->recno();
@@ -567,9 +560,9 @@ std::uint32_t MUCDFORM(
     }
 
     std::uint32_t result = 0;
-    if (accepted && check("goTo", t->goTo(track))) {
+    if (accepted && checkStatus("goTo", t->goTo(track))) {
         QString error;
-        if (copy.write(*t, kTrackFields, &error) && check("commit", t->commit())) {
+        if (copy.write(*t, kTrackFields, &error) && checkStatus("commit", t->commit())) {
             pending.keep();
             result = mode == Mode::Add ? track : 0;
         } else if (!error.isEmpty()) {
@@ -594,15 +587,15 @@ void MUCDBORRAR(kit::TXBrowse* grid)
             u"¿Está seguro de querer borrar esta canción de este disco?"_s + u"\n\n'"_s + song + u"' de "_s + disc)) {
         const std::uint32_t doomed = t->recno();
         std::uint32_t next = 0;
-        if (check("skip", t->skip(1)) && !t->eof())
+        if (checkStatus("skip", t->skip(1)) && !t->eof())
             next = t->recno();
-        check("goTo", t->goTo(doomed));
-        if (check("deleteRecord", t->deleteRecord()))
-            check("commit", t->commit());
+        checkStatus("goTo", t->goTo(doomed));
+        if (checkStatus("deleteRecord", t->deleteRecord()))
+            checkStatus("commit", t->commit());
         if (next && next != doomed)
-            check("goTo", t->goTo(next));
+            checkStatus("goTo", t->goTo(next));
         else
-            check("goBottom", t->goBottom());
+            checkStatus("goBottom", t->goBottom());
     }
     if (grid) {
         grid->refresh();

@@ -26,10 +26,7 @@ constexpr LoanFields kLoanFields[] = {
 
 dbf::Table* tableOf(const QString& alias) { return data::workAreas().find(alias.toStdString()); }
 
-void report(const char* where, const dbf::Status& s)
-{
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(s.toString()));
-}
+void report(const char* where, const dbf::Status& s) { (void)checkStatus(where, s); }
 
 // Puts a table's order and record back as they were, whatever happens between.
 class KeepPosition {
@@ -161,4 +158,12 @@ QString counterTitle(const QString& alias, const QString& label)
     }
     return (label.isEmpty() ? alias : label) + counterText(static_cast<qint64>(position)) + QStringLiteral(" / ")
         + counterText(static_cast<qint64>(count));
+}
+
+bool checkStatus(const char* where, const dbf::Status& status)
+{
+    if (status.ok())
+        return true;
+    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    return false;
 }

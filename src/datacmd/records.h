@@ -15,6 +15,14 @@
 #include <cstdint>
 #include <optional>
 
+namespace dbf {
+class Status;
+}
+
+// True when `status` is ok; otherwise reports it as an unexpected engine
+// error that happened at `where` and gives false.
+bool checkStatus(const char* where, const dbf::Status& status);
+
 // `GETNEWCOD`: proposes the next item code of the table open under `alias`
 // into `code`: the value of the leading digits of the code that sorts last in
 // its tag "codigo", plus one, as ten zero-padded digits ("0000000001" after an
