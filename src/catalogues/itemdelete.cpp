@@ -1,6 +1,7 @@
 #include "catalogues/itemdelete.h"
 
 #include "catalogues/catalogue.h"
+#include "catalogues/formrun.h"
 #include "catalogues/itemform.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -16,11 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace itemdelete {
 
 namespace {
-
-template <class T> T* widgetArg(const QVariantList& args, int i)
-{
-    return i < args.size() ? qobject_cast<T*>(args[i].value<QObject*>()) : nullptr;
-}
 
 dbf::Table* tableOf(const catalogue::Catalogue& cat) { return data::workAreas().find(cat.alias.toStdString()); }
 
@@ -111,7 +107,8 @@ void registerEntries(const Description& desc)
 {
     const Description* d = &desc;
     defineEntry(desc.prefix + u"BORRAR"_s, [d](const QVariantList& args) {
-        deleteCurrent(*d, widgetArg<kit::TXBrowse>(args, 0), widgetArg<ui::TVMenu>(args, 1), args.value(2).toString());
+        deleteCurrent(*d, itemform::widgetArg<kit::TXBrowse>(args, 0), itemform::widgetArg<ui::TVMenu>(args, 1),
+            args.value(2).toString());
         return QVariant();
     });
     if (!desc.lendable)
