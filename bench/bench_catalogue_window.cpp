@@ -20,6 +20,8 @@
 // With --shot, the main window is saved as a picture after the timings; when
 // the window shows pictures, the first item of the first tab gets one drawn
 // for the purpose.
+#include "bench_program.h"
+
 #include "app/modules.h"
 #include "catalogues/catalogue.h"
 #include "data/schema.h"
@@ -54,12 +56,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Resident memory now, in MB.
 double residentMb()
@@ -239,10 +235,10 @@ int runOne(const QString& dataFolder, const QString& shot)
     std::printf(
         "-- %s: %lld items (%s)\n", qPrintable(windowName), static_cast<long long>(items), qPrintable(dataFolder));
     std::printf("open, first          %8.1f ms\n", first);
-    std::printf("open, median of 7    %8.1f ms\n", median(opens));
-    std::printf("tab switch, median   %8.1f ms  (max %.1f ms, %zu switches)\n", median(tabs),
+    std::printf("open, median of 7    %8.1f ms\n", benchprogram::median(opens));
+    std::printf("tab switch, median   %8.1f ms  (max %.1f ms, %zu switches)\n", benchprogram::median(tabs),
         *std::max_element(tabs.begin(), tabs.end()), tabs.size());
-    std::printf("jump to last item    %8.1f ms  (median of %zu)\n", median(lasts), lasts.size());
+    std::printf("jump to last item    %8.1f ms  (median of %zu)\n", benchprogram::median(lasts), lasts.size());
     std::printf("memory               %8.1f MB resident before opening, %.1f MB after the first opening, "
                 "%.1f MB after the runs; peak %.1f MB\n",
         baseMb, openMb, withWindowMb, peakMb());
@@ -256,12 +252,8 @@ int runOne(const QString& dataFolder, const QString& shot)
             QTest::mouseMove(menu, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
         }
         QApplication::processEvents();
-        const QImage picture = app.oWndMain->grab().toImage();
-        if (!picture.save(shot)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(shot));
+        if (!benchprogram::saveShot(app.oWndMain, shot))
             return 1;
-        }
-        std::printf("picture              %s (%d x %d)\n", qPrintable(shot), picture.width(), picture.height());
     }
     closeWindow();
     app.oWndMain->setCloseCheck({});
@@ -299,13 +291,5 @@ int main(int argc, char** argv)
         windowName = QString::fromStdString(window).toUpper();
         return runOne(QString::fromStdString(folders.front()), QString::fromStdString(shot));
     }
-    int failures = 0;
-    for (size_t i = 0; i < folders.size(); ++i) {
-        std::string command = std::string("'").append(argv[0]).append("' --one --window '").append(window);
-        command.append("' '").append(folders[i]).append("'");
-        if (i == 0 && !shot.empty())
-            command += " --shot '" + shot + "'";
-        failures += std::system(command.c_str()) != 0;
-    }
-    return failures == 0 ? 0 : 1;
+    return benchprogram::runEachFolderApart(argv[0], folders, shot, "--window '" + window + "'");
 }

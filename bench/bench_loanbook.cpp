@@ -132,12 +132,8 @@ int runOne(const QString& dataFolder, const QString& shot)
         QTest::keyClick(window()->grid()->view(), Qt::Key_Down);
         QTest::keyClick(window()->grid()->view(), Qt::Key_Down);
         QApplication::processEvents();
-        const QImage picture = app.oWndMain->grab().toImage();
-        if (!picture.save(shot)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(shot));
+        if (!benchprogram::saveShot(app.oWndMain, shot))
             return 1;
-        }
-        std::printf("picture              %s (%d x %d)\n", qPrintable(shot), picture.width(), picture.height());
     }
     closeWindow();
     app.oWndMain->setCloseCheck({});
@@ -171,12 +167,5 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         return runOne(QString::fromStdString(folders.front()), QString::fromStdString(shot));
     }
-    int failures = 0;
-    for (size_t i = 0; i < folders.size(); ++i) {
-        std::string command = std::string("'").append(argv[0]).append("' --one '").append(folders[i]).append("'");
-        if (i == 0 && !shot.empty())
-            command += " --shot '" + shot + "'";
-        failures += std::system(command.c_str()) != 0;
-    }
-    return failures == 0 ? 0 : 1;
+    return benchprogram::runEachFolderApart(argv[0], folders, shot);
 }

@@ -16,11 +16,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace benchprogram {
@@ -38,6 +42,37 @@ inline void report(const char* name, const std::vector<double>& runs)
 {
     std::vector<double> rest(runs.begin() + 1, runs.end());
     std::printf("  %-10s first %8.2f ms   median %8.2f ms\n", name, runs.front(), median(rest));
+}
+
+// Saves a picture of `window` as `file` and prints where; false (said on
+// stderr) when it cannot be written.
+inline bool saveShot(QWidget* window, const QString& file)
+{
+    const QImage picture = window->grab().toImage();
+    if (!picture.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("picture              %s (%d x %d)\n", qPrintable(file), picture.width(), picture.height());
+    return true;
+}
+
+// Runs this bench again for each folder, in a process of its own, so the
+// memory figures of one folder never include another's: `self` --one
+// `options` FOLDER, with --shot FILE for the first folder only. Returns the
+// exit code: 0 when every run succeeded.
+inline int runEachFolderApart(
+    const char* self, const std::vector<std::string>& folders, const std::string& shot, const std::string& options = {})
+{
+    int failures = 0;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        std::string command = std::string("'").append(self).append("' --one ").append(options);
+        command.append(" '").append(folders[i]).append("'");
+        if (i == 0 && !shot.empty())
+            command += " --shot '" + shot + "'";
+        failures += std::system(command.c_str()) != 0;
+    }
+    return failures == 0 ? 0 : 1;
 }
 
 // The program over `dataFolder`, shown; its first display is waited for at
