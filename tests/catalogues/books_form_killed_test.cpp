@@ -60,12 +60,10 @@ TEST_F(BooksFormKilled, KilledWithTheFormOpenLeavesNoBlankBook)
     ASSERT_GT(before, 0);
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QString::fromLatin1(kChildFolder), folder);
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    child.setProcessEnvironment(env);
-    child.start(
-        QCoreApplication::applicationFilePath(), { u"--gtest_filter=BooksFormKilled.ChildDiesWithTheAddFormOpen"_s });
+    testsupport::startTestChild(child, u"BooksFormKilled.ChildDiesWithTheAddFormOpen"_s, env, folder + u"child-tmp"_s);
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();

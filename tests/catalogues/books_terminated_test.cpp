@@ -62,12 +62,10 @@ TEST_F(BooksTerminated, TerminatedWithTheFormOpenLeavesTheIndexSound)
     const std::filesystem::path cdx = data / "libros.cdx";
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QString::fromLatin1(kChildFolder), folder);
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    child.setProcessEnvironment(env);
-    child.start(
-        QCoreApplication::applicationFilePath(), { u"--gtest_filter=BooksTerminated.ChildWaitsWithTheFormOpen"_s });
+    testsupport::startTestChild(child, u"BooksTerminated.ChildWaitsWithTheFormOpen"_s, env, folder + u"child-tmp"_s);
     QString output;
     while (!output.contains(u"the change form is open"_s) && child.waitForReadyRead(120000))
         output += QString::fromLocal8Bit(child.readAllStandardOutput());

@@ -11,10 +11,10 @@
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/workareas.h"
 #include "platform/dbf/xbase.h"
+#include "qt_support.h"
 #include "reference/integrityplan.h"
 #include "test_support.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
@@ -358,13 +358,12 @@ TEST(IntegrityPassKilled, ARunKilledPartWayThenRunAgainEqualsOneCleanRun)
         for (const auto& entry : fs::directory_iterator(cleanDir / "antes"))
             fs::copy(entry.path(), path / entry.path().filename());
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
         env.insert(QString::fromLatin1(kKillFolder), QString::fromStdString(path.string()));
         env.insert(QString::fromLatin1(kKillPass), QString::number(point.pass));
         env.insert(QString::fromLatin1(kKillRecord), QString::number(point.record));
-        child.setProcessEnvironment(env);
-        child.start(
-            QCoreApplication::applicationFilePath(), { u"--gtest_filter=IntegrityPassKilled.ChildDiesPartWay"_s });
+        testsupport::startTestChild(child, u"IntegrityPassKilled.ChildDiesPartWay"_s, env,
+            QString::fromStdString((dir / "child-tmp").string()));
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -99,5 +101,20 @@ struct RecordedCall {
     QString name;
     QVariantList args;
 };
+
+// Starts this test program again, running only `test`, with `extra` added to
+// its environment. The child makes its temporary folders (its own data home
+// among them) inside `tempUnder`, a folder the caller removes: a child that
+// dies by a signal cleans up nothing itself.
+inline void startTestChild(
+    QProcess& child, const QString& test, const QProcessEnvironment& extra, const QString& tempUnder)
+{
+    QDir().mkpath(tempUnder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
+    env.insert(QStringLiteral("TMPDIR"), tempUnder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + test });
+}
 
 } // namespace testsupport
