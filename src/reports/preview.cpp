@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -94,7 +95,12 @@ void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName)
         done = true;
         loop.quit();
     });
-    kit::centreOnMainWindow(w);
+    // Where no window manager maximises it (a bare X server), the window
+    // still opens over the whole screen rather than at its minimum size.
+    if (const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen())
+        w->setGeometry(screen->availableGeometry());
+    else
+        kit::centreOnMainWindow(w);
     if (modal)
         main->hide();
     w->showMaximized();
