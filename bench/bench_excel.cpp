@@ -19,39 +19,25 @@
 //   ToExcel    the whole command as the user starts it, with its progress
 //              dialog (the workbook is not opened: no desktop handler runs)
 // Printed: rows, milliseconds, rows per second, and the file's size.
-#include "app/modules.h"
+#include "bench_program.h"
 #include "catalogues/catalogue.h"
-#include "datacmd/areas.h"
 #include "platform/kit/desktop.h"
-#include "platform/kit/ini.h"
-#include "platform/kit/mainwindow.h"
-#include "platform/kit/responder.h"
-#include "platform/kit/ribbonbar.h"
 #include "platform/kit/xbrowse.h"
 #include "platform/kit/xlsx.h"
-#include "shell/aget.h"
-#include "shell/app.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
+using benchprogram::median;
 
 int main(int argc, char** argv)
 {
@@ -61,40 +47,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[1])) : 3;
-    QString data = QString::fromLocal8Bit(argv[argc - 1]);
-    if (!data.endsWith(u'/'))
-        data += u'/';
     QApplication qapp(argc, argv);
 #ifndef NDEBUG
     std::printf("WARNING: unoptimised build, figures are not meaningful\n");
 #endif
-    kit::ScriptedResponder boxes;
-    registerModules();
-    DB_SETUP();
-    QTemporaryDir program;
-    const QString folder = program.path() + u'/';
-    kit::PrivateProfile settings(folder + u"kestrova.ini"_s);
-    settings.write(u"Config"_s, u"Dbf"_s, data);
-    settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
-    TAGet cache;
-    setOAGet(&cache);
-    TApplication app(folder);
-    setOApp(&app);
-    app.oWndMain->resize(1024, 768);
-    app.Show();
-    while (!app.oWndMain->firstDisplayDone())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    kit::TRibbonButton* books = nullptr;
-    for (auto* b : app.oWndMain->findChildren<kit::TRibbonButton*>())
-        if (b->text() == u"Libros"_s)
-            books = b;
-    if (!books)
-        return 1;
-    QTest::mouseClick(books, Qt::LeftButton);
-    QApplication::processEvents();
+    benchprogram::Program program(QString::fromLocal8Bit(argv[argc - 1]), 120000);
+    QTemporaryDir work;
+    const QString folder = work.path() + u'/';
+    program.pressRibbonButton(u"Libros"_s);
     auto* window = catalogue::CatalogueWindow::open(u"LIBROS"_s);
     if (!window) {
-        std::fprintf(stderr, "the books window did not open: %s\n", qPrintable(boxes.texts().join(u" | "_s)));
+        std::fprintf(stderr, "the books window did not open: %s\n", qPrintable(program.boxes().texts().join(u" | "_s)));
         return 1;
     }
     kit::TXBrowse* grid = window->grid();
@@ -179,7 +142,5 @@ int main(int argc, char** argv)
     grid->ToExcel();
     std::printf("ToExcel    %.0f ms with its progress dialog\n", t.nsecsElapsed() / 1e6);
     window->container()->End();
-    setOApp(nullptr);
-    setOAGet(nullptr);
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,11 +77,17 @@ inline int runEachFolderApart(
 }
 
 // The program over `dataFolder`, shown; its first display is waited for at
-// most `waitMs` milliseconds.
+// most `waitMs` milliseconds. A folder that does not exist ends the bench.
 class Program {
 public:
     Program(const QString& dataFolder, qint64 waitMs)
     {
+        // The program would make a missing folder its data folder and fill
+        // it with empty tables ("--help" became one).
+        if (!QFileInfo(dataFolder).isDir()) {
+            std::fprintf(stderr, "%s: no such folder; make one with kgen N FOLDER\n", qPrintable(dataFolder));
+            std::exit(2);
+        }
         registerModules();
         DB_SETUP();
         const QString folder = program_.path() + u'/';
