@@ -87,48 +87,53 @@ bool liveEntryOfType(const dbf::Table& notas, ItemType type)
     return !notas.eof() && !notas.deleted() && static_cast<int>(notas.number(kType)) == static_cast<int>(type);
 }
 
+// Records of `t` whose `field`, normalised, equals `wanted` and that `keep`
+// lets through. Through the tag `tag` when the table has it: sought at
+// `key` and walked while `inRange` holds and the field still begins with
+// `wanted` (keys beginning with a value hold every equal value: a byte below
+// the blank may sort an equal value's longer neighbours first); otherwise by
+// a walk in record order.
+template <class InRange, class Keep>
+dbf::Result<std::vector<std::uint32_t>> recordsWhere(dbf::Table& t, std::string_view tag, const std::string& key,
+    std::string_view field, const std::string& wanted, InRange inRange, Keep keep)
+{
+    std::vector<std::uint32_t> found;
+    const size_t width = widthOf(t, field);
+    if (data::selectOrder(t, tag).ok()) {
+        auto hit = data::seekKey(t, key);
+        if (!hit.ok())
+            return hit.status();
+        if (!*hit)
+            return found;
+        while (!t.eof() && inRange(t)) {
+            const std::string value = normal(t.text(field), width);
+            if (value.compare(0, wanted.size(), wanted) != 0)
+                break;
+            if (value == wanted && keep(t))
+                found.push_back(t.recno());
+            if (dbf::Status s = t.skip(); !s.ok())
+                return s;
+        }
+        return found;
+    }
+    if (dbf::Status s = t.selectOrder(0); !s.ok())
+        return s;
+    for (std::uint32_t r = 1; r <= t.lastRec(); ++r) {
+        if (dbf::Status s = t.goTo(r); !s.ok())
+            return s;
+        if (keep(t) && normal(t.text(field), width) == wanted)
+            found.push_back(r);
+    }
+    return found;
+}
+
 // The entries of `type` whose title equals `wanted` (normalised), in the
 // order of the tag TIPO, which is keyed by type and title; by a walk in
 // record order when the table has no such tag.
 dbf::Result<std::vector<std::uint32_t>> entriesByTitle(dbf::Table& notas, ItemType type, const std::string& wanted)
 {
-    std::vector<std::uint32_t> found;
-    const size_t width = widthOf(notas, kTitle);
-    if (data::selectOrder(notas, "TIPO").ok()) {
-        std::string key(1, typeDigit(type));
-        key += wanted;
-        auto hit = data::seekKey(notas, key);
-        if (!hit.ok())
-            return hit.status();
-        if (!*hit)
-            return found;
-        // Keys beginning with the title hold every equal title (a byte below
-        // the blank may sort an equal title's longer neighbours first).
-        for (; !notas.eof();) {
-            if (!liveEntryOfType(notas, type))
-                break;
-            const std::string title = normal(notas.text(kTitle), width);
-            if (title.compare(0, wanted.size(), wanted) != 0)
-                break;
-            if (title == wanted)
-                found.push_back(notas.recno());
-            dbf::Status s = notas.skip();
-            if (!s.ok())
-                return s;
-        }
-        return found;
-    }
-    dbf::Status s = notas.selectOrder(0);
-    if (!s.ok())
-        return s;
-    for (std::uint32_t r = 1; r <= notas.lastRec(); ++r) {
-        s = notas.goTo(r);
-        if (!s.ok())
-            return s;
-        if (liveEntryOfType(notas, type) && normal(notas.text(kTitle), width) == wanted)
-            found.push_back(r);
-    }
-    return found;
+    const auto ofType = [type](const dbf::Table& t) { return liveEntryOfType(t, type); };
+    return recordsWhere(notas, "TIPO", std::string(1, typeDigit(type)) + wanted, kTitle, wanted, ofType, ofType);
 }
 
 dbf::Result<std::uint32_t> findEntryHere(
@@ -177,37 +182,9 @@ dbf::Status writeLoan(dbf::Table& notas, const Loan& loan)
 dbf::Result<std::vector<std::uint32_t>> itemsWhere(
     dbf::Table& items, std::string_view tag, std::string_view field, const std::string& wanted)
 {
-    std::vector<std::uint32_t> found;
-    const size_t width = widthOf(items, field);
-    if (data::selectOrder(items, tag).ok()) {
-        auto hit = data::seekKey(items, wanted);
-        if (!hit.ok())
-            return hit.status();
-        if (!*hit)
-            return found;
-        while (!items.eof()) {
-            const std::string value = normal(items.text(field), width);
-            if (value.compare(0, wanted.size(), wanted) != 0)
-                break;
-            if (value == wanted && !items.deleted())
-                found.push_back(items.recno());
-            dbf::Status s = items.skip();
-            if (!s.ok())
-                return s;
-        }
-        return found;
-    }
-    dbf::Status s = items.selectOrder(0);
-    if (!s.ok())
-        return s;
-    for (std::uint32_t r = 1; r <= items.lastRec(); ++r) {
-        s = items.goTo(r);
-        if (!s.ok())
-            return s;
-        if (!items.deleted() && normal(items.text(field), width) == wanted)
-            found.push_back(r);
-    }
-    return found;
+    return recordsWhere(
+        items, tag, wanted, field, wanted, [](const dbf::Table&) { return true; },
+        [](const dbf::Table& t) { return !t.deleted(); });
 }
 
 // Among `candidates`, those for which `test` holds, unless none does.

@@ -245,6 +245,54 @@ TEST_F(LoanBook, ItemsAreFoundByCodeAndByTitleWhereCodesAreEmptyOrShared)
     EXPECT_EQ(*gone, 0u);
 }
 
+// A table opened without its index is searched record by record, with the
+// same answers as through the tags.
+TEST_F(LoanBook, LookUpsWithoutTheTagsFindWhatTheTagsFind)
+{
+    lend(ItemType::Book, "", "Sin código", "Ana");
+    lend(ItemType::Book, "C1", "Primero", "Carlos");
+    lend(ItemType::Book, "C1", "Segundo", "Dora");
+    lend(ItemType::Book, "", "Sin código largo", "Eva");
+    lend(ItemType::Video, "", "Sin código", "Fede");
+    ASSERT_TRUE(loanbook::endLoan(*notas, ItemType::Book, "C1", "Segundo").ok()); // a deleted entry
+    items(ItemType::Book,
+        { { "0000000002", "Compartido", "", {} }, { "0000000002", "Compartido", "Berta", kMay },
+            { "", "Sin código", "", kMay }, { "", "Sin código largo", "", {} } });
+
+    struct Case {
+        ItemType type;
+        const char* code;
+        const char* title;
+    };
+    const Case cases[] = { { ItemType::Book, "", "Sin código" }, { ItemType::Book, "", "sin código largo" },
+        { ItemType::Book, "C1", "Segundo" }, { ItemType::Book, "C1", "Otro" }, { ItemType::Video, "", "Sin código" },
+        { ItemType::Book, "0000000002", "Compartido" }, { ItemType::Book, "", "Sin" } };
+    const auto answers = [&] {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (const Case& c : cases) {
+            auto entry = loanbook::findEntry(*notas, c.type, c.code, c.title);
+            auto item = loanbook::findItem(items(ItemType::Book), ItemType::Book, c.code, c.title);
+            EXPECT_TRUE(entry.ok() && item.ok());
+            out.emplace_back(entry.ok() ? *entry : 99, item.ok() ? *item : 99);
+        }
+        return out;
+    };
+    const auto byTags = answers();
+    EXPECT_EQ(byTags[0], (std::pair<std::uint32_t, std::uint32_t> { 1, 3 }));
+    EXPECT_EQ(byTags[2].first, 2u); // the returned loan's entry is gone: the code alone finds "Primero"
+
+    ASSERT_TRUE(notas->close().ok());
+    ASSERT_TRUE(catalogues[static_cast<int>(ItemType::Book)]->close().ok());
+    const dbf::OpenOptions bare { dbf::Access::readOnly, true };
+    auto n = dbf::Table::open(dir / "notas.dbf", bare);
+    auto l = dbf::Table::open(dir / "libros.dbf", bare);
+    ASSERT_TRUE(n.ok() && l.ok());
+    ASSERT_EQ((*n)->orderCount(), 0);
+    notas = std::move(*n);
+    catalogues[static_cast<int>(ItemType::Book)] = std::move(*l);
+    EXPECT_EQ(answers(), byTags);
+}
+
 TEST_F(LoanBook, AReturnClearsExactlyItsItemAndDeletesItsEntry)
 {
     // Software: the type whose fields differ most from the books'.
