@@ -22,26 +22,6 @@ AddNowForm& addNowForm()
     return form;
 }
 
-// The current record of a table, as an index expression reads it.
-class CurrentRecord final : public dbf::RecordAccess {
-public:
-    explicit CurrentRecord(const dbf::Table& table)
-        : table_(table)
-    {
-    }
-    int fieldCount() const override { return table_.fieldCount(); }
-    dbf::FieldInfo fieldInfo(int i) const override
-    {
-        const dbf::Field& f = table_.field(i);
-        return { f.name, static_cast<char>(f.type), f.width, f.decimals };
-    }
-    std::string_view fieldBytes(int i) const override { return table_.rawField(i); }
-    bool isDeleted() const override { return table_.deleted(); }
-
-private:
-    const dbf::Table& table_;
-};
-
 } // namespace
 
 std::string matchKey(std::string_view ansi, int width)
@@ -77,7 +57,7 @@ bool isEntryOf(const RefList& list, const dbf::Table& table)
     const data::TagDef* tag = def ? data::findTag(*def, list.nameTag.toStdString()) : nullptr;
     if (!tag)
         return false;
-    const CurrentRecord record(table);
+    const dbf::CurrentRecord record(table);
     dbf::Result<dbf::Expression> condition = dbf::Expression::parse(tag->condition, record);
     if (!condition.ok()) {
         reportFailure("isEntryOf", condition.status());

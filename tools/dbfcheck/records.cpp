@@ -18,26 +18,6 @@ namespace {
 // more there were.
 constexpr int kLinesPerKind = 10;
 
-// The current record of a table, as key and FOR expressions read it.
-class CurrentRecord final : public dbf::RecordAccess {
-public:
-    explicit CurrentRecord(const dbf::Table& table)
-        : table_(table)
-    {
-    }
-    int fieldCount() const override { return table_.fieldCount(); }
-    dbf::FieldInfo fieldInfo(int i) const override
-    {
-        const dbf::Field& f = table_.field(i);
-        return { f.name, static_cast<char>(f.type), f.width, f.decimals };
-    }
-    std::string_view fieldBytes(int i) const override { return table_.rawField(i); }
-    bool isDeleted() const override { return table_.deleted(); }
-
-private:
-    const dbf::Table& table_;
-};
-
 std::string recordList(const std::vector<std::uint32_t>& recnos)
 {
     std::string out;
@@ -102,7 +82,7 @@ void reportMissingKeys(dbf::Table& table, dbf::CdxTag& tag, const std::string& n
         else
             beyond.push_back(c.recno);
     }
-    CurrentRecord record(table);
+    dbf::CurrentRecord record(table);
     std::vector<std::uint8_t> key(tag.keyLength());
     std::vector<std::uint32_t> missing;
     for (std::uint32_t r = 1; r <= table.lastRec(); ++r) {

@@ -40,6 +40,7 @@
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/date.h"
 #include "platform/dbf/dbffile.h"
+#include "platform/dbf/expr.h"
 #include "platform/dbf/memo.h"
 #include "platform/dbf/status.h"
 #include "platform/dbf/tablehooks.h"
@@ -350,6 +351,26 @@ private:
     std::uint32_t cacheCount_ = 0;
     std::uint32_t cacheCapacity_ = 1;
     std::string peek_;
+};
+
+// The current record of a table, as key and FOR expressions read it.
+class CurrentRecord final : public RecordAccess {
+public:
+    explicit CurrentRecord(const Table& table)
+        : table_(table)
+    {
+    }
+    int fieldCount() const override { return table_.fieldCount(); }
+    FieldInfo fieldInfo(int i) const override
+    {
+        const Field& f = table_.field(i);
+        return { f.name, static_cast<char>(f.type), f.width, f.decimals };
+    }
+    std::string_view fieldBytes(int i) const override { return table_.rawField(i); }
+    bool isDeleted() const override { return table_.deleted(); }
+
+private:
+    const Table& table_;
 };
 
 } // namespace dbf
