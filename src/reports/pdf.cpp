@@ -47,59 +47,18 @@ class PageWriter {
 public:
     explicit PageWriter(const kit::TPrinter& device)
         : device_(device)
+        , fontTable_(device.fontTable())
     {
     }
 
     void replay(QPainter& painter, const kit::PageRecord& page)
     {
-        int lastFont = -1;
-        QColor lastColour;
-        bool textPen = false;
-        for (const kit::PageRecord::Op& op : page.ops()) {
-            const auto* t = std::get_if<kit::PageRecord::Text>(&op);
-            if (!t) {
-                flush(painter);
-                textPen = false;
-            }
-            if (t) {
-                if (t->font != lastFont || !textPen || lastColour != t->colour)
-                    flush(painter);
-                if (t->font != lastFont) {
-                    painter.setFont(device_.font(t->font));
-                    lastFont = t->font;
-                }
-                if (!textPen || lastColour != t->colour) {
-                    painter.setPen(t->colour);
-                    lastColour = t->colour;
-                    textPen = true;
-                }
-                const QPointF at(t->pos.x(), t->pos.y() + t->ascent);
-                if (!addGlyphs(painter, at, t->text, t->font)) {
-                    flush(painter);
-                    painter.drawText(at, t->text);
-                }
-            } else if (const auto* l = std::get_if<kit::PageRecord::Line>(&op)) {
-                painter.setPen(l->pen);
-                painter.drawLine(l->line);
-            } else if (const auto* b = std::get_if<kit::PageRecord::Box>(&op)) {
-                if (b->fill.isValid() && b->pen.style() == Qt::NoPen) {
-                    painter.fillRect(b->rect, b->fill);
-                } else {
-                    painter.setPen(b->pen);
-                    painter.setBrush(b->fill.isValid() ? QBrush(b->fill) : QBrush());
-                    painter.drawRect(b->rect);
-                    painter.setBrush(Qt::NoBrush);
-                }
-            } else if (const auto* pic = std::get_if<kit::PageRecord::Picture>(&op)) {
-                painter.drawImage(pic->target, pic->image);
-            } else if (const auto* c = std::get_if<kit::PageRecord::Clip>(&op)) {
-                if (c->rect.isEmpty())
-                    painter.setClipping(false);
-                else
-                    painter.setClipRect(c->rect);
-            }
-        }
-        flush(painter);
+        kit::PageRecord::TextWriter writer;
+        writer.draw = [this](QPainter& p, const QPointF& at, const kit::PageRecord::Text& t) {
+            return addGlyphs(p, at, t.text, t.font);
+        };
+        writer.settle = [this](QPainter& p) { flush(p); };
+        page.replay(painter, fontTable_, writer);
     }
 
 private:
@@ -178,6 +137,7 @@ private:
     }
 
     const kit::TPrinter& device_;
+    const std::vector<QFont> fontTable_;
     QHash<int, FontGlyphs> fonts_;
     QList<Glyph> glyphs_;
     // The run being gathered: its glyphs, their places from its origin.

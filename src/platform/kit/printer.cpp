@@ -283,8 +283,12 @@ std::vector<PageRecord::Text> PageRecord::texts() const
     return out;
 }
 
-void PageRecord::replay(QPainter& painter, const std::vector<QFont>& fonts) const
+void PageRecord::replay(QPainter& painter, const std::vector<QFont>& fonts, const TextWriter& writer) const
 {
+    const auto settle = [&] {
+        if (writer.settle)
+            writer.settle(painter);
+    };
     // Fonts and pens change rarely along a page; setting them only on a
     // change keeps a long list cheap to draw.
     int lastFont = -1;
@@ -292,17 +296,28 @@ void PageRecord::replay(QPainter& painter, const std::vector<QFont>& fonts) cons
     bool textPen = false;
     for (const Op& op : ops_) {
         if (const auto* t = std::get_if<Text>(&op)) {
-            if (t->font != lastFont && t->font >= 0 && size_t(t->font) < fonts.size()) {
+            const bool fontChange = t->font != lastFont && t->font >= 0 && size_t(t->font) < fonts.size();
+            const bool penChange = !textPen || lastColour != t->colour;
+            if (fontChange || penChange)
+                settle();
+            if (fontChange) {
                 painter.setFont(fonts[size_t(t->font)]);
                 lastFont = t->font;
             }
-            if (!textPen || lastColour != t->colour) {
+            if (penChange) {
                 painter.setPen(t->colour);
                 lastColour = t->colour;
                 textPen = true;
             }
-            painter.drawText(QPointF(t->pos.x(), t->pos.y() + t->ascent), t->text);
-        } else if (const auto* l = std::get_if<Line>(&op)) {
+            const QPointF at(t->pos.x(), t->pos.y() + t->ascent);
+            if (!writer.draw || !writer.draw(painter, at, *t)) {
+                settle();
+                painter.drawText(at, t->text);
+            }
+            continue;
+        }
+        settle();
+        if (const auto* l = std::get_if<Line>(&op)) {
             painter.setPen(l->pen);
             textPen = false;
             painter.drawLine(l->line);
@@ -325,6 +340,7 @@ void PageRecord::replay(QPainter& painter, const std::vector<QFont>& fonts) cons
                 painter.setClipRect(c->rect);
         }
     }
+    settle();
 }
 
 // ----------------------------------------------------------- printer choice

@@ -81,9 +81,19 @@ public:
     // The text operations, in drawing order.
     std::vector<Text> texts() const;
 
+    // Another way of putting down the page's texts (the PDF writer's glyph
+    // runs). `draw` is offered each text once the painter holds its font and
+    // colour, and returns false to have it drawn as usual; `settle` runs
+    // before the painter's font or pen changes, before anything else is
+    // drawn, and at the end of the page.
+    struct TextWriter {
+        std::function<bool(QPainter&, const QPointF& at, const Text&)> draw;
+        std::function<void(QPainter&)> settle;
+    };
+
     // Draws the page with the painter's current transform, which maps page
     // pixels to the target device; `fonts` is the device's font table.
-    void replay(QPainter& painter, const std::vector<QFont>& fonts) const;
+    void replay(QPainter& painter, const std::vector<QFont>& fonts, const TextWriter& writer = {}) const;
 
 private:
     std::vector<Op> ops_;
@@ -188,6 +198,8 @@ public:
 
     // The fonts the recorded pages use, by the index a Text operation keeps.
     const QFont& font(int index) const { return fonts_[size_t(index)].font; }
+    // The fonts by index, as the page records name them.
+    std::vector<QFont> fontTable() const;
 
     // Pages. startPage() ends an open page first; drawing with no open page
     // is ignored.
@@ -259,7 +271,6 @@ private:
         qreal maxWidth;
     };
     int fontIndex(const QFont& font) const;
-    std::vector<QFont> fontTable() const;
 
     Output output_;
     QString document_;
