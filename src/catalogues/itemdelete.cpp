@@ -22,6 +22,25 @@ dbf::Table* tableOf(const catalogue::Catalogue& cat) { return data::workAreas().
 
 } // namespace
 
+void deleteRecordMovingOn(dbf::Table& t, const std::function<void()>& beforeDeleting)
+{
+    const std::uint32_t doomed = t.recno();
+    std::uint32_t next = 0;
+    if (checkStatus("skip", t.skip(1)) && !t.eof())
+        next = t.recno();
+    checkStatus("goTo", t.goTo(doomed));
+    if (beforeDeleting) {
+        beforeDeleting();
+        checkStatus("goTo", t.goTo(doomed)); // where that left the table
+    }
+    if (checkStatus("deleteRecord", t.deleteRecord()))
+        checkStatus("commit", t.commit());
+    if (next && next != doomed)
+        checkStatus("goTo", t.goTo(next));
+    else
+        checkStatus("goBottom", t.goBottom());
+}
+
 std::function<QString(const itemform::RecordCopy&)> askWithField(const QString& text, const QString& field)
 {
     return [text, field](const itemform::RecordCopy& item) { return text + u"\n\n"_s + item.text(field); };
@@ -42,21 +61,12 @@ void deleteCurrent(const Description& desc, kit::TXBrowse* grid, ui::TVMenu* men
     const itemform::RecordCopy item = itemform::RecordCopy::read(*t);
     if (MSGYESNO(desc.question(item))) {
         const std::uint32_t doomed = t->recno();
-        std::uint32_t next = 0;
-        if (checkStatus("skip", t->skip(1)) && !t->eof())
-            next = t->recno();
-        checkStatus("goTo", t->goTo(doomed));
-        if (desc.savePlan)
-            itemform::countItem(desc.savePlan().cited, item, -1);
-        if (desc.alsoDelete)
-            desc.alsoDelete(item, doomed);
-        checkStatus("goTo", t->goTo(doomed));
-        if (checkStatus("deleteRecord", t->deleteRecord()))
-            checkStatus("commit", t->commit());
-        if (next && next != doomed)
-            checkStatus("goTo", t->goTo(next));
-        else
-            checkStatus("goBottom", t->goBottom());
+        deleteRecordMovingOn(*t, [&] {
+            if (desc.savePlan)
+                itemform::countItem(desc.savePlan().cited, item, -1);
+            if (desc.alsoDelete)
+                desc.alsoDelete(item, doomed);
+        });
     }
     if (menu) {
         REFRESHCONT(menu, cat.alias, desc.counterTakesLabel && !label.isEmpty() ? label : cat.label);

@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace dbf {
+class Table;
+}
 namespace catalogue {
 struct Catalogue;
 }
@@ -76,6 +79,12 @@ void deleteCurrent(const Description& desc, kit::TXBrowse* grid, ui::TVMenu* men
 // `<prefix>DEVOLVER`: records the return of the current item after
 // confirmation; the open window's counter and grid follow.
 void returnCurrent(const Description& desc);
+
+// Deletes the current record of `t` and makes the next one of the current
+// order current (the new last one when the last was deleted);
+// `beforeDeleting` runs on the doomed record just before. Engine errors are
+// reported as unexpected.
+void deleteRecordMovingOn(dbf::Table& t, const std::function<void()>& beforeDeleting = {});
 
 // Defines "<prefix>BORRAR" (grid, menu[, label]) and, for a lendable item,
 // "<prefix>DEVOLVER". `desc` must live for the whole program.

@@ -1,5 +1,6 @@
 #include "catalogues/pistas.h"
 
+#include "catalogues/itemdelete.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
@@ -585,17 +586,7 @@ void MUCDBORRAR(kit::TXBrowse* grid)
     const QString disc = kit::fromAnsi(dbf::trimRight(t->text("CDMUTITULO")));
     if (MSGYESNO(
             u"¿Está seguro de querer borrar esta canción de este disco?"_s + u"\n\n'"_s + song + u"' de "_s + disc)) {
-        const std::uint32_t doomed = t->recno();
-        std::uint32_t next = 0;
-        if (checkStatus("skip", t->skip(1)) && !t->eof())
-            next = t->recno();
-        checkStatus("goTo", t->goTo(doomed));
-        if (checkStatus("deleteRecord", t->deleteRecord()))
-            checkStatus("commit", t->commit());
-        if (next && next != doomed)
-            checkStatus("goTo", t->goTo(next));
-        else
-            checkStatus("goBottom", t->goBottom());
+        itemdelete::deleteRecordMovingOn(*t);
     }
     if (grid) {
         grid->refresh();
