@@ -23,7 +23,6 @@
 #include "ui/tablerows.h"
 
 #include <QAbstractButton>
-#include <QPointer>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,9 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace songs {
 
 namespace {
-
-constexpr int kPickerWidth = 536;
-constexpr int kPickerHeight = 314;
 
 const QString kBrowse = u"Browse"_s;
 const QString kPickerState = u"CnAux-State"_s;
@@ -97,17 +93,7 @@ std::optional<PickedSong> CNTABAUX(const QString& current, QWidget* callingField
             grid->setOnKey([&desc, here](int vk) { catalogue::handleKey(desc, vk, here); });
         }
 
-        QPointer<QWidget> field(callingField);
-        if (field)
-            dlg.move(ADJUSTWND(field, kPickerWidth, kPickerHeight));
-        const int rc = dlg.activate(
-            [&dlg, grid, field] {
-                if (field)
-                    dlg.move(ADJUSTWND(field, kPickerWidth, kPickerHeight));
-                if (grid)
-                    grid->setFocus();
-            },
-            !callingField);
+        const int rc = showPickList(dlg, callingField, grid);
 
         if (rc == QDialog::Accepted && !t->eof()) {
             picked = PickedSong { fieldText(*t, "CATITULO"), fieldText(*t, "CAAUTOR"), fieldText(*t, "CADURACC"),

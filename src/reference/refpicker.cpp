@@ -20,7 +20,6 @@
 #include "ui/tablerows.h"
 
 #include <QAbstractButton>
-#include <QPointer>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,9 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace reference {
 
 namespace {
-
-constexpr int kPickerWidth = 536;
-constexpr int kPickerHeight = 314;
 
 // Windows virtual-key codes the picker's grid answers.
 constexpr int kVkEnter = 13;
@@ -126,17 +122,7 @@ std::optional<Picked> TABAUX(const RefList& list, const QString& current, QWidge
         });
     }
 
-    QPointer<QWidget> field(callingField);
-    if (field)
-        dlg.move(ADJUSTWND(field, kPickerWidth, kPickerHeight));
-    const int rc = dlg.activate(
-        [&dlg, grid, field] {
-            if (field)
-                dlg.move(ADJUSTWND(field, kPickerWidth, kPickerHeight));
-            if (grid)
-                grid->setFocus();
-        },
-        !callingField);
+    const int rc = showPickList(dlg, callingField, grid);
 
     std::optional<Picked> picked;
     if (rc == QDialog::Accepted && onEntryOfKind(list, *t)) {

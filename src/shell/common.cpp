@@ -3,6 +3,7 @@
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/desktop.h"
+#include "platform/kit/dialog.h"
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
@@ -153,6 +155,25 @@ QPoint ADJUSTWND(QWidget* control, int width, int height)
     at.setX(std::max(at.x(), area.x()));
     at.setY(std::max(at.y(), area.y()));
     return at;
+}
+
+int showPickList(kit::TDialog& dlg, QWidget* callingField, QWidget* focus)
+{
+    // The size the pick list's dialog is drawn at.
+    constexpr int kWidth = 536;
+    constexpr int kHeight = 314;
+    QPointer<QWidget> field(callingField);
+    QPointer<QWidget> focused(focus);
+    if (field)
+        dlg.move(ADJUSTWND(field, kWidth, kHeight));
+    return dlg.activate(
+        [&dlg, field, focused] {
+            if (field)
+                dlg.move(ADJUSTWND(field, kWidth, kHeight));
+            if (focused)
+                focused->setFocus();
+        },
+        !callingField);
 }
 
 int GETFREESYSTEMRESOURCES(int) { return 0; }

@@ -25,6 +25,7 @@ class QLineEdit;
 class QWidget;
 namespace kit {
 class TControl;
+class TDialog;
 class TFolder;
 } // namespace kit
 
@@ -107,6 +108,12 @@ void GETDIR(QLineEdit* field, const FolderPicker& picker = {});
 // control's left edge, moved left or up so the whole pop-up stays on the
 // control's screen.
 QPoint ADJUSTWND(QWidget* control, int width, int height);
+
+// Shows a pick list (the dialog `DLG_TABLA_AUX`) modally: below
+// `callingField` (by ADJUSTWND) when there is one, over the main window
+// otherwise, with the focus on `focus`. Returns the code the dialog ended
+// with.
+int showPickList(kit::TDialog& dlg, QWidget* callingField, QWidget* focus);
 
 // `GETFREESYSTEMRESOURCES`: always 0, whatever it is given (the error dialog
 // and the message bar's statistics ask for it).
