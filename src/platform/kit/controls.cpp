@@ -410,6 +410,18 @@ void TControl::committed()
         evalWhens(widget_->window());
 }
 
+void TControl::setEditorColours(QWidget* editor, const QColor& text, const QColor& background)
+{
+    if (!editor)
+        return;
+    QPalette pal = editor->palette();
+    if (text.isValid())
+        pal.setColor(QPalette::Text, text);
+    if (background.isValid())
+        pal.setColor(QPalette::Base, background);
+    editor->setPalette(pal);
+}
+
 // --- TSay ----------------------------------------------------------------------
 
 TSay::TSay(int id, QWidget* container)
@@ -774,15 +786,7 @@ void TMultiGet::setReadOnly(bool readOnly)
 
 void TMultiGet::setColors(const QColor& text, const QColor& background)
 {
-    QPlainTextEdit* e = editor();
-    if (!e)
-        return;
-    QPalette pal = e->palette();
-    if (text.isValid())
-        pal.setColor(QPalette::Text, text);
-    if (background.isValid())
-        pal.setColor(QPalette::Base, background);
-    e->setPalette(pal);
+    setEditorColours(editor(), text, background);
 }
 
 QString TMultiGet::text() const

@@ -114,6 +114,9 @@ protected:
     // Runs after the user committed a change: the window's conditions follow.
     void committed();
     bool hasWhen() const { return bool(when_); }
+    // Gives an editor's text and background these colours; an invalid colour
+    // leaves that one as it is.
+    static void setEditorColours(QWidget* editor, const QColor& text, const QColor& background);
 
 private:
     int id_;

@@ -251,18 +251,7 @@ void TGet::setWidth(int width)
         rebuild(width);
 }
 
-void TGet::setColors(const QColor& text, const QColor& background)
-{
-    QLineEdit* e = edit();
-    if (!e)
-        return;
-    QPalette pal = e->palette();
-    if (text.isValid())
-        pal.setColor(QPalette::Text, text);
-    if (background.isValid())
-        pal.setColor(QPalette::Base, background);
-    e->setPalette(pal);
-}
+void TGet::setColors(const QColor& text, const QColor& background) { setEditorColours(edit(), text, background); }
 
 QVariant TGet::varGet() const { return var_ ? var_.get() : QVariant(); }
 
