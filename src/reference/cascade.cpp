@@ -253,11 +253,27 @@ void markStale(const RefList& list)
 
 // A record of another list (another kind or role) is never renamed or
 // deleted through this one: its cascade would reach the wrong fields.
-void reportNotAnEntry(const RefList& list, const QString& role, std::uint32_t recno)
+// The table of `list` standing on its entry `recno`; null, reported as a
+// failure of `role`, when the table is not open, the record is missing or it
+// is not an entry of the list.
+dbf::Table* onEntry(const RefList& list, std::uint32_t recno, const QString& role)
 {
-    kit::reportUnexpected(list.prefix + role,
-        u"El registro "_s + QString::number(recno) + u" de "_s + list.alias + u" no es de la lista "_s + list.module
-            + u' ' + QString(list.kind) + u'.');
+    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
+    if (!t) {
+        kit::reportUnexpected(list.prefix + role, u"La tabla "_s + list.alias + u" no está abierta."_s);
+        return nullptr;
+    }
+    if (dbf::Status s = t->goTo(recno); !s.ok() || t->eof()) {
+        reportFailure("goTo", s.ok() ? dbf::Status::notFound("no record " + std::to_string(recno)) : s);
+        return nullptr;
+    }
+    if (!isEntryOf(list, *t)) {
+        kit::reportUnexpected(list.prefix + role,
+            u"El registro "_s + QString::number(recno) + u" de "_s + list.alias + u" no es de la lista "_s + list.module
+                + u' ' + QString(list.kind) + u'.');
+        return nullptr;
+    }
+    return t;
 }
 
 QString encode(const QString& value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
@@ -411,20 +427,10 @@ dbf::Result<std::uint64_t> applyCascade(
 
 bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newName)
 {
-    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
-    if (!t) {
-        kit::reportUnexpected(list.prefix + u"R"_s, u"La tabla "_s + list.alias + u" no está abierta."_s);
+    dbf::Table* t = onEntry(list, recno, u"R"_s);
+    if (!t)
         return false;
-    }
     const int order = t->orderNumber();
-    if (dbf::Status s = t->goTo(recno); !s.ok() || t->eof()) {
-        reportFailure("goTo", s.ok() ? dbf::Status::notFound("no record " + std::to_string(recno)) : s);
-        return false;
-    }
-    if (!isEntryOf(list, *t)) {
-        reportNotAnEntry(list, u"R"_s, recno);
-        return false;
-    }
     const int nameField = t->fieldIndex(list.nameField.toStdString());
     const std::string storedAnsi(t->text(nameField));
     const QString oldName = kit::fromAnsi(storedAnsi);
@@ -462,20 +468,10 @@ bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newNam
 
 bool deleteEntry(const RefList& list, std::uint32_t recno)
 {
-    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
-    if (!t) {
-        kit::reportUnexpected(list.prefix + u"DELR"_s, u"La tabla "_s + list.alias + u" no está abierta."_s);
+    dbf::Table* t = onEntry(list, recno, u"DELR"_s);
+    if (!t)
         return false;
-    }
     const int order = t->orderNumber();
-    if (dbf::Status s = t->goTo(recno); !s.ok() || t->eof()) {
-        reportFailure("goTo", s.ok() ? dbf::Status::notFound("no record " + std::to_string(recno)) : s);
-        return false;
-    }
-    if (!isEntryOf(list, *t)) {
-        reportNotAnEntry(list, u"DELR"_s, recno);
-        return false;
-    }
     const QString oldName = kit::fromAnsi(t->text(list.nameField.toStdString()));
     PendingCascade pending { list.alias, list.kind, true, recno, oldName, {} };
     if (dbf::Status s = writeJournal(pending); !s.ok()) {
