@@ -87,6 +87,17 @@ bool liveEntryOfType(const dbf::Table& notas, ItemType type)
     return !notas.eof() && !notas.deleted() && static_cast<int>(notas.number(kType)) == static_cast<int>(type);
 }
 
+// Deletes the loan-book entry `recno` and commits.
+dbf::Status deleteEntryAt(dbf::Table& notas, std::uint32_t recno)
+{
+    dbf::Status s = notas.goTo(recno);
+    if (s.ok())
+        s = notas.deleteRecord();
+    if (s.ok())
+        s = notas.commit();
+    return s;
+}
+
 // Records of `t` whose `field`, normalised, equals `wanted` and that `keep`
 // lets through. Through the tag `tag` when the table has it: sought at
 // `key` and walked while `inRange` holds and the field still begins with
@@ -337,11 +348,7 @@ dbf::Status clearAndDelete(dbf::Table& notas, std::uint32_t entry, dbf::Table& i
             s = back;
     }
     if (s.ok())
-        s = notas.goTo(entry);
-    if (s.ok())
-        s = notas.deleteRecord();
-    if (s.ok())
-        s = notas.commit();
+        s = deleteEntryAt(notas, entry);
     if (!s.ok())
         return s;
     return removeDurably(marker);
@@ -430,13 +437,8 @@ dbf::Status endLoan(dbf::Table& notas, ItemType type, std::string_view code, std
     Position kept(notas);
     auto found = findEntryHere(notas, type, code, title);
     dbf::Status s = found.status();
-    if (s.ok() && *found != 0) {
-        s = notas.goTo(*found);
-        if (s.ok())
-            s = notas.deleteRecord();
-        if (s.ok())
-            s = notas.commit();
-    }
+    if (s.ok() && *found != 0)
+        s = deleteEntryAt(notas, *found);
     if (!s.ok())
         return s;
     return kept.restore();
@@ -464,14 +466,7 @@ dbf::Result<ReturnOutcome> returnEntry(dbf::Table& notas, dbf::Table& items)
     if (!found.ok())
         return found.status();
 
-    auto deleteEntry = [&]() -> dbf::Status {
-        dbf::Status s = notas.goTo(entry);
-        if (s.ok())
-            s = notas.deleteRecord();
-        if (s.ok())
-            s = notas.commit();
-        return s;
-    };
+    const auto deleteEntry = [&] { return deleteEntryAt(notas, entry); };
 
     if (*found == 0) {
         dbf::Status s = deleteEntry();
@@ -541,11 +536,7 @@ dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items
                     return s;
             }
             if (!lent) {
-                s = notas.goTo(m.recno);
-                if (s.ok())
-                    s = notas.deleteRecord();
-                if (s.ok())
-                    s = notas.commit();
+                s = deleteEntryAt(notas, m.recno);
                 if (!s.ok())
                     return s;
                 removed = true;
