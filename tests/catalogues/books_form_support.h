@@ -12,7 +12,9 @@
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/controls.h"
+#include "platform/kit/xbrowse.h"
 #include "qt_support.h"
+#include "shell/entrypoints.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace bookstest {
@@ -222,6 +226,50 @@ protected:
     {
         QApplication::setActiveWindow(dlg);
         EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+    }
+
+    // Items of `t` for which `test` holds, counted in record order; the
+    // table's order and record are put back.
+    static int countWhere(dbf::Table& t, const std::function<bool(dbf::Table&)>& test)
+    {
+        const std::uint32_t keep = t.recno();
+        const int order = t.orderNumber();
+        (void)t.selectOrder(0);
+        int n = 0;
+        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
+            n += test(t) ? 1 : 0;
+        (void)t.selectOrder(order);
+        (void)t.goTo(keep);
+        return n;
+    }
+
+    // Runs a catalogue's search through its entry `entry` with `args`:
+    // `prompt` checks the search dialog, `value` is typed into it and it is
+    // accepted; `results` acts on the results list when one opens. Returns
+    // the number of rows the list showed (-1 when none opened).
+    static int runSearch(const QString& entry, const QVariantList& args, const QString& value,
+        const std::function<void(QDialog*)>& prompt, const std::function<void(QDialog*, kit::TXBrowse*)>& results)
+    {
+        int rows = -1;
+        std::unique_ptr<DialogWatch> watch;
+        testsupport::driveModal([&] { callEntry(entry, args); },
+            [&](QDialog* dlg) {
+                activate(dlg);
+                prompt(dlg);
+                typeInto(dlg->findChild<QLineEdit*>(QStringLiteral("id101")), value, false);
+                watch = std::make_unique<DialogWatch>(QStringLiteral("MA_ENCONTRADOS"), [&](QDialog* list) {
+                    activate(list);
+                    auto* grid = list->findChild<kit::TXBrowse*>(QStringLiteral("id100"));
+                    rows = static_cast<int>(grid->keyCount());
+                    if (results)
+                        results(list, grid);
+                    if (list->isVisible())
+                        testsupport::pressButton(list, 1);
+                });
+                testsupport::pressButton(dlg, 1);
+            });
+        QCoreApplication::processEvents();
+        return rows;
     }
 
     // Clicks the item `caption` of `menu` and acts on the dialog it opens.

@@ -54,16 +54,7 @@ protected:
 
     int countWhere(const std::function<bool(dbf::Table&)>& test) const
     {
-        dbf::Table& t = software();
-        const std::uint32_t keep = t.recno();
-        const int order = t.orderNumber();
-        (void)t.selectOrder(0);
-        int n = 0;
-        for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
-            n += test(t) ? 1 : 0;
-        (void)t.selectOrder(order);
-        (void)t.goTo(keep);
-        return n;
+        return BooksFormTest::countWhere(software(), test);
     }
 
     // Runs the search of `tab` with `value` typed; `results` acts on the
@@ -71,33 +62,17 @@ protected:
     // when none opened).
     int search(int tab, const QString& value, const std::function<void(QDialog*, kit::TXBrowse*)>& results = {})
     {
-        int rows = -1;
-        std::unique_ptr<DialogWatch> watch;
-        testsupport::driveModal(
-            [&] {
-                callEntry(u"SOBUSCAR"_s,
-                    { QVariant::fromValue(static_cast<QObject*>(softwareWindow()->grid())),
-                        QVariant::fromValue(static_cast<QObject*>(softwareWindow()->menu())), tab, QVariant(),
-                        u"Software: "_s });
-            },
-            [&](QDialog* dlg) {
-                activate(dlg);
+        return runSearch(
+            u"SOBUSCAR"_s,
+            { QVariant::fromValue(static_cast<QObject*>(softwareWindow()->grid())),
+                QVariant::fromValue(static_cast<QObject*>(softwareWindow()->menu())), tab, QVariant(),
+                u"Software: "_s },
+            value,
+            [tab](QDialog* dlg) {
                 EXPECT_EQ(dlg->windowTitle(), u"Búsqueda de Software"_s);
                 EXPECT_EQ(dlg->findChild<QLabel*>(u"id20"_s)->text(), softwareSearchPrompt(tab).line);
-                typeInto(dlg->findChild<QLineEdit*>(u"id101"_s), value, false);
-                watch = std::make_unique<DialogWatch>(u"MA_ENCONTRADOS"_s, [&](QDialog* list) {
-                    activate(list);
-                    auto* grid = list->findChild<kit::TXBrowse*>(u"id100"_s);
-                    rows = static_cast<int>(grid->keyCount());
-                    if (results)
-                        results(list, grid);
-                    if (list->isVisible())
-                        testsupport::pressButton(list, 1);
-                });
-                testsupport::pressButton(dlg, 1);
-            });
-        QCoreApplication::processEvents();
-        return rows;
+            },
+            results);
     }
 
     std::uint32_t target = 0;
