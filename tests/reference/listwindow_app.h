@@ -19,6 +19,7 @@
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
+#include "program_fixture.h"
 #include "qt_support.h"
 #include "reference/listwindows.h"
 #include "shell/aget.h"
@@ -40,15 +41,8 @@
 
 namespace reftest {
 
-class ListWindowApp : public ::testing::Test {
+class ListWindowApp : public testsupport::ProgramTest {
 protected:
-    testsupport::TempDir dir;
-    QString folder = QString::fromStdString(dir.str()) + u'/';
-    std::filesystem::path data = dir / "datos";
-    QString ini = folder + QStringLiteral("kestrova.ini");
-    kit::ScriptedResponder boxes;
-    TAGet cache;
-    std::unique_ptr<TApplication> app;
     std::vector<testsupport::RecordedCall> calls;
     QStringList recorded;
 
@@ -79,30 +73,6 @@ protected:
             undefineEntry(name);
     }
 
-    void closeApp()
-    {
-        if (app) {
-            if (app->oDlg)
-                app->oDlg->close();
-            QCoreApplication::processEvents();
-            app->oWndMain->setCloseCheck({});
-        }
-        setOApp(nullptr);
-        app.reset();
-        setOAGet(nullptr);
-        TAGet::setReader({});
-        DBCLOSEALL();
-    }
-
-    // A sample data folder of `books` books, and the settings that point at it.
-    void makeData(std::uint32_t books)
-    {
-        ASSERT_TRUE(kgen::writeSampleFolder(data, books).ok());
-        kit::PrivateProfile settings(ini);
-        settings.write(QStringLiteral("Config"), QStringLiteral("Dbf"), QString::fromStdString(data.string()) + u'/');
-        settings.write(QStringLiteral("Config"), QStringLiteral("Version"), QStringLiteral("7.5"));
-    }
-
     // Changes the data folder before the program starts: `change` runs with
     // every table open.
     void editData(const std::function<void()>& change)
@@ -112,17 +82,6 @@ protected:
         change();
         DBCLOSEALL();
         data::setDataFolder({});
-    }
-
-    void start()
-    {
-        setOAGet(&cache);
-        app = std::make_unique<TApplication>(folder);
-        setOApp(app.get());
-        app->oWndMain->resize(1024, 768);
-        app->Show();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); }, 30000));
-        boxes.clear();
     }
 
     // Opens the window of a list and kind as its ribbon button does (a
