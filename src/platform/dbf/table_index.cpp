@@ -140,28 +140,10 @@ private:
     std::uint32_t lastRecno_ = 0;
 };
 
-// The layout the expressions are parsed against: the table's fields.
-class TableIndex::Layout : public RecordLayout {
-public:
-    explicit Layout(const Table& t)
-        : table_(t)
-    {
-    }
-    int fieldCount() const override { return table_.fieldCount(); }
-    FieldInfo fieldInfo(int i) const override
-    {
-        const Field& f = table_.field(i);
-        return { f.name, static_cast<char>(f.type), f.width, f.decimals };
-    }
-
-private:
-    const Table& table_;
-};
-
 TableIndex::TableIndex(Table& table, fs::path path)
     : table_(table)
     , path_(std::move(path))
-    , layout_(std::make_unique<Layout>(table))
+    , layout_(std::make_unique<CurrentRecord>(table))
 {
 }
 

@@ -25,6 +25,7 @@
 
 namespace dbf {
 
+class CurrentRecord;
 class Table;
 
 class TableIndex : public TableObserver {
@@ -96,7 +97,6 @@ private:
     class Sequence;
     class Image;
     class Source;
-    class Layout;
 
     TableIndex(Table& table, std::filesystem::path path);
     Order& orderOf(int n);
@@ -111,7 +111,7 @@ private:
 
     Table& table_;
     std::filesystem::path path_;
-    std::unique_ptr<Layout> layout_; // kept by cdx_: declared before it
+    std::unique_ptr<CurrentRecord> layout_; // the fields, kept by cdx_: declared before it
     std::unique_ptr<CdxIndex> cdx_;
     std::vector<std::unique_ptr<Order>> orders_; // per tag, made on first use
     int current_ = 0;
