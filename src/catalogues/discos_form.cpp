@@ -219,15 +219,8 @@ const itemform::SaveSpec& discsSaveSpec()
 
 const std::vector<CitedField>& discsCitedFields()
 {
-    static const std::vector<CitedField> all = [] {
-        std::vector<CitedField> v = discsSaveSpec().cited;
-        v.push_back({ u"MUIDIOMA"_s, u"ID"_s, QChar(), false });
-        v.push_back({ u"MUSOPTXT"_s, u"SM"_s, QChar(), false });
-        v.push_back({ u"MUPROPIET"_s, u"AG"_s, u'P', false });
-        v.push_back({ u"MUPROVEED"_s, u"AG"_s, u'O', false });
-        v.push_back({ u"MUPRESTAD"_s, u"AG"_s, u'C', false });
-        return v;
-    }();
+    static const std::vector<CitedField> all
+        = itemform::citedFieldsOf(discsSaveSpec(), u"MU"_s, { { u"MUSOPTXT"_s, u"SM"_s, QChar(), false } });
     return all;
 }
 

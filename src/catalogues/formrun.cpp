@@ -58,6 +58,18 @@ CitedField citedOf(const std::vector<CitedField>& all, const QString& field)
     return {};
 }
 
+std::vector<CitedField> citedFieldsOf(
+    const SaveSpec& spec, const QString& prefix, std::initializer_list<CitedField> more)
+{
+    std::vector<CitedField> all = spec.cited;
+    all.push_back({ prefix + u"IDIOMA"_s, u"ID"_s, QChar(), false });
+    all.push_back({ prefix + u"PROPIET"_s, u"AG"_s, u'P', false });
+    all.push_back({ prefix + u"PROVEED"_s, u"AG"_s, u'O', false });
+    all.push_back({ prefix + u"PRESTAD"_s, u"AG"_s, u'C', false });
+    all.insert(all.end(), more);
+    return all;
+}
+
 bool checkCodeEntry(
     const CodeCheck& rule, QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {

@@ -51,6 +51,12 @@ template <class T> T* widgetArg(const QVariantList& args, int i)
 // The entry of `field` among `all` (an empty one when it is not there).
 CitedField citedOf(const std::vector<CitedField>& all, const QString& field);
 
+// Every field of an item that names a list entry: the counted ones of
+// `spec`, then the item's language, owner, purchase centre and borrower
+// (`prefix` + "IDIOMA", "PROPIET", "PROVEED", "PRESTAD"), then `more`.
+std::vector<CitedField> citedFieldsOf(
+    const SaveSpec& spec, const QString& prefix, std::initializer_list<CitedField> more = {});
+
 // The code check entry: the mode text ("add", "edt", "dup"; anything else
 // counts as add), then checkItemCode; `field`, when given, takes the focus
 // after a refusal.

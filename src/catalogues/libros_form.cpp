@@ -185,14 +185,7 @@ const itemform::SaveSpec& booksSaveSpec()
 
 const std::vector<CitedField>& booksCitedFields()
 {
-    static const std::vector<CitedField> all = [] {
-        std::vector<CitedField> v = booksSaveSpec().cited;
-        v.push_back({ u"LIIDIOMA"_s, u"ID"_s, QChar(), false });
-        v.push_back({ u"LIPROPIET"_s, u"AG"_s, u'P', false });
-        v.push_back({ u"LIPROVEED"_s, u"AG"_s, u'O', false });
-        v.push_back({ u"LIPRESTAD"_s, u"AG"_s, u'C', false });
-        return v;
-    }();
+    static const std::vector<CitedField> all = itemform::citedFieldsOf(booksSaveSpec(), u"LI"_s);
     return all;
 }
 

@@ -207,14 +207,7 @@ const itemform::SaveSpec& softwareSaveSpec()
 
 const std::vector<CitedField>& softwareCitedFields()
 {
-    static const std::vector<CitedField> all = [] {
-        std::vector<CitedField> v = softwareSaveSpec().cited;
-        v.push_back({ u"SOIDIOMA"_s, u"ID"_s, QChar(), false });
-        v.push_back({ u"SOPROPIET"_s, u"AG"_s, u'P', false });
-        v.push_back({ u"SOPROVEED"_s, u"AG"_s, u'O', false });
-        v.push_back({ u"SOPRESTAD"_s, u"AG"_s, u'C', false });
-        return v;
-    }();
+    static const std::vector<CitedField> all = itemform::citedFieldsOf(softwareSaveSpec(), u"SO"_s);
     return all;
 }
 

@@ -290,16 +290,8 @@ const itemform::SaveSpec& videosSaveSpec()
 
 const std::vector<CitedField>& videosCitedFields()
 {
-    static const std::vector<CitedField> all = [] {
-        std::vector<CitedField> v = videosSaveSpec().cited;
-        v.push_back({ u"VIIDIOMA"_s, u"ID"_s, QChar(), false });
-        v.push_back({ u"VIPROPIET"_s, u"AG"_s, u'P', false });
-        v.push_back({ u"VIBSOAUT"_s, u"AU"_s, u'I', false });
-        v.push_back({ u"VIBSOEDI"_s, u"ED"_s, u'D', false });
-        v.push_back({ u"VIPROVEED"_s, u"AG"_s, u'O', false });
-        v.push_back({ u"VIPRESTAD"_s, u"AG"_s, u'C', false });
-        return v;
-    }();
+    static const std::vector<CitedField> all = itemform::citedFieldsOf(videosSaveSpec(), u"VI"_s,
+        { { u"VIBSOAUT"_s, u"AU"_s, u'I', false }, { u"VIBSOEDI"_s, u"ED"_s, u'D', false } });
     return all;
 }
 
