@@ -266,30 +266,10 @@ int runOne(const QString& dataFolder, const QString& shot)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::vector<std::string> folders;
-    std::string shot;
     std::string window = "LIBROS";
-    bool child = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--shot" && i + 1 < argc)
-            shot = argv[++i];
-        else if (a == "--window" && i + 1 < argc)
-            window = argv[++i];
-        else if (a == "--one")
-            child = true;
-        else
-            folders.push_back(a);
-    }
-    if (folders.empty()) {
-        std::fprintf(stderr, "usage: bench_catalogue_window [--window NAME] [--shot FILE.png] FOLDER...\n");
-        return 2;
-    }
-    if (child) {
-        QApplication app(argc, argv);
-        windowName = QString::fromStdString(window).toUpper();
-        return runOne(QString::fromStdString(folders.front()), QString::fromStdString(shot));
-    }
-    return benchprogram::runEachFolderApart(argv[0], folders, shot, "--window '" + window + "'");
+    return benchprogram::runFolders(argc, argv, "bench_catalogue_window [--window NAME] [--shot FILE.png] FOLDER...",
+        { { "--window", &window } }, [&](const QString& folder, const QString& shot) {
+            windowName = QString::fromStdString(window).toUpper();
+            return runOne(folder, shot);
+        });
 }

@@ -146,26 +146,5 @@ int runOne(const QString& dataFolder, const QString& shot)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::vector<std::string> folders;
-    std::string shot;
-    bool child = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--shot" && i + 1 < argc)
-            shot = argv[++i];
-        else if (a == "--one")
-            child = true;
-        else
-            folders.push_back(a);
-    }
-    if (folders.empty()) {
-        std::fprintf(stderr, "usage: bench_loanbook [--shot FILE.png] FOLDER...\n");
-        return 2;
-    }
-    if (child) {
-        QApplication app(argc, argv);
-        return runOne(QString::fromStdString(folders.front()), QString::fromStdString(shot));
-    }
-    return benchprogram::runEachFolderApart(argv[0], folders, shot);
+    return benchprogram::runFolders(argc, argv, "bench_loanbook [--shot FILE.png] FOLDER...", {}, runOne);
 }

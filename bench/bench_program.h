@@ -24,8 +24,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchprogram {
@@ -74,6 +76,45 @@ inline int runEachFolderApart(
         failures += std::system(command.c_str()) != 0;
     }
     return failures == 0 ? 0 : 1;
+}
+
+// The whole command line of a bench that runs each folder apart: FOLDER...
+// with --shot FILE.png and the bench's own options that take a value
+// (`options`: name and where the value goes). The parent starts a child
+// per folder (runEachFolderApart); the child (--one) runs `runOne` over its
+// folder on the offscreen platform.
+inline int runFolders(int argc, char** argv, const char* usage,
+    const std::vector<std::pair<std::string, std::string*>>& options,
+    const std::function<int(const QString& folder, const QString& shot)>& runOne)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::vector<std::string> folders;
+    std::string shot;
+    bool child = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto own = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == a; });
+        if (a == "--shot" && i + 1 < argc)
+            shot = argv[++i];
+        else if (own != options.end() && i + 1 < argc)
+            *own->second = argv[++i];
+        else if (a == "--one")
+            child = true;
+        else
+            folders.push_back(a);
+    }
+    if (folders.empty()) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return 2;
+    }
+    if (child) {
+        QApplication app(argc, argv);
+        return runOne(QString::fromStdString(folders.front()), QString::fromStdString(shot));
+    }
+    std::string passed;
+    for (const auto& [name, value] : options)
+        passed += name + " '" + *value + "' ";
+    return runEachFolderApart(argv[0], folders, shot, passed);
 }
 
 // The program over `dataFolder`, shown; its first display is waited for at
