@@ -23,6 +23,10 @@
 //              cost the disk alone, the floor under any such commit
 //   append     10,000 new records added to all 13 tags, each committed
 //              (through the table: the record synced to the disk)
+//   commit-update, commit-append
+//              (table only) 1,000 of each, the average cost of one commit
+//              that makes record and index durable, and the disk's floor
+//              (one synced write) beside them
 // and the process's peak memory at the end, with the part of it that is
 // pages of mapped files (which the system takes back when it needs them)
 // apart from the process's own.
@@ -396,29 +400,37 @@ bool makeTable(const std::filesystem::path& path, std::uint32_t records)
     return std::fclose(file) == 0;
 }
 
-// What the disk alone costs for 10,000 commits: one record's bytes
+// What the disk alone costs for `count` commits: one record's bytes
 // rewritten in a file of the same folder and synced each time, as a commit
 // syncs the record (fdatasync). No commit that keeps its promise costs less.
-void printSyncFloor(const std::filesystem::path& dir, std::uint32_t recordLength)
+// The wall time in milliseconds, negative when the file cannot be written.
+double timeSyncs(const std::filesystem::path& dir, std::uint32_t recordLength, int count)
 {
     const std::string path = (dir / "sync-floor.tmp").string();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
-        return;
+        return -1;
     const std::vector<char> record(recordLength, 'x');
     const std::vector<char> block(1u << 20, ' ');
     bool ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size()) && ::fdatasync(fd) == 0;
     std::mt19937 rng(1);
-    Stopwatch start;
-    for (int i = 0; ok && i < 10000; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; ok && i < count; ++i) {
         const off_t at = static_cast<off_t>(rng() % (block.size() / recordLength)) * recordLength;
         ok = ::pwrite(fd, record.data(), record.size(), at) == static_cast<ssize_t>(record.size())
             && ::fdatasync(fd) == 0;
     }
-    if (ok)
-        std::printf("  the disk alone  %s  10,000 record writes, each synced\n", start.ms().c_str());
+    const double ms = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3;
     ::close(fd);
     ::unlink(path.c_str());
+    return ok ? ms : -1;
+}
+
+void printSyncFloor(const std::filesystem::path& dir, std::uint32_t recordLength)
+{
+    const double ms = timeSyncs(dir, recordLength, 10000);
+    if (ms >= 0)
+        std::printf("  the disk alone  %9.1f ms  10,000 record writes, each synced\n", ms);
 }
 
 bool checkStatus(const dbf::Status& s, const char* what)
@@ -426,6 +438,59 @@ bool checkStatus(const dbf::Status& s, const char* what)
     if (!s.ok())
         std::fprintf(stderr, "%s failed: %s\n", what, s.toString().c_str());
     return s.ok();
+}
+
+// The commits a user makes one at a time, each reaching the disk whole,
+// record and index (commit-update, commit-append): 1,000 titles changed
+// (the key moves in the 12 tags that carry the title) and 1,000 books added
+// to all 13 tags, each committed, with the average cost of one commit; and
+// beside them the disk's floor, one synced write timed in a file of the
+// same folder. A commit that makes both its record and its index durable
+// syncs two files, so twice the floor is the least it can cost.
+int runCommits(dbf::Table& table, std::uint32_t records, const std::filesystem::path& dir)
+{
+    constexpr std::uint32_t kCommits = 1000;
+    const auto perCommit = [](const Stopwatch& start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start.wall).count() * 1e3 / kCommits;
+    };
+    if (wants("commit-update")) {
+        std::mt19937 pick(777);
+        BookRecord other;
+        Stopwatch start;
+        std::uint64_t sum = 0;
+        for (std::uint32_t i = 1; i <= kCommits; ++i) {
+            const std::uint32_t recno = 1 + pick() % records;
+            other.make(3 * records + i);
+            if (!checkStatus(table.goTo(recno), "go to") || !checkStatus(table.putRaw(0, other.fieldBytes(0)), "write")
+                || !checkStatus(table.commit(), "commit"))
+                return 1;
+            sum += recno;
+        }
+        std::printf("1,000 updates     %s  each committed, %.3f ms a commit, check %llu\n", start.ms().c_str(),
+            perCommit(start), static_cast<unsigned long long>(sum));
+    }
+    if (wants("commit-append")) {
+        BookRecord fresh;
+        Stopwatch start;
+        for (std::uint32_t i = 1; i <= kCommits; ++i) {
+            fresh.make(4 * records + i);
+            if (!checkStatus(table.appendBlank(), "append"))
+                return 1;
+            for (int f = 0; f < kFieldCount; ++f)
+                if (kFields[f].type != 'M' && !checkStatus(table.putRaw(f, fresh.fieldBytes(f)), "write"))
+                    return 1;
+            if (!checkStatus(table.commit(), "commit"))
+                return 1;
+        }
+        std::printf("1,000 appends     %s  each committed, %.3f ms a commit\n", start.ms().c_str(), perCommit(start));
+    }
+    if (wants("commit-update") || wants("commit-append")) {
+        const double ms = timeSyncs(dir, table.header().recordLength, static_cast<int>(kCommits));
+        if (ms >= 0)
+            std::printf(
+                "  the disk alone  %.3f ms one synced write (the floor; a commit syncs two files)\n", ms / kCommits);
+    }
+    return 0;
 }
 
 int runTable(std::uint32_t records, const std::filesystem::path& dir)
@@ -569,6 +634,8 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         }
         std::printf("10,000 appends    %s  each committed (synced)\n", start.ms().c_str());
     }
+    if (runCommits(table, records, dir) != 0)
+        return 1;
     printMemory("(before the final check of every tag)");
     std::vector<std::string> report;
     if (!checkStatus(table.index()->check(report), "check"))
@@ -674,7 +741,8 @@ int run(std::uint32_t records, const std::filesystem::path& dir)
     return 0;
 }
 
-const char* const kWorkloads[] = { "seek", "skip", "walk", "position", "update", "append" };
+const char* const kWorkloads[]
+    = { "seek", "skip", "walk", "position", "update", "append", "commit-update", "commit-append" };
 
 void usage(std::FILE* to)
 {
@@ -684,8 +752,9 @@ void usage(std::FILE* to)
         "(default: 100000 1000000), through the table and on the index alone.\n"
         "\n"
         "  --workloads=LIST  only these workloads, comma-separated, of:\n"
-        "                    seek skip walk position update append (default: all;\n"
-        "                    the build of the 13 tags always runs)\n"
+        "                    seek skip walk position update append commit-update\n"
+        "                    commit-append (default: all; the build of the 13 tags\n"
+        "                    always runs)\n"
         "  --table-only      only the runs through the table\n"
         "  --index-only      only the runs on the index alone\n"
         "  --help, -h        this text\n"

@@ -58,6 +58,7 @@ File::~File()
     if (fd_ >= 0) {
         if (writable_ && failure_.ok())
             (void)close(); // a destructor cannot report: close() first to see the outcome
+        unmarkSync_.reset(); // it uses the descriptor
         ::close(fd_);
     }
     if (options_.pages)
@@ -113,9 +114,9 @@ Result<std::unique_ptr<File>> File::create(const std::string& path, const FileOp
     std::array<std::uint8_t, kHeaderSize + kPageSize> image {};
     encodeHeader(dir, image.data());
     encodeNode(root, dirFormat, image.data() + kHeaderSize);
-    if (options.durability == Durability::onClose)
+    if (options.durability == Durability::onCommit)
         std::memcpy(image.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
-    f->marked_ = true; // a new file counts as being changed until closed
+    f->marked_ = true; // a new file counts as being changed until its first flush
     Status s = f->writePage(0, image.data(), image.size());
     if (!s.ok())
         return s;
@@ -209,7 +210,7 @@ Status File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size
             options_.pages->refresh(
                 id_, offset + static_cast<std::uint32_t>(at), at + kPageSize <= length ? page + at : nullptr);
     }
-    if (!marked_ && options_.durability == Durability::onClose) {
+    if (!marked_ && options_.durability == Durability::onCommit) {
         Status s = markChanging();
         if (!s.ok())
             return s;
@@ -230,7 +231,7 @@ Status File::sync()
 }
 
 // Puts the "being changed" mark into the first header and syncs it, before
-// any other page of this session of changes is written.
+// any other page of this change is written.
 Status File::markChanging()
 {
     std::array<std::uint8_t, kPageSize> first {};
@@ -527,17 +528,56 @@ Status File::flush()
         return failure_;
     if (!writable_)
         return {};
-    if (options_.durability == Durability::onClose) {
-        // Nothing needs to reach the disk before close(), but the mark must
-        // be there before the table's own changes are, or a crash could
-        // leave a stale index that nothing flags.
-        const bool changed
-            = !dirty_.empty() || !held_.empty() || freeListChanged_ || !pendingHeaders_.empty() || size_ > writtenSize_;
-        if (changed && !marked_)
-            return markChanging();
+    if (options_.durability != Durability::onCommit)
+        return writeOut();
+    if (Status s = syncChanges(); !s.ok())
+        return s;
+    return changeHeld_ ? Status() : endChange();
+}
+
+Status File::syncChanges()
+{
+    if (!failure_.ok())
+        return failure_;
+    if (!writable_)
         return {};
-    }
-    return writeOut();
+    if (options_.durability != Durability::onCommit)
+        return writeOut();
+    if (changed() && !marked_)
+        if (Status s = markChanging(); !s.ok())
+            return s;
+    if (Status s = writeOut(); !s.ok())
+        return s;
+    return unsynced_ ? sync() : Status();
+}
+
+Status File::endChange()
+{
+    if (!failure_.ok())
+        return failure_;
+    if (!writable_)
+        return {};
+    if (options_.durability != Durability::onCommit)
+        return flush();
+    if (changed() || unsynced_)
+        if (Status s = syncChanges(); !s.ok())
+            return s;
+    changeHeld_ = false;
+    if (!marked_)
+        return {};
+    if (Status s = unmark(); !s.ok())
+        return s;
+    // The removal need not be waited for: until it reaches the disk the file
+    // only looks more changed than it is (every committed key is there). It
+    // is synced at once all the same, on the side, so that a power cut
+    // while the program is idle leaves no mark for the next start to
+    // refuse. (The thread runs one piece of work after another: emplace
+    // waits for the previous sync, long done by the next commit.)
+    const int fd = fd_;
+    const std::string path = path_;
+    unmarkSync_.emplace(runAside([fd, path] { return syncDescriptor(fd, path); }));
+    unsynced_ = false;
+    return {};
 }
 
 Status File::writeOut(bool release)
@@ -579,7 +619,7 @@ Status File::writeOut(bool release)
     for (const auto& [offset, h] : pendingHeaders_) {
         std::array<std::uint8_t, kHeaderSize> bytes {};
         encodeHeader(h, bytes.data());
-        if (offset == 0 && marked_ && options_.durability == Durability::onClose)
+        if (offset == 0 && marked_ && options_.durability == Durability::onCommit)
             std::memcpy(bytes.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
         Status s = writePage(offset, bytes.data(), bytes.size());
         if (!s.ok())
@@ -590,7 +630,7 @@ Status File::writeOut(bool release)
     if (size_ > writtenSize_) {
         struct stat st { };
         if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_) {
-            if (!marked_ && options_.durability == Durability::onClose) {
+            if (!marked_ && options_.durability == Durability::onCommit) {
                 Status s = markChanging();
                 if (!s.ok())
                     return s;
@@ -609,9 +649,22 @@ Status File::writeOut(bool release)
 Status File::beginChange()
 {
     Status s = requireWritable();
-    if (!s.ok() || marked_ || options_.durability != Durability::onClose)
+    if (!s.ok() || options_.durability != Durability::onCommit)
         return s;
-    return markChanging();
+    changeHeld_ = true;
+    return marked_ ? Status() : markChanging();
+}
+
+Status File::unmark()
+{
+    std::array<std::uint8_t, kPageSize> first {};
+    if (Status s = readPage(0, first.data()); !s.ok())
+        return s;
+    std::memset(first.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
+    if (Status s = writePage(0, first.data()); !s.ok())
+        return s;
+    marked_ = false;
+    return {};
 }
 
 Status File::close()
@@ -628,13 +681,8 @@ Status File::close()
         if (!s.ok())
             return s;
     }
-    if (marked_ && options_.durability == Durability::onClose) {
-        std::array<std::uint8_t, kPageSize> first {};
-        s = readPage(0, first.data());
-        if (!s.ok())
-            return s;
-        std::memset(first.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
-        s = writePage(0, first.data());
+    if (marked_ && options_.durability == Durability::onCommit) {
+        s = unmark();
         if (!s.ok())
             return s;
         s = sync();
@@ -642,6 +690,7 @@ Status File::close()
             return s;
     }
     marked_ = false;
+    changeHeld_ = false;
     return {};
 }
 

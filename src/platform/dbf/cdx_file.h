@@ -9,8 +9,8 @@
 // held in memory too (512 bytes instead of a decoded node's several
 // kilobytes), and so is a page changed in place (putPage). Held pages are
 // written in file order, neighbours in one call: a slice of them whenever
-// they exceed their budget, all of them at the next flush (when the
-// durability asks for it) or close(). Once a read finds damage or a write
+// they exceed their budget, all of them at the next flush, syncChanges() or
+// close(). Once a read finds damage or a write
 // fails, the file keeps that status and refuses every later request, so
 // nothing more is written through a damaged index; reopening it (or
 // re-indexing) is the way out.
@@ -20,16 +20,20 @@
 // node decoded, so a miss costs no allocation.
 //
 // What survives a crash (Durability):
-//  * onClose (the default): before the first page of a session of changes
-//    reaches the disk, a mark saying "being changed" is written into the
-//    file's first header and synced; a flush then only makes sure the mark
-//    is there (what the pages hold on the disk no longer matters until
-//    close) and writes nothing; close() writes everything, syncs the pages,
-//    removes the mark and syncs again. An index that was being
-//    changed when the process or the machine stopped still has the mark and
-//    is reported damaged on its next opening, so a possibly stale index is
-//    never used: a re-index makes it again. Commits cost no sync of the
-//    index.
+//  * onCommit (the default): before the first page of a change reaches the
+//    disk, a mark saying "being changed" is written into the file's first
+//    header and synced. Committing the change (syncChanges(), then
+//    endChange()) writes the changed pages, syncs them, and only then
+//    removes the mark; the removal is synced in the background, so an idle
+//    program leaves no mark on the disk. A crash at any point thus leaves
+//    the file either with every committed key (another engine, which knows
+//    nothing of the mark, finds them all) or bearing the mark, and a marked
+//    file is reported damaged on its next opening, so a possibly stale
+//    index is never used: a re-index makes it again. A change that the
+//    index follows from elsewhere (a table's record written but not yet
+//    synced: beginChange()) keeps the mark until endChange(), however often
+//    the pages are synced meanwhile. A commit costs the mark's sync and one
+//    sync of the changed pages, which a table runs beside its own.
 //  * everyFlush: every flush ends with a sync and no mark is used. A crash
 //    in the middle of a flush can leave a damaged index that goes unnoticed
 //    until it is used.
@@ -40,6 +44,7 @@
 
 #include "platform/dbf/cdx_format.h"
 #include "platform/dbf/cdx_page_store.h"
+#include "platform/dbf/fileio.h"
 #include "platform/dbf/status.h"
 
 #include <algorithm>
@@ -48,6 +53,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +61,7 @@ namespace dbf::cdx {
 
 using NodePtr = std::shared_ptr<Node>;
 
-enum class Durability { onClose, everyFlush, none };
+enum class Durability { onCommit, everyFlush, none };
 
 struct FileOptions {
     // Decoded nodes kept in memory, in bytes (about); at least a few pages.
@@ -65,7 +71,7 @@ struct FileOptions {
     // without a system call. One store, with one budget, serves every open
     // index of the process (cdx_page_store.h); null keeps no pages.
     PageStore* pages = &PageStore::shared();
-    Durability durability = Durability::onClose;
+    Durability durability = Durability::onCommit;
     // Changed pages (nodes pushed out of the decoded cache, pages changed in
     // place) kept in memory until they are written, in bytes (about).
     std::size_t heldBytes = 32u << 20;
@@ -169,12 +175,21 @@ public:
     void dropCache();
 
     // Writes every pending change and syncs when the durability says so
-    // (everyFlush, none). Under onClose it writes nothing: it puts the
-    // "being changed" mark on the disk when something changed, and the
-    // changes reach the disk when they leave memory or at close().
+    // (everyFlush, onCommit). Under onCommit it then removes the "being
+    // changed" mark, unless a change begun with beginChange() holds it.
     Status flush();
-    // Puts the "being changed" mark on the disk now (onClose durability).
+    // Puts the "being changed" mark on the disk now (onCommit durability)
+    // and keeps it there until endChange(): a change made elsewhere that
+    // the index follows (a table's record) is about to reach the disk.
     Status beginChange();
+    // Under onCommit: writes every pending change and syncs it (putting the
+    // mark on the disk first when it is not there); the mark stays. Under
+    // the other durabilities the same as flush().
+    Status syncChanges();
+    // Under onCommit: the change is whole on the disk (the caller's own
+    // files synced too): writes what is still pending, then removes the
+    // mark and syncs that in the background. Under the others, flush().
+    Status endChange();
     // Flushes, syncs and removes the "being changed" mark; the file stays
     // open and usable (a later change marks it again). The destructor does
     // the same, ignoring failures.
@@ -276,6 +291,13 @@ private:
     // Writes every pending change (nodes, held pages, free list, headers).
     Status writeOut(bool release = false);
     Status markChanging();
+    // Removes the mark from the disk (written, not synced: see endChange).
+    Status unmark();
+    bool changed() const
+    {
+        return !dirty_.empty() || !held_.empty() || freeListChanged_ || !pendingHeaders_.empty()
+            || size_ > writtenSize_;
+    }
     Status sync();
     Status loadFreeList();
     Status evictIfNeeded();
@@ -321,6 +343,8 @@ private:
     bool freeListChanged_ = false;
     std::vector<std::uint32_t> dirty_; // offsets marked dirty since the last flush
     bool marked_ = false; // the "being changed" mark is on the disk
+    bool changeHeld_ = false; // beginChange() keeps the mark until endChange()
+    std::optional<AsideWork> unmarkSync_; // the sync of the mark's removal
     bool unsynced_ = false; // pages written since the last sync
     std::uint64_t writtenSize_ = 0; // the file's length on the disk, as far as known
 };

@@ -828,6 +828,10 @@ Status CdxIndex::flush() { return file_->flush(); }
 
 Status CdxIndex::beginChange() { return file_->beginChange(); }
 
+Status CdxIndex::syncChanges() { return file_->syncChanges(); }
+
+Status CdxIndex::endChange() { return file_->endChange(); }
+
 Status CdxIndex::close()
 {
     std::vector<SortArena>().swap(sortArenas_);

@@ -179,12 +179,18 @@ public:
     // and is not means the index no longer matches the table: corrupt.
     Status update(std::uint32_t recno, const KeySnapshot* before, const KeySnapshot& after);
 
-    // Writes pending changes (syncing them when the options say so); a
-    // table's commit calls it.
+    // Writes pending changes (syncing them when the options say so; see
+    // cdx_file.h).
     Status flush();
     // Marks the file as being changed now (see cdx_file.h), before a change
-    // made elsewhere that the index will follow (a pack).
+    // made elsewhere that the index will follow (a record written, a pack);
+    // the mark stays until endChange().
     Status beginChange();
+    // A table's commit: syncChanges() writes and syncs the index's changes
+    // while the table syncs its own files, endChange() then removes the
+    // mark (see cdx_file.h).
+    Status syncChanges();
+    Status endChange();
     // Writes everything, syncs and marks the file as cleanly closed (see
     // cdx_file.h); the index stays usable. The destructor does the same.
     Status close();

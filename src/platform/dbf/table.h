@@ -19,10 +19,11 @@
 // appends, commits or closes. The image the file held is kept while the copy
 // is changed (originalRecord()), for the indexes. appendBlank adds a blank
 // record that is written the same way. commit() syncs the memo texts, then
-// writes the pending record and syncs records and header to the disk: once
-// commit() has returned, the record survives a crash of the process or of
-// the machine. A memo text a committed record points at is never written
-// over (a changed text goes to new blocks), so a record never points at a
+// writes the pending record and syncs records and header to the disk, and
+// the index syncs the record's keys meanwhile: once commit() has returned,
+// the record and its keys survive a crash of the process or of the machine.
+// A memo text a committed record points at is never written over (a
+// changed text goes to new blocks), so a record never points at a
 // text it did not have. A power cut during a commit leaves the record as it
 // was or as it was to be, except that a record rewritten in place across a
 // 512-byte sector boundary of the file may be left part old, part new: the

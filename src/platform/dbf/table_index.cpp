@@ -513,12 +513,6 @@ Status TableIndex::check(std::vector<std::string>& report)
 
 Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after)
 {
-    // The index file says it is being changed before the table holds a
-    // record the index on the disk does not know of: a crash from here on
-    // leaves an index that is refused, never a stale one. Only the first
-    // change of a session costs anything.
-    if (Status s = cdx_->beginChange(); !s.ok())
-        return s;
     // The keys are taken now and applied once the write is done, so that a
     // failed write leaves the index as it was.
     pendingRecno_ = recno;
@@ -531,6 +525,17 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
     }
     image.show(after.data());
     pendingAfter_ = std::make_unique<KeySnapshot>(cdx_->snapshot(image));
+    // The index file says it is being changed before the table holds a
+    // record the index on the disk does not know of, and until the commit
+    // has synced both: a crash from here on leaves an index that is
+    // refused, never a stale one. A write that moves no key leaves the
+    // index right as it stands and costs nothing.
+    if (!pendingBefore_ || !sameKeys(*pendingBefore_, *pendingAfter_))
+        if (Status s = cdx_->beginChange(); !s.ok()) {
+            pendingBefore_.reset();
+            pendingAfter_.reset();
+            return s;
+        }
     if (deletedMapReady_) {
         if (recno >= deletedMap_.size())
             deletedMap_.resize(recno + 1, false);
@@ -544,6 +549,17 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
     return {};
 }
 
+bool TableIndex::sameKeys(const KeySnapshot& a, const KeySnapshot& b) const
+{
+    for (std::size_t t = 0; t < cdx_->tagCount(); ++t) {
+        if (a.member(t) != b.member(t))
+            return false;
+        if (a.member(t) && std::memcmp(a.key(t), b.key(t), cdx_->tag(t).keyLength()) != 0)
+            return false;
+    }
+    return true;
+}
+
 Status TableIndex::recordWritten(Table&, std::uint32_t recno, std::string_view)
 {
     if (!pendingAfter_ || recno != pendingRecno_)
@@ -554,16 +570,21 @@ Status TableIndex::recordWritten(Table&, std::uint32_t recno, std::string_view)
     return s;
 }
 
+Status TableIndex::committing(Table&)
+{
+    // The index's changes reach the disk while the table syncs its record
+    // (this runs beside that sync): once commit() returns, every committed
+    // key is on the disk, where another engine, which does not read the
+    // "being changed" mark, finds them.
+    if (cdx_->durability() == cdx::Durability::onCommit)
+        return cdx_->syncChanges();
+    return cdx_->failure();
+}
+
 Status TableIndex::committed(Table&)
 {
-    // While the file bears its "being changed" mark, what its pages hold on
-    // the disk does not matter until it is closed: a crash makes it refused
-    // whatever was written. So a commit writes no index page; changed nodes
-    // stay in the bounded node cache and reach the disk when they leave it
-    // or at close. An index that syncs at every flush is flushed as before.
-    if (cdx_->durability() == cdx::Durability::onClose)
-        return cdx_->failure();
-    return cdx_->flush();
+    // The records are synced too: the index no longer needs its mark.
+    return cdx_->endChange();
 }
 
 Status TableIndex::rewriting(Table&, Rewrite)

@@ -86,6 +86,7 @@ public:
     // --- TableObserver
     Status recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after) override;
     Status recordWritten(Table& table, std::uint32_t recno, std::string_view after) override;
+    Status committing(Table& table) override;
     Status committed(Table& table) override;
     Status rewriting(Table& table, Rewrite kind) override;
     Status rewritten(Table& table, Rewrite kind) override;
@@ -99,6 +100,8 @@ private:
     class Source;
 
     TableIndex(Table& table, std::filesystem::path path);
+    // True when a record has the same keys in every tag in both.
+    bool sameKeys(const KeySnapshot& a, const KeySnapshot& b) const;
     Order& orderOf(int n);
     // Puts the current Order on the table's current record.
     Status locateCurrent();

@@ -56,7 +56,7 @@ struct OneTag {
     OneTag(std::uint32_t count, const FileOptions& options)
     {
         {
-            auto f = File::create(path, FileOptions { 64 * 1024, &store(), Durability::onClose });
+            auto f = File::create(path, FileOptions { 64 * 1024, &store(), Durability::onCommit });
             EXPECT_TRUE(f.ok());
             header = f.value()->appendPages(2);
             Tree t(*f.value(), header, kFormat);
@@ -117,6 +117,18 @@ void expectHolds(File& file, std::uint32_t header, const std::set<Entry, dbftest
     EXPECT_TRUE(walked == std::vector<Entry>(model.begin(), model.end()));
 }
 
+// The file as the disk now holds it, opened read-only through a copy (the
+// open File holds its lock, which refuses a second open).
+dbf::Result<std::unique_ptr<File>> openCopy(const std::string& path, bool clearMark = false)
+{
+    const std::string copy = path + ".copy";
+    std::string bytes = fileBytes(path);
+    if (clearMark)
+        std::memset(bytes.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
+    return File::open(copy, false, FileOptions { 64 * 1024, nullptr, Durability::none });
+}
+
 bool marked(const std::string& bytes)
 {
     return bytes.compare(kChangingMarkOffset, sizeof kChangingMark, std::string(kChangingMark, sizeof kChangingMark))
@@ -125,56 +137,71 @@ bool marked(const std::string& bytes)
 
 // With a decoded cache and held pages far smaller than the changes, nodes go
 // from the cache to held pages to the disk many times over; at every point
-// the tree reads back what it wrote. What a flush leaves on the disk
-// depends on the durability.
-TEST(CdxFilePages, ChangesHeldInMemoryReadBackAndReachTheDiskAsTheDurabilitySays)
+// the tree reads back what it wrote. A flush leaves every change on the
+// disk, whatever the durability, and no mark.
+TEST(CdxFilePages, ChangesHeldInMemoryReadBackAndReachTheDiskAtAFlush)
 {
-    struct Case {
-        Durability durability;
-        bool flushWritesAll; // a second opening after flush() sees every change
-    };
-    for (const Case& c : { Case { Durability::onClose, false }, Case { Durability::everyFlush, true },
-             Case { Durability::none, true } }) {
-        SCOPED_TRACE(static_cast<int>(c.durability));
-        FileOptions small { 64 * 1024, &store(), c.durability, 64 * 1024 };
+    for (const Durability durability : { Durability::onCommit, Durability::everyFlush, Durability::none }) {
+        SCOPED_TRACE(static_cast<int>(durability));
+        FileOptions small { 64 * 1024, &store(), durability, 64 * 1024 };
         OneTag tag(600, small);
         tag.insert(601, 3000); // far beyond both budgets
         ASSERT_TRUE(tag.file->flush().ok());
         expectHolds(*tag.file, tag.header, tag.model);
-
-        auto second = File::open(tag.path, false, FileOptions { 64 * 1024, nullptr, Durability::none });
-        if (c.flushWritesAll) {
-            ASSERT_TRUE(second.ok()) << second.status().message();
-            expectHolds(*second.value(), tag.header, tag.model);
-        } else {
-            ASSERT_FALSE(second.ok()); // being changed: refused, never read stale
-            EXPECT_EQ(second.status().code(), dbf::Status::Code::corruption);
-        }
+        EXPECT_FALSE(marked(fileBytes(tag.path)));
+        auto second = openCopy(tag.path);
+        ASSERT_TRUE(second.ok()) << second.status().message();
+        expectHolds(*second.value(), tag.header, tag.model);
         ASSERT_TRUE(tag.file->close().ok());
-        auto reopened = File::open(tag.path, false, FileOptions { 64 * 1024, nullptr, Durability::none });
+        auto reopened = openCopy(tag.path);
         ASSERT_TRUE(reopened.ok()) << reopened.status().message();
         expectHolds(*reopened.value(), tag.header, tag.model);
     }
 }
 
-// Under onClose a commit's flush costs no write but the mark: the pages on
-// the disk stay as they were until close().
-TEST(CdxFilePages, UnderOnCloseAFlushWritesOnlyTheMarkAndCloseWritesTheRest)
+// Under onCommit a change begun with beginChange() is marked on the disk
+// until endChange(): syncChanges() puts every changed page there (a copy
+// read without heeding the mark holds every key), endChange() removes the
+// mark and writes nothing else. Only the changed pages are written.
+TEST(CdxFilePages, UnderOnCommitTheMarkCoversAChangeUntilItsEnd)
 {
-    OneTag tag(400, FileOptions {});
+    OneTag tag(2000, FileOptions {});
     const std::string before = fileBytes(tag.path);
     ASSERT_FALSE(marked(before));
-    tag.insert(401, 420);
+    ASSERT_TRUE(tag.file->beginChange().ok());
+    ASSERT_TRUE(marked(fileBytes(tag.path)));
+    tag.insert(2001, 2003);
+    ASSERT_TRUE(tag.file->syncChanges().ok());
+    std::string synced = fileBytes(tag.path);
+    ASSERT_TRUE(marked(synced));
+    // A flush while the change is held keeps the mark too.
     ASSERT_TRUE(tag.file->flush().ok());
-    std::string after = fileBytes(tag.path);
-    ASSERT_TRUE(marked(after));
-    std::memset(after.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
-    EXPECT_TRUE(after == before) << "a flush wrote pages";
-    ASSERT_TRUE(tag.file->close().ok());
-    const std::string closed = fileBytes(tag.path);
-    EXPECT_FALSE(marked(closed));
-    EXPECT_NE(closed, before);
-    auto reopened = File::open(tag.path, false);
+    ASSERT_TRUE(marked(fileBytes(tag.path)));
+    {
+        auto read = openCopy(tag.path, true);
+        ASSERT_TRUE(read.ok()) << read.status().message();
+        expectHolds(*read.value(), tag.header, tag.model);
+    }
+    ASSERT_TRUE(tag.file->endChange().ok());
+    const std::string ended = fileBytes(tag.path);
+    EXPECT_FALSE(marked(ended));
+    std::memset(synced.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
+    EXPECT_TRUE(ended == synced) << "ending the change wrote more than the mark";
+    // Three keys change a leaf or two (and their parents when one splits);
+    // the file's other pages stay as they were.
+    ASSERT_EQ(ended.size(), before.size());
+    std::size_t changedPages = 0;
+    for (std::size_t at = 0; at < ended.size(); at += kPageSize)
+        changedPages += ended.compare(at, kPageSize, before, at, kPageSize) != 0;
+    EXPECT_GE(changedPages, 1u);
+    EXPECT_LE(changedPages, 6u);
+    EXPECT_GT(ended.size() / kPageSize, 20u);
+
+    // A change not begun from outside is synced and unmarked by a flush.
+    tag.insert(2004, 2010);
+    ASSERT_TRUE(tag.file->flush().ok());
+    EXPECT_FALSE(marked(fileBytes(tag.path)));
+    auto reopened = openCopy(tag.path);
     ASSERT_TRUE(reopened.ok()) << reopened.status().message();
     expectHolds(*reopened.value(), tag.header, tag.model);
 }

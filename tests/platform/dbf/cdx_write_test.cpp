@@ -186,16 +186,17 @@ TEST(OnePassBuild, ABadSpecChangesNothingAndAStopLeavesEveryTagWithTheRecordsSee
         EXPECT_EQ(cdxtest::walkTag(ours.tag(i)), orders.at(ours.tag(i).name()).recnos) << ours.tag(i).name();
 }
 
-// An index that was being changed when its process stopped, without closing
-// it, is refused on its next opening (it may miss changes that never reached
-// the disk); one that was closed opens, with the changes in it.
-TEST(WrittenIndexDurability, AnIndexLeftOpenByAStoppedProcessIsRefused)
+// An index that was being changed when its process stopped (a change begun
+// and not ended) is refused on its next opening: it may miss changes that
+// never reached the disk. One whose change was flushed opens with the change
+// in it, though its process never closed it.
+TEST(WrittenIndexDurability, AnIndexLeftChangingByAStoppedProcessIsRefused)
 {
     const auto table = cdxtest::readRawTable(fixture("mixed.dbf"));
     testsupport::TempDir dir;
     const auto path = testsupport::copyFixture("xbase/mixed.cdx", dir.path());
     cdxtest::RawRecord record(table);
-    const auto changeInAChild = [&](bool closeFirst) {
+    const auto changeInAChild = [&](bool flush) {
         const pid_t child = fork();
         if (child == 0) {
             auto index = dbf::CdxIndex::open(path.string(), record, true);
@@ -206,9 +207,11 @@ TEST(WrittenIndexDurability, AnIndexLeftOpenByAStoppedProcessIsRefused)
             cdxtest::RawTable changed = table;
             changed.records[4].replace(2, 5, "ZZZZZ"); // a new name for record 5
             cdxtest::RawRecord after(changed, 5);
-            if (!index.value()->update(5, &before, index.value()->snapshot(after)).ok() || !index.value()->flush().ok())
+            if (!flush && !index.value()->beginChange().ok())
                 _exit(3);
-            if (closeFirst && !index.value()->close().ok())
+            if (!index.value()->update(5, &before, index.value()->snapshot(after)).ok())
+                _exit(3);
+            if (!index.value()->syncChanges().ok() || (flush && !index.value()->flush().ok()))
                 _exit(4);
             _exit(0); // no destructors: as if the process stopped here
         }
@@ -223,7 +226,7 @@ TEST(WrittenIndexDurability, AnIndexLeftOpenByAStoppedProcessIsRefused)
         EXPECT_EQ(index.status().code(), dbf::Status::Code::corruption);
         EXPECT_NE(index.status().message().find("rebuild the indexes"), std::string::npos);
     }
-    // The same change, closed this time.
+    // The same change, flushed this time.
     testsupport::copyFixture("xbase/mixed.cdx", dir.path());
     ASSERT_EQ(changeInAChild(true), 0);
     auto index = dbf::CdxIndex::open(path.string(), record, false);

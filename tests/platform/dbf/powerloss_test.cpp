@@ -5,8 +5,12 @@
 // committed record (exactly the state of the last commit that returned ok,
 // or that of the change the cut interrupted), or it says what is damaged.
 // Its index opens only when it agrees with the records; otherwise the open
-// is refused as damaged (the "being changed" mark), never used stale.
+// is refused as damaged (the "being changed" mark), never used stale. Read
+// as another engine reads it, heedless of the mark, the index as last synced
+// holds the keys of the last commit that returned, or of the change the cut
+// interrupted: a commit syncs its index pages with its record.
 #include "dbf_test_helpers.h"
+#include "foreign_reader.h"
 
 #include "platform/dbf/bulk.h"
 #include "platform/dbf/fileio.h"
@@ -43,6 +47,11 @@ const std::vector<FieldSpec> kFields = {
     { "CODIGO", FieldType::character, 10, 0 },
     { "TITULO", FieldType::character, 30, 0 },
     { "NOTA", FieldType::memo, 0, 0 },
+};
+
+const std::vector<TagSpec> kTags = {
+    { "TITULO", "upper(TITULO)", "! deleted()", false },
+    { "CODIGO", "CODIGO", "", false },
 };
 
 std::string trimmed(std::string_view s)
@@ -99,8 +108,7 @@ void makeTable(const fs::path& path)
         if (!r.memo.empty())
             ASSERT_OK((*t)->putMemo(2, r.memo));
     }
-    ASSERT_OK(
-        (*t)->createTags({ { "TITULO", "upper(TITULO)", "! deleted()", false }, { "CODIGO", "CODIGO", "", false } }));
+    ASSERT_OK((*t)->createTags(kTags));
     ASSERT_OK((*t)->close());
 }
 
@@ -218,9 +226,26 @@ bool oneOfTheStates(const Rows& rows, const ChangeRun& run, bool torn)
     return true;
 }
 
+// The keys a sound index holds for rows.
+TagEntries keysOf(const Rows& rows)
+{
+    return tagsOfFreshTable(
+        kFields,
+        [&](Table& t) {
+            for (const Row& r : rows) {
+                ASSERT_OK(t.appendBlank());
+                ASSERT_OK(t.putText(0, r.code));
+                ASSERT_OK(t.putText(1, r.title));
+                if (r.deleted)
+                    ASSERT_OK(t.deleteRecord());
+            }
+        },
+        kTags);
+}
+
 // Returns true when the index was refused as damaged (the "being changed"
 // mark of an index whose changes were cut short).
-bool checkAfterCut(const fs::path& path, const ChangeRun& run, bool torn, const std::string& what)
+bool checkAfterCut(const fs::path& path, const ChangeRun& run, bool torn, bool dropped, const std::string& what)
 {
     SCOPED_TRACE(what);
     OpenOptions plain;
@@ -243,6 +268,15 @@ bool checkAfterCut(const fs::path& path, const ChangeRun& run, bool torn, const 
         << ::testing::PrintToString(*rows) << "\n committed " << ::testing::PrintToString(run.committed) << "\n aimed "
         << ::testing::PrintToString(run.aimed);
     EXPECT_OK((*t)->close());
+
+    // Nothing unsynced kept: the index holds what its last sync left, a
+    // whole state (pages are written only while the mark is on the disk,
+    // and synced before it goes).
+    if (dropped) {
+        const TagEntries held = readTagsAsAnotherEngine(path.parent_path(), path.filename().string());
+        EXPECT_TRUE(held == keysOf(run.committed) || held == keysOf(run.aimed))
+            << ::testing::PrintToString(held) << "\n committed " << ::testing::PrintToString(run.committed);
+    }
 
     auto indexed = Table::open(path);
     if (!indexed.ok()) {
@@ -286,7 +320,7 @@ TEST(PowerLoss, EveryCommittedRecordSurvivesACutAtAnyWriteSyncOrRename)
                 if (finished) {
                     EXPECT_TRUE(run.finished);
                 }
-                refused += checkAfterCut(dir.path() / "libros.dbf", run, loss == Loss::tornLast,
+                refused += checkAfterCut(dir.path() / "libros.dbf", run, loss == Loss::tornLast, loss == Loss::dropAll,
                     "cut at " + std::to_string(cutAt) + ", " + name + ", seed " + std::to_string(seed));
                 if (::testing::Test::HasFailure())
                     return;
