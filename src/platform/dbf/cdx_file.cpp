@@ -73,6 +73,11 @@ Result<std::unique_ptr<File>> File::open(const std::string& path, bool writable,
             return Status::notFound("no index file " + path);
         return ioError("cannot open", path);
     }
+    // Locked as the table is, against other programs as much as other opens.
+    if (Status s = lockDescriptor(fd, writable ? Access::readWrite : Access::readOnly, path); !s.ok()) {
+        ::close(fd);
+        return s;
+    }
     struct stat st { };
     if (::fstat(fd, &st) != 0) {
         Status s = ioError("cannot read", path);
@@ -97,9 +102,20 @@ Result<std::unique_ptr<File>> File::open(const std::string& path, bool writable,
 
 Result<std::unique_ptr<File>> File::create(const std::string& path, const FileOptions& options)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Emptied only once it is locked: a file another program holds is left
+    // as it is.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return ioError("cannot create", path);
+    if (Status s = lockDescriptor(fd, Access::readWrite, path); !s.ok()) {
+        ::close(fd);
+        return s;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        Status s = ioError("cannot create", path);
+        ::close(fd);
+        return s;
+    }
     std::unique_ptr<File> f(new File(fd, path, true, options, 0));
     // The directory: its header, then an empty root leaf.
     f->size_ = kHeaderSize + kPageSize;

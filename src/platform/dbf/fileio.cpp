@@ -1,5 +1,5 @@
-// POSIX file calls behind the engine: pread/pwrite loops, flock, fdatasync and
-// rename-based replacement.
+// POSIX file calls behind the engine: pread/pwrite loops, flock and fcntl
+// locks, fdatasync and rename-based replacement.
 #include "platform/dbf/fileio.h"
 
 #include <algorithm>
@@ -47,23 +47,44 @@ bool equalNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// Takes the advisory lock without waiting. flock locks belong to the open
-// file description, so a second open of the same file in this very process
-// is refused too, which is what exclusive use means here.
-Status lockFile(int fd, Access access, const fs::path& path)
+} // namespace
+
+// Takes both kinds of advisory lock on the whole file without waiting: the
+// flock lock (what xBase engines that use flock see) and a POSIX record
+// lock (what engines and programs that lock with fcntl see, which flock
+// locks are invisible to). The record lock is taken on the open file
+// description (F_OFD_SETLK), as the flock lock is: a process-wide POSIX lock
+// would be dropped when any descriptor of the file is closed anywhere in the
+// process, and would not refuse a second open here. Held by another
+// (program, or open in this process), either kind refuses the same way.
+Status lockDescriptor(int fd, Access access, const fs::path& path)
 {
+    const auto inUse = [&path] { return Status::locked("file in use by another open: " + path.string()); };
     const int op = (access == Access::readWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
     while (::flock(fd, op) != 0) {
         if (errno == EINTR)
             continue;
         if (errno == EWOULDBLOCK)
-            return Status::locked("file in use by another open: " + path.string());
+            return inUse();
+        return Status::fromErrno("cannot lock", path.string(), errno);
+    }
+    struct flock range { };
+    range.l_type = access == Access::readWrite ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0; // to the end of the file, wherever it comes to be
+    while (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EACCES)
+            return inUse();
+        // A file system without record locks: nobody can hold one there.
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP)
+            break;
         return Status::fromErrno("cannot lock", path.string(), errno);
     }
     return {};
 }
-
-} // namespace
 
 File::~File() { close(); }
 
@@ -102,7 +123,7 @@ Result<File> File::open(const fs::path& path, Access access)
     File f;
     f.fd_ = fd;
     f.path_ = path;
-    if (Status s = lockFile(fd, access, path); !s.ok())
+    if (Status s = lockDescriptor(fd, access, path); !s.ok())
         return s;
     return f;
 }
@@ -118,7 +139,7 @@ Result<File> File::create(const fs::path& path)
     File f;
     f.fd_ = fd;
     f.path_ = path;
-    if (Status s = lockFile(fd, Access::readWrite, path); !s.ok())
+    if (Status s = lockDescriptor(fd, Access::readWrite, path); !s.ok())
         return s;
     return f;
 }

@@ -69,8 +69,9 @@ public:
     File& operator=(const File&) = delete;
 
     // Opens an existing file. readWrite takes an exclusive lock, readOnly a
-    // shared one; both without waiting, so a file that another open (in this
-    // process or another) holds exclusively fails at once with Code::locked.
+    // shared one (see lockDescriptor); both without waiting, so a file that
+    // another open (in this process or another) holds exclusively fails at
+    // once with Code::locked.
     static Result<File> open(const std::filesystem::path& path, Access access);
 
     // Creates a new file (failing when it exists) with an exclusive lock.
@@ -174,6 +175,13 @@ private:
     std::filesystem::path tempPath_;
     bool committed_ = false;
 };
+
+// Locks a whole open file without waiting, exclusively for readWrite, shared
+// for readOnly, with both kinds of advisory lock other programs use: flock
+// and POSIX record locks (fcntl, taken on the open file description, so a
+// second open in this process is refused too). Either held by another:
+// Code::locked. The locks go with the descriptor's last close.
+Status lockDescriptor(int fd, Access access, const std::filesystem::path& path);
 
 // The writes, syncs and size changes the engine makes on its open files, on
 // a descriptor (File uses them, and so does the index file, which keeps its
