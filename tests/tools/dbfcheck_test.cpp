@@ -148,6 +148,10 @@ TEST(DbfcheckFolder, ATableLeftOpenNamesTheRecordsItsTagLacks)
         << r.out;
     EXPECT_NE(r.out.find("t.dbf TAG NOMBRE differs"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("t.dbf TAG NOMBRE lacks the keys of 3 records: 4 5 6\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("t.dbf: records 4 to 6 past the header's count are whole; a tag lacks the key of record 4: "
+                         "the indexes must be rebuilt\n"),
+        std::string::npos)
+        << r.out;
 
     // --dump prints all six records, and says why there are more than the
     // header counts.
@@ -156,4 +160,30 @@ TEST(DbfcheckFolder, ATableLeftOpenNamesTheRecordsItsTagLacks)
     EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 6) << dump.out;
     EXPECT_NE(dump.out.find("\n6|"), std::string::npos) << dump.out;
     EXPECT_NE(dump.err.find("the header counts 3 records but the file holds 6"), std::string::npos) << dump.err;
+}
+
+TEST(DbfcheckFolder, ATableWhoseCountIsShortButWhoseTagsAreCompleteSaysSo)
+{
+    // Records 4 to 6 committed with their keys by a program that did not
+    // write the header's count.
+    testsupport::TempDir dir;
+    writeFolder(dir.path());
+    {
+        auto t = Table::open(dir / "t.dbf");
+        ASSERT_TRUE(t.ok()) << t.status().toString();
+        appendRecords(**t, 4, 6);
+        ASSERT_OK((*t)->close());
+    }
+    std::string bytes = readBytes(dir / "t.dbf");
+    putU32le(bytes, 4, 3);
+    writeBytes(dir / "t.dbf", bytes);
+
+    const Outcome r = run(&dbfcheck::checkFolder, { dir.str() });
+    EXPECT_EQ(r.exit, 1) << r.out; // the count on the disk is still short
+    for (const char* line :
+        { "t.dbf: record count: the header counts 3 records but the file holds 6", "t.dbf TAG NOMBRE ok 6 keys\n",
+            "t.dbf: records 4 to 6 past the header's count are whole; every tag holds their keys: the table opens "
+            "with its index and its next commit writes the count\n" })
+        EXPECT_NE(r.out.find(line), std::string::npos) << "missing \"" << line << "\" in:\n" << r.out;
+    EXPECT_EQ(r.out.find("lacks"), std::string::npos) << r.out;
 }

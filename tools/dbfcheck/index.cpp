@@ -4,7 +4,9 @@
 // structural index and checks that each tag holds exactly the visible
 // records satisfying its condition, in the order of their freshly evaluated
 // keys, naming the records whose keys a tag lacks; one line per finding and
-// per tag, exit code 1 on any finding or a table that cannot be read.
+// per tag, exit code 1 on any finding or a table that cannot be read. Records
+// past the header's count get a line saying whether every tag holds their
+// keys.
 // --order prints a tag's record numbers from top to bottom on one line.
 #include "commands.h"
 
@@ -37,6 +39,26 @@ bool isDbf(const fs::path& p)
     std::transform(
         ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".dbf";
+}
+
+// Records past the header's count (another program stopped before it
+// wrote the count): whether the index holds their keys, which decides
+// whether the program opens the table for writing with its index or asks
+// for a re-index.
+void reportUncounted(dbf::Table& table, dbf::TableIndex& index, const std::string& name, std::ostream& out)
+{
+    const dbf::DbfFile::CountFinding& f = table.countFinding();
+    if (f.wholeRecords <= f.headerCount)
+        return;
+    out << name << ": records " << f.headerCount + 1 << " to " << f.wholeRecords
+        << " past the header's count are whole; ";
+    const dbf::Result<std::uint32_t> lacking = index.firstRecordLackingKeys(f.headerCount + 1, f.wholeRecords);
+    if (!lacking.ok())
+        out << "their keys cannot be looked for: " << lacking.status().message() << "\n";
+    else if (lacking.value() == 0)
+        out << "every tag holds their keys: the table opens with its index and its next commit writes the count\n";
+    else
+        out << "a tag lacks the key of record " << lacking.value() << ": the indexes must be rebuilt\n";
 }
 
 } // namespace
@@ -85,6 +107,7 @@ int checkFolder(const Args& args, std::ostream& out, std::ostream& err)
         const dbf::Status s = index->check(report);
         for (const std::string& line : report)
             out << name << " " << line << "\n";
+        reportUncounted(**table, *index, name, out);
         if (!s.ok()) {
             if (report.empty())
                 out << name << ": " << s.message() << "\n";

@@ -103,13 +103,13 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
     if (!options.noIndex) {
         const fs::path cdx = t->indexPath();
         if (fs::exists(cdx)) {
-            // Were the corrected count written, the stale index would look
-            // sound on the next open: giveUp leaves the file as it was.
-            if (Status s = t->checkIndexCoversRecords(cdx); !s.ok())
-                return giveUp(s);
             auto index = TableIndex::open(*t, cdx);
             if (!index.ok())
                 return giveUp(index.status());
+            // Were the corrected count written, a stale index would look
+            // sound on the next open: giveUp leaves the file as it was.
+            if (Status s = t->checkIndexCoversRecords(**index, cdx); !s.ok())
+                return giveUp(s);
             t->index_ = *index;
             t->addObserver(t->index_);
         }
@@ -119,12 +119,16 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
     return t;
 }
 
-Status Table::checkIndexCoversRecords(const fs::path& cdx) const
+Status Table::checkIndexCoversRecords(TableIndex& index, const fs::path& cdx)
 {
     // Another program committed records past the header's count and was
-    // stopped before it wrote the count: its index may well lack their keys,
-    // and those records would then be missing from every order and fail to
-    // change. The index is refused as one left being changed is, so that a
+    // stopped before it wrote the count. Its index may lack their keys (an
+    // engine that writes the index on its own schedule), and those records
+    // would then be missing from every order and fail to change; or it may
+    // hold them all (an engine that syncs its index with each commit). Each
+    // record's key is looked for in every tag (with its record number): all
+    // there, the table opens and its next commit writes the count; one
+    // missing, the index is refused as one left being changed is, so that a
     // re-index makes it again with every record. A read-only open leaves the
     // file as it is and reads the index as it stands (the index check says
     // which keys it lacks).
@@ -132,6 +136,11 @@ Status Table::checkIndexCoversRecords(const fs::path& cdx) const
         return {};
     const DbfFile::CountFinding& f = dbf_->countFinding();
     if (f.wholeRecords <= f.headerCount)
+        return {};
+    Result<std::uint32_t> lacking = index.firstRecordLackingKeys(f.headerCount + 1, f.wholeRecords);
+    if (!lacking.ok())
+        return lacking.status();
+    if (lacking.value() == 0)
         return {};
     return Status::corruption("the index " + cdx.string() + " may lack the keys of records "
         + std::to_string(f.headerCount + 1) + " to " + std::to_string(f.wholeRecords)

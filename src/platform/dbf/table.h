@@ -78,8 +78,10 @@ public:
     // memo reads failing. A damaged index fails the open with corruption (its
     // message asks for a re-index; opening with noIndex still works), and so
     // does, in a writable open, the index of a table that holds more whole
-    // records than its header counts (see DbfFile::open): such an index may
-    // lack their keys. A failed open writes nothing to the table.
+    // records than its header counts (see DbfFile::open) when some tag lacks
+    // the key of one of those records; when every tag holds them all, the
+    // table opens and its next commit writes the count. A failed open
+    // writes nothing to the table.
     static Result<std::unique_ptr<Table>> open(const std::filesystem::path& dbfPath, const OpenOptions& options = {});
 
     ~Table(); // closes, ignoring errors: call close() to see them
@@ -276,9 +278,9 @@ public:
     Status setStructuralIndexFlag(bool present);
 
 private:
-    // corruption when the index at cdx cannot be trusted to key every record
-    // (see open()).
-    Status checkIndexCoversRecords(const std::filesystem::path& cdx) const;
+    // corruption when the index at cdx, opened as index, lacks a key of a
+    // record past the header's count (see open()).
+    Status checkIndexCoversRecords(TableIndex& index, const std::filesystem::path& cdx);
     Table() = default;
 
     // The walk of the current order: record order, or the sequence set.

@@ -509,6 +509,31 @@ Status TableIndex::check(std::vector<std::string>& report)
     return first;
 }
 
+Result<std::uint32_t> TableIndex::firstRecordLackingKeys(std::uint32_t first, std::uint32_t last)
+{
+    Source source(table_);
+    std::vector<std::uint8_t> key;
+    for (std::uint32_t recno = first; recno <= last; ++recno) {
+        Result<const RecordAccess*> record = source.record(recno);
+        if (!record.ok())
+            return record.status();
+        for (std::size_t t = 0; t < cdx_->tagCount(); ++t) {
+            CdxTag& tag = cdx_->tag(t);
+            key.resize(tag.keyLength());
+            if (!tag.evaluate(*record.value(), key.data()))
+                continue; // outside the tag's condition: no key to hold
+            cdx::Cursor c;
+            if (Status s = tag.tree().seek(key.data(), key.size(), tag.unique() ? 0 : recno, c); !s.ok())
+                return s;
+            const bool held = c.valid() && std::memcmp(c.key.data(), key.data(), key.size()) == 0
+                && (tag.unique() || c.recno == recno);
+            if (!held)
+                return recno;
+        }
+    }
+    return 0u;
+}
+
 // ---- observer ----
 
 Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after)

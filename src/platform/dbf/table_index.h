@@ -83,6 +83,11 @@ public:
     // difference after reporting every tag.
     Status check(std::vector<std::string>& report);
 
+    // The first of the records first..last whose key (with its record
+    // number) some tag lacks, or 0 when every tag holds every one of them
+    // (a unique tag holding the key of another record counts as holding it).
+    Result<std::uint32_t> firstRecordLackingKeys(std::uint32_t first, std::uint32_t last);
+
     // --- TableObserver
     Status recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after) override;
     Status recordWritten(Table& table, std::uint32_t recno, std::string_view after) override;

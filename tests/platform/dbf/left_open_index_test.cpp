@@ -34,22 +34,24 @@ void appendRecords(Table& t, int from, int to)
 }
 
 // Records 1-3 counted by the header and keyed in the index; records 4-6
-// committed to the file but neither counted nor keyed.
-void writeLeftOpen(const fs::path& dir)
+// committed to the file but not counted, and keyed only up to keyedUpTo (the
+// rest written past the index, as by an engine that had not yet written its
+// index). The tag PAR leaves record 5 out by its condition.
+void writeLeftOpen(const fs::path& dir, int keyedUpTo = 3)
 {
     ASSERT_OK(
         createTable(dir / "t.dbf", { { "NOMBRE", FieldType::character, 8, 0 }, { "NUM", FieldType::numeric, 4, 0 } }));
     {
         auto t = Table::open(dir / "t.dbf");
         ASSERT_TRUE(t.ok()) << t.status().toString();
-        ASSERT_OK((*t)->createTag({ "NOMBRE", "upper(NOMBRE)", "", false }));
-        appendRecords(**t, 1, 3);
+        ASSERT_OK((*t)->createTags({ { "NOMBRE", "upper(NOMBRE)", "", false }, { "PAR", "NUM", "NUM <> 5", false } }));
+        appendRecords(**t, 1, keyedUpTo);
         ASSERT_OK((*t)->close());
     }
     {
         auto t = Table::open(dir / "t.dbf", { .noIndex = true });
         ASSERT_TRUE(t.ok()) << t.status().toString();
-        appendRecords(**t, 4, 6);
+        appendRecords(**t, keyedUpTo + 1, 6);
         ASSERT_OK((*t)->close());
     }
     std::string dbf = readBytes(dir / "t.dbf");
@@ -73,27 +75,63 @@ std::vector<std::uint32_t> walkByName(Table& t)
 
 } // namespace
 
-TEST(LeftOpenIndex, AWritableOpenRefusesTheIndexAndLeavesTheFileAsItWas)
+TEST(LeftOpenIndex, AWritableOpenRefusesAnIndexLackingAKeyAndLeavesTheFileAsItWas)
+{
+    // No extra record keyed, or all but the last.
+    for (int keyedUpTo : { 3, 5 }) {
+        SCOPED_TRACE(keyedUpTo);
+        testsupport::TempDir dir;
+        writeLeftOpen(dir.path(), keyedUpTo);
+        const std::string before = readBytes(dir / "t.dbf");
+        const std::string beforeIndex = readBytes(dir / "t.cdx");
+
+        auto refused = Table::open(dir / "t.dbf");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.status().code(), Status::Code::corruption);
+        EXPECT_NE(refused.status().message().find("records 4 to 6"), std::string::npos) << refused.status().message();
+        // Nothing was written: not even the corrected count, which would make
+        // the stale index look sound to the next open.
+        EXPECT_EQ(readBytes(dir / "t.dbf"), before);
+        EXPECT_EQ(readBytes(dir / "t.cdx"), beforeIndex);
+        auto again = Table::open(dir / "t.dbf");
+        EXPECT_EQ(again.status().code(), Status::Code::corruption);
+
+        // The table itself still opens, with or without writing.
+        auto plain = Table::open(dir / "t.dbf", { .noIndex = true });
+        ASSERT_TRUE(plain.ok()) << plain.status().toString();
+        EXPECT_EQ((*plain)->lastRec(), 6u);
+        ASSERT_OK((*plain)->close());
+    }
+}
+
+// Another engine that syncs its index with each commit leaves every key of
+// the records it did not count: the table opens for writing with its index,
+// and the next commit writes the count.
+TEST(LeftOpenIndex, AnIndexHoldingEveryExtraKeyOpensAndTheNextCommitWritesTheCount)
 {
     testsupport::TempDir dir;
-    writeLeftOpen(dir.path());
+    writeLeftOpen(dir.path(), 6);
     const std::string before = readBytes(dir / "t.dbf");
-
-    auto refused = Table::open(dir / "t.dbf");
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.status().code(), Status::Code::corruption);
-    EXPECT_NE(refused.status().message().find("records 4 to 6"), std::string::npos) << refused.status().message();
-    // Nothing was written: not even the corrected count, which would make
-    // the stale index look sound to the next open.
-    EXPECT_EQ(readBytes(dir / "t.dbf"), before);
-    auto again = Table::open(dir / "t.dbf");
-    EXPECT_EQ(again.status().code(), Status::Code::corruption);
-
-    // The table itself still opens, with or without writing.
-    auto plain = Table::open(dir / "t.dbf", { .noIndex = true });
-    ASSERT_TRUE(plain.ok()) << plain.status().toString();
-    EXPECT_EQ((*plain)->lastRec(), 6u);
-    ASSERT_OK((*plain)->close());
+    {
+        auto t = Table::open(dir / "t.dbf");
+        ASSERT_TRUE(t.ok()) << t.status().toString();
+        ASSERT_NE((*t)->index(), nullptr);
+        EXPECT_EQ((*t)->countFinding().headerCount, 3u);
+        EXPECT_EQ((*t)->countFinding().wholeRecords, 6u);
+        EXPECT_EQ(readBytes(dir / "t.dbf"), before); // opening wrote nothing
+        EXPECT_EQ(walkByName(**t), (std::vector<std::uint32_t> { 1, 2, 3, 4, 5, 6 }));
+        ASSERT_OK((*t)->goTo(6));
+        ASSERT_OK((*t)->putText(0, "A6"));
+        ASSERT_OK((*t)->commit());
+        EXPECT_EQ(u32le(readBytes(dir / "t.dbf"), 4), 6u);
+        EXPECT_EQ(walkByName(**t), (std::vector<std::uint32_t> { 6, 1, 2, 3, 4, 5 }));
+        std::vector<std::string> report;
+        EXPECT_OK((*t)->index()->check(report));
+        ASSERT_OK((*t)->close());
+    }
+    auto t = Table::open(dir / "t.dbf");
+    ASSERT_TRUE(t.ok()) << t.status().toString();
+    EXPECT_EQ((*t)->countNote(), "");
 }
 
 TEST(LeftOpenIndex, AReadOnlyOpenReadsTheIndexAsItStandsForItsCheck)
