@@ -440,6 +440,24 @@ bool checkStatus(const dbf::Status& s, const char* what)
     return s.ok();
 }
 
+// One committed change of the update and append workloads: record recno
+// given the title of `other`, or `fresh` added as a new record.
+bool commitTitle(dbf::Table& table, std::uint32_t recno, const BookRecord& other)
+{
+    return checkStatus(table.goTo(recno), "go to") && checkStatus(table.putRaw(0, other.fieldBytes(0)), "write")
+        && checkStatus(table.commit(), "commit");
+}
+
+bool commitAppend(dbf::Table& table, const BookRecord& fresh)
+{
+    if (!checkStatus(table.appendBlank(), "append"))
+        return false;
+    for (int f = 0; f < kFieldCount; ++f)
+        if (kFields[f].type != 'M' && !checkStatus(table.putRaw(f, fresh.fieldBytes(f)), "write"))
+            return false;
+    return checkStatus(table.commit(), "commit");
+}
+
 // The commits a user makes one at a time, each reaching the disk whole,
 // record and index (commit-update, commit-append): 1,000 titles changed
 // (the key moves in the 12 tags that carry the title) and 1,000 books added
@@ -461,8 +479,7 @@ int runCommits(dbf::Table& table, std::uint32_t records, const std::filesystem::
         for (std::uint32_t i = 1; i <= kCommits; ++i) {
             const std::uint32_t recno = 1 + pick() % records;
             other.make(3 * records + i);
-            if (!checkStatus(table.goTo(recno), "go to") || !checkStatus(table.putRaw(0, other.fieldBytes(0)), "write")
-                || !checkStatus(table.commit(), "commit"))
+            if (!commitTitle(table, recno, other))
                 return 1;
             sum += recno;
         }
@@ -474,12 +491,7 @@ int runCommits(dbf::Table& table, std::uint32_t records, const std::filesystem::
         Stopwatch start;
         for (std::uint32_t i = 1; i <= kCommits; ++i) {
             fresh.make(4 * records + i);
-            if (!checkStatus(table.appendBlank(), "append"))
-                return 1;
-            for (int f = 0; f < kFieldCount; ++f)
-                if (kFields[f].type != 'M' && !checkStatus(table.putRaw(f, fresh.fieldBytes(f)), "write"))
-                    return 1;
-            if (!checkStatus(table.commit(), "commit"))
+            if (!commitAppend(table, fresh))
                 return 1;
         }
         std::printf("1,000 appends     %s  each committed, %.3f ms a commit\n", start.ms().c_str(), perCommit(start));
@@ -602,8 +614,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         for (std::uint32_t i = 1; i <= 10000; ++i) {
             const std::uint32_t recno = 1 + pick() % records;
             other.make(2 * records + i);
-            if (!checkStatus(table.goTo(recno), "go to") || !checkStatus(table.putRaw(0, other.fieldBytes(0)), "write")
-                || !checkStatus(table.commit(), "commit"))
+            if (!commitTitle(table, recno, other))
                 return 1;
             sum += recno;
         }
@@ -624,12 +635,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         BookRecord fresh;
         for (std::uint32_t i = 1; i <= 10000; ++i) {
             fresh.make(records + i);
-            if (!checkStatus(table.appendBlank(), "append"))
-                return 1;
-            for (int f = 0; f < kFieldCount; ++f)
-                if (kFields[f].type != 'M' && !checkStatus(table.putRaw(f, fresh.fieldBytes(f)), "write"))
-                    return 1;
-            if (!checkStatus(table.commit(), "commit"))
+            if (!commitAppend(table, fresh))
                 return 1;
         }
         std::printf("10,000 appends    %s  each committed (synced)\n", start.ms().c_str());

@@ -540,25 +540,21 @@ Status File::writeDirect(std::uint32_t offset, const std::uint8_t* data, std::si
 
 Status File::flush()
 {
+    if (options_.durability == Durability::onCommit)
+        return changeHeld_ ? syncChanges() : endChange();
     if (!failure_.ok())
         return failure_;
-    if (!writable_)
-        return {};
-    if (options_.durability != Durability::onCommit)
-        return writeOut();
-    if (Status s = syncChanges(); !s.ok())
-        return s;
-    return changeHeld_ ? Status() : endChange();
+    return writable_ ? writeOut() : Status();
 }
 
 Status File::syncChanges()
 {
+    if (options_.durability != Durability::onCommit)
+        return flush();
     if (!failure_.ok())
         return failure_;
     if (!writable_)
         return {};
-    if (options_.durability != Durability::onCommit)
-        return writeOut();
     if (changed() && !marked_)
         if (Status s = markChanging(); !s.ok())
             return s;
@@ -569,15 +565,10 @@ Status File::syncChanges()
 
 Status File::endChange()
 {
-    if (!failure_.ok())
-        return failure_;
-    if (!writable_)
-        return {};
     if (options_.durability != Durability::onCommit)
         return flush();
-    if (changed() || unsynced_)
-        if (Status s = syncChanges(); !s.ok())
-            return s;
+    if (Status s = syncChanges(); !s.ok() || !writable_)
+        return s;
     changeHeld_ = false;
     if (!marked_)
         return {};
