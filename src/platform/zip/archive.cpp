@@ -293,6 +293,7 @@ void undoSwap(const fs::path& folder, const fs::path& work)
             if (isPlainMemberName(name) && isRegularFile(work / "old" / name))
                 ::rename((work / "old" / name).c_str(), (folder / name).c_str());
         syncFolder(folder);
+        syncFolder(work / "old");
         return;
     }
     for (const JournalEntry& e : *entries) {
@@ -306,6 +307,18 @@ void undoSwap(const fs::path& folder, const fs::path& work)
         }
     }
     syncFolder(folder);
+    syncFolder(work / "old");
+}
+
+// Removes a work folder. Its journal goes first, synced, so that a power cut
+// that keeps only part of the removal never brings it back to undo a swap
+// that finished (or was already undone).
+void removeWorkFolder(const fs::path& work)
+{
+    if (::unlink((work / kJournal).c_str()) == 0)
+        syncFolder(work);
+    std::error_code ec;
+    fs::remove_all(work, ec);
 }
 
 std::function<bool(const std::string&)>& swapHook()
@@ -328,7 +341,10 @@ void removeRestoreLeftovers(const fs::path& folder)
     for (const fs::path& p : leftovers) {
         if (fs::is_directory(p, ec) && fs::exists(p / kJournal, ec))
             undoSwap(folder, p);
-        fs::remove_all(p, ec);
+        if (fs::is_directory(p, ec))
+            removeWorkFolder(p);
+        else
+            fs::remove_all(p, ec);
     }
 }
 
@@ -467,33 +483,38 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         // it is what the undo after a power cut starts from.
         syncFolder(folder);
     }
+    const auto giveUp = [&](int err, const std::string& name) {
+        undoSwap(folder, work);
+        removeWorkFolder(work);
+        return fail(writeErrorCode(err), "cannot put " + name + " in place");
+    };
+    // First every file to be replaced is kept aside by a second link, so no
+    // target ever goes missing (where links are not allowed it is moved
+    // aside instead), and those links are synced before any target changes.
+    // Only a plain file is kept so: whatever took its place since the check
+    // stops the swap.
     for (const Staged& s : staged) {
         const fs::path target = folder / s.name;
         const fs::path old = work / "old" / s.name;
         errno = 0;
-        bool ok = !swapHook() || swapHook()(s.name);
-        if (!ok)
-            errno = EIO;
-        // The old file is kept by a second link, so the target never goes
-        // missing; where links are not allowed it is moved aside instead.
-        // Only a plain file is ever moved: whatever took its place since the
-        // check stops the swap.
-        ok = ok
-            && (!s.replaces
-                || (isRegularFile(target)
-                    && (::link(target.c_str(), old.c_str()) == 0 || ::rename(target.c_str(), old.c_str()) == 0)));
-        const int err = errno;
-        ok = ok && ::rename((work / "new" / s.name).c_str(), target.c_str()) == 0;
-        if (!ok) {
-            const int renameErr = errno;
-            undoSwap(folder, work);
-            fs::remove_all(work, ec);
-            return fail(writeErrorCode(renameErr ? renameErr : err), "cannot put " + s.name + " in place");
-        }
+        if (s.replaces
+            && !(isRegularFile(target)
+                && (::link(target.c_str(), old.c_str()) == 0 || ::rename(target.c_str(), old.c_str()) == 0)))
+            return giveUp(errno, s.name);
+    }
+    syncFolder(work / "old");
+    for (const Staged& s : staged) {
+        errno = EIO;
+        if ((swapHook() && !swapHook()(s.name))
+            || ::rename((work / "new" / s.name).c_str(), (folder / s.name).c_str()) != 0)
+            return giveUp(errno, s.name);
         result.written.push_back(s.name);
     }
+    // Every rename stands once both of its folders are synced; only then may
+    // the journal go.
     syncFolder(folder);
-    fs::remove_all(work, ec);
+    syncFolder(work / "new");
+    removeWorkFolder(work);
     return result;
 }
 
