@@ -2,6 +2,7 @@
 
 #include "platform/zip/reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -400,6 +401,8 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     // the restore before anything is changed.
     const std::vector<std::string> names = entriesOf(folder);
     const auto targetName = [&](const std::string& member) {
+        if (std::find(names.begin(), names.end(), member) != names.end())
+            return member;
         for (const std::string& p : names)
             if (lowered(p) == lowered(member))
                 return p;

@@ -397,6 +397,16 @@ TEST_F(RestoreTest, AMemberReplacesTheFileOfTheSameNameInAnyCase)
     ASSERT_TRUE(kzip::extractArchive(archive, target).status.ok());
     EXPECT_EQ(readFile(target / "libros.dbf"), "from windows");
     EXPECT_FALSE(fs::exists(target / "LIBROS.DBF"));
+
+    // Both spellings in the folder: the exact one is replaced, whichever
+    // the folder lists first.
+    writeFile(target / "LIBROS.DBF", "upper");
+    for (const char* member : { "libros.dbf", "LIBROS.DBF" }) {
+        writeZip(archive, { { member, std::string("new ") + member } });
+        ASSERT_TRUE(kzip::extractArchive(archive, target).status.ok());
+        EXPECT_EQ(readFile(target / member), std::string("new ") + member);
+    }
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new libros.dbf");
 }
 
 // Runs the extraction of `archive` into `target` in a child process that is
