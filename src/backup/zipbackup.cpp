@@ -93,10 +93,10 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
 {
     rows.clear();
     members = 0;
-    std::vector<kzip::Member> list;
-    if (!kzip::listArchive(QFile::encodeName(nativePath(archive)).toStdString(), list) || list.empty())
+    const auto list = kzip::listArchive(QFile::encodeName(nativePath(archive)).toStdString());
+    if (!list.ok() || list->empty())
         return false;
-    for (const kzip::Member& m : list) {
+    for (const kzip::Member& m : *list) {
         const QString name = QFileInfo(QString::fromLocal8Bit(m.name.c_str())).fileName();
         const QDate date(m.modified.tm_year + 1900, m.modified.tm_mon + 1, m.modified.tm_mday);
         rows.append({ u' ' + name,
@@ -104,7 +104,7 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
                 + QStringLiteral(" KB"),
             u' ' + kit::transformDate(date, kit::Picture()) });
     }
-    members = static_cast<int>(list.size());
+    members = static_cast<int>(list->size());
     std::stable_sort(rows.begin(), rows.end(), [](const QVariantList& a, const QVariantList& b) {
         return a[0].toString().toUpper() < b[0].toString().toUpper();
     });
@@ -128,7 +128,7 @@ bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& f
                 text->setText(QString::fromLocal8Bit(name.c_str()));
             kit::pumpEvents();
         });
-    return result.status.ok;
+    return result.status.ok();
 }
 
 QString restoreFailureReason(kzip::Code code)
@@ -145,9 +145,15 @@ QString restoreFailureReason(kzip::Code code)
         return QStringLiteral("El fichero ZIP está cifrado o usa un formato que el programa no admite.");
     case kzip::Code::UnsafeName:
         return QStringLiteral("El fichero ZIP contiene nombres de fichero no válidos o repetidos.");
+    case kzip::Code::NotAFile:
+        return QStringLiteral("El fichero ZIP contiene enlaces, carpetas u otros elementos que no son ficheros.");
+    case kzip::Code::NameTaken:
+        return QStringLiteral("En la carpeta de datos hay una carpeta, un enlace u otro elemento que no es un fichero "
+                              "con el nombre de un fichero de la copia.");
     case kzip::Code::NoSpace:
         return QStringLiteral("No hay espacio suficiente en el disco de la carpeta de datos.");
     case kzip::Code::WriteFailed:
+    case kzip::Code::InvalidArgument:
         return QStringLiteral("No se ha podido escribir en la carpeta de datos.");
     }
     return {};
@@ -173,8 +179,8 @@ bool DOMAKEUNZIP(
             kit::pumpEvents();
         });
     if (failure)
-        *failure = result.status.code;
-    return result.status.ok;
+        *failure = result.status.code();
+    return result.status.ok();
 }
 
 void ZIPBACKUP()
@@ -219,7 +225,7 @@ void ZIPBACKUP()
         nameField.assign();
         const QString target = nativePath(archive.trimmed());
         if (QFileInfo::exists(target)
-            && !MSGYESNO(QStringLiteral("El fichero de destino especificado ya exite.\r\n\r\n¿Desea reemplazarlo?"))) {
+            && !MSGYESNO(QStringLiteral("El fichero de destino especificado ya existe.\r\n\r\n¿Desea reemplazarlo?"))) {
             nameField.setFocus();
             return;
         }

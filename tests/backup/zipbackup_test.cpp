@@ -21,6 +21,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <minizip/zip.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,8 +65,51 @@ protected:
         setOAGet(nullptr);
     }
 
-    // Runs `command` and, on its dialog, does `act`.
+    // Restores `archive` through the dialog, as the user does.
+    void restore(const QString& archive)
+    {
+        files.push(archive);
+        testsupport::driveModal([] { ZIPRESTORE(); },
+            [](QDialog* dlg) {
+                testsupport::pressButton(dlg, 105);
+                testsupport::pressButton(dlg, 1);
+            });
+    }
+    // The message of a refused restore, for a reason.
+    static QString refusal(const QString& reason)
+    {
+        return u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"_s + reason
+            + u"\r\nNo se ha cambiado ningún fichero de la carpeta de datos."_s;
+    }
 };
+
+// A member of a crafted archive: its name, its bytes and, when not zero, the
+// Unix file mode its attributes carry (as an archiver on Unix stores it).
+struct Crafted {
+    std::string name;
+    std::string data;
+    unsigned mode = 0;
+};
+
+QString writeZip(const std::filesystem::path& archive, const std::vector<Crafted>& members)
+{
+    zipFile zf = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    EXPECT_NE(zf, nullptr);
+    for (const Crafted& m : members) {
+        zip_fileinfo info {};
+        info.external_fa = static_cast<uLong>(m.mode) << 16;
+        const uLong madeBy = m.mode ? (3u << 8) | 20u : 0u; // 3: Unix
+        EXPECT_EQ(zipOpenNewFileInZip4_64(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0,
+                      -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0),
+            ZIP_OK);
+        zipWriteInFileInZip(zf, m.data.data(), static_cast<unsigned>(m.data.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+    return QString::fromStdString(archive.string());
+}
+
+const QString kInvalidNames = u"El fichero ZIP contiene nombres de fichero no válidos o repetidos."_s;
 
 TEST(BackupNames, DefaultAndChosen)
 {
@@ -94,9 +141,9 @@ TEST_F(BackupTest, BackupListsTheFilesAndWritesTheArchive)
     EXPECT_TRUE(shownName.startsWith(archive));
     ASSERT_EQ(
         answers.texts(), QStringList { u"La creación del fichero de copia de seguridad se realizó correctamente."_s });
-    std::vector<kzip::Member> members;
-    ASSERT_TRUE(kzip::listArchive(archive.toStdString(), members));
-    EXPECT_EQ(members.size(), 3u);
+    const auto members = kzip::listArchive(archive.toStdString());
+    ASSERT_TRUE(members.ok());
+    EXPECT_EQ(members->size(), 3u);
 }
 
 TEST_F(BackupTest, SecondBackupOfTheDayAsksAndReplaces)
@@ -107,11 +154,11 @@ TEST_F(BackupTest, SecondBackupOfTheDayAsksAndReplaces)
     answers.pushAnswer(true);
     testsupport::driveModal([] { ZIPBACKUP(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
     ASSERT_EQ(answers.texts().size(), 2);
-    EXPECT_EQ(answers.texts()[0], u"El fichero de destino especificado ya exite.\r\n\r\n¿Desea reemplazarlo?"_s);
-    std::vector<kzip::Member> members;
+    EXPECT_EQ(answers.texts()[0], u"El fichero de destino especificado ya existe.\r\n\r\n¿Desea reemplazarlo?"_s);
     const QString archive = app->cZipPath + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".ZIP"_s;
-    ASSERT_TRUE(kzip::listArchive(archive.toStdString(), members));
-    EXPECT_EQ(members.size(), 2u);
+    const auto members = kzip::listArchive(archive.toStdString());
+    ASSERT_TRUE(members.ok());
+    EXPECT_EQ(members->size(), 2u);
 }
 
 TEST_F(BackupTest, ChosenNameGetsZipAndCancellingKeepsTheName)
@@ -138,7 +185,7 @@ TEST_F(BackupTest, RestoreListsReplacesAndRebuilds)
     const std::string archive = (dir / "copia.zip").string();
     ASSERT_TRUE(testsupport::writeFile(folder + u"stage_libros.dbf"_s, QByteArray(2000, 'N')));
     QFile::rename(folder + u"stage_libros.dbf"_s, folder + u"libros.dbf"_s);
-    ASSERT_TRUE(kzip::createArchive(archive, { (dir / "libros.dbf") }).status);
+    ASSERT_TRUE(kzip::createArchive(archive, { (dir / "libros.dbf") }).status.ok());
     files.push(QString::fromStdString(archive));
     QStringList row;
     testsupport::driveModal([] { ZIPRESTORE(); },
@@ -190,7 +237,7 @@ TEST_F(BackupTest, RestoreOfADamagedArchiveReplacesNothingAndSaysSo)
     const std::string archive = (dir / "copia.zip").string();
     ASSERT_TRUE(testsupport::writeFile(folder + u"autores.dbf"_s, "new autores"));
     ASSERT_TRUE(testsupport::writeFile(folder + u"libros.dbf"_s, QByteArray(3000, 'N')));
-    ASSERT_TRUE(kzip::createArchive(archive, { dir / "autores.dbf", dir / "libros.dbf" }, 0).status);
+    ASSERT_TRUE(kzip::createArchive(archive, { dir / "autores.dbf", dir / "libros.dbf" }, 0).status.ok());
     QByteArray bytes = testsupport::readFile(QString::fromStdString(archive));
     const qsizetype data = bytes.indexOf("NNNN");
     ASSERT_GT(data, 0);
@@ -210,6 +257,102 @@ TEST_F(BackupTest, RestoreOfADamagedArchiveReplacesNothingAndSaysSo)
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
     EXPECT_EQ(QDir(app->cDbfPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
     EXPECT_TRUE(calls.isEmpty());
+}
+
+// A member may replace only a file: a folder of the data folder with a
+// member's name (with the pictures in it), or a link, stops the restore
+// before anything changes.
+TEST_F(BackupTest, RestoreNeverReplacesAFolderOrALinkOfTheDataFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(app->cDbfPath + u"fotos"_s));
+    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"fotos/portada1.jpg"_s, "jpeg"));
+    ASSERT_TRUE(testsupport::writeFile(folder + u"fuera.dbf"_s, "outside"));
+    ASSERT_EQ(::symlink((folder + u"fuera.dbf"_s).toLocal8Bit().constData(),
+                  (app->cDbfPath + u"Enlace.dbf"_s).toLocal8Bit().constData()),
+        0);
+    const QString reason = u"En la carpeta de datos hay una carpeta, un enlace u otro elemento que no es un fichero "
+                           "con el nombre de un fichero de la copia."_s;
+    for (const std::string name : { "fotos", "FOTOS", "enlace.dbf" }) {
+        SCOPED_TRACE(name);
+        answers.clear();
+        restore(writeZip(dir / "copia.zip", { { "libros.dbf", "new table" }, { name, "a plain file" } }));
+        EXPECT_EQ(answers.texts(), QStringList { refusal(reason) });
+        EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"fotos/portada1.jpg"_s), QByteArray("jpeg"));
+        EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"Enlace.dbf"_s), QByteArray("outside"));
+        EXPECT_EQ(QFileInfo(app->cDbfPath + u"Enlace.dbf"_s).symLinkTarget(), folder + u"fuera.dbf"_s);
+        EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
+        EXPECT_EQ(QDir(app->cDbfPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+    }
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+// A member stored as a symbolic link (or a folder, a device) is never
+// written as a file.
+TEST_F(BackupTest, RestoreRefusesMembersThatAreNotFiles)
+{
+    for (const unsigned mode : { S_IFLNK | 0777u, S_IFDIR | 0755u, S_IFCHR | 0644u }) {
+        SCOPED_TRACE(mode);
+        answers.clear();
+        restore(writeZip(dir / "copia.zip", { { "libros.dbf", "new table" }, { "passwd.dbf", "/etc/passwd", mode } }));
+        EXPECT_EQ(answers.texts(),
+            QStringList {
+                refusal(u"El fichero ZIP contiene enlaces, carpetas u otros elementos que no son ficheros."_s) });
+        EXPECT_FALSE(QFileInfo::exists(app->cDbfPath + u"passwd.dbf"_s));
+        EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
+    }
+    // A plain file's mode is no obstacle.
+    answers.clear();
+    restore(writeZip(dir / "copia.zip", { { "libros.dbf", "new table", S_IFREG | 0644u } }));
+    EXPECT_EQ(answers.texts(),
+        QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("new table"));
+}
+
+// A name with a line break could be read back from the swap's journal as
+// two names, and the undo of a failed or killed swap would then remove a
+// table the archive never held. Such names are refused, and names too long
+// for the folder's file system too: the folder is fine, the names are not.
+TEST_F(BackupTest, RestoreRefusesNamesWithControlCharactersOrTooLong)
+{
+    const QString archive = writeZip(dir / "copia.zip",
+        { { "x\nlibros.dbf", "new" }, { "x\tautores.dbf", "new" }, { "autores.dbf", "new autores" } });
+    // The last member's swap fails: what the undo leaves must be the old folder.
+    kzip::TEST_setSwapHook([](const std::string& name) { return name != "autores.dbf"; });
+    restore(archive);
+    kzip::TEST_setSwapHook({});
+    EXPECT_EQ(answers.texts(), QStringList { refusal(kInvalidNames) });
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("autores"));
+    EXPECT_EQ(QDir(app->cDbfPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+
+    // Killed at that point instead: the next restore undoes the swap first.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kzip::TEST_setSwapHook([](const std::string& name) {
+            if (name == "autores.dbf")
+                ::_exit(100);
+            return true;
+        });
+        kzip::Code failure = kzip::Code::Ok;
+        const bool ok = DOMAKEUNZIP(nullptr, archive, app->cDbfPath, 3, nullptr, &failure);
+        ::_exit(ok ? 0 : static_cast<int>(failure) + 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kzip::Code::UnsafeName) + 1);
+    answers.clear();
+    restore(writeZip(dir / "otra.zip", { { "Agenda.fpt", "new memo" } }));
+    EXPECT_EQ(answers.texts(),
+        QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"Agenda.fpt"_s), QByteArray("new memo"));
+
+    answers.clear();
+    restore(writeZip(dir / "copia.zip", { { std::string(300, 'n') + ".dbf", "x" }, { "libros.dbf", "new" } }));
+    EXPECT_EQ(answers.texts(), QStringList { refusal(kInvalidNames) });
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
 }
 
 TEST_F(BackupTest, BackupLeavesWorkFilesOut)

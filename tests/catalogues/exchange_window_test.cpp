@@ -7,6 +7,7 @@
 #include "data/exchangefile.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/filedialogs.h"
+#include "power_cut.h"
 #include "shell/entrypoints.h"
 #include "shell/paths.h"
 
@@ -542,6 +543,50 @@ TEST_F(ExchangeWindowTest, ExportOfAnEmptyTableIsRefused)
     EXPECT_EQ(boxes.texts(), QStringList { u"No hay ninguna dirección registrada."_s });
     EXPECT_TRUE(QDir(kvrFolder()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(app->nEdit, 0);
+}
+
+// A power cut at any write, sync or change of names while an export
+// replaces a file of the same name leaves that file whole: the old one or
+// the new one, never empty, torn or half written.
+TEST_F(ExchangeWindowTest, ExportCutByAPowerLossLeavesTheOldFileOrTheNewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnInternet(60));
+    ExportChoice all;
+    all.description = u"Todas"_s;
+    const auto exportTo = [&](const std::filesystem::path& file) {
+        int first = 1;
+        return INEXPORT2(nullptr, first, all, QString::fromStdString(file.string()));
+    };
+    std::string exported;
+    {
+        testsupport::TempDir dir;
+        ASSERT_TRUE(exportTo(dir / "lista.kvr").ok());
+        const QByteArray bytes = testsupport::readFile(QString::fromStdString((dir / "lista.kvr").string()));
+        exported.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    ASSERT_GT(exported.size(), 15u * 83); // at least one address
+    const std::string old = "0Una lista anterior" + std::string(62, ' ') + "\r\n\x1a";
+    const auto contents = [](const std::filesystem::path& file) {
+        const QByteArray bytes = testsupport::readFile(QString::fromStdString(file.string()));
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    };
+
+    const int cuts = testsupport::cutAtEveryOperation(
+        [&](const std::filesystem::path& folder) {
+            ASSERT_TRUE(testsupport::writeFile(
+                QString::fromStdString((folder / "lista.kvr").string()), QByteArray::fromStdString(old)));
+        },
+        [&](const std::filesystem::path& folder) { (void)exportTo(folder / "lista.kvr"); },
+        [&](const std::filesystem::path& folder, bool finished, const std::string& what) {
+            SCOPED_TRACE(what);
+            const std::string now = contents(folder / "lista.kvr");
+            EXPECT_TRUE(now == old || now == exported) << now.size() << " bytes";
+            if (finished) {
+                EXPECT_EQ(now, exported);
+            }
+        });
+    // Written in pieces, synced and renamed in: several cuts.
+    EXPECT_GT(cuts, 3);
 }
 
 } // namespace

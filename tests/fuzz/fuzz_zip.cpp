@@ -30,12 +30,12 @@ std::string readAll(const fs::path& p)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     const kzip::MemorySource source(data, size);
-    std::vector<kzip::Entry> entries;
-    const kzip::Status listed = kzip::readDirectory(source, entries);
-    if (!listed) {
-        fuzzing::require(!listed.message.empty() && listed.code != kzip::Code::Ok);
+    const auto listed = kzip::readDirectory(source);
+    if (!listed.ok()) {
+        fuzzing::require(!listed.status().message().empty() && listed.status().code() != kzip::Code::Ok);
         return 0;
     }
+    const std::vector<kzip::Entry>& entries = *listed;
     std::uint64_t stated = 0;
     for (const kzip::Entry& e : entries) {
         fuzzing::require(e.localHeaderOffset <= size && e.compressedSize <= size);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             return true;
         });
         fuzzing::require(got <= e.member.size);
-        if (read)
+        if (read.ok())
             fuzzing::require(got == e.member.size);
     }
     if (stated > kMaxStated || entries.size() > 64)
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         fuzzing::require(!kzip::isWorkFileName(entry.path().filename().string()));
         ++files;
     }
-    if (result.status) {
+    if (result.status.ok()) {
         fuzzing::require(result.written.size() + result.skipped.size() == entries.size());
     } else {
         fuzzing::require(files == 1 && readAll(folder / "libros.dbf") == "old");

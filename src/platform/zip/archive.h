@@ -9,12 +9,17 @@
 //
 // Extracting is all or nothing:
 //  1. Only plain member names are accepted (no folders, no "..", no absolute
-//     paths), each once (names compared in any case).
+//     paths, no control characters, none longer than the folder's file
+//     system allows), each once (names compared in any case), and only
+//     members that are plain files (no links, folders or devices). A member
+//     may replace only a plain file: a folder, a link or anything else of
+//     its name in the destination refuses the extraction.
 //  2. Every member is inflated into a work folder of its own inside the
 //     destination (".kestrova-restore-XXXXXX", a name no member may take)
 //     and synced there. A member that cannot be read whole, or written (a
 //     full disk), fails the extraction and the folder is left as it was.
-//  3. Only then a "swapping" journal is synced and the members are renamed
+//  3. Only then a "swapping" journal (each name with its length, so none can
+//     be read back as another) is synced and the members are renamed
 //     into place, each replaced file kept in the work folder; a failed
 //     rename puts every file back. A process killed at any point leaves the
 //     work folder, and the next extraction into that folder (or a call to
@@ -22,6 +27,8 @@
 //
 // No Qt; not thread-safe per archive or per destination folder.
 #pragma once
+
+#include "platform/result.h"
 
 #include <cstdint>
 #include <ctime>
@@ -39,19 +46,46 @@ enum class Code {
     NotZip, // no zip directory found: not a zip archive
     Damaged, // a record out of place, a size or CRC that does not match
     Unsupported, // encrypted members, other methods, several disks
-    UnsafeName, // a member name with folders, "..", a reserved or repeated name
+    UnsafeName, // a member name with folders, "..", a reserved, repeated, too long or odd name
+    NotAFile, // a member that is a link, a folder or a device
+    NameTaken, // a folder, a link or other non-file in the destination has a member's name
     NoSpace, // the destination's disk (or the size limit) is full
     WriteFailed, // any other failure to write the destination
+    InvalidArgument, // a caller's value that cannot be used
 };
 
-struct Status {
-    bool ok = true;
-    Code code = Code::Ok;
-    std::string message; // English detail for logs
+// The outcome of a zip call: a code for the caller to word for the user and
+// an English detail for logs. A value as dbf::Status is, with the same shape.
+class [[nodiscard]] Status {
+public:
+    Status() = default; // ok
+
     static Status success() { return {}; }
-    static Status failure(Code code, std::string why) { return { false, code, std::move(why) }; }
-    explicit operator bool() const { return ok; }
+    static Status failure(Code code, std::string message) { return Status(code, std::move(message)); }
+    static Status invalidArgument(std::string message) { return Status(Code::InvalidArgument, std::move(message)); }
+
+    bool ok() const { return code_ == Code::Ok; }
+    Code code() const { return code_; }
+    const std::string& message() const { return message_; }
+
+    // A copy of this status whose message starts with `context` and ": ".
+    Status withContext(const std::string& context) const
+    {
+        return ok() ? *this : Status(code_, context + ": " + message_);
+    }
+
+private:
+    Status(Code code, std::string message)
+        : code_(code)
+        , message_(std::move(message))
+    {
+    }
+
+    Code code_ = Code::Ok;
+    std::string message_;
 };
+
+template <class T> using Result = platform::Result<T, Status>;
 
 struct Member {
     std::string name; // as stored
@@ -77,7 +111,7 @@ CreateResult createArchive(const std::filesystem::path& archive, const std::vect
 
 // The members of an archive, in stored order; fails when it is not a zip
 // archive or its directory is damaged (names of any length are read whole).
-Status listArchive(const std::filesystem::path& archive, std::vector<Member>& members);
+Result<std::vector<Member>> listArchive(const std::filesystem::path& archive);
 
 struct ExtractResult {
     Status status;
@@ -92,8 +126,9 @@ struct ExtractResult {
 ExtractResult extractArchive(
     const std::filesystem::path& archive, const std::filesystem::path& folder, const Progress& progress = {});
 
-// True for a member name that may be extracted: a plain file name that is
-// not one of the names the extraction reserves for its own work.
+// True for a member name that may be extracted: a plain file name without
+// control characters that is not one of the names the extraction reserves
+// for its own work.
 bool isPlainMemberName(const std::string& name);
 
 // True for the names of work files that are never data: the extraction's
@@ -106,5 +141,10 @@ bool isWorkFileName(const std::string& name);
 // removes the work folders and "*.tmp~" files left in `folder`. Called by
 // every extraction; safe to call at any time no extraction runs there.
 void removeRestoreLeftovers(const std::filesystem::path& folder);
+
+// Test hook: called with each member's target name just before it is
+// swapped in; returning false makes that swap fail as a refused rename
+// would. Empty by default.
+void TEST_setSwapHook(std::function<bool(const std::string& name)> hook);
 
 } // namespace kzip

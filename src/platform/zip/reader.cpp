@@ -28,6 +28,13 @@ constexpr std::uint32_t kMax32 = 0xFFFFFFFF; // "see the zip64 record" in a 32-b
 constexpr std::uint16_t kMax16 = 0xFFFF;
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
 constexpr std::size_t kChunk = 64 * 1024;
+// The systems of "version made by" whose attributes hold a Unix file mode,
+// and the bits of that mode that say what kind of file it is.
+constexpr unsigned kSystemUnix = 3;
+constexpr unsigned kSystemMacOsX = 19;
+constexpr std::uint32_t kModeTypeMask = 0170000;
+constexpr std::uint32_t kModeRegular = 0100000;
+constexpr std::uint32_t kDosFolder = 0x10;
 
 std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t get32(const unsigned char* p)
@@ -192,7 +199,7 @@ private:
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size()));
             if (!source_.read(offset, buf.data(), n))
                 return damaged("member " + entry_.member.name + " cut short");
-            if (Status s = deliver(buf.data(), n); !s)
+            if (Status s = deliver(buf.data(), n); !s.ok())
                 return s;
             offset += n;
             left -= n;
@@ -209,7 +216,7 @@ private:
         std::uint64_t left = entry_.compressedSize;
         Status status;
         int rc = Z_OK;
-        while (status && rc != Z_STREAM_END) {
+        while (status.ok() && rc != Z_STREAM_END) {
             if (z.avail_in == 0) {
                 if (left == 0) {
                     status = damaged("member " + entry_.member.name + " ends inside its compressed data");
@@ -235,7 +242,7 @@ private:
             status = deliver(out.data(), out.size() - z.avail_out);
         }
         inflateEnd(&z);
-        return status ? finish() : status;
+        return status.ok() ? finish() : status;
     }
 
     const ByteSource& source_;
@@ -292,11 +299,11 @@ bool MemorySource::read(std::uint64_t offset, void* buf, std::size_t n) const
     return true;
 }
 
-Status readDirectory(const ByteSource& source, std::vector<Entry>& entries)
+Result<std::vector<Entry>> readDirectory(const ByteSource& source)
 {
-    entries.clear();
+    std::vector<Entry> entries;
     Directory dir;
-    if (Status s = findDirectory(source, dir); !s)
+    if (Status s = findDirectory(source, dir); !s.ok())
         return s;
     std::vector<unsigned char> cd(static_cast<std::size_t>(dir.size));
     if (!source.read(dir.offset, cd.data(), cd.size()))
@@ -311,12 +318,14 @@ Status readDirectory(const ByteSource& source, std::vector<Entry>& entries)
         if (cd.size() - at - kCentralSize < nameLen + extraLen + commentLen)
             return damaged("central directory entry " + std::to_string(i + 1) + " runs past the directory");
         Entry e;
+        e.madeBy = get16(h + 4);
         e.flags = get16(h + 8);
         e.method = get16(h + 10);
         e.member.modified = dosTime(get16(h + 12), get16(h + 14));
         e.crc = get32(h + 16);
         e.compressedSize = get32(h + 20);
         e.member.size = get32(h + 24);
+        e.externalAttributes = get32(h + 38);
         e.localHeaderOffset = get32(h + 42);
         e.member.name.assign(reinterpret_cast<const char*>(h + kCentralSize), nameLen);
         const bool diskIs64 = get16(h + 34) == kMax16;
@@ -324,14 +333,27 @@ Status readDirectory(const ByteSource& source, std::vector<Entry>& entries)
             return Status::failure(Code::Unsupported, "member on another disk");
         if (Status s = applyZip64(h + kCentralSize + nameLen, extraLen, e, e.member.size == kMax32,
                 e.compressedSize == kMax32, e.localHeaderOffset == kMax32);
-            !s)
+            !s.ok())
             return s;
         if (e.localHeaderOffset > dir.offset || e.compressedSize > dir.offset - e.localHeaderOffset)
             return damaged("member " + e.member.name + " lies outside the archive's data");
         entries.push_back(std::move(e));
         at += kCentralSize + nameLen + extraLen + commentLen;
     }
-    return Status::success();
+    return entries;
+}
+
+bool isPlainFileEntry(const Entry& entry)
+{
+    // The MS-DOS attributes in the low byte mark folders on every system.
+    if (entry.externalAttributes & kDosFolder)
+        return false;
+    // Unix-like systems keep the file's mode in the high half.
+    const unsigned system = entry.madeBy >> 8;
+    if (system != kSystemUnix && system != kSystemMacOsX)
+        return true;
+    const std::uint32_t mode = entry.externalAttributes >> 16;
+    return mode == 0 || (mode & kModeTypeMask) == kModeRegular;
 }
 
 Status readEntry(const ByteSource& source, const Entry& entry, const Sink& sink)

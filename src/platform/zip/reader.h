@@ -71,12 +71,18 @@ struct Entry {
     std::uint32_t crc = 0;
     std::uint16_t method = 0; // 0 stored, 8 deflated
     std::uint16_t flags = 0;
+    std::uint16_t madeBy = 0; // "version made by": the high byte names the system
+    std::uint32_t externalAttributes = 0; // that system's file attributes
 };
 
-// Reads the central directory into `entries`, in stored order. Fails with
+// True when the entry stores a plain file: not a folder, a symbolic link, a
+// device or anything else the attributes of its system may describe.
+bool isPlainFileEntry(const Entry& entry);
+
+// Reads the central directory: its entries in stored order. Fails with
 // NotZip when no end record is found, Damaged when a record lies outside the
 // file or contradicts itself, Unsupported for multi-disk archives.
-Status readDirectory(const ByteSource& source, std::vector<Entry>& entries);
+Result<std::vector<Entry>> readDirectory(const ByteSource& source);
 
 // Receives a member's bytes in order; returns false to stop (the read then
 // fails with WriteFailed unless the sink set its own status).

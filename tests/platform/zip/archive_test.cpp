@@ -75,11 +75,12 @@ TEST_F(ArchiveTest, RoundTripKeepsNamesContentsAndTimes)
     std::vector<std::string> seen;
     const auto created = kzip::createArchive(zips / "20121003.ZIP", dataFiles(), 9,
         [&](int n, const std::string& name) { seen.push_back(std::to_string(n) + ":" + name); });
-    ASSERT_TRUE(created.status) << created.status.message;
+    ASSERT_TRUE(created.status.ok()) << created.status.message();
     EXPECT_EQ(seen, (std::vector<std::string> { "1:libros.dbf", "2:libros.fpt", "3:vacio.cdx" }));
 
-    std::vector<kzip::Member> members;
-    ASSERT_TRUE(kzip::listArchive(zips / "20121003.ZIP", members));
+    const auto listed = kzip::listArchive(zips / "20121003.ZIP");
+    ASSERT_TRUE(listed.ok());
+    const std::vector<kzip::Member>& members = *listed;
     EXPECT_EQ(names(members), (std::vector<std::string> { "libros.dbf", "libros.fpt", "vacio.cdx" }));
     EXPECT_EQ(members[0].size, 5001u);
     EXPECT_EQ(members[0].modified.tm_year, 112);
@@ -95,7 +96,7 @@ TEST_F(ArchiveTest, RoundTripKeepsNamesContentsAndTimes)
     writeFile(restored / "otro.txt", "queda");
     writeFile(restored / "libros.dbf", "viejo");
     const auto extracted = kzip::extractArchive(zips / "20121003.ZIP", restored);
-    ASSERT_TRUE(extracted.status) << extracted.status.message;
+    ASSERT_TRUE(extracted.status.ok()) << extracted.status.message();
     EXPECT_EQ(readFile(restored / "libros.dbf"), readFile(data / "libros.dbf"));
     EXPECT_EQ(readFile(restored / "libros.fpt"), readFile(data / "libros.fpt"));
     EXPECT_EQ(readFile(restored / "otro.txt"), "queda");
@@ -109,9 +110,10 @@ TEST_F(ArchiveTest, ArchiveInsideTheFolderIsNotAddedToItselfAndReplacingWorks)
     writeFile(inside, "old archive");
     auto files = dataFiles();
     files.push_back(inside);
-    ASSERT_TRUE(kzip::createArchive(inside, files).status);
-    std::vector<kzip::Member> members;
-    ASSERT_TRUE(kzip::listArchive(inside, members));
+    ASSERT_TRUE(kzip::createArchive(inside, files).status.ok());
+    const auto listed = kzip::listArchive(inside);
+    ASSERT_TRUE(listed.ok());
+    const std::vector<kzip::Member>& members = *listed;
     EXPECT_EQ(names(members), (std::vector<std::string> { "libros.dbf", "libros.fpt", "vacio.cdx" }));
 }
 
@@ -120,29 +122,29 @@ TEST_F(ArchiveTest, UnreadableFileIsLeftOut)
     auto files = dataFiles();
     files.insert(files.begin() + 1, data / "desaparecido.dbf");
     const auto created = kzip::createArchive(zips / "a.zip", files);
-    ASSERT_TRUE(created.status);
+    ASSERT_TRUE(created.status.ok());
     ASSERT_EQ(created.skipped.size(), 1u);
-    std::vector<kzip::Member> members;
-    ASSERT_TRUE(kzip::listArchive(zips / "a.zip", members));
+    const auto listed = kzip::listArchive(zips / "a.zip");
+    ASSERT_TRUE(listed.ok());
+    const std::vector<kzip::Member>& members = *listed;
     EXPECT_EQ(members.size(), 3u);
 }
 
 TEST_F(ArchiveTest, CannotCreateInAMissingFolder)
 {
     const auto created = kzip::createArchive(dir / "no" / "such" / "a.zip", dataFiles());
-    EXPECT_FALSE(created.status);
+    EXPECT_FALSE(created.status.ok());
 }
 
 TEST_F(ArchiveTest, ForeignOrDamagedArchiveChangesNothing)
 {
     writeFile(zips / "not.zip", "this is not a zip file at all");
-    std::vector<kzip::Member> members;
-    EXPECT_FALSE(kzip::listArchive(zips / "not.zip", members));
-    EXPECT_FALSE(kzip::extractArchive(zips / "not.zip", data).status);
-    EXPECT_FALSE(kzip::extractArchive(zips / "missing.zip", data).status);
+    EXPECT_FALSE(kzip::listArchive(zips / "not.zip").ok());
+    EXPECT_FALSE(kzip::extractArchive(zips / "not.zip", data).status.ok());
+    EXPECT_FALSE(kzip::extractArchive(zips / "missing.zip", data).status.ok());
 
     // Damage the compressed bytes of the first member: its CRC no longer matches.
-    ASSERT_TRUE(kzip::createArchive(zips / "b.zip", dataFiles(), 0).status);
+    ASSERT_TRUE(kzip::createArchive(zips / "b.zip", dataFiles(), 0).status.ok());
     std::string bytes = readFile(zips / "b.zip");
     bytes[30 + 10 + 100] ^= 0x55; // inside the stored data of libros.dbf
     writeFile(zips / "b.zip", bytes);
@@ -150,7 +152,7 @@ TEST_F(ArchiveTest, ForeignOrDamagedArchiveChangesNothing)
     fs::create_directories(target);
     writeFile(target / "libros.fpt", "keep me");
     const auto extracted = kzip::extractArchive(zips / "b.zip", target);
-    EXPECT_FALSE(extracted.status);
+    EXPECT_FALSE(extracted.status.ok());
     EXPECT_EQ(readFile(target / "libros.fpt"), "keep me");
     EXPECT_FALSE(fs::exists(target / "libros.dbf"));
     for (const auto& e : fs::directory_iterator(target))
@@ -172,7 +174,7 @@ TEST_F(ArchiveTest, MemberNamesThatEscapeTheFolderAreRefused)
 
     const fs::path target = dir / "target";
     fs::create_directories(target);
-    EXPECT_FALSE(kzip::extractArchive(evil, target).status);
+    EXPECT_FALSE(kzip::extractArchive(evil, target).status.ok());
     EXPECT_FALSE(fs::exists(dir / "fuera.txt"));
     EXPECT_TRUE(fs::is_empty(target));
 }
@@ -181,7 +183,8 @@ TEST(MemberNames, OnlyPlainFileNames)
 {
     for (const char* ok : { "libros.dbf", "20121003.ZIP", "a b.txt" })
         EXPECT_TRUE(kzip::isPlainMemberName(ok)) << ok;
-    for (const char* bad : { "", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "C:x" })
+    for (const char* bad :
+        { "", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "C:x", "x\nlibros.dbf", "a\tb", "a\rb", "a\x7f" })
         EXPECT_FALSE(kzip::isPlainMemberName(bad)) << bad;
 }
 
@@ -338,7 +341,7 @@ TEST_F(RestoreTest, AMemberThatCannotBeWrittenReplacesNothing)
         };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const auto result = kzip::extractArchive(archive, target);
-        ::_exit(result.status ? 100 : static_cast<int>(result.status.code));
+        ::_exit(result.status.ok() ? 100 : static_cast<int>(result.status.code()));
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -348,7 +351,7 @@ TEST_F(RestoreTest, AMemberThatCannotBeWrittenReplacesNothing)
 
     // Without the limit the same archive goes in whole.
     const auto result = kzip::extractArchive(archive, target);
-    ASSERT_TRUE(result.status) << result.status.message;
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
     EXPECT_EQ(readFile(target / "libros.fpt"), "new memos");
     EXPECT_EQ(readFile(target / "libros.cdx"), "new index");
     EXPECT_EQ(readFile(target / "otro.txt"), "stays");
@@ -359,8 +362,9 @@ TEST_F(RestoreTest, LongNamesAreListedWhole)
     for (const size_t length : { 1023u, 1024u, 3000u }) {
         const std::string name = std::string(length - 4, 'n') + ".dbf";
         writeZip(archive, { { name, "x" }, { "libros.dbf", "y" } });
-        std::vector<kzip::Member> members;
-        ASSERT_TRUE(kzip::listArchive(archive, members)) << length;
+        const auto listed = kzip::listArchive(archive);
+        ASSERT_TRUE(listed.ok()) << length;
+        const std::vector<kzip::Member>& members = *listed;
         ASSERT_EQ(members.size(), 2u);
         EXPECT_EQ(members[0].name, name);
         EXPECT_EQ(members[1].name, "libros.dbf");
@@ -371,7 +375,7 @@ TEST_F(RestoreTest, MembersNamedLikeWorkFilesCannotOverwriteTables)
 {
     writeZip(archive, { { "libros.dbf", "new table" }, { "libros.dbf.tmp~", "stray" } });
     const auto result = kzip::extractArchive(archive, target);
-    ASSERT_TRUE(result.status) << result.status.message;
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
     EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
     EXPECT_FALSE(fs::exists(target / "libros.dbf.tmp~"));
     EXPECT_EQ(result.skipped, std::vector<std::string> { "libros.dbf.tmp~" });
@@ -381,8 +385,8 @@ TEST_F(RestoreTest, MembersNamedLikeWorkFilesCannotOverwriteTables)
              { { ".kestrova-restore-AAAAAA", "x" } }, { { "libros.dbf", "a" }, { "LIBROS.DBF", "b" } } }) {
         writeZip(archive, members);
         const auto refused = kzip::extractArchive(archive, target);
-        EXPECT_FALSE(refused.status);
-        EXPECT_EQ(refused.status.code, kzip::Code::UnsafeName);
+        EXPECT_FALSE(refused.status.ok());
+        EXPECT_EQ(refused.status.code(), kzip::Code::UnsafeName);
         EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
     }
 }
@@ -390,46 +394,106 @@ TEST_F(RestoreTest, MembersNamedLikeWorkFilesCannotOverwriteTables)
 TEST_F(RestoreTest, AMemberReplacesTheFileOfTheSameNameInAnyCase)
 {
     writeZip(archive, { { "LIBROS.DBF", "from windows" } });
-    ASSERT_TRUE(kzip::extractArchive(archive, target).status);
+    ASSERT_TRUE(kzip::extractArchive(archive, target).status.ok());
     EXPECT_EQ(readFile(target / "libros.dbf"), "from windows");
     EXPECT_FALSE(fs::exists(target / "LIBROS.DBF"));
+
+    // Both spellings in the folder: the exact one is replaced, whichever
+    // the folder lists first.
+    writeFile(target / "LIBROS.DBF", "upper");
+    for (const char* member : { "libros.dbf", "LIBROS.DBF" }) {
+        writeZip(archive, { { member, std::string("new ") + member } });
+        ASSERT_TRUE(kzip::extractArchive(archive, target).status.ok());
+        EXPECT_EQ(readFile(target / member), std::string("new ") + member);
+    }
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new libros.dbf");
+}
+
+// Runs the extraction of `archive` into `target` in a child process that is
+// killed just before the member `at` is swapped in.
+void extractKilledAt(const fs::path& archive, const fs::path& target, const std::string& at)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kzip::TEST_setSwapHook([&](const std::string& name) {
+            if (name == at)
+                ::raise(SIGKILL);
+            return true;
+        });
+        (void)kzip::extractArchive(archive, target);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
 }
 
 TEST_F(RestoreTest, LeftoversOfAKilledRestoreAreUndoneAndRemoved)
 {
-    // A restore killed while swapping: libros.dbf was already replaced (the old
-    // one kept in the work folder), libros.cdx was new, libros.fpt not yet done.
-    const fs::path work = target / ".kestrova-restore-k1ll3d";
-    fs::create_directories(work / "new");
-    fs::create_directories(work / "old");
-    writeFile(work / "swapping", "libros.dbf\nlibros.cdx\nlibros.fpt\n");
-    fs::rename(target / "libros.dbf", work / "old" / "libros.dbf");
-    writeFile(target / "libros.dbf", "half restored");
-    writeFile(target / "libros.cdx", "half restored");
-    writeFile(work / "new" / "libros.fpt", "not yet");
+    // Killed while swapping: libros.dbf already replaced, libros.cdx added,
+    // libros.fpt not yet done.
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.cdx", "new index" }, { "libros.fpt", "new memos" } });
+    const auto before = folderContents(target);
+    extractKilledAt(archive, target, "libros.fpt");
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+    EXPECT_EQ(readFile(target / "libros.cdx"), "new index");
     // And a temporary file an older program left.
     writeFile(target / "libros.dbf.tmp~", "stale");
 
     kzip::removeRestoreLeftovers(target);
-    EXPECT_EQ(folderContents(target),
-        (std::map<std::string, std::string> {
-            { "libros.dbf", "old table" }, { "libros.fpt", "old memos" }, { "otro.txt", "stays" } }));
+    EXPECT_EQ(folderContents(target), before);
 
     // A work folder without a journal (killed while staging) is just removed.
     fs::create_directories(target / ".kestrova-restore-st4g3d" / "new");
     writeZip(archive, { { "libros.dbf", "new table" } });
-    ASSERT_TRUE(kzip::extractArchive(archive, target).status);
+    ASSERT_TRUE(kzip::extractArchive(archive, target).status.ok());
     EXPECT_FALSE(fs::exists(target / ".kestrova-restore-st4g3d"));
     EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+}
+
+// A journal that does not read whole (cut short, damaged, or written one
+// name a line by an older program, where a name could hold a line break)
+// names nothing for certain: the files kept aside come back and no file of
+// the folder is removed on its word.
+TEST_F(RestoreTest, AJournalThatDoesNotReadWholeRemovesNothing)
+{
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.cdx", "new index" }, { "libros.fpt", "new memos" } });
+    extractKilledAt(archive, target, "libros.fpt");
+    fs::path work;
+    for (const auto& e : fs::directory_iterator(target))
+        if (kzip::isWorkFileName(e.path().filename().string()))
+            work = e.path();
+    ASSERT_FALSE(work.empty());
+    const std::string journal = readFile(work / "swapping");
+    for (const std::string& broken : { std::string("libros.dbf\nlibros.cdx\notro.txt\nlibros.fpt\n"),
+             journal.substr(0, journal.size() - 4), journal + "A 8 otro.txt\n",
+             std::string(journal).replace(journal.find("A 10 libros.cdx"), 15, "A 11 libros.cdx") }) {
+        SCOPED_TRACE(broken);
+        writeFile(work / "swapping", broken);
+        const fs::path copy = dir / "copy";
+        fs::remove_all(copy);
+        fs::copy(target, copy, fs::copy_options::recursive);
+        kzip::removeRestoreLeftovers(copy);
+        EXPECT_EQ(folderContents(copy),
+            (std::map<std::string, std::string> { { "libros.dbf", "old table" }, { "libros.cdx", "new index" },
+                { "libros.fpt", "old memos" }, { "otro.txt", "stays" } }));
+    }
+    writeFile(work / "swapping", journal);
+    kzip::removeRestoreLeftovers(target);
+    EXPECT_EQ(folderContents(target),
+        (std::map<std::string, std::string> {
+            { "libros.dbf", "old table" }, { "libros.fpt", "old memos" }, { "otro.txt", "stays" } }));
 }
 
 TEST_F(RestoreTest, BackupsLeaveWorkFilesOut)
 {
     writeFile(target / "libros.dbf.tmp~", "stale");
     const auto created = kzip::createArchive(archive, { target / "libros.dbf", target / "libros.dbf.tmp~" });
-    ASSERT_TRUE(created.status);
-    std::vector<kzip::Member> members;
-    ASSERT_TRUE(kzip::listArchive(archive, members));
+    ASSERT_TRUE(created.status.ok());
+    const auto listed = kzip::listArchive(archive);
+    ASSERT_TRUE(listed.ok());
+    const std::vector<kzip::Member>& members = *listed;
     EXPECT_EQ(names(members), std::vector<std::string> { "libros.dbf" });
 }
 
@@ -437,12 +501,13 @@ TEST_F(RestoreTest, Zip64MembersAreReadWithTheirRealSizes)
 {
     const std::string data = "a member described by zip64 records";
     writeFile(archive, zip64Archive("libros.dbf", data));
-    std::vector<kzip::Member> members;
-    ASSERT_TRUE(kzip::listArchive(archive, members));
+    const auto listed = kzip::listArchive(archive);
+    ASSERT_TRUE(listed.ok());
+    const std::vector<kzip::Member>& members = *listed;
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].size, data.size());
     const auto result = kzip::extractArchive(archive, target);
-    ASSERT_TRUE(result.status) << result.status.message;
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
     EXPECT_EQ(readFile(target / "libros.dbf"), data);
 }
 
@@ -466,7 +531,7 @@ TEST_F(RestoreTest, AMemberThatDoesNotHoldItsStatedSizeIsDamaged)
         }
         writeFile(archive, bytes);
         const auto result = kzip::extractArchive(archive, target);
-        EXPECT_FALSE(result.status) << delta;
+        EXPECT_FALSE(result.status.ok()) << delta;
         EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
     }
 
@@ -482,8 +547,8 @@ TEST_F(RestoreTest, AMemberThatDoesNotHoldItsStatedSizeIsDamaged)
     }
     writeFile(archive, bytes);
     const auto result = kzip::extractArchive(archive, target);
-    EXPECT_FALSE(result.status);
-    EXPECT_EQ(result.status.code, kzip::Code::Damaged);
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_EQ(result.status.code(), kzip::Code::Damaged);
     EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
 }
 
