@@ -468,8 +468,12 @@ void IMPRIMIR(const PrintDescription& desc, kit::TXBrowse* grid)
         TInforme* d = informe.get();
         d->oRadio = new kit::TRadMenu(page, kit::bind(d->nRadio), desc.radioIds());
         d->oRadio->setChange([page] { kit::evalWhens(page); });
-        new kit::TSay(200, page);
-        new kit::TSay(201, page);
+        // The "desde" and "hasta" labels belong to a period's fields: a
+        // page without a period kind has neither.
+        if (desc.kindOf(Selection::DateRange) != 0) {
+            new kit::TSay(200, page);
+            new kit::TSay(201, page);
+        }
         for (size_t i = 0; i < n; ++i) {
             const Kind& k = desc.kinds[i];
             const int number = static_cast<int>(i) + 1;
