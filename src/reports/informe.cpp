@@ -254,7 +254,7 @@ std::optional<ComputedColumn> computedColumn(const QString& picture)
     const QString code = picture.trimmed().toUpper();
     if (code == u"SO01")
         return ComputedColumn { code, u"Entorno"_s, u"SOENTORNO6"_s,
-            { u"DOS"_s, u"Windows"_s, u"Linux"_s, u"MacOS"_s, u"Otro"_s } };
+            { u"DOS"_s, u"Windows"_s, u"Linux"_s, u"MacOS"_s, u"Otro"_s }, true };
     if (code == u"SO02")
         return ComputedColumn { code, u"Demo"_s, u"SODEMO"_s, {} };
     if (code == u"SO03")
@@ -279,7 +279,7 @@ QString computedValue(const ComputedColumn& column, const RecordSource& source)
     const QVariant v = source.fieldGet(column.field);
     if (column.names.isEmpty())
         return v.toBool() ? kYesNo.at(0) : kYesNo.at(1);
-    const double n = v.toDouble();
+    const double n = v.toDouble() == 0 && column.zeroIsFirst ? 1 : v.toDouble();
     const int i = static_cast<int>(n);
     if (i != n || i < 1 || i > column.names.size())
         return {};

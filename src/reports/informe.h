@@ -109,6 +109,9 @@ struct ComputedColumn {
     QString title;
     QString field; // the numeric (or logical) field it reads
     QStringList names; // the text of values 1, 2, ...; empty for a yes/no value
+    // 0 reads as the first name: a value stored before the field was
+    // filled in, which the windows show as their first choice.
+    bool zeroIsFirst = false;
 };
 // The code's description, or nothing for a picture that is not a code.
 std::optional<ComputedColumn> computedColumn(const QString& picture);
