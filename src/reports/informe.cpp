@@ -10,6 +10,7 @@
 #include "reports/pdf.h"
 #include "reports/recordsource.h"
 #include "reports/reportdefinition.h"
+#include "reports/reportfonts.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
 #include "shell/common.h"
@@ -233,6 +234,8 @@ QFont reportFont(const FontChoice& choice)
     int points = choice.size.trimmed().toInt(&ok);
     if (!ok || points < 1 || points > 999)
         points = 10;
+    // A stored face that is not installed prints in its stand-in.
+    installFontSubstitutes();
     QFont f(rightTrimmed(choice.face), points);
     f.setBold(choice.style.contains(u"Negrita"));
     f.setItalic(choice.style.contains(u"Cursiva"));
@@ -576,9 +579,12 @@ void TInforme::buildFontPage()
         return;
     oGet1 = new kit::TGet(200, page, kit::bind(cTitulo1));
     oGet2 = new kit::TGet(201, page, kit::bind(cTitulo2));
+    // A face the reports use that is not installed is still offered, so
+    // each list shows the face of its report.
+    const QStringList faces = offeredFaces(aFont, { acFont[0], acFont[1], acFont[2] });
     for (int n = 0; n < 3; ++n) {
         const size_t i = size_t(n);
-        aoFont[i] = new kit::TComboBox(213 + 4 * n, page, kit::bind(acFont[i]), aFont);
+        aoFont[i] = new kit::TComboBox(213 + 4 * n, page, kit::bind(acFont[i]), faces);
         aoSizes[i] = new kit::TComboBox(214 + 4 * n, page, kit::bind(acSizes[i]), aSizes);
         aoEstilo[i] = new kit::TComboBox(215 + 4 * n, page, kit::bind(acEstilo[i]), aEstilo);
     }
