@@ -50,11 +50,6 @@ bool isYes(const QString& flag) { return flag.trimmed() == u"S"; }
 
 bool noPicture(const QString& picture) { return picture.trimmed().compare(kNoPicture, Qt::CaseInsensitive) == 0; }
 
-// The settings file the dialog reads and writes: the program's, or, while
-// no application object exists (tests, tools), the one the report modules
-// were given.
-QString settingsFile() { return OAPP() ? QString() : environment().cIniFile; }
-
 QString readSetting(const QString& key, const QString& name)
 {
     return readIniString(settingsFile(), kReportSection, key + name, QString());
@@ -313,6 +308,9 @@ std::unique_ptr<TInforme> TInforme::New(ReportColumns columns, const QString& ke
         u"36"_s, u"48"_s, u"72"_s };
     d->aEstilo = { u"Cursiva"_s, u"Negrita"_s, u"Negrita Cursiva"_s, u"Normal"_s };
     d->readSettings(std::move(fontNames));
+    // Whatever this dialog prints on, a printer picked for want of a
+    // default is remembered with the other settings.
+    rememberPrinterChoice();
     return d;
 }
 
