@@ -153,6 +153,33 @@ QString formatReportColumns(const ReportColumns& c)
     return out;
 }
 
+int shownWidth(const ReportColumns& columns)
+{
+    int width = 0;
+    int shown = 0;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.aShow.at(i)) {
+            width += std::clamp(columns.aWidth.at(i), kMinWidth, kMaxWidth);
+            ++shown;
+        }
+    return shown > 0 ? width + shown - 1 : 0;
+}
+
+ReportColumns fitDefaultColumns(ReportColumns columns, int chars)
+{
+    int first = -1;
+    for (int i = 0; i < columns.size() && first < 0; ++i)
+        if (columns.aShow.at(i))
+            first = i;
+    // The last columns go first, those without a total before any totalled
+    // one: a total is what many a list is printed for.
+    for (const bool totalled : { false, true })
+        for (int i = columns.size() - 1; i > first && shownWidth(columns) > chars; --i)
+            if (columns.aShow.at(i) && columns.aTotal.at(i) == totalled)
+                columns.aShow[i] = false;
+    return columns;
+}
+
 ReportColumns mendReportColumns(const ReportColumns& caller, const QString& stored)
 {
     if (stored.trimmed().isEmpty())
@@ -298,7 +325,9 @@ QString PDFFILEVALID(const QString& name)
 std::unique_ptr<TInforme> TInforme::New(ReportColumns columns, const QString& key, std::optional<QStringList> fontNames)
 {
     std::unique_ptr<TInforme> d(new TInforme);
-    d->columns = std::move(columns);
+    // A list wider than the page would greet a first use with the question
+    // about a report wider than the page.
+    d->columns = fitDefaultColumns(std::move(columns));
     d->cAlias = key;
     d->cDlgTitle = informeCaption(key);
     d->acSizes = { u"10"_s, u"10"_s, u"10"_s };
