@@ -9,6 +9,9 @@ packages=(
   libminizip-dev zlib1g-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth poppler-utils unzip
+  # The faces reports are stored with (Courier New, Arial, Times New Roman)
+  # print in Liberation's faces of the same widths.
+  fonts-liberation
   clang libclang-rt-14-dev clang-format
   # Printing: the printer device hands its jobs to CUPS through libcups; the
   # queue tests run their own cupsd with a cups-pdf queue (lpadmin,

@@ -26,8 +26,10 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using reports::TInforme;
@@ -126,13 +128,23 @@ bool selectKind(const PrintDescription& desc, dbf::Table& t, const Kind& kind, c
 }
 
 // The common set-up of the one-record reports: the engine on the dialog's
-// device with blank columns of `widths`, no rules around the titles; the
-// body printed at the start by `body`; only the current item is "walked".
-void printOneRecord(TInforme& informe, dbf::Table& t, const std::vector<int>& widths,
+// device with blank columns of `widths`, the item's title and the sheet's
+// over it, no rules around the titles; the body printed at the start by
+// `body`; only the current item is "walked". The dialog's own titles are
+// the lists' and are given back afterwards, so the lists printed later
+// never carry one item's titles.
+void printOneRecord(TInforme& informe, dbf::Table& t, const PrintDescription& desc, const Sheet& sheet,
     const std::function<void(TReport&, std::uint32_t)>& body)
 {
     if (t.eof())
         return;
+    const QString listTitle1 = std::exchange(informe.cTitulo1, fieldText(t, desc.titleField.toLatin1().constData()));
+    const QString listTitle2 = std::exchange(informe.cTitulo2, sheet.title2);
+    const auto giveBack = qScopeGuard([&informe, &listTitle1, &listTitle2] {
+        informe.cTitulo1 = listTitle1;
+        informe.cTitulo2 = listTitle2;
+    });
+    const std::vector<int>& widths = sheet.widths;
     const std::uint32_t recno = t.recno();
     // One empty row: the engine walks it once, after the body is printed.
     reports::MemorySource one({}, { QVariantList {} });
@@ -468,8 +480,12 @@ void IMPRIMIR(const PrintDescription& desc, kit::TXBrowse* grid)
         TInforme* d = informe.get();
         d->oRadio = new kit::TRadMenu(page, kit::bind(d->nRadio), desc.radioIds());
         d->oRadio->setChange([page] { kit::evalWhens(page); });
-        new kit::TSay(200, page);
-        new kit::TSay(201, page);
+        // The "desde" and "hasta" labels belong to a period's fields: a
+        // page without a period kind has neither.
+        if (desc.kindOf(Selection::DateRange) != 0) {
+            new kit::TSay(200, page);
+            new kit::TSay(201, page);
+        }
         for (size_t i = 0; i < n; ++i) {
             const Kind& k = desc.kinds[i];
             const int number = static_cast<int>(i) + 1;
@@ -543,9 +559,7 @@ void IMPRIMIRFICHA(const PrintDescription& desc, TInforme& informe, bool picture
     dbf::Table* t = tableOf(desc);
     if (!t || t->eof())
         return;
-    informe.cTitulo1 = fieldText(*t, desc.titleField.toLatin1().constData());
-    informe.cTitulo2 = desc.card.title2;
-    printOneRecord(informe, *t, desc.card.widths,
+    printOneRecord(informe, *t, desc, desc.card,
         [&desc, picture](TReport& r, std::uint32_t recno) { IMPRIMIRFICHA2(desc, r, recno, picture); });
 }
 
@@ -585,10 +599,8 @@ void printReceipt(const PrintDescription& desc, TInforme& informe)
     dbf::Table* t = tableOf(desc);
     if (!t || t->eof())
         return;
-    informe.cTitulo1 = fieldText(*t, desc.titleField.toLatin1().constData());
-    informe.cTitulo2 = desc.receipt.title2;
-    printOneRecord(informe, *t, desc.receipt.widths,
-        [&desc](TReport& r, std::uint32_t recno) { IMPRIMIRJUSTIF2(desc, r, recno); });
+    printOneRecord(
+        informe, *t, desc, desc.receipt, [&desc](TReport& r, std::uint32_t recno) { IMPRIMIRJUSTIF2(desc, r, recno); });
 }
 
 void IMPRIMIRJUSTIF2(const PrintDescription& desc, TReport& r, std::uint32_t recno)

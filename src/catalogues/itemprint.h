@@ -153,7 +153,8 @@ void IMPRIMIR(const PrintDescription& desc, kit::TXBrowse* grid);
 
 // `<prefix>IMPRIMIRFICHA`: the record card of the current item on the
 // device of `informe`, its picture on top when `picture` and the item has a
-// readable one; the dialog's titles become the item's title and the card's.
+// readable one; titled with the item's title and the card's, while the
+// dialog keeps its own titles for the lists.
 void IMPRIMIRFICHA(const PrintDescription& desc, reports::TInforme& informe, bool picture);
 // `<prefix>IMPRIMIRFICHA2`: the card's body for record `recno`.
 void IMPRIMIRFICHA2(const PrintDescription& desc, reports::TReport& report, std::uint32_t recno, bool picture);

@@ -4,8 +4,10 @@
 #include "platform/kit/desktop.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/printerchoice.h"
 #include "shell/app.h"
 #include "shell/msgbox.h"
+#include "shell/settings.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -26,6 +28,16 @@ QString language()
 {
     const QString code = OAPP() ? OAPP()->cLanguage : environment().cLanguage;
     return code.isEmpty() ? QStringLiteral("ES") : code;
+}
+
+QString settingsFile() { return OAPP() ? QString() : environment().cIniFile; }
+
+void rememberPrinterChoice()
+{
+    static const QString section = QStringLiteral("Config");
+    static const QString key = QStringLiteral("Printer");
+    kit::setPrinterMemory({ [] { return readIniString(settingsFile(), section, key, QString()); },
+        [](const QString& name) { writeIniString(settingsFile(), section, key, name); } });
 }
 
 QString pdfFolder() { return OAPP() ? OAPP()->cPdfPath : environment().cPdfPath; }

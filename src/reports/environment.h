@@ -26,6 +26,12 @@ struct Environment {
 Environment& environment();
 
 QString language(); // oApp:cLanguage
+// The settings file: the program's own ("" for GETINI and its kin), or,
+// while there is no application object, cIniFile.
+QString settingsFile();
+// Keeps the printer the user picks, when the system has no default printer,
+// in the settings file (section Config, key Printer), so it is asked once.
+void rememberPrinterChoice();
 QString pdfFolder(); // oApp:cPdfPath
 QString productTitle(); // oApp:cAppName + oApp:cVersion
 QWidget* mainWindow(); // oApp:oWndMain

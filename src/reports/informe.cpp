@@ -10,6 +10,7 @@
 #include "reports/pdf.h"
 #include "reports/recordsource.h"
 #include "reports/reportdefinition.h"
+#include "reports/reportfonts.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
 #include "shell/common.h"
@@ -48,11 +49,6 @@ QString padded(const QString& s) { return rightTrimmed(s).leftJustified(kFieldWi
 bool isYes(const QString& flag) { return flag.trimmed() == u"S"; }
 
 bool noPicture(const QString& picture) { return picture.trimmed().compare(kNoPicture, Qt::CaseInsensitive) == 0; }
-
-// The settings file the dialog reads and writes: the program's, or, while
-// no application object exists (tests, tools), the one the report modules
-// were given.
-QString settingsFile() { return OAPP() ? QString() : environment().cIniFile; }
 
 QString readSetting(const QString& key, const QString& name)
 {
@@ -157,6 +153,33 @@ QString formatReportColumns(const ReportColumns& c)
     return out;
 }
 
+int shownWidth(const ReportColumns& columns)
+{
+    int width = 0;
+    int shown = 0;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.aShow.at(i)) {
+            width += std::clamp(columns.aWidth.at(i), kMinWidth, kMaxWidth);
+            ++shown;
+        }
+    return shown > 0 ? width + shown - 1 : 0;
+}
+
+ReportColumns fitDefaultColumns(ReportColumns columns, int chars)
+{
+    int first = -1;
+    for (int i = 0; i < columns.size() && first < 0; ++i)
+        if (columns.aShow.at(i))
+            first = i;
+    // The last columns go first, those without a total before any totalled
+    // one: a total is what many a list is printed for.
+    for (const bool totalled : { false, true })
+        for (int i = columns.size() - 1; i > first && shownWidth(columns) > chars; --i)
+            if (columns.aShow.at(i) && columns.aTotal.at(i) == totalled)
+                columns.aShow[i] = false;
+    return columns;
+}
+
 ReportColumns mendReportColumns(const ReportColumns& caller, const QString& stored)
 {
     if (stored.trimmed().isEmpty())
@@ -233,6 +256,8 @@ QFont reportFont(const FontChoice& choice)
     int points = choice.size.trimmed().toInt(&ok);
     if (!ok || points < 1 || points > 999)
         points = 10;
+    // A stored face that is not installed prints in its stand-in.
+    installFontSubstitutes();
     QFont f(rightTrimmed(choice.face), points);
     f.setBold(choice.style.contains(u"Negrita"));
     f.setItalic(choice.style.contains(u"Cursiva"));
@@ -254,7 +279,7 @@ std::optional<ComputedColumn> computedColumn(const QString& picture)
     const QString code = picture.trimmed().toUpper();
     if (code == u"SO01")
         return ComputedColumn { code, u"Entorno"_s, u"SOENTORNO6"_s,
-            { u"DOS"_s, u"Windows"_s, u"Linux"_s, u"MacOS"_s, u"Otro"_s } };
+            { u"DOS"_s, u"Windows"_s, u"Linux"_s, u"MacOS"_s, u"Otro"_s }, true };
     if (code == u"SO02")
         return ComputedColumn { code, u"Demo"_s, u"SODEMO"_s, {} };
     if (code == u"SO03")
@@ -279,7 +304,7 @@ QString computedValue(const ComputedColumn& column, const RecordSource& source)
     const QVariant v = source.fieldGet(column.field);
     if (column.names.isEmpty())
         return v.toBool() ? kYesNo.at(0) : kYesNo.at(1);
-    const double n = v.toDouble();
+    const double n = v.toDouble() == 0 && column.zeroIsFirst ? 1 : v.toDouble();
     const int i = static_cast<int>(n);
     if (i != n || i < 1 || i > column.names.size())
         return {};
@@ -300,7 +325,9 @@ QString PDFFILEVALID(const QString& name)
 std::unique_ptr<TInforme> TInforme::New(ReportColumns columns, const QString& key, std::optional<QStringList> fontNames)
 {
     std::unique_ptr<TInforme> d(new TInforme);
-    d->columns = std::move(columns);
+    // A list wider than the page would greet a first use with the question
+    // about a report wider than the page.
+    d->columns = fitDefaultColumns(std::move(columns));
     d->cAlias = key;
     d->cDlgTitle = informeCaption(key);
     d->acSizes = { u"10"_s, u"10"_s, u"10"_s };
@@ -310,6 +337,9 @@ std::unique_ptr<TInforme> TInforme::New(ReportColumns columns, const QString& ke
         u"36"_s, u"48"_s, u"72"_s };
     d->aEstilo = { u"Cursiva"_s, u"Negrita"_s, u"Negrita Cursiva"_s, u"Normal"_s };
     d->readSettings(std::move(fontNames));
+    // Whatever this dialog prints on, a printer picked for want of a
+    // default is remembered with the other settings.
+    rememberPrinterChoice();
     return d;
 }
 
@@ -576,9 +606,12 @@ void TInforme::buildFontPage()
         return;
     oGet1 = new kit::TGet(200, page, kit::bind(cTitulo1));
     oGet2 = new kit::TGet(201, page, kit::bind(cTitulo2));
+    // A face the reports use that is not installed is still offered, so
+    // each list shows the face of its report.
+    const QStringList faces = offeredFaces(aFont, { acFont[0], acFont[1], acFont[2] });
     for (int n = 0; n < 3; ++n) {
         const size_t i = size_t(n);
-        aoFont[i] = new kit::TComboBox(213 + 4 * n, page, kit::bind(acFont[i]), aFont);
+        aoFont[i] = new kit::TComboBox(213 + 4 * n, page, kit::bind(acFont[i]), faces);
         aoSizes[i] = new kit::TComboBox(214 + 4 * n, page, kit::bind(acSizes[i]), aSizes);
         aoEstilo[i] = new kit::TComboBox(215 + 4 * n, page, kit::bind(acEstilo[i]), aEstilo);
     }

@@ -79,6 +79,19 @@ struct ReportColumns {
     void swap(int a, int b);
 };
 
+// The width in characters that a list's columns, with a gap of one
+// character between each two, may take by default: an A4 page in landscape
+// in the default font (Courier New 10, twelve characters to the inch), with
+// room left for a printer's unprintable edges.
+inline constexpr int kDefaultListChars = 130;
+// The caller's columns as a first use shows them, narrowed to `chars`:
+// shown columns are hidden from the last one back, first those without a
+// total, then totalled ones, until the rest fit (the user may show them
+// again). The first shown column always stays.
+ReportColumns fitDefaultColumns(ReportColumns columns, int chars = kDefaultListChars);
+// The width in characters of the shown columns with their gaps.
+int shownWidth(const ReportColumns& columns);
+
 // The stored column value of `columns`, in their order ("LICODIGO:Código:10:S:NO:N;...").
 QString formatReportColumns(const ReportColumns& columns);
 // The caller's columns overwritten by a stored value, mended as the header
@@ -109,6 +122,9 @@ struct ComputedColumn {
     QString title;
     QString field; // the numeric (or logical) field it reads
     QStringList names; // the text of values 1, 2, ...; empty for a yes/no value
+    // 0 reads as the first name: a value stored before the field was
+    // filled in, which the windows show as their first choice.
+    bool zeroIsFirst = false;
 };
 // The code's description, or nothing for a picture that is not a code.
 std::optional<ComputedColumn> computedColumn(const QString& picture);
@@ -131,9 +147,10 @@ public:
         PdfFile = 4, // straight to cPdfFile in the PDF folder, without the preview
     };
 
-    // `New`: keeps the caller's columns (replaced by the stored choices of
-    // `key`, mended), reads the other settings of the key and sets the
-    // defaults. `fontNames` (tests) stands for the installed font list.
+    // `New`: keeps the caller's columns (those that fit the page shown:
+    // fitDefaultColumns; replaced by the stored choices of `key`, mended),
+    // reads the other settings of the key and sets the defaults. `fontNames` (tests) stands for the installed font
+    // list.
     static std::unique_ptr<TInforme> New(
         ReportColumns columns, const QString& key, std::optional<QStringList> fontNames = {});
     ~TInforme();

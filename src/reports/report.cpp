@@ -4,6 +4,7 @@
 
 #include "platform/kit/dialog.h"
 #include "platform/kit/errorlog.h"
+#include "platform/kit/printerchoice.h"
 #include "platform/kit/progress.h"
 #include "reports/environment.h"
 #include "reports/preview.h"
@@ -146,7 +147,8 @@ std::unique_ptr<TReport> TReport::New(ReportSetup setup)
     r->aClrText.assign(r->aFont.size(), QColor(Qt::black));
 
     if (!r->oDevice->hasDC()) {
-        if (r->lPrinter && !r->oDevice->canPrint())
+        // A user who cancelled the printer choice knows why nothing prints.
+        if (r->lPrinter && !r->oDevice->canPrint() && !kit::printerChoiceDeclined())
             msgStop(QStringLiteral("No hay ninguna impresora instalada."));
         return r;
     }

@@ -338,9 +338,9 @@ TEST_F(BooksPrintTest, LoanReceiptLaysOutTheBookAndTheLoan)
     EXPECT_TRUE(borrower.match(text).hasMatch()) << text.toStdString();
     const QRegularExpression lent(u"Fecha de Préstamo:\\s+01.03.2024"_s);
     EXPECT_TRUE(lent.match(text).hasMatch()) << text.toStdString();
-    // The receipt's titles are remembered as the card's are.
+    // The receipt's titles are its own: the lists' titles are kept.
     kit::PrivateProfile settings(ini);
-    EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo2"_s, QString()), u"Justificante de préstamo del libro"_s);
+    EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo2"_s, u"<none>"_s), QString());
     EXPECT_EQ(kit::fromAnsi(books().text("LICODIGO")).trimmed(), u"L02"_s);
 }
 
@@ -362,9 +362,10 @@ TEST_F(BooksPrintTest, RecordCardBreaksALongCommentIntoLinesOfNinety)
     EXPECT_TRUE(QRegularExpression(u"^\\s*"_s + memo.mid(180) + u"\\s*$"_s, QRegularExpression::MultilineOption)
                     .match(text)
                     .hasMatch());
+    // The card's titles are its own: the lists' titles are kept.
     kit::PrivateProfile settings(ini);
-    EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo1"_s, QString()), u"Ensayo sobre la ceguera"_s);
-    EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo2"_s, QString()), u"Ficha del libro"_s);
+    EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo1"_s, u"<none>"_s), QString());
+    EXPECT_EQ(settings.readString(u"Report"_s, u"LITitulo2"_s, u"<none>"_s), QString());
 }
 
 TEST_F(BooksPrintTest, RecordCardPrintsTheCoverOnlyWhenAskedAndReadable)

@@ -8,14 +8,17 @@
 #include "catalogues/canciones_print.h"
 #include "catalogues/discos_print.h"
 #include "catalogues/internet_print.h"
+#include "catalogues/libros_print.h"
 #include "catalogues/software_print.h"
 #include "catalogues/videos_print.h"
 #include "platform/kit/dialog.h"
+#include "platform/kit/errorlog.h"
 #include "platform/kit/ini.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -134,6 +137,38 @@ TEST_F(CataloguePrintDialogTest, EachKindEnablesOnlyItsControlsAndACancelStoresN
         EXPECT_EQ(t.recno(), recno);
         EXPECT_EQ(t.orderNumber(), order);
     }
+}
+
+// The shared first-page code once redefined the period's "desde" and
+// "hasta" labels on every page: the songs' page has no period, and its
+// dialog opened only after two unexpected-error boxes, logged each time.
+TEST_F(CataloguePrintDialogTest, EveryDialogOpensWithoutAnErrorBoxOrLogLine)
+{
+    const QString log = folder + u"/error.log"_s;
+    kit::setErrorLogFile(log);
+    const std::pair<const char*, const itemprint::PrintDescription& (*)()> cases[] = {
+        { "CN", songsPrintDescription },
+        { "LI", booksPrintDescription },
+        { "MU", discsPrintDescription },
+        { "VI", videosPrintDescription },
+        { "SO", softwarePrintDescription },
+        { "IN", internetPrintDescription },
+    };
+    for (const auto& [alias, description] : cases) {
+        SCOPED_TRACE(alias);
+        boxes.clear();
+        ASSERT_TRUE(table(alias).goTop().ok());
+        bool labelled = false;
+        EXPECT_TRUE(inDialog(description(),
+            [&](kit::TDialog*, QWidget* page) { labelled = page->findChild<QWidget*>(u"id200"_s) != nullptr; }));
+        // (Without a main window the font list warns that it cannot be read.)
+        EXPECT_FALSE(boxes.texts().join(u'\n').contains(u"error inesperado"_s))
+            << boxes.texts().join(u'\n').toStdString();
+        // Pages with a period still have their labels.
+        EXPECT_EQ(labelled, description().kindOf(itemprint::Selection::DateRange) != 0);
+    }
+    kit::setErrorLogFile({});
+    EXPECT_FALSE(QFile::exists(log));
 }
 
 } // namespace

@@ -140,6 +140,31 @@ TEST_F(SoftwarePrintTest, RecordCardNamesTheEnvironmentAndNeverPastItsList)
     EXPECT_EQ(softwareEnvironmentName(5), u"Otro"_s);
 }
 
+// The list's environment column names a stored 0 as the grid and the card
+// do, and leaves a number outside the list empty.
+TEST_F(SoftwarePrintTest, ListNamesTheEnvironmentAsTheCardDoes)
+{
+    const QString file = folder + u"/list.txt"_s;
+    auto informe = textDialog(softwarePrintDescription(), file);
+    for (int i = 0; i < informe->columns.size(); ++i)
+        informe->aShow[i] = informe->aCampos[i] == u"SOCODIGO" || informe->aCampos[i] == u"SOENTORNO6";
+    itemprint::printChoice(softwarePrintDescription(), *informe, kind(1));
+    const QString text = fromCp437(testsupport::readFile(file));
+    struct Case {
+        const char* code;
+        const char16_t* environment;
+    };
+    const Case cases[] = { { "S01", u"Linux" }, { "S03", u"DOS" }, { "S04", u"" }, { "S05", u"Windows" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QRegularExpression line(
+            u"^\\s*"_s + QString::fromLatin1(c.code) + u"[ ]*(\\S*)[ \\r]*$"_s, QRegularExpression::MultilineOption);
+        const auto m = line.match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        EXPECT_EQ(m.captured(1), QString::fromUtf16(c.environment));
+    }
+}
+
 TEST_F(SoftwarePrintTest, RecordCardLaysOutTheCdAndTheDescription)
 {
     goToCode("SO", "SOCODIGO", u"S01"_s);

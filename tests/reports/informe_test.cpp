@@ -147,6 +147,12 @@ TEST(InformeRules, PdfNamesCaptionsAndComputedColumns)
     EXPECT_EQ(reports::computedValue(*demo, rows), u"No"_s);
     rows.skip(1);
     EXPECT_EQ(reports::computedValue(*demo, rows), QString()); // no record
+
+    // A software's environment stored as 0 (before it had one) reads as the
+    // first, as its window shows it; no other code reads 0 as a name.
+    reports::MemorySource zeros({ u"SOENTORNO6"_s, u"NOTIPO"_s }, { { 0.0, 0.0 } });
+    EXPECT_EQ(reports::computedValue(*env, zeros), u"DOS"_s);
+    EXPECT_EQ(reports::computedValue(*type, zeros), QString());
 }
 
 // The dialog on screen: choices made with clicks and keys survive a close

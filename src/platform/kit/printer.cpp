@@ -3,6 +3,7 @@
 // queue, followed until the job's outcome is known) and the character-cell
 // text file.
 #include "platform/kit/printer.h"
+#include "platform/kit/printerchoice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -356,7 +357,8 @@ std::unique_ptr<QPrinter> openDefaultPrinter()
 {
     if (const PrinterFactory& f = factoryStore())
         return f();
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    // Without a system default, the printer the user picked.
+    const QPrinterInfo info = chosenPrinter();
     if (info.isNull())
         return nullptr;
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);

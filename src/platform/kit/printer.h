@@ -106,7 +106,9 @@ using PrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
 // Installs the factory used from now on; an empty function restores the
 // system default. Returns the previous one (empty for the default).
 PrinterFactory setPrinterFactory(PrinterFactory factory);
-// The system's default printer, or nullptr when the system has none.
+// The printer printing goes to (the system's default, else the one the user
+// picks among the installed ones: printerchoice.h), or nullptr when there
+// is none or the user picked none.
 std::unique_ptr<QPrinter> openDefaultPrinter();
 
 class TPrinter {

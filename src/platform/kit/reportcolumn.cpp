@@ -107,7 +107,10 @@ void TRColumn::sayTitle(ReportSurface& report, int row, int line) const
 {
     if (line < 1 || line > titleLines() || !aTitle[size_t(line - 1)])
         return;
-    sayText(report, row, rightTrimmed(aTitle[size_t(line - 1)]()), nTitleFont, numericPicture());
+    // A numeric column's title stands over its figures, at the right; a
+    // title too long is cut as any text is: asterisks mean a number that
+    // does not fit.
+    sayText(report, row, rightTrimmed(aTitle[size_t(line - 1)]()), nTitleFont, numericPicture(), false);
 }
 
 void TRColumn::sayData(ReportSurface& report, int row, int line) const
@@ -116,21 +119,22 @@ void TRColumn::sayData(ReportSurface& report, int row, int line) const
     const bool number = isReportNumber(v);
     QString text = formatReportValue(v, picture(line));
     text = number ? text.trimmed() : rightTrimmed(text);
-    sayText(report, row, text, nDataFont, number);
+    sayText(report, row, text, nDataFont, number, number);
 }
 
 void TRColumn::sayNumber(ReportSurface& report, int row, double total) const
 {
-    sayText(report, row, formatReportValue(total, picture(1)).trimmed(), nDataFont, true);
+    sayText(report, row, formatReportValue(total, picture(1)).trimmed(), nDataFont, true, true);
 }
 
-void TRColumn::sayText(ReportSurface& report, int row, const QString& text, int fontNo, bool number) const
+void TRColumn::sayText(
+    ReportSurface& report, int row, const QString& text, int fontNo, bool rightAligned, bool number) const
 {
     if (text.isEmpty())
         return;
     TPrinter& dev = *report.oDevice;
     const QFont& f = report.font(fontNo);
-    TPrinter::Align align = number ? TPrinter::Right : TPrinter::Left;
+    TPrinter::Align align = rightAligned ? TPrinter::Right : TPrinter::Left;
     if (nAlign == 1)
         align = TPrinter::Left;
     else if (nAlign == 2)

@@ -76,7 +76,8 @@ public:
 private:
     QString picture(int line) const;
     bool numericPicture() const;
-    void sayText(ReportSurface& report, int row, const QString& text, int fontNo, bool number) const;
+    // `number`: a text too wide prints as asterisks instead of cut.
+    void sayText(ReportSurface& report, int row, const QString& text, int fontNo, bool rightAligned, bool number) const;
 };
 
 } // namespace kit
