@@ -4,8 +4,10 @@
 // other modules by the names those modules give their entry functions
 // ("LIBROS", "UT_ACTUALIZAR", "DB_OPENALL" ...), with positional arguments.
 // Each module defines its entries once at start-up (main() calls every
-// module's registration function); a name nobody has defined does nothing and
-// gives back the caller's fallback. Tests replace entries with recorders.
+// module's registration function). Calling a name nobody has defined is a
+// fault of the wiring: it is reported as an unexpected error (error log and
+// error dialog) and gives back the caller's fallback. Tests replace entries
+// with recorders, and may replace the report of undefined names.
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -24,5 +26,11 @@ void undefineEntry(const QString& name);
 bool hasEntry(const QString& name);
 
 // Calls the entry point with its arguments. When nobody has defined it,
-// nothing runs and `fallback` is returned.
+// nothing runs, the undefined name is reported and `fallback` is returned.
 QVariant callEntry(const QString& name, const QVariantList& args = {}, const QVariant& fallback = {});
+
+// What is done with a call of an undefined name; the default reports it as
+// an unexpected error. Returns the previous handler; an empty one restores
+// the default.
+using UndefinedEntryHandler = std::function<void(const QString& name)>;
+UndefinedEntryHandler setUndefinedEntryHandler(UndefinedEntryHandler handler);
