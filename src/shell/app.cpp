@@ -479,6 +479,7 @@ int MAIN(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     // Qt's own buttons and dialogs in Spanish.
     kit::installSpanishTexts(qapp);
+    reportUndefinedEntries();
 
     MessageBoxResponder boxes;
     kit::setResponder(&boxes);

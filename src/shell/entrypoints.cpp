@@ -22,11 +22,16 @@ void reportUndefined(const QString& name)
 {
     if (const UndefinedEntryHandler& handler = undefinedHandler())
         handler(name);
-    else
-        kit::reportUnexpected(QStringLiteral("callEntry"), QStringLiteral("Nadie define la orden \"%1\".").arg(name));
 }
 
 } // namespace
+
+void reportUndefinedEntries()
+{
+    setUndefinedEntryHandler([](const QString& name) {
+        kit::reportUnexpected(QStringLiteral("callEntry"), QStringLiteral("Nadie define la orden \"%1\".").arg(name));
+    });
+}
 
 UndefinedEntryHandler setUndefinedEntryHandler(UndefinedEntryHandler handler)
 {

@@ -4,10 +4,11 @@
 // other modules by the names those modules give their entry functions
 // ("LIBROS", "UT_ACTUALIZAR", "DB_OPENALL" ...), with positional arguments.
 // Each module defines its entries once at start-up (main() calls every
-// module's registration function). Calling a name nobody has defined is a
-// fault of the wiring: it is reported as an unexpected error (error log and
-// error dialog) and gives back the caller's fallback. Tests replace entries
-// with recorders, and may replace the report of undefined names.
+// module's registration function). Calling a name nobody has defined gives
+// back the caller's fallback; in the program, where every module is there,
+// it is a fault of the wiring and is reported as an unexpected error (error
+// log and error dialog). Tests of one module alone call names of modules
+// they leave out; the test that presses every command fails on them.
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -29,8 +30,10 @@ bool hasEntry(const QString& name);
 // nothing runs, the undefined name is reported and `fallback` is returned.
 QVariant callEntry(const QString& name, const QVariantList& args = {}, const QVariant& fallback = {});
 
-// What is done with a call of an undefined name; the default reports it as
-// an unexpected error. Returns the previous handler; an empty one restores
-// the default.
+// What is done with a call of an undefined name (nothing by default).
+// Returns the previous handler.
 using UndefinedEntryHandler = std::function<void(const QString& name)>;
 UndefinedEntryHandler setUndefinedEntryHandler(UndefinedEntryHandler handler);
+
+// Makes every call of an undefined name an unexpected error from now on.
+void reportUndefinedEntries();

@@ -6,6 +6,7 @@
 #include "app/modules.h"
 #include "catalogues/catalogue.h"
 #include "platform/kit/desktop.h"
+#include "platform/kit/errorlog.h"
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/ribbonbar.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,7 +39,8 @@ namespace {
 // of a text before it is read.
 bool speaksEnglish(const QString& text)
 {
-    static const QRegularExpression words(uR"re(\b(the|is|are|not|could|cannot|invalid|failed|failure|file|index|record|outside|table|rebuild|argument|corruption|damaged|unexpected|missing|denied|exception)\b)re"_s,
+    static const QRegularExpression words(
+        uR"re(\b(the|is|are|not|could|cannot|invalid|failed|failure|file|index|record|outside|table|rebuild|argument|corruption|damaged|unexpected|missing|denied|exception)\b)re"_s,
         QRegularExpression::CaseInsensitiveOption);
     QString plain;
     for (const QString& token : text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts))
@@ -215,6 +218,8 @@ protected:
     std::vector<QUrl> opened;
     kit::UrlOpener previousOpener;
     QStringList failures;
+    int pressed = 0; // side-menu items and pop-up entries pressed
+    int previews = 0;
     QString cwd = QDir::currentPath();
     testsupport::TempDir workFolder;
 
@@ -227,6 +232,8 @@ protected:
             return true;
         });
         kit::setProgramStarter([](const QString&, const QStringList&) { return true; });
+        setUndefinedEntryHandler(
+            [this](const QString& name) { failures << u"called "_s + name + u", which no module defines"_s; });
         // "Truco" reads the tips of the current folder.
         QDir::setCurrent(QString::fromStdString(workFolder.str()));
         QFile::copy(QStringLiteral(KESTROVA_FIXTURES "/../../resources/tips.ini"), u"tips.ini"_s);
@@ -235,6 +242,7 @@ protected:
     {
         kit::setUrlOpener(previousOpener);
         kit::setProgramStarter({});
+        setUndefinedEntryHandler({});
         QDir::setCurrent(cwd);
     }
 
@@ -251,9 +259,9 @@ protected:
         for (int i = from; i < watch.texts.size(); ++i) {
             const QString& text = watch.texts[i];
             if (text.contains(u"error inesperado"_s))
-                failures << where + u": " + text;
+                failures << where + u": "_s + text;
             else if (speaksEnglish(text))
-                failures << where + u": English in a box: " + text;
+                failures << where + u": English in a box: "_s + text;
         }
     }
 
@@ -304,7 +312,7 @@ protected:
         if (hasExit && ensureWindow(driver, tab, button, windowName)) {
             pressItem(driver, windowName, u"Salir"_s);
             if (catalogue::CatalogueWindow::open())
-                failures << windowName + u": Salir left the window open";
+                failures << windowName + u": Salir left the window open"_s;
         }
     }
 
@@ -317,18 +325,18 @@ protected:
             driver.reportKind = kind;
             driver.radios = 0;
             const int boxesBefore = static_cast<int>(watch.texts.size());
-            if (kind == 0 && windowName == u"Libros"_s)
+            if (kind == 0 && windowName == u"Libros → Libros"_s)
                 driver.screenshot = u"informe"_s;
             pressItem(driver, windowName, u"Imprimir"_s);
             kinds = std::max(driver.radios, 1);
             if (driver.radios == 0 && kind == 0) {
-                if (driver.events == 0)
-                    failures << windowName + u": Imprimir opened nothing";
+                if (driver.events == 0 && watch.texts.size() == boxesBefore)
+                    failures << windowName + u": Imprimir opened nothing"_s;
                 break;
             }
             if (!driver.previewShown && watch.texts.size() == boxesBefore)
-                failures << windowName + u": print kind " + QString::number(kind + 1)
-                        + u" showed no preview and said nothing";
+                failures << windowName + u": print kind "_s + QString::number(kind + 1)
+                        + u" showed no preview and said nothing"_s;
         }
         driver.reportKind = -1;
     }
@@ -345,11 +353,12 @@ protected:
                     item = m->item(n);
                 }
         if (!item) {
-            failures << windowName + u": no item " + caption;
+            failures << windowName + u": no item "_s + caption;
             return;
         }
-        const QString where = windowName + u" → " + caption;
+        const QString where = windowName + u" → "_s + caption;
         driver.where = where;
+        ++pressed;
         const int boxesBefore = static_cast<int>(watch.texts.size());
         const std::size_t urlsBefore = opened.size();
         const std::size_t filesBefore = files.requests().size();
@@ -357,10 +366,11 @@ protected:
             QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, item->nTop() + item->nHeight() / 2));
         });
         checkBoxes(where, boxesBefore);
+        previews += driver.previewShown ? 1 : 0;
         const bool somethingHappened = driver.events > 0 || watch.texts.size() > boxesBefore
             || opened.size() > urlsBefore || files.requests().size() > filesBefore || caption == u"Salir"_s;
         if (!somethingHappened && !quietItems().contains(caption))
-            failures << where + u": nothing opened and nothing was said";
+            failures << where + u": nothing opened and nothing was said"_s;
     }
 
     // Items whose effect is on the window itself, with nothing to open.
@@ -375,7 +385,7 @@ protected:
         driver.run([&] { pressButton(tab, button); });
         if (catalogue::CatalogueWindow::open())
             return true;
-        failures << windowName + u": the window did not open again";
+        failures << windowName + u": the window did not open again"_s;
         return false;
     }
 
@@ -389,7 +399,7 @@ protected:
             for (kit::TRibbonGroup* group : bar->groups(tab)) {
                 for (kit::TRibbonButton* button : group->buttons()) {
                     const QString name = button->text();
-                    const QString where = bar->tabCaption(tab) + u" → " + name;
+                    const QString where = bar->tabCaption(tab) + u" → "_s + name;
                     const int boxesBefore = static_cast<int>(watch.texts.size());
                     const std::size_t urlsBefore = opened.size();
                     const std::size_t filesBefore = files.requests().size();
@@ -406,7 +416,7 @@ protected:
                         QCoreApplication::processEvents();
                     } else if (driver.events == 0 && watch.texts.size() == boxesBefore && opened.size() == urlsBefore
                         && files.requests().size() == filesBefore) {
-                        failures << where + u": nothing opened and nothing was said";
+                        failures << where + u": nothing opened and nothing was said"_s;
                     }
                 }
             }
@@ -420,6 +430,7 @@ protected:
         QFile f(log);
         if (f.exists() && f.size() > 0 && f.open(QIODevice::ReadOnly))
             failures << u"error.log: "_s + QString::fromUtf8(f.readAll());
+        std::cout << "pressed " << pressed << " menu items and entries, " << previews << " previews shown\n";
         EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n"_s).toStdString();
     }
 };

@@ -16,20 +16,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The names written out in the sources' calls, with the files that call them.
+// The names written out in the sources' calls and in the ribbon's table of
+// commands, with the files that call them. Names made up at run time (a
+// window's own commands) are checked by the test that presses every command.
 std::map<QString, QStringList> calledNames()
 {
     static const QRegularExpression call(
         uR"re(callEntry\(\s*(?:u"([A-Za-z0-9_]+)"_s|QStringLiteral\("([A-Za-z0-9_]+)"\)))re"_s);
+    static const QRegularExpression ribbonCommand(uR"re(\{ u"([A-Z_]+)"_s, \{)re"_s);
     std::map<QString, QStringList> names;
-    QDirIterator it(QStringLiteral(KESTROVA_FIXTURES "/../../src"), { u"*.cpp"_s }, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        QStringLiteral(KESTROVA_FIXTURES "/../../src"), { u"*.cpp"_s }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
+        if (path.endsWith(u"/ribbon.cpp"_s))
+            for (auto m = ribbonCommand.globalMatch(text); m.hasNext();)
+                names[m.next().captured(1)] << QFileInfo(path).fileName();
         for (auto m = call.globalMatch(text); m.hasNext();) {
             const auto match = m.next();
             const QString name = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
@@ -43,7 +49,7 @@ TEST(Wiring, EveryNameTheSourcesCallIsDefined)
 {
     registerModules();
     const auto names = calledNames();
-    ASSERT_GT(names.size(), 20u);
+    ASSERT_GT(names.size(), 30u);
     QStringList checked;
     for (const auto& [name, files] : names) {
         checked << name;
@@ -55,12 +61,11 @@ TEST(Wiring, EveryNameTheSourcesCallIsDefined)
 
 TEST(Wiring, CallingAnUndefinedNameIsReported)
 {
-    // The test programs turn the report into a failure; here it is seen
-    // through the default report, the unexpected-error box.
-    const UndefinedEntryHandler previous = setUndefinedEntryHandler({});
+    // As the program reports it: the unexpected-error box.
+    reportUndefinedEntries();
     kit::ScriptedResponder boxes;
     EXPECT_EQ(callEntry(u"NADIE_LA_DEFINE"_s, {}, 7).toInt(), 7);
-    setUndefinedEntryHandler(previous);
+    setUndefinedEntryHandler({});
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().front().contains(u"error inesperado"_s));
     EXPECT_TRUE(boxes.texts().front().contains(u"NADIE_LA_DEFINE"_s));

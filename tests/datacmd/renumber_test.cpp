@@ -105,8 +105,10 @@ TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
 {
     testsupport::TempDir programFolder;
     TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
     app.cDbfPath = QString::fromStdString(dir.str());
     write("libros", { { { "LICODIGO", "77" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
     for (const bool integrityEnds : { true, false }) {
         SCOPED_TRACE(integrityEnds);
         int integrityRuns = 0;
@@ -122,7 +124,7 @@ TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
         });
         testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
         undefineEntry(u"UT_INTEGRIDAD"_s);
-        EXPECT_EQ(integrityRuns, 1);
+        EXPECT_EQ(integrityRuns, 1) << boxes.texts().join(u" | "_s).toStdString();
         if (integrityEnds) {
             EXPECT_EQ(runsWhenToldSuccess, 1);
         } else {
@@ -132,6 +134,7 @@ TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
         }
     }
     EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LICODIGO"), "0000000001");
+    setOApp(nullptr);
 }
 
 TEST_F(Renumber, MissingTableStopsBeforeAnyChange)

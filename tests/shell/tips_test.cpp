@@ -87,7 +87,7 @@ TEST_F(TipsTest, LastTipWrapsToTheFirst)
 // starts at the first tip: no "Error" shown in place of a tip.
 TEST_F(TipsTest, MissingOrStrayNumberStartsAtTheFirstTip)
 {
-    for (const QByteArray head :
+    for (const QByteArray& head :
         { QByteArray(), QByteArray("[Next Tip]\r\nTipNo=0\r\n"), QByteArray("[Next Tip]\r\nTipNo=9\r\n") }) {
         SCOPED_TRACE(head.toStdString());
         shown.clear();
