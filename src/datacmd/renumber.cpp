@@ -229,11 +229,24 @@ void UTREORDENARCODIGOS()
         MSGSTOP(QStringLiteral("No se han podido reordenar los códigos."));
         return;
     }
-    MSGINFO(QStringLiteral("Códigos reordenados con éxito."));
+    // The new codes reach the indexes and the loan book only through the
+    // structure rebuild and the re-index with its integrity pass: success is
+    // said once all of it has run. Each says its own failures; this says
+    // what they leave behind.
+    const bool reindexed = UT_ACTUALIZAR() && UT_INDEXAR(false);
+    if (reindexed)
+        MSGINFO(QStringLiteral("Códigos reordenados con éxito."));
+    else
+        MSGSTOP(renumberUnfinishedMessage());
     if (unassigned > 0)
         MSGALERT(unassignedTracksMessage(unassigned));
-    if (UT_ACTUALIZAR())
-        UT_INDEXAR(false);
+}
+
+QString renumberUnfinishedMessage()
+{
+    return QStringLiteral("Los códigos se han reordenado, pero la actualización de los ficheros o la regeneración "
+                          "de sus índices no ha terminado.\r\nRegenere los índices (Utilidades, Reindexar) antes de "
+                          "seguir trabajando con sus datos.");
 }
 
 QString unassignedTracksMessage(int count)

@@ -22,3 +22,5 @@ bool renumberItemCodes(QProgressBar* meter, QLabel* text, int* unassignedTracks 
 
 // The warning about tracks left without a disc.
 QString unassignedTracksMessage(int count);
+// The stop box after renumbered codes whose rebuild or re-index did not end.
+QString renumberUnfinishedMessage();

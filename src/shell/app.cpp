@@ -5,6 +5,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/spanish.h"
 #include "platform/kit/termination.h"
 #include "shell/aget.h"
 #include "shell/entrypoints.h"
@@ -20,10 +21,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTranslator>
 #include <QWindow>
 #include <algorithm>
 
@@ -155,7 +154,9 @@ TApplication::TApplication(const QString& folder)
     cAppName = QStringLiteral("Kestrova ");
     cVersion = QStringLiteral("7.5");
     cMsgBar = QStringLiteral("Kestrova, catálogo de colecciones privadas");
-    cHelpFile = TAKEOFFEXT(QCoreApplication::applicationFilePath()) + QStringLiteral(".chm");
+    // The help is a set of web pages installed beside the program, opened in
+    // the desktop's browser (a compiled help file has no viewer here).
+    cHelpFile = QCoreApplication::applicationDirPath() + QStringLiteral("/ayuda/index.html");
 
     oFont = QFont(GETDEFAULTFONTNAME());
     oFont.setPixelSize(std::abs(GETDEFAULTFONTHEIGHT()));
@@ -473,13 +474,12 @@ int MAIN(int argc, char** argv)
 {
     INITTIME();
     kit::setErrorLogContext([] { return QStringLiteral("Running time: ") + TIMEFROMSTART(); });
+    kit::useSpanishSystemDates();
     kit::Application qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
-
     // Qt's own buttons and dialogs in Spanish.
-    QTranslator qtSpanish;
-    if (qtSpanish.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtSpanish);
+    kit::installSpanishTexts(qapp);
+    reportUndefinedEntries();
 
     MessageBoxResponder boxes;
     kit::setResponder(&boxes);

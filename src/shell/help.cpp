@@ -5,14 +5,42 @@
 #include "shell/entrypoints.h"
 #include "shell/msgbox.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-void openHelp()
+// The topics that have a page of their own; any other topic is the index.
+QString topicPage(const QString& topic)
+{
+    static const struct {
+        const char16_t* topic;
+        const char16_t* page;
+    } pages[] = {
+        { u"Libros", u"libros.html" },
+        { u"Discos", u"discos.html" },
+        { u"Canciones", u"canciones.html" },
+        { u"Videos", u"videos.html" },
+        { u"Software", u"software.html" },
+        { u"Internet", u"internet.html" },
+        { u"Listas", u"listas.html" },
+        { u"Agenda", u"agenda.html" },
+        { u"Préstamos", u"prestamos.html" },
+        { u"Imprimir", u"imprimir.html" },
+        { u"Utilidades", u"utilidades.html" },
+        { u"Copias", u"copias.html" },
+    };
+    for (const auto& p : pages)
+        if (topic.compare(QString::fromUtf16(p.topic), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(p.page);
+    return {};
+}
+
+void openHelp(const QString& page)
 {
     TApplication* app = OAPP();
-    const QString file = app ? app->cHelpFile : QString();
+    const QString index = app ? app->cHelpFile : QString();
+    const QString file = page.isEmpty() ? index : QFileInfo(index).dir().filePath(page);
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         MSGALERT(QStringLiteral("No se encuentra el fichero de ayuda:\r\n%1").arg(file));
         return;
@@ -23,11 +51,16 @@ void openHelp()
 
 } // namespace
 
-void HELPINDEX() { openHelp(); }
+void HELPINDEX() { openHelp({}); }
 
-// A viewer opened through the desktop cannot be sent to a topic: the help
-// opens at its start, where the introduction is.
-void HELPTOPIC(const QString&) { }
+// The ribbon opens the index and then its introduction, which is the index
+// itself: only a topic with a page of its own opens another page.
+void HELPTOPIC(const QString& topic)
+{
+    const QString page = topicPage(topic);
+    if (!page.isEmpty())
+        openHelp(page);
+}
 
 void registerHelpEntries()
 {

@@ -1,11 +1,13 @@
-// The program's help file (`cHelpFile`: the program's path with ".chm" in
-// place of its extension), opened with the desktop's viewer.
+// The program's help: web pages in Spanish installed beside the program
+// (`cHelpFile` names their index, ayuda/index.html), opened in the desktop's
+// browser.
 #pragma once
 
 #include <QString>
 
-// Opens the help file at its index / at a topic. A missing help file or a
-// desktop without a viewer for it is reported in a warning box.
+// Opens the help at its index / at a topic's page (a topic that has no page
+// of its own, such as the introduction, is the index). A missing help or a
+// desktop without a browser is reported in a warning box.
 void HELPINDEX();
 void HELPTOPIC(const QString& topic);
 

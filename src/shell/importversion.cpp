@@ -90,16 +90,55 @@ ImportOutcome importOldData(
             meter->setValue(++step);
     }
 
-    // Then the present files make room for them.
+    // Then the present files step aside (moved, not deleted, so that a
+    // failure can put them back) and the copies take their place. Only once
+    // every copy is in place are the old files removed.
     if (text)
         text->setText(QStringLiteral("borrando ficheros actuales"));
     kit::pumpEvents();
-    for (const QFileInfo& f : to.entryInfoList(QDir::Files | QDir::Hidden))
-        QFile::remove(f.absoluteFilePath());
-    for (const QString& name : staged)
+    QDir aside(to.filePath(QStringLiteral(".anteriores")));
+    aside.removeRecursively();
+    if (!to.mkpath(QStringLiteral(".anteriores"))) {
+        staging.removeRecursively();
+        return fail(QStringLiteral("No se puede escribir en %1").arg(to.path()));
+    }
+    QStringList setAside;
+    QStringList movedIn;
+    // Puts the data folder back as it was; false when a file could not be
+    // put back (it is then still in the folder set aside).
+    const auto undo = [&] {
+        bool whole = true;
+        for (const QString& name : movedIn)
+            whole = QFile::remove(to.filePath(name)) && whole;
+        for (const QString& name : setAside)
+            whole = QFile::rename(aside.filePath(name), to.filePath(name)) && whole;
+        staging.removeRecursively();
+        if (whole)
+            aside.removeRecursively();
+        return whole;
+    };
+    const auto failMoving = [&](const QString& why) {
+        if (error)
+            *error = why;
+        if (undo())
+            return ImportOutcome::Failed;
+        if (error)
+            *error += QStringLiteral("\r\n") + aside.path();
+        return ImportOutcome::FailedNotRestored;
+    };
+    for (const QFileInfo& f : to.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!QFile::rename(f.absoluteFilePath(), aside.filePath(f.fileName())))
+            return failMoving(QStringLiteral("No se ha podido apartar %1").arg(f.fileName()));
+        setAside << f.fileName();
+    }
+    for (const QString& name : staged) {
         if (!QFile::rename(staging.filePath(name), to.filePath(name)))
-            return fail(QStringLiteral("No se ha podido mover %1 a %2").arg(name, to.path()));
+            return failMoving(QStringLiteral("No se ha podido mover %1 a %2").arg(name, to.path()));
+        movedIn << name;
+    }
+    syncFile(to.path());
     staging.removeRecursively();
+    aside.removeRecursively();
     if (meter)
         meter->setValue(4);
     return ImportOutcome::Done;
@@ -165,6 +204,13 @@ void UTIMPORTARVERSION()
         return;
     case ImportOutcome::Failed:
         MSGSTOP(QStringLiteral("La importación no se ha podido completar; los datos actuales no se han modificado.")
+            + QStringLiteral("\r\n") + error);
+        return;
+    case ImportOutcome::FailedNotRestored:
+        MSGSTOP(
+            QStringLiteral("La importación no se ha podido completar y algunos de los ficheros de datos actuales no "
+                           "se han podido devolver a su sitio: están en la carpeta que se indica. No borre esa "
+                           "carpeta; copie sus ficheros a la carpeta de datos antes de seguir.")
             + QStringLiteral("\r\n") + error);
         return;
     case ImportOutcome::Done:

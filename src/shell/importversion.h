@@ -15,9 +15,12 @@ void UTIMPORTARVERSION();
 // The work of the progress dialog: copies the old folder's *.dbf, *.dbt and
 // *.fpt files (any case, written in lower case) into the data folder in place
 // of its files. Nothing is deleted until every file has been copied whole
-// beside the data; on failure `error` says why and the data folder is as it
-// was. Either control may be null.
-enum class ImportOutcome { Done, NoTables, SameFolder, Failed };
+// beside the data and moved into place: the present files are set aside
+// first and put back on failure. `Failed`: `error` says why and the data
+// folder is as it was. `FailedNotRestored`: some present files could not be
+// put back; `error` ends with the folder that still holds them. Either
+// control may be null.
+enum class ImportOutcome { Done, NoTables, SameFolder, Failed, FailedNotRestored };
 ImportOutcome importOldData(
     const QString& oldFolder, const QString& dataFolder, QProgressBar* meter, QLabel* text, QString* error = nullptr);
 

@@ -1,9 +1,10 @@
 #include "shell/msgbar.h"
 
 #include "platform/kit/bitmaps.h"
+#include "platform/kit/desktop.h"
+#include "shell/msgbox.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -310,6 +311,10 @@ void TMsgBar::DateOn()
     oDate = new TMsgItem(this, text, fontMetrics().horizontalAdvance(text) + 12);
     oDate->bMsg = today;
     oDate->lTimer = true;
+    oDate->bAction = [](int, int) {
+        if (!kit::openDateTimeSettings())
+            MSGINFO(QStringLiteral("No hay instalado ningún programa para ajustar la fecha y la hora del sistema."));
+    };
     CheckTimer();
 }
 

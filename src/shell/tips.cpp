@@ -27,6 +27,15 @@ QString tipKey(int n) { return QStringLiteral("Tip") + QString::number(n); }
 // The number after `n`, back to 1 past the last tip.
 int following(int n, int total) { return n + 1 > total ? 1 : n + 1; }
 
+// The stored number of the next tip. A file without one (or with a number
+// that names no tip, after tips were taken out by hand) starts again at the
+// first tip rather than showing a tip that is not there.
+int storedNext(const kit::PrivateProfile& tips, int total)
+{
+    const int n = tips.readInt(kNext, QStringLiteral("TipNo"), 0);
+    return n >= 1 && n <= total ? n : 1;
+}
+
 } // namespace
 
 void SHOWMYTIP(bool show, const QString& tipsFile)
@@ -38,7 +47,8 @@ void SHOWMYTIP(bool show, const QString& tipsFile)
 void NEXTTIP(int /*number*/, const QString& tipsFile, QPlainTextEdit* text)
 {
     kit::PrivateProfile tips(tipsFile);
-    const int n = tips.readInt(kNext, QStringLiteral("TipNo"), 0);
+    const int total = tips.readInt(kTotal, kTotal, 0);
+    const int n = storedNext(tips, total);
     QString tip = tips.readString(kTips, tipKey(n), QString());
     if (tip.isEmpty())
         tip = QStringLiteral("error al leer el truco #Tips-121");
@@ -46,7 +56,7 @@ void NEXTTIP(int /*number*/, const QString& tipsFile, QPlainTextEdit* text)
         text->setPlainText(tip);
         text->repaint();
     }
-    tips.write(kNext, QStringLiteral("TipNo"), QString::number(following(n, tips.readInt(kTotal, kTotal, 0))));
+    tips.write(kNext, QStringLiteral("TipNo"), QString::number(following(n, total)));
 }
 
 void TIPOFDAY(const QString& storedName, bool atStartUp)
@@ -64,7 +74,7 @@ void TIPOFDAY(const QString& storedName, bool atStartUp)
         return;
 
     const int total = tips.readInt(kTotal, kTotal, 0);
-    int n = tips.readInt(kNext, QStringLiteral("TipNo"), 0);
+    int n = storedNext(tips, total);
     const QString tip = tips.readString(kTips, tipKey(n), QStringLiteral("Error"));
     n = following(n, total);
     tips.write(kNext, QStringLiteral("TipNo"), QString::number(n));

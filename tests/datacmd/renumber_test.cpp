@@ -6,11 +6,15 @@
 #include "datacmd/renumber.h"
 #include "datacmd_support.h"
 #include "platform/kit/responder.h"
+#include "qt_support.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace datatest;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -92,6 +96,45 @@ TEST_F(Renumber, TracksOfDiscsThatSharedACodeFollowTheirOwnDisc)
     ASSERT_EQ(carried.size(), std::size(tracks));
     for (size_t i = 0; i < std::size(tracks); ++i)
         EXPECT_EQ(carried[i].at("CDMUCODIGO"), tracks[i].expected) << "track " << i + 1 << ": " << tracks[i].title;
+}
+
+// From the ribbon: success is said only once the rebuild and the re-index
+// with its integrity pass that follow the renumbering have run; when the
+// integrity pass fails the user is told what is left to do instead.
+TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
+{
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    app.cDbfPath = QString::fromStdString(dir.str());
+    write("libros", { { { "LICODIGO", "77" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    for (const bool integrityEnds : { true, false }) {
+        SCOPED_TRACE(integrityEnds);
+        int integrityRuns = 0;
+        defineEntry(u"UT_INTEGRIDAD"_s, [&](const QVariantList&) {
+            ++integrityRuns;
+            return QVariant(integrityEnds);
+        });
+        boxes.clear();
+        int runsWhenToldSuccess = -1;
+        boxes.onRequest([&](const kit::MessageRequest& r) {
+            if (r.text == u"Códigos reordenados con éxito."_s)
+                runsWhenToldSuccess = integrityRuns;
+        });
+        testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
+        undefineEntry(u"UT_INTEGRIDAD"_s);
+        EXPECT_EQ(integrityRuns, 1) << boxes.texts().join(u" | "_s).toStdString();
+        if (integrityEnds) {
+            EXPECT_EQ(runsWhenToldSuccess, 1);
+        } else {
+            EXPECT_EQ(runsWhenToldSuccess, -1);
+            EXPECT_TRUE(boxes.texts().contains(renumberUnfinishedMessage()))
+                << boxes.texts().join(u" | "_s).toStdString();
+        }
+    }
+    EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LICODIGO"), "0000000001");
+    setOApp(nullptr);
 }
 
 TEST_F(Renumber, MissingTableStopsBeforeAnyChange)

@@ -188,6 +188,35 @@ TEST_F(ToolsTest, ImportSaysSuccessOnlyOnceRebuildAndReindexHaveRun)
     }
 }
 
+// A copy that cannot be moved into place (here a folder stands where the
+// table goes) once the present files have stepped aside: the present files
+// come back whole and the message says the data were not changed.
+TEST_F(ToolsTest, ImportThatFailsHalfWayPutsThePresentFilesBack)
+{
+    const QString old = folder + u"viejo/"_s;
+    QDir().mkpath(old);
+    ASSERT_TRUE(testsupport::writeFile(old + u"autores.dbf"_s, "old writers"));
+    ASSERT_TRUE(testsupport::writeFile(old + u"libros.dbf"_s, "old books"));
+    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"autores.dbf"_s, "present writers"));
+    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"autores.cdx"_s, "present index"));
+    ASSERT_TRUE(QDir().mkpath(app->cDbfPath + u"libros.dbf/x"_s));
+    files.push(old);
+    testsupport::driveModal([] { UTIMPORTARVERSION(); },
+        [](QDialog* dlg) {
+            testsupport::pressButton(dlg, 102);
+            testsupport::pressButton(dlg, 1);
+        });
+    ASSERT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts().front().startsWith(
+        u"La importación no se ha podido completar; los datos actuales no se han modificado."_s))
+        << answers.texts().front().toStdString();
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("present writers"));
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.cdx"_s), QByteArray("present index"));
+    EXPECT_FALSE(QDir(app->cDbfPath + u".anteriores"_s).exists());
+    EXPECT_FALSE(QDir(app->cDbfPath + u".importacion"_s).exists());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(ToolsTest, ImportRefusesFoldersWithoutTablesOrTheDataFolderItself)
 {
     const QString old = folder + u"solo-memos/"_s;

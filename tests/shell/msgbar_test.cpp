@@ -1,7 +1,13 @@
 // The message bar: messages, timer-driven items that repaint only when they
 // change, right alignment, the statistics toggle and the running time.
+#include "platform/kit/desktop.h"
+#include "platform/kit/responder.h"
 #include "qt_support.h"
 #include "shell/msgbar.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QMainWindow>
 #include <QTest>
@@ -100,6 +106,44 @@ TEST_F(MsgBarTest, ClickRunsTheItemUnderTheMouse)
     EXPECT_EQ(clicks, 1);
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(10, bar->height() / 2));
     EXPECT_EQ(clicks, 1);
+}
+
+// A click on the date opens the desktop's date and time settings where one
+// of the known settings programs is installed, and says so where none is.
+TEST_F(MsgBarTest, ClickOnTheDateOpensTheDateSettingsOrSaysThereAreNone)
+{
+    bar->DateOn();
+    QStringList started;
+    kit::setProgramStarter([&](const QString& program, const QStringList& args) {
+        started << QFileInfo(program).fileName() + u" "_s + args.join(u' ');
+        return true;
+    });
+    kit::ScriptedResponder responder;
+    testsupport::TempDir bin;
+    const QByteArray oldPath = qgetenv("PATH");
+    const auto clickDate = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->dateItem()->nLeft() + 10, bar->height() / 2 + 2));
+    };
+
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()));
+    clickDate();
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(responder.texts().size(), 1);
+    EXPECT_TRUE(responder.texts().front().contains(u"fecha y la hora"_s)) << responder.texts().front().toStdString();
+
+    const QString tool = QString::fromStdString((bin / "gnome-control-center").string());
+    {
+        QFile f(tool);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+    }
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    clickDate();
+    EXPECT_EQ(started, QStringList { u"gnome-control-center datetime"_s });
+    EXPECT_EQ(responder.texts().size(), 1);
+
+    qputenv("PATH", oldPath);
+    kit::setProgramStarter({});
 }
 
 TEST_F(MsgBarTest, DoubleClickShowsStatisticsAndBringsTheTitleBack)

@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -81,12 +83,19 @@ TEST_F(TipsTest, LastTipWrapsToTheFirst)
     EXPECT_EQ(stored(u"Next Tip"_s, u"TipNo"_s), u"1"_s);
 }
 
-TEST_F(TipsTest, MissingNumberShowsTipZero)
+// A file without a stored number, or with one past the tips it holds,
+// starts at the first tip: no "Error" shown in place of a tip.
+TEST_F(TipsTest, MissingOrStrayNumberStartsAtTheFirstTip)
 {
-    writeTips("", 4);
-    run(true);
-    EXPECT_EQ(shown, QStringList { u"Error"_s });
-    EXPECT_EQ(stored(u"Next Tip"_s, u"TipNo"_s), u"1"_s);
+    for (const QByteArray& head :
+        { QByteArray(), QByteArray("[Next Tip]\r\nTipNo=0\r\n"), QByteArray("[Next Tip]\r\nTipNo=9\r\n") }) {
+        SCOPED_TRACE(head.toStdString());
+        shown.clear();
+        writeTips(head, 4);
+        run(true, 1);
+        EXPECT_EQ(shown, (QStringList { u"truco 1"_s, u"truco 2"_s }));
+        EXPECT_EQ(stored(u"Next Tip"_s, u"TipNo"_s), u"3"_s);
+    }
 }
 
 TEST_F(TipsTest, NextStepsThroughAndTheNumberIsKept)
@@ -156,7 +165,10 @@ TEST_F(TipsTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)
 
 namespace {
 
-TEST(Help, OpensTheHelpFileOrSaysItIsMissing)
+// "Ayuda" on the ribbon: the index page of the help beside the program, once
+// (its introduction is the index); a topic with a page of its own opens it;
+// a missing help is said.
+TEST(Help, OpensTheHelpPagesOrSaysTheyAreMissing)
 {
     testsupport::TempDir dir;
     kit::ScriptedResponder answers;
@@ -170,20 +182,48 @@ TEST(Help, OpensTheHelpFileOrSaysItIsMissing)
     {
         TApplication app(QString::fromStdString(dir.str()));
         setOApp(&app);
-        app.cHelpFile = QString::fromStdString((dir / "kestrova.chm").string());
+        EXPECT_TRUE(app.cHelpFile.endsWith(u"/ayuda/index.html"_s)) << app.cHelpFile.toStdString();
+        const QString help = QString::fromStdString((dir / "ayuda").string());
+        app.cHelpFile = help + u"/index.html"_s;
         HELPINDEX();
         EXPECT_TRUE(opened.empty());
         ASSERT_EQ(answers.requests().size(), 1u);
-        EXPECT_TRUE(answers.requests()[0].text.contains(u"kestrova.chm"_s));
+        EXPECT_TRUE(answers.requests()[0].text.contains(u"index.html"_s));
 
-        QFile(app.cHelpFile).open(QIODevice::WriteOnly);
+        QDir().mkpath(help);
+        for (const char* page : { "index.html", "libros.html" })
+            QFile(help + u'/' + QLatin1String(page)).open(QIODevice::WriteOnly);
         HELPINDEX();
-        ASSERT_EQ(opened.size(), 1u);
+        HELPTOPIC(u"Introducción"_s);
+        HELPTOPIC(u"libros"_s);
+        ASSERT_EQ(opened.size(), 2u);
         EXPECT_EQ(opened[0], QUrl::fromLocalFile(app.cHelpFile));
+        EXPECT_EQ(opened[1], QUrl::fromLocalFile(help + u"/libros.html"_s));
         setOApp(nullptr);
     }
     setOAGet(nullptr);
     kit::setUrlOpener(previous);
+}
+
+// The help shipped with the program is whole: every page and picture that a
+// page links to is there.
+TEST(Help, TheShippedPagesLinkOnlyToWhatIsThere)
+{
+    const QDir help(QStringLiteral(KESTROVA_FIXTURES "/../../resources/ayuda"));
+    ASSERT_TRUE(help.exists(u"index.html"_s)) << help.path().toStdString();
+    const QStringList pages = help.entryList({ u"*.html"_s }, QDir::Files);
+    EXPECT_GE(pages.size(), 10);
+    const QRegularExpression link(uR"re((?:href|src)="([^"#:]+)")re"_s);
+    for (const QString& page : pages) {
+        QFile f(help.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains(u"lang=\"es\""_s)) << page.toStdString();
+        for (auto m = link.globalMatch(text); m.hasNext();) {
+            const QString target = m.next().captured(1);
+            EXPECT_TRUE(help.exists(target)) << page.toStdString() << " -> " << target.toStdString();
+        }
+    }
 }
 
 } // namespace

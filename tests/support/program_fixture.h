@@ -4,6 +4,7 @@
 // shown at 1024 × 768, and message boxes answered by a scripted responder.
 #pragma once
 
+#include "datacmd/areas.h"
 #include "datacmd/open.h"
 #include "kgen/sampledata.h"
 #include "platform/kit/ini.h"

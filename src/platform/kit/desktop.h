@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -20,5 +21,15 @@ bool openDocument(const QString& path);
 // Installs the opener used from now on and returns the previous one; an
 // empty opener restores the desktop's.
 UrlOpener setUrlOpener(UrlOpener opener);
+
+// Opens the desktop's date and time settings: the first settings program of
+// the known desktops found on the PATH. False when none is installed (or it
+// could not be started).
+bool openDateTimeSettings();
+
+// Starts a program without waiting for it. Tests install a starter that
+// records instead; an empty starter restores the real one.
+using ProgramStarter = std::function<bool(const QString& program, const QStringList& args)>;
+ProgramStarter setProgramStarter(ProgramStarter starter);
 
 } // namespace kit

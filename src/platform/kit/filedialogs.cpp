@@ -3,6 +3,8 @@
 #include "platform/kit/mainwindow.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTimer>
 
 namespace kit {
 
@@ -19,19 +21,51 @@ QString qtFilter(const QString& filter)
     return filter.left(bar).trimmed() + QStringLiteral(" (") + filter.mid(bar + 1).trimmed() + u')';
 }
 
+// Widens every column of the dialog's file list to its heading, which the
+// Spanish texts ("Última modificación") need and Qt does not do.
+void fitHeadings(QFileDialog& dialog)
+{
+    for (QHeaderView* header : dialog.findChildren<QHeaderView*>()) {
+        const QFontMetrics metrics(header->font());
+        const QAbstractItemModel* model = header->model();
+        if (!model)
+            continue;
+        for (int i = 0; i < header->count(); ++i) {
+            const QString text = model->headerData(i, header->orientation()).toString();
+            const int wanted = metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth() + 16;
+            if (header->sectionSize(i) < wanted)
+                header->resizeSection(i, wanted);
+        }
+    }
+}
+
+// Qt's own dialog rather than the desktop's, which would speak the user's
+// language instead of the program's.
 QString systemChoose(const FileRequest& r, QWidget* parent)
 {
-    QWidget* owner = parent ? parent : mainWindow();
+    QFileDialog dialog(parent ? parent : mainWindow(), r.title, r.start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     switch (r.kind) {
     case FileRequest::Open:
-        return QFileDialog::getOpenFileName(owner, r.title, r.start, qtFilter(r.filter));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!r.filter.isEmpty())
+            dialog.setNameFilter(qtFilter(r.filter));
+        break;
     case FileRequest::Save:
-        return QFileDialog::getSaveFileName(
-            owner, r.title, r.start, qtFilter(r.filter), nullptr, QFileDialog::DontConfirmOverwrite);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!r.filter.isEmpty())
+            dialog.setNameFilter(qtFilter(r.filter));
+        break;
     case FileRequest::Folder:
-        return QFileDialog::getExistingDirectory(owner, r.title, r.start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
     }
-    return {};
+    QTimer::singleShot(0, &dialog, [&dialog] { fitHeadings(dialog); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString choose(FileRequest r, QWidget* parent)

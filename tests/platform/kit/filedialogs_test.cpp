@@ -1,0 +1,58 @@
+// Qt's own file dialogs speak the program's language and show their
+// headings whole, whatever the user's locale.
+#include "platform/kit/filedialogs.h"
+#include "platform/kit/spanish.h"
+#include "qt_support.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TEST(FileDialogs, TheFolderPickerIsSpanishAndItsHeadingsFit)
+{
+    kit::installSpanishTexts(*qApp);
+    testsupport::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString((dir / "fotos").string())));
+
+    QString type;
+    QStringList headings;
+    QStringList cut;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(testsupport::waitForModal());
+        if (!dialog)
+            return;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        auto* view = dialog->findChild<QTreeView*>();
+        if (model && view) {
+            const QString sub = QString::fromStdString((dir / "fotos").string());
+            testsupport::waitUntil(
+                [&] { return model->index(sub).isValid() && !model->type(model->index(sub)).isEmpty(); });
+            type = model->index(sub).siblingAtColumn(2).data().toString();
+            QHeaderView* header = view->header();
+            const QFontMetrics metrics(header->font());
+            for (int i = 0; i < header->count(); ++i) {
+                const QString text = model->headerData(i, Qt::Horizontal).toString();
+                headings << text;
+                if (!header->isSectionHidden(i) && header->sectionSize(i) < metrics.horizontalAdvance(text) + 8)
+                    cut << text;
+            }
+        }
+        dialog->reject();
+    });
+    EXPECT_TRUE(kit::chooseFolder(u"Elegir carpeta"_s, QString::fromStdString(dir.str())).isEmpty());
+    EXPECT_EQ(type, u"Carpeta"_s);
+    EXPECT_TRUE(headings.contains(u"Última modificación"_s)) << headings.join(u", "_s).toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u", "_s).toStdString();
+}
+
+} // namespace
