@@ -206,10 +206,20 @@ int runPrint(const QString& folder)
     QElapsedTimer t;
     t.start();
     clickMenuItem(w->menu(), u"Imprimir"_s);
-    const bool done = waitFor([&] { return step == 2 && !reports::PreviewWindow::current(); }, "the print");
+    // A message instead of the preview (the list refused) ends the wait.
+    bool refused = false;
+    const bool done = waitFor(
+        [&] {
+            refused = step == 1 && !program.boxes().texts().isEmpty();
+            if (refused)
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    d->reject();
+            return refused || (step == 2 && !reports::PreviewWindow::current());
+        },
+        "the print");
     const double elapsed = ms(t);
     poll.stop();
-    if (!done || !QFile::exists(pdf)) {
+    if (!done || refused || !QFile::exists(pdf)) {
         std::fprintf(
             stderr, "no PDF written (step %d): %s\n", step, qPrintable(program.boxes().texts().join(u" | "_s)));
         return 1;

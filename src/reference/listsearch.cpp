@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,8 +107,8 @@ void seekName(const RefList& list, dbf::Table& t, const QString& wanted, std::ui
     reportFailure("goTo", t.goTo(start));
 }
 
-// Enter in a search field presses the dialog's "&Aceptar". Installed after
-// the field's own handling, so it sees the key first.
+// Enter in a search field presses the dialog's "&Aceptar". It stands in
+// front of the field's own handling, so it sees the key first.
 class EnterPressesOk : public QObject {
 public:
     EnterPressesOk(QWidget* field, QPushButton* ok)
@@ -120,6 +121,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::FocusIn) {
+            // The field puts its own handling first again when it is
+            // entered: this goes back in front once that is done.
+            QTimer::singleShot(0, this, [this, watched] {
+                watched->removeEventFilter(this);
+                watched->installEventFilter(this);
+            });
+            return QObject::eventFilter(watched, event);
+        }
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -180,6 +180,8 @@ TEST_F(BooksSearch, ResultsComeInTheTitleOrderOfTheEngine)
     }
     ASSERT_EQ(expected.size(), 6);
     EXPECT_EQ(expected.first(), u"Abeto del zorro"_s);
+    ASSERT_TRUE(books().goTo(start).ok());
+    window()->grid()->refresh();
 
     QStringList shown;
     search(1, u"zorro"_s, [&](QDialog*, kit::TXBrowse* grid) {
