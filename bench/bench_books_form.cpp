@@ -10,9 +10,9 @@
 // Workloads, per folder (median of 7 runs, the first run printed apart):
 //   open form   "Modificar" on the current book until the form is on screen
 //               (then it is cancelled)
-//   save edit   the save sequence of an accepted change: the book's subject
-//               and borrower changed, so the record, two usage counters and
-//               the loan-book entry are each written and committed
+//   save edit   the form's "&Aceptar" after the original title was retyped in
+//               it, until the form has closed (its checks, the record, its
+//               tags and the commit)
 //   scan        the title search for "LUNA" over every book (LIWILDSEEK)
 #include "bench_program.h"
 #include "catalogues/catalogue.h"
@@ -32,6 +32,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,7 +58,6 @@ int runOne(const QString& dataFolder)
         std::fprintf(stderr, "the books window did not open\n");
         return 1;
     }
-    dbf::Table& books = *data::workAreas().find("LI");
     std::printf("%s: %lld books\n", qPrintable(dataFolder), static_cast<long long>(w->grid()->keyCount()));
 
     std::vector<double> opens;
@@ -78,19 +79,42 @@ int runOne(const QString& dataFolder)
         opens.push_back(shown);
     }
 
+    // The form's own save: the original title retyped in the form and
+    // "&Aceptar" clicked, until the form has closed.
     std::vector<double> saves;
     for (int i = 0; i < 8; ++i) {
-        const itemform::RecordCopy stored = itemform::RecordCopy::read(books);
-        itemform::RecordCopy now = stored;
-        now.set(u"LIMATERIA"_s, i % 2 ? u"Novela"_s : u"Historia"_s);
-        now.set(u"LIPRESTAD"_s, i % 2 ? u"Ana Prestataria"_s : u"Luis Prestatario"_s);
-        bool newLoan = false;
         QElapsedTimer t;
-        t.start();
-        itemform::saveItem(booksSaveSpec(), itemform::Mode::Edit, stored, now, books.recno(), newLoan);
-        saves.push_back(ms(t));
+        double saved = -1;
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || clicked)
+                return;
+            clicked = true;
+            auto* original = d->findChild<QLineEdit*>(u"id102"_s);
+            QPushButton* ok = nullptr;
+            for (auto* b : d->findChildren<QPushButton*>(u"id1"_s))
+                if (b->window() == d)
+                    ok = b;
+            if (!original || !ok) {
+                d->reject();
+                return;
+            }
+            QApplication::setActiveWindow(d);
+            original->setFocus();
+            QTest::keyClick(original, Qt::Key_Home);
+            QTest::keyClicks(original, i % 2 ? u"Otra version "_s : u"Version nueva "_s);
+            t.start();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        poll.start(0);
+        LIFORM(w->grid(), u"edt"_s, w->menu());
+        poll.stop();
+        if (clicked)
+            saved = ms(t);
+        saves.push_back(saved);
     }
-
     std::vector<double> scans;
     size_t found = 0;
     for (int i = 0; i < 8; ++i) {

@@ -14,7 +14,8 @@
 //   open       the window's ribbon button pressed, the window made over all
 //              the tables, and the whole window painted once (median of 7
 //              openings after a first one, which is printed apart)
-//   tab        each tab selected in turn and the grid painted
+//   tab        each tab selected in turn and the grid painted: the first
+//              visit of each tab apart from a later one
 //   last item  Ctrl+End in the grid and the grid painted
 //   memory     resident memory with the window open, and the peak
 // With --shot, the main window is saved as a picture after the timings; when
@@ -209,7 +210,8 @@ int runOne(const QString& dataFolder, const QString& shot)
     const qint64 items = window()->grid()->keyCount();
     const int tabCount = static_cast<int>(desc->tabs.size());
 
-    std::vector<double> tabs;
+    // The first visit of a tab reads what a later one finds kept: apart.
+    std::vector<double> tabs[2];
     ui::TTabs* strip = window()->tabs();
     for (int round = 0; round < 2; ++round)
         for (int tab = 2; tab <= tabCount + 1; ++tab) {
@@ -218,7 +220,8 @@ int runOne(const QString& dataFolder, const QString& shot)
             t.start();
             QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->tabX(n) + 10, 8));
             (void)window()->grid()->grab();
-            tabs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            // The window opens on tab 1: going back to it is no first visit.
+            tabs[round == 0 && n != 1 ? 0 : 1].push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         }
 
     std::vector<double> lasts;
@@ -236,8 +239,11 @@ int runOne(const QString& dataFolder, const QString& shot)
         "-- %s: %lld items (%s)\n", qPrintable(windowName), static_cast<long long>(items), qPrintable(dataFolder));
     std::printf("open, first          %8.1f ms\n", first);
     std::printf("open, median of 7    %8.1f ms\n", benchprogram::median(opens));
-    std::printf("tab switch, median   %8.1f ms  (max %.1f ms, %zu switches)\n", benchprogram::median(tabs),
-        *std::max_element(tabs.begin(), tabs.end()), tabs.size());
+    for (int round = 0; round < 2; ++round)
+        if (!tabs[round].empty())
+            std::printf("tab, %s visit, median %6.1f ms  (max %.1f ms, %zu switches)\n", round == 0 ? "first" : "later",
+                benchprogram::median(tabs[round]), *std::max_element(tabs[round].begin(), tabs[round].end()),
+                tabs[round].size());
     std::printf("jump to last item    %8.1f ms  (median of %zu)\n", benchprogram::median(lasts), lasts.size());
     std::printf("memory               %8.1f MB resident before opening, %.1f MB after the first opening, "
                 "%.1f MB after the runs; peak %.1f MB\n",

@@ -18,8 +18,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -147,6 +149,11 @@ public:
         wait.start();
         while (!app_->oWndMain->firstDisplayDone() && wait.elapsed() < waitMs)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // A figure taken over a window still starting measures something
+        // else: say so where the figures are read.
+        if (!app_->oWndMain->firstDisplayDone())
+            std::fprintf(stderr, "the first display was still running after %lld ms; the figures are not valid\n",
+                static_cast<long long>(waitMs));
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -169,5 +176,50 @@ private:
     TAGet cache_;
     std::unique_ptr<TApplication> app_;
 };
+
+// A start-up in a process of its own, as the user starts the program: this
+// bench again with --startup-child FOLDER, which makes the program as MAIN
+// does over a temporary program folder whose settings name FOLDER and says
+// "usable" on its output once the main window, shown with its first-display
+// checks done, has taken a key press. Milliseconds from the process start
+// to that line; -1 when it never came.
+inline double startupUsableMs(const char* self, const QString& folder, qint64 waitMs = 600000)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    child.start(QString::fromLocal8Bit(self), { QStringLiteral("--startup-child"), folder });
+    double usable = -1;
+    QByteArray said;
+    while (usable < 0 && child.waitForReadyRead(static_cast<int>(waitMs))) {
+        said += child.readAllStandardOutput();
+        if (said.contains("usable"))
+            usable = ms(t);
+    }
+    if (usable < 0)
+        std::fprintf(stderr, "the start-up never became usable within %lld ms\n", static_cast<long long>(waitMs));
+    child.waitForFinished(static_cast<int>(waitMs));
+    return usable;
+}
+
+// The child of startupUsableMs (see there); returns its exit code.
+inline int runStartupChild(const QString& folder, qint64 waitMs = 600000)
+{
+    Program program(folder, waitMs);
+    if (!program.app().oWndMain->firstDisplayDone())
+        return 1;
+    bool pressed = false;
+    QWidget* main = program.app().oWndMain;
+    QTimer::singleShot(0, main, [&] { pressed = true; });
+    QTest::keyClick(main, Qt::Key_Shift);
+    QElapsedTimer wait;
+    wait.start();
+    while (!pressed && wait.elapsed() < waitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::printf("usable\n");
+    std::fflush(stdout);
+    return pressed ? 0 : 1;
+}
 
 } // namespace benchprogram

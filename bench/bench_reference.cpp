@@ -1,4 +1,4 @@
-// Renaming a writer that 1,000 books cite, in a large data folder: the whole
+// Renaming a writer that 10,000 books cite, in a large data folder: the whole
 // operation a reference form runs on an accepted change of name (journal
 // written and synced, the entry renamed, every citing field of every table
 // the list names rewritten under the wait message, tables committed, journal
@@ -7,7 +7,7 @@
 // Usage (offscreen, optimised build):
 //   bench_reference FOLDER     a data folder made by `kgen N FOLDER`
 //   bench_reference N          makes a folder of N books in a temporary folder
-// The folder is put back as it was at the end: the 1,000 books get their
+// The folder is put back as it was at the end: the 10,000 books get their
 // own writers again and the benchmark's writer is deleted.
 //
 // Figures: the first rename (cold), then the median and worst of 10 renames
@@ -34,7 +34,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr std::uint32_t kCiting = 1000;
+constexpr std::uint32_t kCiting = 10000;
 
 double median(std::vector<double> v)
 {
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     const QString nameA = u"Autora de Referencia Prueba"_s;
     const QString nameB = u"Autora de Referencia Renombrada"_s;
 
-    // The benchmark's writer and 1,000 books spread over the table citing it.
+    // The benchmark's writer and 10,000 books spread over the table citing it.
     if (!check(au.appendBlank(), "append") || !check(au.putText("AUCATEGOR", "E"), "kind")
         || !check(au.putText("AUNOMBRE", kit::toAnsi(nameA)), "name") || !check(au.commit(), "commit"))
         return 1;
@@ -103,6 +103,8 @@ int main(int argc, char** argv)
         while (li.deleted() && recno < books) // a live book: deleted ones are never rewritten
             if (!check(li.goTo(++recno), "goTo"))
                 return 1;
+        if (!chosen.empty() && recno <= chosen.back().first)
+            continue; // a folder of fewer books: each once
         chosen.emplace_back(recno, std::string(li.text("LIAUTOR")));
         if (!check(li.putText("LIAUTOR", kit::toAnsi(nameA)), "put") || !check(li.flush(), "flush"))
             return 1;

@@ -9,9 +9,16 @@
 //                 argument) a program folder whose settings point at it: the
 //                 start-up checks the 41 files, opens every table, loads the
 //                 completion lists and closes the tables again
-// Each is run several times in fresh processes' worth of state; the median
-// and the minimum are printed. Run on an optimised build:
+//   new process   (with the data folder) the program started as a process of
+//                 its own until its main window takes a key press: process
+//                 start, libraries, the application object, the window and
+//                 its first-display checks, all of it
+// The first three run inside this process (its start is counted once, on
+// the first line); each is run several times and the median and the minimum
+// are printed. Run on an optimised build:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs] [DATAFOLDER]
+#include "bench_program.h"
+
 #include "app/modules.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/mainwindow.h"
@@ -87,6 +94,10 @@ void report(const char* name, std::vector<double> v)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (argc == 3 && std::string(argv[1]) == "--startup-child") {
+        kit::Application child(argc, argv);
+        return benchprogram::runStartupChild(QString::fromLocal8Bit(argv[2]));
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     kit::Application qapp(argc, argv);
     registerModules();
@@ -128,6 +139,14 @@ int main(int argc, char** argv)
         }
         report("full folder", full);
         report("  checks done", fullChecks);
+        std::vector<double> process;
+        for (int i = 0; i < runs; ++i) {
+            const double usable = benchprogram::startupUsableMs(argv[0], data);
+            if (usable < 0)
+                return 1;
+            process.push_back(usable);
+        }
+        report("new process", process);
     }
     return 0;
 }

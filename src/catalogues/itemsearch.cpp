@@ -2,6 +2,7 @@
 
 #include "catalogues/catalogue.h"
 #include "data/tags.h"
+#include "datacmd/agetreader.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
@@ -15,6 +16,7 @@
 #include "platform/kit/get.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/xbrowse.h"
+#include "reference/listsearch.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
 #include "shell/entrypoints.h"
@@ -25,15 +27,18 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -122,6 +127,7 @@ std::optional<QString> askValue(const QString& title, const Prompt& prompt, cons
             dlg.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    reference::enterRunsSearch(edit, ok);
     kit::centreOnMainWindow(&dlg);
     edit->setFocus();
     if (dlg.exec() != QDialog::Accepted)
@@ -156,44 +162,150 @@ FieldTest numberEqualsTest(const QString& text)
     return [wanted](std::string_view field) { return dbf::val(field) == wanted; };
 }
 
-std::vector<Row> scan(dbf::Table& table, const QString& field, const FieldTest& test, const QStringList& columns)
+std::optional<std::vector<std::uint32_t>> scan(dbf::Table& table, const QString& field, const FieldTest& test,
+    const QString& orderTag, const ScanProgress& progress)
 {
-    std::vector<Row> rows;
+    std::vector<std::uint32_t> found;
     const int tested = table.fieldIndex(field.toStdString());
     if (tested < 0)
-        return rows;
-    int shown[3] = { -1, -1, -1 };
-    for (int i = 0; i < 3 && i < columns.size(); ++i)
-        shown[i] = table.fieldIndex(columns[i].toStdString());
-    const auto slice = [&](std::string_view record, int index) -> std::string_view {
-        if (index < 0)
-            return {};
-        const dbf::Field& f = table.field(index);
-        return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
-    };
+        return found;
+    const dbf::Field& f = table.field(tested);
     const std::uint32_t last = table.lastRec();
     const size_t length = table.record().size();
+    // One mark per record: the matches, in file order.
+    std::vector<bool> match(static_cast<size_t>(last) + 1, false);
+    std::uint32_t matches = 0;
     std::string block;
     for (std::uint32_t first = 1; first <= last; first += kBlock) {
+        if (progress && !progress(first - 1, last))
+            return std::nullopt;
         const std::uint32_t count = std::min(kBlock, last - first + 1);
         block.resize(static_cast<size_t>(count) * length);
         if (!checkStatus("readRecords", table.readRecords(first, count, block.data())))
             break;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::string_view record(block.data() + static_cast<size_t>(i) * length, length);
-            if (record[0] == dbf::kDeletedFlag || !test(slice(record, tested)))
+            const char* record = block.data() + static_cast<size_t>(i) * length;
+            if (record[0] == dbf::kDeletedFlag
+                || !test(std::string_view(record + f.offset, static_cast<size_t>(f.width))))
                 continue;
-            rows.push_back({ kit::fromAnsi(dbf::trimRight(slice(record, shown[0]))),
-                kit::fromAnsi(dbf::trimRight(slice(record, shown[1]))),
-                kit::fromAnsi(dbf::trimRight(slice(record, shown[2]))), first + i });
+            match[first + i] = true;
+            ++matches;
         }
     }
-    std::stable_sort(
-        rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.first.toUpper() < b.first.toUpper(); });
-    return rows;
+    if (progress && !progress(last, last))
+        return std::nullopt;
+    if (matches == 0)
+        return found;
+    // The tag's keys give the matches in the order of the results.
+    auto inOrder = tagRecordsInKeyOrder(table, orderTag.toStdString());
+    if (!checkStatus("tagRecordsInKeyOrder", inOrder.status()))
+        return found;
+    found.reserve(matches);
+    for (std::uint32_t recno : *inOrder)
+        if (recno <= last && match[recno]) {
+            found.push_back(recno);
+            match[recno] = false; // once, however the tag lists it
+        }
+    return found;
 }
 
-bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, dbf::Table& table, const QString& tag,
+Row rowOf(dbf::Table& table, std::uint32_t recno, const QStringList& columns)
+{
+    Row row;
+    row.recno = recno;
+    std::string record(table.record().size(), ' ');
+    if (!checkStatus("readRecords", table.readRecords(recno, 1, record.data())))
+        return row;
+    QString* texts[3] = { &row.first, &row.second, &row.third };
+    for (int i = 0; i < 3 && i < columns.size(); ++i) {
+        const int index = table.fieldIndex(columns[i].toStdString());
+        if (index < 0)
+            continue;
+        const dbf::Field& f = table.field(index);
+        *texts[i] = kit::fromAnsi(dbf::trimRight(
+            std::string_view(record).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width))));
+    }
+    return row;
+}
+
+namespace {
+
+// The results list's rows, read from the table as the grid asks for them:
+// key n is row n, whose record number is n too (as for an array); one row is
+// kept so the columns of a row cost one read.
+class FoundRowSource : public kit::RowSource {
+public:
+    FoundRowSource(std::size_t count, std::function<Row(std::size_t i)> rowAt)
+        : count_(static_cast<qint64>(count))
+        , rowAt_(std::move(rowAt))
+        , current_(count > 0 ? 1 : 0)
+    {
+    }
+
+    // The rows may have changed (an item was edited).
+    void forget() { cachedAt_ = 0; }
+
+    qint64 keyCount() override { return count_; }
+    qint64 keyPosition() override { return current_; }
+    bool goToKey(qint64 n) override
+    {
+        if (n < 1 || n > count_)
+            return false;
+        current_ = n;
+        return true;
+    }
+    qint64 skip(qint64 n) override
+    {
+        const qint64 from = current_;
+        current_ = std::clamp<qint64>(current_ + n, count_ > 0 ? 1 : 0, count_);
+        return current_ - from;
+    }
+    qint64 recordNumber() override { return current_; }
+    bool goToRecord(qint64 recno) override
+    {
+        if (recno < 0 || recno > count_)
+            return false;
+        current_ = recno;
+        return true;
+    }
+    int fieldIndex(const QString& name) override
+    {
+        bool ok = false;
+        const int n = name.toInt(&ok);
+        return ok && n >= 1 && n <= 4 ? n - 1 : -1;
+    }
+    QVariant fieldValue(int index) override
+    {
+        if (current_ < 1 || index < 0 || index > 3)
+            return {};
+        if (cachedAt_ != current_) {
+            cached_ = rowAt_(static_cast<std::size_t>(current_ - 1));
+            cachedAt_ = current_;
+        }
+        switch (index) {
+        case 0:
+            return cached_.first;
+        case 1:
+            return cached_.second;
+        case 2:
+            return cached_.third;
+        default:
+            return static_cast<qlonglong>(cached_.recno);
+        }
+    }
+
+private:
+    qint64 count_;
+    std::function<Row(std::size_t i)> rowAt_;
+    qint64 current_;
+    qint64 cachedAt_ = 0;
+    Row cached_;
+};
+
+} // namespace
+
+bool showResults(const std::vector<std::uint32_t>& recnos, const std::function<Row(std::size_t i)>& rowAt,
+    const ResultsColumns& columns, dbf::Table& table, const QString& tag,
     const std::function<void(kit::TXBrowse* grid)>& edit)
 {
     const std::uint32_t start = table.recno();
@@ -220,9 +332,6 @@ bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, db
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    QList<QVariantList> data;
-    for (const Row& r : rows)
-        data.append(QVariantList { r.first, r.second, r.third, static_cast<qlonglong>(r.recno) });
     for (int i = 0; i < 3; ++i) {
         kit::XbColumn c;
         c.header = columns.headers.value(i);
@@ -235,7 +344,8 @@ bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, db
     hidden.field = u"4"_s;
     const int recnoColumn = grid->addColumn(hidden);
     grid->setColumnHidden(recnoColumn, true);
-    const auto source = grid->setArray(data);
+    const auto source = std::make_shared<FoundRowSource>(recnos.size(), rowAt);
+    grid->setSource(source);
     UT_BRWROWCONFIG(grid);
     grid->setRowHeight(20);
     grid->setHorizontalScrollBar(false);
@@ -243,13 +353,14 @@ bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, db
     checkStatus("selectOrder", data::selectOrder(table, tag.toStdString()));
     const auto follow = [&] {
         const qint64 row = source->recordNumber();
-        if (row >= 1 && row <= static_cast<qint64>(rows.size()))
-            checkStatus("goTo", table.goTo(rows[static_cast<size_t>(row - 1)].recno));
+        if (row >= 1 && row <= static_cast<qint64>(recnos.size()))
+            checkStatus("goTo", table.goTo(recnos[static_cast<size_t>(row - 1)]));
     };
     const auto openForm = [&] {
         follow();
         if (edit)
             edit(grid);
+        source->forget();
         grid->refresh();
         grid->setFocus();
     };
@@ -286,16 +397,66 @@ Prompt promptOf(const Search& search, int tab)
     return { QString::fromUtf16(t->line), QString::fromUtf16(t->label), t->width };
 }
 
-std::vector<Row> wildSeek(const Search& search, int tab, const QString& text)
+namespace {
+
+// The columns of a row of tab `t`.
+QStringList columnsOf(const Search& search, const Tab& t)
+{
+    QStringList columns = search.columns;
+    if (t.firstColumn && !columns.isEmpty())
+        columns[0] = QString::fromLatin1(t.firstColumn);
+    return columns;
+}
+
+// The tag that sorts the results of tab `tab`: the titles, or the tab's own
+// tag when the tab shows its own field first.
+QString orderTagOf(const Search& search, const Tab& t)
+{
+    if (t.firstColumn) {
+        const catalogue::Catalogue& desc = search.catalogue();
+        const size_t i = static_cast<size_t>(&t - search.tabs.data());
+        if (i < desc.tabs.size())
+            return desc.tabs[i].tag;
+    }
+    return u"TITULO"_s;
+}
+
+// The row of record `recno` with the columns given, completed as the
+// search completes its rows.
+Row completedRow(const Search& search, dbf::Table& table, std::uint32_t recno, const QStringList& columns)
+{
+    std::vector<Row> one { rowOf(table, recno, columns) };
+    if (search.completeRows)
+        search.completeRows(table, one);
+    return one.front();
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint32_t>> findRecords(
+    const Search& search, int tab, const QString& text, const ScanProgress& progress)
 {
     dbf::Table* table = data::workAreas().find(search.area);
     const Tab* t = tabOf(search, tab);
     if (!table || !t)
-        return {};
-    QStringList columns = search.columns;
-    if (t->firstColumn && !columns.isEmpty())
-        columns[0] = QString::fromLatin1(t->firstColumn);
-    std::vector<Row> rows = scan(*table, QString::fromLatin1(t->field), t->test(text), columns);
+        return std::vector<std::uint32_t>();
+    return scan(*table, QString::fromLatin1(t->field), t->test(text), orderTagOf(search, *t), progress);
+}
+
+std::vector<Row> wildSeek(const Search& search, int tab, const QString& text)
+{
+    std::vector<Row> rows;
+    dbf::Table* table = data::workAreas().find(search.area);
+    const Tab* t = tabOf(search, tab);
+    if (!table || !t)
+        return rows;
+    const std::optional<std::vector<std::uint32_t>> recnos = findRecords(search, tab, text);
+    if (!recnos)
+        return rows;
+    const QStringList columns = columnsOf(search, *t);
+    rows.reserve(recnos->size());
+    for (std::uint32_t recno : *recnos)
+        rows.push_back(rowOf(*table, recno, columns));
     if (search.completeRows)
         search.completeRows(*table, rows);
     return rows;
@@ -306,8 +467,54 @@ bool showFound(const Search& search, const std::vector<Row>& rows)
     dbf::Table* table = data::workAreas().find(search.area);
     if (!table)
         return false;
-    return showResults(rows, search.results, *table, u"TITULO"_s, search.edit);
+    std::vector<std::uint32_t> recnos;
+    recnos.reserve(rows.size());
+    for (const Row& r : rows)
+        recnos.push_back(r.recno);
+    return showResults(
+        recnos, [&rows](std::size_t i) { return rows[i]; }, search.results, *table, u"TITULO"_s, search.edit);
 }
+
+namespace {
+
+// How long a scan runs before its progress shows, with "&Cancelar".
+qint64 quietScanMs = 500;
+
+// Runs the scan of tab `tab`; past half a second it shows its progress with
+// "&Cancelar". Nothing when the user cancelled.
+std::optional<std::vector<std::uint32_t>> scanWithProgress(const Search& search, int tab, const QString& text)
+{
+    QElapsedTimer since;
+    since.start();
+    std::unique_ptr<QProgressDialog> shown;
+    kit::FramePump pump;
+    const auto progress = [&](std::uint32_t done, std::uint32_t total) {
+        if (!shown && since.elapsed() >= quietScanMs && done < total) {
+            TApplication* app = OAPP();
+            shown = std::make_unique<QProgressDialog>(
+                u"Realizando la búsqueda..."_s, u"&Cancelar"_s, 0, 1000, ownerWindow());
+            shown->setObjectName(u"BUSCANDO"_s);
+            shown->setWindowTitle(app ? app->cVersion : QString());
+            shown->setWindowModality(Qt::ApplicationModal);
+            shown->setMinimumDuration(0);
+            shown->setAutoClose(false);
+            shown->setAutoReset(false);
+            kit::centreOnMainWindow(shown.get());
+            shown->show();
+            pump.flush();
+        }
+        if (!shown)
+            return true;
+        shown->setValue(total > 0 ? static_cast<int>(static_cast<double>(done) * 1000.0 / total) : 0);
+        pump.pump();
+        return !shown->wasCanceled();
+    };
+    return findRecords(search, tab, text, progress);
+}
+
+} // namespace
+
+void setProgressDelay(int ms) { quietScanMs = std::max(0, ms); }
 
 void run(
     const Search& search, kit::TXBrowse* grid, ui::TVMenu* menu, int tab, const QString& preTyped, const QString& label)
@@ -330,15 +537,18 @@ void run(
         // The dialog leaves a date prompt without the pre-typed key.
         const std::optional<QString> text = askValue(search.title, prompt, preTyped);
         if (text) {
-            std::vector<Row> rows;
-            TApplication* app = OAPP();
-            kit::MSGRUN(u"Realizando la búsqueda..."_s, app ? app->cVersion : QString(),
-                [&] { rows = wildSeek(search, tab, *text); });
-            if (rows.empty()) {
+            const std::optional<std::vector<std::uint32_t>> found = scanWithProgress(search, tab, *text);
+            if (!found) {
+                // Cancelled: the item of the start.
+                (void)table->goTo(start);
+            } else if (found->empty()) {
                 MSGSTOP(search.notFound);
                 (void)table->goTo(start);
             } else {
-                showFound(search, rows);
+                const QStringList columns = columnsOf(search, *tabOf(search, tab));
+                showResults(
+                    *found, [&](std::size_t i) { return completedRow(search, *table, (*found)[i], columns); },
+                    search.results, *table, u"TITULO"_s, search.edit);
             }
         }
     }

@@ -5,8 +5,11 @@
 // the chosen item and "&Cancelar" goes back to the item of the start.
 //
 // The scan reads the table's records in file order, in blocks, straight from
-// their stored bytes (deleted records skipped); the results are sorted by
-// their first column, so the order walked does not show.
+// their stored bytes (deleted records skipped), and marks the matches; the
+// results are then the marked records in the key order of the title tag (of
+// the tab's own tag when the tab shows its own first column), so they come
+// sorted as the engine sorts names, with no sort of their own. The results
+// list reads its rows from the table as it shows them.
 //
 // GUI thread only.
 #pragma once
@@ -67,19 +70,30 @@ FieldTest equalsTest(const QString& text);
 // A number field whose value equals `text` read as a number.
 FieldTest numberEqualsTest(const QString& text);
 
-// Walks every visible record of `table`, tests field `field` and makes a row
-// of each match from the fields `columns` (three names) — sorted by the
-// first column upper-cased. The table's current record and order stay.
-std::vector<Row> scan(dbf::Table& table, const QString& field, const FieldTest& test, const QStringList& columns);
+// A scan's progress: records read so far of the total; false stops it.
+using ScanProgress = std::function<bool(std::uint32_t done, std::uint32_t total)>;
 
-// The results dialog (`MA_ENCONTRADOS`) over `rows`: `table` switches to
-// `tag` and follows the list; `edit` opens the form of the current item
-// with the results grid. Returns whether it was accepted.
+// The records of `table` whose field `field` passes `test`, in the key order
+// of the tag `orderTag`. Empty when the field or the tag is unknown, and
+// nothing when `progress` stopped the scan. The table's current record and
+// order stay.
+std::optional<std::vector<std::uint32_t>> scan(dbf::Table& table, const QString& field, const FieldTest& test,
+    const QString& orderTag, const ScanProgress& progress = {});
+
+// The row that the columns `columns` (three names) of record `recno` make.
+Row rowOf(dbf::Table& table, std::uint32_t recno, const QStringList& columns);
+
+// The results dialog (`MA_ENCONTRADOS`) over the records `recnos`, one row
+// each in that order, made by `rowAt` (given the row's index) only when the
+// list shows it: `table`
+// switches to `tag` and follows the list; `edit` opens the form of the
+// current item with the results grid. Returns whether it was accepted.
 struct ResultsColumns {
     QStringList headers; // "Título", "Autor", "Materia"
     QList<int> widths; // 260, 160, 140
 };
-bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, dbf::Table& table, const QString& tag,
+bool showResults(const std::vector<std::uint32_t>& recnos, const std::function<Row(std::size_t i)>& rowAt,
+    const ResultsColumns& columns, dbf::Table& table, const QString& tag,
     const std::function<void(kit::TXBrowse* grid)>& edit);
 
 // One order tab of a catalogue's search: what the dialog asks, the field
@@ -114,8 +128,13 @@ struct Search {
 // The prompt of tab `tab`; an empty prompt outside the tabs.
 Prompt promptOf(const Search& search, int tab);
 
-// The items whose field of tab `tab` passes the tab's test for `text`, sorted
-// by their first column; no rows outside the tabs or without the table.
+// The records whose field of tab `tab` passes the tab's test for `text`,
+// sorted by their first column (title, or the tab's own field); none outside
+// the tabs or without the table, nothing when `progress` stopped the scan.
+std::optional<std::vector<std::uint32_t>> findRecords(
+    const Search& search, int tab, const QString& text, const ScanProgress& progress = {});
+
+// The rows of those records (findRecords), as the results list shows them.
 std::vector<Row> wildSeek(const Search& search, int tab, const QString& text);
 
 // The results list of `search`; true when accepted.
@@ -128,6 +147,11 @@ bool showFound(const Search& search, const std::vector<Row>& rows);
 // the catalogue takes it) and the picture pane.
 void run(const Search& search, kit::TXBrowse* grid, ui::TVMenu* menu, int tab, const QString& preTyped,
     const QString& label);
+
+// How long a scan of `run` goes on before it shows its progress with
+// "&Cancelar" (500 ms; tests make it 0). Cancelling goes back to the item
+// of the start, with no message.
+void setProgressDelay(int ms);
 
 // Defines the entry `name` (grid, menu, tab, pre-typed key[, label]) that
 // runs the search `search()` describes.

@@ -4,6 +4,7 @@
 #include "datacmd/areas.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/order.h"
+#include "platform/dbf/table.h"
 #include "platform/dbf/table_index.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
@@ -16,28 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The records of the current order's whole tag, in key order, read from
-// the index alone (no record is read; the order's scopes do not apply).
-dbf::Result<std::vector<std::uint32_t>> tagRecords(dbf::Table& t)
-{
-    std::vector<std::uint32_t> recnos;
-    dbf::Order* order = t.index() ? t.index()->currentOrder() : nullptr;
-    if (!order)
-        return dbf::Status::notFound("no order");
-    dbf::cdx::Tree& tree = order->tag().tree();
-    dbf::cdx::Cursor c;
-    dbf::Status s = tree.first(c);
-    while (s.ok() && c.valid()) {
-        recnos.push_back(c.recno);
-        s = tree.next(c);
-    }
-    if (!s.ok())
-        return s;
-    if (order->tag().descending())
-        std::reverse(recnos.begin(), recnos.end());
-    return recnos;
-}
 
 // One name: its collation weights sit in a shared buffer; the first sixteen
 // of them, packed big-endian, decide most comparisons on their own. A name
@@ -143,6 +122,27 @@ template <class It, class Less> void naturalMergeSort(It begin, It end, const Le
 
 } // namespace
 
+dbf::Result<std::vector<std::uint32_t>> tagRecordsInKeyOrder(dbf::Table& t, std::string_view tag)
+{
+    const int n = t.index() ? t.index()->cdx().findTag(tag) : -1;
+    if (n < 0)
+        return dbf::Status::notFound("tag " + std::string(tag));
+    dbf::CdxTag& found = t.index()->cdx().tag(static_cast<std::size_t>(n));
+    dbf::cdx::Tree& tree = found.tree();
+    std::vector<std::uint32_t> recnos;
+    dbf::cdx::Cursor c;
+    dbf::Status s = tree.first(c);
+    while (s.ok() && c.valid()) {
+        recnos.push_back(c.recno);
+        s = tree.next(c);
+    }
+    if (!s.ok())
+        return s;
+    if (found.descending())
+        std::reverse(recnos.begin(), recnos.end());
+    return recnos;
+}
+
 QStringList readCompletionList(const AGetSource& source)
 {
     dbf::Table* t = data::workAreas().find(QString::fromUtf16(source.alias).toStdString());
@@ -160,7 +160,7 @@ QStringList readCompletionList(const AGetSource& source)
     if (s.ok() && field < 0)
         s = dbf::Status::notFound("field " + QString::fromUtf16(source.field).toStdString());
     if (s.ok()) {
-        auto recnos = tagRecords(*t);
+        auto recnos = tagRecordsInKeyOrder(*t, QString::fromUtf16(source.tag).toStdString());
         if (!recnos.ok())
             s = recnos.status();
         else

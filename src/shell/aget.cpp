@@ -53,17 +53,28 @@ TAGet::TAGet()
     stale_.fill(true);
 }
 
+void TAGet::read(int i)
+{
+    // Refill the same list object: forms hold it.
+    *lists_[i] = reader()(kSources[i]);
+    stale_[i] = false;
+    later_[i] = false;
+}
+
 void TAGet::Load()
 {
     if (!reader())
         return;
-    for (int i = 0; i < kLists; ++i) {
-        if (!stale_[i])
-            continue;
-        // Refill the same list object: forms hold it.
-        *lists_[i] = reader()(kSources[i]);
-        stale_[i] = false;
-    }
+    for (int i = 0; i < kLists; ++i)
+        if (stale_[i] && !(later_[i] && !handedOut_[i]))
+            read(i);
+}
+
+void TAGet::LoadOnDemand()
+{
+    for (int i = 0; i < kLists; ++i)
+        if (stale_[i])
+            later_[i] = true;
 }
 
 void TAGet::markChanged(const QStringList& keys)
@@ -130,10 +141,19 @@ int TAGet::indexOf(const QString& key) const
     return -1;
 }
 
-TAGet::List TAGet::list(const QString& key) const
+TAGet::List TAGet::list(const QString& key)
 {
     const int i = indexOf(key);
-    return i < 0 ? nullptr : lists_[i];
+    if (i < 0)
+        return nullptr;
+    handedOut_[i] = true;
+    if (later_[i] && stale_[i] && reader()) {
+        read(i);
+        // Nothing read may mean the table was not open: try again next time.
+        if (lists_[i]->isEmpty())
+            stale_[i] = later_[i] = true;
+    }
+    return lists_[i];
 }
 
 bool TAGet::isStale(const QString& key) const

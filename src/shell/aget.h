@@ -1,6 +1,12 @@
 // The program-wide cache of completion lists (`TAGet`): one list of names per
 // reference list and kind, 29 in all, each with a stale flag. `Load` refills
 // the stale lists in place, so a field holding a list sees the new names.
+//
+// The start-up reads none of them (LoadOnDemand): a large collection would
+// keep the window waiting for lists that may never be used. Each is read the
+// first time it is handed out, which is when a form builds the field that
+// offers it (the tables are open then), so every field still gets a complete
+// list.
 #pragma once
 
 #include <QString>
@@ -26,12 +32,19 @@ public:
     // `New`: every list empty, every flag set.
     TAGet();
 
-    // Refills each stale list and clears its flag; fresh lists stay as they are.
+    // Refills each stale list and clears its flag; fresh lists stay as they
+    // are. A list left for later (LoadOnDemand) and not yet handed out stays
+    // for later: it will be read, current, when it is.
     void Load();
 
+    // Reads nothing now: each stale list is read the first time list() hands
+    // it out (or by a Load once it has been).
+    void LoadOnDemand();
+
     // The list and flag by key ("MaLi", "AuLi" ...); nullptr / false for an
-    // unknown key.
-    List list(const QString& key) const;
+    // unknown key. A list left for later is read first (an empty read, as of
+    // a table not open, is tried again the next time).
+    List list(const QString& key);
     bool isStale(const QString& key) const;
     void setStale(const QString& key, bool stale = true);
 
@@ -56,7 +69,10 @@ public:
 
 private:
     int indexOf(const QString& key) const;
+    void read(int i);
 
     std::array<List, kLists> lists_;
     std::array<bool, kLists> stale_;
+    std::array<bool, kLists> later_ {}; // to be read when first handed out
+    std::array<bool, kLists> handedOut_ {};
 };

@@ -302,8 +302,10 @@ TApplication* TApplication::CheckFiles()
     // Any change still pending is finished before anything reads the tables.
     callEntry(QStringLiteral("REFCASCADAS"));
     callEntry(QStringLiteral("NOREPARAR")); // a return cut short between its two writes
+    // The completion lists are read when a form first offers them, so the
+    // window does not wait for them.
     if (gAGet)
-        gAGet->Load();
+        gAGet->LoadOnDemand();
     callEntry(QStringLiteral("DBCLOSEALL"));
     writeIniString(cIniFile, QStringLiteral("Config"), QStringLiteral("Version"), cVersion.trimmed());
     return this;

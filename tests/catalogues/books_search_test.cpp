@@ -3,6 +3,7 @@
 // table, opening the form, and "&Cancelar" going back to the book of the start.
 #include "books_form_support.h"
 
+#include "catalogues/itemsearch.h"
 #include "catalogues/libros_search.h"
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
@@ -10,6 +11,8 @@
 #include "ui/ttabs.h"
 
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -121,6 +124,117 @@ TEST_F(BooksSearch, ResultsFollowTheListAcceptKeepsCancelGoesBack)
     });
     EXPECT_GT(rows, 2);
     EXPECT_EQ(books().recno(), start);
+}
+
+TEST_F(BooksSearch, OneEnterInTheDialogRunsTheSearch)
+{
+    int rows = -1;
+    bool stillAsking = false;
+    std::unique_ptr<DialogWatch> watch;
+    testsupport::driveModal(
+        [&] {
+            callEntry(u"LIBUSCAR"_s,
+                { QVariant::fromValue(static_cast<QObject*>(window()->grid())),
+                    QVariant::fromValue(static_cast<QObject*>(window()->menu())), 1, QVariant() });
+        },
+        [&](QDialog* dlg) {
+            activate(dlg);
+            auto* edit = dlg->findChild<QLineEdit*>(u"id101"_s);
+            typeInto(edit, u"zorro"_s, false);
+            watch = std::make_unique<DialogWatch>(u"MA_ENCONTRADOS"_s, [&](QDialog* list) {
+                rows = static_cast<int>(list->findChild<kit::TXBrowse*>(u"id100"_s)->keyCount());
+                testsupport::pressButton(list, 1);
+            });
+            QTest::keyClick(edit, Qt::Key_Return);
+            stillAsking = dlg->isVisible();
+            if (stillAsking)
+                testsupport::pressButton(dlg, 2);
+        });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stillAsking) << "Enter only left the field";
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(books().recno(), target);
+}
+
+TEST_F(BooksSearch, ResultsComeInTheTitleOrderOfTheEngine)
+{
+    // Titles the Spanish collation sorts apart from byte order: the accented
+    // letter with its plain one, Ñ after N, case ignored.
+    const QString titles[]
+        = { u"Ñu del zorro"_s, u"árbol del zorro"_s, u"Nube del zorro"_s, u"Oso del zorro"_s, u"Abeto del zorro"_s };
+    std::uint32_t recno = books().lastRec() + 1;
+    for (const QString& title : titles) {
+        if (--recno == target)
+            --recno;
+        ASSERT_TRUE(books().goTo(recno).ok());
+        ASSERT_NO_FATAL_FAILURE(
+            setBook([&](dbf::Table& b) { ASSERT_TRUE(b.putText("LITITULO", kit::toAnsi(title)).ok()); }));
+    }
+    // What the title tag gives, walked record by record.
+    QStringList expected;
+    ASSERT_TRUE(books().selectOrder("TITULO").ok());
+    for (auto s = books().goTop(); s.ok() && !books().eof(); s = books().skip(1)) {
+        const QString title = kit::fromAnsi(books().text("LITITULO")).trimmed();
+        if (title.toUpper().contains(u"ZORRO"_s))
+            expected << title;
+    }
+    ASSERT_EQ(expected.size(), 6);
+    EXPECT_EQ(expected.first(), u"Abeto del zorro"_s);
+    ASSERT_TRUE(books().goTo(start).ok());
+    window()->grid()->refresh();
+
+    QStringList shown;
+    search(1, u"zorro"_s, [&](QDialog*, kit::TXBrowse* grid) {
+        for (qint64 key = 1; key <= grid->keyCount(); ++key) {
+            grid->goToKey(key);
+            shown << grid->source()->fieldValue(0).toString();
+        }
+    });
+    EXPECT_EQ(shown, expected);
+    // The entry point gives the same rows in the same order.
+    QStringList scanned;
+    for (const itemsearch::Row& row : LIWILDSEEK(1, u"ZORRO"_s))
+        scanned << row.first;
+    EXPECT_EQ(scanned, expected);
+}
+
+// Cancels the scan's progress as soon as it is on screen, with a click on
+// its "&Cancelar".
+class CancelProgress : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* progress = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && progress && progress->objectName() == u"BUSCANDO"_s && !seen) {
+            seen = true;
+            EXPECT_EQ(progress->labelText(), u"Realizando la búsqueda..."_s);
+            // Clicked once the dialog is on screen.
+            for (auto* b : progress->findChildren<QPushButton*>())
+                if (b->text() == u"&Cancelar"_s)
+                    QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(BooksSearch, ALongScanShowsItsProgressAndCancelGoesBack)
+{
+    itemsearch::setProgressDelay(0);
+    CancelProgress cancel;
+    qApp->installEventFilter(&cancel);
+    const int rows = search(1, u"e"_s);
+    qApp->removeEventFilter(&cancel);
+    itemsearch::setProgressDelay(500);
+    EXPECT_TRUE(cancel.seen);
+    EXPECT_EQ(rows, -1); // no results list
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(books().recno(), start);
+
+    // Without a cancel the same search lists its books.
+    EXPECT_GT(search(1, u"e"_s), 2);
 }
 
 TEST_F(BooksSearch, EnterInTheResultsOpensTheForm)

@@ -67,7 +67,8 @@ TEST(DataStartup, FirstStartMakesTheTablesAndTheNextOneLoadsTheirNames)
     EXPECT_EQ(cdx, 17u);
     EXPECT_EQ(fpt, 6u);
     EXPECT_EQ(kit::PrivateProfile(folder + u"kestrova.ini"_s).read(u"Config"_s, u"Version"_s), u"7.5"_s);
-    EXPECT_FALSE(first.isStale(u"MaLi"_s));
+    // The completion lists wait for a form to ask for them.
+    EXPECT_TRUE(first.isStale(u"MaLi"_s));
     EXPECT_EQ(data::workAreas().count(), 0u); // the tables are closed again
 
     // Names written between the two starts, through the open tables.
@@ -85,7 +86,12 @@ TEST(DataStartup, FirstStartMakesTheTablesAndTheNextOneLoadsTheirNames)
     TAGet next;
     startOnce(folder, next);
     EXPECT_TRUE(boxes.requests().empty()) << boxes.texts().join(u'|').toStdString();
-    EXPECT_EQ(*next.list(u"Id"_s), (QStringList { u"Árabe"_s, u"Euskera"_s, u"Latín"_s }));
     EXPECT_EQ(data::workAreas().count(), 0u);
+    // Asked for with the tables open, as a form asks, the list is complete.
+    data::setDataFolder(data);
+    ASSERT_TRUE(DB_OPENALL());
+    EXPECT_EQ(*next.list(u"Id"_s), (QStringList { u"Árabe"_s, u"Euskera"_s, u"Latín"_s }));
+    DBCLOSEALL();
+    data::setDataFolder({});
     TAGet::setReader({});
 }

@@ -629,6 +629,44 @@ TEST_F(ListWindowTest, ASearchWithoutMenuMovesTheListButRewritesNoCounter)
     EXPECT_EQ(app->nEdit, 0);
 }
 
+TEST_F(ListWindowTest, OneEnterInTheSearchDialogRunsTheSearch)
+{
+    makeData(100);
+    start();
+    openList(u"UBICACIONES"_s, u'S');
+    ASSERT_NE(window(), nullptr);
+    dbf::Table& ub = *window()->table();
+    const reference::ListWindow& places = *reference::findListWindow(u"UB"_s, QChar(u'S'));
+    std::vector<std::uint32_t> order = orderOf(*places.list);
+    ASSERT_GE(order.size(), 2u);
+    ASSERT_TRUE(ub.goTo(order.back()).ok());
+    const QString name = kit::fromAnsi(ub.text("UBUBICACI")).trimmed();
+    ASSERT_TRUE(ub.goTo(order.front()).ok());
+    window()->grid()->refresh();
+
+    bool stillAsking = false;
+    bool listed = false;
+    whenModal(u"Búsqueda de Ubicaciones"_s, [&](QDialog* dlg) {
+        auto* edit = dlg->findChild<QLineEdit*>(u"id101"_s);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, name);
+        whenModal(u"Resultado de la búsqueda"_s, [&](QDialog* list) {
+            listed = true;
+            testsupport::pressButton(list, 1);
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+        stillAsking = dlg->isVisible();
+        if (stillAsking)
+            testsupport::pressButton(dlg, 2);
+    });
+    clickItem(u"Buscar"_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stillAsking) << "Enter only left the field";
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(kit::fromAnsi(ub.text("UBUBICACI")).trimmed(), name);
+}
+
 } // namespace
 
 namespace {

@@ -87,6 +87,41 @@ TEST_F(AGetTest, AMarkedChangeReloadsOnlyThatListOnceAndInPlace)
     EXPECT_EQ(tables.reads[QStringLiteral("MaLi")], 2);
 }
 
+TEST_F(AGetTest, OnDemandEachListIsReadWhenFirstHandedOut)
+{
+    TAGet cache;
+    tables.names[QStringLiteral("AuLi")] = { QStringLiteral("Cervantes") };
+    tables.names[QStringLiteral("Id")] = { QStringLiteral("Latín") };
+    cache.LoadOnDemand();
+    EXPECT_EQ(totalReads(), 0); // the start-up reads nothing
+    EXPECT_TRUE(cache.isStale(QStringLiteral("AuLi")));
+
+    // A form asks for its list: that one is read, complete, once.
+    const TAGet::List writers = cache.list(QStringLiteral("AuLi"));
+    EXPECT_EQ(*writers, QStringList { QStringLiteral("Cervantes") });
+    EXPECT_EQ(totalReads(), 1);
+    EXPECT_FALSE(cache.isStale(QStringLiteral("AuLi")));
+    EXPECT_EQ(cache.list(QStringLiteral("AuLi")).get(), writers.get());
+    EXPECT_EQ(totalReads(), 1);
+
+    // A change marked by a reference module reloads the list held in place
+    // and reads no list nobody has asked for.
+    tables.names[QStringLiteral("AuLi")] << QStringLiteral("Quevedo");
+    cache.markChanged({ QStringLiteral("AuLi"), QStringLiteral("Id") });
+    EXPECT_EQ(*writers, (QStringList { QStringLiteral("Cervantes"), QStringLiteral("Quevedo") }));
+    EXPECT_EQ(totalReads(), 2);
+    EXPECT_EQ(*cache.list(QStringLiteral("Id")), QStringList { QStringLiteral("Latín") });
+    EXPECT_EQ(totalReads(), 3);
+
+    // An empty read (a table not open) is tried again the next time, into
+    // the same list.
+    const TAGet::List subjects = cache.list(QStringLiteral("MaLi"));
+    EXPECT_TRUE(subjects->isEmpty());
+    tables.names[QStringLiteral("MaLi")] = { QStringLiteral("Historia") };
+    EXPECT_EQ(cache.list(QStringLiteral("MaLi")).get(), subjects.get());
+    EXPECT_EQ(*subjects, QStringList { QStringLiteral("Historia") });
+}
+
 TEST_F(AGetTest, WithoutAReaderLoadKeepsTheFlags)
 {
     TAGet::setReader({});
