@@ -519,6 +519,21 @@ bool finishPendingCascade()
     return cleared.ok();
 }
 
+QString pendingDescription()
+{
+    dbf::Result<std::optional<PendingCascade>> read = readJournal();
+    if (!read.ok() || !read->has_value())
+        return {};
+    const PendingCascade& p = **read;
+    const RefList* list = findRefList(p.alias, p.kind);
+    const QString where = list ? u" en "_s + list->label : QString();
+    if (p.remove)
+        return u"se ha terminado de borrar \u201c"_s + p.oldName.trimmed() + u"\u201d"_s + where
+            + u" y de quitarlo de las fichas que lo citaban"_s;
+    return u"se ha terminado de cambiar el nombre \u201c"_s + p.oldName.trimmed() + u"\u201d por \u201c"_s
+        + p.newName.trimmed() + u"\u201d"_s + where + u" y en las fichas que lo citan"_s;
+}
+
 bool cascadePending()
 {
     if (data::dataFolder().empty())
@@ -532,6 +547,7 @@ void registerReferenceEntries()
 {
     defineEntry(u"REFPENDIENTE"_s, [](const QVariantList&) { return QVariant(cascadePending()); });
     defineEntry(u"REFCASCADAS"_s, [](const QVariantList&) { return QVariant(finishPendingCascade()); });
+    defineEntry(u"REFPENDIENTETEXTO"_s, [](const QVariantList&) { return QVariant(pendingDescription()); });
 }
 
 } // namespace reference

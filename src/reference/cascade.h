@@ -84,8 +84,14 @@ bool finishPendingCascade();
 // counts: finishing it reports the fault).
 bool cascadePending();
 
+// The pending change in words, for the start-up's report of what it
+// finished ("se ha terminado de cambiar el nombre ..."); empty when none
+// is pending or the journal cannot be read.
+QString pendingDescription();
+
 // Defines the start-up's entries "REFPENDIENTE" (cascadePending) and
-// "REFCASCADAS" (finishPendingCascade, called once the tables are open). The
+// "REFCASCADAS" (finishPendingCascade, called once the tables are open) and
+// "REFPENDIENTETEXTO" (pendingDescription). The
 // start-up finishes a pending change before the structure upgrade and the
 // re-index rewrite the tables.
 void registerReferenceEntries();

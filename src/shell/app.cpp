@@ -260,13 +260,20 @@ TApplication* TApplication::CheckFiles()
 {
     const QString stored = readIniString(cIniFile, QStringLiteral("Config"), QStringLiteral("Version"), QString());
 
-    bool missing = false;
-    for (const char16_t* file : kRequiredFiles) {
-        if (!fileExistsNoCase(nativePath(cDbfPath), QString::fromUtf16(file))) {
-            missing = true;
-            break;
-        }
-    }
+    auto fileMissing = [this] {
+        for (const char16_t* file : kRequiredFiles)
+            if (!fileExistsNoCase(nativePath(cDbfPath), QString::fromUtf16(file)))
+                return true;
+        return false;
+    };
+    const bool missing = fileMissing();
+
+    // Indexes a crash left being changed are refused by the engine: they are
+    // made again before anything reads the tables, with a reference change
+    // the crash cut short finished before the usages are recounted, and the
+    // user is told once what was mended.
+    if (!missing)
+        callEntry(QStringLiteral("UT_REPARARINICIO"));
 
     // A rename or delete of a reference entry that a crash cut short is
     // finished first, on the tables as they stand: the upgrade and the
