@@ -288,8 +288,13 @@ TApplication* TApplication::CheckFiles()
     }
 
     if (missing) {
-        callEntry(QStringLiteral("UT_ACTUALIZAR"));
+        const bool rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, true).toBool();
         callEntry(QStringLiteral("UT_INDEXAR"), { false });
+        // The user declined a rebuild that would have lost data (a memo file
+        // was only moved, say), or it failed and said why: the tables stay
+        // as they are, unopened, and the next start checks again.
+        if (!rebuilt && fileMissing())
+            return nullptr;
     }
 
     // A stored 7.50 or 7.5.1 is still this version; an empty one never is.
