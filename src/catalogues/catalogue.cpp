@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
@@ -827,6 +828,8 @@ void registerCatalogue(const Catalogue& desc)
     auto& all = registry();
     std::erase_if(all, [&](const Catalogue* d) { return d->is(desc.name, desc.kind); });
     all.push_back(&desc);
+    // What a grid meets in the tables is said as every other engine error.
+    TableRowSource::setFailureReporter(reportEngineFailure);
 
     const QString name = desc.name;
     const QString& prefix = desc.prefix;

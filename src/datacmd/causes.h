@@ -31,3 +31,19 @@ QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFindin
 // does not count (another program left the table open): those records'
 // keys may be missing, and a re-index makes the index with every record.
 QString leftOpenIndexMessage(const QString& table, const QString& index, const dbf::DbfFile::CountFinding& finding);
+
+// The box of an engine error met while working on open tables (a read, a
+// move through an order, a write): the file the engine names, what went
+// wrong and what helps. A damaged index sends the user to the re-index; a
+// failure whose file the engine does not name speaks of the data files.
+QString engineFailureMessage(const dbf::Status& error);
+
+// Says engineFailureMessage in an error box, and writes `where` and the
+// engine's own text to the error log. The same failure is said once while
+// the tables stay open (a grid meets it again on every paint); one met
+// while such a box is up is only logged.
+void reportEngineFailure(const QString& where, const dbf::Status& error);
+
+// Forgets the failures said, so that they are said again (the tables were
+// closed).
+void forgetEngineFailures();

@@ -6,9 +6,9 @@
 #include "datacmd/causes.h"
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
-#include "platform/kit/errorlog.h"
 #include "shell/msgbox.h"
 
+#include <map>
 #include <set>
 
 namespace {
@@ -130,5 +130,5 @@ void DB_PACK()
         return;
     const dbf::Status s = table->pack();
     if (!s.ok())
-        kit::reportUnexpected(QStringLiteral("DB_PACK"), QString::fromStdString(s.toString()));
+        reportEngineFailure(QStringLiteral("DB_PACK"), s);
 }
