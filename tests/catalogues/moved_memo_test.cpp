@@ -36,6 +36,7 @@ TEST_F(MovedMemoFile, TheRebuildAsksFirstAndKeepsTheOldFilesAside)
     for (const bool yes : { false, true }) {
         SCOPED_TRACE(yes ? "yes" : "no");
         closeApp();
+        boxes.clear();
         fs::remove_all(data);
         for (const auto& entry : fs::directory_iterator(dir.path()))
             if (entry.path().filename().string().starts_with("datos-anteriores-"))
