@@ -56,12 +56,25 @@ QString failureRemedy(const dbf::Status& error)
     return QStringLiteral("Restaure una copia de seguridad reciente (Utilidades, Restaurar).");
 }
 
-QString damagedTableMessage(const QString& file)
+QString damagedTableMessage(const QString& file, bool inRecordOrder)
 {
     return QStringLiteral("El fichero \"") + file
         + QStringLiteral("\" está dañado: le faltan registros o notas que su cabecera dice tener.\r\n"
-                         "Se ha abierto solo para consulta; los cambios en él no se podrán guardar.\r\n\r\n")
-        + failureRemedy(dbf::Status::corruption({}));
+                         "Se ha abierto solo para consulta; los cambios en él no se podrán guardar.")
+        + (inRecordOrder ? QStringLiteral(" Se muestran sus fichas completas, en el orden en que se guardaron.")
+                         : QString())
+        + QStringLiteral("\r\n\r\n") + failureRemedy(dbf::Status::corruption({}));
+}
+
+QString readOnlyRefusal(const QString& file, const dbf::Status& error)
+{
+    const QString why = error.code() == Code::corruption ? QStringLiteral("está dañado")
+        : error.code() == Code::ioError || error.code() == Code::ok
+        ? QStringLiteral("el sistema no permite escribir en él")
+        : failureCause(error);
+    return QStringLiteral("El fichero \"") + file + QStringLiteral("\" está abierto solo para consulta (") + why
+        + QStringLiteral("): no se puede añadir, modificar ni borrar nada en él.\r\n\r\n")
+        + failureRemedy(error.ok() ? dbf::Status::ioError({}) : error);
 }
 
 QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFinding& finding)

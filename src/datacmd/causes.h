@@ -18,8 +18,14 @@ QString failureRemedy(const dbf::Status& error);
 
 // The box of a table that opened damaged (its header counts more records
 // than the file holds, or its memo file is broken): it is named, and the
-// user learns that it opened for reading only and what helps.
-QString damagedTableMessage(const QString& file);
+// user learns that it opened for reading only and what helps; with
+// `inRecordOrder`, that its records are shown in the order they were saved
+// in (its index is not used).
+QString damagedTableMessage(const QString& file, bool inRecordOrder = false);
+
+// The box of a command that would write to a table open for reading only
+// (`file`, with `error` the reason it is, as checkWritable gives it).
+QString readOnlyRefusal(const QString& file, const dbf::Status& error);
 
 // The box of a table whose record count did not agree with its file but
 // that opened sound (`finding` as the engine made it at the opening): the

@@ -65,7 +65,9 @@ dbf::Result<std::uint64_t> applyCascade(
 // after the change. The table keeps its order; the entry stays current.
 // False, after reporting, when anything failed (the journal then stays, so
 // the next start finishes the change), and when `recno` is no entry of the
-// list (another kind or role): then nothing is changed.
+// list (another kind or role) or a table of citing items is not open for
+// writing (the window opened without it, DB_OPENFORWINDOW): then nothing is
+// changed.
 bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newName);
 
 // Deletes entry `recno` of the list, journalled: its citing fields are
