@@ -153,12 +153,21 @@ void logFailure(const QString& where, const dbf::Status& error)
 
 QString engineFailureMessage(const dbf::Status& error)
 {
-    const QString file = namedFile(error);
+    QString file = namedFile(error);
+    // An order the index lacks: the index file is at fault, whatever file
+    // the engine names.
+    const bool tagMissing = error.code() == Code::notFound && error.message().rfind("no tag ", 0) == 0;
+    if (tagMissing && file.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
+        file = file.left(file.size() - 4) + QStringLiteral(".cdx");
     const bool index = file.endsWith(QStringLiteral(".cdx"), Qt::CaseInsensitive);
     const QString subject = file.isEmpty()
         ? QStringLiteral("Ha fallado el trabajo con los ficheros de datos: uno de ellos ")
         : index ? QStringLiteral("El fichero de índices \"") + file + QStringLiteral("\" ")
                 : QStringLiteral("El fichero \"") + file + QStringLiteral("\" ");
+    if (tagMissing)
+        return subject
+            + QStringLiteral("no tiene uno de los órdenes que usa el programa.\r\n\r\nRegenere los índices "
+                             "(Utilidades, Reindexar); sus datos no se pierden.");
     if (index && error.code() == Code::corruption)
         return subject
             + QStringLiteral("está dañado: el orden de la lista y sus contadores no son fiables hasta que se "
