@@ -2,6 +2,7 @@
 
 #include "data/schema.h"
 #include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
@@ -135,8 +136,38 @@ void focusGrid(const QPointer<kit::TXBrowse>& grid)
 
 dbf::Table* tableOf(const Catalogue& desc) { return data::workAreas().find(desc.alias.toStdString()); }
 
-// An engine error on the window's table (a damaged index, a failed read)
-// reaches the kit's error path, as the data layer's do; the window goes on.
+// The commands that write to the window's table.
+bool writes(Command command)
+{
+    switch (command) {
+    case Command::FormAdd:
+    case Command::FormEdit:
+    case Command::FormDup:
+    case Command::Delete:
+    case Command::Return:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A table opened for reading only (damaged, or a read-only file) refuses
+// the commands that would write to it, saying why.
+bool readOnlyGuard(const Catalogue& desc, Command command)
+{
+    const dbf::Table* t = tableOf(desc);
+    if (!t || !t->readOnly() || !writes(command))
+        return false;
+    const dbf::Status why
+        = t->damage().empty() ? dbf::Status::ioError(t->path().string()) : dbf::Status::corruption(t->damage());
+    MSGSTOP(readOnlyRefusal(QString::fromStdString(t->path().filename().string()), why));
+    return true;
+}
+
+// A table opened without its index (see DB_OPEN) shows its records in the
+// order they were saved in, whatever the tab.
+bool hasOrders(const dbf::Table& t) { return t.index() != nullptr; }
+
 } // namespace
 
 double clampSplit(double split, int clientWidth)
@@ -193,7 +224,8 @@ void CatalogueWindow::openWindow(const Catalogue& desc)
     WindowState state = readWindowState(desc);
     if (MODALSOBREFSDI())
         return;
-    if (!DB_OPENALL())
+    // One table's fault does not keep the window from opening on its own.
+    if (!DB_OPENFORWINDOW(desc.alias))
         return;
     // The window's table is selected; the record it starts on is chosen once
     // its order is (placeOnStoredRecord).
@@ -426,7 +458,7 @@ void CatalogueWindow::selectInitialOrder(int tab)
     // The tabs select their first tab for a stored number outside them.
     if (tab < 1 || tab > static_cast<int>(desc_.tabs.size()))
         tab = 1;
-    if (dbf::Table* t = table(); t && !desc_.tabs.empty())
+    if (dbf::Table* t = table(); t && !desc_.tabs.empty() && hasOrders(*t))
         checkStatus("selectOrder", t->selectOrder(desc_.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()));
 }
 
@@ -502,7 +534,7 @@ bool CatalogueWindow::closing()
 void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* menu)
 {
     dbf::Table* t = tableOf(desc);
-    if (t && tab >= 1 && tab <= static_cast<int>(desc.tabs.size())
+    if (t && hasOrders(*t) && tab >= 1 && tab <= static_cast<int>(desc.tabs.size())
         && checkStatus("selectOrder", t->selectOrder(desc.tabs[static_cast<size_t>(tab - 1)].tag.toStdString()))) {
         // A record outside the new order (a conditional tag) would leave the
         // grid on no row: the first item of the order is shown instead.
@@ -547,6 +579,8 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
     const QString& entry)
 {
     if (needsItem(command) && emptyGuard(desc))
+        return;
+    if (readOnlyGuard(desc, command))
         return;
     // A command may close the window: what is used afterwards is guarded.
     const QPointer<kit::TXBrowse> gridPtr(context.grid);
@@ -827,6 +861,8 @@ void registerCatalogue(const Catalogue& desc)
     auto& all = registry();
     std::erase_if(all, [&](const Catalogue* d) { return d->is(desc.name, desc.kind); });
     all.push_back(&desc);
+    // What a grid meets in the tables is said as every other engine error.
+    TableRowSource::setFailureReporter(reportEngineFailure);
 
     const QString name = desc.name;
     const QString& prefix = desc.prefix;

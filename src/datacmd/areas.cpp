@@ -1,7 +1,7 @@
 #include "datacmd/areas.h"
 
+#include "datacmd/causes.h"
 #include "platform/dbf/date.h"
-#include "platform/kit/errorlog.h"
 #include "shell/app.h"
 #include "shell/paths.h"
 
@@ -70,6 +70,7 @@ void DB_SETUP()
 void DBCLOSEALL()
 {
     const dbf::Status s = data::workAreas().closeAll();
+    forgetEngineFailures();
     if (!s.ok())
-        kit::reportUnexpected(QStringLiteral("DBCLOSEALL"), QString::fromStdString(s.toString()));
+        reportEngineFailure(QStringLiteral("DBCLOSEALL"), s);
 }

@@ -47,5 +47,6 @@ QString fromPath(const std::filesystem::path& path);
 void DB_SETUP();
 
 // `DBCLOSEALL`: closes every work area. An error writing a table on its way
-// out is reported as an unexpected error; the areas are freed in any case.
+// out is said with its cause (datacmd/causes.h); the areas are freed in any
+// case.
 void DBCLOSEALL();

@@ -1,5 +1,14 @@
 #include "datacmd/causes.h"
 
+#include "platform/kit/errorlog.h"
+#include "shell/msgbox.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextStream>
+
 using Code = dbf::Status::Code;
 
 QString failureCause(const dbf::Status& error)
@@ -47,12 +56,25 @@ QString failureRemedy(const dbf::Status& error)
     return QStringLiteral("Restaure una copia de seguridad reciente (Utilidades, Restaurar).");
 }
 
-QString damagedTableMessage(const QString& file)
+QString damagedTableMessage(const QString& file, bool inRecordOrder)
 {
     return QStringLiteral("El fichero \"") + file
         + QStringLiteral("\" está dañado: le faltan registros o notas que su cabecera dice tener.\r\n"
-                         "Se ha abierto solo para consulta; los cambios en él no se podrán guardar.\r\n\r\n")
-        + failureRemedy(dbf::Status::corruption({}));
+                         "Se ha abierto solo para consulta; los cambios en él no se podrán guardar.")
+        + (inRecordOrder ? QStringLiteral(" Se muestran sus fichas completas, en el orden en que se guardaron.")
+                         : QString())
+        + QStringLiteral("\r\n\r\n") + failureRemedy(dbf::Status::corruption({}));
+}
+
+QString readOnlyRefusal(const QString& file, const dbf::Status& error)
+{
+    const QString why = error.code() == Code::corruption ? QStringLiteral("está dañado")
+        : error.code() == Code::ioError || error.code() == Code::ok
+        ? QStringLiteral("el sistema no permite escribir en él")
+        : failureCause(error);
+    return QStringLiteral("El fichero \"") + file + QStringLiteral("\" está abierto solo para consulta (") + why
+        + QStringLiteral("): no se puede añadir, modificar ni borrar nada en él.\r\n\r\n")
+        + failureRemedy(error.ok() ? dbf::Status::ioError({}) : error);
 }
 
 QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFinding& finding)
@@ -95,3 +117,78 @@ QString leftOpenIndexMessage(const QString& table, const QString& index, const d
                          "modificar, así que no se usa.\r\n\r\n")
         + QStringLiteral("Regenere los índices (Utilidades, Reindexar): así se verán todos los registros.");
 }
+
+namespace {
+
+// The last file of ours the engine's text names ("/datos/libros.cdx").
+QString namedFile(const dbf::Status& error)
+{
+    static const QRegularExpression file(
+        QStringLiteral("([^\\s/\\\\\"'()]+\\.(dbf|cdx|fpt))\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString found;
+    for (auto it = file.globalMatch(QString::fromStdString(error.message())); it.hasNext();)
+        found = it.next().captured(1);
+    return found;
+}
+
+QSet<QString>& said()
+{
+    static QSet<QString> texts;
+    return texts;
+}
+
+void logFailure(const QString& where, const dbf::Status& error)
+{
+    const QString log = kit::errorLogFile();
+    if (log.isEmpty())
+        return;
+    QFile f(log);
+    if (!f.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream(&f) << QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")) << u'\t' << where
+                    << u'\t' << QString::fromStdString(error.toString()) << u'\n';
+}
+
+} // namespace
+
+QString engineFailureMessage(const dbf::Status& error)
+{
+    QString file = namedFile(error);
+    // An order the index lacks: the index file is at fault, whatever file
+    // the engine names.
+    const bool tagMissing = error.code() == Code::notFound && error.message().rfind("no tag ", 0) == 0;
+    if (tagMissing && file.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
+        file = file.left(file.size() - 4) + QStringLiteral(".cdx");
+    const bool index = file.endsWith(QStringLiteral(".cdx"), Qt::CaseInsensitive);
+    const QString subject = file.isEmpty()
+        ? QStringLiteral("Ha fallado el trabajo con los ficheros de datos: uno de ellos ")
+        : index ? QStringLiteral("El fichero de índices \"") + file + QStringLiteral("\" ")
+                : QStringLiteral("El fichero \"") + file + QStringLiteral("\" ");
+    if (tagMissing)
+        return subject
+            + QStringLiteral("no tiene uno de los órdenes que usa el programa.\r\n\r\nRegenere los índices "
+                             "(Utilidades, Reindexar); sus datos no se pierden.");
+    if (index && error.code() == Code::corruption)
+        return subject
+            + QStringLiteral("está dañado: el orden de la lista y sus contadores no son fiables hasta que se "
+                             "regenere.\r\n\r\nRegenere los índices (Utilidades, Reindexar); sus datos no se "
+                             "pierden.");
+    return subject + failureCause(error) + QStringLiteral(".\r\n\r\n") + failureRemedy(error);
+}
+
+void reportEngineFailure(const QString& where, const dbf::Status& error)
+{
+    if (error.ok())
+        return;
+    logFailure(where, error);
+    static bool showing = false;
+    const QString text = engineFailureMessage(error);
+    if (showing || said().contains(text))
+        return;
+    said().insert(text);
+    showing = true;
+    MSGSTOP(text);
+    showing = false;
+}
+
+void forgetEngineFailures() { said().clear(); }

@@ -6,6 +6,7 @@
 #include "datacmd/rebuild.h"
 #include "datacmd/reindex.h"
 #include "datacmd/renumber.h"
+#include "datacmd/startrepair.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 
@@ -39,6 +40,8 @@ void registerDataLayer()
     defineEntry(QStringLiteral("UT_ACTUALIZAR"), [](const QVariantList&) { return QVariant(UT_ACTUALIZAR()); });
     defineEntry(QStringLiteral("UT_INDEXAR"),
         [](const QVariantList& args) { return QVariant(UT_INDEXAR(args.value(0).toBool())); });
+
+    defineEntry(QStringLiteral("UT_REPARARINICIO"), [](const QVariantList&) { return QVariant(UT_REPARARINICIO()); });
 
     defineEntry(QStringLiteral("UTREORDENARCODIGOS"), [](const QVariantList&) {
         UTREORDENARCODIGOS();

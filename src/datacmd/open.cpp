@@ -6,9 +6,9 @@
 #include "datacmd/causes.h"
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
-#include "platform/kit/errorlog.h"
 #include "shell/msgbox.h"
 
+#include <map>
 #include <set>
 
 namespace {
@@ -26,7 +26,8 @@ bool fileThere(const std::filesystem::path& folder, const std::string& name)
 void warnOnce(const dbf::Table& t)
 {
     const QString file = QString::fromStdString(t.path().filename().string());
-    const QString text = t.damage().empty() ? countFindingMessage(file, t.countFinding()) : damagedTableMessage(file);
+    const QString text = t.damage().empty() ? countFindingMessage(file, t.countFinding())
+                                            : damagedTableMessage(file, t.index() == nullptr);
     if (text.isEmpty())
         return;
     static std::set<std::filesystem::path> warned;
@@ -35,7 +36,25 @@ void warnOnce(const dbf::Table& t)
     MSGALERT(text);
 }
 
-bool openTable(const QString& name, const QString& alias, bool withIndex)
+// A damaged table whose file holds fewer whole records than its header
+// counts (cut short, or a count raised by another program).
+bool missesRecords(const dbf::Table& t)
+{
+    const dbf::DbfFile::CountFinding& f = t.countFinding();
+    return !t.damage().empty() && f.wholeRecords < f.headerCount;
+}
+
+// Says a failure in a stop box, or, with `problem`, keeps its text there
+// for the command that will need the table.
+void sayFailure(const QString& text, QString* problem)
+{
+    if (problem)
+        *problem = text;
+    else
+        MSGSTOP(text);
+}
+
+bool openTable(const QString& name, const QString& alias, bool withIndex, QString* problem = nullptr)
 {
     const std::filesystem::path folder = data::dataFolder();
     const std::string base = name.toLower().toStdString();
@@ -44,14 +63,14 @@ bool openTable(const QString& name, const QString& alias, bool withIndex)
     const data::TableDef* def = data::tableByName(base);
     const bool memoMissing = def && def->hasMemo() && !fileThere(folder, def->fptName());
     if (!fileThere(folder, base + ".dbf") || (withIndex && !fileThere(folder, base + ".cdx")) || memoMissing) {
-        MSGSTOP(missingFileMessage());
+        sayFailure(missingFileMessage(), problem);
         return false;
     }
     dbf::OpenOptions options;
     options.deletedHidden = data::engineSettings().deletedHidden;
     const dbf::Status s = data::workAreas().open(folder, base, alias.toStdString(), options);
     if (s.code() == dbf::Status::Code::notFound) {
-        MSGSTOP(missingFileMessage());
+        sayFailure(missingFileMessage(), problem);
         return false;
     }
     if (!s.ok()) {
@@ -74,16 +93,57 @@ bool openTable(const QString& name, const QString& alias, bool withIndex)
             }
         }
         if (indexAtFault && finding.wholeRecords > finding.headerCount)
-            MSGSTOP(leftOpenIndexMessage(
-                QString::fromStdString(base + ".dbf"), QString::fromStdString(base + ".cdx"), finding));
+            sayFailure(leftOpenIndexMessage(
+                           QString::fromStdString(base + ".dbf"), QString::fromStdString(base + ".cdx"), finding),
+                problem);
         else
-            MSGSTOP(openErrorMessage(QString::fromStdString(base + (indexAtFault ? ".cdx" : ".dbf")), s, indexAtFault));
-        DBCLOSEALL();
+            sayFailure(
+                openErrorMessage(QString::fromStdString(base + (indexAtFault ? ".cdx" : ".dbf")), s, indexAtFault),
+                problem);
+        if (!problem)
+            DBCLOSEALL();
         return false;
+    }
+    if (const dbf::Table* t = data::workAreas().current(); t && t->index() && missesRecords(*t)) {
+        // Its index still holds the keys of the records the file lost, which
+        // lead nowhere: the whole records are read in the order they were
+        // saved in, for reading only.
+        const std::string opened = data::workAreas().currentAlias();
+        (void)data::workAreas().close(opened);
+        options.noIndex = true;
+        options.access = dbf::Access::readOnly;
+        if (const dbf::Status again = data::workAreas().open(folder, base, alias.toStdString(), options); !again.ok()) {
+            sayFailure(openErrorMessage(QString::fromStdString(base + ".dbf"), again), problem);
+            if (!problem)
+                DBCLOSEALL();
+            return false;
+        }
     }
     if (const dbf::Table* t = data::workAreas().current())
         warnOnce(*t);
     return true;
+}
+
+// What went wrong with the tables a window opened without, by alias.
+std::map<QString, QString>& tableProblems()
+{
+    static std::map<QString, QString> problems;
+    return problems;
+}
+
+// A table a window can do without, opened for reading only when the open
+// for writing failed: with its index, or without it when that is what fails.
+bool openForReading(const QString& name, const QString& alias)
+{
+    const std::filesystem::path folder = data::dataFolder();
+    dbf::OpenOptions options;
+    options.deletedHidden = data::engineSettings().deletedHidden;
+    options.access = dbf::Access::readOnly;
+    const std::string base = name.toLower().toStdString();
+    if (data::workAreas().open(folder, base, alias.toStdString(), options).ok())
+        return true;
+    options.noIndex = true;
+    return data::workAreas().open(folder, base, alias.toStdString(), options).ok();
 }
 
 } // namespace
@@ -123,6 +183,36 @@ bool DB_OPENALL()
     return true;
 }
 
+bool DB_OPENFORWINDOW(const QString& own)
+{
+    tableProblems().clear();
+    if (data::workAreas().count() == 0)
+        (void)data::recoverDataFolder(data::dataFolder());
+    for (const data::OpenStep& step : data::openAllSteps()) {
+        const QString name = QString::fromLatin1(step.name.data(), qsizetype(step.name.size()));
+        const QString alias = QString::fromLatin1(step.alias.data(), qsizetype(step.alias.size()));
+        if (alias.compare(own, Qt::CaseInsensitive) == 0) {
+            if (!openTable(name, alias, step.withIndex)) {
+                DBCLOSEALL();
+                return false;
+            }
+            continue;
+        }
+        QString problem;
+        if (openTable(name, alias, step.withIndex, &problem))
+            continue;
+        (void)openForReading(name, alias);
+        tableProblems()[alias.toUpper()] = problem;
+    }
+    return data::workAreas().select(own.toUpper().toStdString()).ok();
+}
+
+QString tableProblem(const QString& alias)
+{
+    const auto it = tableProblems().find(alias.toUpper());
+    return it == tableProblems().end() ? QString() : it->second;
+}
+
 void DB_PACK()
 {
     dbf::Table* table = data::workAreas().current();
@@ -130,5 +220,5 @@ void DB_PACK()
         return;
     const dbf::Status s = table->pack();
     if (!s.ok())
-        kit::reportUnexpected(QStringLiteral("DB_PACK"), QString::fromStdString(s.toString()));
+        reportEngineFailure(QStringLiteral("DB_PACK"), s);
 }

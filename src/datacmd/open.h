@@ -27,7 +27,9 @@
 // table that opens damaged (it then opens for reading only), or whose file
 // held more or fewer records than its header counts or a record cut short,
 // is said once per file in a warning that names the file, and the open goes
-// on. True when the table is open and selected.
+// on. A damaged table missing records its header counts opens without its
+// index (whose keys of the lost records lead nowhere), in record order. True
+// when the table is open and selected.
 bool DB_OPEN(const QString& name, const QString& alias);
 
 // `DB_OPENNOINDEX`: as DB_OPEN, but only the .dbf is required and no index
@@ -42,9 +44,24 @@ bool DB_OPENNOINDEX(const QString& name, const QString& alias = {});
 // no table is open.
 bool DB_OPENALL();
 
+// `DB_OPENALL` for the window whose own table is open under `own`: that
+// table opens as DB_OPEN opens it (a failure is said, nothing stays open,
+// false). Every other table that cannot be opened for writing (a damaged
+// index, a read-only file, one held by another program) is opened for
+// reading only where it can be (without its index when that is what fails)
+// and left closed otherwise, without a word: the window works without it,
+// and a command that needs to write to it says why it cannot
+// (tableProblem). True with the window's table selected.
+bool DB_OPENFORWINDOW(const QString& own);
+
+// Why the table under `alias` could not be opened for writing by the last
+// DB_OPENFORWINDOW: the text its failure box would have shown (the file,
+// the cause, what helps). Empty when it opened sound.
+QString tableProblem(const QString& alias);
+
 // `DB_PACK`: removes the records flagged as deleted from the current table
-// for good (its open tags are brought up to date). An engine error reaches
-// the error dialog and log; the table's file is then as it was.
+// for good (its open tags are brought up to date). An engine error is said
+// with its cause (datacmd/causes.h); the table's file is then as it was.
 void DB_PACK();
 
 // The messages of a failed open: a missing file, and a file that could not

@@ -2,6 +2,7 @@
 
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
+#include "platform/dbf/fileio.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
@@ -10,6 +11,10 @@
 #include "shell/msgbox.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -33,6 +38,78 @@ QString languageCode()
 {
     const TApplication* app = OAPP();
     return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
+}
+
+// The tables whose .dbf is there but whose memo file is not: the rebuild
+// would carry them over with every memo empty.
+std::vector<const data::TableDef*> memoFilesMissing(const std::filesystem::path& folder)
+{
+    std::vector<const data::TableDef*> found;
+    for (const data::TableDef& table : data::tables())
+        if (table.hasMemo() && dbf::findFileNoCase(folder, table.dbfName()).ok()
+            && !dbf::findFileNoCase(folder, table.fptName()).ok())
+            found.push_back(&table);
+    return found;
+}
+
+// A folder of its own, named by the date and time, in the program folder
+// (in the data folder itself when there is no application object: the
+// developer tools and tests).
+QString asideFolder(const std::filesystem::path& dataFolder)
+{
+    const TApplication* app = OAPP();
+    QString base = app && !app->cExePath.isEmpty() ? app->cExePath : data::fromPath(dataFolder);
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString folder = base + QStringLiteral("datos-anteriores-") + stamp;
+    for (int n = 2; QFileInfo::exists(folder); ++n)
+        folder = base + QStringLiteral("datos-anteriores-") + stamp + u'-' + QString::number(n);
+    return folder;
+}
+
+// Copies every file of the data folder into `aside`, which is made. The
+// error of the first file that could not be copied, in words.
+QString copyAside(const std::filesystem::path& dataFolder, const QString& aside)
+{
+    if (!QDir().mkpath(aside))
+        return QStringLiteral("no se ha podido crear la carpeta \"") + aside + u'"';
+    const QDir source(data::fromPath(dataFolder));
+    for (const QFileInfo& file : source.entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile from(file.absoluteFilePath());
+        if (!from.copy(aside + u'/' + file.fileName()))
+            return QStringLiteral("no se ha podido copiar \"") + file.fileName() + QStringLiteral("\" (")
+                + from.errorString() + u')';
+    }
+    return {};
+}
+
+QString memoLossQuestion(const std::vector<const data::TableDef*>& tables, const QString& aside)
+{
+    QStringList memos, owners;
+    for (const data::TableDef* t : tables) {
+        memos << u'"' + QString::fromStdString(t->fptName()) + u'"';
+        owners << tableName(*t);
+    }
+    const bool one = tables.size() == 1;
+    return (one ? QStringLiteral("Falta el fichero de notas ") : QStringLiteral("Faltan los ficheros de notas "))
+        + memos.join(QStringLiteral(", ")) + QStringLiteral(" de ") + owners.join(QStringLiteral(", "))
+        + QStringLiteral(".\r\n\r\nSi los ficheros de datos se actualizan ahora, se perderán las notas de ")
+        + (one ? QStringLiteral("todas sus fichas") : QStringLiteral("todas las fichas de esas tablas"))
+        + QStringLiteral(" y, en todos los ficheros, los registros marcados como borrados. Antes se guardará una "
+                         "copia de los ficheros actuales en la carpeta \"")
+        + aside
+        + QStringLiteral("\".\r\n\r\nSi solo ha movido o renombrado el fichero, responda que no, vuelva a ponerlo "
+                         "en la carpeta de datos y reinicie el programa; no se cambiará nada.\r\n\r\n"
+                         "¿Desea actualizar ahora los ficheros de datos?");
+}
+
+// Every table kept as it is: the re-index that follows leaves them alone.
+void keepEveryTable()
+{
+    failedTables().clear();
+    for (const data::TableDef& table : data::tables())
+        failedTables().push_back(&table);
 }
 
 } // namespace
@@ -88,6 +165,25 @@ bool UT_ACTUALIZAR()
         picture->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
     dialog.setText(99, QStringLiteral("Actualizando ficheros de datos"));
 
+    // A memo file missing would cost every memo of its table: the user,
+    // who may only have moved it, is asked first, and the files as they
+    // are go aside before anything is rewritten.
+    QString aside;
+    if (const auto lost = memoFilesMissing(data::dataFolder()); !lost.empty()) {
+        aside = asideFolder(data::dataFolder());
+        if (!MSGYESNO(memoLossQuestion(lost, aside))) {
+            keepEveryTable();
+            return false;
+        }
+        if (const QString error = copyAside(data::dataFolder(), aside); !error.isEmpty()) {
+            MSGSTOP(QStringLiteral("No se han actualizado los ficheros de datos: ") + error
+                + QStringLiteral(".\r\nNo se ha cambiado nada.\r\n\r\nCompruebe que se puede escribir en la carpeta "
+                                 "del programa y que queda espacio en el disco."));
+            keepEveryTable();
+            return false;
+        }
+    }
+
     const QString folder = data::fromPath(data::dataFolder());
     data::RebuildOutcome outcome;
     dialog.run([&] { outcome = UT_CREARDBF(&dialog, folder, dialog.control<QLabel>(10), dialog.meter(101)); });
@@ -96,7 +192,10 @@ bool UT_ACTUALIZAR()
     for (const data::TableFailure& failure : outcome.failures)
         failedTables().push_back(failure.table);
     if (!outcome.lostMemos.empty())
-        MSGALERT(lostMemosMessage(outcome.lostMemos));
+        MSGALERT(lostMemosMessage(outcome.lostMemos)
+            + (aside.isEmpty() ? QString()
+                               : QStringLiteral("\r\nLos ficheros anteriores se han guardado en la carpeta \"") + aside
+                        + QStringLiteral("\".")));
     for (const data::TableFailure& failure : outcome.failures)
         MSGSTOP(rebuildFailureMessage(*failure.table, failure.error));
     return outcome.ok();

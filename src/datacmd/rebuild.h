@@ -33,8 +33,14 @@ data::RebuildOutcome UT_CREARDBF(
 
 // `UT_ACTUALIZAR`: the structure rebuild command. Refused silently (false)
 // while a dialog is open over the collection window, which is closed
-// otherwise. Runs the worker under the progress dialog, then says what went
-// wrong, if anything. True when every table was rebuilt.
+// otherwise. When a table's memo file is missing, the user is asked first
+// (the file named, and what would be lost); on yes every file of the data
+// folder is copied into a dated folder of the program folder, named in the
+// question, before anything is rewritten; on no, or when the copy fails,
+// nothing is rewritten and every table counts as one the rebuild could not
+// rebuild, so the re-index after it leaves them all as they are. Runs the
+// worker under the progress dialog, then says what went wrong, if
+// anything. True when every table was rebuilt.
 bool UT_ACTUALIZAR();
 
 // True when the last rebuild met a table that could not be rebuilt; those

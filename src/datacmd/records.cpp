@@ -2,6 +2,7 @@
 
 #include "data/tags.h"
 #include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
@@ -164,6 +165,6 @@ bool checkStatus(const char* where, const dbf::Status& status)
 {
     if (status.ok())
         return true;
-    kit::reportUnexpected(QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    reportEngineFailure(QString::fromLatin1(where), status);
     return false;
 }

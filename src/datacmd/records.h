@@ -4,8 +4,8 @@
 // of an item (`ISPRESTADO`) and the window counter (`REFRESHCONT`).
 //
 // Each leaves the table's order and current record as it found them. An
-// engine error (a damaged index, a failed read) is reported as an unexpected
-// error and the routine gives its empty answer.
+// engine error (a damaged index, a failed read) is said with its cause and
+// what helps (datacmd/causes.h) and the routine gives its empty answer.
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -19,8 +19,8 @@ namespace dbf {
 class Status;
 }
 
-// True when `status` is ok; otherwise reports it as an unexpected engine
-// error that happened at `where` and gives false.
+// True when `status` is ok; otherwise says it (reportEngineFailure, `where`
+// going to the log) and gives false.
 bool checkStatus(const char* where, const dbf::Status& status);
 
 // `GETNEWCOD`: proposes the next item code of the table open under `alias`

@@ -6,6 +6,7 @@
 #include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
+#include "datacmd/startrepair.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
@@ -165,6 +166,10 @@ bool UT_INDEXAR(bool message)
 {
     if (windowGuard(GuardRefusal::Silent))
         return false;
+    // A reference change a crash cut short is finished before the integrity
+    // pass recounts the usages, or the pass would add the old name back.
+    if (callEntry(QStringLiteral("REFPENDIENTE"), {}, false).toBool())
+        return reindexFinishingChange(message);
 
     kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
     if (!dialog.isValid())

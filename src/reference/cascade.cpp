@@ -2,6 +2,8 @@
 
 #include "data/schema.h"
 #include "datacmd/areas.h"
+#include "datacmd/causes.h"
+#include "datacmd/open.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
@@ -12,6 +14,7 @@
 #include "shell/aget.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
+#include "shell/msgbox.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -276,6 +279,34 @@ dbf::Table* onEntry(const RefList& list, std::uint32_t recno, const QString& rol
     return t;
 }
 
+// A change whose citing items sit in a table the window could not open for
+// writing is refused before anything is written, saying which table and
+// why; the rest of the window goes on working.
+bool citingTablesWritable(const RefList& list, bool remove)
+{
+    for (const CitingField& citing : list.citing) {
+        if (remove && citing.renameOnly)
+            continue;
+        const dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
+        if (t && !t->readOnly())
+            continue;
+        const data::TableDef* def = data::tableByAlias(citing.alias.toStdString());
+        const QString file = def ? QString::fromStdString(def->dbfName()) : citing.alias;
+        QString problem = tableProblem(citing.alias);
+        if (problem.isEmpty())
+            problem = t ? readOnlyRefusal(QString::fromStdString(t->path().filename().string()),
+                          t->damage().empty() ? dbf::Status::ioError({}) : dbf::Status::corruption(t->damage()))
+                        : missingFileMessage();
+        MSGSTOP((remove ? u"No se puede borrar: "_s : u"No se puede cambiar el nombre: "_s)
+            + u"las fichas que lo citan en \u201c"_s + file
+            + u"\u201d también habría que cambiarlas, y ese fichero no se puede modificar ahora. No se ha cambiado "
+              u"nada.\r\n\r\n"_s
+            + problem);
+        return false;
+    }
+    return true;
+}
+
 QString encode(const QString& value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
 QString decode(const QString& value) { return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1())); }
 
@@ -447,6 +478,8 @@ bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newNam
         reportFailure("commit", s);
         ok = s.ok();
     } else {
+        if (!citingTablesWritable(list, false))
+            return false;
         PendingCascade pending { list.alias, list.kind, false, recno, oldName, newName };
         if (dbf::Status s = writeJournal(pending); !s.ok()) {
             reportFailure("writeJournal", s); // nothing was changed
@@ -473,6 +506,8 @@ bool deleteEntry(const RefList& list, std::uint32_t recno)
         return false;
     const int order = t->orderNumber();
     const QString oldName = kit::fromAnsi(t->text(list.nameField.toStdString()));
+    if (!citingTablesWritable(list, true))
+        return false;
     PendingCascade pending { list.alias, list.kind, true, recno, oldName, {} };
     if (dbf::Status s = writeJournal(pending); !s.ok()) {
         reportFailure("writeJournal", s);
@@ -519,6 +554,21 @@ bool finishPendingCascade()
     return cleared.ok();
 }
 
+QString pendingDescription()
+{
+    dbf::Result<std::optional<PendingCascade>> read = readJournal();
+    if (!read.ok() || !read->has_value())
+        return {};
+    const PendingCascade& p = **read;
+    const RefList* list = findRefList(p.alias, p.kind);
+    const QString where = list ? u" en "_s + list->label : QString();
+    if (p.remove)
+        return u"se ha terminado de borrar \u201c"_s + p.oldName.trimmed() + u"\u201d"_s + where
+            + u" y de quitarlo de las fichas que lo citaban"_s;
+    return u"se ha terminado de cambiar el nombre \u201c"_s + p.oldName.trimmed() + u"\u201d por \u201c"_s
+        + p.newName.trimmed() + u"\u201d"_s + where + u" y en las fichas que lo citan"_s;
+}
+
 bool cascadePending()
 {
     if (data::dataFolder().empty())
@@ -532,6 +582,7 @@ void registerReferenceEntries()
 {
     defineEntry(u"REFPENDIENTE"_s, [](const QVariantList&) { return QVariant(cascadePending()); });
     defineEntry(u"REFCASCADAS"_s, [](const QVariantList&) { return QVariant(finishPendingCascade()); });
+    defineEntry(u"REFPENDIENTETEXTO"_s, [](const QVariantList&) { return QVariant(pendingDescription()); });
 }
 
 } // namespace reference

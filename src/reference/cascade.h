@@ -65,7 +65,9 @@ dbf::Result<std::uint64_t> applyCascade(
 // after the change. The table keeps its order; the entry stays current.
 // False, after reporting, when anything failed (the journal then stays, so
 // the next start finishes the change), and when `recno` is no entry of the
-// list (another kind or role): then nothing is changed.
+// list (another kind or role) or a table of citing items is not open for
+// writing (the window opened without it, DB_OPENFORWINDOW): then nothing is
+// changed.
 bool renameEntry(const RefList& list, std::uint32_t recno, const QString& newName);
 
 // Deletes entry `recno` of the list, journalled: its citing fields are
@@ -84,8 +86,14 @@ bool finishPendingCascade();
 // counts: finishing it reports the fault).
 bool cascadePending();
 
+// The pending change in words, for the start-up's report of what it
+// finished ("se ha terminado de cambiar el nombre ..."); empty when none
+// is pending or the journal cannot be read.
+QString pendingDescription();
+
 // Defines the start-up's entries "REFPENDIENTE" (cascadePending) and
-// "REFCASCADAS" (finishPendingCascade, called once the tables are open). The
+// "REFCASCADAS" (finishPendingCascade, called once the tables are open) and
+// "REFPENDIENTETEXTO" (pendingDescription). The
 // start-up finishes a pending change before the structure upgrade and the
 // re-index rewrite the tables.
 void registerReferenceEntries();

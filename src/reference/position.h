@@ -1,6 +1,7 @@
 // Keeping a table's place while a reference-list routine walks it.
 #pragma once
 
+#include "datacmd/causes.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/errorlog.h"
 
@@ -9,12 +10,12 @@
 
 namespace reference {
 
-// An engine failure met on the way: it reaches the kit's error path and the
-// routine goes on with what it has.
+// An engine failure met on the way: it is said with its cause and what helps
+// (datacmd/causes.h), and the routine goes on with what it has.
 inline void reportFailure(const char* what, const dbf::Status& status)
 {
     if (!status.ok())
-        kit::reportUnexpected(QString::fromLatin1(what), QString::fromStdString(status.toString()));
+        reportEngineFailure(QString::fromLatin1(what), status);
 }
 
 // Keeps a table's order and current record and puts them back when it goes.

@@ -261,13 +261,20 @@ TApplication* TApplication::CheckFiles()
 {
     const QString stored = readIniString(cIniFile, QStringLiteral("Config"), QStringLiteral("Version"), QString());
 
-    bool missing = false;
-    for (const char16_t* file : kRequiredFiles) {
-        if (!fileExistsNoCase(nativePath(cDbfPath), QString::fromUtf16(file))) {
-            missing = true;
-            break;
-        }
-    }
+    auto fileMissing = [this] {
+        for (const char16_t* file : kRequiredFiles)
+            if (!fileExistsNoCase(nativePath(cDbfPath), QString::fromUtf16(file)))
+                return true;
+        return false;
+    };
+    const bool missing = fileMissing();
+
+    // Indexes a crash left being changed are refused by the engine: they are
+    // made again before anything reads the tables, with a reference change
+    // the crash cut short finished before the usages are recounted, and the
+    // user is told once what was mended.
+    if (!missing)
+        callEntry(QStringLiteral("UT_REPARARINICIO"));
 
     // A rename or delete of a reference entry that a crash cut short is
     // finished first, on the tables as they stand: the upgrade and the
@@ -282,8 +289,13 @@ TApplication* TApplication::CheckFiles()
     }
 
     if (missing) {
-        callEntry(QStringLiteral("UT_ACTUALIZAR"));
+        const bool rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, true).toBool();
         callEntry(QStringLiteral("UT_INDEXAR"), { false });
+        // The user declined a rebuild that would have lost data (a memo file
+        // was only moved, say), or it failed and said why: the tables stay
+        // as they are, unopened, and the next start checks again.
+        if (!rebuilt && fileMissing())
+            return nullptr;
     }
 
     // A stored 7.50 or 7.5.1 is still this version; an empty one never is.

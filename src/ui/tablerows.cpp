@@ -14,12 +14,27 @@ TableRowSource::TableRowSource(dbf::Table& table)
 // Engine errors (a damaged index, a failed read) show as an empty order or
 // an empty value, so the grid never fails on them, and are reported through
 // the kit's error path; the next re-index repairs a damaged index.
+namespace {
+
+TableRowSource::FailureReporter& failureReporter()
+{
+    static TableRowSource::FailureReporter reporter;
+    return reporter;
+}
+
+} // namespace
+
+void TableRowSource::setFailureReporter(FailureReporter reporter) { failureReporter() = std::move(reporter); }
+
 bool TableRowSource::check(const char* where, const dbf::Status& status)
 {
     if (status.ok())
         return true;
-    reportError(
-        QStringLiteral("TableRowSource::") + QString::fromLatin1(where), QString::fromStdString(status.toString()));
+    const QString call = QStringLiteral("TableRowSource::") + QString::fromLatin1(where);
+    if (failureReporter())
+        failureReporter()(call, status);
+    else
+        reportError(call, QString::fromStdString(status.toString()));
     return false;
 }
 

@@ -125,8 +125,9 @@ TEST(CatalogueRegistration, ListsSharingATableAreFoundByNameAndKind)
     EXPECT_FALSE(catalogue::CatalogueWindow::open(u"PRUEBAS"_s, u"E"_s));
 }
 
-// An engine error met by the window's steps reaches the kit's error path
-// instead of being thrown away; the step goes on with what it has.
+// An engine error met by the window's steps is said (the file, what is
+// wrong, what helps) instead of being thrown away; the step goes on with
+// what it has.
 TEST(CatalogueErrors, ATabWhoseTagTheIndexLacksIsReported)
 {
     testsupport::TempDir dir;
@@ -147,7 +148,10 @@ TEST(CatalogueErrors, ATabWhoseTagTheIndexLacksIsReported)
     catalogue::selectTab(damaged, nullptr, 1, nullptr);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
-    EXPECT_TRUE(boxes.requests()[0].text.contains(u"selectOrder"_s)) << boxes.requests()[0].text.toStdString();
+    EXPECT_TRUE(
+        boxes.requests()[0].text.startsWith(u"El fichero de índices \"libros.cdx\" no tiene uno de los órdenes"_s))
+        << boxes.requests()[0].text.toStdString();
+    EXPECT_TRUE(boxes.requests()[0].text.contains(u"Regenere los índices (Utilidades, Reindexar)"_s));
     boxes.clear();
     catalogue::selectTab(*books, nullptr, 1, nullptr); // a sound tab says nothing
     EXPECT_TRUE(boxes.requests().empty());

@@ -123,18 +123,44 @@ TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedWithItsCauseAndWhatHelps)
     EXPECT_EQ(readTable(dir / "editores.dbf").at(0).at("EDNOMBRE"), "Planeta");
 }
 
-TEST_F(RebuildCommand, LostMemosAreNamedInAWarning)
+TEST_F(RebuildCommand, AMissingMemoFileIsAskedAboutAndTheOldFilesKeptAside)
 {
     writeTable(dir / "software.dbf", data::fieldSpecs(*data::tableByName("software")),
         { { { "SOTITULO", "Editor" }, { "SODESCRI", "descripción" } } });
     fs::remove(dir / "software.fpt");
+    const auto before = fs::file_size(dir / "software.dbf");
 
-    EXPECT_TRUE(UT_ACTUALIZAR());
+    // "No": nothing is rewritten, and the re-index after it leaves every
+    // table as it is.
+    EXPECT_FALSE(UT_ACTUALIZAR());
     ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Alert);
-    EXPECT_EQ(boxes.requests()[0].text,
+    EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::YesNo);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+        u"Falta el fichero de notas \"software.fpt\" de \"software.dbf\" (Fichero de Software)."_s))
+        << boxes.requests()[0].text.toStdString();
+    EXPECT_EQ(lastRebuildFailures().size(), data::tables().size());
+    EXPECT_EQ(fs::file_size(dir / "software.dbf"), before);
+    EXPECT_FALSE(fs::exists(dir / "libros.dbf"));
+    forgetRebuildFailures();
+
+    // "Yes": the files as they were go aside first, and the lost memos are
+    // named with the folder that keeps them.
+    boxes.clear();
+    boxes.pushAnswer(true);
+    EXPECT_TRUE(UT_ACTUALIZAR());
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_EQ(boxes.requests()[1].kind, kit::MessageKind::Alert);
+    EXPECT_TRUE(boxes.requests()[1].text.startsWith(
         u"No se ha encontrado el fichero de notas de \"software.dbf\" (Fichero de Software).\r\n"
-        u"Se han conservado los demás datos, pero las notas de esa tabla han quedado vacías."_s);
+        u"Se han conservado los demás datos, pero las notas de esa tabla han quedado vacías."_s));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.is_directory() && entry.path().filename().string().starts_with("datos-anteriores-"))
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(QString::fromStdString(aside[0].string())));
+    EXPECT_TRUE(boxes.requests()[1].text.contains(QString::fromStdString(aside[0].string())));
+    EXPECT_EQ(fs::file_size(aside[0] / "software.dbf"), before);
     EXPECT_EQ(readTable(dir / "software.dbf").at(0).at("SOTITULO"), "Editor");
 }
 

@@ -1,14 +1,13 @@
-// A start-up over a data folder whose index the engine refuses (damaged, or
-// left marked as being changed by a crash): the box names the index and
-// sends the user to "Utilidades", and the main window must then be there
-// to get to it. The re-index from its ribbon mends the folder, and the next
-// start says nothing.
+// A start-up over a data folder whose index the engine refuses (damaged):
+// the box names the index and sends the user to "Utilidades", and the main
+// window must then be there to get to it. (An index a crash left marked as
+// being changed is mended by the start-up itself: crash_repair_test.) The re-index from its ribbon mends the folder,
+// and the next start says nothing.
 #include "datacmd_support.h"
 
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
 #include "datacmd/open.h"
-#include "platform/dbf/cdx_file.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
@@ -100,12 +99,6 @@ TEST(RefusedIndexAtStart, TheMainWindowStaysAndItsReindexMendsTheFolder)
     registerDataLayer();
     DB_SETUP();
     const Damage damages[] = {
-        // What a crash in the middle of changing the index leaves.
-        { "left being changed", "libros.cdx",
-            [](const fs::path& data) {
-                overwrite(data / "libros.cdx", qint64(dbf::cdx::kChangingMarkOffset),
-                    QByteArray(dbf::cdx::kChangingMark, sizeof dbf::cdx::kChangingMark));
-            } },
         // The first header, which holds the tag directory, overwritten; in a
         // table whose index a re-index does not make from nothing unless
         // it is refused.

@@ -65,8 +65,8 @@ protected:
     }
 
     // Shows the main window and waits for its first display (folders, tables,
-    // completion lists); the boxes it showed are forgotten.
-    void start()
+    // completion lists); the boxes it showed are forgotten unless asked for.
+    void start(bool forgetBoxes = true)
     {
         setOAGet(&cache);
         app = std::make_unique<TApplication>(folder);
@@ -74,7 +74,8 @@ protected:
         app->oWndMain->resize(1024, 768);
         app->Show();
         ASSERT_TRUE(waitUntil([&] { return app->oWndMain->firstDisplayDone(); }, 30000));
-        boxes.clear();
+        if (forgetBoxes)
+            boxes.clear();
     }
 };
 

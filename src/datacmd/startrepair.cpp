@@ -1,0 +1,114 @@
+#include "datacmd/startrepair.h"
+
+#include "data/schema.h"
+#include "datacmd/areas.h"
+#include "datacmd/integrity.h"
+#include "datacmd/open.h"
+#include "datacmd/reindex.h"
+#include "platform/dbf/cdx_file.h"
+#include "platform/dbf/fileio.h"
+#include "platform/kit/bitmaps.h"
+#include "platform/kit/progress.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool bearsChangingMark(const std::filesystem::path& file)
+{
+    QFile f(data::fromPath(file));
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(dbf::cdx::kChangingMarkOffset)))
+        return false;
+    const QByteArray mark = f.read(sizeof dbf::cdx::kChangingMark);
+    return mark.size() == qsizetype(sizeof dbf::cdx::kChangingMark)
+        && std::memcmp(mark.constData(), dbf::cdx::kChangingMark, sizeof dbf::cdx::kChangingMark) == 0;
+}
+
+// "a", "a y b", "a, b y c".
+QString joined(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(u", "_s) + u" y "_s + names.last();
+}
+
+} // namespace
+
+QStringList indexesLeftChanging(const std::filesystem::path& folder)
+{
+    QStringList found;
+    if (folder.empty())
+        return found;
+    for (const data::TableDef& table : data::tables()) {
+        if (!table.hasIndex())
+            continue;
+        const auto file = dbf::findFileNoCase(folder, table.cdxName());
+        if (file.ok() && bearsChangingMark(*file))
+            found << QString::fromStdString(file->filename().string());
+    }
+    return found;
+}
+
+bool reindexFinishingChange(bool message)
+{
+    const TApplication* app = OAPP();
+    const QString language = app && !app->cLanguage.isEmpty() ? app->cLanguage : u"ES"_s;
+    kit::ProgressDialog dialog(kit::languageTemplate(u"UT_INDEXAR"_s, language));
+    if (!dialog.isValid())
+        return false;
+    if (auto* picture = dialog.control<QLabel>(111))
+        picture->setPixmap(kit::bitmap(u"BB_INDEX"_s));
+    dialog.setText(99, u"Generando índices de la aplicación"_s);
+    QLabel* label = dialog.control<QLabel>(10);
+    QProgressBar* bar = dialog.meter(101);
+
+    bool done = false;
+    dialog.run([&] {
+        if (!UT_CREARCDX(label, bar))
+            return; // said; the pass never runs on an incomplete set
+        // The change is finished on the tables as they stand once indexed,
+        // so that the pass counts every item under the name it now cites.
+        bool finished = DB_OPENALL() && callEntry(u"REFCASCADAS"_s, {}, true).toBool();
+        DBCLOSEALL();
+        if (finished)
+            done = UT_INTEGRIDAD(label, bar);
+    });
+    if (done && message)
+        MSGINFO(u"La regeneración de índices se realizó correctamente."_s);
+    return done;
+}
+
+bool UT_REPARARINICIO()
+{
+    const QStringList marked = indexesLeftChanging(data::dataFolder());
+    if (marked.isEmpty())
+        return false;
+    const QString change = callEntry(u"REFPENDIENTETEXTO"_s, {}, QString()).toString();
+    const bool done = UT_INDEXAR(false);
+
+    QString text = u"Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un corte "
+                   u"de luz...)."_s;
+    if (!done) {
+        text += u"\r\nNo se ha podido reparar todo lo que quedó a medias; los motivos se han indicado antes.\r\n\r\n"
+                u"Cuando estén corregidos, regenere los índices (Utilidades, Reindexar)."_s;
+        MSGALERT(text);
+        return false;
+    }
+    text += u" Antes de empezar se ha reparado lo que quedó a medias:\r\n\r\n"_s;
+    text += (marked.size() == 1 ? u"- se ha regenerado el fichero de índices "_s
+                                : u"- se han regenerado los ficheros de índices "_s)
+        + joined(marked) + u", que quedaron a medio modificar;\r\n"_s;
+    if (!change.isEmpty())
+        text += u"- "_s + change + u";\r\n"_s;
+    text += u"- se han vuelto a contar los usos de cada nombre de las listas."_s;
+    MSGINFO(text);
+    return true;
+}

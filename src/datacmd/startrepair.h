@@ -1,0 +1,32 @@
+// What the start-up mends before anything reads the tables or recounts the
+// usages: the indexes a crash left marked as being changed (which the
+// engine refuses to open) are made again, a reference change the crash cut
+// short is finished on the mended tables, and only then does the integrity
+// pass recount the usages. The user hears of it in one message.
+//
+// A re-index run while a change waits in the journal takes the same course
+// (tags, then the change, then the pass): the pass run before the change
+// would add the old name back as a new entry, counting the items that
+// still cite it.
+//
+// Thread-safety: GUI thread only.
+#pragma once
+
+#include <QStringList>
+#include <filesystem>
+
+// The index files of `folder` that still bear the "being changed" mark of a
+// session that never closed, by their names in the folder.
+QStringList indexesLeftChanging(const std::filesystem::path& folder);
+
+// The re-index with a pending reference change: under the re-index's
+// progress dialog the tags are made, the change is finished, then the
+// integrity pass runs. `message` as for UT_INDEXAR. True when all three
+// ran to their end.
+bool reindexFinishingChange(bool message);
+
+// `UT_REPARARINICIO`: the start-up's repair of the data folder. Nothing to
+// do when no index bears the mark. Otherwise the re-index above runs and a
+// box says what was mended (the indexes, the change finished, the usages
+// recounted) or what could not be. True when something was repaired.
+bool UT_REPARARINICIO();

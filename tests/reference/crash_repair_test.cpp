@@ -1,0 +1,140 @@
+// The start-up after a crash that left indexes marked as being changed: the
+// program mends them by itself, finishes the reference change the crash cut
+// short before the usages are recounted, and says what it did in one box.
+// The program starts for real over a sample folder, with the data layer,
+// the cascades and the integrity pass registered.
+#include "datacmd/areas.h"
+#include "datacmd/entries.h"
+#include "datacmd/startrepair.h"
+#include "platform/dbf/cdx_file.h"
+#include "program_fixture.h"
+#include "reference/cascade.h"
+#include "reference/integrityplan.h"
+#include "reference_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBooks = 37;
+constexpr int kRenamedBeforeTheCrash = 10;
+
+class CrashRepairAtStart : public testsupport::ProgramTest {
+protected:
+    CrashRepairAtStart()
+    {
+        registerDataLayer();
+        reference::registerReferenceEntries();
+        reference::registerIntegrity();
+        DB_SETUP();
+    }
+
+    void markBeingChanged(const char* file)
+    {
+        QFile f(QString::fromStdString((data / file).string()));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(qint64(dbf::cdx::kChangingMarkOffset)));
+        ASSERT_EQ(
+            f.write(dbf::cdx::kChangingMark, sizeof dbf::cdx::kChangingMark), qint64(sizeof dbf::cdx::kChangingMark));
+    }
+
+    // The writers of that name, and the books that cite it, in the tables
+    // as they are now.
+    std::vector<std::uint32_t> writersNamed(const QString& name)
+    {
+        std::vector<std::uint32_t> found;
+        dbf::Table& t = reftest::table("AU");
+        EXPECT_TRUE(t.selectOrder(0).ok());
+        for (std::uint32_t r = 1; r <= t.lastRec(); ++r)
+            if (reftest::read("AU", r, "AUNOMBRE") == name && reftest::read("AU", r, "AUCATEGOR") == u"E"_s
+                && !t.deleted())
+                found.push_back(r);
+        return found;
+    }
+    int booksCiting(const QString& name)
+    {
+        int n = 0;
+        dbf::Table& t = reftest::table("LI");
+        for (std::uint32_t r = 1; r <= t.lastRec(); ++r)
+            if (reftest::read("LI", r, "LIAUTOR") == name && !t.deleted())
+                ++n;
+        return n;
+    }
+};
+
+TEST_F(CrashRepairAtStart, MarkedIndexesAreRebuiltTheChangeFinishedThenTheUsagesCounted)
+{
+    struct Case {
+        const char* what;
+        bool renameCutShort; // killed during the rename; otherwise while idle
+    };
+    for (const Case c : { Case { "killed in the middle of a writer's rename", true },
+             Case { "killed while idle, a second after a rename", false } }) {
+        SCOPED_TRACE(c.what);
+        closeApp();
+        boxes.clear();
+        fs::remove_all(data);
+        makeData(300);
+
+        data::setDataFolder(data);
+        ASSERT_TRUE(DB_OPENALL());
+        const std::uint32_t writer = reftest::add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Ana Cortada"_s } });
+        std::vector<std::uint32_t> books;
+        for (int n = 0; n < kBooks; ++n)
+            books.push_back(
+                reftest::add("LI", { { "LITITULO", u"Obra %1"_s.arg(n) }, { "LIAUTOR", u"Ana Cortada"_s } }));
+        if (c.renameCutShort) {
+            // What the rename had done when the process was killed: the
+            // journal, the entry and the first ten books.
+            ASSERT_TRUE(
+                reference::writeJournal({ u"AU"_s, u'E', false, writer, u"Ana Cortada"_s, u"Ana Entera"_s }).ok());
+            dbf::Table& au = reftest::table("AU");
+            ASSERT_TRUE(au.goTo(writer).ok());
+            ASSERT_TRUE(au.putText("AUNOMBRE", "Ana Entera").ok());
+            ASSERT_TRUE(au.commit().ok());
+            dbf::Table& li = reftest::table("LI");
+            for (int n = 0; n < kRenamedBeforeTheCrash; ++n) {
+                ASSERT_TRUE(li.goTo(books[size_t(n)]).ok());
+                ASSERT_TRUE(li.putText("LIAUTOR", "Ana Entera").ok());
+                ASSERT_TRUE(li.commit().ok());
+            }
+        }
+        DBCLOSEALL();
+        markBeingChanged("libros.cdx");
+        markBeingChanged("autores.cdx");
+        data::setDataFolder({});
+
+        start(false);
+
+        // One box, and it says what was mended; nobody is sent to re-index.
+        ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u"\n---\n"_s).toStdString();
+        const kit::MessageRequest& box = boxes.requests().front();
+        EXPECT_EQ(box.kind, kit::MessageKind::Info);
+        EXPECT_TRUE(box.text.contains(u"libros.cdx"_s)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(u"autores.cdx"_s)) << box.text.toStdString();
+        EXPECT_EQ(box.text.contains(u"Ana Entera"_s), c.renameCutShort) << box.text.toStdString();
+        EXPECT_TRUE(indexesLeftChanging(data).isEmpty());
+        EXPECT_FALSE(fs::exists(data / "cascada.pendiente"));
+
+        // One writer under the name the user gave, with every book and the
+        // count of them; the old name is gone.
+        data::setDataFolder(data);
+        ASSERT_TRUE(DB_OPENALL());
+        const QString name = c.renameCutShort ? u"Ana Entera"_s : u"Ana Cortada"_s;
+        EXPECT_TRUE(writersNamed(c.renameCutShort ? u"Ana Cortada"_s : u"Ana Entera"_s).empty());
+        const std::vector<std::uint32_t> kept = writersNamed(name);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(booksCiting(name), kBooks);
+        dbf::Table& au = reftest::table("AU");
+        ASSERT_TRUE(au.goTo(kept.front()).ok());
+        EXPECT_EQ(au.number("AUNUMEJEM"), kBooks);
+        DBCLOSEALL();
+        data::setDataFolder({});
+    }
+}
+
+} // namespace
