@@ -6,6 +6,7 @@
 #include "datacmd/causes.h"
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
+#include "platform/zip/archive.h"
 #include "shell/msgbox.h"
 
 #include <map>
@@ -164,6 +165,19 @@ QString openErrorMessage(const QString& file, const dbf::Status& error, bool ind
         + QStringLiteral(".\r\n\r\n") + failureRemedy(error);
 }
 
+namespace {
+
+// Before the first table opens: a restore or a structure rebuild that a
+// crash cut short is undone or finished, so that no mixture of old and new
+// tables is ever opened.
+void recoverFolder()
+{
+    kzip::removeRestoreLeftovers(data::dataFolder());
+    (void)data::recoverDataFolder(data::dataFolder());
+}
+
+} // namespace
+
 bool DB_OPEN(const QString& name, const QString& alias) { return openTable(name, alias, true); }
 
 bool DB_OPENNOINDEX(const QString& name, const QString& alias) { return openTable(name, alias, false); }
@@ -171,7 +185,7 @@ bool DB_OPENNOINDEX(const QString& name, const QString& alias) { return openTabl
 bool DB_OPENALL()
 {
     if (data::workAreas().count() == 0)
-        (void)data::recoverDataFolder(data::dataFolder());
+        recoverFolder();
     for (const data::OpenStep& step : data::openAllSteps()) {
         const QString name = QString::fromLatin1(step.name.data(), qsizetype(step.name.size()));
         const QString alias = QString::fromLatin1(step.alias.data(), qsizetype(step.alias.size()));
@@ -187,7 +201,7 @@ bool DB_OPENFORWINDOW(const QString& own)
 {
     tableProblems().clear();
     if (data::workAreas().count() == 0)
-        (void)data::recoverDataFolder(data::dataFolder());
+        recoverFolder();
     for (const data::OpenStep& step : data::openAllSteps()) {
         const QString name = QString::fromLatin1(step.name.data(), qsizetype(step.name.size()));
         const QString alias = QString::fromLatin1(step.alias.data(), qsizetype(step.alias.size()));
