@@ -9,7 +9,11 @@
 //   bare tag builds      every tag of every table, built by the engine with
 //                        no progress action, over tables already packed
 //   without the dialog   the rebuild and the re-index workers' own steps
-//   with the dialog      UT_ACTUALIZAR and UT_INDEXAR as the ribbon runs them
+//   with the dialog      UT_ACTUALIZAR and UT_INDEXAR as the ribbon runs them,
+//                        the modules registered as the program registers
+//                        them, so the re-index ends with its integrity pass
+//                        (the bench stops when the pass is not there)
+#include "app/modules.h"
 #include "data/structure.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
@@ -17,6 +21,7 @@
 #include "datacmd/reindex.h"
 #include "kgen/sampledata.h"
 #include "platform/kit/responder.h"
+#include "shell/entrypoints.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,6 +79,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     kit::ScriptedResponder boxes; // no box may wait for an answer
+    // As the program starts: without its modules the re-index would find no
+    // integrity pass to run and time the tags alone.
+    registerModules();
+    if (!hasEntry(QStringLiteral("UT_INTEGRIDAD")))
+        return fail("setup", "the integrity pass is not registered"), 1;
 
     const std::uint32_t books = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
     QTemporaryDir scratch;
@@ -124,8 +134,8 @@ int main(int argc, char** argv)
     std::printf("engine's bare tag builds (117 tags):         %.2f s\n", tagBuilds);
     std::printf("without the dialog: rebuild %.2f s + re-index %.2f s = %.2f s\n", bareRebuild, bareReindex,
         bareRebuild + bareReindex);
-    std::printf("with the dialog:    rebuild %.2f s + re-index %.2f s = %.2f s\n", dialogRebuild, dialogReindex,
-        dialogRebuild + dialogReindex);
+    std::printf("with the dialog:    rebuild %.2f s + re-index with integrity pass %.2f s = %.2f s\n", dialogRebuild,
+        dialogReindex, dialogRebuild + dialogReindex);
     std::printf("re-index under the dialog / bare tag builds:  %.2f (target <= 1.2)\n", dialogReindex / tagBuilds);
     std::printf("rebuild + re-index under the dialog:          %.2f s (target < 5 s)\n", dialogRebuild + dialogReindex);
     return 0;
