@@ -7,7 +7,9 @@
 // Defaults: 100000 books in a temporary folder. Each workload starts from a
 // fresh copy of the generated folder; the figures are wall-clock times.
 //   bare tag builds      every tag of every table, built by the engine with
-//                        no progress action, over tables already packed
+//                        no progress action, over tables already packed,
+//                        all the tags of a table in one read as the
+//                        re-index builds them
 //   without the dialog   the rebuild and the re-index workers' own steps
 //   with the dialog      UT_ACTUALIZAR and UT_INDEXAR as the ribbon runs them,
 //                        the modules registered as the program registers
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -51,7 +54,8 @@ bool fail(const char* what, const std::string& why)
     return false;
 }
 
-// Every tag of every re-indexed table, as the engine alone builds them.
+// Every tag of every re-indexed table, as the engine alone builds them: all
+// of a table's tags together.
 bool bareTagBuilds(const fs::path& folder)
 {
     for (const data::ReindexStep& step : data::reindexSteps()) {
@@ -59,12 +63,12 @@ bool bareTagBuilds(const fs::path& folder)
         auto t = dbf::Table::open(folder / step.table->dbfName());
         if (!t.ok())
             return fail("open", t.status().toString());
-        for (const data::TagDef& tag : step.table->tags) {
-            const dbf::Status s = (*t)->createTag(dbf::TagSpec {
+        std::vector<dbf::TagSpec> specs;
+        for (const data::TagDef& tag : step.table->tags)
+            specs.push_back(dbf::TagSpec {
                 std::string(tag.name), std::string(tag.key), std::string(tag.condition), tag.descending });
-            if (!s.ok())
-                return fail("createTag", s.toString());
-        }
+        if (const dbf::Status s = (*t)->createTags(specs); !s.ok())
+            return fail("createTags", s.toString());
         if (const dbf::Status s = (*t)->close(); !s.ok())
             return fail("close", s.toString());
     }
