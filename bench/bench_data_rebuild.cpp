@@ -7,9 +7,15 @@
 // Defaults: 100000 books in a temporary folder. Each workload starts from a
 // fresh copy of the generated folder; the figures are wall-clock times.
 //   bare tag builds      every tag of every table, built by the engine with
-//                        no progress action, over tables already packed
+//                        no progress action, over tables already packed,
+//                        all the tags of a table in one read as the
+//                        re-index builds them
 //   without the dialog   the rebuild and the re-index workers' own steps
-//   with the dialog      UT_ACTUALIZAR and UT_INDEXAR as the ribbon runs them
+//   with the dialog      UT_ACTUALIZAR and UT_INDEXAR as the ribbon runs them,
+//                        the modules registered as the program registers
+//                        them, so the re-index ends with its integrity pass
+//                        (the bench stops when the pass is not there)
+#include "app/modules.h"
 #include "data/structure.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
@@ -17,6 +23,7 @@
 #include "datacmd/reindex.h"
 #include "kgen/sampledata.h"
 #include "platform/kit/responder.h"
+#include "shell/entrypoints.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -46,7 +54,8 @@ bool fail(const char* what, const std::string& why)
     return false;
 }
 
-// Every tag of every re-indexed table, as the engine alone builds them.
+// Every tag of every re-indexed table, as the engine alone builds them: all
+// of a table's tags together.
 bool bareTagBuilds(const fs::path& folder)
 {
     for (const data::ReindexStep& step : data::reindexSteps()) {
@@ -54,12 +63,12 @@ bool bareTagBuilds(const fs::path& folder)
         auto t = dbf::Table::open(folder / step.table->dbfName());
         if (!t.ok())
             return fail("open", t.status().toString());
-        for (const data::TagDef& tag : step.table->tags) {
-            const dbf::Status s = (*t)->createTag(dbf::TagSpec {
+        std::vector<dbf::TagSpec> specs;
+        for (const data::TagDef& tag : step.table->tags)
+            specs.push_back(dbf::TagSpec {
                 std::string(tag.name), std::string(tag.key), std::string(tag.condition), tag.descending });
-            if (!s.ok())
-                return fail("createTag", s.toString());
-        }
+        if (const dbf::Status s = (*t)->createTags(specs); !s.ok())
+            return fail("createTags", s.toString());
         if (const dbf::Status s = (*t)->close(); !s.ok())
             return fail("close", s.toString());
     }
@@ -74,6 +83,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     kit::ScriptedResponder boxes; // no box may wait for an answer
+    // As the program starts: without its modules the re-index would find no
+    // integrity pass to run and time the tags alone.
+    registerModules();
+    if (!hasEntry(QStringLiteral("UT_INTEGRIDAD")))
+        return fail("setup", "the integrity pass is not registered"), 1;
 
     const std::uint32_t books = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 100000;
     QTemporaryDir scratch;
@@ -124,8 +138,8 @@ int main(int argc, char** argv)
     std::printf("engine's bare tag builds (117 tags):         %.2f s\n", tagBuilds);
     std::printf("without the dialog: rebuild %.2f s + re-index %.2f s = %.2f s\n", bareRebuild, bareReindex,
         bareRebuild + bareReindex);
-    std::printf("with the dialog:    rebuild %.2f s + re-index %.2f s = %.2f s\n", dialogRebuild, dialogReindex,
-        dialogRebuild + dialogReindex);
+    std::printf("with the dialog:    rebuild %.2f s + re-index with integrity pass %.2f s = %.2f s\n", dialogRebuild,
+        dialogReindex, dialogRebuild + dialogReindex);
     std::printf("re-index under the dialog / bare tag builds:  %.2f (target <= 1.2)\n", dialogReindex / tagBuilds);
     std::printf("rebuild + re-index under the dialog:          %.2f s (target < 5 s)\n", dialogRebuild + dialogReindex);
     return 0;

@@ -651,6 +651,49 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
     return 0;
 }
 
+// The build of the 13 tags alone, as the re-index makes them: the table
+// opened without an index and all its tags created in one read of the
+// records, `runs` times over the same table (its index file removed before
+// each), with each run's wall time and the process's peak resident memory
+// during that run (VmHWM, started afresh before it; the memory resident
+// before the build is printed beside it). Then the least and the median.
+int runTagBuilds(std::uint32_t records, const std::filesystem::path& dir, int runs)
+{
+    std::printf("-- %u records, the 13-tag build (%d runs)\n", records, runs);
+    const auto path = dir / "libros.dbf";
+    if (!makeTable(path, records)) {
+        std::fprintf(stderr, "cannot make the table\n");
+        return 1;
+    }
+    std::vector<double> walls;
+    for (int i = 0; i < runs; ++i) {
+        std::filesystem::remove(dir / "libros.cdx");
+        dbf::OpenOptions options;
+        options.noIndex = true;
+        auto opened = dbf::Table::open(path, options);
+        if (!checkStatus(opened.status(), "open"))
+            return 1;
+        const bool peakFresh = resetPeak();
+        const long before = statusKilobytes("VmRSS");
+        const auto wall = std::chrono::steady_clock::now();
+        Stopwatch start;
+        if (!checkStatus((*opened)->createTags(allTags(), [](std::uint32_t) { return true; }), "tags"))
+            return 1;
+        walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 1e3);
+        const long peak = statusKilobytes(peakFresh ? "VmHWM" : "VmRSS");
+        std::printf("build 13 tags     %s  peak %.1f MB%s (%.1f MB before)\n", start.ms().c_str(),
+            static_cast<double>(peak) / 1024.0, peakFresh ? "" : " (now: no fresh peak here)",
+            static_cast<double>(before) / 1024.0);
+        if (!checkStatus((*opened)->close(), "close"))
+            return 1;
+    }
+    std::vector<double> sorted = walls;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("build 13 tags     least %.1f ms, median %.1f ms  file %.1f MB\n", sorted.front(),
+        sorted[sorted.size() / 2], static_cast<double>(std::filesystem::file_size(dir / "libros.cdx")) / 1e6);
+    return 0;
+}
+
 int run(std::uint32_t records, const std::filesystem::path& dir)
 {
     std::printf("-- %u records, the index alone\n", records);
@@ -763,6 +806,8 @@ void usage(std::FILE* to)
         "                    always runs)\n"
         "  --table-only      only the runs through the table\n"
         "  --index-only      only the runs on the index alone\n"
+        "  --build-only      only the 13-tag build, timed N times (default 5) with\n"
+        "                    its peak memory: --build-only or --build-only=N\n"
         "  --help, -h        this text\n"
         "\n"
         "Files are made in a folder of their own under %s, removed afterwards.\n",
@@ -778,13 +823,20 @@ int main(int argc, char** argv)
 #endif
     std::vector<std::uint32_t> sizes;
     bool tableRuns = true, indexRuns = true;
+    int buildRuns = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
         }
-        if (arg == "--table-only") {
+        if (arg == "--build-only" || arg.rfind("--build-only=", 0) == 0) {
+            buildRuns = arg.size() > 13 ? std::atoi(arg.c_str() + 13) : 5;
+            if (buildRuns < 1) {
+                std::fprintf(stderr, "not a number of runs: %s\n", arg.c_str());
+                return 2;
+            }
+        } else if (arg == "--table-only") {
             indexRuns = false;
         } else if (arg == "--index-only") {
             tableRuns = false;
@@ -825,6 +877,13 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::filesystem::path dir = pattern;
+        if (buildRuns > 0) {
+            const int rc = runTagBuilds(n, dir, buildRuns);
+            std::filesystem::remove_all(dir);
+            if (rc != 0)
+                return rc;
+            continue;
+        }
         int rc = tableRuns ? runTable(n, dir) : 0;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);

@@ -20,27 +20,15 @@ dbf::TagSpec specOf(const TagDef& tag)
 
 } // namespace
 
-dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
-    const TagProgress& perRecord)
+dbf::Status createTags(dbf::Table& t, const TableDef& table, const TagProgress& perRecord)
 {
     std::function<bool(std::uint32_t)> progress;
     if (perRecord)
         progress = [&perRecord](std::uint32_t) { return perRecord(); };
-    if (!beforeTag) {
-        // Nobody follows the tags one by one: all of them are built in one
-        // pass over the records.
-        std::vector<dbf::TagSpec> specs;
-        for (const TagDef& tag : table.tags)
-            specs.push_back(specOf(tag));
-        return t.createTags(specs, progress);
-    }
-    for (const TagDef& tag : table.tags) {
-        if (beforeTag)
-            beforeTag(tag);
-        if (dbf::Status s = t.createTag(specOf(tag), progress); !s.ok())
-            return s.withContext("tag " + std::string(tag.name));
-    }
-    return {};
+    std::vector<dbf::TagSpec> specs;
+    for (const TagDef& tag : table.tags)
+        specs.push_back(specOf(tag));
+    return t.createTags(specs, progress);
 }
 
 dbf::Status packTable(dbf::Table& t)
@@ -113,7 +101,7 @@ dbf::Status indexFolder(const fs::path& folder, bool asReindex)
         if (s.ok() && asReindex && def.file == "software")
             s = convertSoftwareEnvironments(t);
         if (s.ok())
-            s = createTags(t, def, {}, {});
+            s = createTags(t, def, {});
         const dbf::Status closed = t.close();
         if (!s.ok())
             return s.withContext(def.dbfName());

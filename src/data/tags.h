@@ -26,10 +26,10 @@ using TagProgress = std::function<bool()>;
 
 // Creates every tag of `table` on the open table `t`, in the order of the
 // schema, in its compound index (made when missing; a tag of the same name
-// is replaced). `beforeTag` runs before each tag, `perRecord` for each record;
-// without `beforeTag` every tag is built in one pass over the records.
-dbf::Status createTags(dbf::Table& t, const TableDef& table, const std::function<void(const TagDef&)>& beforeTag,
-    const TagProgress& perRecord);
+// is replaced). All the tags are built together in one read of the records,
+// their keys sorted by the engine's own threads; `perRecord` runs on the
+// calling thread once for each record read.
+dbf::Status createTags(dbf::Table& t, const TableDef& table, const TagProgress& perRecord);
 
 // Removes the deleted records of the open table for good (the pack); a
 // table without any leaves its file as it is rather than rewriting it.

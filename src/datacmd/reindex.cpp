@@ -136,11 +136,12 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         meterPump().flush();
         if (status.ok() && def.file == "software")
             status = data::convertSoftwareEnvironments(t);
+        // All the table's tags are built in one read of its records, so the
+        // bar runs over the records once per table, not once per tag.
         int count = 0;
+        UT_REINICIARMETER(bar, count);
         if (status.ok())
-            status = data::createTags(
-                t, def, [&](const data::TagDef&) { UT_REINICIARMETER(bar, count); },
-                [&] { return UT_AVANZAMETER(bar, count); });
+            status = data::createTags(t, def, [&] { return UT_AVANZAMETER(bar, count); });
         if (!status.ok()) {
             run.complete = false;
             run.failures.push_back(indexFailureMessage(step, status));

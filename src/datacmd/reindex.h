@@ -1,8 +1,9 @@
 // The re-index (`UT_INDEXAR`) and its worker (`UT_CREARCDX`): every table but
 // the exchange work table packed and given all its tags afresh, under the
-// progress dialog "UT_INDEXAR_ES", whose bar moves with every record of every
-// tag; then the integrity pass (`UT_INTEGRIDAD`, called by name) in the same
-// dialog, and, when asked for, the success message.
+// progress dialog "UT_INDEXAR_ES"; all the tags of a table are built in one
+// read of its records, and the bar moves with every record read; then the
+// integrity pass (`UT_INTEGRIDAD`, called by name) in the same dialog, and,
+// when asked for, the success message.
 //
 // Every index file is written afresh (all seventeen are removed first), so a
 // damaged index is always mended by a re-index. A table that is missing or
@@ -22,9 +23,9 @@ class QProgressBar;
 // `UT_REINICIARMETER`: `count` := 0, the bar at 0, repainted.
 void UT_REINICIARMETER(QProgressBar* bar, int& count);
 
-// `UT_AVANZAMETER`: the per-record progress action of a tag build: adds one
-// to `count`, moves the bar on (never past its maximum, the table's record
-// count) and lets pending window messages through; the bar is repainted and
+// `UT_AVANZAMETER`: the per-record progress action of a table's tag build:
+// adds one to `count`, moves the bar on (never past its maximum, the table's
+// record count) and lets pending window messages through; the bar is repainted and
 // messages let through at most once per screen frame. Always true, so the
 // build goes on.
 bool UT_AVANZAMETER(QProgressBar* bar, int& count);
