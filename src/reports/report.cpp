@@ -321,6 +321,7 @@ void TReport::StartPage()
     oTitle->say(*this, oTitle->nRow);
     ColTitle();
     lFirstRow = true;
+    breakDue_ = false;
 }
 
 void TReport::ColTitle()
@@ -429,6 +430,16 @@ void TReport::EndPage()
         StartPage();
 }
 
+int TReport::totalsHeight(bool finishing) const
+{
+    if (!(lPageTotal || finishing))
+        return 0;
+    const int band = nTotalLine == 1 || nTotalLine == 2 ? ruleBand() : 0;
+    if (!lTotal)
+        return lSeparator || lJoin ? band : 0;
+    return band + nStdLineHeight + (lBoxOnTotal ? band : 0);
+}
+
 void TReport::PageTotal()
 {
     if (!(lPageTotal || lFinish))
@@ -467,7 +478,7 @@ void TReport::StartLine(int height, bool separator)
         height = nStdLineHeight;
     if (height == 0)
         return;
-    if (nRow + height >= nBottomRow && !lFirstRow) {
+    if ((breakDue_ || nRow + height >= nBottomRow) && !lFirstRow) {
         EndPage();
         separator = false;
     }
@@ -496,8 +507,10 @@ void TReport::EndLine(int height)
         nRow = std::min(nRow, nBottomRow);
     }
     lFirstRow = false;
-    if (nRow + nStdLineHeight >= nBottomRow)
-        EndPage();
+    // The page is full, but it is only left when another line comes: the
+    // totals and footer of the last page belong under its last rows, never
+    // on a page of their own under a lone heading.
+    breakDue_ = nRow + nStdLineHeight >= nBottomRow;
 }
 
 void TReport::NewLine(int height)
@@ -747,6 +760,10 @@ void TReport::End()
     // that a closing line that fills the last page still starts a new one.
     if (!lBreak && bEnd)
         bEnd(*this);
+    // The totals go under the last rows; only when they truly do not fit
+    // there do they get a page of their own.
+    if (!lFirstRow && nRow + totalsHeight(true) > oFooter->nRow)
+        EndPage();
     lFinish = true;
     EndPage();
     if (lPrinter) {

@@ -215,6 +215,9 @@ private:
     bool forHolds() const;
     bool shown(const kit::TRColumn& c) const { return c.nLeft < nWidth || nWidth <= 0; }
     int ruleBand() const;
+    // The height PageTotal takes at the foot of a page (of the last page
+    // when `finishing`).
+    int totalsHeight(bool finishing) const;
     // Pixels of a length in inches (unit 1) or centimetres (2), truncated.
     int pixX(double value, int unit) const;
     int pixY(double value, int unit) const;
@@ -226,6 +229,8 @@ private:
     bool ended_ = false;
     bool activated_ = false;
     bool clipping_ = false;
+    // The page is full: the next line starts a new one.
+    bool breakDue_ = false;
     // Re-entry guards of the actions, one set per report.
     bool inStartPage_ = false, inEndPage_ = false, inStartLine_ = false, inEndLine_ = false;
     bool inStartGroup_ = false, inEndGroup_ = false, inChange_ = false;

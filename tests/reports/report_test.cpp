@@ -239,6 +239,49 @@ TEST(ReportPages, ClosingLineStartsANewPageWhenTheLastIsFull)
     EXPECT_EQ(findTexts(*dev, 1, footerText(2)).size(), 1u);
 }
 
+TEST(ReportPages, NoPageHoldsOnlyHeadingsAndTotals)
+{
+    // A list whose closing line lands on the last line of the page used to
+    // break there at once, leaving the totals on a second page under a lone
+    // heading. Every page must hold rows; the totals stand under the last.
+    int perPage = 0;
+    {
+        MemorySource probe = numberedBooks(200);
+        auto r = buildList(probe, kBookCols);
+        auto dev = runToDevice(*r);
+        for (const QString& t : pageTexts(*dev, 0))
+            perPage += isCode(t) ? 1 : 0;
+    }
+    ASSERT_GT(perPage, 10);
+    struct Case {
+        int records;
+        int pages;
+    };
+    // The closing line is a blank line and the count: two lines after the rows.
+    const Case cases[]
+        = { { perPage - 3, 1 }, { perPage - 2, 1 }, { perPage - 1, 2 }, { perPage, 2 }, { 2 * perPage - 2, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " records, " << perPage << " a page");
+        MemorySource src = numberedBooks(c.records);
+        auto r = buildList(src, kBookCols);
+        auto dev = runToDevice(*r);
+        ASSERT_TRUE(dev);
+        const QString closing = QStringLiteral("Total libros: ")
+            + kit::formatReportValue(double(c.records), QStringLiteral("@E 999,999"));
+        EXPECT_EQ(dev->pageCount(), c.pages);
+        for (int p = 0; p < dev->pageCount(); ++p) {
+            const QStringList texts = pageTexts(*dev, p);
+            const bool rows = std::any_of(texts.begin(), texts.end(), [](const QString& t) { return isCode(t); });
+            EXPECT_TRUE(rows || texts.contains(closing)) << "page " << p + 1 << " holds no rows";
+        }
+        const int last = dev->pageCount() - 1;
+        EXPECT_EQ(findTexts(*dev, last, closing).size(), 1u);
+        EXPECT_EQ(findTexts(*dev, last, money(1.5 * c.records * (c.records + 1) / 2)).size(), 1u)
+            << "the grand total under the last rows";
+        EXPECT_EQ(findTexts(*dev, last, footerText(last + 1)).size(), 1u);
+    }
+}
+
 TEST(ReportPages, ProgressDialogCountsThePages)
 {
     MemorySource src = numberedBooks(150);
