@@ -183,7 +183,7 @@ TEST(ReportPages, BreaksKeepRoomForTotalsAndEveryPageCarriesItsRunningTotal)
     double running = 0;
     for (int p = 0; p < dev->pageCount(); ++p) {
         SCOPED_TRACE(testing::Message() << "page " << p + 1);
-        const auto texts = dev->aMeta()[size_t(p)].texts();
+        const auto texts = dev->page(p)->texts();
         double lastBodyY = 0;
         for (const auto& t : texts) {
             if (!isCode(t.text))
@@ -338,7 +338,7 @@ TEST(ReportSafety, ALineTallerThanThePageIsClippedAndPrintedOnce)
     bool clipped = false;
     for (int p = 0; p < dev->pageCount(); ++p) {
         giants += static_cast<int>(findTexts(*dev, p, QStringLiteral("GIGANTE")).size());
-        for (const auto& op : dev->aMeta()[size_t(p)].ops())
+        for (const auto& op : dev->page(p)->ops())
             if (const auto* c = std::get_if<kit::PageRecord::Clip>(&op); c && !c->rect.isEmpty())
                 clipped = clipped || c->rect.bottom() <= r->nBottomRow;
     }
@@ -611,7 +611,7 @@ TEST(ReportLook, CellViewBoxesTheTotalsAndLabelsEveryPage)
         EXPECT_EQ(findTexts(*dev, p, u"Total general"_s).size(), last ? 1u : 0u);
         int vertical = 0;
         int shadows = 0;
-        for (const auto& op : dev->aMeta()[size_t(p)].ops()) {
+        for (const auto& op : dev->page(p)->ops()) {
             if (const auto* l = std::get_if<kit::PageRecord::Line>(&op); l && l->line.dx() == 0)
                 ++vertical;
             if (const auto* b = std::get_if<kit::PageRecord::Box>(&op); b && b->fill == r->nClrShadow)
@@ -685,7 +685,7 @@ TEST(ReportDrawing, OneRecordCardWithMarginsPicturesBoxesAndColours)
     std::vector<QRectF> pictures;
     std::vector<QRectF> boxes;
     std::vector<QLineF> lines;
-    for (const auto& op : dev->aMeta()[0].ops()) {
+    for (const auto& op : dev->page(0)->ops()) {
         if (const auto* p = std::get_if<kit::PageRecord::Picture>(&op))
             pictures.push_back(p->target);
         if (const auto* b = std::get_if<kit::PageRecord::Box>(&op); b && !b->fill.isValid())
