@@ -4,13 +4,16 @@
 #include "platform/kit/printer.h"
 #include "reports/environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProgressDialog>
 #include <QRawFont>
 #include <QSaveFile>
 
@@ -149,7 +152,7 @@ private:
 
 } // namespace
 
-bool writePdf(const kit::TPrinter& device, const QString& path, QString* error)
+bool writePdf(const kit::TPrinter& device, const QString& path, QString* error, const PdfFeed& feed)
 {
     keepHeapForPages();
     auto fail = [error](const QString& why) {
@@ -157,7 +160,9 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error)
             *error = why;
         return false;
     };
-    if (device.pageCount() == 0)
+    // The first page, laid out when it is still missing.
+    while (device.pagesDone() == 0 && feed.more && feed.more()) { }
+    if (device.pagesDone() == 0)
         return fail(QStringLiteral("no pages"));
     const int dpiX = device.nLogPixX();
     const int dpiY = device.nLogPixY();
@@ -191,7 +196,18 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error)
         const QRect area = device.printableRect();
         const QRectF target(area.x(), area.y() * ky, area.width(), area.height() * ky);
         PageWriter pages(device);
-        for (int i = 0; i < device.pageCount(); ++i) {
+        bool complete = !feed.more;
+        for (int i = 0;; ++i) {
+            // Pages are written as they are laid out.
+            while (!complete && i >= device.pagesDone())
+                complete = !feed.more();
+            if (i >= device.pagesDone())
+                break;
+            if (feed.progress && !feed.progress(i, complete ? device.pagesDone() : 0)) {
+                painter.end();
+                file.cancelWriting();
+                return fail(QStringLiteral("cancelled"));
+            }
             if (i > 0 && !writer.newPage()) {
                 painter.end();
                 return fail(QStringLiteral("cannot add a page"));
@@ -199,7 +215,7 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error)
             painter.save();
             painter.translate(target.topLeft());
             painter.scale(target.width() / area.width(), target.height() / area.height());
-            pages.replay(painter, device.aMeta()[static_cast<size_t>(i)]);
+            pages.replay(painter, *device.page(i));
             painter.restore();
         }
         if (!painter.end())
@@ -228,7 +244,7 @@ QString pdfTarget(const QString& folder, const QString& name)
     return dir == u"/" ? dir + n : dir + u'/' + n;
 }
 
-bool SAVEASPDF(const QString& fileName, const kit::TPrinter& device)
+bool SAVEASPDF(const QString& fileName, const kit::TPrinter& device, const std::function<bool()>& more)
 {
     const QString target = pdfTarget(pdfFolder(), fileName);
     if (target.isEmpty()) {
@@ -236,8 +252,38 @@ bool SAVEASPDF(const QString& fileName, const kit::TPrinter& device)
         return false;
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
-    if (!writePdf(device, target)) {
-        msgStop(QStringLiteral("Error al crear el archivo."));
+    // A long write shows how far it has got and can be cancelled; a short
+    // one never shows the box (it appears after half a second).
+    QProgressDialog box(QStringLiteral("Generando el fichero PDF..."), QStringLiteral("&Cancelar"), 0, 0, mainWindow());
+    box.setWindowTitle(QStringLiteral("Generar PDF"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setMinimumDuration(500);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    QElapsedTimer shown;
+    shown.start();
+    PdfFeed feed;
+    feed.more = more;
+    feed.progress = [&box, &shown](int written, int total) {
+        // The box is refreshed a few times a second, not per page.
+        if (written > 0 && shown.elapsed() < 100)
+            return !box.wasCanceled();
+        shown.restart();
+        if (box.maximum() != total)
+            box.setMaximum(total);
+        box.setLabelText(total > 0
+                ? QStringLiteral("Generando el fichero PDF: página %1 de %2").arg(written + 1).arg(total)
+                : QStringLiteral("Generando el fichero PDF: página %1").arg(written + 1));
+        box.setValue(total > 0 ? written : 0);
+        QCoreApplication::processEvents();
+        return !box.wasCanceled();
+    };
+    QString error;
+    const bool written = writePdf(device, target, &error, feed);
+    box.close();
+    if (!written) {
+        if (error != u"cancelled")
+            msgStop(QStringLiteral("Error al crear el archivo."));
         return false;
     }
     if (msgYesNo(QStringLiteral("El fichero PDF se ha generado correctamente.\n¿ Desea visualizarlo ahora ?")))

@@ -14,15 +14,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace reports {
@@ -76,7 +79,7 @@ double barFraction(const QScrollBar* bar)
 
 // -------------------------------------------------------------- RPREVIEW
 
-void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName)
+void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName, PageProducer producer)
 {
     if (!device)
         return;
@@ -87,7 +90,7 @@ void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName)
     }
     QWidget* main = mainWindow();
     const bool modal = device->lPrvModal && main;
-    auto* w = new PreviewWindow(std::move(device), pdfName);
+    auto* w = new PreviewWindow(std::move(device), pdfName, std::move(producer));
     w->setAttribute(Qt::WA_DeleteOnClose);
     bool done = false;
     QEventLoop loop;
@@ -108,6 +111,9 @@ void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName)
         if (!done)
             loop.exec();
         main->show();
+    } else if (!done) {
+        // The caller's report must outlive its layout.
+        w->layOut();
     }
 }
 
@@ -115,10 +121,12 @@ void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName)
 
 PreviewWindow* PreviewWindow::current() { return gCurrent; }
 
-PreviewWindow::PreviewWindow(std::shared_ptr<kit::TPrinter> device, const QString& pdfName, QWidget* parent)
+PreviewWindow::PreviewWindow(
+    std::shared_ptr<kit::TPrinter> device, const QString& pdfName, PageProducer producer, QWidget* parent)
     : QMainWindow(parent)
     , device_(std::move(device))
     , pdfName_(pdfName)
+    , producer_(std::move(producer))
 {
     gCurrent = this;
     setWindowTitle(device_->cDocument());
@@ -158,9 +166,99 @@ PreviewWindow::PreviewWindow(std::shared_ptr<kit::TPrinter> device, const QStrin
     buildToolBar();
     buildMenu();
     statusBar()->addWidget(new QLabel(QStringLiteral("  Previsualizar"), this));
+    if (producer_.step) {
+        // The rest of the report is laid out between the window's events,
+        // a slice at a time, with its progress and "Cancelar" at the foot.
+        progress_ = new QLabel(this);
+        cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+        connect(cancel_, &QPushButton::clicked, this, &PreviewWindow::cancelLayout);
+        statusBar()->addPermanentWidget(progress_);
+        statusBar()->addPermanentWidget(cancel_);
+        producerTimer_ = new QTimer(this);
+        producerTimer_->setInterval(0);
+        connect(producerTimer_, &QTimer::timeout, this, &PreviewWindow::produce);
+        producerTimer_->start();
+    }
 
     showPage();
     applyFactor(factor_, true);
+}
+
+// ------------------------------------------------------------- layout run
+
+namespace {
+// How long one slice of the layout runs before the window's events go on.
+constexpr int kSliceMs = 40;
+} // namespace
+
+void PreviewWindow::produce()
+{
+    if (!producing_ && producer_.step)
+        produceFor(kSliceMs);
+}
+
+bool PreviewWindow::produceFor(int milliseconds)
+{
+    if (producing_ || !producer_.step)
+        return false;
+    producing_ = true;
+    const int before = pageCount();
+    QElapsedTimer clock;
+    clock.start();
+    bool more = true;
+    while (more && clock.elapsed() < milliseconds)
+        more = producer_.step();
+    producing_ = false;
+    if (!more) {
+        layoutDone();
+        return false;
+    }
+    if (progress_)
+        progress_->setText(QStringLiteral("Construyendo página: %1").arg(device_ ? device_->pageCount() : 0));
+    if (pageCount() != before) {
+        updateLabel();
+        // The page beside the last one, once it exists.
+        if (twoPages_ && view2_->isEmpty() && page_ < pageCount())
+            showPage();
+    }
+    return true;
+}
+
+void PreviewWindow::layoutDone()
+{
+    producer_ = {};
+    if (producerTimer_)
+        producerTimer_->stop();
+    if (progress_)
+        progress_->hide();
+    if (cancel_)
+        cancel_->hide();
+    if (device_)
+        showPage();
+}
+
+bool PreviewWindow::layOut(int pages)
+{
+    QPointer<PreviewWindow> self(this);
+    while (self && !closing_ && producer_.step && (pages < 0 || pageCount() < pages)) {
+        if (producing_)
+            return false;
+        produceFor(kSliceMs);
+        // "Cancelar" and the close box keep working meanwhile.
+        QCoreApplication::processEvents();
+    }
+    return self && !closing_;
+}
+
+void PreviewWindow::cancelLayout()
+{
+    if (!producer_.step || producing_)
+        return;
+    const auto cancel = producer_.cancel;
+    producer_ = {};
+    if (cancel)
+        cancel();
+    layoutDone();
 }
 
 PreviewWindow::~PreviewWindow()
@@ -171,7 +269,7 @@ PreviewWindow::~PreviewWindow()
         device_->End();
 }
 
-int PreviewWindow::pageCount() const { return device_ ? device_->pageCount() : 0; }
+int PreviewWindow::pageCount() const { return device_ ? device_->pagesDone() : 0; }
 
 QAction* PreviewWindow::button(Button b) const { return b >= First && b <= Exit ? buttons_[b - 1] : nullptr; }
 
@@ -577,6 +675,12 @@ void PreviewWindow::printPage()
         msgStop(QStringLiteral("No hay ninguna impresora instalada."));
         return;
     }
+    // The range is chosen among all the pages of the report.
+    {
+        WaitCursor wait;
+        if (!layOut())
+            return;
+    }
     if (pageCount() == 1) {
         printRange(PrintRangeDialog::All, 1, 1);
         return;
@@ -592,6 +696,8 @@ bool PreviewWindow::printRange(int range, int from, int to)
         msgStop(QStringLiteral("No hay ninguna impresora instalada."));
         return false;
     }
+    if (!layOut())
+        return false;
     std::vector<int> pages;
     if (range == PrintRangeDialog::Current) {
         pages.push_back(page_);
@@ -614,13 +720,31 @@ bool PreviewWindow::printRange(int range, int from, int to)
 
 void PreviewWindow::savePdf()
 {
-    if (device_)
-        SAVEASPDF(pdfName_.trimmed().isEmpty() ? QStringLiteral("listado.pdf") : pdfName_, *device_);
+    if (!device_ || producing_)
+        return;
+    // Pages still to be laid out are written as they are made.
+    std::function<bool()> more;
+    if (producer_.step)
+        more = [this] { return produceFor(kSliceMs); };
+    const std::shared_ptr<kit::TPrinter> device = device_;
+    writingPdf_ = true;
+    SAVEASPDF(pdfName_.trimmed().isEmpty() ? QStringLiteral("listado.pdf") : pdfName_, *device, more);
+    writingPdf_ = false;
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
+        if (producing_ || writingPdf_) {
+            // Closed from within a slice of the layout (a box it showed) or
+            // while the PDF is written from the pages: the window closes once
+            // that is over.
+            event->ignore();
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
+        if (producer_.step)
+            cancelLayout();
         closing_ = true;
         view1_->release();
         view2_->release();

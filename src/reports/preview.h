@@ -17,12 +17,15 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QScrollBar;
+class QTimer;
 
 namespace kit {
 class TPrinter;
@@ -32,9 +35,22 @@ namespace reports {
 
 class PageView;
 
+// The rest of a report still being laid out while its first pages are
+// shown. `step` lays out a little more and gives false once the report has
+// ended; `cancel` stops it where it stands (the pages made are kept and the
+// report is ended). Empty: the report is complete.
+struct PageProducer {
+    std::function<bool()> step;
+    std::function<void()> cancel;
+};
+
 // Shows the recorded pages of `device`, offering `pdfName` to the PDF button
-// ("listado.pdf" when empty).
-void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName);
+// ("listado.pdf" when empty). With a producer, the preview lays out the rest
+// of the report while it is shown: the page count grows as pages are made,
+// the status bar says which page is being made and offers "Cancelar", and
+// printing or the PDF first lay out what is missing. Returns once the
+// preview has closed when it is modal, else once the report is complete.
+void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName, PageProducer producer = {});
 
 class PreviewWindow : public QMainWindow {
     Q_OBJECT
@@ -42,14 +58,25 @@ public:
     // Toolbar buttons, numbered as the preview numbers them.
     enum Button { First = 1, Previous, Next, Last, Zoom, TwoPages, Print, Pdf, Exit };
 
-    PreviewWindow(std::shared_ptr<kit::TPrinter> device, const QString& pdfName, QWidget* parent = nullptr);
+    PreviewWindow(std::shared_ptr<kit::TPrinter> device, const QString& pdfName, PageProducer producer = {},
+        QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     // The open preview, or nullptr.
     static PreviewWindow* current();
 
     int currentPage() const { return page_; }
+    // The pages laid out so far.
     int pageCount() const;
+    // True once the whole report is laid out (or its layout was cancelled).
+    bool isComplete() const { return !producer_.step; }
+    // Lays out what is missing of the report, or until `pages` pages are
+    // laid out when it is given; false when the user closed the preview
+    // meanwhile.
+    bool layOut(int pages = -1);
+    // Stops the layout where it stands ("Cancelar" of the status bar).
+    void cancelLayout();
+    QPushButton* cancelButton() const { return cancel_; }
     int factor() const { return factor_; }
     bool isZoomed() const { return zoomed_; }
     bool isTwoPages() const { return twoPages_; }
@@ -101,9 +128,19 @@ private:
     void setZoomRanges();
     void onScroll();
     bool landscapePage() const;
+    // One slice of the layout, run from the event loop while it lasts.
+    void produce();
+    bool produceFor(int milliseconds);
+    void layoutDone();
 
     std::shared_ptr<kit::TPrinter> device_;
     QString pdfName_;
+    PageProducer producer_;
+    bool producing_ = false;
+    bool writingPdf_ = false;
+    QTimer* producerTimer_ = nullptr;
+    QLabel* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     int page_ = 1;
     int factor_ = 1;
     bool zoomed_ = false;

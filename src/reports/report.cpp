@@ -323,6 +323,7 @@ void TReport::StartPage()
     oTitle->say(*this, oTitle->nRow);
     ColTitle();
     lFirstRow = true;
+    breakDue_ = false;
 }
 
 void TReport::ColTitle()
@@ -431,6 +432,16 @@ void TReport::EndPage()
         StartPage();
 }
 
+int TReport::totalsHeight(bool finishing) const
+{
+    if (!(lPageTotal || finishing))
+        return 0;
+    const int band = nTotalLine == 1 || nTotalLine == 2 ? ruleBand() : 0;
+    if (!lTotal)
+        return lSeparator || lJoin ? band : 0;
+    return band + nStdLineHeight + (lBoxOnTotal ? band : 0);
+}
+
 void TReport::PageTotal()
 {
     if (!(lPageTotal || lFinish))
@@ -469,7 +480,7 @@ void TReport::StartLine(int height, bool separator)
         height = nStdLineHeight;
     if (height == 0)
         return;
-    if (nRow + height >= nBottomRow && !lFirstRow) {
+    if ((breakDue_ || nRow + height >= nBottomRow) && !lFirstRow) {
         EndPage();
         separator = false;
     }
@@ -498,8 +509,10 @@ void TReport::EndLine(int height)
         nRow = std::min(nRow, nBottomRow);
     }
     lFirstRow = false;
-    if (nRow + nStdLineHeight >= nBottomRow)
-        EndPage();
+    // The page is full, but it is only left when another line comes: the
+    // totals and footer of the last page belong under its last rows, never
+    // on a page of their own under a lone heading.
+    breakDue_ = nRow + nStdLineHeight >= nBottomRow;
 }
 
 void TReport::NewLine(int height)
@@ -623,6 +636,10 @@ void TReport::Activate(ReportActions actions)
         End();
         return;
     }
+    if (lScreen && !bPreview) {
+        previewWhileLaidOut();
+        return;
+    }
     if (lPrinter || lScreen) {
         const QString base = lPrinter ? QStringLiteral("RPT_PRIN_PROC") : QStringLiteral("RPT_PREV_PROC");
         kit::ProgressDialog dlg(kit::languageTemplate(base, language()), mainWindow(), cName);
@@ -644,7 +661,7 @@ void TReport::Activate(ReportActions actions)
     }
 }
 
-void TReport::runPlay()
+bool TReport::guarded(const std::function<bool()>& work)
 {
     // An unexpected error while producing stops the report where it stands;
     // it is logged and shown, and the pages made so far are finished.
@@ -655,15 +672,31 @@ void TReport::runPlay()
         End();
     };
     try {
-        Play();
+        return work();
     } catch (const std::exception& e) {
         stop(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         stop(QStringLiteral("error desconocido"));
     }
+    return false;
+}
+
+void TReport::runPlay()
+{
+    guarded([this] {
+        Play();
+        return false;
+    });
 }
 
 void TReport::Play()
+{
+    kit::FramePump pump;
+    for (bool more = playBegin(); more; more = playStep())
+        pump.pump();
+}
+
+bool TReport::playBegin()
 {
     StartPage();
     Init();
@@ -672,65 +705,95 @@ void TReport::Play()
         g->reset(columns);
     for (int i = 1; i <= static_cast<int>(aGroups.size()); ++i)
         StartGroup(i);
+    return playStep();
+}
 
-    kit::FramePump pump;
-    while (!lBreak && whileHolds()) {
-        pump.pump();
-        if (!forHolds()) {
-            Skip(1);
-            continue;
-        }
-        for (auto& g : aGroups)
-            g->evaluate();
-        if (bStartRecord)
-            bStartRecord();
-        for (int line = 1; line <= nMaxData; ++line) {
-            const int h = aDataHeight[size_t(line - 1)];
-            if (!lSummary) {
-                StartLine(h, lSeparator && line == 1 && !lFirstRow);
-                for (const auto& c : aColumns)
-                    if (shown(*c))
-                        c->sayData(*this, nRow, line);
-            }
-            for (const auto& c : aColumns) {
-                if (!c->lTotal || (c->bTotalExpr && !c->bTotalExpr()))
-                    continue;
-                const QVariant v = c->value(line);
-                if (!kit::isReportNumber(v))
-                    continue;
-                c->nTotal += v.toDouble();
-                for (auto& g : aGroups)
-                    g->addTotal(c->nColNo, v.toDouble());
-            }
-            if (!lSummary)
-                EndLine(h);
-        }
+bool TReport::playStep()
+{
+    if (ended_)
+        return false;
+    if (lBreak || !whileHolds()) {
+        for (int k = static_cast<int>(aGroups.size()) - 1; k >= 0; --k)
+            if (aGroups[size_t(k)]->nCounter > 0)
+                EndGroup(k + 1);
+        End();
+        return false;
+    }
+    if (!forHolds()) {
         Skip(1);
-        if (lGroup) {
-            while (whileHolds() && !forHolds())
-                Skip(1);
-            if (whileHolds()) {
-                int first = -1;
-                for (size_t k = 0; k < aGroups.size(); ++k) {
-                    if (aGroups[k]->changed()) {
-                        first = static_cast<int>(k);
-                        break;
-                    }
+        return true;
+    }
+    for (auto& g : aGroups)
+        g->evaluate();
+    if (bStartRecord)
+        bStartRecord();
+    for (int line = 1; line <= nMaxData; ++line) {
+        const int h = aDataHeight[size_t(line - 1)];
+        if (!lSummary) {
+            StartLine(h, lSeparator && line == 1 && !lFirstRow);
+            for (const auto& c : aColumns)
+                if (shown(*c))
+                    c->sayData(*this, nRow, line);
+        }
+        for (const auto& c : aColumns) {
+            if (!c->lTotal || (c->bTotalExpr && !c->bTotalExpr()))
+                continue;
+            const QVariant v = c->value(line);
+            if (!kit::isReportNumber(v))
+                continue;
+            c->nTotal += v.toDouble();
+            for (auto& g : aGroups)
+                g->addTotal(c->nColNo, v.toDouble());
+        }
+        if (!lSummary)
+            EndLine(h);
+    }
+    Skip(1);
+    if (lGroup) {
+        while (whileHolds() && !forHolds())
+            Skip(1);
+        if (whileHolds()) {
+            int first = -1;
+            for (size_t k = 0; k < aGroups.size(); ++k) {
+                if (aGroups[k]->changed()) {
+                    first = static_cast<int>(k);
+                    break;
                 }
-                if (first >= 0) {
-                    for (int k = static_cast<int>(aGroups.size()) - 1; k >= first; --k)
-                        EndGroup(k + 1);
-                    for (int k = first; k < static_cast<int>(aGroups.size()); ++k)
-                        if (aGroups[size_t(k)]->lNeedStart)
-                            StartGroup(k + 1);
-                }
+            }
+            if (first >= 0) {
+                for (int k = static_cast<int>(aGroups.size()) - 1; k >= first; --k)
+                    EndGroup(k + 1);
+                for (int k = first; k < static_cast<int>(aGroups.size()); ++k)
+                    if (aGroups[size_t(k)]->lNeedStart)
+                        StartGroup(k + 1);
             }
         }
     }
-    for (int k = static_cast<int>(aGroups.size()) - 1; k >= 0; --k)
-        if (aGroups[size_t(k)]->nCounter > 0)
-            EndGroup(k + 1);
-    End();
+    return true;
+}
+
+void TReport::previewWhileLaidOut()
+{
+    // The preview opens as soon as the first page is laid out and lays out
+    // the rest while the user looks at it; the records are read on this
+    // thread, between the window's own events.
+    bool more = guarded([this] { return playBegin(); });
+    while (more && oDevice->pagesDone() == 0)
+        more = guarded([this] { return playStep(); });
+    PageProducer producer;
+    if (more) {
+        producer.step = [this] { return guarded([this] { return playStep(); }); };
+        producer.cancel = [this] {
+            lBreak = true;
+            guarded([this] { return playStep(); });
+        };
+    }
+    RPREVIEW(oDevice, Cargo.toString(), producer);
+    // A preview that could not open leaves the report to be stopped here.
+    if (!ended_) {
+        lBreak = true;
+        guarded([this] { return playStep(); });
+    }
 }
 
 void TReport::End()
@@ -749,6 +812,10 @@ void TReport::End()
     // that a closing line that fills the last page still starts a new one.
     if (!lBreak && bEnd)
         bEnd(*this);
+    // The totals go under the last rows; only when they truly do not fit
+    // there do they get a page of their own.
+    if (!lFirstRow && nRow + totalsHeight(true) > oFooter->nRow)
+        EndPage();
     lFinish = true;
     EndPage();
     if (lPrinter) {

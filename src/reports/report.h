@@ -14,7 +14,8 @@
 // the last page carries the grand totals.
 //
 // Life: New → Activate (Stabilize, Play inside a progress dialog, End) → for
-// a screen report, the preview, which ends the device when it closes. Every
+// a screen report, the preview, which opens on the first page, lays out the
+// rest while shown, and ends the device when it closes. Every
 // position is in device pixels; fonts are given in points and scaled to the
 // device by New.
 //
@@ -182,9 +183,14 @@ public:
     void TotalLine(int kind, int position = 0);
     void PageTotal();
     // Runs the report: stores the actions, lays it out, produces the pages
-    // under a progress dialog and ends it; a screen report then goes to the
-    // preview. Runs once; a second call does nothing.
+    // under a progress dialog and ends it. A screen report goes to the
+    // preview as soon as its first page is laid out, and the preview lays
+    // out the rest while it is shown (with its own progress and "Cancelar");
+    // a report given its own bPreview gets the finished device. Runs once;
+    // a second call does nothing; returns once the preview has closed.
     void Activate(ReportActions actions = {});
+    // Produces every page (the whole of a report that is not laid out while
+    // it is previewed).
     void Play();
     void Margin(double value = 0.2, int side = 1, int unit = 1);
     // Writes a value at column `col`'s left edge (1 left, 2 right, 3 centred
@@ -215,17 +221,31 @@ private:
     bool forHolds() const;
     bool shown(const kit::TRColumn& c) const { return c.nLeft < nWidth || nWidth <= 0; }
     int ruleBand() const;
+    // The height PageTotal takes at the foot of a page (of the last page
+    // when `finishing`).
+    int totalsHeight(bool finishing) const;
     // Pixels of a length in inches (unit 1) or centimetres (2), truncated.
     int pixX(double value, int unit) const;
     int pixY(double value, int unit) const;
     void textRule(int kind, int position);
     void textGrid(int height, int row);
     void runPlay();
+    // Runs `work`, stopping the report on an unexpected error (logged and
+    // shown); gives what `work` gave, false after an error.
+    bool guarded(const std::function<bool()>& work);
+    // Play in steps: the first page and the start action, then one record
+    // a step; both give false once the report has ended.
+    bool playBegin();
+    bool playStep();
+    // A screen report for the preview: shown from its first page on.
+    void previewWhileLaidOut();
     void release();
 
     bool ended_ = false;
     bool activated_ = false;
     bool clipping_ = false;
+    // The page is full: the next line starts a new one.
+    bool breakDue_ = false;
     // Re-entry guards of the actions, one set per report.
     bool inStartPage_ = false, inEndPage_ = false, inStartLine_ = false, inEndLine_ = false;
     bool inStartGroup_ = false, inEndGroup_ = false, inChange_ = false;

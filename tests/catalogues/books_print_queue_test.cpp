@@ -283,7 +283,10 @@ TEST_F(BooksPrintQueueTest, ListsFromTheDialogPrintAsThePreviewShowsThem)
         // The preview of the choices gives the pages the printer must get.
         int previewPages = 0;
         printFromDialog([&](kit::TDialog* dlg) { keepColumns(dlg, *c.columns); }, kPreviewButton,
-            [&](reports::PreviewWindow* preview) { previewPages = preview->pageCount(); });
+            [&](reports::PreviewWindow* preview) {
+                preview->layOut();
+                previewPages = preview->pageCount();
+            });
         ASSERT_GE(previewPages, 2);
         EXPECT_FALSE(boxes.texts().join(u'\n').contains(u"El ancho del informe"_s)) << "the columns fit";
 

@@ -247,3 +247,30 @@ TEST(PdfCommand, RefusedNamesAndFailedWritesSaySoAndLeaveOldFilesAlone)
     EXPECT_EQ(QDir(path(dir, "")).entryList(QDir::Files), QStringList { u"listado.pdf"_s });
     EXPECT_FALSE(QFile::exists(path(dir, "..") + u"/listado.pdf"_s));
 }
+
+TEST(PdfOutput, AStoppedWriteLeavesTheEarlierFileAsItWas)
+{
+    testsupport::TempDir dir;
+    const QString target = path(dir, "listado.pdf");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older report");
+    }
+    auto dev = bookList(150);
+    ASSERT_GE(dev->pageCount(), 3);
+    QList<int> told;
+    PdfFeed feed;
+    feed.progress = [&told](int written, int total) {
+        told << written << total;
+        return written < 2;
+    };
+    QString error;
+    EXPECT_FALSE(writePdf(*dev, target, &error, feed));
+    EXPECT_EQ(error, u"cancelled"_s);
+    EXPECT_EQ(told, (QList<int> { 0, dev->pageCount(), 1, dev->pageCount(), 2, dev->pageCount() }));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("older report"));
+    EXPECT_EQ(QDir(path(dir, "")).entryList(QDir::Files), QStringList { u"listado.pdf"_s });
+}

@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -474,4 +475,134 @@ TEST(PreviewWindowLife, ModalPreviewHidesTheMainWindowUntilItCloses)
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(PreviewWindow::current());
     EXPECT_EQ(dev->pageCount(), 0);
+}
+
+// ------------------------------------------------------ laid out while shown
+
+namespace {
+
+// Runs a list of `rows` books as the report dialog does (a modal preview
+// over the main window), with `atFirstSight` acting on the preview when it
+// first shows and `atTheEnd` once its layout is complete, before it is
+// closed. Gives the report.
+std::unique_ptr<TReport> previewed(int rows, const std::function<void(PreviewWindow*)>& atFirstSight,
+    const std::function<void(PreviewWindow*, kit::TPrinter&)>& atTheEnd)
+{
+    static std::vector<std::unique_ptr<MemorySource>> keep;
+    keep.push_back(std::make_unique<MemorySource>(numberedBooks(rows)));
+    auto r = buildList(*keep.back(), kCols);
+    r->oDevice->lPrvModal = true;
+    QMainWindow main;
+    main.show();
+    kit::setMainWindow(&main);
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        PreviewWindow* p = PreviewWindow::current();
+        if (!p || !p->isVisible())
+            return;
+        if (!seen) {
+            seen = true;
+            atFirstSight(p);
+        }
+        if (!p->isComplete())
+            return;
+        poll.stop();
+        atTheEnd(p, *r->oDevice);
+        p->close();
+    });
+    poll.start();
+    r->Activate();
+    kit::setMainWindow(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(PreviewWindow::current());
+    return r;
+}
+
+QString closingLine(int count) { return u"Total libros: "_s + kit::formatReportValue(double(count), u"@E 999,999"_s); }
+
+} // namespace
+
+TEST(PreviewLayout, OpensOnTheFirstPageAndCountsThePagesAsTheyAreMade)
+{
+    const int rows = 20000;
+    const int pages = recorded(rows)->pageCount();
+    ASSERT_GT(pages, 100);
+    int first = 0;
+    bool completeAtFirst = true;
+    bool cancelShown = false;
+    auto r = previewed(
+        rows,
+        [&](PreviewWindow* p) {
+            first = p->pageCount();
+            completeAtFirst = p->isComplete();
+            cancelShown = p->cancelButton() && p->cancelButton()->isVisible();
+            EXPECT_EQ(p->pageView()->page(), 0);
+            EXPECT_EQ(p->pageLabelText(), first > 1 ? u"Página número: 1 / %1"_s.arg(first) : u"Página número: 1"_s);
+        },
+        [&](PreviewWindow* p, kit::TPrinter& dev) {
+            EXPECT_EQ(p->pageCount(), pages);
+            EXPECT_EQ(p->pageLabelText(), u"Página número: 1 / %1"_s.arg(pages));
+            EXPECT_FALSE(p->cancelButton()->isVisible());
+            EXPECT_EQ(findTexts(dev, pages - 1, closingLine(rows)).size(), 1u);
+            clickButton(p, PreviewWindow::Last);
+            EXPECT_EQ(p->currentPage(), pages);
+        });
+    EXPECT_GE(first, 1);
+    EXPECT_LT(first, pages) << "the preview waited for the whole report";
+    EXPECT_FALSE(completeAtFirst);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(r->nCounter, rows);
+}
+
+TEST(PreviewLayout, CancelStopsTheLayoutAndKeepsThePagesMade)
+{
+    const int rows = 20000;
+    int atCancel = 0;
+    auto r = previewed(
+        rows,
+        [&](PreviewWindow* p) {
+            QTest::mouseClick(p->cancelButton(), Qt::LeftButton);
+            atCancel = p->pageCount();
+            EXPECT_TRUE(p->isComplete());
+        },
+        [&](PreviewWindow* p, kit::TPrinter& dev) {
+            EXPECT_EQ(p->pageCount(), atCancel);
+            // The page being made when the layout stopped is finished, with
+            // its footer; the closing line of a whole report is not there.
+            const int last = dev.pagesDone() - 1;
+            EXPECT_EQ(findTexts(dev, last, footerText(last + 1)).size(), 1u);
+            EXPECT_TRUE(findTexts(dev, last, closingLine(rows)).empty());
+        });
+    EXPECT_GE(atCancel, 1);
+    EXPECT_LT(r->nCounter, rows);
+    EXPECT_TRUE(r->lBreak);
+}
+
+TEST(PreviewLayout, PdfWrittenWhileTheReportIsStillBeingLaidOutHoldsEveryPage)
+{
+    testsupport::TempDir dir;
+    environment().cPdfPath = QString::fromStdString(dir.str());
+    const int rows = 20000;
+    const int pages = recorded(rows)->pageCount();
+    kit::ScriptedResponder responder;
+    responder.pushAnswer(false);
+    bool completeBefore = true;
+    previewed(
+        rows,
+        [&](PreviewWindow* p) {
+            completeBefore = p->isComplete();
+            clickButton(p, PreviewWindow::Pdf);
+            EXPECT_TRUE(p->isComplete()) << "writing the PDF laid out the rest";
+        },
+        [&](PreviewWindow* p, kit::TPrinter&) { EXPECT_EQ(p->pageCount(), pages); });
+    EXPECT_FALSE(completeBefore);
+    const QString pdf = QString::fromStdString((dir / "listado.pdf").string());
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(responder.texts().join(u'\n').contains(u"se ha generado correctamente"_s));
+    if (haveTool(u"pdfinfo"_s)) {
+        const QString info = runTool(u"pdfinfo"_s, { pdf });
+        EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+%1\n"_s.arg(pages)))) << info.toStdString();
+    }
 }

@@ -74,7 +74,7 @@ TEST(PrinterDevice, PagesRecordWhatIsDrawnAndReplayItScaled)
     dev->endPage();
     ASSERT_EQ(dev->pageCount(), 2);
 
-    const auto texts = dev->aMeta()[0].texts();
+    const auto texts = dev->page(0)->texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].pos, QPointF(200, 100));
     EXPECT_EQ(texts[1].pos.x() + dev->textWidth(u"derecha"_s, f), 1200);
@@ -102,6 +102,63 @@ TEST(PrinterDevice, PagesRecordWhatIsDrawnAndReplayItScaled)
     EXPECT_EQ(dev->pageCount(), 0) << "a preview device releases its pages when it ends";
     dev->startPage();
     EXPECT_EQ(dev->pageCount(), 0) << "nothing is recorded after the end";
+}
+
+TEST(PrinterDevice, PagesComeBackFromTheSpoolAsTheyWereDrawn)
+{
+    // More pages than are kept in memory, so the early ones are read back
+    // from the spool file: every kind of operation, Latin-1 and other text.
+    auto dev = TPrinter::virtualA4(TPrinter::Output::Preview, u"doc"_s);
+    const QFont f = dev->deviceFont(QFont(kFace, 10));
+    const int pages = static_cast<int>(kit::PageSpool::kCachedPages) * 3;
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(QColor(200, 10, 20));
+    QPen dashed(QColor(0, 0, 255), 6, Qt::DashLine, Qt::RoundCap, Qt::BevelJoin);
+    for (int p = 0; p < pages; ++p) {
+        dev->startPage();
+        EXPECT_EQ(dev->pagesDone(), p) << "the open page is not done yet";
+        EXPECT_EQ(dev->pageCount(), p + 1);
+        dev->say(10 * p, 5, u"Página %1 ñ€ ✓"_s.arg(p + 1), f, QColor(1, 2, 3));
+        dev->line(1, 2, 3, 4 + p, dashed);
+        dev->box(5, 6, 70, 80, QPen(Qt::red, 2));
+        dev->fillRect(QRect(9, 8, 7, 6), QColor(10, 20, 30));
+        dev->image(QRect(0, 0, 40, 30), picture);
+        dev->setClip(QRect(1, 1, 100, 100));
+        dev->clearClip();
+    }
+    dev->endPage();
+    ASSERT_EQ(dev->pagesDone(), pages);
+    for (int p : { 0, 1, pages / 2, pages - 1, 0 }) {
+        SCOPED_TRACE(testing::Message() << "page " << p + 1);
+        const auto page = dev->page(p);
+        const auto& ops = page->ops();
+        ASSERT_EQ(ops.size(), 7u);
+        const auto& t = std::get<kit::PageRecord::Text>(ops[0]);
+        EXPECT_EQ(t.text, u"Página %1 ñ€ ✓"_s.arg(p + 1));
+        EXPECT_EQ(t.pos, QPointF(5, 10 * p));
+        EXPECT_EQ(t.ascent, dev->textAscent(f));
+        EXPECT_EQ(dev->font(t.font), f);
+        EXPECT_EQ(t.colour, QColor(1, 2, 3));
+        const auto& l = std::get<kit::PageRecord::Line>(ops[1]);
+        EXPECT_EQ(l.line, QLineF(2, 1, 4 + p, 3));
+        EXPECT_EQ(l.pen, dashed);
+        const auto& b = std::get<kit::PageRecord::Box>(ops[2]);
+        EXPECT_EQ(b.rect, QRectF(QPointF(6, 5), QPointF(80, 70)));
+        EXPECT_EQ(b.pen, QPen(Qt::red, 2));
+        EXPECT_FALSE(b.fill.isValid());
+        const auto& fill = std::get<kit::PageRecord::Box>(ops[3]);
+        EXPECT_EQ(fill.pen.style(), Qt::NoPen);
+        EXPECT_EQ(fill.fill, QColor(10, 20, 30));
+        const auto& pic = std::get<kit::PageRecord::Picture>(ops[4]);
+        EXPECT_EQ(pic.target, QRectF(0, 0, 40, 30));
+        ASSERT_EQ(pic.image.size(), QSize(4, 3));
+        EXPECT_EQ(pic.image.pixelColor(3, 2), QColor(200, 10, 20));
+        EXPECT_EQ(std::get<kit::PageRecord::Clip>(ops[5]).rect, QRectF(1, 1, 100, 100));
+        EXPECT_TRUE(std::get<kit::PageRecord::Clip>(ops[6]).rect.isEmpty());
+    }
+    EXPECT_TRUE(dev->page(pages)->isEmpty());
+    EXPECT_TRUE(dev->End());
+    EXPECT_EQ(dev->pageCount(), 0);
 }
 
 TEST(PrinterDevice, FittingCutsTextToTheWidthGiven)

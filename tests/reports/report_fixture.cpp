@@ -79,7 +79,7 @@ MemorySource numberedBooks(int count)
 QStringList pageTexts(const kit::TPrinter& device, int page)
 {
     QStringList out;
-    for (const auto& t : device.aMeta().at(size_t(page)).texts())
+    for (const auto& t : device.page(page)->texts())
         out << t.text;
     return out;
 }
@@ -87,7 +87,7 @@ QStringList pageTexts(const kit::TPrinter& device, int page)
 std::vector<kit::PageRecord::Text> findTexts(const kit::TPrinter& device, int page, const QString& text)
 {
     std::vector<kit::PageRecord::Text> out;
-    for (const auto& t : device.aMeta().at(size_t(page)).texts())
+    for (const auto& t : device.page(page)->texts())
         if (t.text == text)
             out.push_back(t);
     return out;
@@ -96,7 +96,7 @@ std::vector<kit::PageRecord::Text> findTexts(const kit::TPrinter& device, int pa
 std::vector<QLineF> pageRules(const kit::TPrinter& device, int page)
 {
     std::vector<QLineF> out;
-    for (const auto& op : device.aMeta().at(size_t(page)).ops())
+    for (const auto& op : device.page(page)->ops())
         if (const auto* l = std::get_if<kit::PageRecord::Line>(&op); l && l->line.dy() == 0)
             out.push_back(l->line);
     return out;

@@ -183,7 +183,7 @@ TEST(ReportPages, BreaksKeepRoomForTotalsAndEveryPageCarriesItsRunningTotal)
     double running = 0;
     for (int p = 0; p < dev->pageCount(); ++p) {
         SCOPED_TRACE(testing::Message() << "page " << p + 1);
-        const auto texts = dev->aMeta()[size_t(p)].texts();
+        const auto texts = dev->page(p)->texts();
         double lastBodyY = 0;
         for (const auto& t : texts) {
             if (!isCode(t.text))
@@ -237,6 +237,49 @@ TEST(ReportPages, ClosingLineStartsANewPageWhenTheLastIsFull)
     EXPECT_TRUE(findTexts(*dev, 0, closing).empty());
     EXPECT_EQ(findTexts(*dev, 1, closing).size(), 1u);
     EXPECT_EQ(findTexts(*dev, 1, footerText(2)).size(), 1u);
+}
+
+TEST(ReportPages, NoPageHoldsOnlyHeadingsAndTotals)
+{
+    // A list whose closing line lands on the last line of the page used to
+    // break there at once, leaving the totals on a second page under a lone
+    // heading. Every page must hold rows; the totals stand under the last.
+    int perPage = 0;
+    {
+        MemorySource probe = numberedBooks(200);
+        auto r = buildList(probe, kBookCols);
+        auto dev = runToDevice(*r);
+        for (const QString& t : pageTexts(*dev, 0))
+            perPage += isCode(t) ? 1 : 0;
+    }
+    ASSERT_GT(perPage, 10);
+    struct Case {
+        int records;
+        int pages;
+    };
+    // The closing line is a blank line and the count: two lines after the rows.
+    const Case cases[]
+        = { { perPage - 3, 1 }, { perPage - 2, 1 }, { perPage - 1, 2 }, { perPage, 2 }, { 2 * perPage - 2, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.records << " records, " << perPage << " a page");
+        MemorySource src = numberedBooks(c.records);
+        auto r = buildList(src, kBookCols);
+        auto dev = runToDevice(*r);
+        ASSERT_TRUE(dev);
+        const QString closing = QStringLiteral("Total libros: ")
+            + kit::formatReportValue(double(c.records), QStringLiteral("@E 999,999"));
+        EXPECT_EQ(dev->pageCount(), c.pages);
+        for (int p = 0; p < dev->pageCount(); ++p) {
+            const QStringList texts = pageTexts(*dev, p);
+            const bool rows = std::any_of(texts.begin(), texts.end(), [](const QString& t) { return isCode(t); });
+            EXPECT_TRUE(rows || texts.contains(closing)) << "page " << p + 1 << " holds no rows";
+        }
+        const int last = dev->pageCount() - 1;
+        EXPECT_EQ(findTexts(*dev, last, closing).size(), 1u);
+        EXPECT_EQ(findTexts(*dev, last, money(1.5 * c.records * (c.records + 1) / 2)).size(), 1u)
+            << "the grand total under the last rows";
+        EXPECT_EQ(findTexts(*dev, last, footerText(last + 1)).size(), 1u);
+    }
 }
 
 TEST(ReportPages, ProgressDialogCountsThePages)
@@ -295,7 +338,7 @@ TEST(ReportSafety, ALineTallerThanThePageIsClippedAndPrintedOnce)
     bool clipped = false;
     for (int p = 0; p < dev->pageCount(); ++p) {
         giants += static_cast<int>(findTexts(*dev, p, QStringLiteral("GIGANTE")).size());
-        for (const auto& op : dev->aMeta()[size_t(p)].ops())
+        for (const auto& op : dev->page(p)->ops())
             if (const auto* c = std::get_if<kit::PageRecord::Clip>(&op); c && !c->rect.isEmpty())
                 clipped = clipped || c->rect.bottom() <= r->nBottomRow;
     }
@@ -568,7 +611,7 @@ TEST(ReportLook, CellViewBoxesTheTotalsAndLabelsEveryPage)
         EXPECT_EQ(findTexts(*dev, p, u"Total general"_s).size(), last ? 1u : 0u);
         int vertical = 0;
         int shadows = 0;
-        for (const auto& op : dev->aMeta()[size_t(p)].ops()) {
+        for (const auto& op : dev->page(p)->ops()) {
             if (const auto* l = std::get_if<kit::PageRecord::Line>(&op); l && l->line.dx() == 0)
                 ++vertical;
             if (const auto* b = std::get_if<kit::PageRecord::Box>(&op); b && b->fill == r->nClrShadow)
@@ -642,7 +685,7 @@ TEST(ReportDrawing, OneRecordCardWithMarginsPicturesBoxesAndColours)
     std::vector<QRectF> pictures;
     std::vector<QRectF> boxes;
     std::vector<QLineF> lines;
-    for (const auto& op : dev->aMeta()[0].ops()) {
+    for (const auto& op : dev->page(0)->ops()) {
         if (const auto* p = std::get_if<kit::PageRecord::Picture>(&op))
             pictures.push_back(p->target);
         if (const auto* b = std::get_if<kit::PageRecord::Box>(&op); b && !b->fill.isValid())

@@ -6,6 +6,7 @@
 #include "platform/kit/printerchoice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
@@ -15,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtMath>
 #include <array>
@@ -344,6 +346,350 @@ void PageRecord::replay(QPainter& painter, const std::vector<QFont>& fonts, cons
     settle();
 }
 
+// ------------------------------------------------------- page encoding
+
+namespace {
+
+// The spool's encoding: native byte order (the file never leaves this
+// process), positions as 32-bit floats (pages are drawn at whole pixels),
+// texts in Latin-1 when every letter fits, else in UTF-16.
+enum class OpTag : quint8 { Text = 1, Line, Box, Picture, Clip };
+
+template <class T> void put(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void putRect(QByteArray& out, const QRectF& r)
+{
+    put(out, float(r.x()));
+    put(out, float(r.y()));
+    put(out, float(r.width()));
+    put(out, float(r.height()));
+}
+
+void putColour(QByteArray& out, const QColor& c)
+{
+    put(out, quint8(c.isValid()));
+    put(out, quint32(c.isValid() ? c.rgba() : 0));
+}
+
+void putPen(QByteArray& out, const QPen& pen)
+{
+    put(out, quint8(pen.style()));
+    put(out, quint8(pen.capStyle() >> 4));
+    put(out, quint8(pen.joinStyle() >> 6));
+    put(out, float(pen.widthF()));
+    putColour(out, pen.color());
+}
+
+void putText(QByteArray& out, const QString& text)
+{
+    bool latin1 = true;
+    for (QChar c : text)
+        latin1 = latin1 && c.unicode() < 0x100;
+    put(out, quint32(text.size()) | (latin1 ? 0x80000000u : 0u));
+    if (latin1) {
+        const qsizetype at = out.size();
+        out.resize(at + text.size());
+        char* p = out.data() + at;
+        for (QChar c : text)
+            *p++ = static_cast<char>(c.unicode());
+    } else {
+        out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+    }
+}
+
+// Reads what the put functions wrote; once past the end, every read gives
+// zero and ok() is false.
+class Reader {
+public:
+    Reader(const char* data, qsizetype size)
+        : p_(data)
+        , end_(data + size)
+    {
+    }
+    bool ok() const { return ok_; }
+    template <class T> T get()
+    {
+        T value {};
+        if (!take(sizeof value))
+            return value;
+        std::memcpy(&value, p_ - sizeof value, sizeof value);
+        return value;
+    }
+    QRectF rect()
+    {
+        const float x = get<float>(), y = get<float>(), w = get<float>(), h = get<float>();
+        return QRectF(x, y, w, h);
+    }
+    QColor colour()
+    {
+        const bool valid = get<quint8>() != 0;
+        const quint32 rgba = get<quint32>();
+        return valid ? QColor::fromRgba(rgba) : QColor();
+    }
+    QPen pen()
+    {
+        const auto style = static_cast<Qt::PenStyle>(get<quint8>());
+        const auto cap = static_cast<Qt::PenCapStyle>(get<quint8>() << 4);
+        const auto join = static_cast<Qt::PenJoinStyle>(get<quint8>() << 6);
+        const float width = get<float>();
+        QPen pen(style);
+        pen.setCapStyle(cap);
+        pen.setJoinStyle(join);
+        pen.setWidthF(width);
+        pen.setColor(colour());
+        return pen;
+    }
+    QString text()
+    {
+        const quint32 head = get<quint32>();
+        const qsizetype n = head & 0x7fffffffu;
+        if (head & 0x80000000u) {
+            if (!take(n))
+                return {};
+            return QString::fromLatin1(p_ - n, n);
+        }
+        if (!take(n * 2))
+            return {};
+        QString s(n, Qt::Uninitialized);
+        std::memcpy(s.data(), p_ - n * 2, size_t(n) * 2);
+        return s;
+    }
+    QByteArray bytes(qsizetype n)
+    {
+        if (n < 0 || !take(n))
+            return {};
+        return QByteArray(p_ - n, n);
+    }
+
+private:
+    bool take(qsizetype n)
+    {
+        if (!ok_ || n > end_ - p_) {
+            ok_ = false;
+            return false;
+        }
+        p_ += n;
+        return true;
+    }
+    const char* p_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+void PageRecord::encode(QByteArray& out) const
+{
+    put(out, quint32(ops_.size()));
+    for (const Op& op : ops_) {
+        if (const auto* t = std::get_if<Text>(&op)) {
+            put(out, OpTag::Text);
+            put(out, float(t->pos.x()));
+            put(out, float(t->pos.y()));
+            put(out, float(t->ascent));
+            put(out, qint32(t->font));
+            putColour(out, t->colour);
+            putText(out, t->text);
+        } else if (const auto* l = std::get_if<Line>(&op)) {
+            put(out, OpTag::Line);
+            put(out, float(l->line.x1()));
+            put(out, float(l->line.y1()));
+            put(out, float(l->line.x2()));
+            put(out, float(l->line.y2()));
+            putPen(out, l->pen);
+        } else if (const auto* b = std::get_if<Box>(&op)) {
+            put(out, OpTag::Box);
+            putRect(out, b->rect);
+            putPen(out, b->pen);
+            putColour(out, b->fill);
+        } else if (const auto* p = std::get_if<Picture>(&op)) {
+            put(out, OpTag::Picture);
+            putRect(out, p->target);
+            const QImage img = p->image.convertToFormat(QImage::Format_ARGB32);
+            put(out, qint32(img.width()));
+            put(out, qint32(img.height()));
+            put(out, qint64(img.sizeInBytes()));
+            out.append(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes());
+        } else if (const auto* c = std::get_if<Clip>(&op)) {
+            put(out, OpTag::Clip);
+            putRect(out, c->rect);
+        }
+    }
+}
+
+PageRecord PageRecord::decode(const char* data, qsizetype size)
+{
+    PageRecord page;
+    Reader in(data, size);
+    const quint32 count = in.get<quint32>();
+    page.ops_.reserve(std::min<quint32>(count, 1u << 16));
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        switch (in.get<OpTag>()) {
+        case OpTag::Text: {
+            Text t;
+            const float x = in.get<float>();
+            const float y = in.get<float>();
+            t.pos = QPointF(x, y);
+            t.ascent = in.get<float>();
+            t.font = in.get<qint32>();
+            t.colour = in.colour();
+            t.text = in.text();
+            page.add(std::move(t));
+            break;
+        }
+        case OpTag::Line: {
+            const float x1 = in.get<float>(), y1 = in.get<float>(), x2 = in.get<float>(), y2 = in.get<float>();
+            page.add(Line { QLineF(x1, y1, x2, y2), in.pen() });
+            break;
+        }
+        case OpTag::Box: {
+            Box b;
+            b.rect = in.rect();
+            b.pen = in.pen();
+            b.fill = in.colour();
+            page.add(std::move(b));
+            break;
+        }
+        case OpTag::Picture: {
+            Picture p;
+            p.target = in.rect();
+            const qint32 w = in.get<qint32>();
+            const qint32 h = in.get<qint32>();
+            const QByteArray bits = in.bytes(in.get<qint64>());
+            QImage img(w, h, QImage::Format_ARGB32);
+            if (in.ok() && !img.isNull() && img.sizeInBytes() == bits.size()) {
+                std::memcpy(img.bits(), bits.constData(), size_t(bits.size()));
+                p.image = img;
+                page.add(std::move(p));
+            }
+            break;
+        }
+        case OpTag::Clip:
+            page.add(Clip { in.rect() });
+            break;
+        default:
+            return page; // not ours: keep what was read
+        }
+    }
+    return page;
+}
+
+// ------------------------------------------------------------- PageSpool
+
+struct PageSpool::Spool {
+    QTemporaryFile file;
+    mutable QByteArray pending; // written after the last flush
+    qint64 flushed = 0; // bytes in the file
+};
+
+namespace {
+// Bytes gathered before they are written to the spool file.
+constexpr qsizetype kSpoolChunk = 4 << 20;
+} // namespace
+
+PageSpool::PageSpool() = default;
+
+PageSpool::~PageSpool() = default;
+
+void PageSpool::append(std::shared_ptr<const PageRecord> page)
+{
+    if (!page)
+        page = std::make_shared<const PageRecord>();
+    if (offsets_.empty() && !file_ && memory_.empty()) {
+        auto spool = std::make_unique<Spool>();
+        spool->file.setFileTemplate(QDir::tempPath() + QStringLiteral("/kestrova-pages-XXXXXX"));
+        if (spool->file.open())
+            file_ = std::move(spool);
+    }
+    const int index = size();
+    if (!file_) {
+        memory_.push_back(page);
+        offsets_.push_back(0);
+        return;
+    }
+    offsets_.push_back(end_);
+    const qsizetype before = file_->pending.size();
+    page->encode(file_->pending);
+    end_ += file_->pending.size() - before;
+    // A disk that refuses the spool loses nothing: what it did not take
+    // stays in memory, and is offered to it again with the next chunk.
+    if (file_->pending.size() >= kSpoolChunk)
+        flush();
+    remember(index, std::move(page));
+}
+
+bool PageSpool::flush() const
+{
+    if (!file_ || file_->pending.isEmpty())
+        return true;
+    const qint64 written = file_->file.write(file_->pending);
+    if (written > 0) {
+        file_->flushed += written;
+        file_->pending.remove(0, written);
+    }
+    return file_->pending.isEmpty();
+}
+
+std::shared_ptr<const PageRecord> PageSpool::at(int index) const
+{
+    if (index < 0 || index >= size())
+        return nullptr;
+    if (!file_)
+        return index < static_cast<int>(memory_.size()) ? memory_[size_t(index)] : nullptr;
+    for (size_t i = 0; i < cache_.size(); ++i) {
+        if (cache_[i].first == index) {
+            auto page = cache_[i].second;
+            if (i + 1 < cache_.size()) { // most recent last
+                cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(i));
+                cache_.emplace_back(index, page);
+            }
+            return page;
+        }
+    }
+    const qint64 from = offsets_[size_t(index)];
+    const qint64 to = size_t(index) + 1 < offsets_.size() ? offsets_[size_t(index) + 1] : end_;
+    QByteArray bytes;
+    if (from >= file_->flushed) {
+        bytes = file_->pending.mid(from - file_->flushed, to - from);
+    } else {
+        if (!file_->file.seek(from))
+            return nullptr;
+        bytes = file_->file.read(to - from);
+        file_->file.seek(file_->flushed);
+        if (bytes.size() != to - from) {
+            // The part still pending lies in memory.
+            if (to > file_->flushed && bytes.size() == file_->flushed - from)
+                bytes += file_->pending.left(to - file_->flushed);
+            else
+                return nullptr;
+        }
+    }
+    auto page = std::make_shared<const PageRecord>(PageRecord::decode(bytes.constData(), bytes.size()));
+    remember(index, page);
+    return page;
+}
+
+void PageSpool::remember(int index, std::shared_ptr<const PageRecord> page) const
+{
+    if (!file_)
+        return;
+    if (cache_.size() >= kCachedPages)
+        cache_.erase(cache_.begin());
+    cache_.emplace_back(index, std::move(page));
+}
+
+void PageSpool::clear()
+{
+    file_.reset();
+    offsets_.clear();
+    memory_.clear();
+    cache_.clear();
+    end_ = 0;
+}
+
 // ----------------------------------------------------------- printer choice
 
 PrinterFactory setPrinterFactory(PrinterFactory factory)
@@ -563,11 +909,26 @@ void TPrinter::startPage()
         return;
     if (pageOpen_)
         endPage();
-    pages_.emplace_back();
+    open_ = std::make_shared<PageRecord>();
     pageOpen_ = true;
 }
 
-void TPrinter::endPage() { pageOpen_ = false; }
+void TPrinter::endPage()
+{
+    if (!pageOpen_)
+        return;
+    pageOpen_ = false;
+    spool_.append(std::move(open_));
+    open_.reset();
+}
+
+std::shared_ptr<const PageRecord> TPrinter::page(int index) const
+{
+    if (pageOpen_ && index == spool_.size())
+        return open_;
+    auto page = spool_.at(index);
+    return page ? page : std::make_shared<const PageRecord>();
+}
 
 void TPrinter::say(
     int row, int col, const QString& text, const QFont& font, const QColor& colour, int width, Align align)
@@ -580,43 +941,43 @@ void TPrinter::say(
         x = align == Right ? col + width - w : col + (width - w) / 2;
     }
     const int index = fontIndex(font);
-    pages_.back().add(PageRecord::Text { QPointF(x, row), qreal(textAscent(font)), text, index, colour });
+    open_->add(PageRecord::Text { QPointF(x, row), qreal(textAscent(font)), text, index, colour });
 }
 
 void TPrinter::line(int top, int left, int bottom, int right, const QPen& pen)
 {
     if (pageOpen_)
-        pages_.back().add(PageRecord::Line { QLineF(left, top, right, bottom), pen });
+        open_->add(PageRecord::Line { QLineF(left, top, right, bottom), pen });
 }
 
 void TPrinter::box(int top, int left, int bottom, int right, const QPen& pen)
 {
     if (pageOpen_)
-        pages_.back().add(PageRecord::Box { QRectF(QPointF(left, top), QPointF(right, bottom)), pen, QColor() });
+        open_->add(PageRecord::Box { QRectF(QPointF(left, top), QPointF(right, bottom)), pen, QColor() });
 }
 
 void TPrinter::fillRect(const QRect& rect, const QColor& colour)
 {
     if (pageOpen_)
-        pages_.back().add(PageRecord::Box { QRectF(rect), QPen(Qt::NoPen), colour });
+        open_->add(PageRecord::Box { QRectF(rect), QPen(Qt::NoPen), colour });
 }
 
 void TPrinter::image(const QRect& target, const QImage& img)
 {
     if (pageOpen_ && !img.isNull())
-        pages_.back().add(PageRecord::Picture { QRectF(target), img });
+        open_->add(PageRecord::Picture { QRectF(target), img });
 }
 
 void TPrinter::setClip(const QRect& rect)
 {
     if (pageOpen_)
-        pages_.back().add(PageRecord::Clip { QRectF(rect) });
+        open_->add(PageRecord::Clip { QRectF(rect) });
 }
 
 void TPrinter::clearClip()
 {
     if (pageOpen_)
-        pages_.back().add(PageRecord::Clip { QRectF() });
+        open_->add(PageRecord::Clip { QRectF() });
 }
 
 bool TPrinter::End()
@@ -624,9 +985,9 @@ bool TPrinter::End()
     if (ended_)
         return true;
     ended_ = true;
-    pageOpen_ = false;
+    endPage();
     bool ok = true;
-    if (!pages_.empty()) {
+    if (pageCount() > 0) {
         if (output_ == Output::Printer) {
             std::vector<int> all;
             for (int i = 1; i <= pageCount(); ++i)
@@ -636,7 +997,7 @@ bool TPrinter::End()
             ok = writeTextFile();
         }
     }
-    pages_.clear();
+    spool_.clear();
     return ok;
 }
 
@@ -768,16 +1129,16 @@ void TPrinter::replay(int index, QPainter& painter, const QRectF& target) const
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(target.width() / printable_.width(), target.height() / printable_.height());
-    pages_[static_cast<size_t>(index)].replay(painter, fontTable());
+    page(index)->replay(painter, fontTable());
     painter.restore();
 }
 
 bool TPrinter::writeTextFile() const
 {
     QByteArray out;
-    for (size_t p = 0; p < pages_.size(); ++p) {
+    for (int p = 0; p < pageCount(); ++p) {
         std::vector<QString> lines(static_cast<size_t>(std::max(0, printable_.height())));
-        for (const PageRecord::Text& t : pages_[p].texts()) {
+        for (const PageRecord::Text& t : page(p)->texts()) {
             const int y = static_cast<int>(t.pos.y());
             const int x = static_cast<int>(t.pos.x());
             if (y < 0 || x < 0)

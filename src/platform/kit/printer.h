@@ -8,6 +8,13 @@
 // three can never disagree about what a page holds. Recording also lets the
 // tests read back exactly what was drawn, where and in which font.
 //
+// A list of a million records makes tens of thousands of pages, far more
+// than memory should hold. Each page is therefore written to a spool file
+// (a private temporary file) as soon as it ends, and read back when it is
+// shown, printed or written to a PDF; only a few recently used pages stay
+// in memory, so the memory a device takes does not grow with its pages.
+// When no spool file can be made the pages stay in memory, as a last resort.
+//
 // A device is made for the system's default printer, without a choice
 // dialog. A job for a CUPS queue is written as a PDF file and handed to the
 // spooler by the device itself, which then follows it: a queue that is
@@ -24,6 +31,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -48,6 +56,11 @@ namespace kit {
 // printable area (origin at its top left), in the order they were drawn.
 class PageRecord {
 public:
+    // The encoded form a spool file keeps (see PageSpool).
+    void encode(QByteArray& out) const;
+    // The page `encode` wrote; an empty page for bytes it did not write.
+    static PageRecord decode(const char* data, qsizetype size);
+
     struct Text {
         QPointF pos; // top left of the text's line box
         qreal ascent; // from the top of the line box to the baseline
@@ -97,6 +110,36 @@ public:
 
 private:
     std::vector<Op> ops_;
+};
+
+// The finished pages of a device, in page order, on a spool file; the few
+// pages last added or read are kept decoded.
+class PageSpool {
+public:
+    PageSpool();
+    ~PageSpool();
+    PageSpool(const PageSpool&) = delete;
+    PageSpool& operator=(const PageSpool&) = delete;
+
+    int size() const { return static_cast<int>(offsets_.size()); }
+    void append(std::shared_ptr<const PageRecord> page);
+    // Page `index` (0-based); nullptr out of range, or when the spool could
+    // not be read back.
+    std::shared_ptr<const PageRecord> at(int index) const;
+    void clear();
+    // Pages kept decoded in memory at most.
+    static constexpr size_t kCachedPages = 8;
+
+private:
+    void remember(int index, std::shared_ptr<const PageRecord> page) const;
+    bool flush() const;
+
+    struct Spool;
+    std::unique_ptr<Spool> file_; // nullptr: the pages stay in memory
+    std::vector<qint64> offsets_; // where each page starts in the file
+    qint64 end_ = 0; // where the next page goes
+    std::vector<std::shared_ptr<const PageRecord>> memory_; // without a file
+    mutable std::vector<std::pair<int, std::shared_ptr<const PageRecord>>> cache_;
 };
 
 // Opens the printer that printing goes to, or returns nullptr when there is
@@ -208,9 +251,13 @@ public:
     void startPage();
     void endPage();
     bool pageOpen() const { return pageOpen_; }
-    int pageCount() const { return static_cast<int>(pages_.size()); }
-    // The recorded pages in page order (`aMeta`); valid until End().
-    const std::vector<PageRecord>& aMeta() const { return pages_; }
+    // The pages recorded (`aMeta`), the open one included.
+    int pageCount() const { return spool_.size() + (pageOpen_ ? 1 : 0); }
+    // The pages ended so far.
+    int pagesDone() const { return spool_.size(); }
+    // Page `index` (0-based) as recorded, the open page included; an empty
+    // page out of range or after End().
+    std::shared_ptr<const PageRecord> page(int index) const;
 
     // Drawing on the open page, in pixels of the printable area.
     // say(): `text` with its line box's top left at (row, col), or aligned
@@ -285,7 +332,8 @@ private:
     QRect printable_;
     std::unique_ptr<QPrinter> printer_;
     QString textPath_;
-    std::vector<PageRecord> pages_;
+    PageSpool spool_;
+    std::shared_ptr<PageRecord> open_; // the page being drawn
     mutable std::vector<FontEntry> fonts_;
     mutable int lastFont_ = -1;
     bool pageOpen_ = false;
