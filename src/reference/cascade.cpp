@@ -406,6 +406,23 @@ dbf::Status clearJournal()
     return syncFolder(path.parent_path());
 }
 
+dbf::Result<std::vector<std::uint32_t>> citingRecordsOf(const CitingField& citing, const QString& name)
+{
+    dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
+    if (!t)
+        return dbf::Status::notFound("the table " + citing.alias.toStdString() + " is not open");
+    const int fi = t->fieldIndex(citing.field.toStdString());
+    if (fi < 0)
+        return dbf::Status::notFound("no field " + citing.field.toStdString() + " in " + citing.alias.toStdString());
+    const int fieldWidth = t->field(fi).width;
+    const int width = citing.cutWidth > 0 ? std::min(citing.cutWidth, fieldWidth) : fieldWidth;
+    const std::string target = matchKey(kit::toAnsi(name), width);
+    if (target.empty())
+        return std::vector<std::uint32_t> {};
+    KeepPosition keep(*t);
+    return citingRecords(*t, fi, width, citing, target);
+}
+
 dbf::Result<std::uint64_t> applyCascade(
     const RefList& list, const QString& oldName, const QString& newName, bool remove)
 {
