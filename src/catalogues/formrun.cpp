@@ -18,7 +18,9 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPalette>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -181,6 +183,18 @@ void makeLoanPage(QWidget* page, RecordCopy& copy, const LoanFields& loan, const
 {
     ui::TAutoGet* borrower = makeCitedField(page, 100, 103, copy, borrowerField, u"selecc. prestatario"_s).get;
     kit::TGet* date = makeDateField(page, 102, 104, copy, loan.date);
+    // The indicator follows the loan as it is typed, picked or given back:
+    // a borrower or a loan date makes the item lent.
+    const auto follow = [borrower, date, bitmap] {
+        const bool named = borrower && borrower->edit() && !borrower->edit()->text().trimmed().isEmpty();
+        const bool dated = date && date->edit()
+            && std::any_of(
+                date->edit()->text().cbegin(), date->edit()->text().cend(), [](QChar c) { return c.isDigit(); });
+        bitmap->setBitmap(named || dated ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+    };
+    for (kit::TGet* field : { static_cast<kit::TGet*>(borrower), date })
+        if (field && field->edit())
+            QObject::connect(field->edit(), &QLineEdit::textChanged, bitmap, follow);
     auto* giveBack = new kit::TButton(101, page);
     giveBack->setWhen([&copy, loan] { return isLent(loan, copy); });
     giveBack->setAction([&copy, loan, borrower, date, question, bitmap, dlg] {
