@@ -928,6 +928,28 @@ TEST_F(RefFormTest, TheContactsDatesAreChosenWithTheDatePicker)
     EXPECT_TRUE(ag.date("PEPFCHNAC").empty());
 }
 
+TEST_F(RefFormTest, ADateThatDoesNotExistIsNamedWithItsField)
+{
+    current("AG", marta);
+    bool stayedOpen = false;
+    const QVariant result = runForm(u"AGFORM"_s, { QVariant(), u"edt"_s, u"P"_s }, [&](QDialog* dlg) {
+        QLineEdit* birthday = edit(dlg, 108);
+        ASSERT_NE(birthday, nullptr);
+        QTest::mouseClick(birthday, Qt::LeftButton, {}, QPoint(4, birthday->height() / 2));
+        QTest::keyClick(birthday, Qt::Key_Home);
+        QTest::keyClicks(birthday, u"31022020"_s);
+        testsupport::pressButton(dlg, 1); // "&Aceptar"
+        QCoreApplication::processEvents();
+        stayedOpen = dlg->isVisible();
+        EXPECT_TRUE(birthday->hasFocus());
+        testsupport::pressButton(dlg, 2);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(result, QVariant(false));
+    EXPECT_EQ(boxes.texts(),
+        QStringList { u"La fecha de \"Cumpleaños\" no existe: 31-02-2020.\r\nCorríjala o déjela en blanco."_s });
+}
+
 TEST_F(RefFormTest, AFormStartsWithTheNameItIsGivenWithOrWithoutAKind)
 {
     // The lists of one table take no kind: the name comes one place earlier.
