@@ -291,6 +291,10 @@ QUrl mailLink(const QString& address)
 
 bool GOWEB(const QString& address)
 {
+    if (address.trimmed().isEmpty()) {
+        MSGALERT(QStringLiteral("No hay ninguna dirección que abrir."));
+        return false;
+    }
     const QUrl url = webLink(address);
     if (!url.isValid()) {
         MSGALERT(QStringLiteral("No se puede abrir la dirección indicada: sólo se abren direcciones web "
@@ -306,6 +310,10 @@ bool GOWEB(const QString& address)
 
 bool GOMAIL(const QString& address)
 {
+    if (address.trimmed().isEmpty()) {
+        MSGALERT(QStringLiteral("No hay ninguna dirección de correo a la que escribir."));
+        return false;
+    }
     const QUrl url = mailLink(address);
     if (!url.isValid()) {
         MSGALERT(QStringLiteral("No se puede escribir a la dirección indicada: no es una dirección de correo "
