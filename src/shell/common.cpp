@@ -8,6 +8,7 @@
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
 #include "platform/kit/picture.h"
+#include "platform/kit/xbrowse.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 
@@ -170,6 +171,10 @@ int showPickList(kit::TDialog& dlg, QWidget* callingField, QWidget* focus)
         [&dlg, field, focused] {
             if (field)
                 dlg.move(ADJUSTWND(field, kWidth, kHeight));
+            // The entry the list opened on shows among its neighbours, not
+            // alone at the top of the list.
+            if (auto* grid = qobject_cast<kit::TXBrowse*>(focused.data()))
+                grid->centreCurrent();
             if (focused)
                 focused->setFocus();
         },
