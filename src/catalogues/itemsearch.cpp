@@ -20,6 +20,7 @@
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
+#include "ui/resultcolumns.h"
 #include "ui/tfsdi.h"
 #include "ui/tvmenu.h"
 
@@ -238,7 +239,7 @@ bool showResults(const std::vector<Row>& rows, const ResultsColumns& columns, db
     const auto source = grid->setArray(data);
     UT_BRWROWCONFIG(grid);
     grid->setRowHeight(20);
-    grid->setHorizontalScrollBar(false);
+    ui::fitResultsColumns(grid);
 
     checkStatus("selectOrder", data::selectOrder(table, tag.toStdString()));
     const auto follow = [&] {
