@@ -92,7 +92,6 @@ int decimalsRead(const std::string& text)
     return decimals;
 }
 
-// The form's dialog while it is open.
 // "Inicio": the user leaving it (Tab, Enter or a click elsewhere) fills an
 // empty "Final". Only leaving does: the checks "&Aceptar" runs again must not
 // change a tape position the user never touched.
@@ -116,6 +115,7 @@ private:
     std::function<void()> left_;
 };
 
+// The form's dialog while it is open.
 class VideosForm {
 public:
     VideosForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
