@@ -4,10 +4,16 @@
 #include "books_form_support.h"
 
 #include "platform/kit/controls.h"
+#include "platform/kit/printer.h"
 #include "platform/kit/responder.h"
+#include "platform/kit/xbrowse.h"
+#include "reports/preview.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -123,6 +129,37 @@ TEST_F(BooksLoan, TheLoanIndicatorFollowsTheLoanFieldsAsTheyAreTyped)
         click(dlg, nullptr, 2);
     });
     EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(BooksLoan, AfterTheReceiptPreviewTheGridHasTheKeyboardAgain)
+{
+    kit::PrinterFactory previous = kit::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    boxes.pushAnswer(true); // the receipt is wanted
+    bool previewed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        reports::PreviewWindow* preview = reports::PreviewWindow::current();
+        if (!preview || !preview->isVisible())
+            return;
+        poll.stop();
+        previewed = true;
+        preview->button(reports::PreviewWindow::Exit)->trigger();
+    });
+    poll.start();
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        QWidget* loan = page(dlg, 5);
+        typeInto(edit(loan, 100), u"Eva"_s);
+        typeInto(edit(loan, 102), u"03-04-2024"_s);
+        click(dlg, nullptr, 1);
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return previewed && !reports::PreviewWindow::current(); }, 30000));
+    poll.stop();
+    kit::setPrinterFactory(previous);
+    EXPECT_EQ(askedReceipt(), 1);
+    kit::TXBrowse* grid = window()->grid();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return grid->hasFocus(); }, 3000));
+    EXPECT_TRUE(grid->window()->isActiveWindow());
 }
 
 TEST_F(BooksLoan, AddingOrDuplicatingALentBookLendsIt)
