@@ -201,6 +201,7 @@ private:
         buildLoan(folder_->page(7));
 
         itemform::makeAcceptButtons(&dlg_, folder_);
+        itemform::fitFolderForm(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"VIIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 
