@@ -18,7 +18,7 @@ TEST(ResultColumns, EachColumnTakesItsLongestTextAndTheListScrolls)
     kit::TXBrowse grid;
     grid.resize(300, 200);
     const QString longName = u"Editorial de Nombre Muy Largo y Completo, S. A."_s;
-    const int widths[] = { 120, 40, 40 };
+    const int widths[] = { 200, 40, 40 };
     const QString headers[] = { u"Colección de libros"_s, u"Materia"_s, u"Editorial"_s };
     for (int i = 0; i < 3; ++i) {
         kit::XbColumn c;
@@ -36,7 +36,7 @@ TEST(ResultColumns, EachColumnTakesItsLongestTextAndTheListScrolls)
 
     ui::fitResultsColumns(&grid);
     const QFontMetrics fm(grid.view()->font());
-    EXPECT_EQ(grid.columnWidth(1), 120); // its text fits: as it was made
+    EXPECT_EQ(grid.columnWidth(1), 200); // its texts fit: as it was made
     EXPECT_GE(grid.columnWidth(2), fm.horizontalAdvance(u"Historia"_s));
     EXPECT_GT(grid.columnWidth(3), fm.horizontalAdvance(longName));
     EXPECT_EQ(grid.columnWidth(4), hiddenWidth);
