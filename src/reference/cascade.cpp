@@ -138,8 +138,15 @@ dbf::Result<std::vector<std::uint32_t>> citingRecords(
     return found;
 }
 
-dbf::Result<std::uint64_t> cascadeOne(
-    const CitingField& citing, const std::string& oldAnsi, const std::string& newAnsi, bool remove)
+// Where a citing field lives: its open table, the field's index and the
+// width its names are matched and written at.
+struct CitingPlace {
+    dbf::Table* t = nullptr;
+    int fi = -1;
+    int width = 0;
+};
+
+dbf::Result<CitingPlace> citingPlace(const CitingField& citing)
 {
     dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
     if (!t)
@@ -148,7 +155,18 @@ dbf::Result<std::uint64_t> cascadeOne(
     if (fi < 0)
         return dbf::Status::notFound("no field " + citing.field.toStdString() + " in " + citing.alias.toStdString());
     const int fieldWidth = t->field(fi).width;
-    const int width = citing.cutWidth > 0 ? std::min(citing.cutWidth, fieldWidth) : fieldWidth;
+    return CitingPlace { t, fi, citing.cutWidth > 0 ? std::min(citing.cutWidth, fieldWidth) : fieldWidth };
+}
+
+dbf::Result<std::uint64_t> cascadeOne(
+    const CitingField& citing, const std::string& oldAnsi, const std::string& newAnsi, bool remove)
+{
+    const dbf::Result<CitingPlace> place = citingPlace(citing);
+    if (!place.ok())
+        return place.status();
+    dbf::Table* t = place->t;
+    const int fi = place->fi;
+    const int width = place->width;
     const std::string target = matchKey(oldAnsi, width);
     if (target.empty())
         return std::uint64_t { 0 };
@@ -408,19 +426,14 @@ dbf::Status clearJournal()
 
 dbf::Result<std::vector<std::uint32_t>> citingRecordsOf(const CitingField& citing, const QString& name)
 {
-    dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
-    if (!t)
-        return dbf::Status::notFound("the table " + citing.alias.toStdString() + " is not open");
-    const int fi = t->fieldIndex(citing.field.toStdString());
-    if (fi < 0)
-        return dbf::Status::notFound("no field " + citing.field.toStdString() + " in " + citing.alias.toStdString());
-    const int fieldWidth = t->field(fi).width;
-    const int width = citing.cutWidth > 0 ? std::min(citing.cutWidth, fieldWidth) : fieldWidth;
-    const std::string target = matchKey(kit::toAnsi(name), width);
+    const dbf::Result<CitingPlace> place = citingPlace(citing);
+    if (!place.ok())
+        return place.status();
+    const std::string target = matchKey(kit::toAnsi(name), place->width);
     if (target.empty())
         return std::vector<std::uint32_t> {};
-    KeepPosition keep(*t);
-    return citingRecords(*t, fi, width, citing, target);
+    KeepPosition keep(*place->t);
+    return citingRecords(*place->t, place->fi, place->width, citing, target);
 }
 
 dbf::Result<std::uint64_t> applyCascade(
