@@ -17,6 +17,8 @@ packages=(
   # queue tests run their own cupsd with a cups-pdf queue (lpadmin,
   # cupsdisable and cupsreject come with cups-client).
   libcups2-dev cups cups-client printer-driver-cups-pdf
+  # The close box of a window behind a dialog is read from the X server.
+  libxcb1-dev
 )
 
 missing=()

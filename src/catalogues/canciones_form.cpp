@@ -272,7 +272,8 @@ bool CNFORM(const QString& modeText, const FormContext& context)
     return accepted;
 }
 
-bool CNCLAVE(QString& title, kit::TGet* field, const QString& modeText, std::uint32_t editedRecno)
+bool CNCLAVE(QString& title, kit::TGet* field, const QString& modeText, std::uint32_t editedRecno,
+    std::optional<PickedSong>* addedSong)
 {
     const std::optional<reference::CheckMode> parsed = reference::checkMode(modeText);
     const reference::CheckMode mode = parsed.value_or(reference::CheckMode::Add);
@@ -332,6 +333,12 @@ bool CNCLAVE(QString& title, kit::TGet* field, const QString& modeText, std::uin
         added = CNFORM(u"add"_s, { nullptr, nullptr, &given, {} });
         if (added)
             title = given;
+        // The song just written is current until the caller's place comes back.
+        if (added && addedSong && !t->eof()) {
+            const itemform::RecordCopy song = itemform::RecordCopy::read(*t);
+            *addedSong = PickedSong { song.text(kTitle), song.text(u"CAAUTOR"_s), song.text(u"CADURACC"_s),
+                song.text(u"CAIDIOMA"_s) };
+        }
     }
     if (field)
         field->refresh();
@@ -360,8 +367,12 @@ void registerSongsFormEntries()
     });
     defineEntry(u"CNCLAVE"_s, [](const QVariantList& args) {
         QString title = args.value(0).toString();
-        const bool ok = CNCLAVE(title, itemform::widgetArg<kit::TGet>(args, 1), args.value(2).toString());
-        return QVariant(QVariantList { ok, ok ? title : QString() });
+        std::optional<PickedSong> added;
+        const bool ok = CNCLAVE(title, itemform::widgetArg<kit::TGet>(args, 1), args.value(2).toString(), 0, &added);
+        QVariantList result { ok, ok ? title : QString() };
+        if (ok && added)
+            result << added->composer << added->duration << added->language;
+        return QVariant(result);
     });
     defineEntry(u"CNTABAUX"_s, [](const QVariantList& args) {
         const std::optional<PickedSong> picked

@@ -36,7 +36,9 @@
 //       shows the accepted title; mode "add", "edt", "dup" or "aux". In mode
 //       "edt" the current song of `cancion.dbf` is the one being edited.
 //       Result: QVariantList{ bool accepted, QString title } — in mode "aux"
-//       the title of a song added on the spot through the form.
+//       the title of a song added on the spot through the form, followed
+//       then by its composer, duration and language (without trailing
+//       blanks).
 //
 //   CNTABAUX(title, composer, duration, language)
 //       the song picker, starting on the song of that title when there is
@@ -89,16 +91,20 @@ struct FormContext {
 // cancelled, or refused at the start (no current song to edit or duplicate).
 bool CNFORM(const QString& mode, const FormContext& context = {});
 
-// `CNCLAVE`: the title check. `title` comes back as the field should show it
-// (in mode "aux", the title of a song added on the spot). In mode "edt"
-// `editedRecno` is the song being edited (0: the current song): its own
-// title is accepted even when old data holds it twice.
-bool CNCLAVE(QString& title, kit::TGet* field, const QString& mode, std::uint32_t editedRecno = 0);
-
-// What the picker hands back: the song's fields without trailing blanks.
+// What the picker and a song added on the spot hand back: the song's fields without trailing blanks.
 struct PickedSong {
     QString title, composer, duration, language;
 };
+
+// `CNCLAVE`: the title check. `title` comes back as the field should show it
+// (in mode "aux", the title of a song added on the spot). In mode "edt"
+// `editedRecno` is the song being edited (0: the current song): its own
+// title is accepted even when old data holds it twice. A song added on the
+// spot (mode "aux") is handed back whole in `added`, when given, so the
+// track takes its composer, duration and language too.
+bool CNCLAVE(QString& title, kit::TGet* field, const QString& mode, std::uint32_t editedRecno = 0,
+    std::optional<PickedSong>* added = nullptr);
+
 // `CNTABAUX`: the song picker, placed below `callingField` (centred when
 // none), starting on the song titled `current` when there is one.
 std::optional<PickedSong> CNTABAUX(const QString& current, QWidget* callingField = nullptr);

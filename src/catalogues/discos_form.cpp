@@ -7,6 +7,7 @@
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
+#include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
@@ -160,6 +161,7 @@ private:
         buildLoan(folder_->page(7));
 
         itemform::makeAcceptButtons(&dlg_, folder_);
+        itemform::fitFolderForm(&dlg_, folder_, kit::findControl(folder_->page(4), 100), 8);
         itemform::showPicture(copy_.value(u"MUIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 

@@ -18,7 +18,15 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -181,6 +189,18 @@ void makeLoanPage(QWidget* page, RecordCopy& copy, const LoanFields& loan, const
 {
     ui::TAutoGet* borrower = makeCitedField(page, 100, 103, copy, borrowerField, u"selecc. prestatario"_s).get;
     kit::TGet* date = makeDateField(page, 102, 104, copy, loan.date);
+    // The indicator follows the loan as it is typed, picked or given back:
+    // a borrower or a loan date makes the item lent.
+    const auto follow = [borrower, date, bitmap] {
+        const bool named = borrower && borrower->edit() && !borrower->edit()->text().trimmed().isEmpty();
+        const bool dated = date && date->edit()
+            && std::any_of(
+                date->edit()->text().cbegin(), date->edit()->text().cend(), [](QChar c) { return c.isDigit(); });
+        bitmap->setBitmap(named || dated ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+    };
+    for (kit::TGet* field : { static_cast<kit::TGet*>(borrower), date })
+        if (field && field->edit())
+            QObject::connect(field->edit(), &QLineEdit::textChanged, bitmap, follow);
     auto* giveBack = new kit::TButton(101, page);
     giveBack->setWhen([&copy, loan] { return isLent(loan, copy); });
     giveBack->setAction([&copy, loan, borrower, date, question, bitmap, dlg] {
@@ -231,6 +251,120 @@ void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
     ok->setDefault(true);
     auto* cancel = new kit::TButton(2, dlg);
     cancel->setCancel(true);
+}
+
+namespace {
+
+// One control's place when the form was built, and how it follows a change
+// of size: moved right and down, and widened and heightened, by the change.
+struct Anchored {
+    QPointer<QWidget> widget;
+    QRect base;
+    bool moveX = false, moveY = false, growW = false, growH = false;
+};
+
+// Keeps the controls of one container (the form, or the page of the growing
+// control) anchored as its size changes.
+class Anchors : public QObject {
+public:
+    Anchors(QWidget* container, std::vector<Anchored> anchored)
+        : QObject(container)
+        , base_(container->size())
+        , anchored_(std::move(anchored))
+    {
+        container->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            apply(static_cast<QWidget*>(watched)->size());
+        return false;
+    }
+
+private:
+    void apply(const QSize& now)
+    {
+        const int dx = std::max(0, now.width() - base_.width());
+        const int dy = std::max(0, now.height() - base_.height());
+        for (const Anchored& a : anchored_) {
+            if (!a.widget)
+                continue;
+            QRect r = a.base;
+            r.translate(a.moveX ? dx : 0, a.moveY ? dy : 0);
+            r.setWidth(r.width() + (a.growW ? dx : 0));
+            r.setHeight(r.height() + (a.growH ? dy : 0));
+            a.widget->setGeometry(r);
+        }
+    }
+
+    QSize base_;
+    std::vector<Anchored> anchored_;
+};
+
+// Lets a template's widget, built at a fixed size, be resized from that size on.
+void unfix(QWidget* w)
+{
+    const QSize size = w->size();
+    w->setMinimumSize(size);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+} // namespace
+
+void fitFolderForm(QDialog* dlg, kit::TFolder* folder, QWidget* growing, int rowsWanted)
+{
+    QTabWidget* tabs = folder ? folder->tabs() : nullptr;
+    if (!dlg || !tabs || tabs->parentWidget() != dlg)
+        return;
+    const QRect folderRect = tabs->geometry();
+    std::vector<Anchored> formAnchors { { tabs, folderRect, false, false, true, true } };
+    for (QWidget* w : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == tabs || w->isWindow() || w->geometry().top() < folderRect.bottom())
+            continue;
+        // Below the folder: the buttons keep to the bottom, and those on its
+        // right half to the right edge.
+        formAnchors.push_back({ w, w->geometry(), w->geometry().center().x() > folderRect.center().x(), true });
+    }
+
+    QWidget* page = growing ? growing->parentWidget() : nullptr;
+    if (page && growing) {
+        const QRect g = growing->geometry();
+        std::vector<Anchored> pageAnchors { { growing, g, false, false, true, true } };
+        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w == growing || w->isWindow())
+                continue;
+            const QRect r = w->geometry();
+            pageAnchors.push_back({ w, r, r.left() >= g.right(), r.top() >= g.bottom() });
+        }
+        unfix(page);
+        page->setMinimumSize(0, 0);
+        new Anchors(page, std::move(pageAnchors));
+    }
+
+    // Every tab whole: the width the tabs take side by side, with room for
+    // the folder's frame.
+    const int tabsWidth = tabs->tabBar()->sizeHint().width();
+    constexpr int kFrame = 24;
+    const int extraWidth = std::max(0, tabsWidth + kFrame - tabs->width());
+
+    int extraHeight = 0;
+    if (auto* grid = growing ? growing->findChild<kit::TXBrowse*>() : nullptr; grid && rowsWanted > 0) {
+        const int wanted = grid->look().headerHeight + rowsWanted * grid->look().rowHeight + 4;
+        extraHeight = std::max(0, wanted - growing->height());
+    }
+    unfix(dlg);
+    QSize size = dlg->size() + QSize(extraWidth, 0);
+    dlg->setMinimumSize(size);
+    new Anchors(dlg, std::move(formAnchors));
+    size.rheight() += extraHeight;
+    // Never taller or wider than the screen leaves room for, frame included.
+    if (const QScreen* screen = dlg->screen() ? dlg->screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+        size = size.boundedTo(room).expandedTo(dlg->minimumSize().boundedTo(room));
+        dlg->setMinimumSize(dlg->minimumSize().boundedTo(room));
+    }
+    dlg->resize(size);
 }
 
 void registerFormEntries(const FormEntries& entries)

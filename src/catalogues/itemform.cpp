@@ -22,6 +22,7 @@
 #include "shell/msgbox.h"
 #include "ui/datepicker.h"
 #include "ui/tautoget.h"
+#include "ui/tdateget.h"
 #include "ui/tzoomimage.h"
 
 #include <QCoreApplication>
@@ -630,7 +631,7 @@ kit::TGet* makePlainCitedField(
 
 kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field)
 {
-    auto* get = new kit::TGet(fieldId, page, copy.binding(field));
+    auto* get = new ui::TDateGet(fieldId, page, copy.binding(field));
     auto* button = new kit::TButton(buttonId, page);
     button->setToolTip(u"selecc. fecha"_s);
     button->setAction([get] {

@@ -221,6 +221,16 @@ bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* fol
 
 // A date field with its calendar button: the button opens the date picker
 // under the field, then the field takes the focus.
+// Fits an item form to the screen and lets it be resized: the form is made
+// wide enough for every page tab of `folder` to show whole, and from then on
+// the folder follows the form's size, the buttons below it keep to its
+// bottom-right corner and, when given, `growing` (a control of one of the
+// folder's pages, such as a grid's frame) grows with the page while the
+// controls right of it keep to the page's right edge. `rowsWanted` makes
+// the form open taller, when the screen has the room, so a grid in
+// `growing` shows that many rows.
+void fitFolderForm(QDialog* dlg, kit::TFolder* folder, QWidget* growing = nullptr, int rowsWanted = 0);
+
 kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field);
 
 } // namespace itemform

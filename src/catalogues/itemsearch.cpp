@@ -22,6 +22,7 @@
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
+#include "ui/resultcolumns.h"
 #include "ui/tfsdi.h"
 #include "ui/tvmenu.h"
 
@@ -348,7 +349,7 @@ bool showResults(const std::vector<std::uint32_t>& recnos, const std::function<R
     grid->setSource(source);
     UT_BRWROWCONFIG(grid);
     grid->setRowHeight(20);
-    grid->setHorizontalScrollBar(false);
+    ui::fitResultsColumns(grid);
 
     checkStatus("selectOrder", data::selectOrder(table, tag.toStdString()));
     const auto follow = [&] {

@@ -119,6 +119,7 @@ private:
         itemform::makeDateField(folder_->page(6), 102, 104, copy_, u"LIFCHLEC"_s);
 
         itemform::makeAcceptButtons(&dlg_, folder_);
+        itemform::fitFolderForm(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"LIIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 

@@ -514,7 +514,10 @@ std::uint32_t MUCDFORM(
         });
         auto* song = new kit::TGet(104, &dlg, copy.binding(u"CDCATITULO"_s));
         const int songWidth = copy.width(u"CDCATITULO"_s);
-        song->setValid([songWidth](kit::TGet& g) {
+        kit::TGet* composer = nullptr;
+        kit::TGet* duration = nullptr;
+        kit::TGet* language = nullptr;
+        song->setValid([songWidth, &copy, &composer, &duration, &language](kit::TGet& g) {
             if (!hasEntry(u"CNCLAVE"_s))
                 return true;
             const QVariant answer = callEntry(
@@ -527,13 +530,22 @@ std::uint32_t MUCDFORM(
                 g.varPut(name.leftJustified(songWidth, u' ').left(songWidth));
                 g.refresh();
             }
+            // A song added on the spot brings what was typed into its form.
+            if (result.size() >= 5) {
+                copy.set(u"CDCAAUTOR"_s, result.value(2).toString());
+                copy.set(u"CDCADURACC"_s, result.value(3).toString());
+                copy.set(u"CDCAIDIOMA"_s, result.value(4).toString());
+                for (kit::TGet* other : { composer, duration, language })
+                    if (other)
+                        other->refresh();
+            }
             return true;
         });
         const itemform::CitedField composerRef { u"CDCAAUTOR"_s, u"AU"_s, u'C', false };
         const itemform::CitedField languageRef { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false };
-        kit::TGet* composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
-        auto* duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
-        kit::TGet* language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
+        composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
+        duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
+        language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
         auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
             if (hasEntry(u"CNTABAUX"_s)) {
                 const QVariant answer = callEntry(u"CNTABAUX"_s,

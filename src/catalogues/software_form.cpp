@@ -127,6 +127,7 @@ private:
         buildLoan(folder_->page(5));
 
         itemform::makeAcceptButtons(&dlg_, folder_);
+        itemform::fitFolderForm(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 

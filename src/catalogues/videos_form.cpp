@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QPalette>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
@@ -91,6 +92,29 @@ int decimalsRead(const std::string& text)
     return decimals;
 }
 
+// "Inicio": the user leaving it (Tab, Enter or a click elsewhere) fills an
+// empty "Final". Only leaving does: the checks "&Aceptar" runs again must not
+// change a tape position the user never touched.
+class StartField : public kit::TGet {
+public:
+    StartField(int id, QWidget* container, kit::Binding variable, std::function<void()> left)
+        : kit::TGet(id, container, std::move(variable))
+        , left_(std::move(left))
+    {
+    }
+
+    bool lostFocus() override
+    {
+        if (!kit::TGet::lostFocus())
+            return false;
+        left_();
+        return true;
+    }
+
+private:
+    std::function<void()> left_;
+};
+
 // The form's dialog while it is open.
 class VideosForm {
 public:
@@ -155,12 +179,8 @@ private:
         citedField(d, 103, 114, u"VIMATERIA"_s, u"selecc. materia"_s);
         citedField(d, 104, 115, u"VIIDIOMA"_s, u"selecc. idioma"_s);
         new kit::TGet(105, d, copy_.binding(u"VIDURAC"_s));
-        auto* start = new kit::TGet(106, d, copy_.binding(u"VIINICIO"_s));
+        new StartField(106, d, copy_.binding(u"VIINICIO"_s), [this] { fillEnd(); });
         end_ = new kit::TGet(107, d, copy_.binding(u"VIFINAL"_s));
-        start->setValid([this](kit::TGet&) {
-            fillEnd();
-            return true;
-        });
         citedField(d, 108, 116, u"VIPROPIET"_s, u"selecc. propietario"_s);
         citedField(d, 109, 117, u"VIUBICACI"_s, u"selecc. ubicación"_s);
         formBox_ = ui::TZoomImage::ReDefine(118, QString(), QString(), d);
@@ -181,6 +201,7 @@ private:
         buildLoan(folder_->page(7));
 
         itemform::makeAcceptButtons(&dlg_, folder_);
+        itemform::fitFolderForm(&dlg_, folder_);
         itemform::showPicture(copy_.value(u"VIIMAGEN"_s).toString(), { formBox_, pageBox_ });
     }
 

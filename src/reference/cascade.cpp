@@ -141,8 +141,15 @@ dbf::Result<std::vector<std::uint32_t>> citingRecords(
     return found;
 }
 
-dbf::Result<std::uint64_t> cascadeOne(
-    const CitingField& citing, const std::string& oldAnsi, const std::string& newAnsi, bool remove)
+// Where a citing field lives: its open table, the field's index and the
+// width its names are matched and written at.
+struct CitingPlace {
+    dbf::Table* t = nullptr;
+    int fi = -1;
+    int width = 0;
+};
+
+dbf::Result<CitingPlace> citingPlace(const CitingField& citing)
 {
     dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
     if (!t)
@@ -151,7 +158,18 @@ dbf::Result<std::uint64_t> cascadeOne(
     if (fi < 0)
         return dbf::Status::notFound("no field " + citing.field.toStdString() + " in " + citing.alias.toStdString());
     const int fieldWidth = t->field(fi).width;
-    const int width = citing.cutWidth > 0 ? std::min(citing.cutWidth, fieldWidth) : fieldWidth;
+    return CitingPlace { t, fi, citing.cutWidth > 0 ? std::min(citing.cutWidth, fieldWidth) : fieldWidth };
+}
+
+dbf::Result<std::uint64_t> cascadeOne(
+    const CitingField& citing, const std::string& oldAnsi, const std::string& newAnsi, bool remove)
+{
+    const dbf::Result<CitingPlace> place = citingPlace(citing);
+    if (!place.ok())
+        return place.status();
+    dbf::Table* t = place->t;
+    const int fi = place->fi;
+    const int width = place->width;
     const std::string target = matchKey(oldAnsi, width);
     if (target.empty())
         return std::uint64_t { 0 };
@@ -435,6 +453,18 @@ dbf::Status clearJournal()
         return dbf::Status::fromErrno("unlink", path.string(), errno);
     }
     return syncFolder(path.parent_path());
+}
+
+dbf::Result<std::vector<std::uint32_t>> citingRecordsOf(const CitingField& citing, const QString& name)
+{
+    const dbf::Result<CitingPlace> place = citingPlace(citing);
+    if (!place.ok())
+        return place.status();
+    const std::string target = matchKey(kit::toAnsi(name), place->width);
+    if (target.empty())
+        return std::vector<std::uint32_t> {};
+    KeepPosition keep(*place->t);
+    return citingRecords(*place->t, place->fi, place->width, citing, target);
 }
 
 dbf::Result<std::uint64_t> applyCascade(

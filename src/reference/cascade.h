@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace reference {
 
@@ -57,6 +58,11 @@ dbf::Status clearJournal();
 // Returns how many records changed. An empty old name changes nothing.
 dbf::Result<std::uint64_t> applyCascade(
     const RefList& list, const QString& oldName, const QString& newName, bool remove);
+
+// The live records of the citing field's table whose field holds `name`,
+// matched as the cascades match it. The table keeps its order and current
+// record.
+dbf::Result<std::vector<std::uint32_t>> citingRecordsOf(const CitingField& citing, const QString& name);
 
 // Renames entry `recno` of the list to `newName`, journalled, and carries the
 // new name into the citing items under the wait message when the list asks

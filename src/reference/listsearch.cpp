@@ -17,6 +17,7 @@
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
+#include "ui/resultcolumns.h"
 #include "ui/tvmenu.h"
 
 #include <QCoreApplication>
@@ -282,8 +283,8 @@ void ENCONTRADOS(const ListWindow& window, const FoundRows& rowsIn, QWidget* own
     }
     auto source = grid->setArray(rowsIn);
     UT_BRWROWCONFIG(grid);
-    grid->setHorizontalScrollBar(false);
     grid->setRowHeight(20);
+    ui::fitResultsColumns(grid);
 
     // The list's table stands on the selected row's entry.
     auto placeTable = [source, t, recnoField, follow] {

@@ -4,6 +4,7 @@
 #include "reference/refforms.h"
 #include "reference/refshared.h"
 
+#include "datacmd/areas.h"
 #include "platform/dbf/table.h"
 #include "reference/cascade.h"
 #include "reference/position.h"
@@ -12,6 +13,63 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace reference {
+
+namespace {
+
+// The loans that cite the entry, one line each ("Libro: El camino"): the
+// items lent to it and the loan-book entries naming it. Deleting the entry
+// would leave them lent to nobody, so it is refused while there are any.
+QStringList loansOf(const RefList& list, const QString& name)
+{
+    const auto noun = [](const QString& alias, int type) {
+        if (alias == u"LI" || type == 1)
+            return u"Libro"_s;
+        if (alias == u"MU" || type == 2)
+            return u"Disco"_s;
+        if (alias == u"VI" || type == 3)
+            return u"Vídeo"_s;
+        return u"Software"_s;
+    };
+    QStringList lines;
+    for (const CitingField& citing : list.citing) {
+        if (!citing.loan)
+            continue;
+        dbf::Result<std::vector<std::uint32_t>> records = citingRecordsOf(citing, name);
+        if (!records.ok()) {
+            reportFailure("citingRecordsOf", records.status());
+            continue;
+        }
+        dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
+        KeepPosition keep(*t);
+        const bool loanBook = citing.field == u"NOAQUIEN";
+        for (std::uint32_t recno : *records) {
+            if (!t->goTo(recno).ok() || t->eof())
+                continue;
+            const int type = loanBook ? static_cast<int>(t->number("NOTIPO")) : 0;
+            const QString line = noun(citing.alias, type) + u": "_s + fieldText(*t, citing.alias + u"TITULO"_s);
+            if (!lines.contains(line))
+                lines << line;
+        }
+    }
+    return lines;
+}
+
+// Refuses the delete of an entry with items on loan, naming them.
+bool refusedForLoans(const RefList& list, const QString& name)
+{
+    constexpr int kShown = 12;
+    const QStringList loans = loansOf(list, name);
+    if (loans.isEmpty())
+        return false;
+    QStringList shown = loans.mid(0, kShown);
+    if (loans.size() > kShown)
+        shown << u"(y %1 más)"_s.arg(loans.size() - kShown);
+    MSGSTOP(u"No se puede borrar \"%1\": tiene ejemplares prestados.\r\n\r\n"_s.arg(name) + shown.join(u"\r\n"_s)
+        + u"\r\n\r\nRegistre antes su devolución."_s);
+    return true;
+}
+
+} // namespace
 
 void BORRAR(const RefList& list, const FormContext& context)
 {
@@ -24,6 +82,11 @@ void BORRAR(const RefList& list, const FormContext& context)
     }
     const std::uint32_t recno = t->recno();
     const QString name = fieldText(*t, list.nameField);
+    if (refusedForLoans(list, name)) {
+        reportFailure("goTo", t->goTo(recno));
+        refreshWindow(list, context);
+        return;
+    }
     if (MSGYESNO(list.deleteQuestion + u"\r\n\r\n"_s + name)) {
         const int order = t->orderNumber();
         reportFailure("selectOrder", t->selectOrder(list.nameTag.toStdString()));

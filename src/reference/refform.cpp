@@ -32,6 +32,7 @@
 #include "shell/common.h"
 #include "ui/datepicker.h"
 #include "ui/tautoget.h"
+#include "ui/tdateget.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -289,7 +290,7 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
             new kit::TGet(f.id, &dlg, binding, f.picture);
             break;
         case FormFieldKind::Date: {
-            auto* get = new kit::TGet(f.id, &dlg, binding);
+            auto* get = new ui::TDateGet(f.id, &dlg, binding);
             QPointer<kit::TGet> target(get);
             auto* button = new kit::TButton(f.pickerId, &dlg, [target] {
                 if (!target)

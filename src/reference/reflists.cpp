@@ -424,6 +424,12 @@ void addAddressBook(std::vector<RefList>& out)
     CitingField loanBook = cite(u"NO"_s, u"NOAQUIEN"_s, 50);
     loanBook.cutWidth = 30;
     loanBook.renameOnly = true;
+    loanBook.loan = true;
+    auto borrower = [](const QString& alias) {
+        CitingField f = cite(alias, alias + u"PRESTAD"_s, 30);
+        f.loan = true;
+        return f;
+    };
     struct Row {
         const TableTraits* table;
         ListKeys keys;
@@ -441,8 +447,7 @@ void addAddressBook(std::vector<RefList>& out)
             u"Búsqueda de Propietarios", u"No encuentro ese Propietario.", u"Total propietarios: " },
         { &agenda,
             { u'C', u"CONTACTOS", u"AgCAbm-", u"AgAuxTo-", u"AGC",
-                { cite(u"LI"_s, u"LIPRESTAD"_s, 30), cite(u"MU"_s, u"MUPRESTAD"_s, 30),
-                    cite(u"VI"_s, u"VIPRESTAD"_s, 30), cite(u"SO"_s, u"SOPRESTAD"_s, 30), loanBook } },
+                { borrower(u"LI"_s), borrower(u"MU"_s), borrower(u"VI"_s), borrower(u"SO"_s), loanBook } },
             false, false, u"Contactos", u"BB_AGENDA", u"Contacto", u"Contacto", u"Contacto",
             u"No hay ningún contacto registrado.", u"Selección de Contactos de la Agenda", u"Contacto",
             u"Búsqueda de Contactos", u"No encuentro ese Contacto.", u"Total contactos: " },

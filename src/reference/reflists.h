@@ -37,6 +37,9 @@ struct CitingField {
     // Reached by a rename only; a delete leaves the field as it is (the loan
     // book keeps the name of a deleted contact).
     bool renameOnly = false;
+    // The field names the borrower of a lent item (or of its loan-book
+    // entry): an entry cited there has items out on loan.
+    bool loan = false;
 };
 
 // A logical field and its value (the address book's role flags).

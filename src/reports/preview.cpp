@@ -92,12 +92,26 @@ void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName, Pag
     const bool modal = device->lPrvModal && main;
     auto* w = new PreviewWindow(std::move(device), pdfName, std::move(producer));
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // Once the preview has gone the keyboard goes back to the window, and
+    // the control, that had it (a grid answers its keys at once again).
+    const QPointer<QWidget> focused(QApplication::focusWidget());
+    const QPointer<QWidget> mainWindowAt(main);
+    const auto giveBack = [focused, mainWindowAt] {
+        QWidget* back = focused && focused->isVisible() ? focused->window() : mainWindowAt.data();
+        if (!back || !back->isVisible())
+            return;
+        back->activateWindow();
+        if (focused && focused->isVisible())
+            focused->setFocus(Qt::OtherFocusReason);
+    };
     bool done = false;
     QEventLoop loop;
     QObject::connect(w, &PreviewWindow::closed, &loop, [&done, &loop] {
         done = true;
         loop.quit();
     });
+    if (!modal)
+        QObject::connect(w, &PreviewWindow::closed, qApp, giveBack);
     // Where no window manager maximises it (a bare X server), the window
     // still opens over the whole screen rather than at its minimum size.
     if (const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen())
@@ -111,6 +125,7 @@ void RPREVIEW(std::shared_ptr<kit::TPrinter> device, const QString& pdfName, Pag
         if (!done)
             loop.exec();
         main->show();
+        giveBack();
     } else if (!done) {
         // The caller's report must outlive its layout.
         w->layOut();

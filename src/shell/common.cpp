@@ -8,6 +8,7 @@
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
 #include "platform/kit/picture.h"
+#include "platform/kit/xbrowse.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 
@@ -170,6 +171,10 @@ int showPickList(kit::TDialog& dlg, QWidget* callingField, QWidget* focus)
         [&dlg, field, focused] {
             if (field)
                 dlg.move(ADJUSTWND(field, kWidth, kHeight));
+            // The entry the list opened on shows among its neighbours, not
+            // alone at the top of the list.
+            if (auto* grid = qobject_cast<kit::TXBrowse*>(focused.data()))
+                grid->centreCurrent();
             if (focused)
                 focused->setFocus();
         },
@@ -291,6 +296,10 @@ QUrl mailLink(const QString& address)
 
 bool GOWEB(const QString& address)
 {
+    if (address.trimmed().isEmpty()) {
+        MSGALERT(QStringLiteral("No hay ninguna dirección que abrir."));
+        return false;
+    }
     const QUrl url = webLink(address);
     if (!url.isValid()) {
         MSGALERT(QStringLiteral("No se puede abrir la dirección indicada: sólo se abren direcciones web "
@@ -306,6 +315,10 @@ bool GOWEB(const QString& address)
 
 bool GOMAIL(const QString& address)
 {
+    if (address.trimmed().isEmpty()) {
+        MSGALERT(QStringLiteral("No hay ninguna dirección de correo a la que escribir."));
+        return false;
+    }
     const QUrl url = mailLink(address);
     if (!url.isValid()) {
         MSGALERT(QStringLiteral("No se puede escribir a la dirección indicada: no es una dirección de correo "

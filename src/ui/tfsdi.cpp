@@ -7,6 +7,7 @@
 #include "shell/brwconfig.h"
 #include "ui/appslots.h"
 #include "ui/ttabs.h"
+#include "ui/tvmenu.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -27,6 +28,8 @@ QPointer<TFsdi>& newestContainer()
 }
 
 constexpr int kTabsAboveBottom = 26;
+// What the splitter leaves the grid at least, as it does by default.
+constexpr int kMinimumAfterMenus = 20;
 
 } // namespace
 
@@ -167,6 +170,27 @@ void TFsdi::Activate(std::function<bool()> bValid, std::function<void()> bInit)
     }
 }
 
+void TFsdi::fitMenusToCaptions()
+{
+    auto* s = qobject_cast<kit::TSplitter*>(splitter_.data());
+    if (!s)
+        return;
+    int needed = 0;
+    int missing = 0;
+    for (QWidget* w : s->before()) {
+        if (auto* menu = qobject_cast<TVMenu*>(w)) {
+            const int width = menu->nNeededWidth();
+            needed = std::max(needed, width);
+            missing = std::max(missing, width - menu->width());
+        }
+    }
+    if (needed <= 0)
+        return;
+    s->setMinimumSizes(needed, kMinimumAfterMenus);
+    if (missing > 0)
+        s->setPosition(s->position() + missing);
+}
+
 void TFsdi::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -174,6 +198,7 @@ void TFsdi::showEvent(QShowEvent* event)
         return;
     shown_once_ = true;
     placeAdopted();
+    fitMenusToCaptions();
 }
 
 void TFsdi::placeAdopted()

@@ -130,6 +130,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Widens the menus before the splitter until every item's caption shows
+    // whole, and keeps the splitter from making them narrower again.
+    void fitMenusToCaptions();
+
     struct Adopted {
         QPointer<QWidget> widget;
         UnitEdges edges;

@@ -13,6 +13,8 @@
 
 namespace ui {
 
+#include <QFontMetrics>
+
 using namespace kit;
 
 unsigned textFormatOf(const QString& cAlign)
@@ -172,6 +174,26 @@ int TVItem::nCalcSize()
     aSize[0] = width;
     aSize[1] = height;
     return height;
+}
+
+int TVItem::nNeededWidth() const
+{
+    if (cCaption.isEmpty() || nSeparator != 0)
+        return 0;
+    // As Paint lays the caption out: the left margin, the image at the left
+    // or the right, the arrow of a popup, and a few pixels after the text.
+    constexpr int kAfterText = 6;
+    int width = nLString ? nLString : oParent->nLeftMargen;
+    if (nImage > 0)
+        width += oParent->nMargen;
+    else if (!hBmp.isNull())
+        width += nImgAlign == 0 ? 0 : hBmp.width() + 6;
+    if (oPopup)
+        width += kPopupRoom;
+    QFont font = oParent->itemFont();
+    if (lSetBold || lGroup || lUnder)
+        font = CREAFBOLD(font); // the widest of the looks the caption takes
+    return width + QFontMetrics(font).horizontalAdvance(cCaption) + kAfterText;
 }
 
 void TVItem::Paint(Dc& hDC, bool lOver)

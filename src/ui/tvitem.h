@@ -88,6 +88,9 @@ public:
 
     // Sizes the item and returns its height (nothing while the menu has no window).
     int nCalcSize();
+    // The width the item needs to show its caption whole on one line (0 for
+    // an item without a caption).
+    int nNeededWidth() const;
     // Paints the item at (0, 0) of hDC, hovered when lOver.
     void Paint(kit::Dc& hDC, bool lOver);
     void PaintSel(kit::Dc& hDC, const kit::Rect& aRect, bool lOver);

@@ -641,6 +641,14 @@ int TVMenu::HandleEvent(int nMsg, long, long)
     return nMsg == kEraseBackground ? 1 : 0;
 }
 
+int TVMenu::nNeededWidth() const
+{
+    int width = 0;
+    for (const auto& item : aItems)
+        width = std::max(width, item->nNeededWidth());
+    return width;
+}
+
 bool TVMenu::lTitle() const { return !cTitle.isEmpty() || !hImageTitle.isNull(); }
 
 QImage TVMenu::LoadBmp(const QVariant& x) const

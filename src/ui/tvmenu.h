@@ -218,6 +218,8 @@ public:
         return (n >= 1 && n <= static_cast<int>(aItems.size())) ? aItems[n - 1].get() : nullptr;
     }
     int itemCount() const { return static_cast<int>(aItems.size()); }
+    // The width the menu needs to show every item's caption whole.
+    int nNeededWidth() const;
 
     // For tests: how often item n was painted, and the title.
     int TEST_itemPaints(int n) const;

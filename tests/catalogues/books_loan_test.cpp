@@ -3,9 +3,17 @@
 // only for a new loan, lent books kept from deletion, the counters lowered.
 #include "books_form_support.h"
 
+#include "platform/kit/controls.h"
+#include "platform/kit/printer.h"
 #include "platform/kit/responder.h"
+#include "platform/kit/xbrowse.h"
+#include "reports/preview.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -100,6 +108,60 @@ TEST_F(BooksLoan, LendingChangingAndEndingALoanInTheForm)
 
 // A book added or duplicated already lent gets its entry and the offer of
 // the receipt.
+TEST_F(BooksLoan, TheLoanIndicatorFollowsTheLoanFieldsAsTheyAreTyped)
+{
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        auto* mark = qobject_cast<kit::TBitmap*>(kit::controlOf(kit::findControl(dlg, 110)));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !mark->name().isEmpty(); }));
+        EXPECT_EQ(mark->name(), u"16_PRES_OFF"_s);
+        QWidget* loan = page(dlg, 5);
+        QLineEdit* borrower = edit(loan, 100);
+        QLineEdit* date = edit(loan, 102);
+        typeInto(borrower, u"Ana"_s, false);
+        EXPECT_EQ(mark->name(), u"16_PRES_ON"_s); // while still in the field
+        QTest::keyClick(borrower, Qt::Key_Home);
+        QTest::keyClick(borrower, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(borrower, Qt::Key_Delete);
+        EXPECT_EQ(mark->name(), u"16_PRES_OFF"_s);
+        typeInto(date, u"01-02-2024"_s, false);
+        EXPECT_EQ(mark->name(), u"16_PRES_ON"_s);
+        click(dlg, nullptr, 2);
+    });
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(BooksLoan, AfterTheReceiptPreviewTheGridHasTheKeyboardAgain)
+{
+    kit::PrinterFactory previous = kit::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    boxes.pushAnswer(true); // the receipt is wanted
+    bool previewed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        reports::PreviewWindow* preview = reports::PreviewWindow::current();
+        if (!preview || !preview->isVisible())
+            return;
+        poll.stop();
+        previewed = true;
+        preview->button(reports::PreviewWindow::Exit)->trigger();
+    });
+    poll.start();
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        QWidget* loan = page(dlg, 5);
+        typeInto(edit(loan, 100), u"Eva"_s);
+        typeInto(edit(loan, 102), u"03-04-2024"_s);
+        click(dlg, nullptr, 1);
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return previewed && !reports::PreviewWindow::current(); }, 30000));
+    poll.stop();
+    kit::setPrinterFactory(previous);
+    EXPECT_EQ(askedReceipt(), 1);
+    kit::TXBrowse* grid = window()->grid();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return grid->hasFocus(); }, 3000));
+    EXPECT_TRUE(grid->window()->isActiveWindow());
+}
+
 TEST_F(BooksLoan, AddingOrDuplicatingALentBookLendsIt)
 {
     for (const QString& item : { u"Nuevo"_s, u"Duplicar"_s }) {

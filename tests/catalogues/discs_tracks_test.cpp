@@ -161,6 +161,39 @@ const TrackCase kCases[] = {
     { "DupCancelEmptied", u"Duplicar", false, CodeStep::Emptied },
 };
 
+class TrackSong : public discstest::DiscsAppTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startOnDiscs(12)); }
+};
+
+TEST_F(TrackSong, ASongAddedOnTheSpotBringsItsComposerDurationAndLanguage)
+{
+    // The title check added the song through its form, and hands it back
+    // whole, as the songs module does.
+    defineEntry(u"CNCLAVE"_s, [](const QVariantList& args) {
+        return QVariant(
+            QVariantList { true, args.value(0).toString().trimmed(), u"Compositora Nueva"_s, u"4:05"_s, u"Francés"_s });
+    });
+    const QString disc = pickDisc();
+    ASSERT_NO_FATAL_FAILURE(goToDisc(disc));
+    withDiscForm(u"Modificar"_s, [&](QDialog* dlg) {
+        addTrack(dlg, u"9"_s, u"Cancion Recien Dada"_s);
+        click(dlg, nullptr, 1);
+    });
+    dbf::Table& t = trackTable();
+    bool found = false;
+    for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1)) {
+        if (textOf(t, "CDCATITULO") != u"Cancion Recien Dada"_s)
+            continue;
+        found = true;
+        EXPECT_EQ(textOf(t, "CDMUCODIGO"), disc);
+        EXPECT_EQ(textOf(t, "CDCAAUTOR"), u"Compositora Nueva"_s);
+        EXPECT_EQ(textOf(t, "CDCADURACC"), u"4:05"_s);
+        EXPECT_EQ(textOf(t, "CDCAIDIOMA"), u"Francés"_s);
+    }
+    EXPECT_TRUE(found);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DiscTracks, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,8 @@
 // through a recorder of the desktop's handler, the calls of the exchange
 // menu, the keys, the delete and the search.
 #include "internet_support.h"
+#include "ui/tvitem.h"
+#include "ui/tvmenu.h"
 
 #include "catalogues/internet_search.h"
 #include "shell/entrypoints.h"
@@ -10,6 +12,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTableView>
@@ -135,6 +138,26 @@ TEST_F(InternetWindow, OpensFromTheRibbonWithItsColumnsTabsAndBothMenus)
         if (!w->secondPane()->item(n)->cCaption.isEmpty())
             exchange << w->secondPane()->item(n)->cCaption;
     EXPECT_EQ(exchange, (QStringList { u"Exportar a archivo .KVR"_s, u"Importar desde archivo .KVR"_s }));
+}
+
+TEST_F(InternetWindow, EveryMenuCaptionShowsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnInternet(5));
+    catalogue::CatalogueWindow* w = inWindow();
+    ASSERT_NE(w->secondPane(), nullptr);
+    for (ui::TVMenu* menu : { w->menu(), w->secondPane() }) {
+        for (int n = 1; n <= menu->itemCount(); ++n) {
+            ui::TVItem* item = menu->item(n);
+            if (item->cCaption.isEmpty())
+                continue;
+            const int text = QFontMetrics(menu->itemFont()).horizontalAdvance(item->cCaption);
+            EXPECT_GT(item->nNeededWidth(), text) << item->cCaption.toStdString();
+            EXPECT_LE(item->nNeededWidth(), menu->width()) << item->cCaption.toStdString();
+        }
+    }
+    // The grid moved right by as much as the menus grew, and still fills the window.
+    EXPECT_GT(w->grid()->x(), w->menu()->geometry().right());
+    EXPECT_GT(w->grid()->width(), 100);
 }
 
 TEST_F(InternetWindow, TheRatingOrdersPutTheBestFirst)

@@ -79,12 +79,14 @@ TEST_F(SongsCheck, TitleCheckPerMode)
                 activate(dlg);
                 formTitle = dlg->windowTitle();
                 formStart = edit(dlg, 100)->text().trimmed();
+                typeInto(edit(dlg, 103), u"4:05"_s);
                 click(dlg, nullptr, c.form == AcceptForm ? 1 : 2);
             });
         }
         QCoreApplication::processEvents();
         const QVariantList result = answer.toList();
-        ASSERT_EQ(result.size(), 2);
+        // A song added on the spot comes back with its composer, duration and language.
+        ASSERT_EQ(result.size(), c.songsAdded ? 5 : 2);
         EXPECT_EQ(result[0].toBool(), c.accepted);
         EXPECT_EQ(boxes.texts(), c.texts);
         EXPECT_EQ(songCount(), before + c.songsAdded);
@@ -97,6 +99,7 @@ TEST_F(SongsCheck, TitleCheckPerMode)
         }
         if (c.songsAdded) {
             EXPECT_EQ(result[1].toString(), fresh);
+            EXPECT_EQ(result[3].toString(), u"4:05"_s); // the duration typed into the song's form
             EXPECT_TRUE(fixtureSongs().contains(fresh + u'|'));
         }
     }

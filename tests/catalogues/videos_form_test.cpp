@@ -342,6 +342,25 @@ TEST_F(VideosForm, LeavingStartFillsTheEnd)
     }
 }
 
+// A form accepted without the user leaving "Inicio" keeps an empty "Final":
+// the checks "&Aceptar" runs again fill nothing.
+TEST_F(VideosForm, AcceptingWithoutLeavingStartLeavesTheEndEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE(setVideo([&](dbf::Table& t) {
+        ASSERT_TRUE(t.putText("VIDURAC", "90").ok());
+        ASSERT_TRUE(t.putText("VIINICIO", "15").ok());
+        ASSERT_TRUE(t.putText("VIFINAL", "").ok());
+    }));
+    boxes.clear();
+    withVideoForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 102), u"Titulo Original Nuevo"_s);
+        click(dlg, nullptr, 1);
+    });
+    EXPECT_EQ(videoText("VIORIGINAL"), u"Titulo Original Nuevo"_s);
+    EXPECT_EQ(videoText("VIFINAL"), QString());
+    EXPECT_EQ(videoText("VIINICIO"), u"15"_s);
+}
+
 // A screenshot of the form over a sample folder, when screenshots are asked for.
 TEST_F(VideosForm, Screenshot)
 {

@@ -708,11 +708,6 @@ TEST_F(RefFormTest, RenamesAndDeletesReachTheirCitingFieldsAndNothingElse)
             { { "LI", book, "LIPROPIET", u"Marta Gil"_s }, { "NO", loanMarta, "NOAQUIEN", u"Marta"_s } } },
         { "purchase centre renamed", u"AG", u'O', &RefFormTest::tienda, u"Tienda Sol"_s,
             { { "LI", book, "LIPROVEED", u"Tienda Sol"_s } } },
-        // The loan book keeps a deleted contact's name, and the book its
-        // loan date: the loan stays on record under the name it was made to.
-        { "contact deleted", u"AG", u'C', &RefFormTest::pablo, QString(),
-            { { "LI", book, "LIPRESTAD", QString() }, { "LI", book, "LIFECHAPR", u"20240506"_s },
-                { "NO", loan, "NOAQUIEN", u"Pablo Ruiz"_s }, { "LI", other, "LIPROPIET", u"Pablo"_s } } },
         { "language deleted", u"ID", 0, &RefFormTest::espanol, QString(), { { "LI", book, "LIIDIOMA", QString() } } },
         { "purchase centre deleted", u"AG", u'O', &RefFormTest::tienda, QString(),
             { { "LI", book, "LIPROVEED", QString() }, { "LI", book, "LIPROPIET", u"Marta Gil"_s } } },
@@ -748,6 +743,58 @@ TEST_F(RefFormTest, RenamesAndDeletesReachTheirCitingFieldsAndNothingElse)
         for (const Field& f : c.after)
             EXPECT_EQ(reftest::read(f.alias, f.recno, f.field), f.value) << f.alias << "." << f.field;
     }
+}
+
+TEST_F(RefFormTest, AContactWithItemsOnLoanIsNotDeletedUntilTheyAreReturned)
+{
+    // Pablo has a book lent (borrower and date) and a disc whose loan-book
+    // entry still names him; Ana's loan names someone else.
+    const std::uint32_t book = reftest::add("LI", { { "LITITULO", u"Tres"_s }, { "LIPRESTAD", u"pablo"_s } });
+    ASSERT_TRUE(reftest::table("LI").putDate("LIFECHAPR", dbf::makeDate(2024, 5, 6)).ok());
+    ASSERT_TRUE(reftest::table("LI").commit().ok());
+    const std::uint32_t owned = reftest::add("LI", { { "LITITULO", u"Cuatro"_s }, { "LIPROPIET", u"Pablo"_s } });
+    const std::uint32_t discLoan = reftest::add("NO", { { "NOTITULO", u"Cinco"_s }, { "NOAQUIEN", u"PABLO"_s } });
+    ASSERT_TRUE(reftest::table("NO").goTo(discLoan).ok());
+    ASSERT_TRUE(reftest::table("NO").putNumber("NOTIPO", 2).ok());
+    ASSERT_TRUE(reftest::table("NO").commit().ok());
+    const RefList& contacts = list(u"AG", u'C');
+    const QVariantList args { QVariant(), QVariant(), u"C"_s };
+
+    current("AG", pablo);
+    boxes.pushAnswer(true); // would confirm, were it asked
+    callEntry(u"AGBORRAR"_s, args);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    const QString refusal = boxes.texts().first();
+    EXPECT_TRUE(refusal.startsWith(u"No se puede borrar \"Pablo\": tiene ejemplares prestados."_s))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(u"Libro: Tres"_s));
+    EXPECT_TRUE(refusal.contains(u"Disco: Cinco"_s));
+    EXPECT_FALSE(refusal.contains(u"Cuatro"_s)); // owned, not borrowed
+    ASSERT_TRUE(reftest::table("AG").goTo(pablo).ok());
+    EXPECT_FALSE(reftest::table("AG").deleted());
+    EXPECT_EQ(reftest::read("LI", book, "LIPRESTAD"), u"pablo"_s);
+    EXPECT_EQ(reftest::read("NO", discLoan, "NOAQUIEN"), u"PABLO"_s);
+
+    // Once both loans are returned the contact is asked for and deleted.
+    for (auto [alias, recno] : { std::pair { "LI", book }, std::pair { "NO", discLoan } }) {
+        dbf::Table& t = reftest::table(alias);
+        ASSERT_TRUE(t.goTo(recno).ok());
+        if (std::string(alias) == "LI") {
+            ASSERT_TRUE(t.putText("LIPRESTAD", "").ok());
+            ASSERT_TRUE(t.putDate("LIFECHAPR", dbf::Date {}).ok());
+        } else {
+            ASSERT_TRUE(t.deleteRecord().ok());
+        }
+        ASSERT_TRUE(t.commit().ok());
+    }
+    current("AG", pablo);
+    boxes.clear();
+    boxes.pushAnswer(true);
+    callEntry(u"AGBORRAR"_s, args);
+    EXPECT_EQ(boxes.texts(), QStringList { contacts.deleteQuestion + u"\r\n\r\nPablo"_s });
+    ASSERT_TRUE(reftest::table("AG").goTo(pablo).ok());
+    EXPECT_TRUE(reftest::table("AG").deleted());
+    EXPECT_EQ(reftest::read("LI", owned, "LIPROPIET"), u"Pablo"_s);
 }
 
 TEST_F(RefFormTest, TheItemFormsNameChecksReachTheRightList)
@@ -879,6 +926,28 @@ TEST_F(RefFormTest, TheContactsDatesAreChosenWithTheDatePicker)
     ASSERT_TRUE(ag.goTo(pablo).ok());
     EXPECT_EQ(ag.date("PEPFCHANIV"), dbf::makeDate(today.year(), today.month(), today.day()));
     EXPECT_TRUE(ag.date("PEPFCHNAC").empty());
+}
+
+TEST_F(RefFormTest, ADateThatDoesNotExistIsNamedWithItsField)
+{
+    current("AG", marta);
+    bool stayedOpen = false;
+    const QVariant result = runForm(u"AGFORM"_s, { QVariant(), u"edt"_s, u"P"_s }, [&](QDialog* dlg) {
+        QLineEdit* birthday = edit(dlg, 108);
+        ASSERT_NE(birthday, nullptr);
+        QTest::mouseClick(birthday, Qt::LeftButton, {}, QPoint(4, birthday->height() / 2));
+        QTest::keyClick(birthday, Qt::Key_Home);
+        QTest::keyClicks(birthday, u"31022020"_s);
+        testsupport::pressButton(dlg, 1); // "&Aceptar"
+        QCoreApplication::processEvents();
+        stayedOpen = dlg->isVisible();
+        EXPECT_TRUE(birthday->hasFocus());
+        testsupport::pressButton(dlg, 2);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(result, QVariant(false));
+    EXPECT_EQ(boxes.texts(),
+        QStringList { u"La fecha de \"Cumpleaños\" no existe: 31-02-2020.\r\nCorríjala o déjela en blanco."_s });
 }
 
 TEST_F(RefFormTest, AFormStartsWithTheNameItIsGivenWithOrWithoutAKind)

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -184,6 +185,41 @@ TEST_F(RefPickerTest, OpensBelowTheCallingField)
         testsupport::pressButton(dlg, 2);
     });
     EXPECT_EQ(at, expected);
+}
+
+TEST_F(RefPickerTest, OpensWithTheNamedEntryAmongItsNeighbours)
+{
+    // Forty writers: the picker opened on one in the middle shows it in the
+    // middle; on the last one, with the rows before it (never an empty list).
+    for (int i = 1; i <= 40; ++i)
+        reftest::add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Escritor %1"_s.arg(i, 2, 10, QChar(u'0')) } });
+    struct Case {
+        const char* what;
+        QString name;
+    };
+    const Case cases[] = { { "middle", u"Escritor 20"_s }, { "last", u"Zoe"_s }, { "first", u"Ana"_s } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qint64 top = 0, key = 0, count = 0;
+        int visible = 0, row = -1;
+        drive(u"AUTABAUX"_s, { c.name, QVariant(), u"E"_s }, [&](QDialog* dlg) {
+            kit::TXBrowse* grid = gridOf(dlg);
+            ASSERT_NE(grid, nullptr);
+            testsupport::waitUntil([&] { return grid->hasFocus(); }, 2000);
+            top = grid->topKey();
+            key = grid->currentKey();
+            count = grid->keyCount();
+            visible = grid->visibleRows();
+            row = grid->currentRowOnScreen();
+            testsupport::pressButton(dlg, 2);
+        });
+        ASSERT_GT(visible, 4);
+        ASSERT_EQ(count, 43);
+        const qint64 maxTop = count - visible + 1;
+        const qint64 wantTop = std::clamp<qint64>(key - visible / 2, 1, maxTop);
+        EXPECT_EQ(top, wantTop) << "key " << key;
+        EXPECT_GE(row, 0);
+    }
 }
 
 TEST_F(RefPickerTest, CollectionsHandBackTheirVolumes)

@@ -314,6 +314,18 @@ TEST(Common, GoWebAndGoMailOpenOnlyWhatTheyAccept)
     EXPECT_EQ(responder.requests().size(), 1u);
 }
 
+TEST(Common, GoWebAndGoMailOnAnEmptyAddressSayThereIsNone)
+{
+    RecordingOpener opener;
+    kit::ScriptedResponder responder;
+    EXPECT_FALSE(GOWEB(u"   "_s));
+    EXPECT_FALSE(GOMAIL(QString()));
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_EQ(responder.texts(),
+        (QStringList {
+            u"No hay ninguna dirección que abrir."_s, u"No hay ninguna dirección de correo a la que escribir."_s }));
+}
+
 TEST(Common, FontListIsSortedAndReadUpToFiveTimes)
 {
     const QString noWindow = u"Error al procesar el manejador de la ventana.\r\nSólo podrá usar las fuentes "

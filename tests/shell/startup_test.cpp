@@ -10,6 +10,7 @@
 #include "shell/entrypoints.h"
 #include "test_support.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -232,6 +233,57 @@ TEST_F(StartupTest, CloseIsRefusedWhileADialogIsOpenOverTheCollectionWindow)
     EXPECT_EQ(iniValue(u"Config"_s, u"nBottom"_s), u"600"_s);
     EXPECT_EQ(iniValue(u"Config"_s, u"Mode"_s), u"0"_s);
     EXPECT_EQ(iniValue(u"Config"_s, u"Ribbon"_s), u"1"_s);
+}
+
+TEST_F(StartupTest, TheCloseBoxOverADialogIsRefusedWithTheGuardOrClosesTheDialogFirst)
+{
+    makeAllDataFiles();
+    writeIni("[Config]\r\nVersion=7.5\r\n");
+    start();
+    auto* collection = new QWidget(app->oWndMain->client());
+    collection->setAttribute(Qt::WA_DeleteOnClose);
+    collection->show();
+    app->oDlg = collection;
+
+    // A form over the collection window: the window system's close request
+    // (which Qt itself drops while the form blocks the window) is refused
+    // with the guard's message, and the form stays.
+    app->nEdit = 1;
+    bool formStayed = false;
+    testsupport::driveModal(
+        [&] {
+            QDialog form(app->oWndMain);
+            form.setModal(true);
+            form.exec();
+        },
+        [&](QDialog* form) {
+            app->oWndMain->closeRequested();
+            QCoreApplication::processEvents();
+            formStayed = form->isVisible();
+            form->reject();
+        });
+    EXPECT_TRUE(formStayed);
+    EXPECT_TRUE(app->oWndMain->isVisible());
+    EXPECT_EQ(responder.texts(),
+        QStringList { u"No puede cambiar de mantenimiento hasta que no cierre las ventanas abiertas "
+                      "sobre el que está manejando."_s });
+
+    // A dialog that is no form over the window (the tip of the day): it is
+    // closed first, then the program.
+    app->nEdit = 0;
+    responder.clear();
+    int result = -1;
+    testsupport::driveModal(
+        [&] {
+            QDialog tip(app->oWndMain);
+            tip.setModal(true);
+            result = tip.exec();
+        },
+        [&](QDialog*) { app->oWndMain->closeRequested(); });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !app->oWndMain->isVisible(); }));
+    EXPECT_TRUE(app->oDlg.isNull());
+    EXPECT_TRUE(responder.texts().isEmpty());
 }
 
 TEST_F(StartupTest, PlacementFarOffScreenIsReset)

@@ -41,6 +41,15 @@ public:
 
     bool firstDisplayDone() const { return first_display_done_; }
 
+    // The user asked the window system to close the window (its close box).
+    // Qt lets such a request through only while no modal dialog blocks the
+    // window, so a request made over a dialog would otherwise vanish with
+    // nothing said. The close check runs as for any close: when it refuses
+    // (it says why) nothing more happens; when it allows the close, the
+    // dialogs over the window are closed as their close boxes close them,
+    // and then the window.
+    void closeRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -423,6 +423,15 @@ void TXBrowse::skipRows(qint64 n)
     moveTo(base + n);
 }
 
+void TXBrowse::centreCurrent()
+{
+    if (!source_ || blank_ || key_count_ == 0 || current_key_ < 1)
+        return;
+    placeCurrent(current_key_, visibleRows() / 2);
+    fetch();
+    updateScrollBar();
+}
+
 void TXBrowse::refresh(bool toTop)
 {
     blank_ = false;

@@ -128,6 +128,10 @@ public:
     void goToKey(qint64 key);
     // Moves n rows down (negative: up), as the arrow and page keys do.
     void skipRows(qint64 n);
+    // Scrolls so the current row stands in the middle of the rows shown, or
+    // as near to it as the first and last keys allow (a list opened on an
+    // entry shows it among its neighbours).
+    void centreCurrent();
     // Re-reads the count and the pointer from the source and repaints: after
     // writes, seeks and order changes. `toTop` puts the current row on top.
     void refresh(bool toTop = false);
