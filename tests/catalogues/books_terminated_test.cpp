@@ -70,8 +70,9 @@ TEST_F(BooksTerminated, TerminatedWithTheFormOpenLeavesTheIndexSound)
     while (!output.contains(u"the change form is open"_s) && child.waitForReadyRead(120000))
         output += QString::fromLocal8Bit(child.readAllStandardOutput());
     ASSERT_TRUE(output.contains(u"the change form is open"_s)) << output.toStdString();
-    // While the program runs, the changed index says so.
-    EXPECT_EQ(changingMark(cdx), "OPEN");
+    // Every change so far is committed with its keys: while the form waits
+    // the index on disk is whole and carries no "being changed" mark.
+    EXPECT_EQ(changingMark(cdx), std::string(4, '\0'));
 
     child.terminate();
     ASSERT_TRUE(child.waitForFinished(60000));

@@ -124,7 +124,8 @@ TEST_F(SongsCheck, TheFieldShowsTheTitleAddedOnTheSpot)
             typeInto(edit(dlg, 100), u"Zeta De Pista Dos"_s);
             click(dlg, nullptr, 1);
         });
-    ASSERT_EQ(answer.toList().size(), 2);
+    // The check's answer, the title, then the song's other fields for the track.
+    ASSERT_EQ(answer.toList().size(), 5);
     EXPECT_TRUE(answer.toList()[0].toBool());
     EXPECT_EQ(answer.toList()[1].toString(), u"Zeta De Pista Dos"_s);
     EXPECT_EQ(value.trimmed(), u"Zeta De Pista Dos"_s);

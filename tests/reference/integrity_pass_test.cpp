@@ -369,10 +369,10 @@ TEST(IntegrityPassKilled, ARunKilledPartWayThenRunAgainEqualsOneCleanRun)
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
         EXPECT_TRUE(output.contains(u"killed in the pass"_s)) << output.toStdString();
 
-        // The loan book the run was rebuilding is readable, and its index,
-        // left half-changed, is refused until the re-index.
+        // The loan book the run was rebuilding is readable. Each commit put
+        // its keys in the index, so the index opens too unless the kill came
+        // inside a commit, where it is marked and refused until the re-index.
         EXPECT_TRUE(dbf::Table::open(path / "notas.dbf", { dbf::Access::readOnly, true }).ok());
-        EXPECT_FALSE(dbf::Table::open(path / "notas.dbf").ok());
         // As the program goes on: the re-index, which runs the pass again.
         ASSERT_TRUE(data::indexFolder(path).ok());
         auto again = runPass(path);

@@ -559,10 +559,10 @@ TEST_F(RefPickerTest, ThePickersOfTheNewListsShowTheirListAndHandBackThePick)
     EXPECT_FALSE(opened);
 }
 
-TEST_F(RefPickerTest, DeletingAContactFromItsPickerKeepsTheLoanBook)
+TEST_F(RefPickerTest, AContactWithALoanIsNotDeletedFromItsPicker)
 {
-    // What the user then sees: the book names no borrower, the loan book
-    // still names who it was lent to.
+    // A contact who still has an item out is kept, and so are the book's
+    // borrower and its loan-book entry: nothing is left lent to nobody.
     reftest::add("AG", { { "PENOMBRE", u"Pablo"_s } });
     reftest::add("AG", { { "PENOMBRE", u"Carmen"_s } });
     const std::uint32_t book
@@ -574,7 +574,6 @@ TEST_F(RefPickerTest, DeletingAContactFromItsPickerKeepsTheLoanBook)
     ASSERT_TRUE(reftest::table("NO").putNumber("NOTIPO", 1).ok());
     ASSERT_TRUE(reftest::table("NO").putDate("NOFECHA", dbf::makeDate(2024, 5, 6)).ok());
     ASSERT_TRUE(reftest::table("NO").commit().ok());
-    const RefList& contacts = list(u"AG", u'C');
     boxes.pushAnswer(true);
     QStringList after;
     drive(u"AGTABAUX"_s, { u"Pablo"_s, QVariant(), u"C"_s }, [&](QDialog* dlg) {
@@ -582,9 +581,12 @@ TEST_F(RefPickerTest, DeletingAContactFromItsPickerKeepsTheLoanBook)
         after = shownNames(gridOf(dlg));
         testsupport::pressButton(dlg, 2);
     });
-    EXPECT_EQ(boxes.texts(), QStringList { contacts.deleteQuestion + u"\r\n\r\nPablo"_s });
-    EXPECT_EQ(after, QStringList { u"Carmen"_s });
-    EXPECT_EQ(reftest::read("LI", book, "LIPRESTAD"), QString());
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().startsWith(u"No se puede borrar \"Pablo\""_s))
+        << boxes.texts().front().toStdString();
+    EXPECT_TRUE(boxes.texts().front().contains(u"Seis"_s)) << boxes.texts().front().toStdString();
+    EXPECT_EQ(after, (QStringList { u"Carmen"_s, u"Pablo"_s }));
+    EXPECT_EQ(reftest::read("LI", book, "LIPRESTAD"), u"pablo"_s);
     EXPECT_EQ(reftest::read("NO", loan, "NOAQUIEN"), u"Pablo"_s);
     // The book is still out on its date, and its loan-book entry still
     // stands for it: returning it there ends the loan on both sides.
