@@ -1,7 +1,7 @@
 // A value or the status that explains why there is none: the one shape in
-// which the platform layers (the zip functions, and any other layer that
-// keeps its own set of failure codes) hand back what a call produced. The
-// status type S must offer ok() and the factory S::invalidArgument(message).
+// which the platform layers (the table engine, the zip functions, each with
+// its own set of failure codes) hand back what a call produced. The status
+// type S must offer ok() and the factory S::invalidArgument(message).
 //
 // REQUIRES: value() and operator* only on a Result that is ok().
 // Thread safety: a plain value; distinct objects may be used from distinct

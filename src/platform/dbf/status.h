@@ -7,6 +7,8 @@
 // used from distinct threads.
 #pragma once
 
+#include "platform/result.h"
+
 #include <cassert>
 #include <optional>
 #include <string>
@@ -63,37 +65,6 @@ const char* codeName(Status::Code code);
 
 // A value or the Status that explains why there is none.
 // REQUIRES: value() and operator* only on a Result that is ok().
-template <class T> class [[nodiscard]] Result {
-public:
-    Result(T value)
-        : value_(std::move(value))
-    {
-    }
-    Result(Status status)
-        : status_(std::move(status))
-    {
-        assert(!status_.ok() && "a Result made from a Status must carry an error");
-        if (status_.ok())
-            status_ = Status::invalidArgument("result without a value");
-    }
-
-    bool ok() const { return value_.has_value(); }
-    const Status& status() const { return status_; }
-
-    T& value() & { return *value_; }
-    const T& value() const& { return *value_; }
-    T&& value() && { return std::move(*value_); }
-    T& operator*() & { return *value_; }
-    const T& operator*() const& { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-
-    // The value, or `fallback` when there is none.
-    T valueOr(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
-
-private:
-    std::optional<T> value_;
-    Status status_;
-};
+template <class T> using Result = platform::Result<T, Status>;
 
 } // namespace dbf
