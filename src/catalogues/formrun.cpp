@@ -67,9 +67,9 @@ CitedField citedOf(const std::vector<CitedField>& all, const QString& field)
 }
 
 std::vector<CitedField> citedFieldsOf(
-    const SaveSpec& spec, const QString& prefix, std::initializer_list<CitedField> more)
+    const SaveSpec& save, const QString& prefix, std::initializer_list<CitedField> more)
 {
-    std::vector<CitedField> all = spec.cited;
+    std::vector<CitedField> all = save.cited;
     all.push_back({ prefix + u"IDIOMA"_s, u"ID"_s, QChar(), false });
     all.push_back({ prefix + u"PROPIET"_s, u"AG"_s, u'P', false });
     all.push_back({ prefix + u"PROVEED"_s, u"AG"_s, u'O', false });

@@ -52,10 +52,10 @@ template <class T> T* widgetArg(const QVariantList& args, int i)
 CitedField citedOf(const std::vector<CitedField>& all, const QString& field);
 
 // Every field of an item that names a list entry: the counted ones of
-// `spec`, then the item's language, owner, purchase centre and borrower
+// `save`, then the item's language, owner, purchase centre and borrower
 // (`prefix` + "IDIOMA", "PROPIET", "PROVEED", "PRESTAD"), then `more`.
 std::vector<CitedField> citedFieldsOf(
-    const SaveSpec& spec, const QString& prefix, std::initializer_list<CitedField> more = {});
+    const SaveSpec& save, const QString& prefix, std::initializer_list<CitedField> more = {});
 
 // The code check entry: the mode text ("add", "edt", "dup"; anything else
 // counts as add), then checkItemCode; `field`, when given, takes the focus
