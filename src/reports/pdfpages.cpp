@@ -56,6 +56,32 @@ void hex4(QByteArray& out, quint32 v)
     out.append(s, 4);
 }
 
+// A two-byte glyph code in a literal string: the bytes a string cannot
+// hold as they are escaped (a line end in a string would be read as "\n").
+void code(QByteArray& out, quint32 glyph)
+{
+    for (const char b : { char(glyph >> 8), char(glyph & 0xff) }) {
+        switch (b) {
+        case '(':
+        case ')':
+        case '\\':
+            out += '\\';
+            out += b;
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += b;
+        }
+    }
+}
+
+double rounded(double v) { return double(std::llround(v * 100)) / 100; }
+
 void colour(QByteArray& out, const QColor& c, const char* op)
 {
     num(out, c.redF());
@@ -91,7 +117,7 @@ QByteArray deflated(const QByteArray& data)
 {
     // qCompress puts the length in front of a zlib stream, which is what
     // FlateDecode reads.
-    return qCompress(data, 6).mid(4);
+    return qCompress(data, 1).mid(4);
 }
 
 // ------------------------------------------------------------ TrueType
@@ -272,10 +298,12 @@ struct PdfPages::Impl {
     QByteArray matrix; // page pixels to points, y downwards
     double sheetW = 0, sheetH = 0;
     QByteArray content; // the page being written
+    QByteArray codes; // the glyph codes of a text
 
     // Page drawing state, reset with the graphics state.
     struct State {
         bool inText = false;
+        double lineX = 0, lineY = 0; // where the text before started
         const Face* face = nullptr;
         double size = -1;
         QColor fill;
@@ -376,13 +404,13 @@ struct PdfPages::Impl {
     }
 
     // The glyphs of `text` in `face`; false when it lacks one.
-    bool glyphsOf(Face& face, const QString& text, QByteArray& hex)
+    bool glyphsOf(Face& face, const QString& text, QByteArray& out)
     {
-        hex.clear();
+        out.truncate(0);
         for (QChar c : text) {
-            if (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing)
-                return false;
             const char16_t u = c.unicode();
+            if (u >= 0x300 && (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing))
+                return false;
             Face::Glyph& g = u < 256 ? face.latin[u] : face.other[u];
             if (!g.looked) {
                 g.looked = true;
@@ -392,7 +420,7 @@ struct PdfPages::Impl {
             }
             if (g.index == 0)
                 return false;
-            hex4(hex, g.index);
+            code(out, g.index);
             if (!g.used) {
                 g.used = true;
                 face.used.emplace(g.index, u);
@@ -407,12 +435,26 @@ struct PdfPages::Impl {
             return;
         FontUse& u = use(t.font);
         const double baseline = t.pos.y() + t.ascent;
-        QByteArray hex;
-        if (u.face && glyphsOf(*u.face, t.text, hex)) {
+        if (u.face && glyphsOf(*u.face, t.text, codes)) {
             if (!st.inText) {
-                content += "BT\n";
+                content += "BT\n1 0 0 -1 ";
+                num(content, t.pos.x());
+                num(content, baseline);
+                content += "Tm\n";
                 st.inText = true;
                 st.face = nullptr;
+                st.lineX = rounded(t.pos.x());
+                st.lineY = rounded(baseline);
+            } else {
+                // From the start of the text before, in text space (whose
+                // y axis points up).
+                const double dx = rounded(t.pos.x() - st.lineX);
+                const double dy = rounded(baseline - st.lineY);
+                num(content, dx);
+                num(content, -dy);
+                content += "Td\n";
+                st.lineX += dx;
+                st.lineY += dy;
             }
             setFill(t.colour);
             if (st.face != u.face || st.size != u.size) {
@@ -424,12 +466,9 @@ struct PdfPages::Impl {
                 st.size = u.size;
             }
             pageFaces.insert(u.face);
-            content += "1 0 0 -1 ";
-            num(content, t.pos.x());
-            num(content, baseline);
-            content += "Tm <";
-            content += hex;
-            content += "> Tj\n";
+            content += '(';
+            content += codes;
+            content += ") Tj\n";
             return;
         }
         // A letter the font lacks: the outlines of the font the system
@@ -586,7 +625,7 @@ struct PdfPages::Impl {
 
     void drawPage(const kit::PageRecord& page)
     {
-        content.clear();
+        content.truncate(0); // keeps its room for the next page
         content += matrix;
         st = State();
         pageFaces.clear();
