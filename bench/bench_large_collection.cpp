@@ -16,6 +16,10 @@
 //   print_pdf_ms N         "Imprimir", the report dialog's "&Previsualizar",
 //                          the preview's "Generar PDF", until the file exists
 //   print_peak_rss_mb N    the peak resident memory of the process that printed
+//   print_peak_anon_mb N   the peak of its own memory (RssAnon, sampled while
+//                          it prints): the resident memory above also counts
+//                          the pages of the table files read through their
+//                          mapping, which the system takes back at will
 //   startup_usable_ms N    a new process until its main window takes input
 //                          (median of 5 starts)
 //   first_tab_worst_ms N   the slowest first visit of an order tab, from the
@@ -53,6 +57,19 @@ using benchprogram::ms;
 namespace {
 
 constexpr qint64 kWaitMs = 600000;
+
+// A figure of /proc/self/status ("RssAnon"...), in megabytes.
+double statusMb(const char* name)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
 
 double peakMb()
 {
@@ -185,8 +202,15 @@ int runPrint(const QString& folder)
     const QString pdf = program.app().cPdfPath + u"listado.pdf"_s;
     QFile::remove(pdf);
     int step = 0;
+    double anonPeak = statusMb("RssAnon");
+    QElapsedTimer sampled;
+    sampled.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (sampled.elapsed() >= 50) {
+            anonPeak = std::max(anonPeak, statusMb("RssAnon"));
+            sampled.restart();
+        }
         if (step == 0) {
             auto* dlg = qobject_cast<kit::TDialog*>(QApplication::activeModalWidget());
             if (!dlg || !dlg->isVisible() || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
@@ -226,6 +250,7 @@ int runPrint(const QString& folder)
     }
     std::printf("print_pdf_ms %.0f\n", elapsed);
     std::printf("print_peak_rss_mb %.0f\n", peakMb());
+    std::printf("print_peak_anon_mb %.0f\n", std::max(anonPeak, statusMb("RssAnon")));
     return 0;
 }
 
