@@ -195,11 +195,16 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error, 
     };
 
     if (PdfPages::canEmbed(device)) {
-        PdfPages pdf(file, device, device.cDocument(), productTitle());
+        bool whole = false;
         bool ok = true;
-        if (!eachPage([&](int i) { ok = pdf.addPage(*device.page(i)) && ok; }))
+        {
+            PdfPages pdf(file, device, device.cDocument(), productTitle());
+            whole = eachPage([&](int i) { ok = pdf.addPage(*device.page(i)) && ok; });
+            ok = whole && ok && pdf.finish();
+        } // the file is no longer written to
+        if (!whole)
             return cancelled();
-        if (!ok || !pdf.finish())
+        if (!ok)
             return fail(file.errorString());
     } else {
         // Fonts this file cannot embed are left to Qt's PDF writer.

@@ -11,9 +11,14 @@
 #include <QRawFont>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace reports {
@@ -258,6 +263,132 @@ bool hasOutlines(const QRawFont& raw)
         && !raw.fontTable("head").isEmpty() && !raw.fontTable("hmtx").isEmpty();
 }
 
+// ---------------------------------------------------------------- output
+
+// Writes the file's objects in the order given, on a thread of its own, so
+// that deflating the pages and writing them to the disk go on beside the
+// layout and the drawing of the next pages. The queue is short: memory does
+// not grow when the disk is slower than the pages.
+class Output {
+public:
+    enum class Kind { Raw, Object, Stream, DeflatedStream };
+    struct Item {
+        Kind kind = Kind::Raw;
+        int object = 0;
+        QByteArray dict; // of a stream
+        QByteArray data;
+    };
+
+    explicit Output(QIODevice& out)
+        : out_(out)
+        , thread_([this] { run(); })
+    {
+    }
+    ~Output()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void put(Item item)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return queue_.size() < kQueued; });
+        queue_.push_back(std::move(item));
+        lock.unlock();
+        changed_.notify_all();
+    }
+    // Waits until every item put is written; the figures below hold then.
+    void drain()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+    bool ok() const { return ok_; }
+    qint64 written() const { return written_; }
+    // Where each object starts in the file; 0 for one never written.
+    const std::vector<qint64>& offsets() const { return offsets_; }
+
+private:
+    static constexpr size_t kQueued = 32;
+
+    void run()
+    {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_)
+                return;
+            Item item = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            changed_.notify_all();
+            writeItem(item);
+            lock.lock();
+            busy_ = false;
+            lock.unlock();
+            changed_.notify_all();
+        }
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        if (!ok_)
+            return;
+        if (out_.write(bytes) != bytes.size())
+            ok_ = false;
+        written_ += bytes.size();
+    }
+
+    void writeItem(const Item& item)
+    {
+        if (item.kind != Kind::Raw) {
+            if (size_t(item.object) >= offsets_.size())
+                offsets_.resize(size_t(item.object) + 1, 0);
+            offsets_[size_t(item.object)] = written_;
+            write(QByteArray::number(item.object) + " 0 obj\n");
+        }
+        switch (item.kind) {
+        case Kind::Raw:
+            write(item.data);
+            break;
+        case Kind::Object:
+            write(item.data);
+            write("\nendobj\n");
+            break;
+        case Kind::Stream:
+        case Kind::DeflatedStream: {
+            const bool deflate = item.kind == Kind::DeflatedStream;
+            const QByteArray bytes = deflate ? deflated(item.data) : item.data;
+            write("<< " + item.dict + (deflate ? " /Filter /FlateDecode" : "") + " /Length "
+                + QByteArray::number(bytes.size()) + " >>\nstream\n");
+            write(bytes);
+            write("\nendstream\nendobj\n");
+            break;
+        }
+        }
+    }
+
+    QIODevice& out_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::atomic<bool> ok_ { true };
+    qint64 written_ = 0;
+    std::vector<qint64> offsets_;
+    std::thread thread_; // last: it starts once the rest is made
+};
+
 } // namespace
 
 // ----------------------------------------------------------------- state
@@ -286,11 +417,9 @@ struct PdfPages::Impl {
         double size = 0;
     };
 
-    QIODevice& out;
+    Output out;
     const kit::TPrinter& device;
-    qint64 written = 0;
-    bool ok = true;
-    std::vector<qint64> offsets { 0 }; // by object number; 0: not yet written
+    int objects = 0; // numbers given so far
     int catalog = 0, pageTree = 0, info = 0;
     std::vector<int> pages;
     std::vector<std::unique_ptr<Face>> faces;
@@ -316,44 +445,18 @@ struct PdfPages::Impl {
     std::set<const Face*> pageFaces;
     QByteArray pageImages;
 
-    Impl(QIODevice& o, const kit::TPrinter& d)
-        : out(o)
+    Impl(QIODevice& file, const kit::TPrinter& d)
+        : out(file)
         , device(d)
     {
     }
 
-    int reserve()
-    {
-        offsets.push_back(0);
-        return int(offsets.size()) - 1;
-    }
-    void write(const QByteArray& bytes)
-    {
-        if (!ok)
-            return;
-        if (out.write(bytes) != bytes.size())
-            ok = false;
-        written += bytes.size();
-    }
-    void begin(int object)
-    {
-        offsets[size_t(object)] = written;
-        write(QByteArray::number(object) + " 0 obj\n");
-    }
-    void object(int object, const QByteArray& body)
-    {
-        begin(object);
-        write(body);
-        write("\nendobj\n");
-    }
+    int reserve() { return ++objects; }
+    void write(const QByteArray& bytes) { out.put({ Output::Kind::Raw, 0, {}, bytes }); }
+    void object(int object, const QByteArray& body) { out.put({ Output::Kind::Object, object, {}, body }); }
     void stream(int object, const QByteArray& dict, const QByteArray& data, bool compress = true)
     {
-        const QByteArray bytes = compress ? deflated(data) : data;
-        begin(object);
-        write("<< " + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " + QByteArray::number(bytes.size())
-            + " >>\nstream\n");
-        write(bytes);
-        write("\nendstream\nendobj\n");
+        out.put({ compress ? Output::Kind::DeflatedStream : Output::Kind::Stream, object, dict, data });
     }
 
     FontUse& use(int index)
@@ -783,7 +886,7 @@ bool PdfPages::addPage(const kit::PageRecord& page)
         + QByteArray::number(contents) + " 0 R >>";
     d->object(object, body);
     d->pages.push_back(object);
-    return d->ok;
+    return d->out.ok();
 }
 
 bool PdfPages::finish()
@@ -797,20 +900,21 @@ bool PdfPages::finish()
     d->object(d->pageTree,
         "<< /Type /Pages /Count " + QByteArray::number(qsizetype(d->pages.size())) + " /Kids [\n" + kids + "] >>");
     d->object(d->catalog, "<< /Type /Catalog /Pages " + QByteArray::number(d->pageTree) + " 0 R >>");
-    const qint64 xref = d->written;
-    QByteArray table = "xref\n0 " + QByteArray::number(qsizetype(d->offsets.size())) + "\n0000000000 65535 f \n";
-    for (size_t i = 1; i < d->offsets.size(); ++i) {
-        if (d->offsets[i] == 0) {
-            table += "0000000000 65535 f \n";
-            continue;
-        }
-        table += QByteArray::number(d->offsets[i]).rightJustified(10, '0') + " 00000 n \n";
+    d->out.drain();
+    const qint64 xref = d->out.written();
+    const std::vector<qint64>& offsets = d->out.offsets();
+    const int size = d->objects + 1;
+    QByteArray table = "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
+    for (int i = 1; i < size; ++i) {
+        const qint64 at = size_t(i) < offsets.size() ? offsets[size_t(i)] : 0;
+        table += at == 0 ? QByteArray("0000000000 65535 f \n")
+                         : QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
     }
-    table += "trailer\n<< /Size " + QByteArray::number(qsizetype(d->offsets.size())) + " /Root "
-        + QByteArray::number(d->catalog) + " 0 R /Info " + QByteArray::number(d->info) + " 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+    table += "trailer\n<< /Size " + QByteArray::number(size) + " /Root " + QByteArray::number(d->catalog)
+        + " 0 R /Info " + QByteArray::number(d->info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     d->write(table);
-    return d->ok;
+    d->out.drain();
+    return d->out.ok();
 }
 
 } // namespace reports
