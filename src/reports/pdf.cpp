@@ -78,8 +78,14 @@ private:
     FontGlyphs& glyphsOf(int font)
     {
         auto it = fonts_.find(font);
-        if (it == fonts_.end())
-            it = fonts_.insert(font, FontGlyphs { QRawFont::fromFont(device_.font(font)), {} });
+        if (it == fonts_.end()) {
+            // A font that draws more than its glyphs (an underline...) is
+            // left to the painter: an invalid raw font says so.
+            QRawFont raw = QRawFont::fromFont(device_.font(font));
+            if (!PdfPages::drawsPlainGlyphs(device_.font(font), raw))
+                raw = QRawFont();
+            it = fonts_.insert(font, FontGlyphs { raw, {} });
+        }
         return *it;
     }
 

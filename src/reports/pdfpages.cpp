@@ -4,6 +4,7 @@
 
 #include "platform/kit/printer.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QIODevice>
 #include <QImage>
@@ -263,6 +264,18 @@ bool hasOutlines(const QRawFont& raw)
         && !raw.fontTable("head").isEmpty() && !raw.fontTable("hmtx").isEmpty();
 }
 
+// True when `font` can be written as its embedded glyphs.
+// True when `font` can be written as its embedded glyphs; the lines drawn
+// with a text (underline, strike-out, overline) are drawn here too.
+bool embeddable(const QFont& font, const QRawFont& raw)
+{
+    QFont glyphs(font);
+    glyphs.setUnderline(false);
+    glyphs.setStrikeOut(false);
+    glyphs.setOverline(false);
+    return hasOutlines(raw) && PdfPages::drawsPlainGlyphs(glyphs, raw);
+}
+
 // ---------------------------------------------------------------- output
 
 // Writes the file's objects in the order given, on a thread of its own, so
@@ -404,6 +417,7 @@ struct PdfPages::Impl {
             quint32 index = 0; // 0: the face has none
             bool looked = false;
             bool used = false;
+            double advance = 0; // in font units
         };
         Glyph latin[256];
         QHash<char16_t, Glyph> other;
@@ -415,6 +429,10 @@ struct PdfPages::Impl {
         bool known = false;
         Face* face = nullptr;
         double size = 0;
+        // The lines drawn with its texts: their offsets below the baseline
+        // (negative above it) and their thickness.
+        std::vector<double> lines;
+        double lineWidth = 0;
     };
 
     Output out;
@@ -428,6 +446,7 @@ struct PdfPages::Impl {
     double sheetW = 0, sheetH = 0;
     QByteArray content; // the page being written
     QByteArray codes; // the glyph codes of a text
+    double advance_ = 0; // and its advance, in font units
 
     // Page drawing state, reset with the graphics state.
     struct State {
@@ -472,8 +491,16 @@ struct PdfPages::Impl {
         const QFont& font = device.font(index);
         const QRawFont raw = QRawFont::fromFont(font);
         u.size = font.pixelSize() > 0 ? font.pixelSize() : raw.pixelSize();
-        if (!hasOutlines(raw))
+        if (!embeddable(font, raw))
             return u;
+        const QFontMetricsF metrics(font);
+        u.lineWidth = metrics.lineWidth();
+        if (font.underline())
+            u.lines.push_back(metrics.underlinePos());
+        if (font.strikeOut())
+            u.lines.push_back(-metrics.strikeOutPos());
+        if (font.overline())
+            u.lines.push_back(-metrics.overlinePos());
         const QByteArray name = pdfName(raw.familyName() + u'-' + raw.styleName());
         for (auto& f : faces)
             if (f->baseName == name)
@@ -510,6 +537,7 @@ struct PdfPages::Impl {
     bool glyphsOf(Face& face, const QString& text, QByteArray& out)
     {
         out.truncate(0);
+        advance_ = 0;
         for (QChar c : text) {
             const char16_t u = c.unicode();
             if (u >= 0x300 && (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing))
@@ -520,10 +548,13 @@ struct PdfPages::Impl {
                 const QList<quint32> index = face.raw.glyphIndexesForString(QString(c));
                 if (index.size() == 1)
                     g.index = index.front();
+                if (g.index != 0)
+                    g.advance = face.raw.advancesForGlyphIndexes(index).value(0).x();
             }
             if (g.index == 0)
                 return false;
             code(out, g.index);
+            advance_ += g.advance;
             if (!g.used) {
                 g.used = true;
                 face.used.emplace(g.index, u);
@@ -572,6 +603,14 @@ struct PdfPages::Impl {
             content += '(';
             content += codes;
             content += ") Tj\n";
+            if (!u.lines.empty()) {
+                const double width = advance_ * u.size / u.face->raw.unitsPerEm();
+                endText();
+                for (double offset : u.lines) {
+                    rect(QRectF(t.pos.x(), baseline + offset - u.lineWidth / 2, width, u.lineWidth));
+                    content += "f\n";
+                }
+            }
             return;
         }
         // A letter the font lacks: the outlines of the font the system
@@ -836,10 +875,21 @@ struct PdfPages::Impl {
 
 // ------------------------------------------------------------------ API
 
+bool PdfPages::drawsPlainGlyphs(const QFont& font, const QRawFont& raw)
+{
+    if (font.underline() || font.strikeOut() || font.overline())
+        return false;
+    if (font.letterSpacing() != 0 || font.wordSpacing() != 0 || (font.stretch() != 0 && font.stretch() != 100))
+        return false;
+    if (font.weight() >= QFont::DemiBold && raw.weight() < QFont::DemiBold)
+        return false;
+    return font.style() == QFont::StyleNormal || raw.style() != QFont::StyleNormal;
+}
+
 bool PdfPages::canEmbed(const kit::TPrinter& device)
 {
     for (const QFont& f : device.fontTable())
-        if (!hasOutlines(QRawFont::fromFont(f)))
+        if (!embeddable(f, QRawFont::fromFont(f)))
             return false;
     return true;
 }

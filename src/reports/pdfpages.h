@@ -12,15 +12,20 @@
 //
 // The file is written as the pages come: only the places of the objects
 // written and the glyphs used are kept, so memory does not grow with the
-// pages. Fonts without TrueType outlines cannot be embedded this way
-// (canEmbed); a text with a letter its font lacks is drawn as the outlines
-// of the font the system falls back on.
+// pages. Fonts without TrueType outlines, and fonts drawn with more than
+// their face's glyphs and lines (spaced out, or a bold or slant Qt makes up
+// for a family without that face) are not written this way (canEmbed); a
+// text in such a font first used once the file was started, or with a
+// letter its font lacks, is drawn as the outlines Qt makes of it (the
+// system's fallback font included).
 #pragma once
 
 #include <QString>
 #include <memory>
 
+class QFont;
 class QIODevice;
+class QRawFont;
 
 namespace kit {
 class PageRecord;
@@ -31,8 +36,14 @@ namespace reports {
 
 class PdfPages {
 public:
-    // True when every font the device has used so far can be embedded.
+    // True when every font the device has used so far can be written as
+    // its embedded glyphs.
     static bool canEmbed(const kit::TPrinter& device);
+    // True when the glyphs of `raw` (the face `font` is drawn in), one
+    // after another, are all that `font` draws: no lines drawn with the
+    // text, no spacing added, no bold or slant made up for a family that
+    // lacks that face.
+    static bool drawsPlainGlyphs(const QFont& font, const QRawFont& raw);
 
     // Starts the file on `out`; each page is a sheet of the device's paper
     // with its printable area at its place.

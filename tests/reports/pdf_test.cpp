@@ -278,12 +278,12 @@ TEST(PdfOutput, AStoppedWriteLeavesTheEarlierFileAsItWas)
 
 namespace {
 
-// Page 1 of `file` rendered at 100 pixels per inch.
-QImage renderFirstPage(const testsupport::TempDir& dir, const QString& file)
+// Page `number` of `file` rendered at 100 pixels per inch.
+QImage renderPage(const testsupport::TempDir& dir, const QString& file, int number = 1)
 {
     bool ok = false;
-    runTool(u"pdftoppm"_s, { u"-r"_s, u"100"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s, file, path(dir, "shot") },
-        &ok);
+    const QString n = QString::number(number);
+    runTool(u"pdftoppm"_s, { u"-r"_s, u"100"_s, u"-f"_s, n, u"-l"_s, n, u"-png"_s, file, path(dir, "shot") }, &ok);
     QImage img;
     for (const QString& name : QDir(path(dir, "")).entryList({ u"shot*.png"_s }))
         img.load(path(dir, "") + u'/' + name);
@@ -349,7 +349,7 @@ TEST(PdfOutput, DrawingAndTextsBeyondLatin1ComeOutAsDrawn)
 
     const QString text = runTool(u"pdftotext"_s, { file, u"-"_s });
     EXPECT_TRUE(text.contains(u"Año 2024 — 5 € · Œuvre"_s)) << text.toStdString();
-    const QImage img = renderFirstPage(dir, file);
+    const QImage img = renderPage(dir, file);
     ASSERT_FALSE(img.isNull());
     EXPECT_GT(darkIn(img, QRect(600, 1200, 200, 200)), 5) << "the fallen-back letter";
     EXPECT_GT(darkIn(img, QRect(620, 1820, 560, 260)), 3500) << "the filled rectangle";
@@ -376,5 +376,50 @@ TEST(PdfOutput, AFontWithoutTrueTypeOutlinesStillGivesItsText)
     const QString file = path(dir, "nimbus.pdf");
     ASSERT_TRUE(writePdf(*dev, file));
     EXPECT_TRUE(runTool(u"pdftotext"_s, { file, u"-"_s }).contains(u"Listado en otra letra"_s));
-    EXPECT_GT(darkIn(renderFirstPage(dir, file), QRect(600, 600, 1200, 150)), 100) << "the text is drawn";
+    EXPECT_GT(darkIn(renderPage(dir, file), QRect(600, 600, 1200, 150)), 100) << "the text is drawn";
+}
+
+TEST(PdfOutput, AnUnderlinedTextKeepsItsLine)
+{
+    requirePoppler();
+    // Known before the file starts, and first used on a page laid out
+    // while the file is written.
+    for (const bool later : { false, true }) {
+        SCOPED_TRACE(later ? "laid out while written" : "known at the start");
+        auto dev = kit::TPrinter::virtualA4(kit::TPrinter::Output::Preview, u"Subrayado"_s);
+        QFont font = dev->deviceFont(QFont(kFace, 12));
+        font.setUnderline(true);
+        const auto underlinedPage = [&] {
+            dev->startPage();
+            dev->say(600, 600, u"Subrayado"_s, font);
+            dev->endPage();
+        };
+        if (later) {
+            dev->startPage();
+            dev->say(600, 600, u"Normal"_s, dev->deviceFont(QFont(kFace, 12)));
+            dev->endPage();
+        } else {
+            underlinedPage();
+        }
+        PdfFeed feed;
+        feed.more = [&] {
+            if (later && dev->pagesDone() == 1)
+                underlinedPage();
+            return false;
+        };
+        testsupport::TempDir dir;
+        const QString file = path(dir, "subrayado.pdf");
+        ASSERT_TRUE(writePdf(*dev, file, nullptr, feed));
+        const QString page = later ? u"2"_s : u"1"_s;
+        EXPECT_TRUE(runTool(u"pdftotext"_s, { u"-f"_s, page, u"-l"_s, page, file, u"-"_s }).contains(u"Subrayado"_s));
+        const QImage img = renderPage(dir, file, later ? 2 : 1);
+        ASSERT_FALSE(img.isNull());
+        // A row under the baseline dark along most of the text: the line.
+        const int baseline = 600 + dev->textAscent(font);
+        const int width = dev->textWidth(u"Subrayado"_s, font);
+        long longest = 0;
+        for (int y = baseline; y < baseline + 30; y += 2)
+            longest = std::max(longest, darkIn(img, QRect(600, y, width, 1)));
+        EXPECT_GT(longest, width / 6 * 8 / 10);
+    }
 }
