@@ -27,6 +27,7 @@
 //   reindex_ms N           the ribbon's "Reindexar" until it has finished
 // Each figure runs in a process of its own (this program starts itself
 // again), so the memory of one never counts in another's.
+#include "bench_memory.h"
 #include "bench_program.h"
 
 #include "catalogues/catalogue.h"
@@ -57,19 +58,6 @@ using benchprogram::ms;
 namespace {
 
 constexpr qint64 kWaitMs = 600000;
-
-// A figure of /proc/self/status ("RssAnon"...), in megabytes.
-double statusMb(const char* name)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
-}
 
 double peakMb()
 {
@@ -202,15 +190,10 @@ int runPrint(const QString& folder)
     const QString pdf = program.app().cPdfPath + u"listado.pdf"_s;
     QFile::remove(pdf);
     int step = 0;
-    double anonPeak = statusMb("RssAnon");
-    QElapsedTimer sampled;
-    sampled.start();
+    benchmemory::AnonPeak anon;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (sampled.elapsed() >= 50) {
-            anonPeak = std::max(anonPeak, statusMb("RssAnon"));
-            sampled.restart();
-        }
+        anon.sample();
         if (step == 0) {
             auto* dlg = qobject_cast<kit::TDialog*>(QApplication::activeModalWidget());
             if (!dlg || !dlg->isVisible() || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
@@ -250,7 +233,9 @@ int runPrint(const QString& folder)
     }
     std::printf("print_pdf_ms %.0f\n", elapsed);
     std::printf("print_peak_rss_mb %.0f\n", peakMb());
-    std::printf("print_peak_anon_mb %.0f\n", std::max(anonPeak, statusMb("RssAnon")));
+    anon.since.invalidate();
+    anon.sample();
+    std::printf("print_peak_anon_mb %.0f\n", anon.peak);
     return 0;
 }
 
