@@ -32,7 +32,9 @@ namespace {
 void num(QByteArray& out, double v)
 {
     char buf[32];
-    char* p = buf + sizeof buf;
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    *--p = ' ';
     long long n = std::llround(v * 100);
     const bool negative = n < 0;
     if (negative)
@@ -51,8 +53,7 @@ void num(QByteArray& out, double v)
     } while (n > 0);
     if (negative)
         *--p = '-';
-    out.append(p, buf + sizeof buf - p);
-    out.append(' ');
+    out.append(p, end - p);
 }
 
 void hex4(QByteArray& out, quint32 v)
@@ -64,26 +65,30 @@ void hex4(QByteArray& out, quint32 v)
 
 // A two-byte glyph code in a literal string: the bytes a string cannot
 // hold as they are escaped (a line end in a string would be read as "\n").
-void code(QByteArray& out, quint32 glyph)
+// Writes at `p`, which has room for four bytes; returns the end.
+char* code(char* p, quint32 glyph)
 {
     for (const char b : { char(glyph >> 8), char(glyph & 0xff) }) {
         switch (b) {
         case '(':
         case ')':
         case '\\':
-            out += '\\';
-            out += b;
+            *p++ = '\\';
+            *p++ = b;
             break;
         case '\r':
-            out += "\\r";
+            *p++ = '\\';
+            *p++ = 'r';
             break;
         case '\n':
-            out += "\\n";
+            *p++ = '\\';
+            *p++ = 'n';
             break;
         default:
-            out += b;
+            *p++ = b;
         }
     }
+    return p;
 }
 
 double rounded(double v) { return double(std::llround(v * 100)) / 100; }
@@ -536,8 +541,9 @@ struct PdfPages::Impl {
     // The glyphs of `text` in `face`; false when it lacks one.
     bool glyphsOf(Face& face, const QString& text, QByteArray& out)
     {
-        out.truncate(0);
         advance_ = 0;
+        out.resize(text.size() * 4); // the longest the codes can be
+        char* p = out.data();
         for (QChar c : text) {
             const char16_t u = c.unicode();
             if (u >= 0x300 && (c.isSurrogate() || c.category() == QChar::Mark_NonSpacing))
@@ -553,13 +559,14 @@ struct PdfPages::Impl {
             }
             if (g.index == 0)
                 return false;
-            code(out, g.index);
+            p = code(p, g.index);
             advance_ += g.advance;
             if (!g.used) {
                 g.used = true;
                 face.used.emplace(g.index, u);
             }
         }
+        out.truncate(p - out.constData());
         return true;
     }
 
