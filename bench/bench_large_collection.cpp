@@ -15,6 +15,7 @@
 //   search_close_ms N      from the results' "&Cancelar" back to the window
 //   print_pdf_ms N         "Imprimir", the report dialog's "&Previsualizar",
 //                          the preview's "Generar PDF", until the file exists
+//   print_pages N          the pages of that list (and of its PDF)
 //   print_peak_rss_mb N    the peak resident memory of the process that printed
 //   print_peak_anon_mb N   the peak of its own memory (RssAnon, sampled while
 //                          it prints): the resident memory above also counts
@@ -190,6 +191,7 @@ int runPrint(const QString& folder)
     const QString pdf = program.app().cPdfPath + u"listado.pdf"_s;
     QFile::remove(pdf);
     int step = 0;
+    int pages = 0;
     benchmemory::AnonPeak anon;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -206,6 +208,7 @@ int runPrint(const QString& folder)
                 return;
             step = 2;
             preview->button(reports::PreviewWindow::Pdf)->trigger();
+            pages = preview->pageCount();
             preview->button(reports::PreviewWindow::Exit)->trigger();
         }
     });
@@ -232,6 +235,7 @@ int runPrint(const QString& folder)
         return 1;
     }
     std::printf("print_pdf_ms %.0f\n", elapsed);
+    std::printf("print_pages %d\n", pages);
     std::printf("print_peak_rss_mb %.0f\n", peakMb());
     anon.since.invalidate();
     anon.sample();
