@@ -15,7 +15,12 @@
 //   search_close_ms N      from the results' "&Cancelar" back to the window
 //   print_pdf_ms N         "Imprimir", the report dialog's "&Previsualizar",
 //                          the preview's "Generar PDF", until the file exists
+//   print_pages N          the pages of that list (and of its PDF)
 //   print_peak_rss_mb N    the peak resident memory of the process that printed
+//   print_peak_anon_mb N   the peak of its own memory (RssAnon, sampled while
+//                          it prints): the resident memory above also counts
+//                          the pages of the table files read through their
+//                          mapping, which the system takes back at will
 //   startup_usable_ms N    a new process until its main window takes input
 //                          (median of 5 starts)
 //   first_tab_worst_ms N   the slowest first visit of an order tab, from the
@@ -23,6 +28,7 @@
 //   reindex_ms N           the ribbon's "Reindexar" until it has finished
 // Each figure runs in a process of its own (this program starts itself
 // again), so the memory of one never counts in another's.
+#include "bench_memory.h"
 #include "bench_program.h"
 
 #include "catalogues/catalogue.h"
@@ -185,8 +191,11 @@ int runPrint(const QString& folder)
     const QString pdf = program.app().cPdfPath + u"listado.pdf"_s;
     QFile::remove(pdf);
     int step = 0;
+    int pages = 0;
+    benchmemory::AnonPeak anon;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        anon.sample();
         if (step == 0) {
             auto* dlg = qobject_cast<kit::TDialog*>(QApplication::activeModalWidget());
             if (!dlg || !dlg->isVisible() || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
@@ -199,6 +208,7 @@ int runPrint(const QString& folder)
                 return;
             step = 2;
             preview->button(reports::PreviewWindow::Pdf)->trigger();
+            pages = preview->pageCount();
             preview->button(reports::PreviewWindow::Exit)->trigger();
         }
     });
@@ -225,7 +235,11 @@ int runPrint(const QString& folder)
         return 1;
     }
     std::printf("print_pdf_ms %.0f\n", elapsed);
+    std::printf("print_pages %d\n", pages);
     std::printf("print_peak_rss_mb %.0f\n", peakMb());
+    anon.since.invalidate();
+    anon.sample();
+    std::printf("print_peak_anon_mb %.0f\n", anon.peak);
     return 0;
 }
 

@@ -26,6 +26,7 @@
 //   bench_report_pdf FOLDER... [--shot FILE.png]
 // FOLDER is made by `kgen N FOLDER`; --shot saves the preview of the first
 // folder once its layout is done.
+#include "bench_memory.h"
 #include "bench_program.h"
 #include "catalogues/catalogue.h"
 #include "platform/kit/dialog.h"
@@ -71,35 +72,7 @@ private:
     kit::Responder* previous_ = nullptr;
 };
 
-// A figure of /proc/self/status ("VmHWM", "RssAnon"...), in megabytes.
-double statusMegabytes(const char* name)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').front().toDouble() / 1024.0;
-    return 0;
-}
-
-double peakMegabytes() { return statusMegabytes("VmHWM"); }
-
-// The peak of the process's own (anonymous) memory, sampled as the work
-// goes: VmHWM also counts the pages of the table files the engine maps and
-// reads, which the system takes back at will.
-struct AnonPeak {
-    double peak = 0;
-    QElapsedTimer since;
-    void sample()
-    {
-        if (since.isValid() && since.elapsed() < 50)
-            return;
-        since.start();
-        peak = std::max(peak, statusMegabytes("RssAnon"));
-    }
-};
+double peakMegabytes() { return benchmemory::statusMegabytes("VmHWM"); }
 
 bool clickMenuItem(ui::TVMenu* menu, const QString& caption)
 {
@@ -139,7 +112,7 @@ int runOne(const QString& folder, const QString& shot)
     bool failed = false;
     QTimer poll;
     poll.setInterval(1);
-    AnonPeak anon;
+    benchmemory::AnonPeak anon;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         anon.sample();
         if (step == 0) {

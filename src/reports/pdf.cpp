@@ -3,6 +3,7 @@
 
 #include "platform/kit/printer.h"
 #include "reports/environment.h"
+#include "reports/pdfpages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,8 +78,14 @@ private:
     FontGlyphs& glyphsOf(int font)
     {
         auto it = fonts_.find(font);
-        if (it == fonts_.end())
-            it = fonts_.insert(font, FontGlyphs { QRawFont::fromFont(device_.font(font)), {} });
+        if (it == fonts_.end()) {
+            // A font that draws more than its glyphs (an underline...) is
+            // left to the painter: an invalid raw font says so.
+            QRawFont raw = QRawFont::fromFont(device_.font(font));
+            if (!PdfPages::drawsPlainGlyphs(device_.font(font), raw))
+                raw = QRawFont();
+            it = fonts_.insert(font, FontGlyphs { raw, {} });
+        }
         return *it;
     }
 
@@ -172,7 +179,41 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error, 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
-    {
+
+    // Goes through the pages as they are read back (or laid out), giving
+    // each to `write`; false when the progress stopped it.
+    auto eachPage = [&device, &feed](const std::function<void(int)>& write) {
+        bool complete = !feed.more;
+        for (int i = 0;; ++i) {
+            // Pages are written as they are laid out.
+            while (!complete && i >= device.pagesDone())
+                complete = !feed.more();
+            if (i >= device.pagesDone())
+                return true;
+            if (feed.progress && !feed.progress(i, complete ? device.pagesDone() : 0))
+                return false;
+            write(i);
+        }
+    };
+    auto cancelled = [&file, &fail] {
+        file.cancelWriting();
+        return fail(QStringLiteral("cancelled"));
+    };
+
+    if (PdfPages::canEmbed(device)) {
+        bool whole = false;
+        bool ok = true;
+        {
+            PdfPages pdf(file, device, device.cDocument(), productTitle());
+            whole = eachPage([&](int i) { ok = pdf.addPage(*device.page(i)) && ok; });
+            ok = whole && ok && pdf.finish();
+        } // the file is no longer written to
+        if (!whole)
+            return cancelled();
+        if (!ok)
+            return fail(file.errorString());
+    } else {
+        // Fonts this file cannot embed are left to Qt's PDF writer.
         QPdfWriter writer(&file);
         writer.setResolution(dpiX);
         writer.setTitle(device.cDocument());
@@ -196,27 +237,23 @@ bool writePdf(const kit::TPrinter& device, const QString& path, QString* error, 
         const QRect area = device.printableRect();
         const QRectF target(area.x(), area.y() * ky, area.width(), area.height() * ky);
         PageWriter pages(device);
-        bool complete = !feed.more;
-        for (int i = 0;; ++i) {
-            // Pages are written as they are laid out.
-            while (!complete && i >= device.pagesDone())
-                complete = !feed.more();
-            if (i >= device.pagesDone())
-                break;
-            if (feed.progress && !feed.progress(i, complete ? device.pagesDone() : 0)) {
-                painter.end();
-                file.cancelWriting();
-                return fail(QStringLiteral("cancelled"));
-            }
-            if (i > 0 && !writer.newPage()) {
-                painter.end();
-                return fail(QStringLiteral("cannot add a page"));
-            }
+        bool added = true;
+        const bool whole = eachPage([&](int i) {
+            if (i > 0 && !writer.newPage())
+                added = false;
             painter.save();
             painter.translate(target.topLeft());
             painter.scale(target.width() / area.width(), target.height() / area.height());
             pages.replay(painter, *device.page(i));
             painter.restore();
+        });
+        if (!whole) {
+            painter.end();
+            return cancelled();
+        }
+        if (!added) {
+            painter.end();
+            return fail(QStringLiteral("cannot add a page"));
         }
         if (!painter.end())
             return fail(QStringLiteral("cannot finish the PDF"));

@@ -204,15 +204,19 @@ PreviewWindow::PreviewWindow(
 namespace {
 // How long one slice of the layout runs before the window's events go on.
 constexpr int kSliceMs = 40;
+// Pages laid out at a time for the PDF: fewer than the device keeps at hand.
+constexpr int kPdfPagesAhead = 4;
+static_assert(kPdfPagesAhead < int(kit::PageSpool::kCachedPages));
 } // namespace
 
 void PreviewWindow::produce()
 {
-    if (!producing_ && producer_.step)
+    // While the PDF is written, it lays out the pages it needs itself.
+    if (!producing_ && producer_.step && !writingPdf_)
         produceFor(kSliceMs);
 }
 
-bool PreviewWindow::produceFor(int milliseconds)
+bool PreviewWindow::produceFor(int milliseconds, int pages)
 {
     if (producing_ || !producer_.step)
         return false;
@@ -221,7 +225,7 @@ bool PreviewWindow::produceFor(int milliseconds)
     QElapsedTimer clock;
     clock.start();
     bool more = true;
-    while (more && clock.elapsed() < milliseconds)
+    while (more && clock.elapsed() < milliseconds && (pages < 0 || pageCount() < before + pages))
         more = producer_.step();
     producing_ = false;
     if (!more) {
@@ -740,7 +744,9 @@ void PreviewWindow::savePdf()
     // Pages still to be laid out are written as they are made.
     std::function<bool()> more;
     if (producer_.step)
-        more = [this] { return produceFor(kSliceMs); };
+        // A few pages at a time: the writer takes them while they are
+        // still at hand, not read back from the spool.
+        more = [this] { return produceFor(kSliceMs, kPdfPagesAhead); };
     const std::shared_ptr<kit::TPrinter> device = device_;
     writingPdf_ = true;
     SAVEASPDF(pdfName_.trimmed().isEmpty() ? QStringLiteral("listado.pdf") : pdfName_, *device, more);

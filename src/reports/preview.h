@@ -130,7 +130,8 @@ private:
     bool landscapePage() const;
     // One slice of the layout, run from the event loop while it lasts.
     void produce();
-    bool produceFor(int milliseconds);
+    // Lays out for `milliseconds`, or until `pages` more pages are done.
+    bool produceFor(int milliseconds, int pages = -1);
     void layoutDone();
 
     std::shared_ptr<kit::TPrinter> device_;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -273,4 +274,152 @@ TEST(PdfOutput, AStoppedWriteLeavesTheEarlierFileAsItWas)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("older report"));
     EXPECT_EQ(QDir(path(dir, "")).entryList(QDir::Files), QStringList { u"listado.pdf"_s });
+}
+
+namespace {
+
+// Page `number` of `file` rendered at 100 pixels per inch.
+QImage renderPage(const testsupport::TempDir& dir, const QString& file, int number = 1)
+{
+    bool ok = false;
+    const QString n = QString::number(number);
+    runTool(u"pdftoppm"_s, { u"-r"_s, u"100"_s, u"-f"_s, n, u"-l"_s, n, u"-png"_s, file, path(dir, "shot") }, &ok);
+    QImage img;
+    for (const QString& name : QDir(path(dir, "")).entryList({ u"shot*.png"_s }))
+        img.load(path(dir, "") + u'/' + name);
+    return img;
+}
+
+// Dark pixels of `img` within `area` given in device pixels of a 600 dpi
+// page (rendered at 100 dpi, the printable area a sixth of an inch in).
+long darkIn(const QImage& img, const QRect& area)
+{
+    const QRect r((area.x() + 100) / 6, (area.y() + 100) / 6, area.width() / 6 + 1, area.height() / 6 + 1);
+    long dark = 0;
+    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y)
+        for (int x = r.left(); x <= r.right() && x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    return dark;
+}
+
+} // namespace
+
+TEST(PdfOutput, ALongListKeepsEveryPageInOrderToItsLastLine)
+{
+    requirePoppler();
+    auto dev = bookList(3000);
+    ASSERT_GE(dev->pageCount(), 40);
+    testsupport::TempDir dir;
+    const QString file = path(dir, "largo.pdf");
+    ASSERT_TRUE(writePdf(*dev, file));
+    const QString info = runTool(u"pdfinfo"_s, { file });
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+%1\n"_s.arg(dev->pageCount())))) << info.toStdString();
+    const QString last = QString::number(dev->pageCount());
+    const QString text = runTool(u"pdftotext"_s, { u"-layout"_s, u"-f"_s, last, u"-l"_s, last, file, u"-"_s });
+    EXPECT_TRUE(text.contains(u"0000003000"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Total libros:\\s+3\\.000"_s))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Página\\.:\\s+%1\\s*$"_s.arg(last)))) << text.toStdString();
+    const QString middle = runTool(u"pdftotext"_s, { u"-layout"_s, u"-f"_s, u"20"_s, u"-l"_s, u"20"_s, file, u"-"_s });
+    EXPECT_TRUE(middle.contains(QRegularExpression(u"Página\\.:\\s+20\\s*$"_s))) << middle.toStdString();
+}
+
+TEST(PdfOutput, DrawingAndTextsBeyondLatin1ComeOutAsDrawn)
+{
+    requirePoppler();
+    auto dev = kit::TPrinter::virtualA4(kit::TPrinter::Output::Preview, u"Dibujo"_s);
+    const QFont sans = dev->deviceFont(QFont(u"Liberation Sans"_s, 12));
+    dev->startPage();
+    dev->say(600, 600, u"Año 2024 — 5 € · Œuvre"_s, sans, QColor(0, 0, 0));
+    // A letter the font lacks is drawn from the font the system falls
+    // back on.
+    dev->say(1200, 600, u"✓"_s, sans);
+    dev->fillRect(QRect(600, 1800, 600, 300), QColor(0, 0, 0));
+    dev->box(2400, 600, 3000, 1800, QPen(Qt::black, 12));
+    dev->line(3600, 600, 3600, 2400, QPen(Qt::black, 12));
+    dev->setClip(QRect(600, 4200, 300, 300));
+    dev->fillRect(QRect(600, 4200, 1200, 300), QColor(0, 0, 0)); // half of it clipped away
+    dev->clearClip();
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    dev->image(QRect(600, 5400, 600, 600), picture);
+    dev->endPage();
+    testsupport::TempDir dir;
+    const QString file = path(dir, "dibujo.pdf");
+    ASSERT_TRUE(writePdf(*dev, file));
+
+    const QString text = runTool(u"pdftotext"_s, { file, u"-"_s });
+    EXPECT_TRUE(text.contains(u"Año 2024 — 5 € · Œuvre"_s)) << text.toStdString();
+    const QImage img = renderPage(dir, file);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_GT(darkIn(img, QRect(600, 1200, 200, 200)), 5) << "the fallen-back letter";
+    EXPECT_GT(darkIn(img, QRect(620, 1820, 560, 260)), 3500) << "the filled rectangle";
+    EXPECT_GT(darkIn(img, QRect(600, 2400, 1200, 600)), 150) << "the box's outline";
+    EXPECT_LT(darkIn(img, QRect(700, 2500, 1000, 400)), 10) << "the box is not filled";
+    EXPECT_GT(darkIn(img, QRect(600, 3590, 1800, 20)), 150) << "the line";
+    EXPECT_GT(darkIn(img, QRect(620, 4220, 260, 260)), 1500) << "the clipped fill inside its clip";
+    EXPECT_LT(darkIn(img, QRect(960, 4220, 800, 260)), 10) << "nothing outside the clip";
+    EXPECT_GT(darkIn(img, QRect(620, 5420, 560, 560)), 7000) << "the picture";
+}
+
+TEST(PdfOutput, AFontWithoutTrueTypeOutlinesStillGivesItsText)
+{
+    requirePoppler();
+    auto dev = kit::TPrinter::virtualA4(kit::TPrinter::Output::Preview, u"Nimbus"_s);
+    const QFont font = dev->deviceFont(QFont(u"Nimbus Sans"_s, 12));
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid() || !raw.fontTable("glyf").isEmpty())
+        GTEST_SKIP() << "Nimbus Sans, in PostScript outlines, is not installed: " << raw.familyName().toStdString();
+    dev->startPage();
+    dev->say(600, 600, u"Listado en otra letra"_s, font);
+    dev->endPage();
+    testsupport::TempDir dir;
+    const QString file = path(dir, "nimbus.pdf");
+    ASSERT_TRUE(writePdf(*dev, file));
+    EXPECT_TRUE(runTool(u"pdftotext"_s, { file, u"-"_s }).contains(u"Listado en otra letra"_s));
+    EXPECT_GT(darkIn(renderPage(dir, file), QRect(600, 600, 1200, 150)), 100) << "the text is drawn";
+}
+
+TEST(PdfOutput, AnUnderlinedTextKeepsItsLine)
+{
+    requirePoppler();
+    // Known before the file starts, and first used on a page laid out
+    // while the file is written.
+    for (const bool later : { false, true }) {
+        SCOPED_TRACE(later ? "laid out while written" : "known at the start");
+        auto dev = kit::TPrinter::virtualA4(kit::TPrinter::Output::Preview, u"Subrayado"_s);
+        QFont font = dev->deviceFont(QFont(kFace, 12));
+        font.setUnderline(true);
+        const auto underlinedPage = [&] {
+            dev->startPage();
+            dev->say(600, 600, u"Subrayado"_s, font);
+            dev->endPage();
+        };
+        if (later) {
+            dev->startPage();
+            dev->say(600, 600, u"Normal"_s, dev->deviceFont(QFont(kFace, 12)));
+            dev->endPage();
+        } else {
+            underlinedPage();
+        }
+        PdfFeed feed;
+        feed.more = [&] {
+            if (later && dev->pagesDone() == 1)
+                underlinedPage();
+            return false;
+        };
+        testsupport::TempDir dir;
+        const QString file = path(dir, "subrayado.pdf");
+        ASSERT_TRUE(writePdf(*dev, file, nullptr, feed));
+        const QString page = later ? u"2"_s : u"1"_s;
+        EXPECT_TRUE(runTool(u"pdftotext"_s, { u"-f"_s, page, u"-l"_s, page, file, u"-"_s }).contains(u"Subrayado"_s));
+        const QImage img = renderPage(dir, file, later ? 2 : 1);
+        ASSERT_FALSE(img.isNull());
+        // A row under the baseline dark along most of the text: the line.
+        const int baseline = 600 + dev->textAscent(font);
+        const int width = dev->textWidth(u"Subrayado"_s, font);
+        long longest = 0;
+        for (int y = baseline; y < baseline + 30; y += 2)
+            longest = std::max(longest, darkIn(img, QRect(600, y, width, 1)));
+        EXPECT_GT(longest, width / 6 * 8 / 10);
+    }
 }

@@ -383,23 +383,6 @@ void putPen(QByteArray& out, const QPen& pen)
     putColour(out, pen.color());
 }
 
-void putText(QByteArray& out, const QString& text)
-{
-    bool latin1 = true;
-    for (QChar c : text)
-        latin1 = latin1 && c.unicode() < 0x100;
-    put(out, quint32(text.size()) | (latin1 ? 0x80000000u : 0u));
-    if (latin1) {
-        const qsizetype at = out.size();
-        out.resize(at + text.size());
-        char* p = out.data() + at;
-        for (QChar c : text)
-            *p++ = static_cast<char>(c.unicode());
-    } else {
-        out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-    }
-}
-
 // Reads what the put functions wrote; once past the end, every read gives
 // zero and ok() is false.
 class Reader {
@@ -479,6 +462,39 @@ private:
     bool ok_ = true;
 };
 
+// Writes `value` at `p` and returns where the next value goes.
+template <class T> char* poke(char* p, T value)
+{
+    std::memcpy(p, &value, sizeof value);
+    return p + sizeof value;
+}
+
+// A text operation, as the put functions would write it, in room made once:
+// a long list's pages are almost all texts.
+void putTextOp(QByteArray& out, const PageRecord::Text& t)
+{
+    bool latin1 = true;
+    for (QChar c : t.text)
+        latin1 = latin1 && c.unicode() < 0x100;
+    const qsizetype at = out.size();
+    out.resize(at + 1 + 3 * 4 + 4 + 5 + 4 + t.text.size() * (latin1 ? 1 : 2));
+    char* p = out.data() + at;
+    p = poke(p, OpTag::Text);
+    p = poke(p, float(t.pos.x()));
+    p = poke(p, float(t.pos.y()));
+    p = poke(p, float(t.ascent));
+    p = poke(p, qint32(t.font));
+    p = poke(p, quint8(t.colour.isValid()));
+    p = poke(p, quint32(t.colour.isValid() ? t.colour.rgba() : 0));
+    p = poke(p, quint32(t.text.size()) | (latin1 ? 0x80000000u : 0u));
+    if (latin1) {
+        for (QChar c : t.text)
+            *p++ = static_cast<char>(c.unicode());
+    } else {
+        std::memcpy(p, t.text.utf16(), size_t(t.text.size()) * sizeof(char16_t));
+    }
+}
+
 } // namespace
 
 void PageRecord::encode(QByteArray& out) const
@@ -486,13 +502,7 @@ void PageRecord::encode(QByteArray& out) const
     put(out, quint32(ops_.size()));
     for (const Op& op : ops_) {
         if (const auto* t = std::get_if<Text>(&op)) {
-            put(out, OpTag::Text);
-            put(out, float(t->pos.x()));
-            put(out, float(t->pos.y()));
-            put(out, float(t->ascent));
-            put(out, qint32(t->font));
-            putColour(out, t->colour);
-            putText(out, t->text);
+            putTextOp(out, *t);
         } else if (const auto* l = std::get_if<Line>(&op)) {
             put(out, OpTag::Line);
             put(out, float(l->line.x1()));
