@@ -331,7 +331,6 @@ TXBrowse::Row TXBrowse::readRow(qint64 key)
 
 void TXBrowse::fetch(bool reuse)
 {
-    const int oldCount = static_cast<int>(rows_.size());
     std::vector<Row> fresh;
     if (!blank_ && source_ && key_count_ > 0 && top_key_ >= 1) {
         const qint64 n = std::min<qint64>(visibleRows(), key_count_ - top_key_ + 1);
@@ -345,7 +344,7 @@ void TXBrowse::fetch(bool reuse)
                 ? std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; })
                 : rows_.end();
             if (old != rows_.end()) {
-                fresh.push_back(std::move(*old));
+                fresh.push_back(*old); // a copy: the model still shows the old rows
                 continue;
             }
             bool there = false;
@@ -361,7 +360,7 @@ void TXBrowse::fetch(bool reuse)
         source_->goToRecord(saved);
         reading_ = false;
     }
-    model_->replaceRows(oldCount, static_cast<int>(fresh.size()), [&] { rows_ = std::move(fresh); });
+    model_->replaceRows(std::move(fresh));
     view_->verticalHeader()->viewport()->update();
 }
 
@@ -474,7 +473,7 @@ void TXBrowse::refresh(bool toTop)
 void TXBrowse::blank()
 {
     blank_ = true;
-    model_->replaceRows(static_cast<int>(rows_.size()), 0, [this] { rows_.clear(); });
+    model_->replaceRows({});
     vbar_->hide();
 }
 
