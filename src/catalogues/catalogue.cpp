@@ -6,6 +6,7 @@
 #include "datacmd/open.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
+#include "platform/dbf/table_index.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/draw.h"
@@ -541,8 +542,9 @@ void selectTab(const Catalogue& desc, kit::TXBrowse* grid, int tab, ui::TVMenu* 
         if (desc.tabGoesTop) {
             checkStatus("goTop", t->goTop());
         } else {
-            auto position = t->keyPosition();
-            if (!t->eof() && (!checkStatus("keyPosition", position.status()) || *position == 0))
+            // A guess tells whether the record is in the order without counting it.
+            auto position = t->index()->guessPosition();
+            if (!t->eof() && (!checkStatus("keyPosition", position.status()) || position->position == 0))
                 checkStatus("goTop", t->goTop());
         }
     }

@@ -4,6 +4,7 @@
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
 #include "platform/dbf/codepage.h"
+#include "platform/dbf/table_index.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/errorlog.h"
@@ -147,7 +148,16 @@ bool ISPRESTADO(const QString& alias)
 QString counterTitle(const QString& alias, const QString& label)
 {
     std::uint64_t position = 0, count = 0;
-    if (dbf::Table* t = tableOf(alias)) {
+    if (dbf::Table* t = tableOf(alias); t && t->index()) {
+        // A large order shows a guess until its grid has counted it.
+        auto g = t->index()->guessPosition();
+        if (g.ok()) {
+            position = g->position;
+            count = g->count;
+        } else {
+            report("REFRESHCONT", g.status());
+        }
+    } else if (t) {
         auto p = data::keyPosition(*t);
         auto n = data::keyCount(*t);
         if (p.ok() && n.ok()) {

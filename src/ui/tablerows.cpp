@@ -1,10 +1,12 @@
 #include "ui/tablerows.h"
 
 #include "platform/dbf/table.h"
+#include "platform/dbf/table_index.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 
 TableRowSource::TableRowSource(dbf::Table& table)
     : table_(table)
@@ -77,6 +79,36 @@ qint64 TableRowSource::skip(qint64 n)
         moved += step;
     }
     return moved;
+}
+
+kit::RowSource::Numbers TableRowSource::numbers()
+{
+    dbf::TableIndex* index = table_.index();
+    if (!index)
+        return RowSource::numbers();
+    auto g = index->guessPosition();
+    if (!check("numbers", g.status()))
+        return {};
+    return { table_.eof() ? 0 : static_cast<qint64>(g->position), static_cast<qint64>(g->count), !g->exact };
+}
+
+bool TableRowSource::countSome(int ms)
+{
+    // Parts of about this many keys take a few milliseconds each.
+    constexpr std::uint64_t kPart = 50000;
+    dbf::TableIndex* index = table_.index();
+    if (!index)
+        return true;
+    QElapsedTimer t;
+    t.start();
+    bool done = false;
+    while (!done) {
+        if (!check("countSome", index->countSome(kPart, done)))
+            return true; // the exact calls say what is wrong
+        if (t.elapsed() >= ms)
+            break;
+    }
+    return done;
 }
 
 qint64 TableRowSource::recordNumber() { return table_.eof() ? 0 : table_.recno(); }

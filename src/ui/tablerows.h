@@ -31,6 +31,8 @@ public:
     int fieldIndex(const QString& name) override;
     QVariant fieldValue(int index) override;
     QString fieldText(int index, const QVariant& value) override;
+    Numbers numbers() override;
+    bool countSome(int ms) override;
 
     dbf::Table& table() const { return table_; }
 

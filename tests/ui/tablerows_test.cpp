@@ -1,6 +1,9 @@
 // The record grid over a table order: rows in key order, deleted records
 // hidden, the pointer shared both ways, scopes, and values as the grid shows
-// them.
+// them; its model keeps the item-model contract (QAbstractItemModelTester)
+// while it scrolls, changes order and refreshes after writes, so a view that
+// trusts it never reads a row that is gone.
+#include "model_contract.h"
 #include "platform/dbf/bulk.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/xbrowse.h"
@@ -8,6 +11,7 @@
 #include "test_support.h"
 #include "ui/tablerows.h"
 
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -139,6 +143,107 @@ TEST_F(TableRowsTest, EmptyOrderShowsNoRows)
     EXPECT_EQ(source->keyPosition(), 0);
     EXPECT_EQ(source->recordNumber(), 0);
     EXPECT_FALSE(source->goToKey(1));
+}
+
+// The model watched by QAbstractItemModelTester from the first row shown.
+class TableRowsContractTest : public TableRowsTest {
+protected:
+    ModelContract contract { grid->view()->model() };
+
+    void TearDown() override { EXPECT_TRUE(ModelContract::said().isEmpty()) << ModelContract::said().toStdString(); }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(grid->view(), k, modifiers); }
+
+    QStringList shownTitles() const
+    {
+        const QAbstractItemModel* m = grid->view()->model();
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->data(m->index(r, 0), Qt::DisplayRole).toString().trimmed();
+        return out;
+    }
+};
+
+TEST_F(TableRowsContractTest, Scrolling)
+{
+    ASSERT_GT(grid->keyCount(), grid->visibleRows());
+    key(Qt::Key_Down);
+    key(Qt::Key_PageDown);
+    key(Qt::Key_PageDown);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(shownTitles().last(), u"T30"_s);
+    key(Qt::Key_Up);
+    key(Qt::Key_PageUp);
+    grid->scrollBar()->setValue(20);
+    EXPECT_EQ(grid->currentKey(), 21);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(shownTitles().first(), u"T01"_s);
+    // Fewer and more rows on screen.
+    grid->resize(400, 90);
+    testsupport::waitUntil([&] { return grid->rowsHeld() == grid->visibleRows(); });
+    grid->resize(400, 400);
+    testsupport::waitUntil([&] { return grid->rowsHeld() == grid->visibleRows(); });
+    EXPECT_EQ(grid->rowsHeld(), grid->visibleRows());
+}
+
+TEST_F(TableRowsContractTest, ChangingOrderAndSource)
+{
+    ASSERT_TRUE(table->createTag({ "PRECIO", "LIPRECIO", "", false }).ok());
+    ASSERT_TRUE(table->selectOrder("titulo").ok());
+    grid->goToKey(20); // T20, record 11
+    ASSERT_TRUE(table->selectOrder("precio").ok());
+    grid->refresh();
+    EXPECT_EQ(grid->currentKey(), 10); // records 1-4 and 6-11
+    EXPECT_EQ(currentTitle(), u"T20"_s);
+    ASSERT_TRUE(table->selectOrder("titulo").ok());
+    ASSERT_TRUE(table->setScope("X").ok()); // an empty order: no rows at all
+    ASSERT_TRUE(table->goTop().ok());
+    grid->refresh(true);
+    EXPECT_EQ(grid->rowsHeld(), 0);
+    table->clearScopes();
+    ASSERT_TRUE(table->goTop().ok());
+    grid->refresh(true);
+    EXPECT_EQ(shownTitles().first(), u"T01"_s);
+    grid->blank();
+    grid->refresh();
+    EXPECT_EQ(grid->rowsHeld(), grid->visibleRows());
+    grid->setArray({ { u"uno"_s }, { u"dos"_s } }, { u"LITITULO"_s });
+    EXPECT_EQ(shownTitles(), QStringList({ u"uno"_s, u"dos"_s }));
+}
+
+TEST_F(TableRowsContractTest, RefreshesAfterAppendDeletionAndEdit)
+{
+    key(Qt::Key_End, Qt::ControlModifier);
+    // An append at the end of the order.
+    ASSERT_TRUE(table->appendBlank().ok());
+    ASSERT_TRUE(table->putText("LITITULO", "TA").ok());
+    ASSERT_TRUE(table->commit().ok());
+    grid->refresh();
+    EXPECT_EQ(grid->keyCount(), 30);
+    EXPECT_EQ(currentTitle(), u"TA"_s);
+    // The current record deleted: it leaves the order.
+    ASSERT_TRUE(table->deleteRecord().ok());
+    ASSERT_TRUE(table->commit().ok());
+    ASSERT_TRUE(table->goBottom().ok());
+    grid->refresh();
+    EXPECT_EQ(grid->keyCount(), 29);
+    EXPECT_EQ(shownTitles().last(), u"T30"_s);
+    // The current record's key edited so that it moves to the top.
+    ASSERT_TRUE(table->putText("LITITULO", "T0").ok());
+    ASSERT_TRUE(table->commit().ok());
+    grid->refresh();
+    EXPECT_EQ(grid->currentKey(), 1);
+    EXPECT_EQ(shownTitles().first(), u"T0"_s);
+    // Down to three records: fewer rows than the screen holds.
+    for (std::uint32_t r = 2; r <= 28; ++r) {
+        ASSERT_TRUE(table->goTo(r).ok());
+        ASSERT_TRUE(table->deleteRecord().ok());
+    }
+    ASSERT_TRUE(table->commit().ok());
+    ASSERT_TRUE(table->goTop().ok());
+    grid->refresh();
+    EXPECT_EQ(grid->keyCount(), 3);
+    EXPECT_EQ(grid->rowsHeld(), 3);
 }
 
 } // namespace

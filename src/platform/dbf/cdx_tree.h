@@ -95,6 +95,14 @@ public:
     Result<std::uint64_t> rank(const Cursor& c);
     // Moves to the entry with n entries before it; nowhere when n >= size().
     Status atRank(std::uint64_t n, Cursor& c);
+    // Counting a large tag reads every leaf; these let a reader show it first
+    // and count it in parts: whether size() and rank() need no more than one
+    // path; a guess at both read from the nodes on the path to c (the first
+    // entry's for nowhere), exact counts used where kept; and about `keys`
+    // more entries counted, done once every count is known.
+    bool counted();
+    Status guess(const Cursor& c, std::uint64_t& rank, std::uint64_t& size);
+    Status countSome(std::uint64_t keys, bool& done);
 
     // Adds an entry (nothing happens when it is there already).
     Status insert(const std::uint8_t* key, std::uint32_t recno);

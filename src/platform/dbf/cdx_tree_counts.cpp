@@ -265,3 +265,150 @@ Status Tree::atRank(std::uint64_t n, Cursor& c)
 }
 
 } // namespace dbf::cdx
+
+namespace dbf::cdx {
+
+// ---- counting in parts ----
+
+bool Tree::counted()
+{
+    Result<File::NodeInfo> info = file_.nodeInfo(header_.root, format_);
+    if (!info.ok() || (info->attributes & kAttrLeaf))
+        return true; // a leaf root counts itself; an error shows on the exact path
+    const std::vector<std::uint32_t>* v = keptCounts(header_.root, info->count);
+    return v && std::find(v->begin(), v->end(), kUnknown) == v->end();
+}
+
+// A subtree not counted is taken to hold as many entries as its own node
+// has children, times the entries per child of the nodes one level lower on
+// the path: a look at one page per child on the path, no more.
+Status Tree::guess(const Cursor& c, std::uint64_t& rank, std::uint64_t& size)
+{
+    struct Level {
+        std::vector<std::uint32_t> children;
+        std::size_t index;
+        const std::vector<std::uint32_t>* known;
+    };
+    std::vector<Level> path;
+    std::uint64_t below = 0; // entries of the subtree one level down on the path
+    std::uint64_t before = 0;
+    for (std::uint32_t offset = header_.root, depth = 0;; ++depth) {
+        if (depth >= kMaxDepth)
+            return corrupt("node loop in tag " + std::to_string(headerOffset_));
+        Result<File::NodeInfo> info = file_.nodeInfo(offset, format_);
+        if (!info.ok())
+            return info.status();
+        if (info->attributes & kAttrLeaf) {
+            below = info->count;
+            before = c.valid() && offset == c.leaf ? c.index : 0;
+            break;
+        }
+        Result<const Node*> n = file_.peek(offset, format_);
+        if (!n.ok())
+            return n.status();
+        const Node& node = *n.value();
+        if (node.count() == 0)
+            return corrupt("empty node at " + std::to_string(offset));
+        std::size_t i = 0;
+        if (c.valid())
+            i = std::min(lowerBound(node, c.key.data(), format_.length, c.recno), node.count() - 1);
+        path.push_back({ node.children, i, keptCounts(node.offset, node.count()) });
+        offset = node.children[i];
+    }
+    std::uint64_t unit = 1; // entries per child of a child
+    for (auto l = path.rbegin(); l != path.rend(); ++l) {
+        std::uint64_t total = 0;
+        for (std::size_t k = 0; k < l->children.size(); ++k) {
+            std::uint64_t n = l->known ? (*l->known)[k] : kUnknown;
+            if (n == kUnknown && k == l->index) {
+                n = below;
+            } else if (n == kUnknown) {
+                Result<File::NodeInfo> child = file_.nodeInfo(l->children[k], format_);
+                if (!child.ok())
+                    return child.status();
+                n = child->count * unit;
+            }
+            if (k < l->index)
+                before += n;
+            total += n;
+        }
+        unit = std::max<std::uint64_t>(1, total / l->children.size());
+        below = total;
+    }
+    size = std::max<std::uint64_t>(below, 1);
+    rank = c.valid() ? std::min(before, size - 1) : size;
+    return {};
+}
+
+// Down from the root along the first subtree not counted, to one of about
+// `keys` entries or fewer (its size guessed from the root's), counted at once
+// as a whole count would; totals of subtrees found complete go up on the way.
+Status Tree::countSome(std::uint64_t keys, bool& done)
+{
+    done = false;
+    std::uint64_t ignored = 0, whole = 0;
+    Status s = guess(Cursor {}, ignored, whole);
+    if (!s.ok())
+        return s;
+    keys = std::max<std::uint64_t>(keys, 1);
+    for (std::uint64_t spent = 0; spent < keys;) {
+        std::uint32_t offset = header_.root;
+        std::uint64_t estimate = whole;
+        for (std::size_t depth = 0;; ++depth) {
+            if (depth >= kMaxDepth)
+                return corrupt("node loop in tag " + std::to_string(headerOffset_));
+            Result<File::NodeInfo> info = file_.nodeInfo(offset, format_);
+            if (!info.ok())
+                return info.status();
+            if ((info->attributes & kAttrLeaf) || (depth == 0 && counted())) {
+                done = true;
+                return {};
+            }
+            Result<NodePtr> n = load(offset);
+            if (!n.ok())
+                return n.status();
+            const NodePtr node = n.value();
+            if (estimate <= keys) {
+                Result<std::vector<std::uint32_t>*> v = childCounts(*node, depth);
+                if (!v.ok())
+                    return v.status();
+                spent += estimate;
+                break;
+            }
+            std::vector<std::uint32_t>* v = keptCounts(offset, node->count());
+            if (!v)
+                v = &counts_.insert_or_assign(offset, std::vector<std::uint32_t>(node->count(), kUnknown))
+                         .first->second;
+            const auto unknown = std::find(v->begin(), v->end(), kUnknown);
+            if (unknown == v->end())
+                break; // complete: its parent takes its total on the next way down
+            const std::uint32_t child = node->children[static_cast<std::size_t>(unknown - v->begin())];
+            Result<File::NodeInfo> below = file_.nodeInfo(child, format_);
+            if (!below.ok())
+                return below.status();
+            if (below->attributes & kAttrLeaf) {
+                // Leaves under a large node: count them all in one read.
+                Result<std::vector<std::uint32_t>*> all = childCounts(*node, depth);
+                if (!all.ok())
+                    return all.status();
+                spent += estimate;
+                break;
+            }
+            if (const std::vector<std::uint32_t>* kept = keptCounts(child, below->count);
+                kept && std::find(kept->begin(), kept->end(), kUnknown) == kept->end()) {
+                std::uint64_t total = 0;
+                for (std::uint32_t k : *kept)
+                    total += k;
+                if (total >= kUnknown)
+                    return Status::notSupported("too many keys under one node");
+                *unknown = static_cast<std::uint32_t>(total);
+                break;
+            }
+            estimate /= node->count();
+            offset = child;
+        }
+    }
+    return {};
+}
+
+} // namespace dbf::cdx

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t kAfterAll = 0xFFFFFFFFu;
 
+// Tags up to this many entries are counted at once: a few milliseconds.
+constexpr std::uint64_t kCountAtOnce = 50000;
+
 int comparePrefix(const std::vector<std::uint8_t>& key, const std::vector<std::uint8_t>& bound)
 {
     return std::memcmp(key.data(), bound.data(), bound.size());
@@ -408,5 +411,43 @@ Status Order::goToPosition(std::uint64_t n)
     where_ = cursor_.valid() ? Where::entry : Where::eof;
     return {};
 }
+
+Result<Order::Guess> Order::guess()
+{
+    const auto exact = [this]() -> Result<Guess> {
+        Result<std::uint64_t> n = count();
+        if (!n.ok())
+            return n.status();
+        Result<std::uint64_t> p = position();
+        if (!p.ok())
+            return p.status();
+        return Guess { p.value(), n.value(), true };
+    };
+    cdx::Tree& tree = tag_.tree();
+    if (filter_ || lo() || hi() || tree.counted())
+        return exact();
+    const bool onEntry = where_ == Where::entry || where_ == Where::bof;
+    if (onEntry) {
+        bool found = false;
+        Status s = tree.refresh(cursor_, found);
+        if (!s.ok())
+            return s;
+        if (!found)
+            where_ = Where::between; // the entry went away under us
+    }
+    const bool on = where_ == Where::entry || where_ == Where::bof;
+    std::uint64_t rank = 0, size = 0;
+    Status s = tree.guess(on ? cursor_ : cdx::Cursor {}, rank, size);
+    if (!s.ok())
+        return s;
+    if (size <= kCountAtOnce)
+        return exact();
+    Guess g { 0, size, false };
+    if (on)
+        g.position = tag_.descending() ? size - rank : rank + 1;
+    return g;
+}
+
+Status Order::countSome(std::uint64_t keys, bool& done) { return tag_.tree().countSome(keys, done); }
 
 } // namespace dbf

@@ -79,6 +79,22 @@ public:
     // or beyond count().
     Status goToPosition(std::uint64_t n);
 
+    // Counting a large tag reads every leaf of it once (count() and
+    // position() keep the counts after that). A reader that can show a guess
+    // first asks guess(): position() and count() as a guess read from the
+    // path to the current entry, exact when the counts are known or cheap to
+    // know (a small tag, or one whose filter or scopes make count() walk
+    // anyway); then countSome() until exact.
+    struct Guess {
+        std::uint64_t position = 0;
+        std::uint64_t count = 0;
+        bool exact = true;
+    };
+    Result<Guess> guess();
+    // Counts about `keys` more entries of the tag; done once count() and
+    // position() need no more than one path.
+    Status countSome(std::uint64_t keys, bool& done);
+
 private:
     enum class Where { entry, between, eof, bof };
 

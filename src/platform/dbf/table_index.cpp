@@ -386,6 +386,26 @@ Status TableIndex::goToKeyPosition(std::uint64_t n)
     return table_.goTo(o.eof() ? 0 : o.recno());
 }
 
+Result<Order::Guess> TableIndex::guessPosition()
+{
+    if (Status s = table_.flush(); !s.ok())
+        return s;
+    if (current_ == 0 || countsNeedScan()) {
+        Result<std::uint64_t> n = keyCount();
+        Result<std::uint64_t> p = n.ok() ? keyPosition() : n;
+        return p.ok() ? Result<Order::Guess>(Order::Guess { p.value(), n.value(), true }) : p.status();
+    }
+    if (Status s = locateCurrent(); !s.ok())
+        return s;
+    return orderOf(current_).guess();
+}
+
+Status TableIndex::countSome(std::uint64_t keys, bool& done)
+{
+    done = true;
+    return current_ == 0 || countsNeedScan() ? Status {} : orderOf(current_).countSome(keys, done);
+}
+
 Status TableIndex::createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress)
 {
     return createTags({ tagSpec }, progress);

@@ -70,6 +70,11 @@ public:
     Result<std::uint64_t> keyPosition();
     // Puts the table on the n-th key; the end when n is outside 1..count.
     Status goToKeyPosition(std::uint64_t n);
+    // keyPosition() and keyCount() as a guess that counts nothing, for a
+    // large order not counted yet (see Order::guess); then the counting in
+    // parts, about `keys` entries at a time, until done.
+    Result<Order::Guess> guessPosition();
+    Status countSome(std::uint64_t keys, bool& done);
 
     // --- Tags
     Status createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -19,6 +20,10 @@ namespace {
 
 // The scroll bar's range is an int; orders larger than this are scaled.
 constexpr qint64 kMaxScrollRange = 1'000'000'000;
+
+// While a source counts its keys, the grid lets it count this long at a time
+// between events.
+constexpr int kCountSliceMs = 8;
 
 // Prefix of a saved grid state, with the layout's version.
 const QString kStateTag = QStringLiteral("XB1");
@@ -118,6 +123,9 @@ TXBrowse::TXBrowse(QWidget* parent)
     });
     setFocusProxy(view_);
     setFocusPolicy(Qt::StrongFocus);
+    count_timer_ = new QTimer(this);
+    count_timer_->setInterval(0);
+    connect(count_timer_, &QTimer::timeout, this, &TXBrowse::countStep);
     setLook(XbLook());
 }
 
@@ -251,7 +259,7 @@ void TXBrowse::setSource(std::shared_ptr<RowSource> source)
     top_key_ = 0;
     current_key_ = 0;
     current_recno_ = 0;
-    rows_.clear();
+    model_->replaceRows({});
     blank_ = false;
     refresh(false);
 }
@@ -331,7 +339,6 @@ TXBrowse::Row TXBrowse::readRow(qint64 key)
 
 void TXBrowse::fetch(bool reuse)
 {
-    const int oldCount = static_cast<int>(rows_.size());
     std::vector<Row> fresh;
     if (!blank_ && source_ && key_count_ > 0 && top_key_ >= 1) {
         const qint64 n = std::min<qint64>(visibleRows(), key_count_ - top_key_ + 1);
@@ -345,7 +352,7 @@ void TXBrowse::fetch(bool reuse)
                 ? std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; })
                 : rows_.end();
             if (old != rows_.end()) {
-                fresh.push_back(std::move(*old));
+                fresh.push_back(*old); // a copy: the model still shows the old rows
                 continue;
             }
             bool there = false;
@@ -361,7 +368,7 @@ void TXBrowse::fetch(bool reuse)
         source_->goToRecord(saved);
         reading_ = false;
     }
-    model_->replaceRows(oldCount, static_cast<int>(fresh.size()), [&] { rows_ = std::move(fresh); });
+    model_->replaceRows(std::move(fresh));
     view_->verticalHeader()->viewport()->update();
 }
 
@@ -382,6 +389,12 @@ void TXBrowse::moveTo(qint64 key)
 {
     if (!source_ || blank_ || key_count_ == 0)
         return;
+    if (guessing_) {
+        // A row on screen (a click) stays the same row once numbered exactly.
+        const qint64 onScreen = key - top_key_;
+        settleNumbers();
+        key = top_key_ + onScreen;
+    }
     key = std::clamp<qint64>(key, 1, key_count_);
     if (key == current_key_ && source_->recordNumber() == current_recno_)
         return;
@@ -409,12 +422,27 @@ void TXBrowse::moveTo(qint64 key)
         on_change_();
 }
 
-void TXBrowse::goTop() { moveTo(1); }
-void TXBrowse::goBottom() { moveTo(key_count_); }
-void TXBrowse::goToKey(qint64 key) { moveTo(key); }
+void TXBrowse::goTop()
+{
+    settleNumbers();
+    moveTo(1);
+}
+
+void TXBrowse::goBottom()
+{
+    settleNumbers();
+    moveTo(key_count_);
+}
+
+void TXBrowse::goToKey(qint64 key)
+{
+    settleNumbers();
+    moveTo(key);
+}
 
 void TXBrowse::skipRows(qint64 n)
 {
+    settleNumbers();
     if (key_count_ == 0 || n == 0)
         return;
     qint64 base = current_key_;
@@ -425,6 +453,7 @@ void TXBrowse::skipRows(qint64 n)
 
 void TXBrowse::centreCurrent()
 {
+    settleNumbers();
     if (!source_ || blank_ || key_count_ == 0 || current_key_ < 1)
         return;
     placeCurrent(current_key_, visibleRows() / 2);
@@ -432,13 +461,33 @@ void TXBrowse::centreCurrent()
     updateScrollBar();
 }
 
-void TXBrowse::refresh(bool toTop)
+void TXBrowse::refresh(bool toTop) { refreshNumbers(toTop, true); }
+
+void TXBrowse::refreshNumbers(bool toTop, bool mayGuess)
 {
     blank_ = false;
     const qint64 oldKey = current_key_;
     const qint64 oldRecno = current_recno_;
     const int oldRow = currentRowOnScreen();
-    readCount();
+    guessing_ = false;
+    count_timer_->stop();
+    RowSource::Numbers numbers;
+    if (source_ && mayGuess)
+        numbers = source_->numbers();
+    if (numbers.guessed && numbers.position >= 1) {
+        showGuessed(numbers, toTop, oldRow);
+        if (oldKey != current_key_ || oldRecno != current_recno_)
+            emit currentChanged();
+        return;
+    }
+    qint64 pos = 0;
+    if (source_ && mayGuess && !numbers.guessed) {
+        key_count_ = std::max<qint64>(0, numbers.count);
+        pos = numbers.position;
+    } else {
+        readCount();
+        pos = source_ && key_count_ > 0 ? source_->keyPosition() : 0;
+    }
     if (!source_ || key_count_ == 0) {
         top_key_ = current_key_ = 0;
         current_recno_ = source_ ? source_->recordNumber() : 0;
@@ -448,7 +497,6 @@ void TXBrowse::refresh(bool toTop)
             emit currentChanged();
         return;
     }
-    const qint64 pos = source_->keyPosition();
     current_recno_ = source_->recordNumber();
     const qint64 vis = visibleRows();
     const qint64 maxTop = std::max<qint64>(1, key_count_ - vis + 1);
@@ -471,10 +519,92 @@ void TXBrowse::refresh(bool toTop)
         emit currentChanged();
 }
 
+// ---------------------------------------------------------------- guessed numbers
+
+void TXBrowse::showGuessed(const RowSource::Numbers& numbers, bool toTop, int oldRow)
+{
+    guessing_ = true; // before anything that may lay the grid out again
+    key_count_ = std::max(numbers.count, numbers.position);
+    current_key_ = numbers.position;
+    current_recno_ = source_->recordNumber();
+    placeCurrent(current_key_, toTop ? 0 : std::max(0, oldRow));
+    fetchAround();
+    updateScrollBar();
+    count_timer_->start();
+}
+
+void TXBrowse::fetchAround()
+{
+    const qint64 vis = visibleRows();
+    reading_ = true;
+    const qint64 home = current_recno_;
+    // Rows from the current record outwards, each a step from the one before.
+    const auto readOn = [&](qint64 step, qint64 want, std::vector<Row>& into) {
+        source_->goToRecord(into.empty() ? home : into.back().recno);
+        while (static_cast<qint64>(into.size()) < want && source_->skip(step) == step)
+            into.push_back(readRow(0));
+    };
+    std::vector<Row> above, below;
+    source_->goToRecord(home);
+    const Row current = readRow(0);
+    qint64 wantAbove = std::max<qint64>(0, current_key_ - top_key_);
+    readOn(-1, wantAbove, above);
+    bool firstSeen = static_cast<qint64>(above.size()) < wantAbove;
+    const qint64 wantBelow = vis - 1 - static_cast<qint64>(above.size());
+    readOn(1, wantBelow, below);
+    const bool lastSeen = static_cast<qint64>(below.size()) < wantBelow;
+    if (lastSeen && !firstSeen) {
+        // Near the end: the screen fills from above.
+        wantAbove = vis - 1 - static_cast<qint64>(below.size());
+        readOn(-1, wantAbove, above);
+        firstSeen = static_cast<qint64>(above.size()) < wantAbove;
+    }
+    source_->goToRecord(home);
+    reading_ = false;
+    // An end seen makes the numbers exact from that end.
+    if (firstSeen)
+        current_key_ = static_cast<qint64>(above.size()) + 1;
+    const qint64 after = static_cast<qint64>(below.size());
+    key_count_ = lastSeen ? current_key_ + after : std::max(key_count_, current_key_ + after + 1);
+    top_key_ = current_key_ - static_cast<qint64>(above.size());
+    std::vector<Row> fresh;
+    fresh.reserve(above.size() + 1 + below.size());
+    fresh.insert(fresh.end(), above.rbegin(), above.rend());
+    fresh.push_back(current);
+    fresh.insert(fresh.end(), below.begin(), below.end());
+    for (size_t i = 0; i < fresh.size(); ++i)
+        fresh[i].key = top_key_ + static_cast<qint64>(i);
+    model_->replaceRows(std::move(fresh));
+    view_->verticalHeader()->viewport()->update();
+}
+
+void TXBrowse::countStep()
+{
+    if (!guessing_ || !source_ || blank_) {
+        count_timer_->stop();
+        return;
+    }
+    if (source_->countSome(kCountSliceMs))
+        settleNumbers();
+}
+
+void TXBrowse::settleNumbers()
+{
+    if (!guessing_)
+        return;
+    while (!source_->countSome(kCountSliceMs)) { }
+    refreshNumbers(false, false);
+    // What shows the numbers (a counter) follows.
+    if (on_change_)
+        on_change_();
+}
+
 void TXBrowse::blank()
 {
     blank_ = true;
-    model_->replaceRows(static_cast<int>(rows_.size()), 0, [this] { rows_.clear(); });
+    guessing_ = false;
+    count_timer_->stop();
+    model_->replaceRows({});
     vbar_->hide();
 }
 
@@ -482,7 +612,7 @@ void TXBrowse::syncWithSource()
 {
     if (!source_ || blank_ || reading_)
         return;
-    if (source_->recordNumber() != current_recno_ || source_->keyCount() != key_count_)
+    if (source_->recordNumber() != current_recno_ || (!guessing_ && source_->keyCount() != key_count_))
         refresh();
 }
 
@@ -516,6 +646,7 @@ void TXBrowse::onScrollBar(int value)
 {
     if (scroll_guard_ || key_count_ == 0)
         return;
+    settleNumbers();
     const qint64 scale = std::max<qint64>(1, (key_count_ + kMaxScrollRange - 1) / kMaxScrollRange);
     const qint64 key = std::clamp<qint64>(static_cast<qint64>(value) * scale + 1, 1, key_count_);
     if (key == current_key_)
@@ -689,7 +820,10 @@ void TXBrowse::layoutParts()
             const qint64 maxTop = std::max<qint64>(1, key_count_ - vis + 1);
             if (key_count_ > 0)
                 top_key_ = std::clamp<qint64>(top_key_, 1, maxTop);
-            fetch();
+            if (guessing_)
+                fetchAround();
+            else
+                fetch();
         }
     }
     layout_guard_ = false;

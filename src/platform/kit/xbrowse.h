@@ -32,6 +32,7 @@
 class QKeyEvent;
 class QScrollBar;
 class QTableView;
+class QTimer;
 
 namespace kit {
 
@@ -112,6 +113,11 @@ public:
     RowSource* source() const { return source_.get(); }
 
     // ---- position ----
+    // Over a large order that has not counted its keys yet (RowSource::
+    // guess), the numbers below are guesses, the rows shown are read from the
+    // current record, and the grid counts while the program is idle; the
+    // first move, or the end of the counting, makes them exact (the current
+    // record keeps its row on screen).
     qint64 keyCount() const { return key_count_; }
     // Key number of the current row; 0 when the pointer is on no key.
     qint64 currentKey() const { return current_key_; }
@@ -139,6 +145,8 @@ public:
     // window that holds it closes).
     void blank();
     bool isBlank() const { return blank_; }
+    // Whether the numbers are still guesses (see above).
+    bool isGuessing() const { return guessing_; }
 
     // ---- actions ----
     void setOnChange(std::function<void()> action) { on_change_ = std::move(action); }
@@ -198,6 +206,11 @@ private:
     };
 
     void readCount();
+    void refreshNumbers(bool toTop, bool mayGuess);
+    void showGuessed(const RowSource::Numbers& numbers, bool toTop, int oldRow);
+    void fetchAround();
+    void countStep();
+    void settleNumbers();
     Row readRow(qint64 key);
     QVariant columnValue(int n);
     void fetch(bool reuse = true);
@@ -228,6 +241,8 @@ private:
     int selected_column_ = 1;
     bool reading_ = false; // the grid itself is moving the pointer
     bool blank_ = false;
+    bool guessing_ = false; // the numbers are the source's guesses
+    QTimer* count_timer_ = nullptr;
     bool scroll_guard_ = false;
     bool layout_guard_ = false;
     std::vector<Row> rows_; // the rows on screen, nothing else

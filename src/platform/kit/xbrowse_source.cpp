@@ -12,6 +12,14 @@ RowSource::~RowSource() = default;
 
 QString RowSource::fieldText(int, const QVariant& value) { return plainText(value); }
 
+RowSource::Numbers RowSource::numbers()
+{
+    const qint64 count = keyCount();
+    return { count > 0 ? keyPosition() : 0, count, false };
+}
+
+bool RowSource::countSome(int) { return true; }
+
 int RowSource::subscribe(std::function<void(Event)> listener)
 {
     const int token = next_token_++;

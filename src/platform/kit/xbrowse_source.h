@@ -68,6 +68,21 @@ public:
     // plainText(value); a table adapter knows the field's width and decimals.
     virtual QString fieldText(int index, const QVariant& value);
 
+    // keyPosition() and keyCount() in one call, where a large order that has
+    // not counted its keys yet (which takes a while) gives a guess that costs
+    // no counting (guessed set). countSome() then counts for about `ms`
+    // milliseconds and returns true once the numbers are exact. The grid
+    // shows such an order at guessed numbers, its rows read from the current
+    // record, and counts while the program is idle. The defaults: the exact
+    // numbers; nothing to count.
+    struct Numbers {
+        qint64 position = 0;
+        qint64 count = 0;
+        bool guessed = false;
+    };
+    virtual Numbers numbers();
+    virtual bool countSome(int ms);
+
     // Observers: the grid subscribes; the source (or code moving it) calls
     // notify(). Returns a token for unsubscribe().
     int subscribe(std::function<void(Event)> listener);

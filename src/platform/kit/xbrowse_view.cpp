@@ -106,19 +106,24 @@ Qt::ItemFlags XbModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
-void XbModel::replaceRows(int oldCount, int newCount, const std::function<void()>& apply)
+void XbModel::replaceRows(std::vector<TXBrowse::Row> fresh)
 {
-    if (newCount > oldCount) {
-        beginInsertRows({}, oldCount, newCount - 1);
-        apply();
-        endInsertRows();
-    } else if (newCount < oldCount) {
+    // The rows the view already has stay where they are while the count
+    // changes (what is removed or added is at the end); the new values then
+    // come as a change of every row.
+    std::vector<TXBrowse::Row>& rows = grid_->rows_;
+    const int oldCount = static_cast<int>(rows.size());
+    const int newCount = static_cast<int>(fresh.size());
+    if (newCount < oldCount) {
         beginRemoveRows({}, newCount, oldCount - 1);
-        apply();
+        rows.resize(fresh.size());
         endRemoveRows();
-    } else {
-        apply();
+    } else if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        rows.insert(rows.end(), fresh.begin() + oldCount, fresh.end());
+        endInsertRows();
     }
+    rows = std::move(fresh);
     repaintAll();
 }
 
@@ -137,7 +142,8 @@ void XbModel::repaintAll()
     const int cols = columnCount();
     if (rows > 0 && cols > 0)
         emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
-    emit headerDataChanged(Qt::Vertical, 0, qMax(0, rows - 1));
+    if (rows > 0)
+        emit headerDataChanged(Qt::Vertical, 0, rows - 1);
 }
 
 // ---------------------------------------------------------------- header

@@ -31,9 +31,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The grid's window of rows changes from `oldCount` rows to the rows it
-    // holds now; `apply` swaps them in between the model's notifications.
-    void replaceRows(int oldCount, int newCount, const std::function<void()>& apply);
+    // The grid's window of rows becomes `fresh`.
+    void replaceRows(std::vector<TXBrowse::Row> fresh);
     void columnAdded(int creationIndex, const std::function<void()>& apply);
     void headerChanged(int creationIndex);
     void repaintAll();
