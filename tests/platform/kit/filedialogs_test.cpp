@@ -35,8 +35,9 @@ TEST(FileDialogs, TheFolderPickerIsSpanishAndItsHeadingsFit)
         auto* view = dialog->findChild<QTreeView*>();
         if (model && view) {
             const QString sub = QString::fromStdString((dir / "fotos").string());
+            // The model fills in a thread of its own, slow on a busy machine.
             testsupport::waitUntil(
-                [&] { return model->index(sub).isValid() && !model->type(model->index(sub)).isEmpty(); });
+                [&] { return model->index(sub).isValid() && !model->type(model->index(sub)).isEmpty(); }, 30000);
             type = model->index(sub).siblingAtColumn(2).data().toString();
             QHeaderView* header = view->header();
             const QFontMetrics metrics(header->font());
