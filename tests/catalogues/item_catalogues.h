@@ -57,6 +57,13 @@ struct ItemCatalogue {
     int loanPage; // the loan page's index in it
     int codeButton; // the "->" button beside the code
     int loanMark; // the lent / not lent picture
+    int picturePage; // the picture page's index
+    const char* pictureField; // the picture's path
+    // A plain text field of the form, neither code nor a cited name: its
+    // page (-1: the form itself), its id and its table field.
+    int plainPage;
+    int plainId;
+    const char* plainField;
 
     // Texts.
     QString lentRefusal; // delete of a lent item
@@ -102,6 +109,11 @@ inline const std::vector<ItemCatalogue>& lendableCatalogues()
             .loanPage = 5,
             .codeButton = 111,
             .loanMark = 110,
+            .picturePage = 3,
+            .pictureField = "LIIMAGEN",
+            .plainPage = -1,
+            .plainId = 102,
+            .plainField = "LITITORIG",
             .lentRefusal = u"No se pueden eliminar libros prestados."_s,
             .deleteQuestion = u"¿Está seguro de querer borrar este Libro?"_s,
             .returnQuestion = u"¿Desea anotar la devolución de este libro?"_s,
@@ -133,6 +145,11 @@ inline const std::vector<ItemCatalogue>& lendableCatalogues()
             .loanPage = 7,
             .codeButton = 110,
             .loanMark = 109,
+            .picturePage = 5,
+            .pictureField = "MUIMAGEN",
+            .plainPage = 5,
+            .plainId = 100,
+            .plainField = "MUIMAGEN",
             .lentRefusal = u"No se pueden eliminar discos prestados."_s,
             .deleteQuestion = u"¿Está seguro de querer borrar este disco?"_s,
             .returnQuestion = u"¿Desea anotar la devolución de este disco?"_s,
@@ -164,6 +181,11 @@ inline const std::vector<ItemCatalogue>& lendableCatalogues()
             .loanPage = 7,
             .codeButton = 113,
             .loanMark = 112,
+            .picturePage = 5,
+            .pictureField = "VIIMAGEN",
+            .plainPage = -1,
+            .plainId = 102,
+            .plainField = "VIORIGINAL",
             .lentRefusal = u"No se pueden eliminar vídeos prestados."_s,
             .deleteQuestion = u"¿Está seguro de querer borrar este vídeo?"_s,
             .returnQuestion = u"¿Desea anotar la devolución de este vídeo?"_s,
@@ -195,6 +217,11 @@ inline const std::vector<ItemCatalogue>& lendableCatalogues()
             .loanPage = 5,
             .codeButton = 109,
             .loanMark = 108,
+            .picturePage = 3,
+            .pictureField = "SOIMAGEN",
+            .plainPage = 0,
+            .plainId = 101,
+            .plainField = "SONUMSER",
             .lentRefusal = u"No se puede eliminar software prestado."_s,
             .deleteQuestion = u"¿Está seguro de querer borrar este software?"_s,
             .returnQuestion = u"¿Desea anotar la devolución de este software?"_s,
