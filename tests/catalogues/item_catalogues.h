@@ -9,6 +9,7 @@
 
 #include "catalogues/discos.h"
 #include "catalogues/videos.h"
+#include "platform/kit/responder.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -76,6 +77,11 @@ struct ItemCatalogue {
     QString receiptEntry; // the entry that prints the receipt
     QString duplicateCode; // the code check's refusal
     QString codeCheckEntry; // the code check's entry
+    // The picture view's refusals: their kind, for no path and for a
+    // missing file.
+    kit::MessageKind pictureRefusal;
+    QString noPicture;
+    QString missingPicture;
 
     // The entries the first item is made to cite (its subject first).
     std::vector<Cited> cited;
@@ -125,6 +131,10 @@ inline const std::vector<ItemCatalogue>& lendableCatalogues()
             .receiptEntry = u"LIIMPRIMIRJUSTIF"_s,
             .duplicateCode = u"Código de libro ya registrado."_s,
             .codeCheckEntry = u"LICLAVE"_s,
+            .pictureRefusal = kit::MessageKind::Alert,
+            .noPicture = u"El libro no tiene asociada ninguna imagen."_s,
+            .missingPicture
+            = u"No existe el fichero de imagen asociado al libro. Por favor revise la ruta y el nombre del fichero."_s,
             .cited = { { "MA", "MATIPO", "MAMATERIA", "MANUMLIBR", "LIMATERIA", u"Zeta Materia Borrar"_s, 2 } } },
         { .name = "Discs",
             .button = u"Discos"_s,
@@ -161,6 +171,10 @@ inline const std::vector<ItemCatalogue>& lendableCatalogues()
             .receiptEntry = u"MUIMPRIMIRJUSTIF"_s,
             .duplicateCode = u"Código de disco ya registrado."_s,
             .codeCheckEntry = u"MUCLAVE"_s,
+            .pictureRefusal = kit::MessageKind::Alert,
+            .noPicture = u"El disco no tiene asociada ninguna imagen."_s,
+            .missingPicture
+            = u"No existe el fichero de imagen asociado al disco. Por favor revise la ruta y el nombre del fichero."_s,
             .cited = { { "MA", "MATIPO", "MAMATERIA", "MANUMLIBR", "MUMATERIA", u"Zeta Genero Borrar"_s, 2 } } },
         { .name = "Videos",
             .button = u"Videos"_s,
@@ -197,6 +211,10 @@ inline const std::vector<ItemCatalogue>& lendableCatalogues()
             .receiptEntry = u"VIIMPRIMIRJUSTIF"_s,
             .duplicateCode = u"Código de vídeo ya registrado."_s,
             .codeCheckEntry = u"VICLAVE"_s,
+            .pictureRefusal = kit::MessageKind::Info,
+            .noPicture = u"El vídeo no tiene asociada ninguna imagen."_s,
+            .missingPicture
+            = u"No existe el fichero de imagen asociado al vídeo. Por favor revise la ruta y el nombre del fichero."_s,
             .cited = { { "MA", "MATIPO", "MAMATERIA", "MANUMLIBR", "VIMATERIA", u"Zeta Materia Borrar"_s, 2 } } },
         { .name = "Software",
             .button = u"Software"_s,
@@ -235,6 +253,10 @@ inline const std::vector<ItemCatalogue>& lendableCatalogues()
             .receiptEntry = u"SOIMPRIMIRJUSTIF"_s,
             .duplicateCode = u"Código de software ya registrado."_s,
             .codeCheckEntry = u"SOCLAVE"_s,
+            .pictureRefusal = kit::MessageKind::Info,
+            .noPicture = u"El software no tiene asociada ninguna imagen."_s,
+            .missingPicture
+            = u"No existe el fichero de imagen asociado al software. Por favor revise la ruta y el nombre del fichero."_s,
             .cited = { { "MA", "MATIPO", "MAMATERIA", "MANUMLIBR", "SOMATERIA", u"Zeta Materia Soft"_s, 3 },
                 { "UB", "UBTIPO", "UBUBICACI", "UBITEMS", "SOGUARDADO", u"Zeta Cajon Uno"_s, 2 },
                 { "ED", "EDTIPO", "EDNOMBRE", "EDNUMEJEM", "SOEDITOR", u"Zeta Compania"_s, 1 } } },

@@ -1,8 +1,9 @@
 // The plain checks of an item form, the same for every catalogue whose
 // items are lent: the code check `<prefix>CLAVE` with the code options, on
 // the catalogue's own table and message; a code that older data holds twice
-// kept by a change that does not touch it; and the picture's path, which
-// must fit the table as it is.
+// kept by a change that does not touch it; the picture's path, which must
+// fit the table as it is; and the picture view, which says why it shows
+// nothing.
 #include "item_catalogues.h"
 
 #include "platform/kit/filedialogs.h"
@@ -149,6 +150,26 @@ TEST_P(ItemChecks, APicturePathMustFitTheTable)
     EXPECT_TRUE(boxes.texts()[0].startsWith(u"La ruta de la imagen contiene caracteres"_s));
     EXPECT_TRUE(boxes.texts()[1].startsWith(u"La ruta de la imagen es demasiado larga"_s));
     EXPECT_EQ(itemText(cat().pictureField), good);
+}
+
+TEST_P(ItemChecks, ThePictureViewNeedsAnExistingFile)
+{
+    const struct {
+        const char* name;
+        QString path;
+        QString message;
+    } cases[] = {
+        { "no path", u"   "_s, cat().noPicture },
+        { "missing file", QString::fromStdString(dir.str()) + u"/no-existe.png"_s, cat().missingPicture },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        callEntry(cat().entryPrefix() + u"ZOOMIMAGEN"_s, { c.path, u"Un título"_s });
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].kind, cat().pictureRefusal);
+        EXPECT_EQ(boxes.requests()[0].text, c.message);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, ItemChecks, ::testing::ValuesIn(lendableCatalogues()), catalogueName);
