@@ -45,33 +45,23 @@ struct PrintedList {
 
 void PrintTo(const PrintedList& l, std::ostream* os) { *os << l.name; }
 
-ListCase books(const char* name, int kind, std::function<void(BooksChoice&)> set, std::optional<QStringList> rows)
+// A case of a report dialog whose choices are `Choice`, printed by `print`.
+template <class Choice, void (*print)(TInforme&, const Choice&)>
+ListCase listCase(const char* name, int kind, std::function<void(Choice&)> set, std::optional<QStringList> rows)
 {
     return { name, kind,
         [kind, set](TInforme& informe) {
-            BooksChoice c;
+            Choice c;
             c.kind = kind;
             c.to = QDate::currentDate();
             if (set)
                 set(c);
-            printBooks(informe, c);
+            print(informe, c);
         },
         std::move(rows) };
 }
-
-ListCase loans(const char* name, int kind, std::function<void(LoansChoice&)> set, std::optional<QStringList> rows)
-{
-    return { name, kind,
-        [kind, set](TInforme& informe) {
-            LoansChoice c;
-            c.kind = kind;
-            c.to = QDate::currentDate();
-            if (set)
-                set(c);
-            printLoans(informe, c);
-        },
-        std::move(rows) };
-}
+constexpr auto books = listCase<BooksChoice, printBooks>;
+constexpr auto loans = listCase<LoansChoice, printLoans>;
 
 // The book codes that begin lines.
 QStringList bookCodes(const QString& text)
