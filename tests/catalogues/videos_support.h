@@ -49,9 +49,6 @@ protected:
 
     // Sets fields of the current video directly (a fixture, not the form).
     void setVideo(const std::function<void(dbf::Table&)>& change) { setCurrent(videos(), videoWindow(), change); }
-
-    // Loan-book entries of videos (type 3): code | title | borrower | date.
-    QStringList videoLoanEntries() const { return loanEntriesOfType(3); }
 };
 
 } // namespace videostest
