@@ -339,7 +339,7 @@ void TCalendar::Default()
     for (kit::Colour c : { nClrP_, nClrPOption_, nClrPHeader_, nClrPNoOp_ })
         RegisColor(c, true, false);
     RegisColor(nClrLines_, false, true);
-    set_up_ = true;
+    setUp_ = true;
     const QDate d = dDate_;
     dDate_ = QDate(); // the month counts as changed: colours and canvas are made
     Change(d, false);
@@ -385,7 +385,7 @@ void TCalendar::Adjust(bool lCenter)
 void TCalendar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!set_up_)
+    if (!setUp_)
         return;
     const int h = nHItem_;
     const int w = nWItem_;
@@ -671,7 +671,7 @@ void TCalendar::SetFont(const QFont& font)
 
 void TCalendar::Build()
 {
-    if (!set_up_)
+    if (!setUp_)
         return;
     oCanvas_ = TZ8Bitmap::MakeMem(width(), height(), nClrPane_, this);
     kit::Dc& dc = oCanvas_->BeginPaint();

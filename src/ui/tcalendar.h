@@ -245,7 +245,7 @@ private:
     bool lClrSundays_ = false;
     bool lKillFont_ = false;
     bool lChange_ = true;
-    bool set_up_ = false;
+    bool setUp_ = false;
     unsigned nAjuste_ = 37;
     unsigned nAlignPro_ = 40;
     QString cAlignBmp_;

@@ -85,7 +85,7 @@ QRect TFsdi::unitsToPixels(const UnitEdges& e)
 
 bool TFsdi::placeControl(QWidget* parent, QWidget* control, const UnitEdges& e)
 {
-    if (auto* f = qobject_cast<TFsdi*>(parent); f && !f->shown_once_) {
+    if (auto* f = qobject_cast<TFsdi*>(parent); f && !f->shownOnce_) {
         f->adopted_.push_back({ control, e });
         control->setGeometry(unitsToPixels(e));
         return true;
@@ -194,9 +194,9 @@ void TFsdi::fitMenusToCaptions()
 void TFsdi::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (shown_once_)
+    if (shownOnce_)
         return;
-    shown_once_ = true;
+    shownOnce_ = true;
     placeAdopted();
     fitMenusToCaptions();
 }

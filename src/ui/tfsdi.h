@@ -147,7 +147,7 @@ private:
     QPointer<QWidget> splitter_; // a kit::TSplitter
     std::function<bool()> valid_;
     std::function<void()> init_;
-    bool shown_once_ = false;
+    bool shownOnce_ = false;
     bool activated_ = false;
     bool closing_ = false;
 };
