@@ -41,7 +41,6 @@ QFont programFont(); // oApp:oFont
 // product name and version unless a title is given. msgYesNo returns true
 // for yes.
 void msgStop(const QString& text, const QString& title = {});
-void msgAlert(const QString& text, const QString& title = {});
 bool msgYesNo(const QString& text, const QString& title = {});
 
 // Opens a file with the desktop's handler (kit::openDocument).

@@ -38,8 +38,6 @@ public:
     // loop (the event loop's owner runs it; tests drive it).
     void Show();
 
-    void BuildMenu() { } // the classic interface is never shown (lRibbon)
-    void BuildBtnBar() { } // idem
     void BuildRibbon();
     void End();
     TApplication& CheckDirs();

@@ -84,9 +84,6 @@ void INITTIME()
     gStartSeconds = now.time().msecsSinceStartOfDay() / 1000;
 }
 
-QDate startDate() { return gStartDate; }
-int startSeconds() { return gStartSeconds; }
-
 long long SECSFROMSTART(const QDate& start, int startSecs, const QDateTime& now)
 {
     const long long nowSecs = now.time().msecsSinceStartOfDay() / 1000;

@@ -141,8 +141,6 @@ private:
 
 // The program's start (`INITTIME$`), recorded before the main routine runs.
 void INITTIME();
-QDate startDate();
-int startSeconds();
 
 // Whole seconds between a start (date, seconds since midnight) and now.
 long long SECSFROMSTART(const QDate& startDate, int startSecs, const QDateTime& now);

@@ -633,8 +633,6 @@ int TCalendar::RegisBmp(const QString& cBitmap)
     return int(list.size());
 }
 
-int TCalendar::registeredBitmaps() { return int(bitmaps().size()); }
-
 int TCalendar::RegisColor(kit::Colour nColor, bool lBrush, bool lPen)
 {
     for (size_t i = 0; i < aColors_.size(); ++i) {
@@ -649,7 +647,6 @@ int TCalendar::RegisColor(kit::Colour nColor, bool lBrush, bool lPen)
 }
 
 bool TCalendar::lTooltips() { return gTooltips; }
-void TCalendar::setTooltips(bool on) { gTooltips = on; }
 TZ8Tip* TCalendar::oToolTip() { return gToolTip; }
 
 // ---- Painting ------------------------------------------------------------------

@@ -79,10 +79,6 @@ public:
     QList<QWidget*> splitterBefore() const;
     QList<QWidget*> splitterAfter() const;
 
-    // The main window asks its client to fit itself on resizing; the
-    // container leaves that to the main window's resize routine.
-    void AdjClient() { }
-
     // Shows the container, not modal and not centred. bValid runs whenever
     // the container is about to close and may refuse; bInit runs once, right
     // after the first display (when the controls have their windows).

@@ -233,8 +233,6 @@ TEST(LooseHelpers, DrivesAreTheMountedVolumes)
     EXPECT_FALSE(XADRIVES().isEmpty());
     EXPECT_TRUE(XADRIVES().contains(QStringLiteral("/")));
     EXPECT_TRUE(XADRIVES(1).isEmpty()); // no diskette drives
-    GETORIGINALORDEN();
-    LOADACCESOS({}, {}, {});
 }
 
 } // namespace

@@ -41,13 +41,6 @@ QImage makeBitmap(int width, int height, Colour fill)
     return img;
 }
 
-Colour topLeftColour(const QImage& image)
-{
-    if (image.isNull())
-        return kInvalidColour;
-    return fromPixel(image.pixel(0, 0));
-}
-
 QImage keyedImage(const QImage& image, Colour key)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);

@@ -108,8 +108,6 @@ QImage makeBitmap(int width, int height, Colour fill = kBlack);
 // A copy of `image` in which every pixel of the colour `key` (alpha ignored)
 // is fully transparent; the other pixels keep their alpha.
 QImage keyedImage(const QImage& image, Colour key);
-// The colour of an image's top-left pixel, the key of a masked drawing.
-Colour topLeftColour(const QImage& image);
 
 class Dc {
 public:

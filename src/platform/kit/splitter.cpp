@@ -59,13 +59,6 @@ void TSplitter::setMinimumSizes(int before, int after)
     minAfter_ = std::max(0, after);
 }
 
-void TSplitter::setColours(const QColor& band, const QColor& hover)
-{
-    band_ = band;
-    hover_ = hover;
-    update();
-}
-
 int TSplitter::limitLow() const
 {
     // The controls before the band keep at least minBefore_ pixels.

@@ -41,7 +41,6 @@ public:
     // false: only when it is dropped.
     void setUpdateWhileMoving(bool on) { live_ = on; }
 
-    void setColours(const QColor& band, const QColor& hover);
     bool isHovered() const { return hovered_; }
 
 signals:

@@ -156,14 +156,6 @@ int TXBrowse::addColumn(const XbColumn& column)
     return index + 1;
 }
 
-void TXBrowse::setColumnHeader(int n, const QString& header)
-{
-    if (n < 1 || n > columnCount())
-        return;
-    columns_[n - 1].header = header;
-    model_->headerChanged(n - 1);
-}
-
 QList<int> TXBrowse::columnOrder() const
 {
     QList<int> order;
@@ -180,13 +172,6 @@ QList<int> TXBrowse::visibleColumns() const
         if (!isColumnHidden(n))
             out.append(n);
     return out;
-}
-
-int TXBrowse::visualPosition(int n) const
-{
-    if (n < 1 || n > columnCount())
-        return 0;
-    return view_->horizontalHeader()->visualIndex(n - 1) + 1;
 }
 
 bool TXBrowse::swapVisual(int a, int b)
@@ -769,13 +754,6 @@ void TXBrowse::setRowHeight(int pixels)
 {
     XbLook l = look_;
     l.rowHeight = pixels;
-    setLook(l);
-}
-
-void TXBrowse::setHeaderHeight(int pixels)
-{
-    XbLook l = look_;
-    l.headerHeight = pixels;
     setLook(l);
 }
 

@@ -88,11 +88,8 @@ public:
     int columnCount() const { return static_cast<int>(columns_.size()); }
     // REQUIRES: 1 <= n <= columnCount().
     const XbColumn& column(int n) const { return columns_[n - 1]; }
-    void setColumnHeader(int n, const QString& header);
     // Creation numbers in the order shown (hidden ones included).
     QList<int> columnOrder() const;
-    // Visual position (1-based) of a column.
-    int visualPosition(int n) const;
     // Exchanges the columns at two visual positions; false when either is out of range.
     bool swapVisual(int a, int b);
     bool isColumnHidden(int n) const;
@@ -158,7 +155,6 @@ public:
     const XbLook& look() const { return look_; }
     void setLook(const XbLook& look);
     void setRowHeight(int pixels);
-    void setHeaderHeight(int pixels);
     void setHorizontalScrollBar(bool on);
 
     // ---- saved state ----
