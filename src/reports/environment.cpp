@@ -64,6 +64,6 @@ void beep()
     QApplication::beep();
 }
 
-int beepCount() { return gBeeps; }
+int TEST_beepCount() { return gBeeps; }
 
 } // namespace reports

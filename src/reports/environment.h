@@ -48,6 +48,6 @@ void openDocument(const QString& path);
 
 // The system beep that refuses a step; counted so tests can see it.
 void beep();
-int beepCount();
+int TEST_beepCount();
 
 } // namespace reports

@@ -165,7 +165,7 @@ void RESTORESCREEN(kit::Dc& hDC, const QImage& hBitmap, int nRow, int nCol)
         hDC.drawImage(nCol, nRow, hBitmap);
 }
 
-const QStringList& imageNames() { return imageList(); }
+const QStringList& TEST_imageNames() { return imageList(); }
 void clearImageNames() { imageList().clear(); }
 
 void ADDIMAGES(const QStringList& aFiles)

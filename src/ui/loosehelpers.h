@@ -62,7 +62,7 @@ void RESTORESCREEN(kit::Dc& hDC, const QImage& hBitmap, int nRow, int nCol);
 void GENIMAGELIST();
 // Adds names the module's list does not hold yet (exact comparison).
 void ADDIMAGES(const QStringList& aFiles);
-const QStringList& imageNames();
+const QStringList& TEST_imageNames();
 void clearImageNames();
 // Writes the strip of the listed images to cFile as a BMP file: each image
 // bottom-aligned in a cell as wide as the widest, on magenta. False when

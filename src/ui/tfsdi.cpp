@@ -145,13 +145,13 @@ int TFsdi::splitterPosition() const
     return s ? s->position() : 0;
 }
 
-QList<QWidget*> TFsdi::splitterBefore() const
+QList<QWidget*> TFsdi::TEST_splitterBefore() const
 {
     auto* s = qobject_cast<kit::TSplitter*>(splitter_.data());
     return s ? s->before() : QList<QWidget*>();
 }
 
-QList<QWidget*> TFsdi::splitterAfter() const
+QList<QWidget*> TFsdi::TEST_splitterAfter() const
 {
     auto* s = qobject_cast<kit::TSplitter*>(splitter_.data());
     return s ? s->after() : QList<QWidget*>();

@@ -76,8 +76,8 @@ public:
     // The splitter's left edge in pixels (0 without a splitter).
     int splitterPosition() const;
     // The controls before and after the splitter.
-    QList<QWidget*> splitterBefore() const;
-    QList<QWidget*> splitterAfter() const;
+    QList<QWidget*> TEST_splitterBefore() const;
+    QList<QWidget*> TEST_splitterAfter() const;
 
     // Shows the container, not modal and not centred. bValid runs whenever
     // the container is about to close and may refuse; bInit runs once, right

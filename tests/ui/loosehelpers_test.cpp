@@ -179,7 +179,7 @@ TEST(LooseHelpers, ImageStripAndFiles)
     ASSERT_TRUE(a.save(fa));
     ASSERT_TRUE(b.save(fb));
     ADDIMAGES({ fa, fb, fa });
-    EXPECT_EQ(imageNames(), (QStringList { fa, fb }));
+    EXPECT_EQ(TEST_imageNames(), (QStringList { fa, fb }));
     const QString strip = dir.filePath(QStringLiteral("strip.bmp"));
     ASSERT_TRUE(SAVEIMAGENAS(strip));
     QImage s(strip);

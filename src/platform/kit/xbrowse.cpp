@@ -264,7 +264,7 @@ int TXBrowse::visibleRows() const
     return std::max(1, h / std::max(1, look_.rowHeight));
 }
 
-int TXBrowse::rowsHeld() const { return static_cast<int>(rows_.size()); }
+int TXBrowse::TEST_rowsHeld() const { return static_cast<int>(rows_.size()); }
 
 int TXBrowse::currentRowOnScreen() const
 {

@@ -125,7 +125,7 @@ public:
     // Rows that fit on screen (at least 1).
     int visibleRows() const;
     // Rows the model holds now (never more than visibleRows()).
-    int rowsHeld() const;
+    int TEST_rowsHeld() const;
     void goTop();
     void goBottom();
     void goToKey(qint64 key);
