@@ -15,11 +15,11 @@
 //               tags and the commit)
 //   scan        the title search for "LUNA" over every book (LIWILDSEEK)
 #include "bench_program.h"
-#include "catalogues/catalogue.h"
 #include "catalogues/itemform.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_form.h"
 #include "catalogues/libros_search.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ini.h"

@@ -24,7 +24,7 @@
 #include "bench_program.h"
 
 #include "app/modules.h"
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "data/schema.h"
 #include "datacmd/areas.h"
 #include "datacmd/open.h"

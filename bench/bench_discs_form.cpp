@@ -17,10 +17,10 @@
 //   save+copy   the same writes without the dialog: the save sequence and the
 //               copy of the title into the tracks
 #include "bench_program.h"
-#include "catalogues/catalogue.h"
 #include "catalogues/discos_form.h"
 #include "catalogues/itemform.h"
 #include "catalogues/pistas.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"

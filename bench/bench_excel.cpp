@@ -20,7 +20,7 @@
 //              dialog (the workbook is not opened: no desktop handler runs)
 // Printed: rows, milliseconds, rows per second, and the file's size.
 #include "bench_program.h"
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "platform/kit/desktop.h"
 #include "platform/kit/xbrowse.h"
 #include "platform/kit/xlsx.h"

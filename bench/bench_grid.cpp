@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     grid.repaint();
     open.ms.push_back(t.nsecsElapsed() / 1e6);
     open.maxReads = source->reads;
-    open.maxHeld = grid.rowsHeld();
+    open.maxHeld = grid.TEST_rowsHeld();
     const int vis = grid.visibleRows();
     const qint64 readCap = static_cast<qint64>(vis) * 12;
     open.print("open");
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         grid.repaint();
         st.ms.push_back(t.nsecsElapsed() / 1e6);
         st.maxReads = std::max(st.maxReads, source->reads);
-        st.maxHeld = std::max(st.maxHeld, grid.rowsHeld());
+        st.maxHeld = std::max(st.maxHeld, grid.TEST_rowsHeld());
     };
 
     Stats last;

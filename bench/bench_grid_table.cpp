@@ -104,14 +104,14 @@ int main(int argc, char** argv)
         grid.show();
         grid.repaint();
     });
-    maxHeld = std::max(maxHeld, grid.rowsHeld());
+    maxHeld = std::max(maxHeld, grid.TEST_rowsHeld());
     const double lastMs = timed([&] {
         QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
         QApplication::sendEvent(grid.view(), &end);
         grid.repaint();
     });
     const bool lastOk = grid.currentKey() == grid.keyCount();
-    maxHeld = std::max(maxHeld, grid.rowsHeld());
+    maxHeld = std::max(maxHeld, grid.TEST_rowsHeld());
     std::vector<double> thumbs;
     std::uniform_int_distribution<int> pick(0, grid.scrollBar()->maximum());
     bool thumbOk = true;
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
             grid.repaint();
         }));
         thumbOk = thumbOk && grid.currentKey() == v + 1;
-        maxHeld = std::max(maxHeld, grid.rowsHeld());
+        maxHeld = std::max(maxHeld, grid.TEST_rowsHeld());
     }
     std::sort(thumbs.begin(), thumbs.end());
     struct rusage ru { };

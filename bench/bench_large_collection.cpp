@@ -31,7 +31,7 @@
 #include "bench_memory.h"
 #include "bench_program.h"
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/printer.h"
 #include "platform/kit/xbrowse.h"

@@ -18,7 +18,7 @@
 //              (median of 5)
 // With --shot, the main window is saved as a picture after the returns.
 #include "bench_program.h"
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"

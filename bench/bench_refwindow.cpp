@@ -18,7 +18,7 @@
 // With --shot, the main window with the writers' window is saved as a
 // picture after the timings.
 #include "app/modules.h"
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"

@@ -28,7 +28,7 @@
 // folder once its layout is done.
 #include "bench_memory.h"
 #include "bench_program.h"
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/responder.h"
 #include "reports/environment.h"

@@ -8,6 +8,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 # from it fails here, before anything is built.
 find "$here/src" "$here/tests" "$here/tools" "$here/bench" -name '*.cpp' -o -name '*.h' |
   xargs clang-format --style=file --dry-run --Werror
+# Includes run down the house only (platform < data < shell < ... < app).
+"$here/scripts/check_includes.sh" "$here"
 "$here/scripts/build.sh" "$here/build-test" -DKESTROVA_WERROR=ON
 if [ -x "$here/tests/fuzz/run.sh" ]; then
   "$here/tests/fuzz/run.sh"

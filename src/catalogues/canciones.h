@@ -1,12 +1,12 @@
 // The songs window: the collection window of `cancion.dbf` (alias CN), its
 // tabs, grid keys and empty-table guard. A song has no picture, so the
 // window has only its command menu beside the grid. The window itself is the
-// catalogue window every collection shares (catalogue.h); this module holds
+// catalogue window every collection shares (collection/catalogue.h); this module holds
 // the songs' description of it.
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 
 // The songs' description of the collection window.
 const catalogue::Catalogue& songsCatalogue();

@@ -2,8 +2,8 @@
 
 #include "catalogues/canciones.h"
 #include "catalogues/canciones_links.h"
-#include "catalogues/catalogue.h"
 #include "catalogues/formrun.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"

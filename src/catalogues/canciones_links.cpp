@@ -96,11 +96,6 @@ std::vector<std::uint32_t> songsTitled(const QString& title)
     return titled(*t, "TITULO", "CATITULO", reference::matchKey(title, 0));
 }
 
-std::vector<std::uint32_t> tracksOfSong(const QString& title, const QString& composer, std::uint32_t songRecno)
-{
-    return ownedTracks(title, composer, songRecno);
-}
-
 int carryToTracks(const itemform::RecordCopy& stored, const itemform::RecordCopy& now, std::uint32_t songRecno)
 {
     const QString oldTitle = stored.text(u"CATITULO"_s);

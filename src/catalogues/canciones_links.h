@@ -46,11 +46,6 @@ private:
 // The record numbers of the songs titled `title`, in title order.
 std::vector<std::uint32_t> songsTitled(const QString& title);
 
-// The record numbers of the tracks of the song titled `title` whose composer
-// is `composer`, the song being record `songRecno` of `cancion.dbf` (0: a
-// song not yet written). Empty for an empty title.
-std::vector<std::uint32_t> tracksOfSong(const QString& title, const QString& composer, std::uint32_t songRecno);
-
 // Rewrites the tracks of the song `songRecno`, changed from `stored` to
 // `now`: a new title goes into their `CDCATITULO`, a new composer into their
 // `CDCAAUTOR`, each without trailing blanks; committed. Nothing when neither

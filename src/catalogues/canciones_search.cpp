@@ -41,8 +41,6 @@ const itemsearch::Search& songsSearch()
 
 } // namespace
 
-itemsearch::Prompt songsSearchPrompt(int tab) { return itemsearch::promptOf(songsSearch(), tab); }
-
 std::vector<itemsearch::Row> CNWILDSEEK(int tab, const QString& text)
 {
     return itemsearch::wildSeek(songsSearch(), tab, text);

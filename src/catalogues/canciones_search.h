@@ -19,10 +19,6 @@ class TVMenu;
 
 namespace songs {
 
-// The prompt of tab `tab` (1 to 5; 0, no tab, is the title's); an empty
-// prompt outside them.
-itemsearch::Prompt songsSearchPrompt(int tab);
-
 // `CNBUSCAR`: the search of tab `tab`, pre-typed with `preTyped` when given
 // (a letter key of the grid; nothing opens when Ctrl or Alt was held with
 // it). With a command menu its counter is rewritten with `label`.

@@ -4,7 +4,7 @@
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
 // The music-discs window: the collection window of `musica.dbf` (alias MU),
 // its tabs, grid keys, cover pane and empty-table guard. The window is the
-// catalogue window every collection shares (catalogue.h); this module holds
+// catalogue window every collection shares (collection/catalogue.h); this module holds
 // the discs' description of it. The discs' commands take the window
 // counter's label ("Discos: ") as their last argument.
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 
 // The discs' description of the collection window.
 const catalogue::Catalogue& discsCatalogue();

@@ -1,9 +1,9 @@
 #include "catalogues/discos_form.h"
 
-#include "catalogues/catalogue.h"
 #include "catalogues/discos.h"
 #include "catalogues/formrun.h"
 #include "catalogues/pistas.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"

@@ -46,8 +46,6 @@ const itemsearch::Search& discsSearch()
 
 } // namespace
 
-itemsearch::Prompt discsSearchPrompt(int tab) { return itemsearch::promptOf(discsSearch(), tab); }
-
 std::vector<itemsearch::Row> MUWILDSEEK(int tab, const QString& text)
 {
     return itemsearch::wildSeek(discsSearch(), tab, text);

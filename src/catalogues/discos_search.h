@@ -17,9 +17,6 @@ namespace ui {
 class TVMenu;
 }
 
-// The prompt of tab `tab` (1 to 13); an empty prompt outside them.
-itemsearch::Prompt discsSearchPrompt(int tab);
-
 // `MUBUSCAR`: the search of tab `tab`, pre-typed with `preTyped` when given
 // (a letter key of the grid; nothing opens when Ctrl or Alt was held with
 // it). The counter is rewritten with `label`.

@@ -1,6 +1,6 @@
 #include "catalogues/formrun.h"
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"

@@ -11,7 +11,7 @@
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 
 class QClipboard;
 namespace kit {

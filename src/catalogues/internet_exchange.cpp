@@ -1,8 +1,8 @@
 // The export and import of internet addresses through exchange files.
 #include "catalogues/internet_exchange.h"
 
-#include "catalogues/catalogue.h"
 #include "catalogues/internetaddress.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"

@@ -39,8 +39,6 @@ const itemsearch::Search& internetSearch()
 
 } // namespace
 
-itemsearch::Prompt internetSearchPrompt(int tab) { return itemsearch::promptOf(internetSearch(), tab); }
-
 std::vector<itemsearch::Row> INWILDSEEK(int tab, const QString& text)
 {
     return itemsearch::wildSeek(internetSearch(), tab, text);

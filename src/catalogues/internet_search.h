@@ -18,9 +18,6 @@ namespace ui {
 class TVMenu;
 }
 
-// The prompt of tab `tab` (1 to 9); an empty prompt outside them.
-itemsearch::Prompt internetSearchPrompt(int tab);
-
 // `INBUSCAR`: the search of tab `tab`, pre-typed with `preTyped` when given
 // (a letter key of the grid; nothing opens when Ctrl or Alt was held with
 // it). `label` is the counter's label (the window's own is used).

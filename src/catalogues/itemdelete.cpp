@@ -1,8 +1,8 @@
 #include "catalogues/itemdelete.h"
 
-#include "catalogues/catalogue.h"
 #include "catalogues/formrun.h"
 #include "catalogues/itemform.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"

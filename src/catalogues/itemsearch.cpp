@@ -1,6 +1,6 @@
 #include "catalogues/itemsearch.h"
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "data/tags.h"
 #include "datacmd/agetreader.h"
 #include "datacmd/areas.h"

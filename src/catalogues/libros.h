@@ -1,11 +1,11 @@
 // The books window: the collection window of `libros.dbf` (alias LI), its
 // tabs, grid keys, cover pane and empty-table guard. The window itself is
-// the catalogue window every collection shares (catalogue.h); this module
+// the catalogue window every collection shares (collection/catalogue.h); this module
 // holds the books' description of it.
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 
 // The books' description of the collection window.
 const catalogue::Catalogue& booksCatalogue();

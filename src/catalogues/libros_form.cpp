@@ -1,8 +1,8 @@
 #include "catalogues/libros_form.h"
 
-#include "catalogues/catalogue.h"
 #include "catalogues/formrun.h"
 #include "catalogues/libros.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"

@@ -149,12 +149,6 @@ reports::ReportColumns booksReportColumns()
     return c;
 }
 
-const QList<int>& booksKindIds()
-{
-    static const QList<int> ids = booksPrintDescription().radioIds();
-    return ids;
-}
-
 void printBooks(TInforme& informe, const BooksChoice& choice)
 {
     itemprint::printChoice(booksPrintDescription(), informe, toChoice(choice));
@@ -173,8 +167,6 @@ void LIIMPRIMIRFICHA2(TReport& report, std::uint32_t recno, bool cover)
 }
 
 void LIIMPRIMIRJUSTIF() { itemprint::IMPRIMIRJUSTIF(booksPrintDescription()); }
-
-void printLoanReceipt(TInforme& informe) { itemprint::printReceipt(booksPrintDescription(), informe); }
 
 void LIIMPRIMIRJUSTIF2(TReport& report, std::uint32_t recno)
 {

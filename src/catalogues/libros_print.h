@@ -46,9 +46,6 @@ struct BooksChoice {
     bool cover = false; // kind 11: "Imprimir portada"
 };
 
-// The radio ids of the first page, in kind order.
-const QList<int>& booksKindIds();
-
 // Runs the report of `choice` on the device chosen in `informe` (whose
 // dialog was accepted) over the books table, then stores the dialog's
 // choices (End) and puts the table's order, scopes and record back.
@@ -68,8 +65,6 @@ void LIIMPRIMIRFICHA2(reports::TReport& report, std::uint32_t recno, bool cover)
 // `LIIMPRIMIRJUSTIF`: the loan receipt of the current book on the preview,
 // with the fonts and PDF name stored for the key "LI"; nothing is stored.
 void LIIMPRIMIRJUSTIF();
-// The receipt on the device of `informe` (LIIMPRIMIRJUSTIF uses the preview).
-void printLoanReceipt(reports::TInforme& informe);
 // `LIIMPRIMIRJUSTIF2`: the receipt's body for book `recno`.
 void LIIMPRIMIRJUSTIF2(reports::TReport& report, std::uint32_t recno);
 

@@ -46,8 +46,6 @@ const itemsearch::Search& booksSearch()
 
 } // namespace
 
-itemsearch::Prompt booksSearchPrompt(int tab) { return itemsearch::promptOf(booksSearch(), tab); }
-
 std::vector<itemsearch::Row> LIWILDSEEK(int tab, const QString& text)
 {
     return itemsearch::wildSeek(booksSearch(), tab, text);

@@ -18,9 +18,6 @@ namespace ui {
 class TVMenu;
 }
 
-// The prompt of tab `tab` (1 to 12); an empty prompt outside them.
-itemsearch::Prompt booksSearchPrompt(int tab);
-
 // `LIBUSCAR`: the search of tab `tab`, pre-typed with `preTyped` when given
 // (a letter or digit key of the grid; nothing opens when Ctrl or Alt was
 // held with it).

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "catalogues/itemform.h"
+#include "platform/kit/xbrowse.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,7 +38,6 @@
 
 namespace kit {
 class TButton;
-class TXBrowse;
 } // namespace kit
 
 namespace tracks {

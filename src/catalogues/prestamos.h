@@ -1,7 +1,7 @@
 // The loan book window (`NOTAS`): the lent items of one kind (books "L",
 // discs "D", videos "V", software "S") listed from `notas.dbf` (alias NO)
 // in title order, with the return of the current entry's item and printing.
-// The window is the collection window every catalogue shares (catalogue.h),
+// The window is the collection window every catalogue shares (collection/catalogue.h),
 // one description per kind; the software window keeps its settings under
 // the books' keys. Enter, Delete and a double click record a return, Esc
 // closes the window, no other key does anything.
@@ -13,7 +13,7 @@
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "data/loanbook.h"
 
 #include <QString>

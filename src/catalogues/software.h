@@ -1,12 +1,12 @@
 // The software window: the collection window of `software.dbf` (alias SO),
 // its columns, tabs, grid keys, icon pane and empty-table guard. The window
-// itself is the catalogue window every collection shares (catalogue.h);
+// itself is the catalogue window every collection shares (collection/catalogue.h);
 // this module holds the software's description of it and the names of the
 // environments a program runs on.
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 
 #include <QString>
 #include <QStringList>

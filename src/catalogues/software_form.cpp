@@ -1,9 +1,9 @@
 #include "catalogues/software_form.h"
 
-#include "catalogues/catalogue.h"
 #include "catalogues/formrun.h"
 #include "catalogues/itemchoices.h"
 #include "catalogues/software.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"

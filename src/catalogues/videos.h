@@ -1,12 +1,12 @@
 // The videos window: the collection window of `videos.dbf` (alias VI), its
 // columns, fourteen order tabs, grid keys, cover pane and empty-table guard.
 // The window itself is the catalogue window every collection shares
-// (catalogue.h); this module holds the videos' description of it and the
+// (collection/catalogue.h); this module holds the videos' description of it and the
 // support names the window, the form and the printouts show.
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "catalogues/videos_form.h"
 
-#include "catalogues/catalogue.h"
 #include "catalogues/formrun.h"
 #include "catalogues/itemchoices.h"
 #include "catalogues/videos.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/numtext.h"

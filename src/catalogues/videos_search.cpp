@@ -61,8 +61,6 @@ const itemsearch::Search& videosSearch()
 
 } // namespace
 
-itemsearch::Prompt videosSearchPrompt(int tab) { return itemsearch::promptOf(videosSearch(), tab); }
-
 std::vector<itemsearch::Row> VIWILDSEEK(int tab, const QString& text)
 {
     return itemsearch::wildSeek(videosSearch(), tab, text);

@@ -19,9 +19,6 @@ namespace ui {
 class TVMenu;
 }
 
-// The prompt of tab `tab` (1 to 14); an empty prompt outside them.
-itemsearch::Prompt videosSearchPrompt(int tab);
-
 // `VIBUSCAR`: the search of tab `tab`, pre-typed with `preTyped` when given
 // (a letter key of the grid; nothing opens when Ctrl or Alt was held with
 // it). Afterwards the tab's order is selected again, the counter rewritten

@@ -8,7 +8,7 @@
 // Everything here is data added to a list's description (reflists.h): one
 // `ListWindow` per list and kind, built from its `RefList` and a few values
 // per table and kind. The window itself is the generic collection window
-// (catalogues/catalogue.h) driven by the `catalogue::Catalogue` that
+// (collection/catalogue.h) driven by the `catalogue::Catalogue` that
 // windowCatalogue() makes from a `ListWindow`; the search, items list and
 // printed list are generic code over the same descriptions (listsearch.h,
 // listitems.h, listprint.h).
@@ -17,7 +17,7 @@
 // GUI thread only.
 #pragma once
 
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "reference/reflists.h"
 
 #include <QChar>

@@ -54,7 +54,6 @@ QWidget* mainWindow()
 QFont programFont() { return OAPP() ? OAPP()->oFont : kit::TDialog::programFont(); }
 
 void msgStop(const QString& text, const QString& title) { MSGSTOP(text, title); }
-void msgAlert(const QString& text, const QString& title) { MSGALERT(text, title); }
 bool msgYesNo(const QString& text, const QString& title) { return MSGYESNO(text, title); }
 
 void openDocument(const QString& path) { kit::openDocument(path); }
@@ -65,6 +64,6 @@ void beep()
     QApplication::beep();
 }
 
-int beepCount() { return gBeeps; }
+int TEST_beepCount() { return gBeeps; }
 
 } // namespace reports

@@ -41,7 +41,6 @@ QFont programFont(); // oApp:oFont
 // product name and version unless a title is given. msgYesNo returns true
 // for yes.
 void msgStop(const QString& text, const QString& title = {});
-void msgAlert(const QString& text, const QString& title = {});
 bool msgYesNo(const QString& text, const QString& title = {});
 
 // Opens a file with the desktop's handler (kit::openDocument).
@@ -49,6 +48,6 @@ void openDocument(const QString& path);
 
 // The system beep that refuses a step; counted so tests can see it.
 void beep();
-int beepCount();
+int TEST_beepCount();
 
 } // namespace reports

@@ -170,7 +170,6 @@ public:
     // the first record of the chosen order and scope) and leaves it in
     // oReport, not yet run. Nothing is made for NoDevice.
     void Report(RecordSource& source, bool summary = false);
-    void ReportInit() { }
     // The set-up every report of the dialog shares (the lists, and the
     // record cards and loan receipts built on the engine directly): the four
     // title lines, the header with the product name, the footer with the

@@ -156,7 +156,7 @@ TAGet::List TAGet::list(const QString& key)
     return lists_[i];
 }
 
-bool TAGet::isStale(const QString& key) const
+bool TAGet::TEST_isStale(const QString& key) const
 {
     const int i = indexOf(key);
     return i >= 0 && stale_[i];

@@ -45,7 +45,7 @@ public:
     // unknown key. A list left for later is read first (an empty read, as of
     // a table not open, is tried again the next time).
     List list(const QString& key);
-    bool isStale(const QString& key) const;
+    bool TEST_isStale(const QString& key) const;
     void setStale(const QString& key, bool stale = true);
 
     // What a reference module calls after an accepted add, change, duplicate

@@ -172,20 +172,20 @@ TApplication::TApplication(const QString& folder)
     oWndMain->resize(1024, 768);
     kit::setMainWindow(oWndMain);
 
-    msg_bar_ = new TMsgBar(oWndMain, cMsgBar, true, false, false, false, Qt::black, {}, {}, false);
-    msg_bar_->setFont(oFont);
-    msg_bar_->Default();
-    oWndMain->setBottomBar(msg_bar_);
+    msgBar_ = new TMsgBar(oWndMain, cMsgBar, true, false, false, false, Qt::black, {}, {}, false);
+    msgBar_->setFont(oFont);
+    msgBar_->Default();
+    oWndMain->setBottomBar(msgBar_);
     const QColor face = QApplication::palette().color(QPalette::Button);
     const QString web = webAddress();
     // The item shows the address without its scheme, which fits its 152 pixels.
     QString shown = web;
     shown.remove(QRegularExpression(QStringLiteral("^[a-z]+://"), QRegularExpression::CaseInsensitiveOption));
     oMsgItem3 = new TMsgItem(
-        msg_bar_, shown, 152, oFont, QColor(3, 95, 156), face, true,
+        msgBar_, shown, 152, oFont, QColor(3, 95, 156), face, true,
         [web](int, int) { callEntry(QStringLiteral("GOWEB"), { web }); }, QStringLiteral("MSG_TARNEL"),
         QStringLiteral("MSG_TARNEL"), QStringLiteral("visitar la web de tarnel"));
-    msg_bar_->DateOn();
+    msgBar_->DateOn();
 
     BuildRibbon();
 }

@@ -38,8 +38,6 @@ public:
     // loop (the event loop's owner runs it; tests drive it).
     void Show();
 
-    void BuildMenu() { } // the classic interface is never shown (lRibbon)
-    void BuildBtnBar() { } // idem
     void BuildRibbon();
     void End();
     TApplication& CheckDirs();
@@ -85,13 +83,13 @@ public:
     bool lRibbon = true;
     QString cHelpFile;
 
-    TMsgBar* msgBar() const { return msg_bar_; }
+    TMsgBar* msgBar() const { return msgBar_; }
     // The product site's address (the message bar's web item, the ribbon's
     // "Web" button).
     QString webAddress() const;
 
 private:
-    TMsgBar* msg_bar_ = nullptr;
+    TMsgBar* msgBar_ = nullptr;
     bool exiting_ = false;
 };
 

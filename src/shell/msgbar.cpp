@@ -84,9 +84,6 @@ void INITTIME()
     gStartSeconds = now.time().msecsSinceStartOfDay() / 1000;
 }
 
-QDate startDate() { return gStartDate; }
-int startSeconds() { return gStartSeconds; }
-
 long long SECSFROMSTART(const QDate& start, int startSecs, const QDateTime& now)
 {
     const long long nowSecs = now.time().msecsSinceStartOfDay() / 1000;
@@ -191,7 +188,7 @@ bool TMsgItem::IsOver(int row, int col) const
 void TMsgItem::Paint(QPainter& p) const
 {
     ++paints_;
-    painted_text_ = cMsg;
+    paintedText_ = cMsg;
     const int left = nLeft();
     const int height = oMsgBar->height();
     p.fillRect(QRect(left - 6, 2, nWidth + 4, height - 3), nClrPane);
@@ -394,9 +391,9 @@ void TMsgBar::TimerEval()
             QStringLiteral("(32 bits) MemUsed: %1 MemMax: %2 Resources: 0% Running time: %3")
                 .arg(
                     thousands(static_cast<long long>(mi.uordblks)), thousands(ru.ru_maxrss * 1024LL), TIMEFROMSTART()));
-    } else if (cargo_set_) {
+    } else if (cargoSet_) {
         owner_->window()->setWindowTitle(cargo_);
-        cargo_set_ = false;
+        cargoSet_ = false;
         cargo_.clear();
     }
 }
@@ -407,7 +404,7 @@ void TMsgBar::LDblClick()
         return;
     if (!lCheckRes) {
         cargo_ = owner_->window()->windowTitle();
-        cargo_set_ = true;
+        cargoSet_ = true;
     }
     lCheckRes = !lCheckRes;
 }
@@ -422,7 +419,7 @@ TMsgItem* TMsgBar::itemAt(const QPoint& pos) const
 
 void TMsgBar::paintEvent(QPaintEvent*)
 {
-    ++message_paints_;
+    ++messagePaints_;
     QPainter p(this);
     const QPalette& pal = palette();
     p.fillRect(rect(), pal.color(QPalette::Window));

@@ -61,9 +61,9 @@ public:
     int paints() const { return paints_; }
 
 private:
-    const QString& lastPaintedText() const { return painted_text_; }
+    const QString& lastPaintedText() const { return paintedText_; }
     mutable int paints_ = 0;
-    mutable QString painted_text_;
+    mutable QString paintedText_;
 };
 
 class TMsgBar : public QWidget {
@@ -98,7 +98,7 @@ public:
     QString currentMessage() const { return cMsg.isEmpty() ? cMsgDef : cMsg; }
     TMsgItem* dateItem() const { return oDate; }
     TMsgItem* clockItem() const { return oClock; }
-    int messagePaints() const { return message_paints_; }
+    int messagePaints() const { return messagePaints_; }
     QTimer* timer() const { return oTimer; }
 
     // The clock the date and clock items read; replaceable by tests.
@@ -135,14 +135,12 @@ private:
     QWidget* owner_;
     QString cMsg;
     QString cargo_; // the owner's title while the statistics show
-    bool cargo_set_ = false;
-    int message_paints_ = 0;
+    bool cargoSet_ = false;
+    int messagePaints_ = 0;
 };
 
 // The program's start (`INITTIME$`), recorded before the main routine runs.
 void INITTIME();
-QDate startDate();
-int startSeconds();
 
 // Whole seconds between a start (date, seconds since midnight) and now.
 long long SECSFROMSTART(const QDate& startDate, int startSecs, const QDateTime& now);

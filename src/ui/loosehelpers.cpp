@@ -96,10 +96,6 @@ void Z8BOX(kit::Dc& hDC, int nTop, int nLeft, int nBottom, int nRight)
 
 QFont FONTUNDER(const QFont& oFont) { return CREATEFONTUNDERLINE(oFont); }
 
-void GETORIGINALORDEN() { }
-
-void LOADACCESOS(const QVariant&, const QVariant&, const QVariant&) { }
-
 QImage GETBITMAP16(const QImage& hImage, int nWidth, int nHeight)
 {
     if (nHeight < 0)
@@ -169,7 +165,7 @@ void RESTORESCREEN(kit::Dc& hDC, const QImage& hBitmap, int nRow, int nCol)
         hDC.drawImage(nCol, nRow, hBitmap);
 }
 
-const QStringList& imageNames() { return imageList(); }
+const QStringList& TEST_imageNames() { return imageList(); }
 void clearImageNames() { imageList().clear(); }
 
 void ADDIMAGES(const QStringList& aFiles)

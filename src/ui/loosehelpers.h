@@ -42,8 +42,6 @@ void AZ8BOX(kit::Dc& hDC, const kit::Rect& aRect);
 void Z8BOX(kit::Dc& hDC, int nTop, int nLeft, int nBottom, int nRight);
 // The font underlined.
 QFont FONTUNDER(const QFont& oFont);
-void GETORIGINALORDEN();
-void LOADACCESOS(const QVariant&, const QVariant&, const QVariant&);
 // The image stretched (colour on colour) onto a magenta nWidth x nHeight
 // bitmap; an icon is taken at 32 x 32.
 QImage GETBITMAP16(const QImage& hImage, int nWidth = 16, int nHeight = -1);
@@ -64,7 +62,7 @@ void RESTORESCREEN(kit::Dc& hDC, const QImage& hBitmap, int nRow, int nCol);
 void GENIMAGELIST();
 // Adds names the module's list does not hold yet (exact comparison).
 void ADDIMAGES(const QStringList& aFiles);
-const QStringList& imageNames();
+const QStringList& TEST_imageNames();
 void clearImageNames();
 // Writes the strip of the listed images to cFile as a BMP file: each image
 // bottom-aligned in a cell as wide as the widest, on magenta. False when

@@ -339,7 +339,7 @@ void TCalendar::Default()
     for (kit::Colour c : { nClrP_, nClrPOption_, nClrPHeader_, nClrPNoOp_ })
         RegisColor(c, true, false);
     RegisColor(nClrLines_, false, true);
-    set_up_ = true;
+    setUp_ = true;
     const QDate d = dDate_;
     dDate_ = QDate(); // the month counts as changed: colours and canvas are made
     Change(d, false);
@@ -385,7 +385,7 @@ void TCalendar::Adjust(bool lCenter)
 void TCalendar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!set_up_)
+    if (!setUp_)
         return;
     const int h = nHItem_;
     const int w = nWItem_;
@@ -633,8 +633,6 @@ int TCalendar::RegisBmp(const QString& cBitmap)
     return int(list.size());
 }
 
-int TCalendar::registeredBitmaps() { return int(bitmaps().size()); }
-
 int TCalendar::RegisColor(kit::Colour nColor, bool lBrush, bool lPen)
 {
     for (size_t i = 0; i < aColors_.size(); ++i) {
@@ -649,7 +647,6 @@ int TCalendar::RegisColor(kit::Colour nColor, bool lBrush, bool lPen)
 }
 
 bool TCalendar::lTooltips() { return gTooltips; }
-void TCalendar::setTooltips(bool on) { gTooltips = on; }
 TZ8Tip* TCalendar::oToolTip() { return gToolTip; }
 
 // ---- Painting ------------------------------------------------------------------
@@ -671,7 +668,7 @@ void TCalendar::SetFont(const QFont& font)
 
 void TCalendar::Build()
 {
-    if (!set_up_)
+    if (!setUp_)
         return;
     oCanvas_ = TZ8Bitmap::MakeMem(width(), height(), nClrPane_, this);
     kit::Dc& dc = oCanvas_->BeginPaint();

@@ -153,7 +153,6 @@ public:
     // The registered day bitmaps (shared by all calendars); the number of
     // an existing registration for the same file name.
     int RegisBmp(const QString& cBitmap);
-    static int registeredBitmaps();
     // The colour cache: the entry number of a colour, with at most one brush
     // and one pen made per colour.
     int RegisColor(kit::Colour nColor, bool lBrush = true, bool lPen = false);
@@ -166,7 +165,6 @@ public:
 
     // Day tooltips for every calendar (the right-click menu switches them).
     static bool lTooltips();
-    static void setTooltips(bool on);
     static TZ8Tip* oToolTip();
 
     // ---- Day prompts and their in-place editor -------------------------------
@@ -245,7 +243,7 @@ private:
     bool lClrSundays_ = false;
     bool lKillFont_ = false;
     bool lChange_ = true;
-    bool set_up_ = false;
+    bool setUp_ = false;
     unsigned nAjuste_ = 37;
     unsigned nAlignPro_ = 40;
     QString cAlignBmp_;

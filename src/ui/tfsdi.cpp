@@ -85,7 +85,7 @@ QRect TFsdi::unitsToPixels(const UnitEdges& e)
 
 bool TFsdi::placeControl(QWidget* parent, QWidget* control, const UnitEdges& e)
 {
-    if (auto* f = qobject_cast<TFsdi*>(parent); f && !f->shown_once_) {
+    if (auto* f = qobject_cast<TFsdi*>(parent); f && !f->shownOnce_) {
         f->adopted_.push_back({ control, e });
         control->setGeometry(unitsToPixels(e));
         return true;
@@ -145,13 +145,13 @@ int TFsdi::splitterPosition() const
     return s ? s->position() : 0;
 }
 
-QList<QWidget*> TFsdi::splitterBefore() const
+QList<QWidget*> TFsdi::TEST_splitterBefore() const
 {
     auto* s = qobject_cast<kit::TSplitter*>(splitter_.data());
     return s ? s->before() : QList<QWidget*>();
 }
 
-QList<QWidget*> TFsdi::splitterAfter() const
+QList<QWidget*> TFsdi::TEST_splitterAfter() const
 {
     auto* s = qobject_cast<kit::TSplitter*>(splitter_.data());
     return s ? s->after() : QList<QWidget*>();
@@ -194,9 +194,9 @@ void TFsdi::fitMenusToCaptions()
 void TFsdi::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (shown_once_)
+    if (shownOnce_)
         return;
-    shown_once_ = true;
+    shownOnce_ = true;
     placeAdopted();
     fitMenusToCaptions();
 }

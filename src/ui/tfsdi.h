@@ -76,12 +76,8 @@ public:
     // The splitter's left edge in pixels (0 without a splitter).
     int splitterPosition() const;
     // The controls before and after the splitter.
-    QList<QWidget*> splitterBefore() const;
-    QList<QWidget*> splitterAfter() const;
-
-    // The main window asks its client to fit itself on resizing; the
-    // container leaves that to the main window's resize routine.
-    void AdjClient() { }
+    QList<QWidget*> TEST_splitterBefore() const;
+    QList<QWidget*> TEST_splitterAfter() const;
 
     // Shows the container, not modal and not centred. bValid runs whenever
     // the container is about to close and may refuse; bInit runs once, right
@@ -147,7 +143,7 @@ private:
     QPointer<QWidget> splitter_; // a kit::TSplitter
     std::function<bool()> valid_;
     std::function<void()> init_;
-    bool shown_once_ = false;
+    bool shownOnce_ = false;
     bool activated_ = false;
     bool closing_ = false;
 };

@@ -135,7 +135,7 @@ TVItem* TVItem::New(TVMenu* menu, const Args& a)
         item->aPos[0] = menu->aItems.back()->nTop() + menu->aItems.back()->nHeight();
     item->aPos[1] = 0;
     menu->aItems.emplace_back(item);
-    menu->item_paints_.push_back(0);
+    menu->itemPaints_.push_back(0);
     if (menu->hasWindow())
         menu->update();
     return item;

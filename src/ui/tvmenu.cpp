@@ -124,12 +124,12 @@ TVMenu::TVMenu(int nTop, int nLeft, int nWidth, int nHeight, QWidget* oWnd, cons
     const bool adopted = TFsdi::placeControl(parentWidget(), this, edges);
     if (!adopted) {
         // The parent has its window: so does the menu, at once.
-        has_window_ = true;
+        hasWindow_ = true;
         show();
         Default();
     }
     if (a.oAttachTo) {
-        if (isVisible() && has_window_)
+        if (isVisible() && hasWindow_)
             a.oAttachTo->SetAttach(this);
         else
             oAux = a.oAttachTo;
@@ -164,7 +164,7 @@ void TVMenu::Destroy()
         if (it->oPopup)
             it->oPopup->deleteLater();
     aItems.clear();
-    item_paints_.clear();
+    itemPaints_.clear();
     oImageList.End();
     hImageTitle = QImage();
     hIconTitle = QIcon();
@@ -187,7 +187,7 @@ void TVMenu::Default()
 
 void TVMenu::Initiate()
 {
-    has_window_ = true;
+    hasWindow_ = true;
     if (!oFont && parentWidget())
         setFont(parentWidget()->font());
     Default();
@@ -232,7 +232,7 @@ QRect TVMenu::itemRect(int n) const
 
 int TVMenu::TEST_itemPaints(int n) const
 {
-    return (n >= 1 && n <= static_cast<int>(item_paints_.size())) ? item_paints_[n - 1] : 0;
+    return (n >= 1 && n <= static_cast<int>(itemPaints_.size())) ? itemPaints_[n - 1] : 0;
 }
 
 void TVMenu::paintEvent(QPaintEvent* event)
@@ -256,7 +256,7 @@ void TVMenu::paintInto(QPainter& painter, const QRegion& region)
             PaintTitle(tdc);
         }
         dc.drawImage(0, 0, title);
-        ++title_paints_;
+        ++titlePaints_;
     }
 
     const QFont font = itemFont();
@@ -273,7 +273,7 @@ void TVMenu::paintInto(QPainter& painter, const QRegion& region)
             it->Paint(idc, n == nOverOption);
         }
         dc.drawImage(r.x(), r.y(), bmp);
-        ++item_paints_[static_cast<std::size_t>(n - 1)];
+        ++itemPaints_[static_cast<std::size_t>(n - 1)];
     }
 
     // Below the title and the items.
@@ -726,7 +726,7 @@ void TVMenu::SetTitle(const QString& title, const TitleArgs& a)
     nRadSqr = a.nRadSqr;
     nLeftTText = a.nLeftText;
     nLeftTImg = a.nLeftImg;
-    if (has_window_)
+    if (hasWindow_)
         ResizeItems();
     update();
 }

@@ -204,7 +204,7 @@ public:
         kit::Dc& hDC, const kit::Rect& aRect, kit::Colour nClrFrom, kit::Colour nClrTo, bool lVertical);
 
     // The menu has its window (it was initiated, or made on a shown parent).
-    bool hasWindow() const { return has_window_; }
+    bool hasWindow() const { return hasWindow_; }
     // The item font: the menu's font, or the program font.
     QFont itemFont() const;
     // The title font for a single-line title text that has `available`
@@ -223,7 +223,7 @@ public:
 
     // For tests: how often item n was painted, and the title.
     int TEST_itemPaints(int n) const;
-    int TEST_titlePaints() const { return title_paints_; }
+    int TEST_titlePaints() const { return titlePaints_; }
 
     // Members, under the names the program's modules use.
     static bool lRegistered;
@@ -315,10 +315,10 @@ private:
     QRect itemRect(int n) const;
     void leaveMenu();
 
-    bool has_window_ = false;
+    bool hasWindow_ = false;
     bool ending_ = false;
-    int title_paints_ = 0;
-    std::vector<int> item_paints_;
+    int titlePaints_ = 0;
+    std::vector<int> itemPaints_;
 };
 
 } // namespace ui

@@ -80,8 +80,8 @@ TZoomImage::~TZoomImage() = default;
 bool TZoomImage::LoadBmp(const QString& file)
 {
     cBmpFile = file;
-    load_tried_ = true;
-    ++file_reads_;
+    loadTried_ = true;
+    ++fileReads_;
     QImageReader reader(file);
     reader.setAutoTransform(true);
     hBitmap = QFileInfo(file).isFile() ? reader.read() : QImage();
@@ -92,7 +92,7 @@ bool TZoomImage::LoadBmp(const QString& file)
 void TZoomImage::setPicture(const QImage& picture)
 {
     hBitmap = picture;
-    load_tried_ = true;
+    loadTried_ = true;
     update();
 }
 
@@ -100,7 +100,7 @@ void TZoomImage::loadPending()
 {
     // A known file whose picture is not loaded yet is read once; a failure is
     // remembered, so an unreadable file is not read on every repaint.
-    if (hBitmap.isNull() && !cBmpFile.isEmpty() && !load_tried_)
+    if (hBitmap.isNull() && !cBmpFile.isEmpty() && !loadTried_)
         LoadBmp(cBmpFile);
 }
 

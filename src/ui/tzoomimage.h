@@ -54,7 +54,7 @@ public:
     void setPicture(const QImage& picture);
     bool hasPicture() const { return !hBitmap.isNull(); }
     // How many times the box has read a picture file.
-    int fileReads() const { return file_reads_; }
+    int fileReads() const { return fileReads_; }
 
     // Draws the box (background, fitted picture, painted action) into hDC.
     void Paint(kit::Dc& hDC);
@@ -80,8 +80,8 @@ private:
     kit::Colour background() const;
     void loadPending();
 
-    bool load_tried_ = false;
-    int file_reads_ = 0;
+    bool loadTried_ = false;
+    int fileReads_ = 0;
 };
 
 } // namespace ui

@@ -4,7 +4,7 @@
 // a sample one. Nothing may end in "error inesperado", write to error.log,
 // fail to open, or speak English in a message box.
 #include "app/modules.h"
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "platform/kit/desktop.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/filedialogs.h"

@@ -4,8 +4,8 @@
 // books button opens the window. Message boxes go to a scripted responder.
 #pragma once
 
-#include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
 #include "datacmd/open.h"

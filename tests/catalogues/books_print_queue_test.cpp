@@ -12,10 +12,10 @@
 #include "print_queue.h"
 
 #include "books_app.h"
-#include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_print.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
 #include "datacmd/open.h"

@@ -6,9 +6,9 @@
 // With KESTROVA_KEEP_PDF set to a folder, the PDFs written are copied there
 // (that is how the pictures under docs/ are made).
 #include "books_app.h"
-#include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
 #include "catalogues/libros.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
 #include "datacmd/open.h"

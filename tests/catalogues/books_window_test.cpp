@@ -3,9 +3,9 @@
 // (form, delete, search, print, return, picture view) are recorders here, so
 // the tests see exactly what the window hands them.
 #include "books_app.h"
-#include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
 #include "catalogues/libros.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
 #include "datacmd/open.h"

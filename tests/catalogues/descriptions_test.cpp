@@ -2,8 +2,8 @@
 // points one registration defines from a description. A typo in a field or
 // tag name fails here instead of showing an empty column or a dead tab; two
 // lists that share a table are told apart by their kind.
-#include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
+#include "collection/catalogue.h"
 #include "data/structure.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"

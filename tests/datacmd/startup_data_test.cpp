@@ -68,7 +68,7 @@ TEST(DataStartup, FirstStartMakesTheTablesAndTheNextOneLoadsTheirNames)
     EXPECT_EQ(fpt, 6u);
     EXPECT_EQ(kit::PrivateProfile(folder + u"kestrova.ini"_s).read(u"Config"_s, u"Version"_s), u"7.5"_s);
     // The completion lists wait for a form to ask for them.
-    EXPECT_TRUE(first.isStale(u"MaLi"_s));
+    EXPECT_TRUE(first.TEST_isStale(u"MaLi"_s));
     EXPECT_EQ(data::workAreas().count(), 0u); // the tables are closed again
 
     // Names written between the two starts, through the open tables.

@@ -3,7 +3,7 @@
 // entries of the kind whose name contains the text, the items list holds
 // exactly the citing items, and the printed list prints the kind's entries
 // in name order with its total line (read back from the text-file device).
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 #include "platform/kit/ini.h"
 #include "qt_support.h"
 #include "reference/listitems.h"

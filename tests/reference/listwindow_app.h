@@ -7,8 +7,8 @@
 // responder.
 #pragma once
 
-#include "catalogues/catalogue.h"
 #include "catalogues/collections.h"
+#include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/entries.h"
 #include "datacmd/open.h"

@@ -271,7 +271,7 @@ TEST(RefListDescriptions, ListsWithoutKindsAndTheAddressBookRoles)
                     + (f.cutWidth ? u">"_s + QString::number(f.cutWidth) : QString()) + (f.renameOnly ? u"!"_s : u""_s);
         EXPECT_EQ(citing, c.citing);
     }
-    // The texts the Parts give that no rule builds.
+    // The program's texts that no rule builds: each stands as it is written.
     EXPECT_EQ(reference::findRefList(u"AG"_s, u'C')->titleDup, u"Duplicarr un Contacto"_s);
     EXPECT_EQ(reference::findRefList(u"AG"_s, u'P')->titleDup, u"Duplicar un Propietario"_s);
     EXPECT_EQ(reference::findRefList(u"AG"_s, u'O')->addNowQuestion(),

@@ -292,12 +292,12 @@ TEST_F(InformeTest, EveryReportKeyHasItsCaptionAndFirstPage)
         EXPECT_EQ(d->cDlgTitle, QString::fromUtf16(k.caption));
         d->Dialog();
         ASSERT_TRUE(d->dialog() && d->dialog()->isValid());
-        ASSERT_TRUE(d->oFld->pageLoaded(0));
+        ASSERT_TRUE(d->oFld->TEST_pageLoaded(0));
         d->oRadio = new kit::TRadMenu(d->firstPage(), kit::bind(d->nRadio), k.radios);
         for (int n = 1; n <= static_cast<int>(k.radios.size()); ++n)
             EXPECT_NE(d->oRadio->button(n), nullptr) << n;
         for (int page = 1; page < 4; ++page)
-            EXPECT_TRUE(d->oFld->pageLoaded(page)) << page;
+            EXPECT_TRUE(d->oFld->TEST_pageLoaded(page)) << page;
     }
     // Every key of the other reference lists has a first page too.
     for (const char16_t* key : { u"AUMI", u"AUMC", u"AUMD", u"AUVD", u"AUVA", u"EDLI", u"EDDI", u"EDVI", u"CLLI",

@@ -148,9 +148,9 @@ TEST(PreviewNavigation, ButtonsKeysAndWheelMoveThroughThePages)
     EXPECT_EQ(w->pageLabelText(), u"Página número: 1 / 3"_s);
     EXPECT_EQ(w->windowTitle(), u"Kestrova 7.5"_s);
 
-    const int beeps = beepCount();
+    const int beeps = TEST_beepCount();
     clickButton(w.w.get(), PreviewWindow::Previous); // at page 1: refused
-    EXPECT_EQ(beepCount(), beeps + 1);
+    EXPECT_EQ(TEST_beepCount(), beeps + 1);
     clickButton(w.w.get(), PreviewWindow::Next);
     EXPECT_EQ(w->currentPage(), 2);
     EXPECT_EQ(view->page(), 1);
@@ -159,7 +159,7 @@ TEST(PreviewNavigation, ButtonsKeysAndWheelMoveThroughThePages)
     EXPECT_EQ(w->currentPage(), 3);
     QTest::keyClick(view, Qt::Key_PageDown); // at the last page: refused
     EXPECT_EQ(w->currentPage(), 3);
-    EXPECT_EQ(beepCount(), beeps + 2);
+    EXPECT_EQ(TEST_beepCount(), beeps + 2);
     QTest::keyClick(view, Qt::Key_Home);
     EXPECT_EQ(w->currentPage(), 1);
     QTest::keyClick(view, Qt::Key_End);
@@ -191,11 +191,11 @@ TEST(PreviewTwoPages, RefusedForASinglePageOrALandscapePage)
         if (!wide) {
             EXPECT_EQ(w->pageLabelText(), u"Página número: 1"_s);
         }
-        const int beeps = beepCount();
+        const int beeps = TEST_beepCount();
         clickButton(w.w.get(), PreviewWindow::TwoPages);
         EXPECT_FALSE(w->isTwoPages());
         EXPECT_FALSE(w->secondView()->isVisible());
-        EXPECT_EQ(beepCount(), beeps + 1);
+        EXPECT_EQ(TEST_beepCount(), beeps + 1);
     }
 }
 
@@ -380,10 +380,10 @@ TEST(PreviewPrint, PageFieldsOutsideTheReportAreRefused)
         QTest::mouseClick(d->control<QRadioButton>(105), Qt::LeftButton);
         from->setFocus();
         QTest::keyClicks(from, u"5"_s); // beyond the last page field (3)
-        const int before = beepCount();
+        const int before = TEST_beepCount();
         QTest::keyClick(from, Qt::Key_Tab);
         QTest::qWait(10);
-        beeps = beepCount() - before;
+        beeps = TEST_beepCount() - before;
         focusKept = QApplication::focusWidget() == from;
         // "&Aceptar" checks again and keeps the dialog open.
         QTest::mouseClick(d->control<QPushButton>(101), Qt::LeftButton);

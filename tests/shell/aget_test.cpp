@@ -45,7 +45,7 @@ TEST_F(AGetTest, StartsStaleAndEmptyAndTheFirstLoadFillsEveryList)
     TAGet cache;
     for (const AGetSource& s : TAGet::sources()) {
         const QString key = QString::fromUtf16(s.key);
-        EXPECT_TRUE(cache.isStale(key)) << key.toStdString();
+        EXPECT_TRUE(cache.TEST_isStale(key)) << key.toStdString();
         ASSERT_NE(cache.list(key), nullptr);
         EXPECT_TRUE(cache.list(key)->isEmpty());
     }
@@ -55,7 +55,7 @@ TEST_F(AGetTest, StartsStaleAndEmptyAndTheFirstLoadFillsEveryList)
     EXPECT_EQ(
         *cache.list(QStringLiteral("AuLi")), (QStringList { QStringLiteral("Cervantes"), QStringLiteral("Quevedo") }));
     for (const AGetSource& s : TAGet::sources())
-        EXPECT_FALSE(cache.isStale(QString::fromUtf16(s.key)));
+        EXPECT_FALSE(cache.TEST_isStale(QString::fromUtf16(s.key)));
 
     // Nothing stale: nothing is read again.
     cache.Load();
@@ -78,7 +78,7 @@ TEST_F(AGetTest, AMarkedChangeReloadsOnlyThatListOnceAndInPlace)
     EXPECT_EQ(held.get(), cache.list(QStringLiteral("MaLi")).get());
     EXPECT_EQ(*held, QStringList { QStringLiteral("Historia") });
     EXPECT_TRUE(other->isEmpty()); // not marked, not read
-    EXPECT_FALSE(cache.isStale(QStringLiteral("MaLi")));
+    EXPECT_FALSE(cache.TEST_isStale(QStringLiteral("MaLi")));
 
     // The last entry of the kind deleted: the list empties in place.
     tables.names[QStringLiteral("MaLi")].clear();
@@ -94,13 +94,13 @@ TEST_F(AGetTest, OnDemandEachListIsReadWhenFirstHandedOut)
     tables.names[QStringLiteral("Id")] = { QStringLiteral("Latín") };
     cache.LoadOnDemand();
     EXPECT_EQ(totalReads(), 0); // the start-up reads nothing
-    EXPECT_TRUE(cache.isStale(QStringLiteral("AuLi")));
+    EXPECT_TRUE(cache.TEST_isStale(QStringLiteral("AuLi")));
 
     // A form asks for its list: that one is read, complete, once.
     const TAGet::List writers = cache.list(QStringLiteral("AuLi"));
     EXPECT_EQ(*writers, QStringList { QStringLiteral("Cervantes") });
     EXPECT_EQ(totalReads(), 1);
-    EXPECT_FALSE(cache.isStale(QStringLiteral("AuLi")));
+    EXPECT_FALSE(cache.TEST_isStale(QStringLiteral("AuLi")));
     EXPECT_EQ(cache.list(QStringLiteral("AuLi")).get(), writers.get());
     EXPECT_EQ(totalReads(), 1);
 
@@ -127,7 +127,7 @@ TEST_F(AGetTest, WithoutAReaderLoadKeepsTheFlags)
     TAGet::setReader({});
     TAGet cache;
     cache.Load();
-    EXPECT_TRUE(cache.isStale(QStringLiteral("AuLi")));
+    EXPECT_TRUE(cache.TEST_isStale(QStringLiteral("AuLi")));
 }
 
 TEST(AGetKeys, EveryTableAndKindFindsItsList)

@@ -179,7 +179,7 @@ TEST(LooseHelpers, ImageStripAndFiles)
     ASSERT_TRUE(a.save(fa));
     ASSERT_TRUE(b.save(fb));
     ADDIMAGES({ fa, fb, fa });
-    EXPECT_EQ(imageNames(), (QStringList { fa, fb }));
+    EXPECT_EQ(TEST_imageNames(), (QStringList { fa, fb }));
     const QString strip = dir.filePath(QStringLiteral("strip.bmp"));
     ASSERT_TRUE(SAVEIMAGENAS(strip));
     QImage s(strip);
@@ -233,8 +233,6 @@ TEST(LooseHelpers, DrivesAreTheMountedVolumes)
     EXPECT_FALSE(XADRIVES().isEmpty());
     EXPECT_TRUE(XADRIVES().contains(QStringLiteral("/")));
     EXPECT_TRUE(XADRIVES(1).isEmpty()); // no diskette drives
-    GETORIGINALORDEN();
-    LOADACCESOS({}, {}, {});
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(TableRowsTest, RowsFollowTheOrderAndHideDeletedRecords)
     EXPECT_EQ(currentTitle(), u"T25"_s);
     grid->skipRows(1); // T26 is deleted
     EXPECT_EQ(currentTitle(), u"T27"_s);
-    EXPECT_LE(grid->rowsHeld(), grid->visibleRows());
+    EXPECT_LE(grid->TEST_rowsHeld(), grid->visibleRows());
 }
 
 TEST_F(TableRowsTest, MovingInTheGridMovesTheTableAndASeekMovesTheGrid)
@@ -180,10 +180,10 @@ TEST_F(TableRowsContractTest, Scrolling)
     EXPECT_EQ(shownTitles().first(), u"T01"_s);
     // Fewer and more rows on screen.
     grid->resize(400, 90);
-    testsupport::waitUntil([&] { return grid->rowsHeld() == grid->visibleRows(); });
+    testsupport::waitUntil([&] { return grid->TEST_rowsHeld() == grid->visibleRows(); });
     grid->resize(400, 400);
-    testsupport::waitUntil([&] { return grid->rowsHeld() == grid->visibleRows(); });
-    EXPECT_EQ(grid->rowsHeld(), grid->visibleRows());
+    testsupport::waitUntil([&] { return grid->TEST_rowsHeld() == grid->visibleRows(); });
+    EXPECT_EQ(grid->TEST_rowsHeld(), grid->visibleRows());
 }
 
 TEST_F(TableRowsContractTest, ChangingOrderAndSource)
@@ -199,14 +199,14 @@ TEST_F(TableRowsContractTest, ChangingOrderAndSource)
     ASSERT_TRUE(table->setScope("X").ok()); // an empty order: no rows at all
     ASSERT_TRUE(table->goTop().ok());
     grid->refresh(true);
-    EXPECT_EQ(grid->rowsHeld(), 0);
+    EXPECT_EQ(grid->TEST_rowsHeld(), 0);
     table->clearScopes();
     ASSERT_TRUE(table->goTop().ok());
     grid->refresh(true);
     EXPECT_EQ(shownTitles().first(), u"T01"_s);
     grid->blank();
     grid->refresh();
-    EXPECT_EQ(grid->rowsHeld(), grid->visibleRows());
+    EXPECT_EQ(grid->TEST_rowsHeld(), grid->visibleRows());
     grid->setArray({ { u"uno"_s }, { u"dos"_s } }, { u"LITITULO"_s });
     EXPECT_EQ(shownTitles(), QStringList({ u"uno"_s, u"dos"_s }));
 }
@@ -243,7 +243,7 @@ TEST_F(TableRowsContractTest, RefreshesAfterAppendDeletionAndEdit)
     ASSERT_TRUE(table->goTop().ok());
     grid->refresh();
     EXPECT_EQ(grid->keyCount(), 3);
-    EXPECT_EQ(grid->rowsHeld(), 3);
+    EXPECT_EQ(grid->TEST_rowsHeld(), 3);
 }
 
 } // namespace

@@ -113,8 +113,8 @@ TEST_F(WindowFixture, LayoutForTheDefaultSplit)
     EXPECT_EQ(appslots::dialog(), fsdi);
     EXPECT_EQ(appslots::grid(), grid);
     EXPECT_EQ(appslots::splitter(), s);
-    EXPECT_EQ(fsdi->splitterBefore(), QList<QWidget*>({ menu, pane }));
-    EXPECT_EQ(fsdi->splitterAfter(), QList<QWidget*>({ grid, tabs }));
+    EXPECT_EQ(fsdi->TEST_splitterBefore(), QList<QWidget*>({ menu, pane }));
+    EXPECT_EQ(fsdi->TEST_splitterAfter(), QList<QWidget*>({ grid, tabs }));
     EXPECT_EQ(storedSplit(), 102.0);
 }
 
@@ -147,7 +147,7 @@ TEST_F(WindowFixture, DraggingTheSplitterMovesBothGroupsAndStoresHalf)
 TEST_F(WindowFixture, AWindowWithOneMenuGetsOneControlBeforeTheSplitter)
 {
     build(102, false);
-    EXPECT_EQ(fsdi->splitterBefore(), QList<QWidget*>({ menu }));
+    EXPECT_EQ(fsdi->TEST_splitterBefore(), QList<QWidget*>({ menu }));
     drag(205, 251);
     EXPECT_EQ(menu->width(), 186 + 46);
 }

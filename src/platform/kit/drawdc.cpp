@@ -41,13 +41,6 @@ QImage makeBitmap(int width, int height, Colour fill)
     return img;
 }
 
-Colour topLeftColour(const QImage& image)
-{
-    if (image.isNull())
-        return kInvalidColour;
-    return fromPixel(image.pixel(0, 0));
-}
-
 QImage keyedImage(const QImage& image, Colour key)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
@@ -110,8 +103,8 @@ bool Dc::setTransparentText(bool transparent) { return std::exchange(transparent
 
 std::optional<Colour> Dc::setPen(std::optional<Colour> colour, PenStyle style)
 {
-    pen_style_ = style;
-    dot_phase_ = 0;
+    penStyle_ = style;
+    dotPhase_ = 0;
     return std::exchange(pen_, colour);
 }
 
@@ -125,7 +118,7 @@ QFont Dc::setFont(const QFont& font)
     return old;
 }
 
-int Dc::setStretchMode(int mode) { return std::exchange(stretch_mode_, mode); }
+int Dc::setStretchMode(int mode) { return std::exchange(stretchMode_, mode); }
 
 Colour Dc::pixel(int x, int y) const
 {
@@ -191,7 +184,7 @@ void Dc::lineRaw(int x0, int y0, int x1, int y1, Colour c, bool dotted)
     };
     int prevX = x;
     while (x != x1 || y != y1) {
-        const bool on = !dotted || (dot_phase_++ % 2 == 0);
+        const bool on = !dotted || (dotPhase_++ % 2 == 0);
         if (on) {
             if (inRun && y == runY && x == prevX + sx) {
                 // the run goes on
@@ -221,7 +214,7 @@ void Dc::lineRaw(int x0, int y0, int x1, int y1, Colour c, bool dotted)
 void Dc::lineTo(int x, int y)
 {
     if (pen_)
-        lineRaw(pos_.x(), pos_.y(), x, y, *pen_, pen_style_ == PenStyle::Dot);
+        lineRaw(pos_.x(), pos_.y(), x, y, *pen_, penStyle_ == PenStyle::Dot);
     pos_ = QPoint(x, y);
 }
 
@@ -255,7 +248,7 @@ void Dc::polygon(const QList<QPoint>& points)
         for (qsizetype i = 0; i < points.size(); ++i) {
             const QPoint& a = points[i];
             const QPoint& b = points[(i + 1) % points.size()];
-            lineRaw(a.x(), a.y(), b.x(), b.y(), *pen_, pen_style_ == PenStyle::Dot);
+            lineRaw(a.x(), a.y(), b.x(), b.y(), *pen_, penStyle_ == PenStyle::Dot);
         }
     }
 }
@@ -268,7 +261,7 @@ void Dc::rectangle(const Rect& r)
         if (brush_ && r.width() > 2 && r.height() > 2)
             fill({ r.top + 1, r.left + 1, r.bottom - 1, r.right - 1 }, *brush_);
         const Colour c = *pen_;
-        if (pen_style_ == PenStyle::Dot) {
+        if (penStyle_ == PenStyle::Dot) {
             polygon(
                 { { r.left, r.top }, { r.right - 1, r.top }, { r.right - 1, r.bottom - 1 }, { r.left, r.bottom - 1 } });
             return;
@@ -579,7 +572,7 @@ bool Dc::stretchBlt(int x, int y, int w, int h, const QImage& source, int xs, in
     p_->save();
     const bool known = applyRop(rasterOp);
     if (known) {
-        p_->setRenderHint(QPainter::SmoothPixmapTransform, stretch_mode_ == stretch::Halftone);
+        p_->setRenderHint(QPainter::SmoothPixmapTransform, stretchMode_ == stretch::Halftone);
         p_->drawImage(QRect(x, y, w, h), source, QRect(xs, ys, ws, hs));
     }
     p_->restore();

@@ -108,8 +108,6 @@ QImage makeBitmap(int width, int height, Colour fill = kBlack);
 // A copy of `image` in which every pixel of the colour `key` (alpha ignored)
 // is fully transparent; the other pixels keep their alpha.
 QImage keyedImage(const QImage& image, Colour key);
-// The colour of an image's top-left pixel, the key of a masked drawing.
-Colour topLeftColour(const QImage& image);
 
 class Dc {
 public:
@@ -146,7 +144,7 @@ public:
     QFont setFont(const QFont& font);
     const QFont& font() const { return font_; }
     int setStretchMode(int mode);
-    int stretchMode() const { return stretch_mode_; }
+    int stretchMode() const { return stretchMode_; }
 
     // Pixels. pixel() is kInvalidColour outside the image or for a window's context.
     Colour pixel(int x, int y) const;
@@ -212,12 +210,12 @@ private:
     Colour bk_ = kWhite;
     bool transparent_ = true;
     std::optional<Colour> pen_ = kBlack;
-    PenStyle pen_style_ = PenStyle::Solid;
+    PenStyle penStyle_ = PenStyle::Solid;
     std::optional<Colour> brush_ = kWhite;
     QFont font_;
-    int stretch_mode_ = stretch::BlackOnWhite;
+    int stretchMode_ = stretch::BlackOnWhite;
     QPoint pos_;
-    int dot_phase_ = 0;
+    int dotPhase_ = 0;
 };
 
 } // namespace kit

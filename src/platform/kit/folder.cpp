@@ -74,7 +74,7 @@ QWidget* TFolder::page(int index) const
     return t->widget(index);
 }
 
-bool TFolder::pageLoaded(int index) const { return index >= 0 && index < loaded_.size() && loaded_[index]; }
+bool TFolder::TEST_pageLoaded(int index) const { return index >= 0 && index < loaded_.size() && loaded_[index]; }
 
 QWidget* TFolder::control(int page, int id) const { return findControl(this->page(page), id); }
 

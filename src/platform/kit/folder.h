@@ -34,7 +34,7 @@ public:
     // The page, or nullptr out of range.
     QWidget* page(int index) const;
     // Whether page `index` was built from its template.
-    bool pageLoaded(int index) const;
+    bool TEST_pageLoaded(int index) const;
 
     // The control `id` of a page, or of the first page holding it.
     QWidget* control(int page, int id) const;

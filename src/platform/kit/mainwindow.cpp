@@ -109,9 +109,9 @@ TWindow::~TWindow()
 void TWindow::setTopBar(QWidget* bar)
 {
     auto* layout = static_cast<QVBoxLayout*>(central_->layout());
-    if (top_bar_)
-        layout->removeWidget(top_bar_);
-    top_bar_ = bar;
+    if (topBar_)
+        layout->removeWidget(topBar_);
+    topBar_ = bar;
     if (bar) {
         bar->setParent(central_);
         layout->insertWidget(0, bar);
@@ -121,9 +121,9 @@ void TWindow::setTopBar(QWidget* bar)
 void TWindow::setBottomBar(QWidget* bar)
 {
     auto* layout = static_cast<QVBoxLayout*>(central_->layout());
-    if (bottom_bar_)
-        layout->removeWidget(bottom_bar_);
-    bottom_bar_ = bar;
+    if (bottomBar_)
+        layout->removeWidget(bottomBar_);
+    bottomBar_ = bar;
     if (bar) {
         bar->setParent(central_);
         layout->addWidget(bar);
@@ -140,21 +140,21 @@ void TWindow::setBackground(const QColor& colour)
 void TWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!first_display_pending_)
+    if (!firstDisplayPending_)
         return;
-    first_display_pending_ = false;
+    firstDisplayPending_ = false;
     QTimer::singleShot(0, this, [this] {
-        if (on_first_display_)
-            on_first_display_();
-        first_display_done_ = true;
+        if (onFirstDisplay_)
+            onFirstDisplay_();
+        firstDisplayDone_ = true;
     });
 }
 
 void TWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (on_resize_)
-        on_resize_();
+    if (onResize_)
+        onResize_();
 }
 
 void TWindow::closeRequested()
@@ -163,7 +163,7 @@ void TWindow::closeRequested()
         close();
         return;
     }
-    if (close_check_ && !close_check_())
+    if (closeCheck_ && !closeCheck_())
         return;
     // Top down, as the user would close them: a dialog closed by its close
     // box is cancelled. One that will not close stops the whole request.
@@ -185,7 +185,7 @@ void TWindow::closeRequested()
 
 void TWindow::closeEvent(QCloseEvent* event)
 {
-    if (close_check_ && !close_check_()) {
+    if (closeCheck_ && !closeCheck_()) {
         event->ignore();
         return;
     }

@@ -18,19 +18,19 @@ public:
 
     // Runs once, from the event loop, after the window is first shown and
     // before the first user input.
-    void setOnFirstDisplay(std::function<void()> action) { on_first_display_ = std::move(action); }
-    void setOnResize(std::function<void()> action) { on_resize_ = std::move(action); }
+    void setOnFirstDisplay(std::function<void()> action) { onFirstDisplay_ = std::move(action); }
+    void setOnResize(std::function<void()> action) { onResize_ = std::move(action); }
     // Returns true when the window may close.
-    void setCloseCheck(std::function<bool()> check) { close_check_ = std::move(check); }
+    void setCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
 
     // The bar above the client area (the ribbon); the window does not own it
     // beyond Qt's parent ownership.
     void setTopBar(QWidget* bar);
-    QWidget* topBar() const { return top_bar_; }
+    QWidget* topBar() const { return topBar_; }
 
     // The bar along the bottom (the message bar).
     void setBottomBar(QWidget* bar);
-    QWidget* bottomBar() const { return bottom_bar_; }
+    QWidget* bottomBar() const { return bottomBar_; }
 
     // The area between the top bar and the message bar, where a collection
     // window lives.
@@ -39,7 +39,7 @@ public:
     // Background colour of the client area.
     void setBackground(const QColor& colour);
 
-    bool firstDisplayDone() const { return first_display_done_; }
+    bool firstDisplayDone() const { return firstDisplayDone_; }
 
     // The user asked the window system to close the window (its close box).
     // Qt lets such a request through only while no modal dialog blocks the
@@ -57,14 +57,14 @@ protected:
 
 private:
     QWidget* central_ = nullptr;
-    QWidget* top_bar_ = nullptr;
+    QWidget* topBar_ = nullptr;
     QWidget* client_ = nullptr;
-    QWidget* bottom_bar_ = nullptr;
-    bool first_display_pending_ = true;
-    bool first_display_done_ = false;
-    std::function<void()> on_first_display_;
-    std::function<void()> on_resize_;
-    std::function<bool()> close_check_;
+    QWidget* bottomBar_ = nullptr;
+    bool firstDisplayPending_ = true;
+    bool firstDisplayDone_ = false;
+    std::function<void()> onFirstDisplay_;
+    std::function<void()> onResize_;
+    std::function<bool()> closeCheck_;
 };
 
 // The program's main window, which dialogs are owned by and centred over.

@@ -215,14 +215,14 @@ Picture::Picture(const QString& picture)
         mask = blank < 0 ? QString() : picture.mid(blank + 1);
         european_ = functions.contains(u'E');
         upper_ = functions.contains(u'!');
-        blank_zero_ = functions.contains(u'Z');
-        clear_key_ = functions.contains(u'K');
-        literals_apart_ = functions.contains(u'R');
+        blankZero_ = functions.contains(u'Z');
+        clearKey_ = functions.contains(u'K');
+        literalsApart_ = functions.contains(u'R');
     }
     mask_ = mask;
     const NumberLayout l = numberLayout(mask_);
-    int_positions_ = l.intPositions;
-    dec_positions_ = l.decPositions;
+    intPositions_ = l.intPositions;
+    decPositions_ = l.decPositions;
 }
 
 bool Picture::isLiteral(int pos) const { return pos >= 0 && pos < mask_.size() && !isTextTemplateChar(mask_[pos]); }
@@ -394,18 +394,18 @@ EditBuffer::EditBuffer(ValueKind kind, const Picture& picture, int width, int de
     case ValueKind::Number:
         mask_ = picture_.hasMask() ? picture_.mask() : defaultNumberMask(decimals);
         width_ = int(mask_.size());
-        width_fixed_ = true;
+        widthFixed_ = true;
         decimals_ = numberLayout(mask_).decPositions;
         break;
     case ValueKind::Date:
         mask_ = QStringLiteral("99-99-9999");
         width_ = int(mask_.size());
-        width_fixed_ = true;
+        widthFixed_ = true;
         break;
     case ValueKind::Logical:
         mask_ = picture_.mask().startsWith(u'Y') ? QStringLiteral("Y") : QStringLiteral("L");
         width_ = 1;
-        width_fixed_ = true;
+        widthFixed_ = true;
         break;
     case ValueKind::Text:
         mask_ = picture_.mask();
@@ -413,7 +413,7 @@ EditBuffer::EditBuffer(ValueKind kind, const Picture& picture, int width, int de
             width_ = width;
         else
             width_ = int(mask_.size());
-        width_fixed_ = width_ > 0;
+        widthFixed_ = width_ > 0;
         break;
     }
     text_ = pad(QString());
@@ -508,10 +508,10 @@ void EditBuffer::load(const QVariant& value)
         break;
     }
     const QString s = value.toString();
-    if (!width_fixed_) {
+    if (!widthFixed_) {
         // A blank-padded field's copy tells the width, as a table field does.
         width_ = int(s.size());
-        width_fixed_ = true;
+        widthFixed_ = true;
     }
     text_ = pad(transformText(s, picture_));
 }

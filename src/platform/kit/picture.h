@@ -57,14 +57,14 @@ public:
 
     bool european() const { return european_; } // @E
     bool upper() const { return upper_; } // @!
-    bool blankZero() const { return blank_zero_; } // @Z
-    bool clearOnFirstKey() const { return clear_key_; } // @K
-    bool literalsApart() const { return literals_apart_; } // @R
+    bool blankZero() const { return blankZero_; } // @Z
+    bool clearOnFirstKey() const { return clearKey_; } // @K
+    bool literalsApart() const { return literalsApart_; } // @R
 
     // Numeric reading of the template: digit positions before and after the
     // decimal point (the first "."). Without a template both are 0.
-    int integerPositions() const { return int_positions_; }
-    int decimalPositions() const { return dec_positions_; }
+    int integerPositions() const { return intPositions_; }
+    int decimalPositions() const { return decPositions_; }
 
     // The characters a number shows for its decimal point and for grouping.
     QChar decimalSeparator() const { return european_ ? u',' : u'.'; }
@@ -78,11 +78,11 @@ private:
     QString mask_;
     bool european_ = false;
     bool upper_ = false;
-    bool blank_zero_ = false;
-    bool clear_key_ = false;
-    bool literals_apart_ = false;
-    int int_positions_ = 0;
-    int dec_positions_ = 0;
+    bool blankZero_ = false;
+    bool clearKey_ = false;
+    bool literalsApart_ = false;
+    int intPositions_ = 0;
+    int decPositions_ = 0;
 };
 
 // The template a number without one is shown with: ten digit positions, and
@@ -184,7 +184,7 @@ private:
     Picture picture_;
     QString mask_; // the template used for editing (dates get "99-99-9999")
     int width_ = 0;
-    bool width_fixed_ = false;
+    bool widthFixed_ = false;
     int decimals_ = 0;
     QString text_;
 };

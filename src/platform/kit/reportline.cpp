@@ -34,14 +34,6 @@ void TRLine::setFont(int line, int fontNo)
         aFont[size_t(line - 1)] = fontNo;
 }
 
-void TRLine::setAlign(int line, int align)
-{
-    if (line >= 1 && line <= lineCount() && align >= Left && align <= Centre)
-        aAlign[size_t(line - 1)] = align;
-}
-
-int TRLine::fontOf(int line) const { return line >= 1 && line <= lineCount() ? aFont[size_t(line - 1)] : 1; }
-
 bool TRLine::isEmpty(const ReportState& state) const { return aLine.empty() || !aLine[0] || aLine[0](state).isEmpty(); }
 
 void TRLine::stabilize(const ReportSurface& report)

@@ -29,10 +29,8 @@ public:
     TRLine(std::vector<LineText> lines, int align);
 
     int lineCount() const { return static_cast<int>(aLine.size()); }
-    // Sets the font (or alignment) of line n (1-based); ignored out of range.
+    // Sets the font of line n (1-based); ignored out of range.
     void setFont(int line, int fontNo);
-    void setAlign(int line, int align);
-    int fontOf(int line) const;
 
     // Computes the block's height and width on the report's device.
     void stabilize(const ReportSurface& report);

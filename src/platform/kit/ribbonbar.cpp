@@ -57,7 +57,7 @@ QFont captionFont(const QFont& base, const QString& text, int width)
 
 TRibbonButton::TRibbonButton(const QString& caption, const QString& bitmapName, QWidget* parent)
     : QAbstractButton(parent)
-    , bitmap_name_(bitmapName)
+    , bitmapName_(bitmapName)
 {
     setText(caption);
     setCursor(Qt::ArrowCursor);
@@ -99,7 +99,7 @@ void TRibbonButton::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 2, 2);
     }
-    const QPixmap pm = bitmap(bitmap_name_);
+    const QPixmap pm = bitmap(bitmapName_);
     const int offset = pressed ? 1 : 0;
     if (!pm.isNull()) {
         QSize size = pm.size();
@@ -162,7 +162,7 @@ void TRibbonGroup::paintEvent(QPaintEvent*)
 
 TRibbonBar::TRibbonBar(const QStringList& tabs, QWidget* parent, int height, int topMargin)
     : QWidget(parent)
-    , top_margin_(topMargin)
+    , topMargin_(topMargin)
 {
     setFixedHeight(height);
     setMouseTracking(true);
@@ -195,7 +195,7 @@ QRect TRibbonBar::tabRect(int tab) const
     for (int i = 0; i < tabCount(); ++i) {
         const int w = fm.horizontalAdvance(tabs_[i].caption) + 2 * kTabPadding;
         if (i == tab - 1)
-            return { x, 3, w, top_margin_ - 3 };
+            return { x, 3, w, topMargin_ - 3 };
         x += w + 2;
     }
     return {};
@@ -251,7 +251,7 @@ void TRibbonBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     for (Tab& t : tabs_) {
-        t.page->setGeometry(1, top_margin_, std::max(1, width() - 2), height() - top_margin_ - 1);
+        t.page->setGeometry(1, topMargin_, std::max(1, width() - 2), height() - topMargin_ - 1);
         for (TRibbonGroup* g : t.groups)
             g->resize(g->width(), t.page->height());
     }
@@ -271,7 +271,7 @@ void TRibbonBar::mouseMoveEvent(QMouseEvent* event)
     const int t = tabAt(event->position().toPoint());
     if (t != hovered_) {
         hovered_ = t;
-        update(0, 0, width(), top_margin_ + 1);
+        update(0, 0, width(), topMargin_ + 1);
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -280,7 +280,7 @@ void TRibbonBar::leaveEvent(QEvent* event)
 {
     if (hovered_) {
         hovered_ = 0;
-        update(0, 0, width(), top_margin_ + 1);
+        update(0, 0, width(), topMargin_ + 1);
     }
     QWidget::leaveEvent(event);
 }
@@ -290,13 +290,13 @@ void TRibbonBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Tab strip.
-    QLinearGradient strip(0, 0, 0, top_margin_);
+    QLinearGradient strip(0, 0, 0, topMargin_);
     strip.setColorAt(0, kStripTop);
     strip.setColorAt(1, kStripBottom);
-    p.fillRect(QRect(0, 0, width(), top_margin_), strip);
+    p.fillRect(QRect(0, 0, width(), topMargin_), strip);
 
     // Page panel with its border.
-    const QRectF panel(0.5, top_margin_ - 0.5, width() - 1.0, height() - top_margin_);
+    const QRectF panel(0.5, topMargin_ - 0.5, width() - 1.0, height() - topMargin_);
     QLinearGradient pg(panel.topLeft(), panel.bottomLeft());
     pg.setColorAt(0, kPanelTop);
     pg.setColorAt(0.7, kPanelMid);
@@ -305,7 +305,7 @@ void TRibbonBar::paintEvent(QPaintEvent*)
     p.setBrush(pg);
     p.drawRect(panel);
     p.setPen(QPen(kPanelBorder, 1));
-    p.drawLine(QPointF(0, top_margin_ - 0.5), QPointF(width(), top_margin_ - 0.5));
+    p.drawLine(QPointF(0, topMargin_ - 0.5), QPointF(width(), topMargin_ - 0.5));
     p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
 
     // Tabs: the selected one is part of the panel, the hovered one glows.
@@ -329,7 +329,7 @@ void TRibbonBar::paintEvent(QPaintEvent*)
             p.setBrush(Qt::NoBrush);
             p.drawPath(path);
             p.setPen(QPen(kPanelTop, 1.5));
-            p.drawLine(QPointF(r.left() + 0.8, top_margin_ - 0.5), QPointF(r.right() - 0.8, top_margin_ - 0.5));
+            p.drawLine(QPointF(r.left() + 0.8, topMargin_ - 0.5), QPointF(r.right() - 0.8, topMargin_ - 0.5));
         } else if (t == hovered_) {
             p.setPen(QPen(QColor(190, 208, 232), 1));
             p.setBrush(kTabHover);

@@ -24,7 +24,7 @@ class TRibbonButton : public QAbstractButton {
 public:
     TRibbonButton(const QString& caption, const QString& bitmapName, QWidget* parent);
 
-    const QString& bitmapName() const { return bitmap_name_; }
+    const QString& bitmapName() const { return bitmapName_; }
     bool isHovered() const { return hovered_; }
 
     QSize sizeHint() const override;
@@ -35,7 +35,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QString bitmap_name_;
+    QString bitmapName_;
     bool hovered_ = false;
 };
 
@@ -87,7 +87,7 @@ public:
     void setSelectedTabProperty(int tab) { setSelectedTab(tab); }
 
     int barHeight() const { return height(); }
-    int topMargin() const { return top_margin_; }
+    int topMargin() const { return topMargin_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -114,7 +114,7 @@ private:
     QList<Tab> tabs_;
     int selected_ = 0;
     int hovered_ = 0;
-    int top_margin_;
+    int topMargin_;
 };
 
 } // namespace kit

@@ -55,25 +55,18 @@ int TSplitter::position() const { return orientation_ == Qt::Vertical ? x() : y(
 
 void TSplitter::setMinimumSizes(int before, int after)
 {
-    min_before_ = std::max(0, before);
-    min_after_ = std::max(0, after);
-}
-
-void TSplitter::setColours(const QColor& band, const QColor& hover)
-{
-    band_ = band;
-    hover_ = hover;
-    update();
+    minBefore_ = std::max(0, before);
+    minAfter_ = std::max(0, after);
 }
 
 int TSplitter::limitLow() const
 {
-    // The controls before the band keep at least min_before_ pixels.
+    // The controls before the band keep at least minBefore_ pixels.
     int low = 0;
     for (QWidget* w : before()) {
         const int nearEdge = orientation_ == Qt::Vertical ? w->x() : w->y();
         const int gap = position() - (nearEdge + (orientation_ == Qt::Vertical ? w->width() : w->height()));
-        low = std::max(low, nearEdge + min_before_ + std::max(0, gap));
+        low = std::max(low, nearEdge + minBefore_ + std::max(0, gap));
     }
     return low;
 }
@@ -86,7 +79,7 @@ int TSplitter::limitHigh() const
         const int nearEdge = orientation_ == Qt::Vertical ? w->x() : w->y();
         const int farEdge = nearEdge + (orientation_ == Qt::Vertical ? w->width() : w->height());
         const int gap = nearEdge - (position() + thickness);
-        high = std::min(high, farEdge - min_after_ - std::max(0, gap) - thickness);
+        high = std::min(high, farEdge - minAfter_ - std::max(0, gap) - thickness);
     }
     if (high == INT_MAX && parentWidget())
         high = (orientation_ == Qt::Vertical ? parentWidget()->width() : parentWidget()->height()) - thickness;
@@ -151,8 +144,8 @@ void TSplitter::mousePressEvent(QMouseEvent* event)
         return;
     }
     dragging_ = true;
-    grab_offset_ = along(event->position().toPoint());
-    drag_to_ = position();
+    grabOffset_ = along(event->position().toPoint());
+    dragTo_ = position();
     update();
     event->accept();
 }
@@ -164,9 +157,9 @@ void TSplitter::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const int inParent = along(mapToParent(event->position().toPoint()));
-    drag_to_ = std::clamp(inParent - grab_offset_, limitLow(), std::max(limitLow(), limitHigh()));
+    dragTo_ = std::clamp(inParent - grabOffset_, limitLow(), std::max(limitLow(), limitHigh()));
     if (live_)
-        setPosition(drag_to_);
+        setPosition(dragTo_);
     event->accept();
 }
 
@@ -177,7 +170,7 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     dragging_ = false;
-    setPosition(drag_to_);
+    setPosition(dragTo_);
     update();
     event->accept();
 }

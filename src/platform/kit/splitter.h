@@ -41,7 +41,6 @@ public:
     // false: only when it is dropped.
     void setUpdateWhileMoving(bool on) { live_ = on; }
 
-    void setColours(const QColor& band, const QColor& hover);
     bool isHovered() const { return hovered_; }
 
 signals:
@@ -64,13 +63,13 @@ private:
     Qt::Orientation orientation_;
     QList<QPointer<QWidget>> before_;
     QList<QPointer<QWidget>> after_;
-    int min_before_ = 20;
-    int min_after_ = 20;
+    int minBefore_ = 20;
+    int minAfter_ = 20;
     bool live_ = true;
     bool dragging_ = false;
     bool hovered_ = false;
-    int grab_offset_ = 0;
-    int drag_to_ = 0;
+    int grabOffset_ = 0;
+    int dragTo_ = 0;
     QColor band_ { 190, 210, 220 };
     QColor hover_ { 0, 160, 230 };
 };

@@ -123,9 +123,9 @@ TXBrowse::TXBrowse(QWidget* parent)
     });
     setFocusProxy(view_);
     setFocusPolicy(Qt::StrongFocus);
-    count_timer_ = new QTimer(this);
-    count_timer_->setInterval(0);
-    connect(count_timer_, &QTimer::timeout, this, &TXBrowse::countStep);
+    countTimer_ = new QTimer(this);
+    countTimer_->setInterval(0);
+    connect(countTimer_, &QTimer::timeout, this, &TXBrowse::countStep);
     setLook(XbLook());
 }
 
@@ -148,20 +148,12 @@ int TXBrowse::addColumn(const XbColumn& column)
     const int index = columnCount();
     model_->columnAdded(index, [&] {
         columns_.push_back(column);
-        field_index_.push_back(source_ && !column.field.isEmpty() ? source_->fieldIndex(column.field) : -1);
+        fieldIndex_.push_back(source_ && !column.field.isEmpty() ? source_->fieldIndex(column.field) : -1);
     });
     view_->horizontalHeader()->resizeSection(index, std::max(1, column.width));
     if (!rows_.empty())
         refresh();
     return index + 1;
-}
-
-void TXBrowse::setColumnHeader(int n, const QString& header)
-{
-    if (n < 1 || n > columnCount())
-        return;
-    columns_[n - 1].header = header;
-    model_->headerChanged(n - 1);
 }
 
 QList<int> TXBrowse::columnOrder() const
@@ -180,13 +172,6 @@ QList<int> TXBrowse::visibleColumns() const
         if (!isColumnHidden(n))
             out.append(n);
     return out;
-}
-
-int TXBrowse::visualPosition(int n) const
-{
-    if (n < 1 || n > columnCount())
-        return 0;
-    return view_->horizontalHeader()->visualIndex(n - 1) + 1;
 }
 
 bool TXBrowse::swapVisual(int a, int b)
@@ -211,10 +196,10 @@ void TXBrowse::setColumnHidden(int n, bool hidden)
     header->setSectionHidden(n - 1, hidden);
     if (!hidden)
         header->resizeSection(n - 1, columns_[n - 1].width);
-    if (hidden && selected_column_ == n) {
+    if (hidden && selectedColumn_ == n) {
         const QList<int> visible = visibleColumns();
         if (!visible.isEmpty())
-            selected_column_ = visible.first();
+            selectedColumn_ = visible.first();
     }
     view_->viewport()->update();
 }
@@ -236,7 +221,7 @@ void TXBrowse::setSelectedColumn(int n)
 {
     if (n < 1 || n > columnCount())
         return;
-    selected_column_ = n;
+    selectedColumn_ = n;
     if (!rows_.empty()) {
         const int row = std::max(0, currentRowOnScreen());
         view_->scrollTo(model_->index(row, n - 1), QAbstractItemView::EnsureVisible);
@@ -253,12 +238,12 @@ void TXBrowse::setSource(std::shared_ptr<RowSource> source)
     subscription_ = 0;
     source_ = std::move(source);
     for (size_t i = 0; i < columns_.size(); ++i)
-        field_index_[i] = source_ && !columns_[i].field.isEmpty() ? source_->fieldIndex(columns_[i].field) : -1;
+        fieldIndex_[i] = source_ && !columns_[i].field.isEmpty() ? source_->fieldIndex(columns_[i].field) : -1;
     if (source_)
         subscription_ = source_->subscribe([this](RowSource::Event e) { onSourceEvent(e); });
-    top_key_ = 0;
-    current_key_ = 0;
-    current_recno_ = 0;
+    topKey_ = 0;
+    currentKey_ = 0;
+    currentRecno_ = 0;
     model_->replaceRows({});
     blank_ = false;
     refresh(false);
@@ -279,23 +264,23 @@ int TXBrowse::visibleRows() const
     return std::max(1, h / std::max(1, look_.rowHeight));
 }
 
-int TXBrowse::rowsHeld() const { return static_cast<int>(rows_.size()); }
+int TXBrowse::TEST_rowsHeld() const { return static_cast<int>(rows_.size()); }
 
 int TXBrowse::currentRowOnScreen() const
 {
-    if (current_key_ <= 0 || top_key_ <= 0)
+    if (currentKey_ <= 0 || topKey_ <= 0)
         return -1;
-    const qint64 i = current_key_ - top_key_;
+    const qint64 i = currentKey_ - topKey_;
     return (i >= 0 && i < static_cast<qint64>(rows_.size())) ? static_cast<int>(i) : -1;
 }
 
-void TXBrowse::readCount() { key_count_ = source_ ? std::max<qint64>(0, source_->keyCount()) : 0; }
+void TXBrowse::readCount() { keyCount_ = source_ ? std::max<qint64>(0, source_->keyCount()) : 0; }
 
 QVariant TXBrowse::columnValue(int n)
 {
     const XbColumn& col = columns_[n];
-    if (field_index_[n] >= 0)
-        return source_->fieldValue(field_index_[n]);
+    if (fieldIndex_[n] >= 0)
+        return source_->fieldValue(fieldIndex_[n]);
     if (col.value)
         return col.value();
     return {};
@@ -321,15 +306,15 @@ TXBrowse::Row TXBrowse::readRow(qint64 key)
         row.bitmaps.append(QString());
         QString text;
         bool numeric = false;
-        if (col.format || !col.picture.isEmpty() || field_index_[c] < 0) {
+        if (col.format || !col.picture.isEmpty() || fieldIndex_[c] < 0) {
             const QVariant v = columnValue(c);
             numeric = kindOf(v) == ValueKind::Number;
             text = col.format ? col.format(v) : pictureText(v, col.picture);
         } else {
             // A field shown as the source writes it; numbers right-aligned.
-            const QVariant v = source_->fieldValue(field_index_[c]);
+            const QVariant v = source_->fieldValue(fieldIndex_[c]);
             numeric = kindOf(v) == ValueKind::Number;
-            text = source_->fieldText(field_index_[c], v);
+            text = source_->fieldText(fieldIndex_[c], v);
         }
         row.texts.append(text);
         row.numeric.append(numeric);
@@ -340,14 +325,14 @@ TXBrowse::Row TXBrowse::readRow(qint64 key)
 void TXBrowse::fetch(bool reuse)
 {
     std::vector<Row> fresh;
-    if (!blank_ && source_ && key_count_ > 0 && top_key_ >= 1) {
-        const qint64 n = std::min<qint64>(visibleRows(), key_count_ - top_key_ + 1);
+    if (!blank_ && source_ && keyCount_ > 0 && topKey_ >= 1) {
+        const qint64 n = std::min<qint64>(visibleRows(), keyCount_ - topKey_ + 1);
         fresh.reserve(static_cast<size_t>(std::max<qint64>(0, n)));
         reading_ = true;
         const qint64 saved = source_->recordNumber();
         qint64 positionedAt = 0; // key the pointer stands on, 0 when unknown
         for (qint64 i = 0; i < n; ++i) {
-            const qint64 key = top_key_ + i;
+            const qint64 key = topKey_ + i;
             const auto old = reuse
                 ? std::find_if(rows_.begin(), rows_.end(), [key](const Row& r) { return r.key == key; })
                 : rows_.end();
@@ -375,28 +360,28 @@ void TXBrowse::fetch(bool reuse)
 void TXBrowse::placeCurrent(qint64 key, int preferredRow)
 {
     const qint64 vis = visibleRows();
-    const qint64 maxTop = std::max<qint64>(1, key_count_ - vis + 1);
+    const qint64 maxTop = std::max<qint64>(1, keyCount_ - vis + 1);
     qint64 top = key - std::max(0, preferredRow);
     top = std::clamp<qint64>(top, 1, maxTop);
     if (key < top)
         top = key;
     if (key > top + vis - 1)
         top = key - vis + 1;
-    top_key_ = top;
+    topKey_ = top;
 }
 
 void TXBrowse::moveTo(qint64 key)
 {
-    if (!source_ || blank_ || key_count_ == 0)
+    if (!source_ || blank_ || keyCount_ == 0)
         return;
     if (guessing_) {
         // A row on screen (a click) stays the same row once numbered exactly.
-        const qint64 onScreen = key - top_key_;
+        const qint64 onScreen = key - topKey_;
         settleNumbers();
-        key = top_key_ + onScreen;
+        key = topKey_ + onScreen;
     }
-    key = std::clamp<qint64>(key, 1, key_count_);
-    if (key == current_key_ && source_->recordNumber() == current_recno_)
+    key = std::clamp<qint64>(key, 1, keyCount_);
+    if (key == currentKey_ && source_->recordNumber() == currentRecno_)
         return;
     reading_ = true;
     const bool ok = source_->goToKey(key);
@@ -406,20 +391,20 @@ void TXBrowse::moveTo(qint64 key)
         refresh();
         return;
     }
-    current_key_ = key;
-    current_recno_ = source_->recordNumber();
+    currentKey_ = key;
+    currentRecno_ = source_->recordNumber();
     const qint64 vis = visibleRows();
-    if (top_key_ < 1 || key < top_key_)
-        top_key_ = key;
-    else if (key > top_key_ + vis - 1)
-        top_key_ = key - vis + 1;
+    if (topKey_ < 1 || key < topKey_)
+        topKey_ = key;
+    else if (key > topKey_ + vis - 1)
+        topKey_ = key - vis + 1;
     fetch();
     updateScrollBar();
-    if (selected_column_ >= 1 && selected_column_ <= columnCount() && currentRowOnScreen() >= 0)
-        view_->scrollTo(model_->index(currentRowOnScreen(), selected_column_ - 1), QAbstractItemView::EnsureVisible);
+    if (selectedColumn_ >= 1 && selectedColumn_ <= columnCount() && currentRowOnScreen() >= 0)
+        view_->scrollTo(model_->index(currentRowOnScreen(), selectedColumn_ - 1), QAbstractItemView::EnsureVisible);
     emit currentChanged();
-    if (on_change_)
-        on_change_();
+    if (onChange_)
+        onChange_();
 }
 
 void TXBrowse::goTop()
@@ -431,7 +416,7 @@ void TXBrowse::goTop()
 void TXBrowse::goBottom()
 {
     settleNumbers();
-    moveTo(key_count_);
+    moveTo(keyCount_);
 }
 
 void TXBrowse::goToKey(qint64 key)
@@ -443,20 +428,20 @@ void TXBrowse::goToKey(qint64 key)
 void TXBrowse::skipRows(qint64 n)
 {
     settleNumbers();
-    if (key_count_ == 0 || n == 0)
+    if (keyCount_ == 0 || n == 0)
         return;
-    qint64 base = current_key_;
+    qint64 base = currentKey_;
     if (base == 0)
-        base = n > 0 ? std::max<qint64>(0, top_key_ - 1) : std::min(key_count_ + 1, top_key_ + visibleRows());
+        base = n > 0 ? std::max<qint64>(0, topKey_ - 1) : std::min(keyCount_ + 1, topKey_ + visibleRows());
     moveTo(base + n);
 }
 
 void TXBrowse::centreCurrent()
 {
     settleNumbers();
-    if (!source_ || blank_ || key_count_ == 0 || current_key_ < 1)
+    if (!source_ || blank_ || keyCount_ == 0 || currentKey_ < 1)
         return;
-    placeCurrent(current_key_, visibleRows() / 2);
+    placeCurrent(currentKey_, visibleRows() / 2);
     fetch();
     updateScrollBar();
 }
@@ -466,56 +451,56 @@ void TXBrowse::refresh(bool toTop) { refreshNumbers(toTop, true); }
 void TXBrowse::refreshNumbers(bool toTop, bool mayGuess)
 {
     blank_ = false;
-    const qint64 oldKey = current_key_;
-    const qint64 oldRecno = current_recno_;
+    const qint64 oldKey = currentKey_;
+    const qint64 oldRecno = currentRecno_;
     const int oldRow = currentRowOnScreen();
     guessing_ = false;
-    count_timer_->stop();
+    countTimer_->stop();
     RowSource::Numbers numbers;
     if (source_ && mayGuess)
         numbers = source_->numbers();
     if (numbers.guessed && numbers.position >= 1) {
         showGuessed(numbers, toTop, oldRow);
-        if (oldKey != current_key_ || oldRecno != current_recno_)
+        if (oldKey != currentKey_ || oldRecno != currentRecno_)
             emit currentChanged();
         return;
     }
     qint64 pos = 0;
     if (source_ && mayGuess && !numbers.guessed) {
-        key_count_ = std::max<qint64>(0, numbers.count);
+        keyCount_ = std::max<qint64>(0, numbers.count);
         pos = numbers.position;
     } else {
         readCount();
-        pos = source_ && key_count_ > 0 ? source_->keyPosition() : 0;
+        pos = source_ && keyCount_ > 0 ? source_->keyPosition() : 0;
     }
-    if (!source_ || key_count_ == 0) {
-        top_key_ = current_key_ = 0;
-        current_recno_ = source_ ? source_->recordNumber() : 0;
+    if (!source_ || keyCount_ == 0) {
+        topKey_ = currentKey_ = 0;
+        currentRecno_ = source_ ? source_->recordNumber() : 0;
         fetch(false);
         updateScrollBar();
         if (oldKey != 0)
             emit currentChanged();
         return;
     }
-    current_recno_ = source_->recordNumber();
+    currentRecno_ = source_->recordNumber();
     const qint64 vis = visibleRows();
-    const qint64 maxTop = std::max<qint64>(1, key_count_ - vis + 1);
+    const qint64 maxTop = std::max<qint64>(1, keyCount_ - vis + 1);
     if (pos > 0) {
-        current_key_ = pos;
+        currentKey_ = pos;
         if (toTop)
             placeCurrent(pos, 0);
-        else if (top_key_ >= 1 && pos >= top_key_ && pos < top_key_ + vis && top_key_ <= maxTop)
+        else if (topKey_ >= 1 && pos >= topKey_ && pos < topKey_ + vis && topKey_ <= maxTop)
             ; // still on screen where it was
         else
             placeCurrent(pos, oldRow >= 0 ? oldRow : 0);
     } else {
-        current_key_ = 0;
-        top_key_ = std::clamp<qint64>(top_key_, 1, maxTop);
+        currentKey_ = 0;
+        topKey_ = std::clamp<qint64>(topKey_, 1, maxTop);
     }
     // Values may have changed under the grid: read every row again.
     fetch(false);
     updateScrollBar();
-    if (oldKey != current_key_ || oldRecno != current_recno_)
+    if (oldKey != currentKey_ || oldRecno != currentRecno_)
         emit currentChanged();
 }
 
@@ -524,20 +509,20 @@ void TXBrowse::refreshNumbers(bool toTop, bool mayGuess)
 void TXBrowse::showGuessed(const RowSource::Numbers& numbers, bool toTop, int oldRow)
 {
     guessing_ = true; // before anything that may lay the grid out again
-    key_count_ = std::max(numbers.count, numbers.position);
-    current_key_ = numbers.position;
-    current_recno_ = source_->recordNumber();
-    placeCurrent(current_key_, toTop ? 0 : std::max(0, oldRow));
+    keyCount_ = std::max(numbers.count, numbers.position);
+    currentKey_ = numbers.position;
+    currentRecno_ = source_->recordNumber();
+    placeCurrent(currentKey_, toTop ? 0 : std::max(0, oldRow));
     fetchAround();
     updateScrollBar();
-    count_timer_->start();
+    countTimer_->start();
 }
 
 void TXBrowse::fetchAround()
 {
     const qint64 vis = visibleRows();
     reading_ = true;
-    const qint64 home = current_recno_;
+    const qint64 home = currentRecno_;
     // Rows from the current record outwards, each a step from the one before.
     const auto readOn = [&](qint64 step, qint64 want, std::vector<Row>& into) {
         source_->goToRecord(into.empty() ? home : into.back().recno);
@@ -547,7 +532,7 @@ void TXBrowse::fetchAround()
     std::vector<Row> above, below;
     source_->goToRecord(home);
     const Row current = readRow(0);
-    qint64 wantAbove = std::max<qint64>(0, current_key_ - top_key_);
+    qint64 wantAbove = std::max<qint64>(0, currentKey_ - topKey_);
     readOn(-1, wantAbove, above);
     bool firstSeen = static_cast<qint64>(above.size()) < wantAbove;
     const qint64 wantBelow = vis - 1 - static_cast<qint64>(above.size());
@@ -563,17 +548,17 @@ void TXBrowse::fetchAround()
     reading_ = false;
     // An end seen makes the numbers exact from that end.
     if (firstSeen)
-        current_key_ = static_cast<qint64>(above.size()) + 1;
+        currentKey_ = static_cast<qint64>(above.size()) + 1;
     const qint64 after = static_cast<qint64>(below.size());
-    key_count_ = lastSeen ? current_key_ + after : std::max(key_count_, current_key_ + after + 1);
-    top_key_ = current_key_ - static_cast<qint64>(above.size());
+    keyCount_ = lastSeen ? currentKey_ + after : std::max(keyCount_, currentKey_ + after + 1);
+    topKey_ = currentKey_ - static_cast<qint64>(above.size());
     std::vector<Row> fresh;
     fresh.reserve(above.size() + 1 + below.size());
     fresh.insert(fresh.end(), above.rbegin(), above.rend());
     fresh.push_back(current);
     fresh.insert(fresh.end(), below.begin(), below.end());
     for (size_t i = 0; i < fresh.size(); ++i)
-        fresh[i].key = top_key_ + static_cast<qint64>(i);
+        fresh[i].key = topKey_ + static_cast<qint64>(i);
     model_->replaceRows(std::move(fresh));
     view_->verticalHeader()->viewport()->update();
 }
@@ -581,7 +566,7 @@ void TXBrowse::fetchAround()
 void TXBrowse::countStep()
 {
     if (!guessing_ || !source_ || blank_) {
-        count_timer_->stop();
+        countTimer_->stop();
         return;
     }
     if (source_->countSome(kCountSliceMs))
@@ -595,15 +580,15 @@ void TXBrowse::settleNumbers()
     while (!source_->countSome(kCountSliceMs)) { }
     refreshNumbers(false, false);
     // What shows the numbers (a counter) follows.
-    if (on_change_)
-        on_change_();
+    if (onChange_)
+        onChange_();
 }
 
 void TXBrowse::blank()
 {
     blank_ = true;
     guessing_ = false;
-    count_timer_->stop();
+    countTimer_->stop();
     model_->replaceRows({});
     vbar_->hide();
 }
@@ -612,7 +597,7 @@ void TXBrowse::syncWithSource()
 {
     if (!source_ || blank_ || reading_)
         return;
-    if (source_->recordNumber() != current_recno_ || (!guessing_ && source_->keyCount() != key_count_))
+    if (source_->recordNumber() != currentRecno_ || (!guessing_ && source_->keyCount() != keyCount_))
         refresh();
 }
 
@@ -625,16 +610,16 @@ void TXBrowse::onSourceEvent(RowSource::Event)
 
 void TXBrowse::updateScrollBar()
 {
-    scroll_guard_ = true;
-    const qint64 count = key_count_;
+    scrollGuard_ = true;
+    const qint64 count = keyCount_;
     const qint64 scale = std::max<qint64>(1, (count + kMaxScrollRange - 1) / kMaxScrollRange);
     const int max = static_cast<int>(std::max<qint64>(0, count - 1) / scale);
     vbar_->setRange(0, max);
     vbar_->setPageStep(std::max(1, static_cast<int>(visibleRows() / scale)));
     vbar_->setSingleStep(1);
-    const qint64 at = current_key_ > 0 ? current_key_ : top_key_;
+    const qint64 at = currentKey_ > 0 ? currentKey_ : topKey_;
     vbar_->setValue(static_cast<int>(std::max<qint64>(0, at - 1) / scale));
-    scroll_guard_ = false;
+    scrollGuard_ = false;
     const bool needed = !blank_ && count > visibleRows();
     if (needed == vbar_->isHidden()) {
         vbar_->setVisible(needed);
@@ -644,19 +629,19 @@ void TXBrowse::updateScrollBar()
 
 void TXBrowse::onScrollBar(int value)
 {
-    if (scroll_guard_ || key_count_ == 0)
+    if (scrollGuard_ || keyCount_ == 0)
         return;
     settleNumbers();
-    const qint64 scale = std::max<qint64>(1, (key_count_ + kMaxScrollRange - 1) / kMaxScrollRange);
-    const qint64 key = std::clamp<qint64>(static_cast<qint64>(value) * scale + 1, 1, key_count_);
-    if (key == current_key_)
+    const qint64 scale = std::max<qint64>(1, (keyCount_ + kMaxScrollRange - 1) / kMaxScrollRange);
+    const qint64 key = std::clamp<qint64>(static_cast<qint64>(value) * scale + 1, 1, keyCount_);
+    if (key == currentKey_)
         return;
     // The thumb moves the current record; it keeps its place on screen.
     const int row = std::max(0, currentRowOnScreen());
     const qint64 vis = visibleRows();
-    if (key < top_key_ || key >= top_key_ + vis) {
-        const qint64 maxTop = std::max<qint64>(1, key_count_ - vis + 1);
-        top_key_ = std::clamp<qint64>(key - row, 1, maxTop);
+    if (key < topKey_ || key >= topKey_ + vis) {
+        const qint64 maxTop = std::max<qint64>(1, keyCount_ - vis + 1);
+        topKey_ = std::clamp<qint64>(key - row, 1, maxTop);
     }
     moveTo(key);
 }
@@ -678,15 +663,15 @@ bool TXBrowse::handleKey(QKeyEvent* event)
         skipRows(visibleRows());
         return true;
     case Qt::Key_Home:
-        ctrl ? goTop() : setSelectedColumn(visibleColumns().value(0, selected_column_));
+        ctrl ? goTop() : setSelectedColumn(visibleColumns().value(0, selectedColumn_));
         return true;
     case Qt::Key_End:
-        ctrl ? goBottom() : setSelectedColumn(visibleColumns().value(visibleColumnCount() - 1, selected_column_));
+        ctrl ? goBottom() : setSelectedColumn(visibleColumns().value(visibleColumnCount() - 1, selectedColumn_));
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right: {
         const QList<int> visible = visibleColumns();
-        const int at = static_cast<int>(visible.indexOf(selected_column_));
+        const int at = static_cast<int>(visible.indexOf(selectedColumn_));
         const int next = at + (event->key() == Qt::Key_Left ? -1 : 1);
         if (next >= 0 && next < visible.size())
             setSelectedColumn(visible[next]);
@@ -699,10 +684,10 @@ bool TXBrowse::handleKey(QKeyEvent* event)
     default:
         break;
     }
-    if (!on_key_)
+    if (!onKey_)
         return false;
     const int vk = virtualKey(*event);
-    on_key_(vk);
+    onKey_(vk);
     return true;
 }
 
@@ -710,8 +695,8 @@ void TXBrowse::doubleClicked(int creationColumn)
 {
     if (creationColumn >= 1 && creationColumn <= columnCount() && columns_[creationColumn - 1].onDoubleClick)
         columns_[creationColumn - 1].onDoubleClick();
-    else if (on_double_click_)
-        on_double_click_();
+    else if (onDoubleClick_)
+        onDoubleClick_();
 }
 
 void TXBrowse::forEachRow(const std::function<bool(const QVariantList&)>& row)
@@ -772,13 +757,6 @@ void TXBrowse::setRowHeight(int pixels)
     setLook(l);
 }
 
-void TXBrowse::setHeaderHeight(int pixels)
-{
-    XbLook l = look_;
-    l.headerHeight = pixels;
-    setLook(l);
-}
-
 void TXBrowse::setHorizontalScrollBar(bool on)
 {
     view_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -798,9 +776,9 @@ void TXBrowse::showEvent(QShowEvent* event)
 
 void TXBrowse::layoutParts()
 {
-    if (layout_guard_ || !view_ || !vbar_)
+    if (layoutGuard_ || !view_ || !vbar_)
         return; // still being built
-    layout_guard_ = true;
+    layoutGuard_ = true;
     const int sbw = !vbar_->isHidden() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vbar_) : 0;
     const QRect viewRect(0, 0, std::max(0, width() - sbw), height());
     if (view_->geometry() != viewRect)
@@ -812,21 +790,21 @@ void TXBrowse::layoutParts()
     // The number of rows on screen may have changed.
     if (!blank_ && source_) {
         const qint64 vis = visibleRows();
-        const qint64 want = key_count_ > 0 && top_key_ >= 1 ? std::min<qint64>(vis, key_count_ - top_key_ + 1) : 0;
-        const bool currentOff = current_key_ > 0 && (current_key_ < top_key_ || current_key_ >= top_key_ + vis);
+        const qint64 want = keyCount_ > 0 && topKey_ >= 1 ? std::min<qint64>(vis, keyCount_ - topKey_ + 1) : 0;
+        const bool currentOff = currentKey_ > 0 && (currentKey_ < topKey_ || currentKey_ >= topKey_ + vis);
         if (currentOff)
-            top_key_ = current_key_ - vis + 1;
+            topKey_ = currentKey_ - vis + 1;
         if (want != static_cast<qint64>(rows_.size()) || currentOff) {
-            const qint64 maxTop = std::max<qint64>(1, key_count_ - vis + 1);
-            if (key_count_ > 0)
-                top_key_ = std::clamp<qint64>(top_key_, 1, maxTop);
+            const qint64 maxTop = std::max<qint64>(1, keyCount_ - vis + 1);
+            if (keyCount_ > 0)
+                topKey_ = std::clamp<qint64>(topKey_, 1, maxTop);
             if (guessing_)
                 fetchAround();
             else
                 fetch();
         }
     }
-    layout_guard_ = false;
+    layoutGuard_ = false;
     if (!blank_ && source_)
         updateScrollBar();
 }
@@ -896,8 +874,8 @@ bool TXBrowse::RestoreState(const QString& state)
         if (e.shown)
             header->resizeSection(e.n - 1, e.width);
     }
-    if (isColumnHidden(selected_column_))
-        selected_column_ = visibleColumns().value(0, 1);
+    if (isColumnHidden(selectedColumn_))
+        selectedColumn_ = visibleColumns().value(0, 1);
     view_->viewport()->update();
     return true;
 }

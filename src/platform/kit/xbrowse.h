@@ -88,11 +88,8 @@ public:
     int columnCount() const { return static_cast<int>(columns_.size()); }
     // REQUIRES: 1 <= n <= columnCount().
     const XbColumn& column(int n) const { return columns_[n - 1]; }
-    void setColumnHeader(int n, const QString& header);
     // Creation numbers in the order shown (hidden ones included).
     QList<int> columnOrder() const;
-    // Visual position (1-based) of a column.
-    int visualPosition(int n) const;
     // Exchanges the columns at two visual positions; false when either is out of range.
     bool swapVisual(int a, int b);
     bool isColumnHidden(int n) const;
@@ -101,7 +98,7 @@ public:
     int columnWidth(int n) const;
     void setColumnWidth(int n, int width);
     // The selected column (creation number).
-    int selectedColumn() const { return selected_column_; }
+    int selectedColumn() const { return selectedColumn_; }
     void setSelectedColumn(int n);
 
     // ---- data ----
@@ -118,17 +115,17 @@ public:
     // current record, and the grid counts while the program is idle; the
     // first move, or the end of the counting, makes them exact (the current
     // record keeps its row on screen).
-    qint64 keyCount() const { return key_count_; }
+    qint64 keyCount() const { return keyCount_; }
     // Key number of the current row; 0 when the pointer is on no key.
-    qint64 currentKey() const { return current_key_; }
+    qint64 currentKey() const { return currentKey_; }
     // Key number of the first row on screen (0 when empty).
-    qint64 topKey() const { return top_key_; }
+    qint64 topKey() const { return topKey_; }
     // Index on screen (0-based) of the current row, -1 when it is not shown.
     int currentRowOnScreen() const;
     // Rows that fit on screen (at least 1).
     int visibleRows() const;
     // Rows the model holds now (never more than visibleRows()).
-    int rowsHeld() const;
+    int TEST_rowsHeld() const;
     void goTop();
     void goBottom();
     void goToKey(qint64 key);
@@ -149,16 +146,15 @@ public:
     bool isGuessing() const { return guessing_; }
 
     // ---- actions ----
-    void setOnChange(std::function<void()> action) { on_change_ = std::move(action); }
-    void setOnKey(std::function<void(int vk)> action) { on_key_ = std::move(action); }
+    void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
+    void setOnKey(std::function<void(int vk)> action) { onKey_ = std::move(action); }
     // Run on a double click in a column that has no action of its own.
-    void setOnDoubleClick(std::function<void()> action) { on_double_click_ = std::move(action); }
+    void setOnDoubleClick(std::function<void()> action) { onDoubleClick_ = std::move(action); }
 
     // ---- look ----
     const XbLook& look() const { return look_; }
     void setLook(const XbLook& look);
     void setRowHeight(int pixels);
-    void setHeaderHeight(int pixels);
     void setHorizontalScrollBar(bool on);
 
     // ---- saved state ----
@@ -226,7 +222,7 @@ private:
     QString captionsSignature() const;
 
     std::vector<XbColumn> columns_;
-    std::vector<int> field_index_; // per column: source field index, -1 none
+    std::vector<int> fieldIndex_; // per column: source field index, -1 none
     std::shared_ptr<RowSource> source_;
     int subscription_ = 0;
     XbModel* model_ = nullptr;
@@ -234,22 +230,22 @@ private:
     QScrollBar* vbar_ = nullptr;
     XbLook look_;
 
-    qint64 key_count_ = 0;
-    qint64 top_key_ = 0;
-    qint64 current_key_ = 0;
-    qint64 current_recno_ = 0;
-    int selected_column_ = 1;
+    qint64 keyCount_ = 0;
+    qint64 topKey_ = 0;
+    qint64 currentKey_ = 0;
+    qint64 currentRecno_ = 0;
+    int selectedColumn_ = 1;
     bool reading_ = false; // the grid itself is moving the pointer
     bool blank_ = false;
     bool guessing_ = false; // the numbers are the source's guesses
-    QTimer* count_timer_ = nullptr;
-    bool scroll_guard_ = false;
-    bool layout_guard_ = false;
+    QTimer* countTimer_ = nullptr;
+    bool scrollGuard_ = false;
+    bool layoutGuard_ = false;
     std::vector<Row> rows_; // the rows on screen, nothing else
 
-    std::function<void()> on_change_;
-    std::function<void(int)> on_key_;
-    std::function<void()> on_double_click_;
+    std::function<void()> onChange_;
+    std::function<void(int)> onKey_;
+    std::function<void()> onDoubleClick_;
 };
 
 } // namespace kit

@@ -22,7 +22,7 @@ bool RowSource::countSome(int) { return true; }
 
 int RowSource::subscribe(std::function<void(Event)> listener)
 {
-    const int token = next_token_++;
+    const int token = nextToken_++;
     listeners_.push_back({ token, std::move(listener) });
     return token;
 }

@@ -100,7 +100,7 @@ private:
         std::function<void(Event)> fn;
     };
     std::vector<Listener> listeners_;
-    int next_token_ = 1;
+    int nextToken_ = 1;
     QStringList reported_; // errors already reported, "where: what"
 };
 

@@ -134,8 +134,6 @@ void XbModel::columnAdded(int creationIndex, const std::function<void()>& apply)
     endInsertColumns();
 }
 
-void XbModel::headerChanged(int creationIndex) { emit headerDataChanged(Qt::Horizontal, creationIndex, creationIndex); }
-
 void XbModel::repaintAll()
 {
     const int rows = rowCount();

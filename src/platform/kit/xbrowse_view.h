@@ -34,7 +34,6 @@ public:
     // The grid's window of rows becomes `fresh`.
     void replaceRows(std::vector<TXBrowse::Row> fresh);
     void columnAdded(int creationIndex, const std::function<void()>& apply);
-    void headerChanged(int creationIndex);
     void repaintAll();
 
 private:

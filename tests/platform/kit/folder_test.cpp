@@ -53,8 +53,8 @@ TEST_F(FolderTest, PagesAreBuiltFromTheirTemplates)
     ASSERT_EQ(folder->count(), 2); // the template's own page is replaced
     EXPECT_EQ(folder->tabs()->tabText(0), QStringLiteral("&Edición"));
     EXPECT_EQ(folder->tabs()->tabText(1), QStringLiteral("Co&lección"));
-    EXPECT_TRUE(folder->pageLoaded(0));
-    EXPECT_TRUE(folder->pageLoaded(1));
+    EXPECT_TRUE(folder->TEST_pageLoaded(0));
+    EXPECT_TRUE(folder->TEST_pageLoaded(1));
     EXPECT_EQ(folder->page(0)->objectName(), QStringLiteral("TEST_FOLDER_A"));
 
     // Page templates in dialog units are converted as dialogs are.
@@ -159,8 +159,8 @@ TEST(FolderPages, AMissingPageTemplateIsReportedAndLeftEmpty)
     kit::TFolder folder(static_cast<QTabWidget*>(dlg.control(100)), { QStringLiteral("A"), QStringLiteral("B") },
         { QStringLiteral("TEST_FOLDER_A"), QStringLiteral("NO_SUCH_PAGE") });
     EXPECT_EQ(folder.count(), 2);
-    EXPECT_TRUE(folder.pageLoaded(0));
-    EXPECT_FALSE(folder.pageLoaded(1));
+    EXPECT_TRUE(folder.TEST_pageLoaded(0));
+    EXPECT_FALSE(folder.TEST_pageLoaded(1));
     EXPECT_EQ(folder.id(), 100);
     ASSERT_EQ(responder.requests().size(), 1u);
     EXPECT_TRUE(responder.requests()[0].text.contains(QStringLiteral("NO_SUCH_PAGE")));

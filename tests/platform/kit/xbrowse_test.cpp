@@ -132,7 +132,7 @@ TEST_F(GridFixture, HoldsOnlyTheRowsOnScreenAndReadsOnlyThose)
     const int vis = grid->visibleRows();
     ASSERT_GE(vis, 5);
     ASSERT_LE(vis, 12);
-    EXPECT_EQ(grid->rowsHeld(), vis);
+    EXPECT_EQ(grid->TEST_rowsHeld(), vis);
     EXPECT_EQ(grid->view()->model()->rowCount(), vis);
     EXPECT_EQ(cell(0, 1), QStringLiteral("Título 0000001"));
 
@@ -140,7 +140,7 @@ TEST_F(GridFixture, HoldsOnlyTheRowsOnScreenAndReadsOnlyThose)
     grid->goBottom();
     EXPECT_EQ(grid->currentKey(), 1000);
     EXPECT_EQ(grid->topKey(), 1000 - vis + 1);
-    EXPECT_EQ(grid->rowsHeld(), vis);
+    EXPECT_EQ(grid->TEST_rowsHeld(), vis);
     // Two field columns per row; the bitmap column reads no field here.
     EXPECT_LE(source->reads, 2 * vis);
     EXPECT_EQ(cell(vis - 1, 1), QStringLiteral("Título 0001000"));
@@ -170,8 +170,8 @@ TEST_F(GridFixture, ThumbMovesTheCurrentRecordAnywhere)
     EXPECT_EQ(source->keyPosition(), 500);
     bar->setValue(bar->maximum());
     EXPECT_EQ(grid->currentKey(), 1000);
-    EXPECT_EQ(grid->rowsHeld(), grid->visibleRows());
-    EXPECT_EQ(cell(grid->rowsHeld() - 1, 1), QStringLiteral("Título 0001000"));
+    EXPECT_EQ(grid->TEST_rowsHeld(), grid->visibleRows());
+    EXPECT_EQ(cell(grid->TEST_rowsHeld() - 1, 1), QStringLiteral("Título 0001000"));
 }
 
 TEST_F(GridFixture, NavigationKeys)
@@ -228,11 +228,11 @@ TEST_F(GridFixture, RefreshAfterWritesRereadsCountAndValues)
     grid->refresh();
     EXPECT_EQ(grid->keyCount(), 5);
     EXPECT_EQ(grid->currentKey(), 5);
-    EXPECT_EQ(grid->rowsHeld(), 5);
+    EXPECT_EQ(grid->TEST_rowsHeld(), 5);
     EXPECT_FALSE(grid->scrollBar()->isVisible());
     source->resize(0);
     grid->refresh();
-    EXPECT_EQ(grid->rowsHeld(), 0);
+    EXPECT_EQ(grid->TEST_rowsHeld(), 0);
     EXPECT_EQ(grid->currentKey(), 0);
 }
 
@@ -244,7 +244,7 @@ TEST_F(GridFixture, BlankGridReadsNothing)
     QTest::keyClick(grid->view(), Qt::Key_Down);
     grid->repaint();
     EXPECT_EQ(source->reads, 0);
-    EXPECT_EQ(grid->rowsHeld(), 0);
+    EXPECT_EQ(grid->TEST_rowsHeld(), 0);
 }
 
 TEST_F(GridFixture, KeysReachTheWindowsHandlerAsVirtualKeyCodes)
@@ -412,7 +412,7 @@ TEST_F(GridFixture, StandardLookValuesApply)
     EXPECT_EQ(grid->view()->horizontalHeader()->height(), 30);
     EXPECT_EQ(grid->view()->verticalHeader()->defaultSectionSize(), 21);
     EXPECT_FALSE(grid->view()->verticalHeader()->isVisible());
-    EXPECT_EQ(grid->rowsHeld(), grid->visibleRows());
+    EXPECT_EQ(grid->TEST_rowsHeld(), grid->visibleRows());
 }
 
 // A grid given a flat colour for its focused current row paints that row so

@@ -1,4 +1,4 @@
-#include "catalogues/catalogue.h"
+#include "collection/catalogue.h"
 
 #include "data/schema.h"
 #include "datacmd/areas.h"
