@@ -120,12 +120,6 @@ int GETDEFAULTFONTHEIGHT()
     return -qRound(f.pointSizeF() * dpi / 72.0);
 }
 
-int GETDEFAULTFONTWIDTH() { return 0; }
-bool GETDEFAULTFONTITALIC() { return systemGuiFont().italic(); }
-bool GETDEFAULTFONTUNDERLINE() { return systemGuiFont().underline(); }
-bool GETDEFAULTFONTBOLD() { return systemGuiFont().weight() == QFont::Bold; }
-bool GETDEFAULTFONTSTRIKEOUT() { return systemGuiFont().strikeOut(); }
-
 // ---------------------------------------------------------------------------
 
 TApplication::TApplication(const QString& folder)

@@ -117,11 +117,6 @@ void RESIZEWNDMAIN();
 void GETWINCOORS(QWidget* window, const QString& iniFile);
 bool SETWINCOORS(QWidget* window, const QString& iniFile);
 
-// The system's default GUI font and its queries.
+// The system's default GUI font: its face and its height.
 QString GETDEFAULTFONTNAME();
 int GETDEFAULTFONTHEIGHT();
-int GETDEFAULTFONTWIDTH();
-bool GETDEFAULTFONTITALIC();
-bool GETDEFAULTFONTUNDERLINE();
-bool GETDEFAULTFONTBOLD();
-bool GETDEFAULTFONTSTRIKEOUT();
