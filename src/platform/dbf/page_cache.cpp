@@ -22,10 +22,11 @@ std::size_t mappingLength(std::uint64_t fileSize)
 
 } // namespace
 
-PageCache::PageCache(std::size_t budgetBytes, bool mapFile, std::size_t mapWindow)
+PageCache::PageCache(std::size_t budgetBytes, bool mapFile, std::size_t mapWindow, std::size_t residentBudget)
     : capacity_(std::max<std::size_t>(1, budgetBytes / kPageSize))
     , mapFile_(mapFile)
     , mapWindow_(std::max(kPageSize, mapWindow / kPageSize * kPageSize))
+    , residentStretches_(std::max<std::size_t>(2, residentBudget / kStretch))
 {
 }
 
@@ -70,10 +71,8 @@ Result<std::size_t> PageCache::read(const File& file, std::uint64_t offset, void
         return std::size_t { 0 };
     if (mapFile_ && !mapRefused_) {
         // The common case first: bytes known to be in the file, mapped.
-        if (file.identity() == mappedFile_ && offset + size <= known_ && offset + size <= map_.length()) {
-            copyMapped(offset, out, size);
-            return size;
-        }
+        if (file.identity() == mappedFile_ && offset + size <= known_ && offset + size <= map_.length())
+            return readKnown(file, offset, out, size);
         Result<std::size_t> outcome = std::size_t { 0 };
         if (readMapped(file, offset, out, size, outcome))
             return outcome;
@@ -111,32 +110,56 @@ bool PageCache::readMapped(
             return false;
         }
         map_ = std::move(*mapping);
-        prefaulted_.assign((map_.length() + kPrefaultChunk - 1) / kPrefaultChunk, false);
+        resident_.assign((map_.length() + kStretch - 1) / kStretch, 0);
+        residentOrder_.clear();
     }
     const std::size_t n
         = offset >= known_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, known_ - offset));
     if (offset + n > map_.length())
         return false;
-    if (n > 0)
-        copyMapped(offset, out, n);
-    outcome = n;
+    outcome = n > 0 ? readKnown(file, offset, out, n) : Result<std::size_t>(std::size_t { 0 });
     return true;
 }
 
-void PageCache::prefault(std::size_t firstChunk, std::size_t lastChunk)
+Result<std::size_t> PageCache::readCold(
+    const File& file, std::uint64_t offset, void* out, std::size_t n, std::size_t first, std::size_t last)
 {
-    for (std::size_t c = firstChunk; c <= lastChunk; ++c) {
-        if (prefaulted_[c])
+    // Made readable where the reads scan through the file, or where the
+    // whole file fits the budget; a read far from the one before goes to
+    // the file.
+    const bool scan = nearRun_ >= kScanRun || known_ <= residentStretches_ * kStretch;
+    if (!scan || last - first + 1 > residentStretches_)
+        return file.readAt(offset, out, n);
+    makeResident(first, last);
+    std::memcpy(out, map_.data() + offset, n);
+    return n;
+}
+
+void PageCache::makeResident(std::size_t first, std::size_t last)
+{
+    for (std::size_t c = first; c <= last; ++c) {
+        if (resident_[c])
             continue;
-        // Only what the file holds: the mapping reaches past its end.
-        const std::uint64_t from = std::uint64_t { c } * kPrefaultChunk;
-        if (from >= known_)
-            break;
-        const std::uint64_t to = std::min<std::uint64_t>(from + kPrefaultChunk, known_);
-        map_.prefault(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-        // A stretch only partly there is done too: what the file gains
+        // The oldest first, but none this read needs (fewer than the budget).
+        while (residentOrder_.size() >= residentStretches_) {
+            const std::size_t old = residentOrder_.front();
+            residentOrder_.pop_front();
+            if (old >= first && old <= last) {
+                residentOrder_.push_back(old);
+                continue;
+            }
+            map_.release(old * kStretch, kStretch);
+            resident_[old] = 0;
+        }
+        // Only what the file holds: the mapping reaches past its end. A
+        // stretch only partly there is readable too: what the file gains
         // there later is made readable fault by fault.
-        prefaulted_[c] = true;
+        const std::uint64_t from = std::uint64_t { c } * kStretch;
+        if (from < known_)
+            map_.prefault(static_cast<std::size_t>(from),
+                static_cast<std::size_t>(std::min<std::uint64_t>(kStretch, known_ - from)));
+        resident_[c] = 1;
+        residentOrder_.push_back(c);
     }
 }
 
@@ -230,7 +253,9 @@ void PageCache::clear()
     mappedFile_ = -1;
     known_ = 0;
     mapRefused_ = false;
-    prefaulted_.clear();
+    resident_.clear();
+    residentOrder_.clear();
+    nearRun_ = 0;
     index_.clear();
     slots_.clear();
     free_.clear();
