@@ -9,14 +9,19 @@
 // file is known to hold are read from it (its size when last asked, or the
 // end of a write passed on through written()).
 //
-// What the mapping keeps resident is bounded: the pages of a mapping that a
+// What the mappings keep resident is bounded: the pages of a mapping that a
 // read touched count in the process's resident memory until they are given
-// back, so the mapping is read in stretches of kStretch bytes made readable
-// whole (one call, not a fault per few pages) and at most residentBudget
-// bytes of them are kept; past that, the stretch made readable longest ago
-// is given back (its pages stay in the system's cache of the file, so
-// reading it again costs a call, not a disk read). A file within the budget
-// is thus kept readable whole. In a larger file a stretch is made readable
+// back, so a mapping is read in stretches of kStretch bytes made readable
+// whole (one call, not a fault per few pages), and the stretches readable
+// at once are counted in a ResidentPool that the caches share (by default
+// one for the whole process, of kDefaultResidentBudget bytes); past its
+// budget, the stretch made readable longest ago, of whichever cache, is
+// given back (its pages stay in the system's cache of the file, so reading
+// it again costs a call, not a disk read). A file within the budget is thus
+// kept readable whole while nothing else pushes it out; but when the stretches
+// it makes readable again are given back before they have served many
+// reads (other files at once want more than the budget), its far reads go
+// to the file as a larger file's do. In a larger file a stretch is made readable
 // only where the reads go forward or back through the file a few at a time
 // near each other (a scan in record order); a read that lands far from the
 // last one, as those of a walk in key order do, is read from the file
@@ -40,21 +45,53 @@
 // short must be announced with clear(); a file mapped here must not be cut
 // short by anyone else while it is mapped (the engine holds it locked).
 //
-// Not thread-safe: one owner at a time.
+// Not thread-safe: one owner at a time (caches of different owners may
+// share a pool from different threads).
 #pragma once
 
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/status.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 namespace dbf {
+
+class PageCache;
+
+// The stretches of file mappings that a set of page caches keep readable,
+// oldest first, within a budget. Thread-safe.
+class ResidentPool {
+public:
+    // budgetBytes: rounded down to whole stretches, at least two.
+    explicit ResidentPool(std::size_t budgetBytes);
+    ResidentPool(const ResidentPool&) = delete;
+    ResidentPool& operator=(const ResidentPool&) = delete;
+
+    // The pool of every cache made without one of its own.
+    static const std::shared_ptr<ResidentPool>& process();
+
+    std::size_t budget() const;
+    // Bytes of the mappings kept readable now (never more than the budget).
+    std::size_t residentLength() const;
+
+private:
+    friend class PageCache;
+    struct Entry {
+        PageCache* owner;
+        std::size_t stretch;
+    };
+    mutable std::mutex mutex_;
+    std::deque<Entry> order_; // oldest first
+    std::size_t stretches_;
+};
 
 class PageCache {
 public:
@@ -68,17 +105,24 @@ public:
     // 730 MB) is mapped whole.
     static constexpr std::size_t kDefaultMapWindow = std::size_t { 1 } << 30;
 
-    // The most bytes of the mapping kept readable (resident) at once.
+    // The most bytes of the mappings of the process kept readable
+    // (resident) at once.
     static constexpr std::size_t kDefaultResidentBudget = std::size_t { 64 } << 20;
 
     // budgetBytes: the most page bytes kept (at least one page) for what is
     // not mapped. Pages are allocated as they are first used, so a small
     // file keeps a small cache. mapFile: map the file when it can be.
     // mapWindow: the most bytes of the file mapped (rounded down to whole
-    // pages, at least one page). residentBudget: the most bytes of the
-    // mapping kept readable (rounded down to whole stretches, at least two).
+    // pages, at least one page). pool: where the stretches of the mapping
+    // made readable are counted (none: the process's).
     explicit PageCache(std::size_t budgetBytes = 4u << 20, bool mapFile = true,
-        std::size_t mapWindow = kDefaultMapWindow, std::size_t residentBudget = kDefaultResidentBudget);
+        std::size_t mapWindow = kDefaultMapWindow, std::shared_ptr<ResidentPool> pool = nullptr);
+    ~PageCache();
+    // A cache moved keeps its pages; the mapping is made again when read.
+    PageCache(PageCache&& other) noexcept;
+    PageCache& operator=(PageCache&& other) noexcept;
+    PageCache(const PageCache&) = delete;
+    PageCache& operator=(const PageCache&) = delete;
 
     // Reads up to size bytes at offset from file, through the cache. The
     // count read is short only at the end of the file; a failed read
@@ -97,8 +141,11 @@ public:
     bool mapped() const { return map_.isMapped(); }
     // Bytes of address space mapped (never more than the window).
     std::size_t mappedLength() const { return map_.length(); }
-    // Bytes of the mapping kept readable now (never more than the budget).
-    std::size_t residentLength() const { return residentOrder_.size() * kStretch; }
+    // Bytes of this cache's mapping kept readable now.
+    std::size_t residentLength() const;
+    // Stretches of the mapping made readable so far (again after each time
+    // they were given back), since it was mapped.
+    std::uint64_t stretchesMadeReadable() const { return madeReadable_; }
 
 private:
     // Serves the read from the mapping, mapping the file (again) when it is
@@ -117,7 +164,10 @@ private:
         const std::uint64_t gap = offset > lastRead_ ? offset - lastRead_ : lastRead_ - offset;
         nearRun_ = gap <= kNear ? nearRun_ + 1 : 0;
         lastRead_ = offset;
-        if (resident_[first] && resident_[last]) {
+        // Another cache may give the stretch back meanwhile: the copy then
+        // takes the pages again from the system's cache of the file.
+        if (resident_[first].load(std::memory_order_relaxed) && resident_[last].load(std::memory_order_relaxed)) {
+            ++residentReads_;
             std::memcpy(out, map_.data() + offset, n);
             return n;
         }
@@ -126,13 +176,19 @@ private:
     Result<std::size_t> readCold(
         const File& file, std::uint64_t offset, void* out, std::size_t n, std::size_t first, std::size_t last);
     // Makes stretches first..last readable, giving back the oldest others
-    // beyond the budget.
+    // of the pool beyond its budget.
     void makeResident(std::size_t first, std::size_t last);
+    // Unmaps the file, its stretches taken out of the pool first.
+    void unmap();
 
     // Reads this close to the one before, this many times running, are a
     // scan: the stretches they reach are made readable.
     static constexpr std::uint64_t kNear = 64u << 10;
     static constexpr unsigned kScanRun = 8;
+    // A stretch made readable again must have served this many reads, on
+    // the average, for far reads to go on making stretches readable: making
+    // one readable costs about as much as that many reads of the file.
+    static constexpr std::uint64_t kReadsPerStretch = 256;
 
     struct Slot {
         std::uint64_t page = kNone; // the page number held, kNone when free
@@ -156,15 +212,20 @@ private:
 
     bool mapFile_;
     std::size_t mapWindow_;
-    std::size_t residentStretches_; // the budget, in stretches
+    std::shared_ptr<ResidentPool> pool_;
+    std::size_t stretchCount_ = 0; // stretches of the mapping
     bool mapRefused_ = false; // the file cannot be mapped: pages only
     FileMapping map_;
     int mappedFile_ = -1; // File::identity() of the file mapped
     std::uint64_t known_ = 0; // bytes the mapped file is known to hold
-    std::vector<std::uint8_t> resident_; // per stretch of the mapping: readable now
-    std::deque<std::size_t> residentOrder_; // the readable stretches, oldest first
+    // Per stretch of the mapping: readable now. Changed under the pool's
+    // lock (by any cache of the pool); map_ and this array are replaced only
+    // when none of their stretches is in the pool.
+    std::unique_ptr<std::atomic<std::uint8_t>[]> resident_;
     std::uint64_t lastRead_ = 0; // the offset of the last read of the mapping
     unsigned nearRun_ = 0; // reads running near the one before
+    std::uint64_t residentReads_ = 0; // reads served by readable stretches, since mapped
+    std::uint64_t madeReadable_ = 0; // stretches made readable, since mapped
 };
 
 } // namespace dbf

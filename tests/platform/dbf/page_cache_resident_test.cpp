@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 using namespace dbf;
 using namespace dbftest;
@@ -123,7 +124,7 @@ TEST(PageCacheResident, ALongWalkKeepsTheMappingWithinItsBoundWhateverItsOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PageCache cache(4u << 20, true, PageCache::kDefaultMapWindow, bound);
+        PageCache cache(4u << 20, true, PageCache::kDefaultMapWindow, std::make_shared<ResidentPool>(bound));
         std::size_t most = 0;
         std::size_t n = 0;
         for (std::uint64_t offset : walkOffsets(c.walk, bytes.size())) {
@@ -150,7 +151,7 @@ TEST(PageCacheResident, AFileWithinTheBoundStaysReadableWhole)
     writeBytes(path, bytes);
     auto file = File::open(path, Access::readOnly);
     ASSERT_TRUE(file.ok());
-    PageCache cache(4u << 20, true, PageCache::kDefaultMapWindow, 4 * kStretch);
+    PageCache cache(4u << 20, true, PageCache::kDefaultMapWindow, std::make_shared<ResidentPool>(4 * kStretch));
     for (std::uint64_t offset : walkOffsets(Walk::scattered, bytes.size()))
         ASSERT_EQ(readThrough(cache, *file, offset, kRecord), bytes.substr(offset, kRecord));
     // Scattered reads alone made every stretch readable: none was given back.
@@ -158,6 +159,97 @@ TEST(PageCacheResident, AFileWithinTheBoundStaysReadableWhole)
     if (auto resident = residentOfMappings(path)) {
         EXPECT_GE(*resident, bytes.size() / 4096 * 4096);
     }
+}
+
+// Caches that share a pool keep, together, no more than its bound: a scan
+// through one file gives back the stretches another left readable, whether
+// the scans run one after another or at once on two threads, and a cache
+// moved elsewhere (as a table's is) leaves nothing of it in the pool.
+TEST(PageCacheResident, CachesSharingAPoolKeepTogetherWithinItsBound)
+{
+    testsupport::TempDir dir;
+    const std::size_t bound = 3 * kStretch;
+    const fs::path paths[] = { dir.path() / "a", dir.path() / "b" };
+    const std::string bytes[] = { pattern(5 * kStretch + 999, 4), pattern(4 * kStretch + 5, 5) };
+    for (int i = 0; i < 2; ++i)
+        writeBytes(paths[i], bytes[i]);
+    const auto residentOfBoth
+        = [&] { return residentOfMappings(paths[0]).value_or(0) + residentOfMappings(paths[1]).value_or(0); };
+    if (!residentOfMappings(paths[0]))
+        GTEST_SKIP() << "the system does not tell a mapping's resident memory";
+    const auto scan = [&](PageCache& cache, const File& file, int which) {
+        for (std::uint64_t at = 0; at + kRecord <= bytes[which].size(); at += kRecord)
+            if (readThrough(cache, file, at, kRecord) != bytes[which].substr(at, kRecord))
+                return false;
+        return true;
+    };
+    for (const bool together : { false, true }) {
+        SCOPED_TRACE(together ? "at once" : "one after another");
+        auto pool = std::make_shared<ResidentPool>(bound);
+        auto a = File::open(paths[0], Access::readOnly);
+        auto b = File::open(paths[1], Access::readOnly);
+        ASSERT_TRUE(a.ok() && b.ok());
+        PageCache first(64u << 10, true, PageCache::kDefaultMapWindow, pool);
+        PageCache second(64u << 10, true, PageCache::kDefaultMapWindow, pool);
+        for (int round = 0; round < 3; ++round) {
+            if (together) {
+                bool firstRight = false;
+                std::thread other([&] { firstRight = scan(first, *a, 0); });
+                EXPECT_TRUE(scan(second, *b, 1));
+                other.join();
+                EXPECT_TRUE(firstRight);
+            } else {
+                EXPECT_TRUE(scan(first, *a, 0));
+                EXPECT_GT(first.residentLength(), 0u);
+                EXPECT_TRUE(scan(second, *b, 1));
+            }
+            // A read racing the other thread's giving back of its stretch may
+            // take a few pages again unseen until that stretch is made
+            // readable and given back once more (the system maps 64 KB
+            // around a fault by default).
+            EXPECT_LE(residentOfBoth(), bound + (together ? 4 * (64u << 10) : 0));
+            EXPECT_LE(pool->residentLength(), bound);
+        }
+        // Moved while its stretches are in the pool: the pool forgets them,
+        // and the cache moved to reads on.
+        PageCache moved(std::move(first));
+        EXPECT_EQ(pool->residentLength(), second.residentLength());
+        EXPECT_TRUE(scan(second, *b, 1));
+        EXPECT_TRUE(scan(moved, *a, 0));
+        EXPECT_LE(residentOfBoth(), bound);
+    }
+}
+
+// Two files, each within the pool's bound but not both, read far and wide
+// at once: their stretches are not made readable over and over (each time
+// for a read or two), but the far reads go to the files.
+TEST(PageCacheResident, FilesThatTogetherOverfillThePoolAreNotMadeReadableOverAndOver)
+{
+    testsupport::TempDir dir;
+    const std::string bytes[] = { pattern(3 * kStretch, 6), pattern(3 * kStretch - 700, 7) };
+    auto pool = std::make_shared<ResidentPool>(4 * kStretch);
+    std::vector<File> files;
+    std::vector<PageCache> caches;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path path = dir.path() / std::to_string(i);
+        writeBytes(path, bytes[i]);
+        auto file = File::open(path, Access::readOnly);
+        ASSERT_TRUE(file.ok());
+        files.push_back(std::move(*file));
+        caches.emplace_back(64u << 10, true, PageCache::kDefaultMapWindow, pool);
+    }
+    std::mt19937 rng(13);
+    const int reads = 20000;
+    for (int i = 0; i < reads; ++i) {
+        const int which = i % 2;
+        const std::uint64_t at = (rng() % (bytes[which].size() / kRecord)) * kRecord;
+        ASSERT_EQ(readThrough(caches[which], files[which], at, kRecord), bytes[which].substr(at, kRecord));
+    }
+    // Each read made a stretch readable about once in three when stretches
+    // were made readable whenever they were wanted.
+    for (const PageCache& cache : caches)
+        EXPECT_LT(cache.stretchesMadeReadable(), static_cast<std::uint64_t>(reads / 50));
+    EXPECT_LE(pool->residentLength(), 4 * kStretch);
 }
 
 // Writes land in stretches given back, in stretches readable now, across
@@ -172,7 +264,7 @@ TEST(PageCacheResident, BytesWrittenWhileStretchesAreGivenBackAreReadBackIntact)
     {
         auto file = File::open(path, Access::readWrite);
         ASSERT_TRUE(file.ok());
-        PageCache cache(64u << 10, true, PageCache::kDefaultMapWindow, 2 * kStretch);
+        PageCache cache(64u << 10, true, PageCache::kDefaultMapWindow, std::make_shared<ResidentPool>(2 * kStretch));
         std::mt19937 rng(9);
         const auto write = [&](std::uint64_t at, const std::string& patch) {
             ASSERT_OK(file->writeAt(at, patch.data(), patch.size()));
