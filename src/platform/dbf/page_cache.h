@@ -17,16 +17,18 @@
 // one for the whole process, of kDefaultResidentBudget bytes); past its
 // budget, the stretch made readable longest ago, of whichever cache, is
 // given back (its pages stay in the system's cache of the file, so reading
-// it again costs a call, not a disk read). A file within the budget is thus
-// kept readable whole while nothing else pushes it out; but when the stretches
-// it makes readable again are given back before they have served many
-// reads (other files at once want more than the budget), its far reads go
-// to the file as a larger file's do. In a larger file a stretch is made readable
-// only where the reads go forward or back through the file a few at a time
-// near each other (a scan in record order); a read that lands far from the
-// last one, as those of a walk in key order do, is read from the file
-// instead, since making a whole stretch readable for one record, only to
-// give it back soon after, costs far more than reading the record.
+// it again costs a call, not a disk read).
+//
+// A stretch is made readable where the reads go forward or back through the
+// file a few at a time near each other (a scan in record order). A read
+// that lands far from the last one, as those of a walk in key order do, is
+// read from the file instead, since making a whole stretch readable for one
+// record, only to give it back soon after, costs far more than reading the
+// record. Except in a file within the budget: it is made readable whole as
+// it is read, and kept so while nothing else pushes it out; only when the
+// stretches it makes readable again are given back before they have served
+// many reads (other files at once want more than the budget) do its far
+// reads go to the file too.
 //
 // The mapping covers at most the first mapWindow bytes of the file (address
 // space only). Bytes past the window are read through the pages below, as
@@ -107,7 +109,7 @@ public:
 
     // The most bytes of the mappings of the process kept readable
     // (resident) at once.
-    static constexpr std::size_t kDefaultResidentBudget = std::size_t { 64 } << 20;
+    static constexpr std::size_t kDefaultResidentBudget = std::size_t { 96 } << 20;
 
     // budgetBytes: the most page bytes kept (at least one page) for what is
     // not mapped. Pages are allocated as they are first used, so a small
