@@ -1,8 +1,11 @@
-// What the table file's mapping keeps resident: however long a walk through
+// What the table files' mappings keep resident: however long a walk through
 // a file larger than the bound, in whatever order, the pages of the mapping
 // in the process's resident memory stay within it (measured by the system,
-// from /proc/self/smaps); and bytes written while parts of the mapping are
-// given back are read back intact, then and after the file is opened again.
+// from /proc/self/smaps); caches that share the bound keep within it
+// together, on one thread or two, without making stretches readable over
+// and over when their files together overfill it; and bytes written while
+// parts of the mapping are given back are read back intact, then and after
+// the file is closed.
 #include "dbf_test_helpers.h"
 
 #include "platform/dbf/page_cache.h"
