@@ -13,6 +13,12 @@
 //   search_many_ms N       "Buscar" on the title tab, "EL" typed, from the
 //                          dialog's Enter to the results list painted
 //   search_close_ms N      from the results' "&Cancelar" back to the window
+//   search_rows N          the rows of the results list
+//   search_peak_rss_mb N   the peak resident memory of the process that searched
+//   search_peak_anon_mb N  the peak of its own memory (RssAnon), and
+//   search_peak_file_mb N  of the pages of files it maps (RssFile), both
+//                          sampled from the window's opening to the results
+//                          closed
 //   print_pdf_ms N         "Imprimir", the report dialog's "&Previsualizar",
 //                          the preview's "Generar PDF", until the file exists
 //   print_pages N          the pages of that list (and of its PDF)
@@ -21,6 +27,8 @@
 //                          it prints): the resident memory above also counts
 //                          the pages of the table files read through their
 //                          mapping, which the system takes back at will
+//   print_peak_file_mb N   the peak of those pages and of the program's and
+//                          its libraries' (RssFile, sampled as above)
 //   startup_usable_ms N    a new process until its main window takes input
 //                          (median of 5 starts)
 //   first_tab_worst_ms N   the slowest first visit of an order tab, from the
@@ -138,8 +146,10 @@ int runSearch(const QString& folder)
     double found = -1, closed = -1;
     qint64 rows = -1;
     int step = 0;
+    benchmemory::ResidentPeaks peaks;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        peaks.sample();
         if (step == 0) {
             QDialog* ask = modalNamed(u"DLG_BUSCAR"_s);
             if (!ask)
@@ -156,6 +166,7 @@ int runSearch(const QString& folder)
             auto* grid = list->findChild<kit::TXBrowse*>(u"id100"_s);
             (void)grid->grab();
             found = ms(t);
+            peaks.sample(true);
             rows = grid->keyCount();
             step = 2;
             t.start();
@@ -176,6 +187,9 @@ int runSearch(const QString& folder)
     std::printf("search_close_ms %.0f\n", closed);
     std::printf("search_rows %lld\n", static_cast<long long>(rows));
     std::printf("search_peak_rss_mb %.0f\n", peakMb());
+    peaks.sample(true);
+    std::printf("search_peak_anon_mb %.0f\n", peaks.anon);
+    std::printf("search_peak_file_mb %.0f\n", peaks.file);
     return 0;
 }
 
@@ -192,10 +206,10 @@ int runPrint(const QString& folder)
     QFile::remove(pdf);
     int step = 0;
     int pages = 0;
-    benchmemory::AnonPeak anon;
+    benchmemory::ResidentPeaks peaks;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        anon.sample();
+        peaks.sample();
         if (step == 0) {
             auto* dlg = qobject_cast<kit::TDialog*>(QApplication::activeModalWidget());
             if (!dlg || !dlg->isVisible() || dlg->resourceName().compare(u"INFORME"_s, Qt::CaseInsensitive) != 0)
@@ -237,9 +251,9 @@ int runPrint(const QString& folder)
     std::printf("print_pdf_ms %.0f\n", elapsed);
     std::printf("print_pages %d\n", pages);
     std::printf("print_peak_rss_mb %.0f\n", peakMb());
-    anon.since.invalidate();
-    anon.sample();
-    std::printf("print_peak_anon_mb %.0f\n", anon.peak);
+    peaks.sample(true);
+    std::printf("print_peak_anon_mb %.0f\n", peaks.anon);
+    std::printf("print_peak_file_mb %.0f\n", peaks.file);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // The memory figures of the benches that print: the process's peak
-// resident memory and the peak of its own (anonymous) memory. The resident
-// memory also counts the pages of the table files the engine maps and
-// reads, which the system takes back at will; the anonymous memory is what
-// the work itself takes.
+// resident memory, the peak of its own (anonymous) memory and the peak of
+// the pages of files it maps (its program and libraries, and the table files
+// the engine maps and reads, which the system takes back at will). The
+// anonymous memory is what the work itself takes.
 #pragma once
 
 #include <QByteArray>
@@ -37,6 +37,23 @@ struct AnonPeak {
             return;
         since.start();
         peak = std::max(peak, statusMegabytes("RssAnon"));
+    }
+};
+
+// The peaks of the anonymous memory and of the mapped files' pages, sampled
+// as the work goes (at most every 20 ms, however often it is asked), and
+// once more when read.
+struct ResidentPeaks {
+    double anon = statusMegabytes("RssAnon");
+    double file = statusMegabytes("RssFile");
+    QElapsedTimer since;
+    void sample(bool now = false)
+    {
+        if (!now && since.isValid() && since.elapsed() < 20)
+            return;
+        since.start();
+        anon = std::max(anon, statusMegabytes("RssAnon"));
+        file = std::max(file, statusMegabytes("RssFile"));
     }
 };
 

@@ -229,6 +229,18 @@ void FileMapping::prefault(std::size_t offset, std::size_t length) const
 #endif
 }
 
+void FileMapping::release(std::size_t offset, std::size_t length) const
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset / page * page;
+    const std::size_t to = std::min(length_, (offset + length + page - 1) / page * page);
+    if (!data_ || to <= from)
+        return;
+    // On a shared mapping of a file this only drops the process's view of
+    // the pages; a failure only leaves them counted a while longer.
+    (void)::madvise(const_cast<char*>(data_) + from, to - from, MADV_DONTNEED);
+}
+
 Result<FileMapping> File::mapForReading(std::size_t length) const
 {
     if (fd_ < 0)

@@ -51,6 +51,13 @@ public:
     // the bytes are made readable as they are read, as always.
     void prefault(std::size_t offset, std::size_t length) const;
 
+    // Gives back the pages of `length` bytes from `offset` (page-aligned
+    // outward): they no longer count in the process's resident memory, and
+    // the next read of them finds the file's bytes as they are then (they
+    // are taken again from the system's cache of the file). Nothing is lost:
+    // the view is never written through.
+    void release(std::size_t offset, std::size_t length) const;
+
 private:
     friend class File;
     const char* data_ = nullptr;

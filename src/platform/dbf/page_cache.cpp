@@ -22,11 +22,94 @@ std::size_t mappingLength(std::uint64_t fileSize)
 
 } // namespace
 
-PageCache::PageCache(std::size_t budgetBytes, bool mapFile, std::size_t mapWindow)
+ResidentPool::ResidentPool(std::size_t budgetBytes)
+    : stretches_(std::max<std::size_t>(2, budgetBytes / PageCache::kStretch))
+{
+}
+
+const std::shared_ptr<ResidentPool>& ResidentPool::process()
+{
+    static const std::shared_ptr<ResidentPool> pool = std::make_shared<ResidentPool>(PageCache::kDefaultResidentBudget);
+    return pool;
+}
+
+std::size_t ResidentPool::budget() const { return stretches_ * PageCache::kStretch; }
+
+std::size_t ResidentPool::residentLength() const
+{
+    std::lock_guard lock(mutex_);
+    return order_.size() * PageCache::kStretch;
+}
+
+PageCache::PageCache(std::size_t budgetBytes, bool mapFile, std::size_t mapWindow, std::shared_ptr<ResidentPool> pool)
     : capacity_(std::max<std::size_t>(1, budgetBytes / kPageSize))
     , mapFile_(mapFile)
     , mapWindow_(std::max(kPageSize, mapWindow / kPageSize * kPageSize))
+    , pool_(pool ? std::move(pool) : ResidentPool::process())
 {
+}
+
+PageCache::~PageCache() { unmap(); }
+
+PageCache::PageCache(PageCache&& other) noexcept
+    : capacity_(other.capacity_)
+    , mapFile_(other.mapFile_)
+    , mapWindow_(other.mapWindow_)
+    , pool_(other.pool_)
+{
+    *this = std::move(other);
+}
+
+PageCache& PageCache::operator=(PageCache&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // The pool names caches by address: the mapping is not carried over.
+    unmap();
+    other.unmap();
+    mappedFile_ = -1;
+    known_ = 0;
+    capacity_ = other.capacity_;
+    storage_ = std::move(other.storage_);
+    slots_ = std::move(other.slots_);
+    index_ = std::move(other.index_);
+    free_ = std::move(other.free_);
+    hand_ = other.hand_;
+    scratch_ = std::move(other.scratch_);
+    mapFile_ = other.mapFile_;
+    mapWindow_ = other.mapWindow_;
+    mapRefused_ = other.mapRefused_;
+    pool_ = other.pool_;
+    other.index_.clear();
+    other.slots_.clear();
+    other.free_.clear();
+    other.hand_ = 0;
+    return *this;
+}
+
+std::size_t PageCache::residentLength() const
+{
+    std::lock_guard lock(pool_->mutex_);
+    std::size_t n = 0;
+    for (const ResidentPool::Entry& e : pool_->order_)
+        n += e.owner == this ? 1 : 0;
+    return n * kStretch;
+}
+
+void PageCache::unmap()
+{
+    if (map_.isMapped()) {
+        std::lock_guard lock(pool_->mutex_);
+        auto& order = pool_->order_;
+        order.erase(std::remove_if(
+                        order.begin(), order.end(), [this](const ResidentPool::Entry& e) { return e.owner == this; }),
+            order.end());
+        map_.reset();
+    }
+    resident_.reset();
+    stretchCount_ = 0;
+    residentReads_ = 0;
+    madeReadable_ = 0;
 }
 
 std::size_t PageCache::claim(std::uint64_t page)
@@ -70,10 +153,8 @@ Result<std::size_t> PageCache::read(const File& file, std::uint64_t offset, void
         return std::size_t { 0 };
     if (mapFile_ && !mapRefused_) {
         // The common case first: bytes known to be in the file, mapped.
-        if (file.identity() == mappedFile_ && offset + size <= known_ && offset + size <= map_.length()) {
-            copyMapped(offset, out, size);
-            return size;
-        }
+        if (file.identity() == mappedFile_ && offset + size <= known_ && offset + size <= map_.length())
+            return readKnown(file, offset, out, size);
         Result<std::size_t> outcome = std::size_t { 0 };
         if (readMapped(file, offset, out, size, outcome))
             return outcome;
@@ -90,7 +171,7 @@ bool PageCache::readMapped(
         return true;
     }
     if (file.identity() != mappedFile_) {
-        map_.reset();
+        unmap();
         mappedFile_ = file.identity();
     }
     known_ = *fileSize;
@@ -102,7 +183,7 @@ bool PageCache::readMapped(
     // mapping stays as it is and the pages serve what lies beyond.
     const std::size_t length = std::min(mappingLength(known_), mapWindow_);
     if (!map_.isMapped() || (known_ > map_.length() && length > map_.length())) {
-        map_.reset();
+        unmap();
         auto mapping = file.mapForReading(length);
         if (!mapping.ok()) {
             // Some file systems cannot map files: the pages serve instead.
@@ -110,33 +191,67 @@ bool PageCache::readMapped(
             mappedFile_ = -1;
             return false;
         }
+        // Nothing of the cache is in the pool now: no other cache reaches
+        // the mapping or its array until a stretch of them is.
         map_ = std::move(*mapping);
-        prefaulted_.assign((map_.length() + kPrefaultChunk - 1) / kPrefaultChunk, false);
+        stretchCount_ = (map_.length() + kStretch - 1) / kStretch;
+        resident_ = std::make_unique<std::atomic<std::uint8_t>[]>(stretchCount_);
+        for (std::size_t c = 0; c < stretchCount_; ++c)
+            resident_[c].store(0, std::memory_order_relaxed);
     }
     const std::size_t n
         = offset >= known_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, known_ - offset));
     if (offset + n > map_.length())
         return false;
-    if (n > 0)
-        copyMapped(offset, out, n);
-    outcome = n;
+    outcome = n > 0 ? readKnown(file, offset, out, n) : Result<std::size_t>(std::size_t { 0 });
     return true;
 }
 
-void PageCache::prefault(std::size_t firstChunk, std::size_t lastChunk)
+Result<std::size_t> PageCache::readCold(
+    const File& file, std::uint64_t offset, void* out, std::size_t n, std::size_t first, std::size_t last)
 {
-    for (std::size_t c = firstChunk; c <= lastChunk; ++c) {
-        if (prefaulted_[c])
+    // Made readable where the reads scan through the file, or where the
+    // whole file fits the budget, once, and again only while the stretches
+    // made readable again serve reads enough; otherwise a read far from the
+    // one before goes to the file.
+    const std::uint64_t fileStretches = (known_ + kStretch - 1) / kStretch;
+    const bool worthIt = known_ <= pool_->budget()
+        && (madeReadable_ < fileStretches || residentReads_ >= kReadsPerStretch * (madeReadable_ - fileStretches));
+    if (!(nearRun_ >= kScanRun || worthIt) || last - first + 1 > pool_->stretches_)
+        return file.readAt(offset, out, n);
+    makeResident(first, last);
+    std::memcpy(out, map_.data() + offset, n);
+    return n;
+}
+
+void PageCache::makeResident(std::size_t first, std::size_t last)
+{
+    std::lock_guard lock(pool_->mutex_);
+    auto& order = pool_->order_;
+    for (std::size_t c = first; c <= last; ++c) {
+        if (resident_[c].load(std::memory_order_relaxed))
             continue;
-        // Only what the file holds: the mapping reaches past its end.
-        const std::uint64_t from = std::uint64_t { c } * kPrefaultChunk;
-        if (from >= known_)
-            break;
-        const std::uint64_t to = std::min<std::uint64_t>(from + kPrefaultChunk, known_);
-        map_.prefault(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-        // A stretch only partly there is done too: what the file gains
+        // The oldest first, but none this read needs (fewer than the budget).
+        while (order.size() >= pool_->stretches_) {
+            const ResidentPool::Entry old = order.front();
+            order.pop_front();
+            if (old.owner == this && old.stretch >= first && old.stretch <= last) {
+                order.push_back(old);
+                continue;
+            }
+            old.owner->map_.release(old.stretch * kStretch, kStretch);
+            old.owner->resident_[old.stretch].store(0, std::memory_order_relaxed);
+        }
+        // Only what the file holds: the mapping reaches past its end. A
+        // stretch only partly there is readable too: what the file gains
         // there later is made readable fault by fault.
-        prefaulted_[c] = true;
+        const std::uint64_t from = std::uint64_t { c } * kStretch;
+        if (from < known_)
+            map_.prefault(static_cast<std::size_t>(from),
+                static_cast<std::size_t>(std::min<std::uint64_t>(kStretch, known_ - from)));
+        resident_[c].store(1, std::memory_order_relaxed);
+        order.push_back({ this, c });
+        ++madeReadable_;
     }
 }
 
@@ -226,11 +341,11 @@ void PageCache::written(std::uint64_t offset, const void* data, std::size_t size
 
 void PageCache::clear()
 {
-    map_.reset();
+    unmap();
     mappedFile_ = -1;
     known_ = 0;
+    nearRun_ = 0;
     mapRefused_ = false;
-    prefaulted_.clear();
     index_.clear();
     slots_.clear();
     free_.clear();

@@ -3,21 +3,36 @@
 // A walk in key order or a seek reads single records scattered over the
 // file; each would cost a system call. So the file is mapped for reading:
 // a record read is a copy out of the system's own cache of the file, which
-// a write through the file updates at once. The process's own memory does
-// not grow with the file: the mapped pages belong to the system's file
-// cache (the same pages a read call copies from), shared and given back
-// when memory is short. The mapping reaches past the end of the file, so
-// that appends need no new mapping for a while; only bytes the file is
-// known to hold are read from it (its size when last asked, or the end of
-// a write passed on through written()).
+// a write through the file updates at once (the mapping is never written
+// through: writes go through the file). The mapping reaches past the end of
+// the file, so that appends need no new mapping for a while; only bytes the
+// file is known to hold are read from it (its size when last asked, or the
+// end of a write passed on through written()).
 //
-// The mapping covers at most the first mapWindow bytes of the file, so that
-// what a walk keeps resident stays bounded whatever the size of the table:
-// the pages of the mapping a walk touched stay in the process's resident
-// set until they are unmapped, and a walk in key order touches the pages in
-// no useful order, so releasing some of them only to fault them in again
-// would cost the walk its speed. Bytes past the window are read through
-// the pages below, as are all of them where there is no mapping.
+// What the mappings keep resident is bounded: the pages of a mapping that a
+// read touched count in the process's resident memory until they are given
+// back, so a mapping is read in stretches of kStretch bytes made readable
+// whole (one call, not a fault per few pages), and the stretches readable
+// at once are counted in a ResidentPool that the caches share (by default
+// one for the whole process, of kDefaultResidentBudget bytes); past its
+// budget, the stretch made readable longest ago, of whichever cache, is
+// given back (its pages stay in the system's cache of the file, so reading
+// it again costs a call, not a disk read).
+//
+// A stretch is made readable where the reads go forward or back through the
+// file a few at a time near each other (a scan in record order). A read
+// that lands far from the last one, as those of a walk in key order do, is
+// read from the file instead, since making a whole stretch readable for one
+// record, only to give it back soon after, costs far more than reading the
+// record. Except in a file within the budget: it is made readable whole as
+// it is read, and kept so while nothing else pushes it out; only when the
+// stretches it makes readable again are given back before they have served
+// many reads (other files at once want more than the budget) do its far
+// reads go to the file too.
+//
+// The mapping covers at most the first mapWindow bytes of the file (address
+// space only). Bytes past the window are read through the pages below, as
+// are all of them where there is no mapping.
 //
 // Where a file cannot be mapped (or when asked not to map it), the cache
 // keeps whole pages of the file (4 KB) up to a fixed budget, so a record
@@ -32,41 +47,84 @@
 // short must be announced with clear(); a file mapped here must not be cut
 // short by anyone else while it is mapped (the engine holds it locked).
 //
-// Not thread-safe: one owner at a time.
+// Not thread-safe: one owner at a time (caches of different owners may
+// share a pool from different threads).
 #pragma once
 
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/status.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 namespace dbf {
 
+class PageCache;
+
+// The stretches of file mappings that a set of page caches keep readable,
+// oldest first, within a budget. Thread-safe.
+class ResidentPool {
+public:
+    // budgetBytes: rounded down to whole stretches, at least two.
+    explicit ResidentPool(std::size_t budgetBytes);
+    ResidentPool(const ResidentPool&) = delete;
+    ResidentPool& operator=(const ResidentPool&) = delete;
+
+    // The pool of every cache made without one of its own.
+    static const std::shared_ptr<ResidentPool>& process();
+
+    std::size_t budget() const;
+    // Bytes of the mappings kept readable now (never more than the budget).
+    std::size_t residentLength() const;
+
+private:
+    friend class PageCache;
+    struct Entry {
+        PageCache* owner;
+        std::size_t stretch;
+    };
+    mutable std::mutex mutex_;
+    std::deque<Entry> order_; // oldest first
+    std::size_t stretches_;
+};
+
 class PageCache {
 public:
     static constexpr std::size_t kPageSize = 4096;
-    // A read of the mapping first makes the whole stretch of this many bytes
-    // around it readable in one call: the first walk through a file in key
-    // order touches every stretch soon, and one fault per few pages costs
-    // far more than one call per stretch.
-    static constexpr std::size_t kPrefaultChunk = 2u << 20;
+    // The mapping is made readable, and given back, this many bytes at a
+    // time: a scan through a file touches every stretch soon, and one fault
+    // per few pages costs far more than one call per stretch.
+    static constexpr std::size_t kStretch = 2u << 20;
 
     // The most bytes of a file mapped: a table of a million books (about
     // 730 MB) is mapped whole.
     static constexpr std::size_t kDefaultMapWindow = std::size_t { 1 } << 30;
 
+    // The most bytes of the mappings of the process kept readable
+    // (resident) at once.
+    static constexpr std::size_t kDefaultResidentBudget = std::size_t { 96 } << 20;
+
     // budgetBytes: the most page bytes kept (at least one page) for what is
     // not mapped. Pages are allocated as they are first used, so a small
     // file keeps a small cache. mapFile: map the file when it can be.
     // mapWindow: the most bytes of the file mapped (rounded down to whole
-    // pages, at least one page).
-    explicit PageCache(
-        std::size_t budgetBytes = 4u << 20, bool mapFile = true, std::size_t mapWindow = kDefaultMapWindow);
+    // pages, at least one page). pool: where the stretches of the mapping
+    // made readable are counted (none: the process's).
+    explicit PageCache(std::size_t budgetBytes = 4u << 20, bool mapFile = true,
+        std::size_t mapWindow = kDefaultMapWindow, std::shared_ptr<ResidentPool> pool = nullptr);
+    ~PageCache();
+    // A cache moved keeps its pages; the mapping is made again when read.
+    PageCache(PageCache&& other) noexcept;
+    PageCache& operator=(PageCache&& other) noexcept;
+    PageCache(const PageCache&) = delete;
+    PageCache& operator=(const PageCache&) = delete;
 
     // Reads up to size bytes at offset from file, through the cache. The
     // count read is short only at the end of the file; a failed read
@@ -85,6 +143,11 @@ public:
     bool mapped() const { return map_.isMapped(); }
     // Bytes of address space mapped (never more than the window).
     std::size_t mappedLength() const { return map_.length(); }
+    // Bytes of this cache's mapping kept readable now.
+    std::size_t residentLength() const;
+    // Stretches of the mapping made readable so far (again after each time
+    // they were given back), since it was mapped.
+    std::uint64_t stretchesMadeReadable() const { return madeReadable_; }
 
 private:
     // Serves the read from the mapping, mapping the file (again) when it is
@@ -92,16 +155,42 @@ private:
     // mapped or the bytes lie past the window (the pages take over).
     bool readMapped(const File& file, std::uint64_t offset, void* out, std::size_t size, Result<std::size_t>& outcome);
     Result<std::size_t> readPages(const File& file, std::uint64_t offset, void* out, std::size_t size);
-    // Copies n bytes at offset out of the mapping (REQUIRES: known to exist).
-    void copyMapped(std::uint64_t offset, void* out, std::size_t n)
+    // Reads n bytes at offset (REQUIRES: known to exist, inside the
+    // mapping): a copy out of the mapping where it is readable or is made
+    // so, otherwise a read of the file.
+    Result<std::size_t> readKnown(const File& file, std::uint64_t offset, void* out, std::size_t n)
     {
-        const std::size_t chunk = static_cast<std::size_t>(offset / kPrefaultChunk);
-        const std::size_t lastChunk = static_cast<std::size_t>((offset + n - 1) / kPrefaultChunk);
-        if (!prefaulted_[chunk] || !prefaulted_[lastChunk])
-            prefault(chunk, lastChunk);
-        std::memcpy(out, map_.data() + offset, n);
+        const std::size_t first = static_cast<std::size_t>(offset / kStretch);
+        const std::size_t last = static_cast<std::size_t>((offset + n - 1) / kStretch);
+        // A read near the last one (either way) lengthens the run of them.
+        const std::uint64_t gap = offset > lastRead_ ? offset - lastRead_ : lastRead_ - offset;
+        nearRun_ = gap <= kNear ? nearRun_ + 1 : 0;
+        lastRead_ = offset;
+        // Another cache may give the stretch back meanwhile: the copy then
+        // takes the pages again from the system's cache of the file.
+        if (resident_[first].load(std::memory_order_relaxed) && resident_[last].load(std::memory_order_relaxed)) {
+            ++residentReads_;
+            std::memcpy(out, map_.data() + offset, n);
+            return n;
+        }
+        return readCold(file, offset, out, n, first, last);
     }
-    void prefault(std::size_t firstChunk, std::size_t lastChunk);
+    Result<std::size_t> readCold(
+        const File& file, std::uint64_t offset, void* out, std::size_t n, std::size_t first, std::size_t last);
+    // Makes stretches first..last readable, giving back the oldest others
+    // of the pool beyond its budget.
+    void makeResident(std::size_t first, std::size_t last);
+    // Unmaps the file, its stretches taken out of the pool first.
+    void unmap();
+
+    // Reads this close to the one before, this many times running, are a
+    // scan: the stretches they reach are made readable.
+    static constexpr std::uint64_t kNear = 64u << 10;
+    static constexpr unsigned kScanRun = 8;
+    // A stretch made readable again must have served this many reads, on
+    // the average, for far reads to go on making stretches readable: making
+    // one readable costs about as much as that many reads of the file.
+    static constexpr std::uint64_t kReadsPerStretch = 256;
 
     struct Slot {
         std::uint64_t page = kNone; // the page number held, kNone when free
@@ -125,11 +214,20 @@ private:
 
     bool mapFile_;
     std::size_t mapWindow_;
+    std::shared_ptr<ResidentPool> pool_;
+    std::size_t stretchCount_ = 0; // stretches of the mapping
     bool mapRefused_ = false; // the file cannot be mapped: pages only
     FileMapping map_;
     int mappedFile_ = -1; // File::identity() of the file mapped
     std::uint64_t known_ = 0; // bytes the mapped file is known to hold
-    std::vector<bool> prefaulted_; // per kPrefaultChunk of the mapping
+    // Per stretch of the mapping: readable now. Changed under the pool's
+    // lock (by any cache of the pool); map_ and this array are replaced only
+    // when none of their stretches is in the pool.
+    std::unique_ptr<std::atomic<std::uint8_t>[]> resident_;
+    std::uint64_t lastRead_ = 0; // the offset of the last read of the mapping
+    unsigned nearRun_ = 0; // reads running near the one before
+    std::uint64_t residentReads_ = 0; // reads served by readable stretches, since mapped
+    std::uint64_t madeReadable_ = 0; // stretches made readable, since mapped
 };
 
 } // namespace dbf
