@@ -353,10 +353,11 @@ void fitFolderForm(QDialog* dlg, kit::TFolder* folder, QWidget* growing, int row
         const int wanted = grid->look().headerHeight + rowsWanted * grid->look().rowHeight + 4;
         extraHeight = std::max(0, wanted - growing->height());
     }
+    // The anchors first: widening the form below moves its controls too.
+    new Anchors(dlg, std::move(formAnchors));
     unfix(dlg);
     QSize size = dlg->size() + QSize(extraWidth, 0);
     dlg->setMinimumSize(size);
-    new Anchors(dlg, std::move(formAnchors));
     size.rheight() += extraHeight;
     // Never taller or wider than the screen leaves room for, frame included.
     if (const QScreen* screen = dlg->screen() ? dlg->screen() : QGuiApplication::primaryScreen()) {

@@ -1,7 +1,8 @@
-// Enter, pressed as a user does, in every window's search and in every form
-// the windows' "Nuevo" opens, over a sample folder: one Enter in a search runs
-// it; in a form Enter walks the fields in their order (never onto a button)
-// and from the last field presses "&Aceptar".
+// Every form the windows' "Nuevo" opens, and every window's search, used as
+// a user does over a sample folder. Enter: one Enter in a search runs it; in
+// a form Enter walks the fields in their order (never onto a button) and
+// from the last field presses "&Aceptar". Size: each form fits the screen
+// with every page tab whole, and the disc form's track grid grows with it.
 #include "app/modules.h"
 #include "catalogues/catalogue.h"
 #include "platform/kit/controls.h"
@@ -18,8 +19,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -105,9 +108,9 @@ bool takesFocus(QDialog* dlg, QWidget* w = nullptr)
     });
 }
 
-class EnterKeys : public testsupport::ProgramTest {
+class FormsTest : public testsupport::ProgramTest {
 protected:
-    EnterKeys() { registerModules(); }
+    FormsTest() { registerModules(); }
 
     // Presses Enter from the form's first field on: each press must move to
     // the next field, and the one in the last field press "&Aceptar". The
@@ -150,6 +153,32 @@ protected:
         }
     }
 
+    // Opens the form of each window's first side-menu item ("Nuevo",
+    // "Nueva"), runs `act` on it and cancels it if still open; returns the
+    // number of forms opened.
+    int forEachForm(const std::function<void(QDialog*)>& act)
+    {
+        int forms = 0;
+        forEachWindow([&](const QString& where, catalogue::CatalogueWindow* window) {
+            onModal(
+                [&] {
+                    if (clickItem(window->commandMenu(), u"Nuevo"_s) || clickItem(window->commandMenu(), u"Nueva"_s))
+                        return true;
+                    // Only the loan book adds nothing itself.
+                    EXPECT_TRUE(where.endsWith(u"Préstamos"_s)) << where.toStdString();
+                    return false;
+                },
+                [&](QDialog* dlg) {
+                    ++forms;
+                    SCOPED_TRACE(dlg->objectName().toStdString());
+                    act(dlg);
+                    if (dlg->isVisible())
+                        testsupport::pressButton(dlg, 2);
+                });
+        });
+        return forms;
+    }
+
     // Each window a ribbon button of the collection tabs opens, with its caption.
     void forEachWindow(const std::function<void(const QString&, catalogue::CatalogueWindow*)>& act)
     {
@@ -175,7 +204,7 @@ protected:
     }
 };
 
-TEST_F(EnterKeys, OneEnterRunsEverySearch)
+TEST_F(FormsTest, OneEnterRunsEverySearch)
 {
     ASSERT_NO_FATAL_FAILURE(makeData(30));
     ASSERT_NO_FATAL_FAILURE(start());
@@ -217,29 +246,64 @@ TEST_F(EnterKeys, OneEnterRunsEverySearch)
     EXPECT_GT(searches, 30);
 }
 
-TEST_F(EnterKeys, EnterWalksEveryFormsFieldsAndAcceptsFromTheLast)
+TEST_F(FormsTest, EnterWalksEveryFormsFieldsAndAcceptsFromTheLast)
 {
     ASSERT_NO_FATAL_FAILURE(makeData(30));
     ASSERT_NO_FATAL_FAILURE(start());
-    int forms = 0;
     int unique = 0;
-    forEachWindow([&](const QString& where, catalogue::CatalogueWindow* window) {
-        onModal(
-            [&] {
-                if (clickItem(window->commandMenu(), u"Nuevo"_s) || clickItem(window->commandMenu(), u"Nueva"_s))
-                    return true;
-                EXPECT_TRUE(where.endsWith(u"Préstamos"_s)) << where.toStdString();
-                return false;
-            },
-            [&](QDialog* dlg) {
-                ++forms;
-                SCOPED_TRACE(dlg->objectName().toStdString());
-                walkWithEnter(dlg, ++unique);
-                if (dlg->isVisible())
-                    testsupport::pressButton(dlg, 2);
-            });
+    const int forms = forEachForm([&](QDialog* dlg) { walkWithEnter(dlg, ++unique); });
+    EXPECT_GT(forms, 30);
+}
+
+TEST_F(FormsTest, EveryFormFitsTheScreenWithItsTabsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(makeData(30));
+    ASSERT_NO_FATAL_FAILURE(start());
+    bool sawTracks = false;
+    const int forms = forEachForm([&](QDialog* dlg) {
+        QCoreApplication::processEvents();
+        const QRect room = dlg->screen()->availableGeometry();
+        EXPECT_LE(dlg->frameGeometry().width(), room.width());
+        EXPECT_LE(dlg->frameGeometry().height(), room.height());
+        // And it can shrink to the smallest screen the program supports,
+        // 1024 x 768 less a title bar and a panel.
+        EXPECT_LE(dlg->minimumWidth(), 1024);
+        EXPECT_LE(dlg->minimumHeight(), 768 - 48);
+        for (QTabWidget* folder : dlg->findChildren<QTabWidget*>()) {
+            QTabBar* bar = folder->tabBar();
+            for (int i = 0; i < bar->count(); ++i) {
+                SCOPED_TRACE(bar->tabText(i).toStdString());
+                EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)));
+                // Room for the whole caption (an accelerator's "&" shows no width).
+                const QString caption = QString(bar->tabText(i)).remove(u'&');
+                EXPECT_GT(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(caption));
+            }
+            for (QToolButton* scroll : bar->findChildren<QToolButton*>())
+                EXPECT_FALSE(scroll->isVisible());
+        }
+        if (dlg->objectName() != u"MU_FORM"_s)
+            return;
+        // The track grid, on its page, follows the form's height.
+        auto* folder = dlg->findChild<QTabWidget*>();
+        ASSERT_NE(folder, nullptr);
+        QWidget* tracks = nullptr;
+        for (int i = 0; i < folder->count(); ++i)
+            if (folder->tabText(i).remove(u'&') == u"Canciones"_s)
+                tracks = folder->widget(i);
+        ASSERT_NE(tracks, nullptr);
+        QTest::mouseClick(
+            folder->tabBar(), Qt::LeftButton, {}, folder->tabBar()->tabRect(folder->indexOf(tracks)).center());
+        QCoreApplication::processEvents();
+        auto* grid = tracks->findChild<kit::TXBrowse*>();
+        ASSERT_NE(grid, nullptr);
+        sawTracks = true;
+        const int before = grid->height();
+        dlg->resize(dlg->width(), dlg->height() + 120);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->height(), before + 120);
     });
     EXPECT_GT(forms, 30);
+    EXPECT_TRUE(sawTracks);
 }
 
 } // namespace
