@@ -89,38 +89,20 @@ private:
 };
 
 // The form's dialog while it is open.
-class DiscsForm {
+class DiscsForm : public itemform::FolderForm {
 public:
     DiscsForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, tracks::Journal& journal,
         const QString& trackState)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , editable_(editable)
+        : FolderForm(mode, std::move(copy), stored, editable, u"MU_FORM"_s, u"un Disco"_s, discsSaveSpec().loan)
         , journal_(journal)
         , trackState_(trackState)
-        , dlg_(u"MU_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"un Disco"_s))
     {
     }
 
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        const int result = dlg_.activate([this] {
-            loanBitmap_->setBitmap(itemform::isLent(discsSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
-        });
-        return result == QDialog::Accepted;
-    }
-
-    const RecordCopy& copy() const { return copy_; }
     tracks::TrackPage* trackPage() const { return trackPage_; }
 
 private:
-    void build()
+    void build() override
     {
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"MUTITULO"_s));
@@ -156,13 +138,11 @@ private:
             folder_->page(3), 101, 103, copy_, cited(u"MUDIRECTOR"_s), u"selecc. director musical"_s);
         trackPage_ = new tracks::TrackPage(folder_->page(4), journal_,
             { [this] { return copy_.text(u"MUTITULO"_s); }, [this] { return copy_.text(u"MUAUTOR"_s); } }, trackState_);
-        buildPicture(folder_->page(5));
-        buildPurchase(folder_->page(6));
-        buildLoan(folder_->page(7));
-
-        itemform::makeAcceptButtons(&dlg_, folder_);
-        itemform::fitFolderForm(&dlg_, folder_, kit::findControl(folder_->page(4), 100), 8);
-        itemform::showPicture(copy_.value(u"MUIMAGEN"_s).toString(), { formBox_, pageBox_ });
+        buildPicturePage(folder_->page(5), u"MUIMAGEN"_s, u"MUTITULO"_s,
+            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
+        buildPurchasePage(folder_->page(6), cited(u"MUPROVEED"_s), u"MUFCHADQ"_s, u"MUPRECIO"_s, u"@E 999,999.99 "_s);
+        buildLoanPage(folder_->page(7), cited(u"MUPRESTAD"_s), u"¿Desea anotar la devolución del disco?"_s);
+        finishBuild(u"MUIMAGEN"_s, kit::findControl(folder_->page(4), 100), 8);
     }
 
     void buildEdition(QWidget* page)
@@ -177,37 +157,8 @@ private:
         itemform::makeCollectionPage(page, copy_, cited(u"MUCOLECC"_s), u"MUNUMTOMOS"_s, u"MUESTETOMO"_s);
     }
 
-    void buildPicture(QWidget* page)
-    {
-        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"MUIMAGEN"_s, u"MUTITULO"_s, formBox_,
-            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
-        pageBox_ = p.box;
-    }
-
-    void buildPurchase(QWidget* page)
-    {
-        itemform::makePurchasePage(
-            page, copy_, cited(u"MUPROVEED"_s), u"MUFCHADQ"_s, u"MUPRECIO"_s, u"@E 999,999.99 "_s);
-    }
-
-    void buildLoan(QWidget* page)
-    {
-        itemform::makeLoanPage(page, copy_, discsSaveSpec().loan, cited(u"MUPRESTAD"_s),
-            u"¿Desea anotar la devolución del disco?"_s, loanBitmap_, &dlg_);
-    }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    bool editable_;
     tracks::Journal& journal_;
     QString trackState_;
-    kit::TDialog dlg_;
-    kit::TFolder* folder_ = nullptr;
-    kit::TGet* code_ = nullptr;
-    kit::TBitmap* loanBitmap_ = nullptr;
-    ui::TZoomImage* formBox_ = nullptr;
-    ui::TZoomImage* pageBox_ = nullptr;
     tracks::TrackPage* trackPage_ = nullptr;
 };
 

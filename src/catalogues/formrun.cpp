@@ -253,6 +253,58 @@ void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
     cancel->setCancel(true);
 }
 
+FolderForm::FolderForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const QString& dialog,
+    const QString& item, const LoanFields& loan)
+    : mode_(mode)
+    , copy_(std::move(copy))
+    , stored_(stored)
+    , editable_(editable)
+    , loan_(loan)
+    , dlg_(dialog, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode, item))
+{
+}
+
+FolderForm::~FolderForm() = default;
+
+bool FolderForm::run()
+{
+    if (!dlg_.isValid())
+        return false;
+    build();
+    const int result = dlg_.activate([this] { showLoanBitmap(); });
+    return result == QDialog::Accepted;
+}
+
+void FolderForm::showLoanBitmap()
+{
+    if (loanBitmap_)
+        loanBitmap_->setBitmap(isLent(loan_, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+}
+
+void FolderForm::buildPicturePage(QWidget* page, const QString& pathField, const QString& titleField,
+    std::function<void(const QString& path, const QString& title)> zoom)
+{
+    pageBox_ = makePicturePage(page, copy_, pathField, titleField, formBox_, std::move(zoom)).box;
+}
+
+void FolderForm::buildPurchasePage(QWidget* page, const CitedField& supplier, const QString& dateField,
+    const QString& priceField, const QString& pricePicture)
+{
+    makePurchasePage(page, copy_, supplier, dateField, priceField, pricePicture);
+}
+
+void FolderForm::buildLoanPage(QWidget* page, const CitedField& borrower, const QString& returnQuestion)
+{
+    makeLoanPage(page, copy_, loan_, borrower, returnQuestion, loanBitmap_, &dlg_);
+}
+
+void FolderForm::finishBuild(const QString& pathField, QWidget* growing, int rowsWanted)
+{
+    makeAcceptButtons(&dlg_, folder_);
+    fitFolderForm(&dlg_, folder_, growing, rowsWanted);
+    showPicture(copy_.value(pathField).toString(), { formBox_, pageBox_ });
+}
+
 namespace {
 
 // One control's place when the form was built, and how it follows a change

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "catalogues/itemform.h"
+#include "platform/kit/dialog.h"
 
 #include <QString>
 #include <QVariantList>
@@ -119,6 +120,53 @@ void makeCollectionPage(QWidget* page, RecordCopy& copy, const CitedField& colle
 // The dialog's "&Aceptar" (1, default: the edit fields' checks, then the
 // cited fields' once more, then the dialog is accepted) and its cancel (2).
 void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder);
+
+// What the books', discs', videos' and software forms have in common: the
+// dialog of their template over the copy of the record they edit (owned
+// by the main window's open window), the folder, the code field, the loan
+// bitmap and the two picture boxes; the pages each of them has (picture,
+// purchase, loan) and the last steps of building. Each form makes its own
+// controls in build(), which run() calls once the dialog is valid.
+class FolderForm {
+public:
+    // `dialog` is the template ("LI_FORM"), `item` what the title names ("un
+    // Libro"), `loan` the item's loan fields (they outlive the form).
+    FolderForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const QString& dialog,
+        const QString& item, const LoanFields& loan);
+    virtual ~FolderForm();
+    FolderForm(const FolderForm&) = delete;
+    FolderForm& operator=(const FolderForm&) = delete;
+
+    // Shows the form; true when it was accepted.
+    bool run();
+    const RecordCopy& copy() const { return copy_; }
+
+protected:
+    virtual void build() = 0;
+
+    // The loan bitmap shows whether the copy is lent.
+    void showLoanBitmap();
+    void buildPicturePage(QWidget* page, const QString& pathField, const QString& titleField,
+        std::function<void(const QString& path, const QString& title)> zoom);
+    void buildPurchasePage(QWidget* page, const CitedField& supplier, const QString& dateField,
+        const QString& priceField, const QString& pricePicture);
+    void buildLoanPage(QWidget* page, const CitedField& borrower, const QString& returnQuestion);
+    // "&Aceptar" and "&Cancelar", the form's size (`growing` and `rowsWanted`
+    // as fitFolderForm takes them) and the picture of `pathField`.
+    void finishBuild(const QString& pathField, QWidget* growing = nullptr, int rowsWanted = 0);
+
+    Mode mode_;
+    RecordCopy copy_;
+    const RecordCopy& stored_;
+    bool editable_;
+    const LoanFields& loan_;
+    kit::TDialog dlg_;
+    kit::TFolder* folder_ = nullptr;
+    kit::TGet* code_ = nullptr;
+    kit::TBitmap* loanBitmap_ = nullptr;
+    ui::TZoomImage* formBox_ = nullptr;
+    ui::TZoomImage* pageBox_ = nullptr;
+};
 
 // The entries of one catalogue's form, defined under its prefix:
 // "<prefix>FORM" (grid, mode, menu, label), "<prefix>CLAVE" (code, field,

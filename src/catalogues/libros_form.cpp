@@ -56,34 +56,15 @@ itemform::SaveSpec makeSpec()
 CitedField cited(const QString& field) { return itemform::citedOf(booksCitedFields(), field); }
 
 // The form's dialog while it is open.
-class BooksForm {
+class BooksForm : public itemform::FolderForm {
 public:
     BooksForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , editable_(editable)
-        , dlg_(u"LI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"un Libro"_s))
+        : FolderForm(mode, std::move(copy), stored, editable, u"LI_FORM"_s, u"un Libro"_s, booksSaveSpec().loan)
     {
     }
-
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        const int result = dlg_.activate([this] {
-            loanBitmap_->setBitmap(itemform::isLent(booksSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
-        });
-        return result == QDialog::Accepted;
-    }
-
-    const RecordCopy& copy() const { return copy_; }
 
 private:
-    void build()
+    void build() override
     {
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"LITITULO"_s));
@@ -109,18 +90,16 @@ private:
             { u"LI_FORM_A"_s, u"LI_FORM_B"_s, u"LI_FORM_C"_s, u"LI_FORM_D"_s, u"LI_FORM_E"_s, u"LI_FORM_F"_s,
                 u"LI_FORM_G"_s });
         buildEdition(folder_->page(0));
-        buildCollection(folder_->page(1));
+        itemform::makeCollectionPage(folder_->page(1), copy_, cited(u"LICOLECC"_s), u"LINUMTOMOS"_s, u"LIESTETOMO"_s);
         new kit::TMultiGet(100, folder_->page(2), copy_.binding(u"LIOBSERV"_s));
-        buildPicture(folder_->page(3));
-        buildPurchase(folder_->page(4));
-        buildLoan(folder_->page(5));
+        buildPicturePage(folder_->page(3), u"LIIMAGEN"_s, u"LITITULO"_s,
+            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
+        buildPurchasePage(folder_->page(4), cited(u"LIPROVEED"_s), u"LIFCHADQ"_s, u"LIPRECIO"_s, u"@E 999,999.99 "_s);
+        buildLoanPage(folder_->page(5), cited(u"LIPRESTAD"_s), u"¿Desea anotar la devolución del libro?"_s);
         auto* rating = new kit::TGet(100, folder_->page(6), copy_.binding(u"LIVALORACI"_s));
         rating->setSpinner();
         itemform::makeDateField(folder_->page(6), 102, 104, copy_, u"LIFCHLEC"_s);
-
-        itemform::makeAcceptButtons(&dlg_, folder_);
-        itemform::fitFolderForm(&dlg_, folder_);
-        itemform::showPicture(copy_.value(u"LIIMAGEN"_s).toString(), { formBox_, pageBox_ });
+        finishBuild(u"LIIMAGEN"_s);
     }
 
     void buildEdition(QWidget* page)
@@ -134,46 +113,11 @@ private:
         new kit::TGet(106, page, copy_.binding(u"LIENCUAD"_s));
     }
 
-    void buildCollection(QWidget* page)
-    {
-        itemform::makeCollectionPage(page, copy_, cited(u"LICOLECC"_s), u"LINUMTOMOS"_s, u"LIESTETOMO"_s);
-    }
-
-    void buildPicture(QWidget* page)
-    {
-        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"LIIMAGEN"_s, u"LITITULO"_s, formBox_,
-            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
-        pageBox_ = p.box;
-    }
-
-    void buildPurchase(QWidget* page)
-    {
-        itemform::makePurchasePage(
-            page, copy_, cited(u"LIPROVEED"_s), u"LIFCHADQ"_s, u"LIPRECIO"_s, u"@E 999,999.99 "_s);
-    }
-
-    void buildLoan(QWidget* page)
-    {
-        itemform::makeLoanPage(page, copy_, booksSaveSpec().loan, cited(u"LIPRESTAD"_s),
-            u"¿Desea anotar la devolución del libro?"_s, loanBitmap_, &dlg_);
-    }
-
     static itemform::PictureTexts pictureTexts()
     {
         return { u"El libro no tiene asociada ninguna imagen."_s,
             u"No existe el fichero de imagen asociado al libro."_s };
     }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    bool editable_;
-    kit::TDialog dlg_;
-    kit::TFolder* folder_ = nullptr;
-    kit::TGet* code_ = nullptr;
-    kit::TBitmap* loanBitmap_ = nullptr;
-    ui::TZoomImage* formBox_ = nullptr;
-    ui::TZoomImage* pageBox_ = nullptr;
 };
 
 } // namespace

@@ -68,37 +68,15 @@ void viewPicture(const QString& path, const QString& name)
 }
 
 // The form's dialog while it is open.
-class SoftwareForm {
+class SoftwareForm : public itemform::FolderForm {
 public:
     SoftwareForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , editable_(editable)
-        , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"un Software"_s))
+        : FolderForm(mode, std::move(copy), stored, editable, u"SO_FORM"_s, u"un Software"_s, softwareSaveSpec().loan)
     {
     }
-
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        const int result = dlg_.activate([this] { showLoanBitmap(); });
-        return result == QDialog::Accepted;
-    }
-
-    const RecordCopy& copy() const { return copy_; }
 
 private:
-    void showLoanBitmap()
-    {
-        loanBitmap_->setBitmap(itemform::isLent(softwareSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
-    }
-
-    void build()
+    void build() override
     {
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"SOTITULO"_s));
@@ -122,13 +100,11 @@ private:
         buildEdition(folder_->page(0));
         buildMedia(folder_->page(1));
         new kit::TMultiGet(100, folder_->page(2), copy_.binding(u"SODESCRI"_s));
-        buildPicture(folder_->page(3));
-        buildPurchase(folder_->page(4));
-        buildLoan(folder_->page(5));
-
-        itemform::makeAcceptButtons(&dlg_, folder_);
-        itemform::fitFolderForm(&dlg_, folder_);
-        itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
+        buildPicturePage(folder_->page(3), u"SOIMAGEN"_s, u"SOTITULO"_s,
+            [](const QString& path, const QString& title) { viewPicture(path, title); });
+        buildPurchasePage(folder_->page(4), cited(u"SOPROVEED"_s), u"SOFCHCOMP"_s, u"SOPRECIO"_s, u"@E 999,999.99"_s);
+        buildLoanPage(folder_->page(5), cited(u"SOPRESTAD"_s), u"¿Desea anotar la devolución del software?"_s);
+        finishBuild(u"SOIMAGEN"_s);
     }
 
     itemform::CitedControls cite(
@@ -166,36 +142,6 @@ private:
         auto* folder = new kit::TGet(104, page, copy_.binding(u"SONOMDIR"_s));
         folder->setWhen([this] { return copy_.value(u"SOCD"_s).toBool(); });
     }
-
-    void buildPicture(QWidget* page)
-    {
-        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"SOIMAGEN"_s, u"SOTITULO"_s, formBox_,
-            [](const QString& path, const QString& title) { viewPicture(path, title); });
-        pageBox_ = p.box;
-    }
-
-    void buildPurchase(QWidget* page)
-    {
-        itemform::makePurchasePage(
-            page, copy_, cited(u"SOPROVEED"_s), u"SOFCHCOMP"_s, u"SOPRECIO"_s, u"@E 999,999.99"_s);
-    }
-
-    void buildLoan(QWidget* page)
-    {
-        itemform::makeLoanPage(page, copy_, softwareSaveSpec().loan, cited(u"SOPRESTAD"_s),
-            u"¿Desea anotar la devolución del software?"_s, loanBitmap_, &dlg_);
-    }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    bool editable_;
-    kit::TDialog dlg_;
-    kit::TFolder* folder_ = nullptr;
-    kit::TGet* code_ = nullptr;
-    kit::TBitmap* loanBitmap_ = nullptr;
-    ui::TZoomImage* formBox_ = nullptr;
-    ui::TZoomImage* pageBox_ = nullptr;
 };
 
 } // namespace

@@ -116,15 +116,10 @@ private:
 };
 
 // The form's dialog while it is open.
-class VideosForm {
+class VideosForm : public itemform::FolderForm {
 public:
     VideosForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , editable_(editable)
-        , dlg_(u"VI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"un Vídeo"_s))
+        : FolderForm(mode, std::move(copy), stored, editable, u"VI_FORM"_s, u"un Vídeo"_s, videosSaveSpec().loan)
     {
         // A support outside the list selects no radio button and is saved as
         // none unless the user picks one.
@@ -139,32 +134,14 @@ public:
             copy_.set(u"VICALIFIC"_s, itemchoices::textAt(videoRatings(), rating_));
     }
 
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        const int result = dlg_.activate([this] { showLoanState(); });
-        return result == QDialog::Accepted;
-    }
-
-    const RecordCopy& copy() const { return copy_; }
-
 private:
-    void showLoanState()
-    {
-        if (loanBitmap_)
-            loanBitmap_->setBitmap(itemform::isLent(videosSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
-    }
-
     itemform::CitedControls citedField(QWidget* page, int fieldId, int buttonId, const QString& field,
         const QString& tooltip, std::function<void(const QVariant&)> picked = {})
     {
         return itemform::makeCitedField(page, fieldId, buttonId, copy_, cited(field), tooltip, std::move(picked));
     }
 
-    void build()
+    void build() override
     {
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"VITITULO"_s));
@@ -196,13 +173,11 @@ private:
         buildRemarks(folder_->page(2));
         buildCast(folder_->page(3));
         buildSoundtrack(folder_->page(4));
-        buildPicture(folder_->page(5));
-        buildPurchase(folder_->page(6));
-        buildLoan(folder_->page(7));
-
-        itemform::makeAcceptButtons(&dlg_, folder_);
-        itemform::fitFolderForm(&dlg_, folder_);
-        itemform::showPicture(copy_.value(u"VIIMAGEN"_s).toString(), { formBox_, pageBox_ });
+        buildPicturePage(folder_->page(5), u"VIIMAGEN"_s, u"VITITULO"_s,
+            [](const QString& path, const QString& title) { viewPicture(path, title); });
+        buildPurchasePage(folder_->page(6), cited(u"VIPROVEED"_s), u"VIFCHADQ"_s, u"VIPRECIO"_s, u"@E 999,999.99 "_s);
+        buildLoanPage(folder_->page(7), cited(u"VIPRESTAD"_s), u"¿Desea anotar la devolución del vídeo?"_s);
+        finishBuild(u"VIIMAGEN"_s);
     }
 
     // Leaving "Inicio" with "Final" empty fills "Final" with the start plus
@@ -267,38 +242,9 @@ private:
         citedField(page, 102, 104, u"VIBSOEDI"_s, u"selecc. productora"_s);
     }
 
-    void buildPicture(QWidget* page)
-    {
-        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"VIIMAGEN"_s, u"VITITULO"_s, formBox_,
-            [](const QString& path, const QString& title) { viewPicture(path, title); });
-        pageBox_ = p.box;
-    }
-
-    void buildPurchase(QWidget* page)
-    {
-        itemform::makePurchasePage(
-            page, copy_, cited(u"VIPROVEED"_s), u"VIFCHADQ"_s, u"VIPRECIO"_s, u"@E 999,999.99 "_s);
-    }
-
-    void buildLoan(QWidget* page)
-    {
-        itemform::makeLoanPage(page, copy_, videosSaveSpec().loan, cited(u"VIPRESTAD"_s),
-            u"¿Desea anotar la devolución del vídeo?"_s, loanBitmap_, &dlg_);
-    }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    bool editable_;
     int support_ = 0;
     int rating_ = 0;
-    kit::TDialog dlg_;
-    kit::TFolder* folder_ = nullptr;
-    kit::TGet* code_ = nullptr;
     kit::TGet* end_ = nullptr;
-    kit::TBitmap* loanBitmap_ = nullptr;
-    ui::TZoomImage* formBox_ = nullptr;
-    ui::TZoomImage* pageBox_ = nullptr;
 };
 
 } // namespace
