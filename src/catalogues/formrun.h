@@ -217,4 +217,15 @@ using FormDialog
 void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
     const FormDialog& dialog);
 
+// The dialog step of a form class made from (mode, copy, stored copy,
+// editable) alone: it runs, and an accepted copy is saved.
+template <class Form> FormDialog formDialog()
+{
+    return [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const SaveStep& save) {
+        Form form(mode, std::move(copy), stored, editable);
+        if (form.run())
+            save(form.copy());
+    };
+}
+
 } // namespace itemform

@@ -149,12 +149,7 @@ void LIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu)
         r.pictureRefreshEntry = u"REFRESHLIIMAGE"_s;
         return r;
     }();
-    itemform::runForm(run, grid, modeText, menu, QString(),
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
-            BooksForm form(mode, std::move(copy), stored, editable);
-            if (form.run())
-                save(form.copy());
-        });
+    itemform::runForm(run, grid, modeText, menu, QString(), itemform::formDialog<BooksForm>());
 }
 
 bool LICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)

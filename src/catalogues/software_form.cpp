@@ -188,12 +188,7 @@ void SOFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, cons
         r.pictureRefreshEntry = u"REFRESHSOIMAGE"_s;
         return r;
     }();
-    itemform::runForm(run, grid, modeText, menu, QString(),
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
-            SoftwareForm form(mode, std::move(copy), stored, editable);
-            if (form.run())
-                save(form.copy());
-        });
+    itemform::runForm(run, grid, modeText, menu, QString(), itemform::formDialog<SoftwareForm>());
 }
 
 bool SOCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)

@@ -294,12 +294,7 @@ void VIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, cons
         r.pictureRefreshEntry = u"REFRESHVIIMAGE"_s;
         return r;
     }();
-    itemform::runForm(run, grid, modeText, menu, label,
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
-            VideosForm form(mode, std::move(copy), stored, editable);
-            if (form.run())
-                save(form.copy());
-        });
+    itemform::runForm(run, grid, modeText, menu, label, itemform::formDialog<VideosForm>());
 }
 
 bool VICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
