@@ -254,12 +254,13 @@ void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
 }
 
 FolderForm::FolderForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const QString& dialog,
-    const QString& item, const LoanFields& loan)
+    const QString& item, const LoanFields& loan, const std::vector<CitedField>& cited)
     : mode_(mode)
     , copy_(std::move(copy))
     , stored_(stored)
     , editable_(editable)
     , loan_(loan)
+    , cited_(cited)
     , dlg_(dialog, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode, item))
 {
 }
@@ -273,6 +274,25 @@ bool FolderForm::run()
     build();
     const int result = dlg_.activate([this] { showLoanBitmap(); });
     return result == QDialog::Accepted;
+}
+
+CitedField FolderForm::cited(const QString& field) const { return citedOf(cited_, field); }
+
+void FolderForm::buildFields(QWidget* page, const std::vector<FormFieldRow>& rows)
+{
+    for (const FormFieldRow& row : rows) {
+        switch (row.kind) {
+        case FormFieldRow::Kind::Text:
+            new kit::TGet(row.id, page, copy_.binding(row.field), row.extra);
+            break;
+        case FormFieldRow::Kind::Cited:
+            makeCitedField(page, row.id, row.button, copy_, cited(row.field), row.extra);
+            break;
+        case FormFieldRow::Kind::Date:
+            makeDateField(page, row.id, row.button, copy_, row.field);
+            break;
+        }
+    }
 }
 
 void FolderForm::showLoanBitmap()

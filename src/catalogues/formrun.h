@@ -121,6 +121,27 @@ void makeCollectionPage(QWidget* page, RecordCopy& copy, const CitedField& colle
 // cited fields' once more, then the dialog is accepted) and its cancel (2).
 void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder);
 
+// One row of a form's field table: the control `id` of a page bound to
+// `field` of the record copy. Plain text takes `extra` as its picture; a
+// cited field has its picker `button` and `extra` as the picker's tooltip; a
+// date has its calendar `button`.
+struct FormFieldRow {
+    enum class Kind { Text, Cited, Date };
+    FormFieldRow(Kind kind, int id, int button, QString field, QString extra = {})
+        : kind(kind)
+        , id(id)
+        , button(button)
+        , field(std::move(field))
+        , extra(std::move(extra))
+    {
+    }
+    Kind kind = Kind::Text;
+    int id = 0;
+    int button = 0;
+    QString field;
+    QString extra;
+};
+
 // What the books', discs', videos' and software forms have in common: the
 // dialog of their template over the copy of the record they edit (owned
 // by the main window's open window), the folder, the code field, the loan
@@ -131,8 +152,10 @@ class FolderForm {
 public:
     // `dialog` is the template ("LI_FORM"), `item` what the title names ("un
     // Libro"), `loan` the item's loan fields (they outlive the form).
+    // `cited` names every field of the item that cites a list (it outlives
+    // the form).
     FolderForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const QString& dialog,
-        const QString& item, const LoanFields& loan);
+        const QString& item, const LoanFields& loan, const std::vector<CitedField>& cited);
     virtual ~FolderForm();
     FolderForm(const FolderForm&) = delete;
     FolderForm& operator=(const FolderForm&) = delete;
@@ -144,6 +167,10 @@ public:
 protected:
     virtual void build() = 0;
 
+    // The reference `field` cites.
+    CitedField cited(const QString& field) const;
+    // Makes the controls of a field table on `page`, in its order.
+    void buildFields(QWidget* page, const std::vector<FormFieldRow>& rows);
     // The loan bitmap shows whether the copy is lent.
     void showLoanBitmap();
     void buildPicturePage(QWidget* page, const QString& pathField, const QString& titleField,
@@ -160,6 +187,7 @@ protected:
     const RecordCopy& stored_;
     bool editable_;
     const LoanFields& loan_;
+    const std::vector<CitedField>& cited_;
     kit::TDialog dlg_;
     kit::TFolder* folder_ = nullptr;
     kit::TGet* code_ = nullptr;

@@ -53,17 +53,20 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field) { return itemform::citedOf(booksCitedFields(), field); }
-
 // The form's dialog while it is open.
 class BooksForm : public itemform::FolderForm {
 public:
     BooksForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : FolderForm(mode, std::move(copy), stored, editable, u"LI_FORM"_s, u"un Libro"_s, booksSaveSpec().loan)
+        : FolderForm(mode, std::move(copy), stored, editable, u"LI_FORM"_s, u"un Libro"_s, booksSaveSpec().loan,
+            booksCitedFields())
     {
     }
 
 private:
+    static constexpr auto Text = itemform::FormFieldRow::Kind::Text;
+    static constexpr auto Cited = itemform::FormFieldRow::Kind::Cited;
+    static constexpr auto Date = itemform::FormFieldRow::Kind::Date;
+
     void build() override
     {
         QWidget* d = &dlg_;
@@ -75,12 +78,15 @@ private:
                 return LICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"LICODIGO"_s));
             },
             [this] { return editable_; });
-        new kit::TGet(102, d, copy_.binding(u"LITITORIG"_s));
-        itemform::makeCitedField(d, 103, 112, copy_, cited(u"LIAUTOR"_s), u"selecc. escritor"_s);
-        itemform::makeCitedField(d, 104, 113, copy_, cited(u"LIMATERIA"_s), u"selecc. materia"_s);
-        itemform::makeCitedField(d, 105, 114, copy_, cited(u"LIIDIOMA"_s), u"selecc. idioma"_s);
-        itemform::makeCitedField(d, 106, 115, copy_, cited(u"LIPROPIET"_s), u"selecc. propietario"_s);
-        itemform::makeCitedField(d, 107, 116, copy_, cited(u"LIUBICACI"_s), u"selecc. ubicación"_s);
+        buildFields(d,
+            {
+                { Text, 102, 0, u"LITITORIG"_s },
+                { Cited, 103, 112, u"LIAUTOR"_s, u"selecc. escritor"_s },
+                { Cited, 104, 113, u"LIMATERIA"_s, u"selecc. materia"_s },
+                { Cited, 105, 114, u"LIIDIOMA"_s, u"selecc. idioma"_s },
+                { Cited, 106, 115, u"LIPROPIET"_s, u"selecc. propietario"_s },
+                { Cited, 107, 116, u"LIUBICACI"_s, u"selecc. ubicación"_s },
+            });
         formBox_ = ui::TZoomImage::ReDefine(117, QString(), QString(), d);
         loanBitmap_ = new kit::TBitmap(110, d);
 
@@ -89,7 +95,16 @@ private:
                 u"&Valoración"_s },
             { u"LI_FORM_A"_s, u"LI_FORM_B"_s, u"LI_FORM_C"_s, u"LI_FORM_D"_s, u"LI_FORM_E"_s, u"LI_FORM_F"_s,
                 u"LI_FORM_G"_s });
-        buildEdition(folder_->page(0));
+        buildFields(folder_->page(0),
+            {
+                { Cited, 100, 107, u"LIEDITOR"_s, u"selecc. editorial"_s },
+                { Text, 101, 0, u"LICIUDAD"_s },
+                { Text, 102, 0, u"LIISBN"_s },
+                { Text, 103, 0, u"LIANOEDIC"_s, u"9999"_s },
+                { Text, 104, 0, u"LINUMEDIC"_s, u"999"_s },
+                { Text, 105, 0, u"LIPAGINAS"_s, u"@E 9,999"_s },
+                { Text, 106, 0, u"LIENCUAD"_s },
+            });
         itemform::makeCollectionPage(folder_->page(1), copy_, cited(u"LICOLECC"_s), u"LINUMTOMOS"_s, u"LIESTETOMO"_s);
         new kit::TMultiGet(100, folder_->page(2), copy_.binding(u"LIOBSERV"_s));
         buildPicturePage(folder_->page(3), u"LIIMAGEN"_s, u"LITITULO"_s,
@@ -98,19 +113,8 @@ private:
         buildLoanPage(folder_->page(5), cited(u"LIPRESTAD"_s), u"¿Desea anotar la devolución del libro?"_s);
         auto* rating = new kit::TGet(100, folder_->page(6), copy_.binding(u"LIVALORACI"_s));
         rating->setSpinner();
-        itemform::makeDateField(folder_->page(6), 102, 104, copy_, u"LIFCHLEC"_s);
+        buildFields(folder_->page(6), { { Date, 102, 104, u"LIFCHLEC"_s } });
         finishBuild(u"LIIMAGEN"_s);
-    }
-
-    void buildEdition(QWidget* page)
-    {
-        itemform::makeCitedField(page, 100, 107, copy_, cited(u"LIEDITOR"_s), u"selecc. editorial"_s);
-        new kit::TGet(101, page, copy_.binding(u"LICIUDAD"_s));
-        new kit::TGet(102, page, copy_.binding(u"LIISBN"_s));
-        new kit::TGet(103, page, copy_.binding(u"LIANOEDIC"_s), u"9999"_s);
-        new kit::TGet(104, page, copy_.binding(u"LINUMEDIC"_s), u"999"_s);
-        new kit::TGet(105, page, copy_.binding(u"LIPAGINAS"_s), u"@E 9,999"_s);
-        new kit::TGet(106, page, copy_.binding(u"LIENCUAD"_s));
     }
 
     static itemform::PictureTexts pictureTexts()

@@ -52,8 +52,6 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field) { return itemform::citedOf(softwareCitedFields(), field); }
-
 itemform::PictureTexts pictureTexts()
 {
     return { u"El software no tiene asociada ninguna imagen."_s,
@@ -71,11 +69,15 @@ void viewPicture(const QString& path, const QString& name)
 class SoftwareForm : public itemform::FolderForm {
 public:
     SoftwareForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : FolderForm(mode, std::move(copy), stored, editable, u"SO_FORM"_s, u"un Software"_s, softwareSaveSpec().loan)
+        : FolderForm(mode, std::move(copy), stored, editable, u"SO_FORM"_s, u"un Software"_s, softwareSaveSpec().loan,
+            softwareCitedFields())
     {
     }
 
 private:
+    static constexpr auto Text = itemform::FormFieldRow::Kind::Text;
+    static constexpr auto Cited = itemform::FormFieldRow::Kind::Cited;
+
     void build() override
     {
         QWidget* d = &dlg_;
@@ -87,10 +89,13 @@ private:
                 return SOCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"SOCODIGO"_s));
             },
             [this] { return editable_; });
-        cite(d, 102, 110, copy_, cited(u"SOMATERIA"_s), u"selecc. materia"_s);
-        cite(d, 103, 111, copy_, cited(u"SOIDIOMA"_s), u"selecc. idioma"_s);
-        cite(d, 104, 112, copy_, cited(u"SOPROPIET"_s), u"selecc. propietario"_s);
-        cite(d, 105, 113, copy_, cited(u"SOGUARDADO"_s), u"selecc. ubicación"_s);
+        buildFields(d,
+            {
+                { Cited, 102, 110, u"SOMATERIA"_s, u"selecc. materia"_s },
+                { Cited, 103, 111, u"SOIDIOMA"_s, u"selecc. idioma"_s },
+                { Cited, 104, 112, u"SOPROPIET"_s, u"selecc. propietario"_s },
+                { Cited, 105, 113, u"SOGUARDADO"_s, u"selecc. ubicación"_s },
+            });
         formBox_ = ui::TZoomImage::ReDefine(117, QString(), QString(), d);
         loanBitmap_ = new kit::TBitmap(108, d);
 
@@ -107,16 +112,13 @@ private:
         finishBuild(u"SOIMAGEN"_s);
     }
 
-    itemform::CitedControls cite(
-        QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
-    {
-        return itemform::makeCitedField(page, fieldId, buttonId, copy, cited, tooltip);
-    }
-
     void buildEdition(QWidget* page)
     {
-        cite(page, 100, 108, copy_, cited(u"SOEDITOR"_s), u"selecc. compañía"_s);
-        new kit::TGet(101, page, copy_.binding(u"SONUMSER"_s));
+        buildFields(page,
+            {
+                { Cited, 100, 108, u"SOEDITOR"_s, u"selecc. compañía"_s },
+                { Text, 101, 0, u"SONUMSER"_s },
+            });
         // The radio buttons show the stored number as the window names it;
         // only a button the user picks writes a number, so a value that old
         // data holds outside the list stays as it was unless one is chosen.

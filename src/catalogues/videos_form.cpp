@@ -62,8 +62,6 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field) { return itemform::citedOf(videosCitedFields(), field); }
-
 // The picture view of a video. Its two refusals are information boxes,
 // which the shared view shows as alerts: they are answered here first.
 void viewPicture(const QString& path, const QString& title)
@@ -119,7 +117,8 @@ private:
 class VideosForm : public itemform::FolderForm {
 public:
     VideosForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : FolderForm(mode, std::move(copy), stored, editable, u"VI_FORM"_s, u"un Vídeo"_s, videosSaveSpec().loan)
+        : FolderForm(mode, std::move(copy), stored, editable, u"VI_FORM"_s, u"un Vídeo"_s, videosSaveSpec().loan,
+            videosCitedFields())
     {
         // A support outside the list selects no radio button and is saved as
         // none unless the user picks one.
@@ -135,11 +134,8 @@ public:
     }
 
 private:
-    itemform::CitedControls citedField(QWidget* page, int fieldId, int buttonId, const QString& field,
-        const QString& tooltip, std::function<void(const QVariant&)> picked = {})
-    {
-        return itemform::makeCitedField(page, fieldId, buttonId, copy_, cited(field), tooltip, std::move(picked));
-    }
+    static constexpr auto Text = itemform::FormFieldRow::Kind::Text;
+    static constexpr auto Cited = itemform::FormFieldRow::Kind::Cited;
 
     void build() override
     {
@@ -152,14 +148,20 @@ private:
                 return VICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"VINUMERO"_s));
             },
             [this] { return editable_; });
-        new kit::TGet(102, d, copy_.binding(u"VIORIGINAL"_s));
-        citedField(d, 103, 114, u"VIMATERIA"_s, u"selecc. materia"_s);
-        citedField(d, 104, 115, u"VIIDIOMA"_s, u"selecc. idioma"_s);
-        new kit::TGet(105, d, copy_.binding(u"VIDURAC"_s));
+        buildFields(d,
+            {
+                { Text, 102, 0, u"VIORIGINAL"_s },
+                { Cited, 103, 114, u"VIMATERIA"_s, u"selecc. materia"_s },
+                { Cited, 104, 115, u"VIIDIOMA"_s, u"selecc. idioma"_s },
+                { Text, 105, 0, u"VIDURAC"_s },
+            });
         new StartField(106, d, copy_.binding(u"VIINICIO"_s), [this] { fillEnd(); });
         end_ = new kit::TGet(107, d, copy_.binding(u"VIFINAL"_s));
-        citedField(d, 108, 116, u"VIPROPIET"_s, u"selecc. propietario"_s);
-        citedField(d, 109, 117, u"VIUBICACI"_s, u"selecc. ubicación"_s);
+        buildFields(d,
+            {
+                { Cited, 108, 116, u"VIPROPIET"_s, u"selecc. propietario"_s },
+                { Cited, 109, 117, u"VIUBICACI"_s, u"selecc. ubicación"_s },
+            });
         formBox_ = ui::TZoomImage::ReDefine(118, QString(), QString(), d);
         loanBitmap_ = new kit::TBitmap(112, d);
 
@@ -171,8 +173,19 @@ private:
         buildEdition(folder_->page(0));
         buildCollection(folder_->page(1));
         buildRemarks(folder_->page(2));
-        buildCast(folder_->page(3));
-        buildSoundtrack(folder_->page(4));
+        buildFields(folder_->page(3),
+            {
+                { Cited, 100, 104, u"VIDIRECTOR"_s, u"selecc. director de cine"_s },
+                { Cited, 101, 105, u"VIACTOR"_s, u"selecc. actor"_s },
+                { Cited, 102, 106, u"VIACTRIZ"_s, u"selecc. actriz"_s },
+                { Cited, 103, 107, u"VIFOTOGRA"_s, u"selecc. director de fotografía"_s },
+            });
+        buildFields(folder_->page(4),
+            {
+                { Text, 100, 0, u"VIBSOTIT"_s },
+                { Cited, 101, 103, u"VIBSOAUT"_s, u"selecc. intérprete musical"_s },
+                { Cited, 102, 104, u"VIBSOEDI"_s, u"selecc. productora"_s },
+            });
         buildPicturePage(folder_->page(5), u"VIIMAGEN"_s, u"VITITULO"_s,
             [](const QString& path, const QString& title) { viewPicture(path, title); });
         buildPurchasePage(folder_->page(6), cited(u"VIPROVEED"_s), u"VIFCHADQ"_s, u"VIPRECIO"_s, u"@E 999,999.99 "_s);
@@ -198,8 +211,11 @@ private:
 
     void buildEdition(QWidget* page)
     {
-        citedField(page, 100, 107, u"VIPRODUCT"_s, u"selecc. productora"_s);
-        new kit::TGet(101, page, copy_.binding(u"VIANYO"_s), u"9999"_s);
+        buildFields(page,
+            {
+                { Cited, 100, 107, u"VIPRODUCT"_s, u"selecc. productora"_s },
+                { Text, 101, 0, u"VIANYO"_s, u"9999"_s },
+            });
         new kit::TRadMenu(page,
             kit::bind([this] { return QVariant(support_); },
                 [this](const QVariant& v) {
@@ -225,21 +241,6 @@ private:
                 }),
             { 100, 101, 102, 103, 104 });
         new kit::TMultiGet(105, page, copy_.binding(u"VICOMENTA"_s));
-    }
-
-    void buildCast(QWidget* page)
-    {
-        citedField(page, 100, 104, u"VIDIRECTOR"_s, u"selecc. director de cine"_s);
-        citedField(page, 101, 105, u"VIACTOR"_s, u"selecc. actor"_s);
-        citedField(page, 102, 106, u"VIACTRIZ"_s, u"selecc. actriz"_s);
-        citedField(page, 103, 107, u"VIFOTOGRA"_s, u"selecc. director de fotografía"_s);
-    }
-
-    void buildSoundtrack(QWidget* page)
-    {
-        new kit::TGet(100, page, copy_.binding(u"VIBSOTIT"_s));
-        citedField(page, 101, 103, u"VIBSOAUT"_s, u"selecc. intérprete musical"_s);
-        citedField(page, 102, 104, u"VIBSOEDI"_s, u"selecc. productora"_s);
     }
 
     int support_ = 0;
