@@ -59,8 +59,6 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field) { return itemform::citedOf(discsCitedFields(), field); }
-
 itemform::PictureTexts pictureTexts()
 {
     return { u"El disco no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al disco."_s };
@@ -89,38 +87,24 @@ private:
 };
 
 // The form's dialog while it is open.
-class DiscsForm {
+class DiscsForm : public itemform::FolderForm {
 public:
     DiscsForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, tracks::Journal& journal,
         const QString& trackState)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , editable_(editable)
+        : FolderForm(mode, std::move(copy), stored, editable, u"MU_FORM"_s, u"un Disco"_s, discsSaveSpec().loan,
+            discsCitedFields())
         , journal_(journal)
         , trackState_(trackState)
-        , dlg_(u"MU_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"un Disco"_s))
     {
     }
 
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        const int result = dlg_.activate([this] {
-            loanBitmap_->setBitmap(itemform::isLent(discsSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
-        });
-        return result == QDialog::Accepted;
-    }
-
-    const RecordCopy& copy() const { return copy_; }
     tracks::TrackPage* trackPage() const { return trackPage_; }
 
 private:
-    void build()
+    static constexpr auto Text = itemform::FormFieldRow::Kind::Text;
+    static constexpr auto Cited = itemform::FormFieldRow::Kind::Cited;
+
+    void build() override
     {
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"MUTITULO"_s));
@@ -135,11 +119,14 @@ private:
                 if (trackPage_)
                     trackPage_->rescope();
             });
-        itemform::makeCitedField(d, 102, 111, copy_, cited(u"MUAUTOR"_s), u"selecc. intérprete"_s);
-        itemform::makeCitedField(d, 103, 112, copy_, cited(u"MUMATERIA"_s), u"selecc. género"_s);
-        itemform::makeCitedField(d, 104, 113, copy_, cited(u"MUIDIOMA"_s), u"selecc. idioma"_s);
-        itemform::makeCitedField(d, 105, 114, copy_, cited(u"MUPROPIET"_s), u"selecc. propietario"_s);
-        itemform::makeCitedField(d, 106, 115, copy_, cited(u"MUUBICACI"_s), u"selecc. ubicación"_s);
+        buildFields(d,
+            {
+                { Cited, 102, 111, u"MUAUTOR"_s, u"selecc. intérprete"_s },
+                { Cited, 103, 112, u"MUMATERIA"_s, u"selecc. género"_s },
+                { Cited, 104, 113, u"MUIDIOMA"_s, u"selecc. idioma"_s },
+                { Cited, 105, 114, u"MUPROPIET"_s, u"selecc. propietario"_s },
+                { Cited, 106, 115, u"MUUBICACI"_s, u"selecc. ubicación"_s },
+            });
         formBox_ = ui::TZoomImage::ReDefine(117, QString(), QString(), d);
         loanBitmap_ = new kit::TBitmap(109, d);
 
@@ -148,66 +135,30 @@ private:
                 u"C&ompra"_s, u"&Préstamo"_s },
             { u"MU_FORM_A"_s, u"MU_FORM_B"_s, u"MU_FORM_C"_s, u"MU_FORM_D"_s, u"MU_FORM_E"_s, u"MU_FORM_F"_s,
                 u"MU_FORM_G"_s, u"MU_FORM_H"_s });
-        buildEdition(folder_->page(0));
-        buildCollection(folder_->page(1));
+        buildFields(folder_->page(0),
+            {
+                { Cited, 100, 101, u"MUEDITOR"_s, u"selecc. productora"_s },
+                { Text, 102, 0, u"MUANOEDIC"_s, u"9999"_s },
+                { Cited, 103, 104, u"MUSOPTXT"_s, u"selecc. soporte"_s },
+            });
+        itemform::makeCollectionPage(folder_->page(1), copy_, cited(u"MUCOLECC"_s), u"MUNUMTOMOS"_s, u"MUESTETOMO"_s);
         new kit::TMultiGet(100, folder_->page(2), copy_.binding(u"MUOBSERV"_s));
-        itemform::makeCitedField(folder_->page(3), 100, 102, copy_, cited(u"MUAUTOR2"_s), u"selecc. compositor"_s);
-        itemform::makeCitedField(
-            folder_->page(3), 101, 103, copy_, cited(u"MUDIRECTOR"_s), u"selecc. director musical"_s);
+        buildFields(folder_->page(3),
+            {
+                { Cited, 100, 102, u"MUAUTOR2"_s, u"selecc. compositor"_s },
+                { Cited, 101, 103, u"MUDIRECTOR"_s, u"selecc. director musical"_s },
+            });
         trackPage_ = new tracks::TrackPage(folder_->page(4), journal_,
             { [this] { return copy_.text(u"MUTITULO"_s); }, [this] { return copy_.text(u"MUAUTOR"_s); } }, trackState_);
-        buildPicture(folder_->page(5));
-        buildPurchase(folder_->page(6));
-        buildLoan(folder_->page(7));
-
-        itemform::makeAcceptButtons(&dlg_, folder_);
-        itemform::fitFolderForm(&dlg_, folder_, kit::findControl(folder_->page(4), 100), 8);
-        itemform::showPicture(copy_.value(u"MUIMAGEN"_s).toString(), { formBox_, pageBox_ });
-    }
-
-    void buildEdition(QWidget* page)
-    {
-        itemform::makeCitedField(page, 100, 101, copy_, cited(u"MUEDITOR"_s), u"selecc. productora"_s);
-        new kit::TGet(102, page, copy_.binding(u"MUANOEDIC"_s), u"9999"_s);
-        itemform::makeCitedField(page, 103, 104, copy_, cited(u"MUSOPTXT"_s), u"selecc. soporte"_s);
-    }
-
-    void buildCollection(QWidget* page)
-    {
-        itemform::makeCollectionPage(page, copy_, cited(u"MUCOLECC"_s), u"MUNUMTOMOS"_s, u"MUESTETOMO"_s);
-    }
-
-    void buildPicture(QWidget* page)
-    {
-        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"MUIMAGEN"_s, u"MUTITULO"_s, formBox_,
+        buildPicturePage(folder_->page(5), u"MUIMAGEN"_s, u"MUTITULO"_s,
             [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
-        pageBox_ = p.box;
+        buildPurchasePage(folder_->page(6), cited(u"MUPROVEED"_s), u"MUFCHADQ"_s, u"MUPRECIO"_s, u"@E 999,999.99 "_s);
+        buildLoanPage(folder_->page(7), cited(u"MUPRESTAD"_s), u"¿Desea anotar la devolución del disco?"_s);
+        finishBuild(u"MUIMAGEN"_s, kit::findControl(folder_->page(4), 100), 8);
     }
 
-    void buildPurchase(QWidget* page)
-    {
-        itemform::makePurchasePage(
-            page, copy_, cited(u"MUPROVEED"_s), u"MUFCHADQ"_s, u"MUPRECIO"_s, u"@E 999,999.99 "_s);
-    }
-
-    void buildLoan(QWidget* page)
-    {
-        itemform::makeLoanPage(page, copy_, discsSaveSpec().loan, cited(u"MUPRESTAD"_s),
-            u"¿Desea anotar la devolución del disco?"_s, loanBitmap_, &dlg_);
-    }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    bool editable_;
     tracks::Journal& journal_;
     QString trackState_;
-    kit::TDialog dlg_;
-    kit::TFolder* folder_ = nullptr;
-    kit::TGet* code_ = nullptr;
-    kit::TBitmap* loanBitmap_ = nullptr;
-    ui::TZoomImage* formBox_ = nullptr;
-    ui::TZoomImage* pageBox_ = nullptr;
     tracks::TrackPage* trackPage_ = nullptr;
 };
 

@@ -4,27 +4,38 @@
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/filedialogs.h"
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
+#include "platform/kit/mainwindow.h"
 #include "platform/kit/xbrowse.h"
+#include "reference/namecheck.h"
+#include "reference/reflists.h"
 #include "shell/app.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
+#include "ui/datepicker.h"
 #include "ui/tautoget.h"
+#include "ui/tdateget.h"
 #include "ui/tvmenu.h"
 #include "ui/tzoomimage.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
@@ -253,6 +264,78 @@ void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
     cancel->setCancel(true);
 }
 
+FolderForm::FolderForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const QString& dialog,
+    const QString& item, const LoanFields& loan, const std::vector<CitedField>& cited)
+    : mode_(mode)
+    , copy_(std::move(copy))
+    , stored_(stored)
+    , editable_(editable)
+    , loan_(loan)
+    , cited_(cited)
+    , dlg_(dialog, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr, modeTitle(mode, item))
+{
+}
+
+FolderForm::~FolderForm() = default;
+
+bool FolderForm::run()
+{
+    if (!dlg_.isValid())
+        return false;
+    build();
+    const int result = dlg_.activate([this] { showLoanBitmap(); });
+    return result == QDialog::Accepted;
+}
+
+CitedField FolderForm::cited(const QString& field) const { return citedOf(cited_, field); }
+
+void FolderForm::buildFields(QWidget* page, const std::vector<FormFieldRow>& rows)
+{
+    for (const FormFieldRow& row : rows) {
+        switch (row.kind) {
+        case FormFieldRow::Kind::Text:
+            new kit::TGet(row.id, page, copy_.binding(row.field), row.extra);
+            break;
+        case FormFieldRow::Kind::Cited:
+            makeCitedField(page, row.id, row.button, copy_, cited(row.field), row.extra);
+            break;
+        case FormFieldRow::Kind::Date:
+            makeDateField(page, row.id, row.button, copy_, row.field);
+            break;
+        }
+    }
+}
+
+void FolderForm::showLoanBitmap()
+{
+    if (loanBitmap_)
+        loanBitmap_->setBitmap(isLent(loan_, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+}
+
+void FolderForm::buildPicturePage(QWidget* page, const QString& pathField, const QString& titleField,
+    std::function<void(const QString& path, const QString& title)> zoom)
+{
+    pageBox_ = makePicturePage(page, copy_, pathField, titleField, formBox_, std::move(zoom)).box;
+}
+
+void FolderForm::buildPurchasePage(QWidget* page, const CitedField& supplier, const QString& dateField,
+    const QString& priceField, const QString& pricePicture)
+{
+    makePurchasePage(page, copy_, supplier, dateField, priceField, pricePicture);
+}
+
+void FolderForm::buildLoanPage(QWidget* page, const CitedField& borrower, const QString& returnQuestion)
+{
+    makeLoanPage(page, copy_, loan_, borrower, returnQuestion, loanBitmap_, &dlg_);
+}
+
+void FolderForm::finishBuild(const QString& pathField, QWidget* growing, int rowsWanted)
+{
+    makeAcceptButtons(&dlg_, folder_);
+    fitFolderForm(&dlg_, folder_, growing, rowsWanted);
+    showPicture(copy_.value(pathField).toString(), { formBox_, pageBox_ });
+}
+
 namespace {
 
 // One control's place when the form was built, and how it follows a change
@@ -353,10 +436,11 @@ void fitFolderForm(QDialog* dlg, kit::TFolder* folder, QWidget* growing, int row
         const int wanted = grid->look().headerHeight + rowsWanted * grid->look().rowHeight + 4;
         extraHeight = std::max(0, wanted - growing->height());
     }
+    // The anchors first: widening the form below moves its controls too.
+    new Anchors(dlg, std::move(formAnchors));
     unfix(dlg);
     QSize size = dlg->size() + QSize(extraWidth, 0);
     dlg->setMinimumSize(size);
-    new Anchors(dlg, std::move(formAnchors));
     size.rheight() += extraHeight;
     // Never taller or wider than the screen leaves room for, frame included.
     if (const QScreen* screen = dlg->screen() ? dlg->screen() : QGuiApplication::primaryScreen()) {
@@ -455,6 +539,213 @@ void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, u
         grid->refresh();
         grid->setFocus();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+namespace {
+
+QString rightTrimmed(QString text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+void showPicture(const QString& path, const std::vector<ui::TZoomImage*>& boxes)
+{
+    const QString file = rightTrimmed(path);
+    const bool exists = !file.isEmpty() && QFileInfo::exists(file);
+    for (ui::TZoomImage* box : boxes) {
+        if (!box)
+            continue;
+        if (exists)
+            box->LoadBmp(file);
+        else
+            box->setPicture(QImage());
+        box->update();
+    }
+}
+
+QString choosePictureFile(QWidget* parent)
+{
+    const QString filter = u"Archivos de imagen"_s + u" (bmp,jpg,gif,png,dig,pcx,tga,rle) | "_s
+        + u"*.bmp;*.jpg;*.gif;*.png;*.dig;*.pcx;*.tga;*.rle |"_s;
+    const QString chosen = kit::chooseOpenFile(u"Indica la ubicación de la imagen"_s, QString(), filter, parent);
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+        return {};
+    return chosen;
+}
+
+void zoomPicture(const QString& path, const QString& title, const PictureTexts& texts)
+{
+    const QString file = rightTrimmed(path);
+    if (file.isEmpty()) {
+        MSGALERT(texts.none);
+        return;
+    }
+    if (!QFileInfo::exists(file)) {
+        MSGALERT(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
+        return;
+    }
+    TApplication* app = OAPP();
+    if (app)
+        ++app->nEdit;
+    {
+        QDialog dlg(app && app->oWndMain ? static_cast<QWidget*>(app->oWndMain) : nullptr);
+        dlg.setObjectName(u"DLG_IMGZOOM"_s);
+        dlg.setWindowTitle(title);
+        dlg.setFont(kit::TDialog::programFont());
+        dlg.resize(kit::dialogUnitsToPixels(QSize(400, 300), kit::TDialog::programFont()));
+        auto* layout = new QVBoxLayout(&dlg);
+        auto* box = new ui::TZoomImage(0, 0, 100, 100, QString(), QString(), true, &dlg);
+        box->setObjectName(u"id102"_s);
+        box->setAutoFillBackground(true);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        box->setPalette(pal);
+        layout->addWidget(box, 1);
+        auto* ok = new QPushButton(u"&Aceptar"_s, &dlg);
+        ok->setObjectName(u"id1"_s);
+        ok->setDefault(true);
+        layout->addWidget(ok, 0, Qt::AlignRight);
+        QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+        box->LoadBmp(file);
+        kit::centreOnMainWindow(&dlg);
+        dlg.exec();
+    }
+    if (app)
+        --app->nEdit;
+}
+
+// ---------------------------------------------------------------------------
+// Form controls
+
+bool checkCited(const CitedField& cited, QString& name, int width)
+{
+    if (rightTrimmed(name).isEmpty())
+        return true;
+    const reference::RefList* list = listOf(cited);
+    if (!list)
+        return true;
+    return reference::CLAVE(*list, name, u"aux"_s, width);
+}
+
+bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder)
+{
+    for (kit::TControl* control : controls) {
+        auto* get = qobject_cast<ui::TAutoGet*>(control);
+        if (!get || !get->hasValid() || get->runValid())
+            continue;
+        if (folder)
+            folder->showPageOf(get->widget());
+        get->setFocus();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Leaving a cited field runs the list's name check; a name added on the spot
+// comes back into the field. The name the field held when the form opened
+// passes as it is: old data may cite a name its list lacks (the re-index
+// adds it), and that name is the user's to correct when he edits it, not a
+// reason to hold him in the field or refuse "&Aceptar".
+void setCitedValid(kit::TGet* get, const CitedField& cited, int width, const QString& opened)
+{
+    get->setValid([cited, width, opened](kit::TGet& g) {
+        QString name = g.varGet().toString();
+        if (rightTrimmed(name) == opened)
+            return true;
+        if (!checkCited(cited, name, width))
+            return false;
+        if (name != g.varGet().toString()) {
+            g.varPut(name.leftJustified(width, u' ').left(width));
+            g.refresh();
+        }
+        return true;
+    });
+}
+
+// The "..." button of a cited field: the list's picker.
+void setPickerAction(kit::TButton* button, kit::TGet* get, const CitedField& cited, int width,
+    std::function<void(const QVariant&)> picked)
+{
+    button->setAction([cited, width, get, picked = std::move(picked)] {
+        const reference::RefList* l = listOf(cited);
+        if (!l)
+            return;
+        // The picker's entry: (name, calling field[, kind]); a list of one
+        // kind per table takes no kind. It answers the picked name, a
+        // collection's [name, volumes], or null when cancelled.
+        QVariantList args { get->varGet().toString(), QVariant::fromValue(static_cast<QObject*>(get->widget())) };
+        if (!cited.kind.isNull())
+            args.append(QString(cited.kind));
+        const QVariant answer = callEntry(l->prefix + u"TABAUX"_s, args);
+        QString name;
+        if (answer.typeId() == QMetaType::QVariantList)
+            name = answer.toList().value(0).toString();
+        else if (!answer.isNull())
+            name = answer.toString();
+        // A picked name is checked like a typed one before it is written.
+        if (!answer.isNull() && checkCited(cited, name, width)) {
+            get->varPut(name.leftJustified(width, u' ').left(width));
+            get->refresh();
+            if (picked)
+                picked(answer);
+        }
+        get->setFocus();
+        QCoreApplication::processEvents();
+    });
+}
+
+} // namespace
+
+CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
+    const QString& tooltip, std::function<void(const QVariant&)> picked)
+{
+    CitedControls out;
+    const reference::RefList* list = listOf(cited);
+    TAGet::List items;
+    if (list && OAGET())
+        items = OAGET()->list(list->cacheKey);
+    const int width = copy.width(cited.field);
+    out.get = new ui::TAutoGet(fieldId, page, copy.binding(cited.field), items);
+    setCitedValid(out.get, cited, width, copy.text(cited.field));
+    out.button = new kit::TButton(buttonId, page);
+    out.button->setToolTip(tooltip);
+    setPickerAction(out.button, out.get, cited, width, std::move(picked));
+    return out;
+}
+
+kit::TGet* makePlainCitedField(
+    QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
+{
+    const int width = copy.width(cited.field);
+    auto* get = new kit::TGet(fieldId, page, copy.binding(cited.field));
+    setCitedValid(get, cited, width, copy.text(cited.field));
+    auto* button = new kit::TButton(buttonId, page);
+    button->setToolTip(tooltip);
+    setPickerAction(button, get, cited, width, {});
+    return get;
+}
+
+kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field)
+{
+    auto* get = new ui::TDateGet(fieldId, page, copy.binding(field));
+    auto* button = new kit::TButton(buttonId, page);
+    button->setToolTip(u"selecc. fecha"_s);
+    button->setAction([get] {
+        const std::optional<QDate> chosen = ui::SELECFECHA(get->varGet().toDate(), get);
+        if (chosen)
+            get->varPut(*chosen), get->refresh();
+        get->setFocus();
+    });
+    return get;
 }
 
 } // namespace itemform

@@ -1,15 +1,20 @@
-// The steps every catalogue form's entries share, described once per
-// catalogue: the form entry (`<prefix>FORM`: the mode, the empty-table
-// guard, the editing copy of the record, the new code, the lock of a lent
-// item's title and code, the dialog, the save, the loan receipt question and
-// the refresh of the grid, the counter and the picture pane), the code
-// check entry (`<prefix>CLAVE`), the picture choice (`<prefix>GETIMAGEN`)
-// and the small pieces the forms' dialogs and entries repeat.
+// The dialog side of every catalogue form, over the record side of
+// itemform.h: the controls the forms are made of (reference fields that
+// check and pick their names, date fields with their calendar button, the
+// picture boxes and view, the pages every folder form has, field tables),
+// the folder forms' common class, their fit to the screen, and the steps
+// every form entry shares, described once per catalogue: the form entry
+// (`<prefix>FORM`: the mode, the empty-table guard, the editing copy of the
+// record, the new code, the lock of a lent item's title and code, the
+// dialog, the save, the loan receipt question and the refresh of the grid,
+// the counter and the picture pane), the code check entry (`<prefix>CLAVE`)
+// and the picture choice (`<prefix>GETIMAGEN`).
 //
 // GUI thread only.
 #pragma once
 
 #include "catalogues/itemform.h"
+#include "platform/kit/dialog.h"
 
 #include <QString>
 #include <QVariantList>
@@ -28,11 +33,77 @@ class TGet;
 class TXBrowse;
 } // namespace kit
 namespace ui {
+class TAutoGet;
 class TVMenu;
 class TZoomImage;
 } // namespace ui
 
 namespace itemform {
+
+// Loads `path` into each box (when the file exists; otherwise the boxes are
+// cleared).
+void showPicture(const QString& path, const std::vector<ui::TZoomImage*>& boxes);
+// The system's open-file dialog for a picture: the full name chosen, or an
+// empty text.
+QString choosePictureFile(QWidget* parent);
+
+// Messages of the picture view of one catalogue.
+struct PictureTexts {
+    QString none; // "El libro no tiene asociada ninguna imagen."
+    QString missing; // "No existe el fichero de imagen asociado al libro."
+};
+// The picture view (`DLG_IMGZOOM`-like): alerts for an empty path or a
+// missing file, otherwise a modal dialog with the picture, titled `title`,
+// while `nEdit` is raised.
+void zoomPicture(const QString& path, const QString& title, const PictureTexts& texts);
+
+// A reference field of a form: the auto-completing field `fieldId` and its
+// "..." button `buttonId` on `page`, bound to `copy`. Leaving the field runs
+// the list's name check in mode "aux" at the field's width, except for the
+// name `copy` holds when the field is made (old data may cite a name its
+// list lacks: it passes until the user changes it). The button runs
+// the list's picker ("<prefix>TABAUX" with the name, the field and the
+// kind); a picked name is checked like a typed one before it is written. An
+// optional `picked` action receives the picker's whole answer (a
+// collection's volumes, for example).
+struct CitedControls {
+    ui::TAutoGet* get = nullptr;
+    kit::TButton* button = nullptr;
+};
+CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
+    const QString& tooltip, std::function<void(const QVariant& answer)> picked = {});
+
+// The same reference field without completion: a plain edit field `fieldId`
+// (a form whose fields "complete from no list") with the same check on
+// leaving and the same picker behind `buttonId`.
+kit::TGet* makePlainCitedField(
+    QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip);
+
+// The name check of a cited field: passes for an empty name or when the list
+// has no description yet. `name` may come back changed (an entry added on
+// the spot).
+bool checkCited(const CitedField& cited, QString& name, int width);
+
+// The accept step's check of the cited fields among `controls`: a field the
+// user refused to leave can still lose the focus to a mouse click on
+// "&Aceptar", so every auto-completing field runs its check once more. At
+// the first refusal its page (of `folder`) comes to the front, it takes the
+// focus and the result is false.
+bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder);
+
+// Fits an item form to the screen and lets it be resized: the form is made
+// wide enough for every page tab of `folder` to show whole, and from then on
+// the folder follows the form's size, the buttons below it keep to its
+// bottom-right corner and, when given, `growing` (a control of one of the
+// folder's pages, such as a grid's frame) grows with the page while the
+// controls right of it keep to the page's right edge. `rowsWanted` makes
+// the form open taller, when the screen has the room, so a grid in
+// `growing` shows that many rows.
+void fitFolderForm(QDialog* dlg, kit::TFolder* folder, QWidget* growing = nullptr, int rowsWanted = 0);
+
+// A date field with its calendar button: the button opens the date picker
+// under the field, then the field takes the focus.
+kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field);
 
 // "add", "edt" or "dup": the mode as the entries take it.
 QString modeName(Mode mode);
@@ -120,6 +191,81 @@ void makeCollectionPage(QWidget* page, RecordCopy& copy, const CitedField& colle
 // cited fields' once more, then the dialog is accepted) and its cancel (2).
 void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder);
 
+// One row of a form's field table: the control `id` of a page bound to
+// `field` of the record copy. Plain text takes `extra` as its picture; a
+// cited field has its picker `button` and `extra` as the picker's tooltip; a
+// date has its calendar `button`.
+struct FormFieldRow {
+    enum class Kind { Text, Cited, Date };
+    FormFieldRow(Kind kind, int id, int button, QString field, QString extra = {})
+        : kind(kind)
+        , id(id)
+        , button(button)
+        , field(std::move(field))
+        , extra(std::move(extra))
+    {
+    }
+    Kind kind = Kind::Text;
+    int id = 0;
+    int button = 0;
+    QString field;
+    QString extra;
+};
+
+// What the books', discs', videos' and software forms have in common: the
+// dialog of their template over the copy of the record they edit (owned
+// by the main window's open window), the folder, the code field, the loan
+// bitmap and the two picture boxes; the pages each of them has (picture,
+// purchase, loan) and the last steps of building. Each form makes its own
+// controls in build(), which run() calls once the dialog is valid.
+class FolderForm {
+public:
+    // `dialog` is the template ("LI_FORM"), `item` what the title names ("un
+    // Libro"), `loan` the item's loan fields (they outlive the form).
+    // `cited` names every field of the item that cites a list (it outlives
+    // the form).
+    FolderForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const QString& dialog,
+        const QString& item, const LoanFields& loan, const std::vector<CitedField>& cited);
+    virtual ~FolderForm();
+    FolderForm(const FolderForm&) = delete;
+    FolderForm& operator=(const FolderForm&) = delete;
+
+    // Shows the form; true when it was accepted.
+    bool run();
+    const RecordCopy& copy() const { return copy_; }
+
+protected:
+    virtual void build() = 0;
+
+    // The reference `field` cites.
+    CitedField cited(const QString& field) const;
+    // Makes the controls of a field table on `page`, in its order.
+    void buildFields(QWidget* page, const std::vector<FormFieldRow>& rows);
+    // The loan bitmap shows whether the copy is lent.
+    void showLoanBitmap();
+    void buildPicturePage(QWidget* page, const QString& pathField, const QString& titleField,
+        std::function<void(const QString& path, const QString& title)> zoom);
+    void buildPurchasePage(QWidget* page, const CitedField& supplier, const QString& dateField,
+        const QString& priceField, const QString& pricePicture);
+    void buildLoanPage(QWidget* page, const CitedField& borrower, const QString& returnQuestion);
+    // "&Aceptar" and "&Cancelar", the form's size (`growing` and `rowsWanted`
+    // as fitFolderForm takes them) and the picture of `pathField`.
+    void finishBuild(const QString& pathField, QWidget* growing = nullptr, int rowsWanted = 0);
+
+    Mode mode_;
+    RecordCopy copy_;
+    const RecordCopy& stored_;
+    bool editable_;
+    const LoanFields& loan_;
+    const std::vector<CitedField>& cited_;
+    kit::TDialog dlg_;
+    kit::TFolder* folder_ = nullptr;
+    kit::TGet* code_ = nullptr;
+    kit::TBitmap* loanBitmap_ = nullptr;
+    ui::TZoomImage* formBox_ = nullptr;
+    ui::TZoomImage* pageBox_ = nullptr;
+};
+
 // The entries of one catalogue's form, defined under its prefix:
 // "<prefix>FORM" (grid, mode, menu, label), "<prefix>CLAVE" (code, field,
 // mode, stored code; returns [accepted, code]) and, when given,
@@ -168,5 +314,16 @@ using FormDialog
 // `label` (empty: the catalogue's own) and `grid` is refreshed and focused.
 void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
     const FormDialog& dialog);
+
+// The dialog step of a form class made from (mode, copy, stored copy,
+// editable) alone: it runs, and an accepted copy is saved.
+template <class Form> FormDialog formDialog()
+{
+    return [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const SaveStep& save) {
+        Form form(mode, std::move(copy), stored, editable);
+        if (form.run())
+            save(form.copy());
+    };
+}
 
 } // namespace itemform

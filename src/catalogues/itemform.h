@@ -1,9 +1,10 @@
-// The parts every catalogue form shares (books first; discs, videos and
+// The record side of every catalogue form (books first; discs, videos and
 // software follow the same steps): the editing copy of one record, the
-// reference fields that check and pick their names, the date fields with
-// their calendar button, the picture boxes, the item-code check, and the
-// save sequence that writes the record, keeps the usage counters of the
-// cited reference entries in step and keeps the loan book in step.
+// references it cites, the item-code check, the picture path check, and
+// the save sequence that writes the record, keeps the usage counters of the
+// cited reference entries in step and keeps the loan book in step. How a
+// form saves is decided here and only here; the dialogs, their controls and
+// the form entries are formrun.h.
 //
 // Nothing is written to a table while a form is open: an added item is
 // appended only when the form is accepted, so a cancelled form, or a program
@@ -33,15 +34,6 @@
 namespace dbf {
 class Table;
 }
-namespace kit {
-class TButton;
-class TFolder;
-class TGet;
-} // namespace kit
-namespace ui {
-class TAutoGet;
-class TZoomImage;
-} // namespace ui
 namespace reference {
 struct RefList;
 }
@@ -168,69 +160,5 @@ bool checkItemCode(const CodeCheck& check, QString& code, Mode mode, const QStri
 // A picture path the table can store: its Windows-1252 form fits `width`
 // bytes. Otherwise a stop box says why, and the result is false.
 bool checkPicturePath(const QString& path, int width);
-// Loads `path` into each box (when the file exists; otherwise the boxes are
-// cleared).
-void showPicture(const QString& path, const std::vector<ui::TZoomImage*>& boxes);
-// The system's open-file dialog for a picture: the full name chosen, or an
-// empty text.
-QString choosePictureFile(QWidget* parent);
-
-// Messages of the picture view of one catalogue.
-struct PictureTexts {
-    QString none; // "El libro no tiene asociada ninguna imagen."
-    QString missing; // "No existe el fichero de imagen asociado al libro."
-};
-// The picture view (`DLG_IMGZOOM`-like): alerts for an empty path or a
-// missing file, otherwise a modal dialog with the picture, titled `title`,
-// while `nEdit` is raised.
-void zoomPicture(const QString& path, const QString& title, const PictureTexts& texts);
-
-// A reference field of a form: the auto-completing field `fieldId` and its
-// "..." button `buttonId` on `page`, bound to `copy`. Leaving the field runs
-// the list's name check in mode "aux" at the field's width, except for the
-// name `copy` holds when the field is made (old data may cite a name its
-// list lacks: it passes until the user changes it). The button runs
-// the list's picker ("<prefix>TABAUX" with the name, the field and the
-// kind); a picked name is checked like a typed one before it is written. An
-// optional `picked` action receives the picker's whole answer (a
-// collection's volumes, for example).
-struct CitedControls {
-    ui::TAutoGet* get = nullptr;
-    kit::TButton* button = nullptr;
-};
-CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
-    const QString& tooltip, std::function<void(const QVariant& answer)> picked = {});
-
-// The same reference field without completion: a plain edit field `fieldId`
-// (a form whose fields "complete from no list") with the same check on
-// leaving and the same picker behind `buttonId`.
-kit::TGet* makePlainCitedField(
-    QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip);
-
-// The name check of a cited field: passes for an empty name or when the list
-// has no description yet. `name` may come back changed (an entry added on
-// the spot).
-bool checkCited(const CitedField& cited, QString& name, int width);
-
-// The accept step's check of the cited fields among `controls`: a field the
-// user refused to leave can still lose the focus to a mouse click on
-// "&Aceptar", so every auto-completing field runs its check once more. At
-// the first refusal its page (of `folder`) comes to the front, it takes the
-// focus and the result is false.
-bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder);
-
-// A date field with its calendar button: the button opens the date picker
-// under the field, then the field takes the focus.
-// Fits an item form to the screen and lets it be resized: the form is made
-// wide enough for every page tab of `folder` to show whole, and from then on
-// the folder follows the form's size, the buttons below it keep to its
-// bottom-right corner and, when given, `growing` (a control of one of the
-// folder's pages, such as a grid's frame) grows with the page while the
-// controls right of it keep to the page's right edge. `rowsWanted` makes
-// the form open taller, when the screen has the room, so a grid in
-// `growing` shows that many rows.
-void fitFolderForm(QDialog* dlg, kit::TFolder* folder, QWidget* growing = nullptr, int rowsWanted = 0);
-
-kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field);
 
 } // namespace itemform

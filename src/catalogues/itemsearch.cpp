@@ -16,7 +16,6 @@
 #include "platform/kit/get.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/xbrowse.h"
-#include "reference/listsearch.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
 #include "shell/entrypoints.h"
@@ -128,7 +127,6 @@ std::optional<QString> askValue(const QString& title, const Prompt& prompt, cons
             dlg.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
-    reference::enterRunsSearch(edit, ok);
     kit::centreOnMainWindow(&dlg);
     edit->setFocus();
     if (dlg.exec() != QDialog::Accepted)

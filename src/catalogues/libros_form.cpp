@@ -53,37 +53,21 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field) { return itemform::citedOf(booksCitedFields(), field); }
-
 // The form's dialog while it is open.
-class BooksForm {
+class BooksForm : public itemform::FolderForm {
 public:
     BooksForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , editable_(editable)
-        , dlg_(u"LI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"un Libro"_s))
+        : FolderForm(mode, std::move(copy), stored, editable, u"LI_FORM"_s, u"un Libro"_s, booksSaveSpec().loan,
+            booksCitedFields())
     {
     }
-
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        const int result = dlg_.activate([this] {
-            loanBitmap_->setBitmap(itemform::isLent(booksSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
-        });
-        return result == QDialog::Accepted;
-    }
-
-    const RecordCopy& copy() const { return copy_; }
 
 private:
-    void build()
+    static constexpr auto Text = itemform::FormFieldRow::Kind::Text;
+    static constexpr auto Cited = itemform::FormFieldRow::Kind::Cited;
+    static constexpr auto Date = itemform::FormFieldRow::Kind::Date;
+
+    void build() override
     {
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"LITITULO"_s));
@@ -94,12 +78,15 @@ private:
                 return LICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"LICODIGO"_s));
             },
             [this] { return editable_; });
-        new kit::TGet(102, d, copy_.binding(u"LITITORIG"_s));
-        itemform::makeCitedField(d, 103, 112, copy_, cited(u"LIAUTOR"_s), u"selecc. escritor"_s);
-        itemform::makeCitedField(d, 104, 113, copy_, cited(u"LIMATERIA"_s), u"selecc. materia"_s);
-        itemform::makeCitedField(d, 105, 114, copy_, cited(u"LIIDIOMA"_s), u"selecc. idioma"_s);
-        itemform::makeCitedField(d, 106, 115, copy_, cited(u"LIPROPIET"_s), u"selecc. propietario"_s);
-        itemform::makeCitedField(d, 107, 116, copy_, cited(u"LIUBICACI"_s), u"selecc. ubicación"_s);
+        buildFields(d,
+            {
+                { Text, 102, 0, u"LITITORIG"_s },
+                { Cited, 103, 112, u"LIAUTOR"_s, u"selecc. escritor"_s },
+                { Cited, 104, 113, u"LIMATERIA"_s, u"selecc. materia"_s },
+                { Cited, 105, 114, u"LIIDIOMA"_s, u"selecc. idioma"_s },
+                { Cited, 106, 115, u"LIPROPIET"_s, u"selecc. propietario"_s },
+                { Cited, 107, 116, u"LIUBICACI"_s, u"selecc. ubicación"_s },
+            });
         formBox_ = ui::TZoomImage::ReDefine(117, QString(), QString(), d);
         loanBitmap_ = new kit::TBitmap(110, d);
 
@@ -108,54 +95,26 @@ private:
                 u"&Valoración"_s },
             { u"LI_FORM_A"_s, u"LI_FORM_B"_s, u"LI_FORM_C"_s, u"LI_FORM_D"_s, u"LI_FORM_E"_s, u"LI_FORM_F"_s,
                 u"LI_FORM_G"_s });
-        buildEdition(folder_->page(0));
-        buildCollection(folder_->page(1));
+        buildFields(folder_->page(0),
+            {
+                { Cited, 100, 107, u"LIEDITOR"_s, u"selecc. editorial"_s },
+                { Text, 101, 0, u"LICIUDAD"_s },
+                { Text, 102, 0, u"LIISBN"_s },
+                { Text, 103, 0, u"LIANOEDIC"_s, u"9999"_s },
+                { Text, 104, 0, u"LINUMEDIC"_s, u"999"_s },
+                { Text, 105, 0, u"LIPAGINAS"_s, u"@E 9,999"_s },
+                { Text, 106, 0, u"LIENCUAD"_s },
+            });
+        itemform::makeCollectionPage(folder_->page(1), copy_, cited(u"LICOLECC"_s), u"LINUMTOMOS"_s, u"LIESTETOMO"_s);
         new kit::TMultiGet(100, folder_->page(2), copy_.binding(u"LIOBSERV"_s));
-        buildPicture(folder_->page(3));
-        buildPurchase(folder_->page(4));
-        buildLoan(folder_->page(5));
+        buildPicturePage(folder_->page(3), u"LIIMAGEN"_s, u"LITITULO"_s,
+            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
+        buildPurchasePage(folder_->page(4), cited(u"LIPROVEED"_s), u"LIFCHADQ"_s, u"LIPRECIO"_s, u"@E 999,999.99 "_s);
+        buildLoanPage(folder_->page(5), cited(u"LIPRESTAD"_s), u"¿Desea anotar la devolución del libro?"_s);
         auto* rating = new kit::TGet(100, folder_->page(6), copy_.binding(u"LIVALORACI"_s));
         rating->setSpinner();
-        itemform::makeDateField(folder_->page(6), 102, 104, copy_, u"LIFCHLEC"_s);
-
-        itemform::makeAcceptButtons(&dlg_, folder_);
-        itemform::fitFolderForm(&dlg_, folder_);
-        itemform::showPicture(copy_.value(u"LIIMAGEN"_s).toString(), { formBox_, pageBox_ });
-    }
-
-    void buildEdition(QWidget* page)
-    {
-        itemform::makeCitedField(page, 100, 107, copy_, cited(u"LIEDITOR"_s), u"selecc. editorial"_s);
-        new kit::TGet(101, page, copy_.binding(u"LICIUDAD"_s));
-        new kit::TGet(102, page, copy_.binding(u"LIISBN"_s));
-        new kit::TGet(103, page, copy_.binding(u"LIANOEDIC"_s), u"9999"_s);
-        new kit::TGet(104, page, copy_.binding(u"LINUMEDIC"_s), u"999"_s);
-        new kit::TGet(105, page, copy_.binding(u"LIPAGINAS"_s), u"@E 9,999"_s);
-        new kit::TGet(106, page, copy_.binding(u"LIENCUAD"_s));
-    }
-
-    void buildCollection(QWidget* page)
-    {
-        itemform::makeCollectionPage(page, copy_, cited(u"LICOLECC"_s), u"LINUMTOMOS"_s, u"LIESTETOMO"_s);
-    }
-
-    void buildPicture(QWidget* page)
-    {
-        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"LIIMAGEN"_s, u"LITITULO"_s, formBox_,
-            [](const QString& path, const QString& title) { itemform::zoomPicture(path, title, pictureTexts()); });
-        pageBox_ = p.box;
-    }
-
-    void buildPurchase(QWidget* page)
-    {
-        itemform::makePurchasePage(
-            page, copy_, cited(u"LIPROVEED"_s), u"LIFCHADQ"_s, u"LIPRECIO"_s, u"@E 999,999.99 "_s);
-    }
-
-    void buildLoan(QWidget* page)
-    {
-        itemform::makeLoanPage(page, copy_, booksSaveSpec().loan, cited(u"LIPRESTAD"_s),
-            u"¿Desea anotar la devolución del libro?"_s, loanBitmap_, &dlg_);
+        buildFields(folder_->page(6), { { Date, 102, 104, u"LIFCHLEC"_s } });
+        finishBuild(u"LIIMAGEN"_s);
     }
 
     static itemform::PictureTexts pictureTexts()
@@ -163,17 +122,6 @@ private:
         return { u"El libro no tiene asociada ninguna imagen."_s,
             u"No existe el fichero de imagen asociado al libro."_s };
     }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    bool editable_;
-    kit::TDialog dlg_;
-    kit::TFolder* folder_ = nullptr;
-    kit::TGet* code_ = nullptr;
-    kit::TBitmap* loanBitmap_ = nullptr;
-    ui::TZoomImage* formBox_ = nullptr;
-    ui::TZoomImage* pageBox_ = nullptr;
 };
 
 } // namespace
@@ -205,12 +153,7 @@ void LIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu)
         r.pictureRefreshEntry = u"REFRESHLIIMAGE"_s;
         return r;
     }();
-    itemform::runForm(run, grid, modeText, menu, QString(),
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
-            BooksForm form(mode, std::move(copy), stored, editable);
-            if (form.run())
-                save(form.copy());
-        });
+    itemform::runForm(run, grid, modeText, menu, QString(), itemform::formDialog<BooksForm>());
 }
 
 bool LICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)

@@ -1,5 +1,6 @@
 #include "catalogues/pistas.h"
 
+#include "catalogues/formrun.h"
 #include "catalogues/itemdelete.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"

@@ -52,8 +52,6 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field) { return itemform::citedOf(softwareCitedFields(), field); }
-
 itemform::PictureTexts pictureTexts()
 {
     return { u"El software no tiene asociada ninguna imagen."_s,
@@ -68,37 +66,19 @@ void viewPicture(const QString& path, const QString& name)
 }
 
 // The form's dialog while it is open.
-class SoftwareForm {
+class SoftwareForm : public itemform::FolderForm {
 public:
     SoftwareForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , editable_(editable)
-        , dlg_(u"SO_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"un Software"_s))
+        : FolderForm(mode, std::move(copy), stored, editable, u"SO_FORM"_s, u"un Software"_s, softwareSaveSpec().loan,
+            softwareCitedFields())
     {
     }
-
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        const int result = dlg_.activate([this] { showLoanBitmap(); });
-        return result == QDialog::Accepted;
-    }
-
-    const RecordCopy& copy() const { return copy_; }
 
 private:
-    void showLoanBitmap()
-    {
-        loanBitmap_->setBitmap(itemform::isLent(softwareSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
-    }
+    static constexpr auto Text = itemform::FormFieldRow::Kind::Text;
+    static constexpr auto Cited = itemform::FormFieldRow::Kind::Cited;
 
-    void build()
+    void build() override
     {
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"SOTITULO"_s));
@@ -109,10 +89,13 @@ private:
                 return SOCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"SOCODIGO"_s));
             },
             [this] { return editable_; });
-        cite(d, 102, 110, copy_, cited(u"SOMATERIA"_s), u"selecc. materia"_s);
-        cite(d, 103, 111, copy_, cited(u"SOIDIOMA"_s), u"selecc. idioma"_s);
-        cite(d, 104, 112, copy_, cited(u"SOPROPIET"_s), u"selecc. propietario"_s);
-        cite(d, 105, 113, copy_, cited(u"SOGUARDADO"_s), u"selecc. ubicación"_s);
+        buildFields(d,
+            {
+                { Cited, 102, 110, u"SOMATERIA"_s, u"selecc. materia"_s },
+                { Cited, 103, 111, u"SOIDIOMA"_s, u"selecc. idioma"_s },
+                { Cited, 104, 112, u"SOPROPIET"_s, u"selecc. propietario"_s },
+                { Cited, 105, 113, u"SOGUARDADO"_s, u"selecc. ubicación"_s },
+            });
         formBox_ = ui::TZoomImage::ReDefine(117, QString(), QString(), d);
         loanBitmap_ = new kit::TBitmap(108, d);
 
@@ -122,25 +105,20 @@ private:
         buildEdition(folder_->page(0));
         buildMedia(folder_->page(1));
         new kit::TMultiGet(100, folder_->page(2), copy_.binding(u"SODESCRI"_s));
-        buildPicture(folder_->page(3));
-        buildPurchase(folder_->page(4));
-        buildLoan(folder_->page(5));
-
-        itemform::makeAcceptButtons(&dlg_, folder_);
-        itemform::fitFolderForm(&dlg_, folder_);
-        itemform::showPicture(copy_.value(u"SOIMAGEN"_s).toString(), { formBox_, pageBox_ });
-    }
-
-    itemform::CitedControls cite(
-        QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
-    {
-        return itemform::makeCitedField(page, fieldId, buttonId, copy, cited, tooltip);
+        buildPicturePage(folder_->page(3), u"SOIMAGEN"_s, u"SOTITULO"_s,
+            [](const QString& path, const QString& title) { viewPicture(path, title); });
+        buildPurchasePage(folder_->page(4), cited(u"SOPROVEED"_s), u"SOFCHCOMP"_s, u"SOPRECIO"_s, u"@E 999,999.99"_s);
+        buildLoanPage(folder_->page(5), cited(u"SOPRESTAD"_s), u"¿Desea anotar la devolución del software?"_s);
+        finishBuild(u"SOIMAGEN"_s);
     }
 
     void buildEdition(QWidget* page)
     {
-        cite(page, 100, 108, copy_, cited(u"SOEDITOR"_s), u"selecc. compañía"_s);
-        new kit::TGet(101, page, copy_.binding(u"SONUMSER"_s));
+        buildFields(page,
+            {
+                { Cited, 100, 108, u"SOEDITOR"_s, u"selecc. compañía"_s },
+                { Text, 101, 0, u"SONUMSER"_s },
+            });
         // The radio buttons show the stored number as the window names it;
         // only a button the user picks writes a number, so a value that old
         // data holds outside the list stays as it was unless one is chosen.
@@ -166,36 +144,6 @@ private:
         auto* folder = new kit::TGet(104, page, copy_.binding(u"SONOMDIR"_s));
         folder->setWhen([this] { return copy_.value(u"SOCD"_s).toBool(); });
     }
-
-    void buildPicture(QWidget* page)
-    {
-        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"SOIMAGEN"_s, u"SOTITULO"_s, formBox_,
-            [](const QString& path, const QString& title) { viewPicture(path, title); });
-        pageBox_ = p.box;
-    }
-
-    void buildPurchase(QWidget* page)
-    {
-        itemform::makePurchasePage(
-            page, copy_, cited(u"SOPROVEED"_s), u"SOFCHCOMP"_s, u"SOPRECIO"_s, u"@E 999,999.99"_s);
-    }
-
-    void buildLoan(QWidget* page)
-    {
-        itemform::makeLoanPage(page, copy_, softwareSaveSpec().loan, cited(u"SOPRESTAD"_s),
-            u"¿Desea anotar la devolución del software?"_s, loanBitmap_, &dlg_);
-    }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    bool editable_;
-    kit::TDialog dlg_;
-    kit::TFolder* folder_ = nullptr;
-    kit::TGet* code_ = nullptr;
-    kit::TBitmap* loanBitmap_ = nullptr;
-    ui::TZoomImage* formBox_ = nullptr;
-    ui::TZoomImage* pageBox_ = nullptr;
 };
 
 } // namespace
@@ -242,12 +190,7 @@ void SOFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, cons
         r.pictureRefreshEntry = u"REFRESHSOIMAGE"_s;
         return r;
     }();
-    itemform::runForm(run, grid, modeText, menu, QString(),
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
-            SoftwareForm form(mode, std::move(copy), stored, editable);
-            if (form.run())
-                save(form.copy());
-        });
+    itemform::runForm(run, grid, modeText, menu, QString(), itemform::formDialog<SoftwareForm>());
 }
 
 bool SOCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)

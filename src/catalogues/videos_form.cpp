@@ -62,8 +62,6 @@ itemform::SaveSpec makeSpec()
     return s;
 }
 
-CitedField cited(const QString& field) { return itemform::citedOf(videosCitedFields(), field); }
-
 // The picture view of a video. Its two refusals are information boxes,
 // which the shared view shows as alerts: they are answered here first.
 void viewPicture(const QString& path, const QString& title)
@@ -116,15 +114,11 @@ private:
 };
 
 // The form's dialog while it is open.
-class VideosForm {
+class VideosForm : public itemform::FolderForm {
 public:
     VideosForm(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , editable_(editable)
-        , dlg_(u"VI_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"un Vídeo"_s))
+        : FolderForm(mode, std::move(copy), stored, editable, u"VI_FORM"_s, u"un Vídeo"_s, videosSaveSpec().loan,
+            videosCitedFields())
     {
         // A support outside the list selects no radio button and is saved as
         // none unless the user picks one.
@@ -139,32 +133,11 @@ public:
             copy_.set(u"VICALIFIC"_s, itemchoices::textAt(videoRatings(), rating_));
     }
 
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        const int result = dlg_.activate([this] { showLoanState(); });
-        return result == QDialog::Accepted;
-    }
-
-    const RecordCopy& copy() const { return copy_; }
-
 private:
-    void showLoanState()
-    {
-        if (loanBitmap_)
-            loanBitmap_->setBitmap(itemform::isLent(videosSaveSpec().loan, copy_) ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
-    }
+    static constexpr auto Text = itemform::FormFieldRow::Kind::Text;
+    static constexpr auto Cited = itemform::FormFieldRow::Kind::Cited;
 
-    itemform::CitedControls citedField(QWidget* page, int fieldId, int buttonId, const QString& field,
-        const QString& tooltip, std::function<void(const QVariant&)> picked = {})
-    {
-        return itemform::makeCitedField(page, fieldId, buttonId, copy_, cited(field), tooltip, std::move(picked));
-    }
-
-    void build()
+    void build() override
     {
         QWidget* d = &dlg_;
         auto* title = new kit::TGet(100, d, copy_.binding(u"VITITULO"_s));
@@ -175,14 +148,20 @@ private:
                 return VICLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"VINUMERO"_s));
             },
             [this] { return editable_; });
-        new kit::TGet(102, d, copy_.binding(u"VIORIGINAL"_s));
-        citedField(d, 103, 114, u"VIMATERIA"_s, u"selecc. materia"_s);
-        citedField(d, 104, 115, u"VIIDIOMA"_s, u"selecc. idioma"_s);
-        new kit::TGet(105, d, copy_.binding(u"VIDURAC"_s));
+        buildFields(d,
+            {
+                { Text, 102, 0, u"VIORIGINAL"_s },
+                { Cited, 103, 114, u"VIMATERIA"_s, u"selecc. materia"_s },
+                { Cited, 104, 115, u"VIIDIOMA"_s, u"selecc. idioma"_s },
+                { Text, 105, 0, u"VIDURAC"_s },
+            });
         new StartField(106, d, copy_.binding(u"VIINICIO"_s), [this] { fillEnd(); });
         end_ = new kit::TGet(107, d, copy_.binding(u"VIFINAL"_s));
-        citedField(d, 108, 116, u"VIPROPIET"_s, u"selecc. propietario"_s);
-        citedField(d, 109, 117, u"VIUBICACI"_s, u"selecc. ubicación"_s);
+        buildFields(d,
+            {
+                { Cited, 108, 116, u"VIPROPIET"_s, u"selecc. propietario"_s },
+                { Cited, 109, 117, u"VIUBICACI"_s, u"selecc. ubicación"_s },
+            });
         formBox_ = ui::TZoomImage::ReDefine(118, QString(), QString(), d);
         loanBitmap_ = new kit::TBitmap(112, d);
 
@@ -194,15 +173,24 @@ private:
         buildEdition(folder_->page(0));
         buildCollection(folder_->page(1));
         buildRemarks(folder_->page(2));
-        buildCast(folder_->page(3));
-        buildSoundtrack(folder_->page(4));
-        buildPicture(folder_->page(5));
-        buildPurchase(folder_->page(6));
-        buildLoan(folder_->page(7));
-
-        itemform::makeAcceptButtons(&dlg_, folder_);
-        itemform::fitFolderForm(&dlg_, folder_);
-        itemform::showPicture(copy_.value(u"VIIMAGEN"_s).toString(), { formBox_, pageBox_ });
+        buildFields(folder_->page(3),
+            {
+                { Cited, 100, 104, u"VIDIRECTOR"_s, u"selecc. director de cine"_s },
+                { Cited, 101, 105, u"VIACTOR"_s, u"selecc. actor"_s },
+                { Cited, 102, 106, u"VIACTRIZ"_s, u"selecc. actriz"_s },
+                { Cited, 103, 107, u"VIFOTOGRA"_s, u"selecc. director de fotografía"_s },
+            });
+        buildFields(folder_->page(4),
+            {
+                { Text, 100, 0, u"VIBSOTIT"_s },
+                { Cited, 101, 103, u"VIBSOAUT"_s, u"selecc. intérprete musical"_s },
+                { Cited, 102, 104, u"VIBSOEDI"_s, u"selecc. productora"_s },
+            });
+        buildPicturePage(folder_->page(5), u"VIIMAGEN"_s, u"VITITULO"_s,
+            [](const QString& path, const QString& title) { viewPicture(path, title); });
+        buildPurchasePage(folder_->page(6), cited(u"VIPROVEED"_s), u"VIFCHADQ"_s, u"VIPRECIO"_s, u"@E 999,999.99 "_s);
+        buildLoanPage(folder_->page(7), cited(u"VIPRESTAD"_s), u"¿Desea anotar la devolución del vídeo?"_s);
+        finishBuild(u"VIIMAGEN"_s);
     }
 
     // Leaving "Inicio" with "Final" empty fills "Final" with the start plus
@@ -223,8 +211,11 @@ private:
 
     void buildEdition(QWidget* page)
     {
-        citedField(page, 100, 107, u"VIPRODUCT"_s, u"selecc. productora"_s);
-        new kit::TGet(101, page, copy_.binding(u"VIANYO"_s), u"9999"_s);
+        buildFields(page,
+            {
+                { Cited, 100, 107, u"VIPRODUCT"_s, u"selecc. productora"_s },
+                { Text, 101, 0, u"VIANYO"_s, u"9999"_s },
+            });
         new kit::TRadMenu(page,
             kit::bind([this] { return QVariant(support_); },
                 [this](const QVariant& v) {
@@ -252,53 +243,9 @@ private:
         new kit::TMultiGet(105, page, copy_.binding(u"VICOMENTA"_s));
     }
 
-    void buildCast(QWidget* page)
-    {
-        citedField(page, 100, 104, u"VIDIRECTOR"_s, u"selecc. director de cine"_s);
-        citedField(page, 101, 105, u"VIACTOR"_s, u"selecc. actor"_s);
-        citedField(page, 102, 106, u"VIACTRIZ"_s, u"selecc. actriz"_s);
-        citedField(page, 103, 107, u"VIFOTOGRA"_s, u"selecc. director de fotografía"_s);
-    }
-
-    void buildSoundtrack(QWidget* page)
-    {
-        new kit::TGet(100, page, copy_.binding(u"VIBSOTIT"_s));
-        citedField(page, 101, 103, u"VIBSOAUT"_s, u"selecc. intérprete musical"_s);
-        citedField(page, 102, 104, u"VIBSOEDI"_s, u"selecc. productora"_s);
-    }
-
-    void buildPicture(QWidget* page)
-    {
-        const itemform::PicturePage p = itemform::makePicturePage(page, copy_, u"VIIMAGEN"_s, u"VITITULO"_s, formBox_,
-            [](const QString& path, const QString& title) { viewPicture(path, title); });
-        pageBox_ = p.box;
-    }
-
-    void buildPurchase(QWidget* page)
-    {
-        itemform::makePurchasePage(
-            page, copy_, cited(u"VIPROVEED"_s), u"VIFCHADQ"_s, u"VIPRECIO"_s, u"@E 999,999.99 "_s);
-    }
-
-    void buildLoan(QWidget* page)
-    {
-        itemform::makeLoanPage(page, copy_, videosSaveSpec().loan, cited(u"VIPRESTAD"_s),
-            u"¿Desea anotar la devolución del vídeo?"_s, loanBitmap_, &dlg_);
-    }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    bool editable_;
     int support_ = 0;
     int rating_ = 0;
-    kit::TDialog dlg_;
-    kit::TFolder* folder_ = nullptr;
-    kit::TGet* code_ = nullptr;
     kit::TGet* end_ = nullptr;
-    kit::TBitmap* loanBitmap_ = nullptr;
-    ui::TZoomImage* formBox_ = nullptr;
-    ui::TZoomImage* pageBox_ = nullptr;
 };
 
 } // namespace
@@ -348,12 +295,7 @@ void VIFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, cons
         r.pictureRefreshEntry = u"REFRESHVIIMAGE"_s;
         return r;
     }();
-    itemform::runForm(run, grid, modeText, menu, label,
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const itemform::SaveStep& save) {
-            VideosForm form(mode, std::move(copy), stored, editable);
-            if (form.run())
-                save(form.copy());
-        });
+    itemform::runForm(run, grid, modeText, menu, label, itemform::formDialog<VideosForm>());
 }
 
 bool VICLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)

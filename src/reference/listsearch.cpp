@@ -21,12 +21,8 @@
 #include "ui/tvmenu.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -108,50 +104,7 @@ void seekName(const RefList& list, dbf::Table& t, const QString& wanted, std::ui
     reportFailure("goTo", t.goTo(start));
 }
 
-// Enter in a search field presses the dialog's "&Aceptar". It stands in
-// front of the field's own handling, so it sees the key first.
-class EnterPressesOk : public QObject {
-public:
-    EnterPressesOk(QWidget* field, QPushButton* ok)
-        : QObject(field)
-        , ok_(ok)
-    {
-        field->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn) {
-            // The field puts its own handling first again when it is
-            // entered: this goes back in front once that is done.
-            QTimer::singleShot(0, this, [this, watched] {
-                watched->removeEventFilter(this);
-                watched->installEventFilter(this);
-            });
-            return QObject::eventFilter(watched, event);
-        }
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!enter || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || !ok_ || !ok_->isEnabled())
-            return QObject::eventFilter(watched, event);
-        ok_->click();
-        return true;
-    }
-
-private:
-    QPointer<QPushButton> ok_;
-};
-
 } // namespace
-
-void enterRunsSearch(QWidget* field, QPushButton* ok)
-{
-    if (field && ok)
-        new EnterPressesOk(field, ok);
-}
 
 FoundRows WILDSEEK(const ListWindow& window, const QString& text)
 {
@@ -223,10 +176,8 @@ void BUSCAR(
             // The cursor goes after the typed letter whenever the field is entered.
             get->setOnGotFocus([](kit::TGet& g) { g.setCaretPos(1); });
         }
-        if (auto* ok = dlg.control<QPushButton>(1)) {
+        if (auto* ok = dlg.control<QPushButton>(1))
             QObject::connect(ok, &QPushButton::clicked, &dlg, [&dlg] { dlg.accept(); });
-            enterRunsSearch(get->edit(), ok);
-        }
         if (auto* cancel = dlg.control<QPushButton>(2))
             QObject::connect(cancel, &QPushButton::clicked, &dlg, [&dlg] { dlg.reject(); });
         accepted = dlg.activate([get] { get->setFocus(); }) == QDialog::Accepted;

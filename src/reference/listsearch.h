@@ -51,12 +51,6 @@ void BUSCAR(
 // when given, is the grid that shows the list's table and follows each move.
 void ENCONTRADOS(const ListWindow& window, const FoundRows& rows, QWidget* owner, kit::TXBrowse* follow = nullptr);
 
-// Makes Enter in the search dialog's `field` run the search: it presses
-// `ok`, as a click would, instead of only leaving the field (Ctrl or Alt
-// with Enter stay the field's). Every search dialog, of the lists and of the
-// catalogues, takes it.
-void enterRunsSearch(QWidget* field, QPushButton* ok);
-
 // Defines <prefix>BUSCAR, <prefix>WILDSEEK and <prefix>ENCONTRADOS.
 void registerSearchEntries(const QString& prefix);
 

@@ -183,6 +183,183 @@ QString rightTrimmed(QString text)
     return text;
 }
 
+// One form while it is open: the entry it started from and a value per
+// field of its description.
+struct FormState {
+    const RefList& list;
+    const FormDescription& desc;
+    dbf::Table& table;
+    CheckMode mode;
+    std::uint32_t startRecno = 0; // current when the form opened (0: none)
+    std::uint32_t edited = 0; // the entry changed in mode "edt"
+    ListMarks marks;
+    std::vector<QVariant> values;
+    size_t nameIndex = 0;
+};
+
+// The values the form starts with: the current entry's (changing or
+// duplicating it) or empty ones, the name given for a new entry. Nothing,
+// after reporting, when a memo cannot be read.
+std::optional<FormState> loadForm(
+    const RefList& list, const FormDescription& desc, dbf::Table& t, CheckMode mode, const FormContext& context)
+{
+    FormState state { list, desc, t, mode, 0, 0, {}, {}, 0 };
+    state.startRecno = t.eof() ? 0 : t.recno();
+    state.edited = mode == CheckMode::Edit ? state.startRecno : 0;
+    state.marks = marksFor(list, t, mode == CheckMode::Dup);
+    state.values.resize(desc.fields.size());
+    for (size_t i = 0; i < desc.fields.size(); ++i) {
+        const FormField& f = desc.fields[i];
+        std::optional<QVariant> start = startValue(t, f, mode != CheckMode::Add);
+        if (!start)
+            return std::nullopt;
+        state.values[i] = *start;
+        if (f.kind == FormFieldKind::Usage && mode == CheckMode::Dup)
+            state.values[i] = 0.0;
+        if (f.kind == FormFieldKind::Name) {
+            state.nameIndex = i;
+            if (mode == CheckMode::Add && context.name && !context.name->isEmpty())
+                state.values[i] = *context.name;
+        }
+    }
+    return state;
+}
+
+// Makes the control of field `i` on the form, bound to its value. Returns
+// the field whose check runs when it is left and again on acceptance, or
+// nullptr for a field without one.
+kit::TGet* buildField(kit::TDialog& dlg, FormState& state, size_t i)
+{
+    const FormField& f = state.desc.fields[i];
+    QVariant* value = &state.values[i];
+    const kit::Binding binding = kit::bind([value] { return *value; }, [value](const QVariant& v) { *value = v; });
+    dbf::Table* t = &state.table;
+    switch (f.kind) {
+    case FormFieldKind::Name: {
+        auto* get = new kit::TGet(f.id, &dlg, binding);
+        get->setWidth(state.list.nameWidth);
+        get->setValid([&list = state.list, t, mode = state.mode, edited = state.edited, value] {
+            // The edited entry is current while its name is checked, so
+            // the check tells it from another entry of the same name.
+            if (mode == CheckMode::Edit)
+                reportFailure("goTo", t->goTo(edited));
+            QString name = value->toString();
+            return CLAVE(list, name, modeText(mode));
+        });
+        return get;
+    }
+    case FormFieldKind::Cited: {
+        const RefList* cited = findRefList(f.citedAlias, citedKind(f, state.list.kind));
+        TAGet::List names;
+        if (cited && OAGET())
+            names = OAGET()->list(cited->cacheKey);
+        auto* get = new ui::TAutoGet(f.id, &dlg, binding, names);
+        const int width = fieldWidth(*t, f.field);
+        get->setWidth(width);
+        QPointer<kit::TGet> target(get);
+        auto* button = new kit::TButton(f.pickerId, &dlg, [cited, target] {
+            if (!cited || !target)
+                return;
+            target->assign();
+            QString name = target->varGet().toString();
+            if (pick(*cited, name, target->widget()))
+                target->setText(name);
+            target->setFocus();
+            QCoreApplication::processEvents();
+        });
+        button->setToolTip(f.pickerTip);
+        if (!cited)
+            return nullptr;
+        get->setValid([cited, width](kit::TGet& field) {
+            QString name = field.varGet().toString();
+            const QString before = name;
+            const bool ok = checkCited(*cited, name, width);
+            if (ok && name != before)
+                field.setText(name);
+            return ok;
+        });
+        return get;
+    }
+    case FormFieldKind::Memo:
+        new kit::TMultiGet(f.id, &dlg, binding);
+        return nullptr;
+    case FormFieldKind::Number:
+        new kit::TGet(f.id, &dlg, binding, f.picture);
+        return nullptr;
+    case FormFieldKind::Date: {
+        auto* get = new ui::TDateGet(f.id, &dlg, binding);
+        QPointer<kit::TGet> target(get);
+        auto* button = new kit::TButton(f.pickerId, &dlg, [target] {
+            if (!target)
+                return;
+            target->assign();
+            // The picker writes the chosen day into the field.
+            ui::SELECFECHA(target->varGet().toDate(), target);
+            target->refresh();
+            target->setFocus();
+        });
+        button->setToolTip(f.pickerTip);
+        return nullptr;
+    }
+    case FormFieldKind::Usage:
+        (new kit::TSay(f.id, &dlg))->setText(kit::transform(value->toDouble(), u"@E 999,999"_s).trimmed());
+        return nullptr;
+    case FormFieldKind::Text: {
+        auto* get = new kit::TGet(f.id, &dlg, binding);
+        get->setWidth(fieldWidth(*t, f.field));
+        if (f.linkId) {
+            QPointer<kit::TGet> target(get);
+            const bool mail = f.mail;
+            auto* button = new kit::TButton(f.linkId, &dlg, [target, mail] {
+                if (!target)
+                    return;
+                target->assign();
+                const QString address = target->varGet().toString().trimmed();
+                if (mail)
+                    GOMAIL(address);
+                else
+                    GOWEB(address);
+            });
+            button->setToolTip(mail ? u"enviar e-mail"_s : u"visitar web"_s);
+        }
+        return nullptr;
+    }
+    }
+    return nullptr;
+}
+
+// Writes an accepted form: the changed entry (its name last, carried into
+// the citing items) or a new one appended. True when written; `current` is
+// then the entry written.
+bool saveForm(const FormState& state, std::uint32_t& current)
+{
+    dbf::Table& t = state.table;
+    const QString name = state.values[state.nameIndex].toString();
+    if (state.mode == CheckMode::Edit) {
+        dbf::Status s = t.goTo(state.edited);
+        if (s.ok())
+            s = writeFields(t, state.desc, state.values, false);
+        if (s.ok())
+            s = t.commit();
+        reportFailure("FORM", s);
+        current = state.edited;
+        // The name last: a rename carries it into the citing items,
+        // journalled, under the wait message.
+        return s.ok() && renameEntry(state.list, state.edited, name);
+    }
+    dbf::Status s = t.appendBlank();
+    if (s.ok())
+        s = writeMarks(t, state.list, state.marks);
+    if (s.ok())
+        s = writeFields(t, state.desc, state.values, true);
+    if (s.ok())
+        s = t.commit();
+    reportFailure("FORM", s);
+    if (s.ok())
+        current = t.recno();
+    return s.ok();
+}
+
 } // namespace
 
 std::optional<bool> FORM(const RefList& list, const QString& modeName, const FormContext& context)
@@ -199,26 +376,9 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
         return std::nullopt;
 
     const EditCount editing;
-    const std::uint32_t startRecno = t->eof() ? 0 : t->recno();
-    const std::uint32_t edited = mode == CheckMode::Edit ? startRecno : 0;
-
-    const ListMarks marks = marksFor(list, *t, mode == CheckMode::Dup);
-    std::vector<QVariant> values(desc->fields.size());
-    size_t nameIndex = 0;
-    for (size_t i = 0; i < desc->fields.size(); ++i) {
-        const FormField& f = desc->fields[i];
-        std::optional<QVariant> start = startValue(*t, f, mode != CheckMode::Add);
-        if (!start)
-            return std::nullopt;
-        values[i] = *start;
-        if (f.kind == FormFieldKind::Usage && mode == CheckMode::Dup)
-            values[i] = 0.0;
-        if (f.kind == FormFieldKind::Name) {
-            nameIndex = i;
-            if (mode == CheckMode::Add && context.name && !context.name->isEmpty())
-                values[i] = *context.name;
-        }
-    }
+    std::optional<FormState> state = loadForm(list, *desc, *t, mode, context);
+    if (!state)
+        return std::nullopt;
 
     kit::TDialog dlg(desc->dialog, nullptr, formTitle(list, mode));
     if (!dlg.isValid())
@@ -231,103 +391,11 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
     std::vector<kit::TGet*> checked;
     kit::TGet* nameGet = nullptr;
     for (size_t i = 0; i < desc->fields.size(); ++i) {
-        const FormField& f = desc->fields[i];
-        QVariant* value = &values[i];
-        const kit::Binding binding = kit::bind([value] { return *value; }, [value](const QVariant& v) { *value = v; });
-        switch (f.kind) {
-        case FormFieldKind::Name: {
-            auto* get = new kit::TGet(f.id, &dlg, binding);
-            get->setWidth(list.nameWidth);
-            get->setValid([&list, t, mode, edited, value] {
-                // The edited entry is current while its name is checked, so
-                // the check tells it from another entry of the same name.
-                if (mode == CheckMode::Edit)
-                    reportFailure("goTo", t->goTo(edited));
-                QString name = value->toString();
-                return CLAVE(list, name, modeText(mode));
-            });
-            nameGet = get;
+        kit::TGet* get = buildField(dlg, *state, i);
+        if (get)
             checked.push_back(get);
-            break;
-        }
-        case FormFieldKind::Cited: {
-            const RefList* cited = findRefList(f.citedAlias, citedKind(f, list.kind));
-            TAGet::List names;
-            if (cited && OAGET())
-                names = OAGET()->list(cited->cacheKey);
-            auto* get = new ui::TAutoGet(f.id, &dlg, binding, names);
-            const int width = fieldWidth(*t, f.field);
-            get->setWidth(width);
-            if (cited) {
-                get->setValid([cited, width](kit::TGet& field) {
-                    QString name = field.varGet().toString();
-                    const QString before = name;
-                    const bool ok = checkCited(*cited, name, width);
-                    if (ok && name != before)
-                        field.setText(name);
-                    return ok;
-                });
-                checked.push_back(get);
-            }
-            QPointer<kit::TGet> target(get);
-            auto* button = new kit::TButton(f.pickerId, &dlg, [cited, target] {
-                if (!cited || !target)
-                    return;
-                target->assign();
-                QString name = target->varGet().toString();
-                if (pick(*cited, name, target->widget()))
-                    target->setText(name);
-                target->setFocus();
-                QCoreApplication::processEvents();
-            });
-            button->setToolTip(f.pickerTip);
-            break;
-        }
-        case FormFieldKind::Memo:
-            new kit::TMultiGet(f.id, &dlg, binding);
-            break;
-        case FormFieldKind::Number:
-            new kit::TGet(f.id, &dlg, binding, f.picture);
-            break;
-        case FormFieldKind::Date: {
-            auto* get = new ui::TDateGet(f.id, &dlg, binding);
-            QPointer<kit::TGet> target(get);
-            auto* button = new kit::TButton(f.pickerId, &dlg, [target] {
-                if (!target)
-                    return;
-                target->assign();
-                // The picker writes the chosen day into the field.
-                ui::SELECFECHA(target->varGet().toDate(), target);
-                target->refresh();
-                target->setFocus();
-            });
-            button->setToolTip(f.pickerTip);
-            break;
-        }
-        case FormFieldKind::Usage:
-            (new kit::TSay(f.id, &dlg))->setText(kit::transform(value->toDouble(), u"@E 999,999"_s).trimmed());
-            break;
-        case FormFieldKind::Text: {
-            auto* get = new kit::TGet(f.id, &dlg, binding);
-            get->setWidth(fieldWidth(*t, f.field));
-            if (f.linkId) {
-                QPointer<kit::TGet> target(get);
-                const bool mail = f.mail;
-                auto* button = new kit::TButton(f.linkId, &dlg, [target, mail] {
-                    if (!target)
-                        return;
-                    target->assign();
-                    const QString address = target->varGet().toString().trimmed();
-                    if (mail)
-                        GOMAIL(address);
-                    else
-                        GOWEB(address);
-                });
-                button->setToolTip(mail ? u"enviar e-mail"_s : u"visitar web"_s);
-            }
-            break;
-        }
-        }
+        if (desc->fields[i].kind == FormFieldKind::Name)
+            nameGet = get;
     }
 
     auto* ok = new kit::TButton(1, &dlg, [&dlg] { dlg.accept(); });
@@ -354,37 +422,12 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
             nameGet->setFocus();
     }) == QDialog::Accepted;
 
-    std::uint32_t current = startRecno;
-    bool done = accepted;
+    std::uint32_t current = state->startRecno;
+    bool done = false;
     if (accepted) {
-        const QString name = values[nameIndex].toString();
-        dbf::Status s;
-        if (mode == CheckMode::Edit) {
-            s = t->goTo(edited);
-            if (s.ok())
-                s = writeFields(*t, *desc, values, false);
-            if (s.ok())
-                s = t->commit();
-            reportFailure("FORM", s);
-            // The name last: a rename carries it into the citing items,
-            // journalled, under the wait message.
-            done = s.ok() && renameEntry(list, edited, name);
-            current = edited;
-        } else {
-            s = t->appendBlank();
-            if (s.ok())
-                s = writeMarks(*t, list, marks);
-            if (s.ok())
-                s = writeFields(*t, *desc, values, true);
-            if (s.ok())
-                s = t->commit();
-            reportFailure("FORM", s);
-            done = s.ok();
-            if (done)
-                current = t->recno();
-        }
+        done = saveForm(*state, current);
         if (done && context.name)
-            *context.name = rightTrimmed(name);
+            *context.name = rightTrimmed(state->values[state->nameIndex].toString());
         if (mode != CheckMode::Edit) // the rename has marked it already
             markListChanged(list);
     }

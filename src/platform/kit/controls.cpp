@@ -9,6 +9,12 @@
 // its release and takes the focus back. A press on a button or tab that takes
 // no focus, and a shortcut (a button's or label's accelerator), check the
 // field holding the focus first. Cancel buttons pass without checks.
+//
+// The guard also gives Enter one meaning in every window: in a field it is
+// the leaving check and then a move to the next field (buttons skipped), and
+// in the last field a press of the default button, so a dialog of one field
+// (every search) runs on one Enter. A focused button is pressed by Enter, and
+// a multi-line text, a grid or a calendar keeps Enter for itself.
 #include "platform/kit/controls.h"
 
 #include "platform/kit/bitmaps.h"
@@ -33,6 +39,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 
 namespace kit {
@@ -120,6 +127,84 @@ bool movesFocus(QWidget* w, const QKeyEvent* ke)
     }
 }
 
+bool isEnter(const QKeyEvent* ke)
+{
+    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+        && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool isPushButton(const QWidget* w)
+{
+    return qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w);
+}
+
+// The field Enter moves on from: an edit field, a check box, radio buttons or
+// a drop-down list redefined by the kit, holding `w`.
+TControl* enterField(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (TControl* c = controlOf(w)) {
+            if (c->validatesOnLeave() || qobject_cast<TCheckBox*>(c) || qobject_cast<TRadMenu*>(c)
+                || qobject_cast<TComboBox*>(c))
+                return c;
+            return nullptr;
+        }
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// The control after `from` that Tab would reach, buttons and folder tabs
+// skipped when `fieldsOnly`; nullptr when the focus chain comes back to the
+// window first (`from` is the last one).
+QWidget* nextInTabOrder(QWidget* from, bool fieldsOnly)
+{
+    QWidget* window = from->window();
+    int steps = 0;
+    for (QWidget* w = from->nextInFocusChain(); w && w != from && steps < 100000; w = w->nextInFocusChain(), ++steps) {
+        if (w == window)
+            return nullptr;
+        // As Tab does, a widget that hands its focus on (a folder to its tabs)
+        // is passed: what it hands it to has its own place in the chain.
+        if (w->window() != window || inside(w, from) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible()
+            || !w->isEnabled() || w->focusProxy())
+            continue;
+        if (fieldsOnly && (isPushButton(w) || qobject_cast<QTabBar*>(w)))
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
+QPushButton* defaultButton(QWidget* window)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->isDefault() && b->window() == window && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// Enter in `field`, whose widget `from` has the focus.
+void enterFrom(TControl* field, QWidget* from)
+{
+    const QPointer<QWidget> origin(from);
+    if (!field->lostFocus() || !origin)
+        return;
+    QWidget* window = origin->window();
+    if (QWidget* next = nextInTabOrder(origin, true)) {
+        next->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if (QPushButton* b = defaultButton(window)) {
+        if (b->isEnabled())
+            b->click();
+        return;
+    }
+    if (QWidget* next = nextInTabOrder(origin, false))
+        next->setFocus(Qt::TabFocusReason);
+}
+
 class FocusGuard : public QObject {
 public:
     static FocusGuard& instance()
@@ -143,6 +228,18 @@ public:
             auto* w = qobject_cast<QWidget*>(o);
             if (!w || w != QApplication::focusWidget())
                 break;
+            if (isEnter(static_cast<QKeyEvent*>(e))) {
+                if (isPushButton(w) && qobject_cast<QDialog*>(w->window())) {
+                    if (auto* b = static_cast<QAbstractButton*>(w); b->isEnabled())
+                        b->click();
+                    return true;
+                }
+                if (TControl* f = enterField(w)) {
+                    enterFrom(f, w);
+                    return true;
+                }
+                break;
+            }
             if (!movesFocus(w, static_cast<QKeyEvent*>(e)))
                 break;
             if (TControl* f = fieldOf(w); f && !f->lostFocus())

@@ -26,6 +26,13 @@
 // box, and a click on a cancel button (TButton::setCancel, or any button whose
 // object name is "id2", the Windows cancel id) pass without checks.
 //
+// Enter, the same in every window: in a field (an edit field, a check box,
+// radio buttons, a drop-down list) it runs the leaving check and moves to the
+// next field, skipping buttons; in the last field it presses the default
+// button instead, so a dialog of one field (every search) runs on one Enter.
+// In a dialog, a focused button is pressed by Enter. A multi-line text keeps
+// Enter as a new line, and grids and calendars keep their own Enter.
+//
 // Thread-safety: GUI thread only.
 #pragma once
 
@@ -168,8 +175,8 @@ private:
     QString name_;
 };
 
-// A push button with its action. A default button is pressed by Enter when
-// the focus is on no edit field; a cancel button is pressed by Esc, and a
+// A push button with its action. A default button is pressed by Enter in a
+// window's last field (see above); a cancel button is pressed by Esc, and a
 // click on it (or Esc) never runs the VALID of the field being left.
 class TButton : public TControl {
     Q_OBJECT

@@ -405,25 +405,12 @@ void TGet::paste(const QString& text)
     }
 }
 
-void TGet::moveNext()
-{
-    // Enter moves on as Tab does, through the same leaving check.
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    forwarding_ = true;
-    QCoreApplication::sendEvent(edit(), &tab);
-    forwarding_ = false;
-}
-
 bool TGet::handleKey(QKeyEvent* ke)
 {
     QLineEdit* e = edit();
     const int key = ke->key();
     const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
     last_key_ = key;
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-        moveNext();
-        return true;
-    }
     if (spinner_ && (key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier) {
         spin(key == Qt::Key_Up ? 1 : -1);
         return true;
@@ -564,8 +551,6 @@ bool TGet::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (forwarding_)
-            return false;
         return handleKey(static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonRelease:
         // The field shows its value blank-padded to its width: a click in

@@ -6,7 +6,8 @@
 // picture, a date as "dd-mm-yyyy". The kit does the typing itself, so the
 // picture's rules hold for every key: "@!" and "!" upper-case as the user
 // types (ñ becomes Ñ), "9" takes digits only, the width is the limit, Insert
-// switches between inserting and typing over, Enter moves on as Tab does.
+// switches between inserting and typing over. Enter moves on to the next
+// field, and presses the default button from the last one (controls.h).
 //
 // Leaving the field (Tab, Shift+Tab, Enter, a click elsewhere, an accelerator
 // key) writes the buffer back to the variable and runs the VALID; a VALID
@@ -139,7 +140,6 @@ private:
     void apply(bool (EditBuffer::*op)(EditBuffer::Cursor&));
     bool handleKey(QKeyEvent* event);
     void paste(const QString& text);
-    void moveNext();
     bool runValidOnly();
     void placeSpinner();
     void stepFromButton(int direction);
@@ -160,7 +160,6 @@ private:
     bool overwrite_ = false;
     bool first_key_ = false;
     bool showing_ = false; // the kit is setting the line edit's text
-    bool forwarding_ = false; // a key the kit sends on to the line edit
 };
 
 } // namespace kit
