@@ -251,7 +251,7 @@ public:
             auto* w = qobject_cast<QWidget*>(o);
             if (!w)
                 break;
-            swallow_release_ = nullptr;
+            swallowRelease_ = nullptr;
             TControl* leaving = pending_.data();
             pending_ = nullptr;
             if (!leaving) {
@@ -271,7 +271,7 @@ public:
             if (passed && !stale)
                 break;
             if (!stale)
-                swallow_release_ = w;
+                swallowRelease_ = w;
             if (!passed)
                 leaving->refocus();
             return true;
@@ -280,8 +280,8 @@ public:
             blocked_ = true;
             break;
         case QEvent::MouseButtonRelease:
-            if (swallow_release_ && o == swallow_release_) {
-                swallow_release_ = nullptr;
+            if (swallowRelease_ && o == swallowRelease_) {
+                swallowRelease_ = nullptr;
                 return true;
             }
             break;
@@ -322,7 +322,7 @@ private:
     }
 
     QPointer<TControl> pending_;
-    QPointer<QObject> swallow_release_;
+    QPointer<QObject> swallowRelease_;
     bool blocked_ = false; // a modal window opened while a check ran
 };
 
@@ -528,7 +528,7 @@ TSay::TSay(int id, QWidget* container)
 
 TSay::TSay(int id, QWidget* container, std::function<QString()> text)
     : TControl(id, locate(container, id, "QLabel"), container)
-    , text_fn_(std::move(text))
+    , textFn_(std::move(text))
 {
     refresh();
 }
@@ -560,8 +560,8 @@ void TSay::setColors(const QColor& text, const QColor& background)
 
 void TSay::refresh()
 {
-    if (text_fn_)
-        setText(text_fn_());
+    if (textFn_)
+        setText(textFn_());
     TControl::refresh();
 }
 

@@ -156,7 +156,7 @@ public:
     void refresh() override;
 
 private:
-    std::function<QString()> text_fn_;
+    std::function<QString()> textFn_;
 };
 
 // A bitmap of the program's resources shown in a static control.

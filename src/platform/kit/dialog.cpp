@@ -184,7 +184,7 @@ int TDialog::activate(std::function<void()> onInit, bool centred)
 {
     if (!valid_)
         return QDialog::Rejected;
-    on_init_ = std::move(onInit);
+    onInit_ = std::move(onInit);
     centred_ = centred;
     return exec();
 }
@@ -193,7 +193,7 @@ void TDialog::end(int code) { done(code); }
 
 void TDialog::accept()
 {
-    if (valid_check_ && !valid_check_())
+    if (validCheck_ && !validCheck_())
         return;
     QDialog::accept();
 }
@@ -209,8 +209,8 @@ void TDialog::showEvent(QShowEvent* event)
     // The init action runs once the dialog is on screen, from the event loop,
     // so the dialog paints before any work it starts.
     QTimer::singleShot(0, this, [this] {
-        if (on_init_)
-            on_init_();
+        if (onInit_)
+            onInit_();
         emit initialised();
     });
 }

@@ -61,7 +61,7 @@ public:
     // A check that runs before the dialog closes through accept(); returning
     // false keeps it open. Closing through Esc, Cancel or the close box never
     // runs it.
-    void setValid(std::function<bool()> valid) { valid_check_ = std::move(valid); }
+    void setValid(std::function<bool()> valid) { validCheck_ = std::move(valid); }
 
     // Ends the modal loop with a code of the program's own.
     void end(int code);
@@ -85,8 +85,8 @@ private:
     bool valid_ = false;
     bool initialised_ = false;
     bool centred_ = true;
-    std::function<void()> on_init_;
-    std::function<bool()> valid_check_;
+    std::function<void()> onInit_;
+    std::function<bool()> validCheck_;
 };
 
 // Centres a window over the main window (over the screen when there is none).

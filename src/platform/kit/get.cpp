@@ -165,9 +165,9 @@ void TGet::setValid(std::function<bool()> valid)
 
 void TGet::setSpinner(std::optional<double> min, std::optional<double> max, double step)
 {
-    spin_min_ = min;
-    spin_max_ = max;
-    spin_step_ = step;
+    spinMin_ = min;
+    spinMax_ = max;
+    spinStep_ = step;
     QLineEdit* e = edit();
     if (!e || spinner_)
         return;
@@ -195,11 +195,11 @@ bool TGet::spin(int direction)
     double v = buffer_.value(&ok).toDouble();
     if (!ok)
         v = varGet().toDouble();
-    v += direction * spin_step_;
-    if (spin_min_ && v < *spin_min_)
-        v = *spin_min_;
-    if (spin_max_ && v > *spin_max_)
-        v = *spin_max_;
+    v += direction * spinStep_;
+    if (spinMin_ && v < *spinMin_)
+        v = *spinMin_;
+    if (spinMax_ && v > *spinMax_)
+        v = *spinMax_;
     const QString before = buffer_.text();
     buffer_.load(v);
     if (!buffer_.isValid()) { // the step went past what the picture can show
@@ -351,7 +351,7 @@ EditBuffer::Cursor TGet::cursor() const
 
 void TGet::apply(bool (EditBuffer::*op)(EditBuffer::Cursor&))
 {
-    first_key_ = false;
+    firstKey_ = false;
     EditBuffer::Cursor c = cursor();
     if ((buffer_.*op)(c)) {
         display(c.pos);
@@ -367,11 +367,11 @@ void TGet::keyChar(QChar c)
     }
     EditBuffer::Cursor cur = cursor();
     bool cleared = false;
-    if (first_key_ && picture().clearOnFirstKey()) {
+    if (firstKey_ && picture().clearOnFirstKey()) {
         buffer_.clear(cur);
         cleared = true;
     }
-    first_key_ = false;
+    firstKey_ = false;
     if (!buffer_.typeChar(c, cur, overwrite_)) {
         if (cleared) {
             display(cur.pos);
@@ -391,7 +391,7 @@ void TGet::paste(const QString& text)
         refuseForeign(bad);
         return;
     }
-    first_key_ = false;
+    firstKey_ = false;
     EditBuffer::Cursor cur = cursor();
     bool any = false;
     for (QChar c : text) {
@@ -410,7 +410,7 @@ bool TGet::handleKey(QKeyEvent* ke)
     QLineEdit* e = edit();
     const int key = ke->key();
     const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
-    last_key_ = key;
+    lastKey_ = key;
     if (spinner_ && (key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier) {
         spin(key == Qt::Key_Up ? 1 : -1);
         return true;
@@ -457,7 +457,7 @@ bool TGet::handleKey(QKeyEvent* ke)
         break;
     case Qt::Key_End:
         if (mods == Qt::NoModifier) {
-            first_key_ = false;
+            firstKey_ = false;
             e->setCursorPosition(buffer_.endPosition());
             return true;
         }
@@ -475,14 +475,14 @@ bool TGet::handleKey(QKeyEvent* ke)
     }
     // Cursor movement is the line edit's; it ends the "first key" of @K.
     if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End)
-        first_key_ = false;
+        firstKey_ = false;
     return false;
 }
 
 void TGet::gotFocus(Qt::FocusReason reason)
 {
     QLineEdit* e = edit();
-    first_key_ = true;
+    firstKey_ = true;
     if (e->text() != buffer_.text()) {
         // The cue banner was showing: the field shows its buffer while focused.
         display(0);
@@ -494,8 +494,8 @@ void TGet::gotFocus(Qt::FocusReason reason)
     // of everything keeps the caret at the start, where the text begins.
     if (kind() == ValueKind::Number || allSelected)
         setSelection(0, int(e->text().size()));
-    if (got_focus_)
-        got_focus_(*this);
+    if (gotFocus_)
+        gotFocus_(*this);
     if (hasWhen())
         QTimer::singleShot(0, this, [this] { evalWhen(); });
 }

@@ -62,7 +62,7 @@ public:
     // spinner step; bufferValue() reads what is typed.
     void setChange(std::function<void(TGet&)> action) { change_ = std::move(action); }
     // Runs each time the field takes the focus, after the kit's own entry.
-    void setOnGotFocus(std::function<void(TGet&)> action) { got_focus_ = std::move(action); }
+    void setOnGotFocus(std::function<void(TGet&)> action) { gotFocus_ = std::move(action); }
 
     // A spinner for a number field; without bounds it steps freely.
     void setSpinner(std::optional<double> min = {}, std::optional<double> max = {}, double step = 1);
@@ -103,7 +103,7 @@ public:
     // Selects `length` characters from `start`; the caret stays at `start`.
     void setSelection(int start, int length);
     // The last key pressed in the field (a Qt::Key value), 0 before any.
-    int lastKey() const { return last_key_; }
+    int lastKey() const { return lastKey_; }
     bool overwrite() const { return overwrite_; }
 
     // Writes the buffer and runs the VALID, without moving the focus; true
@@ -150,15 +150,15 @@ private:
     int decimals_ = 0;
     std::function<bool(TGet&)> valid_;
     std::function<void(TGet&)> change_;
-    std::function<void(TGet&)> got_focus_;
+    std::function<void(TGet&)> gotFocus_;
     SpinButtons* spinner_ = nullptr;
-    std::optional<double> spin_min_;
-    std::optional<double> spin_max_;
-    double spin_step_ = 1;
+    std::optional<double> spinMin_;
+    std::optional<double> spinMax_;
+    double spinStep_ = 1;
     QString cue_;
-    int last_key_ = 0;
+    int lastKey_ = 0;
     bool overwrite_ = false;
-    bool first_key_ = false;
+    bool firstKey_ = false;
     bool showing_ = false; // the kit is setting the line edit's text
 };
 
