@@ -194,18 +194,24 @@ public:
         return firstFailure();
     }
 
-    // After the last batch: the threads start sorting the tags' last batches.
-    void startSorting()
+    bool threaded() const { return !threads_.empty(); }
+
+    // After the last batch: the threads start sorting the tags' last batches,
+    // in tag order, each followed by `then` (run on the same thread, for that
+    // tag) when one is given.
+    void startSorting(std::function<Status(std::size_t)> then = {})
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            then_ = std::move(then);
             sorting_ = true;
         }
         wake_.notify_all();
     }
 
     // Waits until tag t's keys are sorted (sorting them here when there are
-    // no threads); its sorter's source is then ready.
+    // no threads) and what followed is done; its sorter's source is then
+    // ready.
     Status sorted(std::size_t t)
     {
         if (threads_.empty())
@@ -300,7 +306,9 @@ private:
             while (nextSort_ < tags_.size() && !quit_) {
                 const std::size_t t = nextSort_++;
                 lock.unlock();
-                const Status s = finishTag(t, scratch);
+                Status s = finishTag(t, scratch);
+                if (s.ok() && then_)
+                    s = then_(t);
                 lock.lock();
                 sortFailures_[t] = s;
                 sortedFlags_[t] = 1;
@@ -328,15 +336,73 @@ private:
     std::uint64_t batchNumber_ = 0;
     std::size_t nextTag_ = 0, tagsDone_ = 0, nextSort_ = 0;
     bool sorting_ = false, quit_ = false;
+    std::function<Status(std::size_t)> then_;
     std::vector<Status> failures_, sortFailures_;
     std::vector<char> sortedFlags_;
+};
+
+// The pages of a file shared out to the trees built at once, each tree
+// taking them in chunks of its own from the end of the file (a chunk twice
+// the last, up to a limit, so that a small tree wastes few pages) and
+// writing them through the same lock. The pages of its last chunk a tree
+// did not use go to the file's free list once every tree is built.
+class SharedPages {
+public:
+    explicit SharedPages(cdx::File& file)
+        : file_(file)
+    {
+    }
+
+    class Sink final : public cdx::PageSink {
+    public:
+        explicit Sink(SharedPages& shared)
+            : shared_(shared)
+        {
+        }
+        Result<std::uint32_t> allocate() override
+        {
+            if (next_ == end_) {
+                chunk_ = std::min<std::uint32_t>(chunk_ * 2, kLargestChunk);
+                std::lock_guard<std::mutex> lock(shared_.mutex_);
+                next_ = shared_.file_.appendPages(chunk_);
+                end_ = next_ + chunk_ * cdx::kPageSize;
+            }
+            const std::uint32_t page = next_;
+            next_ += cdx::kPageSize;
+            return page;
+        }
+        Status write(std::uint32_t offset, const std::uint8_t* pages, std::size_t length) override
+        {
+            std::lock_guard<std::mutex> lock(shared_.mutex_);
+            return shared_.file_.writeDirect(offset, pages, length);
+        }
+        // The pages taken but not used, to the free list (on the file's thread).
+        Status giveBack()
+        {
+            for (; next_ < end_; next_ += cdx::kPageSize)
+                if (Status s = shared_.file_.freeNode(next_); !s.ok())
+                    return s;
+            return {};
+        }
+
+    private:
+        static constexpr std::uint32_t kLargestChunk = 128; // pages
+        SharedPages& shared_;
+        std::uint32_t chunk_ = 2, next_ = 0, end_ = 0;
+    };
+
+private:
+    cdx::File& file_;
+    std::mutex mutex_;
 };
 
 // Threads for a build of this many tags: a few, never more than the tags,
 // leaving processors for the thread that reads the records and writes the
 // trees and for the one that merges runs ahead of it.
-std::size_t crewSize(std::size_t tags)
+std::size_t crewSize(std::size_t tags, std::size_t asked)
 {
+    if (asked > 0)
+        return std::min(tags, asked - 1);
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
     return std::min<std::size_t>({ tags, processors > 2 ? processors - 2 : 1, 6 });
 }
@@ -598,7 +664,7 @@ Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std:
     const std::uint32_t perBatch
         = static_cast<std::uint32_t>(std::clamp<std::size_t>((1u << 20) / packing.recordSize(), 64, 8192));
     RecordBatch batches[2];
-    FillCrew crew(made, sorters, layout_, packing, count > perBatch ? crewSize(made.size()) : 0);
+    FillCrew crew(made, sorters, layout_, packing, count > perBatch ? crewSize(made.size(), options_.buildThreads) : 0);
     int current = 0;
     bool stop = false;
     for (std::uint32_t recno = 1; recno <= count && !stop;) {
@@ -630,7 +696,54 @@ Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std:
     if (!s.ok())
         return s;
 
-    // The tags' last batches are sorted by the crew, a few at a time (each
+    // With threads, and every tag new, the crew sorts each tag's last batch
+    // and builds its tree at once, a few tags at a time, each tree in pages
+    // of its own; the tags take their places in the file first, in tag
+    // order, so that nothing else touches the file meanwhile.
+    bool replacing = false;
+    for (const auto& tag : made)
+        replacing = replacing || findTag(tag->name()) >= 0;
+    if (crew.threaded() && made.size() > 1 && !replacing) {
+        std::vector<CdxTag*> building;
+        for (std::size_t t = 0; t < made.size(); ++t) {
+            const std::uint32_t offset = file_->appendPages(2);
+            s = directoryInsert(made[t]->name(), offset);
+            if (!s.ok())
+                return s;
+            made[t]->tree_ = std::make_unique<cdx::Tree>(*file_, offset, made[t]->format_);
+            building.push_back(made[t].get());
+            tags_.push_back(std::move(made[t]));
+            ++generation_;
+            s = building[t]->tree().setHeader(headers[t]);
+            if (!s.ok())
+                return s;
+        }
+        SharedPages shared(*file_);
+        std::vector<std::unique_ptr<SharedPages::Sink>> sinks;
+        for (std::size_t t = 0; t < building.size(); ++t)
+            sinks.push_back(std::make_unique<SharedPages::Sink>(shared));
+        const std::uint32_t maxRecno = std::max<std::uint32_t>(count, 1);
+        crew.startSorting([&](std::size_t t) {
+            Status built = building[t]->tree().buildApart(sorters[t]->source(false), maxRecno, *sinks[t]);
+            crew.release(t); // its entries are in the tree now
+            SortArena().swap(sortArenas_[t]);
+            return built;
+        });
+        // Every tree is finished, a failed one given an empty root, before
+        // the first failure is reported (the caller then removes the tags).
+        Status first;
+        for (std::size_t t = 0; t < building.size(); ++t) {
+            s = building[t]->tree().finishBuild(crew.sorted(t));
+            if (first.ok() && !s.ok())
+                first = s;
+        }
+        for (auto& sink : sinks)
+            if (Status given = sink->giveBack(); first.ok() && !given.ok())
+                first = given;
+        return first;
+    }
+
+    // Otherwise the tags' last batches are sorted by the crew, a few at a time (each
     // sorter keeps to its own memory and scratch file), while the trees are
     // written here one after another, each as soon as its keys are sorted.
     // Each tag takes its place in the file only now, its header just before

@@ -113,6 +113,14 @@ struct IndexOptions {
     // makes (beyond it keys go to sorted runs in a scratch file), so a build's
     // memory is bounded whatever the number of records or tags.
     std::size_t sortBudget = 64u << 20;
+    // Threads a build of several tags over a large table uses, the caller's
+    // included: 0 (the default) for as many as the machine's processors
+    // allow, up to a few; 1 for the caller's thread alone. With helpers the
+    // records' keys are made and sorted on them, and the trees of new tags
+    // built on them at once, each in chunks of pages of its own (the tags
+    // then walk as a build on one thread makes them, their pages laid out
+    // otherwise).
+    std::size_t buildThreads = 0;
 };
 
 class CdxIndex {
