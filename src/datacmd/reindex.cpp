@@ -19,7 +19,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -105,6 +112,23 @@ bool UT_AVANZAMETER(QProgressBar* bar, int& count)
 
 namespace {
 
+// A table's tags being built on a thread of its own.
+struct TableBuild {
+    const data::ReindexStep* step = nullptr;
+    dbf::Table* table = nullptr; // its work area's; the thread's alone until it ends
+    std::uint32_t records = 0;
+    std::atomic<std::uint32_t> read { 0 }; // records read so far, counted by the build
+    std::atomic<bool> ended { false };
+    dbf::Status status;
+    std::thread thread;
+};
+
+// Tables whose tags are built at once: each build spreads its own work over
+// the processors, and a few side by side keep them busy through each
+// build's reading of its records, without holding the sort memory of more
+// than a few builds.
+constexpr std::size_t kTablesAtOnce = 2;
+
 IndexRun indexTables(QLabel* label, QProgressBar* bar)
 {
     WaitCursor wait;
@@ -113,13 +137,57 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
     const fs::path folder = data::dataFolder();
     removeIndexFiles(folder);
 
+    // Each table is opened, packed and converted here, in the order of the
+    // steps; its tags are then built on a thread of its own while the next
+    // table is made ready. Meanwhile this thread lets window messages
+    // through and moves the bar with the records read by the build started
+    // first among those running, whose table the label names.
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::deque<std::unique_ptr<TableBuild>> running;
+    const TableBuild* shown = nullptr;
+    const auto show = [&] {
+        const TableBuild* first = running.empty() ? nullptr : running.front().get();
+        if (first != shown && first) {
+            if (label)
+                label->setText(QString::fromUtf16(first->step->label));
+            if (bar) {
+                bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(first->records, INT32_MAX)));
+                bar->setValue(0);
+            }
+        }
+        shown = first;
+        if (first && bar && meterPump().pump())
+            bar->setValue(static_cast<int>(std::min<std::uint32_t>(first->read.load(), bar->maximum())));
+    };
+    // Waits for the first build to end (letting messages through), then
+    // takes its outcome.
+    const auto finishFirst = [&] {
+        TableBuild& b = *running.front();
+        for (;;) {
+            show();
+            std::unique_lock<std::mutex> lock(mutex);
+            if (ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return b.ended.load(); }))
+                break;
+        }
+        if (b.thread.joinable())
+            b.thread.join();
+        if (!b.status.ok()) {
+            run.complete = false;
+            run.failures.push_back(indexFailureMessage(*b.step, b.status));
+        }
+        running.pop_front();
+        show();
+    };
+
     for (const data::ReindexStep& step : data::reindexSteps()) {
         const data::TableDef& def = *step.table;
-        DBCLOSEALL();
         if (keptAsTheyAre(def)) {
             run.complete = false; // said by the rebuild
             continue;
         }
+        while (running.size() >= kTablesAtOnce)
+            finishFirst();
         const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
         if (!DB_OPENNOINDEX(latin(def.file), alias)) {
             run.complete = false; // already said
@@ -127,27 +195,50 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         }
         dbf::Table& t = *data::workAreas().current();
         dbf::Status status = data::packTable(t);
-        if (label)
-            label->setText(QString::fromUtf16(step.label));
-        if (bar) {
-            bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(t.lastRec(), INT32_MAX)));
-            bar->setValue(0);
+        if (running.empty()) {
+            if (label)
+                label->setText(QString::fromUtf16(step.label));
+            if (bar) {
+                bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(t.lastRec(), INT32_MAX)));
+                bar->setValue(0);
+            }
         }
         meterPump().flush();
         if (status.ok() && def.file == "software")
             status = data::convertSoftwareEnvironments(t);
-        // All the table's tags are built in one read of its records, so the
-        // bar runs over the records once per table, not once per tag.
-        int count = 0;
-        UT_REINICIARMETER(bar, count);
-        if (status.ok())
-            status = data::createTags(t, def, [&] { return UT_AVANZAMETER(bar, count); });
         if (!status.ok()) {
             run.complete = false;
             run.failures.push_back(indexFailureMessage(step, status));
+            continue;
         }
-        DBCLOSEALL();
+        // All the table's tags are built in one read of its records, so the
+        // bar runs over the records once per table, not once per tag.
+        auto build = std::make_unique<TableBuild>();
+        build->step = &step;
+        build->table = &t;
+        build->records = t.lastRec();
+        TableBuild& b = *build;
+        const auto work = [&b, &def, &mutex, &ended] {
+            b.status = data::createTags(*b.table, def, [&b] {
+                b.read.fetch_add(1, std::memory_order_relaxed);
+                return true;
+            });
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                b.ended = true;
+            }
+            ended.notify_all();
+        };
+        try {
+            b.thread = std::thread(work);
+        } catch (const std::system_error&) {
+            work(); // no thread: built here
+        }
+        running.push_back(std::move(build));
+        show();
     }
+    while (!running.empty())
+        finishFirst();
     DBCLOSEALL();
     return run;
 }
