@@ -137,11 +137,30 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
     const fs::path folder = data::dataFolder();
     removeIndexFiles(folder);
 
-    // Each table is opened, packed and converted here, in the order of the
-    // steps; its tags are then built on a thread of its own while the next
-    // table is made ready. Meanwhile this thread lets window messages
-    // through and moves the bar with the records read by the build started
-    // first among those running, whose table the label names.
+    // The largest tables first, so that the last build to end is a short one.
+    // Failures are said in the order of the steps all the same.
+    std::vector<const data::ReindexStep*> order;
+    std::vector<std::uintmax_t> sizes;
+    for (const data::ReindexStep& step : data::reindexSteps()) {
+        order.push_back(&step);
+        std::error_code ec;
+        const auto found = dbf::findFileNoCase(folder, step.table->dbfName());
+        const std::uintmax_t size = found.ok() ? fs::file_size(*found, ec) : 0;
+        sizes.push_back(ec ? 0 : size);
+    }
+    const data::ReindexStep* const firstStep = data::reindexSteps().data();
+    std::stable_sort(order.begin(), order.end(), [&](const data::ReindexStep* a, const data::ReindexStep* b) {
+        return sizes[static_cast<std::size_t>(a - firstStep)] > sizes[static_cast<std::size_t>(b - firstStep)];
+    });
+    std::vector<std::pair<std::ptrdiff_t, QString>> failures;
+    const auto failed = [&](const data::ReindexStep& step, const dbf::Status& status) {
+        run.complete = false;
+        failures.emplace_back(&step - firstStep, indexFailureMessage(step, status));
+    };
+
+    // Each table is opened, packed and converted here in turn; its tags are then built on a thread of its own while the
+    // next table is made ready. Meanwhile this thread lets window messages through and moves the bar with the records
+    // read by the build started first among those running, whose table the label names.
     std::mutex mutex;
     std::condition_variable ended;
     std::deque<std::unique_ptr<TableBuild>> running;
@@ -172,15 +191,14 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         }
         if (b.thread.joinable())
             b.thread.join();
-        if (!b.status.ok()) {
-            run.complete = false;
-            run.failures.push_back(indexFailureMessage(*b.step, b.status));
-        }
+        if (!b.status.ok())
+            failed(*b.step, b.status);
         running.pop_front();
         show();
     };
 
-    for (const data::ReindexStep& step : data::reindexSteps()) {
+    for (const data::ReindexStep* stepInOrder : order) {
+        const data::ReindexStep& step = *stepInOrder;
         const data::TableDef& def = *step.table;
         if (keptAsTheyAre(def)) {
             run.complete = false; // said by the rebuild
@@ -207,8 +225,7 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         if (status.ok() && def.file == "software")
             status = data::convertSoftwareEnvironments(t);
         if (!status.ok()) {
-            run.complete = false;
-            run.failures.push_back(indexFailureMessage(step, status));
+            failed(step, status);
             continue;
         }
         // All the table's tags are built in one read of its records, so the
@@ -240,6 +257,9 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
     while (!running.empty())
         finishFirst();
     DBCLOSEALL();
+    std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& failure : failures)
+        run.failures.push_back(std::move(failure.second));
     return run;
 }
 
