@@ -348,6 +348,10 @@ private:
                     return s;
             if (hooks_.TEST_afterRecord)
                 hooks_.TEST_afterRecord(p, recno);
+            if (hooks_.tick && ++sinceTick_ == kRecordsPerTick) {
+                sinceTick_ = 0;
+                hooks_.tick();
+            }
         }
         if (!s.ok())
             return s;
@@ -391,6 +395,7 @@ private:
     std::map<dbf::Table*, Counters> counters_;
     std::set<dbf::Table*> touched_;
     Summary summary_;
+    std::uint32_t sinceTick_ = 0; // records walked since the last tick
 };
 
 } // namespace
