@@ -148,6 +148,8 @@ public:
 
     // The tags in creation order.
     std::size_t tagCount() const { return tags_.size(); }
+    // Changes whenever a tag is made, replaced or deleted.
+    std::uint64_t generation() const { return generation_; }
     CdxTag& tag(std::size_t i) { return *tags_[i]; }
     const CdxTag& tag(std::size_t i) const { return *tags_[i]; }
     // The tag a name asks for: its first 10 characters, in any case, must be

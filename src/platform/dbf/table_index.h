@@ -112,6 +112,10 @@ private:
     TableIndex(Table& table, std::filesystem::path path);
     // True when a record has the same keys in every tag in both.
     bool sameKeys(const KeySnapshot& a, const KeySnapshot& b) const;
+    // True when two images of a record agree in every byte a tag reads (the
+    // deletion flag and the fields of every key and condition): a write
+    // between them moves no key, and no key need be made.
+    bool sameKeyBytes(std::string_view before, std::string_view after);
     Order& orderOf(int n);
     // Puts the current Order on the table's current record.
     Status locateCurrent();
@@ -132,6 +136,10 @@ private:
     // The change between recordWriting and recordWritten.
     std::uint32_t pendingRecno_ = 0;
     std::unique_ptr<KeySnapshot> pendingBefore_, pendingAfter_;
+    // The byte ranges of a record the tags read (offset, length), as of the
+    // tags of keyBytesGeneration_.
+    std::vector<std::pair<std::size_t, std::size_t>> keyBytes_;
+    std::uint64_t keyBytesGeneration_ = 0;
     // Record order counts.
     std::vector<bool> deletedMap_;
     std::uint64_t deletedTotal_ = 0;
