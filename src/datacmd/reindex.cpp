@@ -7,6 +7,7 @@
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/startrepair.h"
+#include "platform/dbf/cdx_index.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
@@ -128,6 +129,9 @@ struct TableBuild {
 // build's reading of its records, without holding the sort memory of more
 // than a few builds.
 constexpr std::size_t kTablesAtOnce = 2;
+// Each build's share of the sort memory one build has on its own, so that
+// building side by side takes no more memory than one build did.
+const std::size_t kSortBudget = dbf::IndexOptions().sortBudget / kTablesAtOnce;
 
 IndexRun indexTables(QLabel* label, QProgressBar* bar)
 {
@@ -236,10 +240,13 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         build->records = t.lastRec();
         TableBuild& b = *build;
         const auto work = [&b, &def, &mutex, &ended] {
-            b.status = data::createTags(*b.table, def, [&b] {
-                b.read.fetch_add(1, std::memory_order_relaxed);
-                return true;
-            });
+            b.status = data::createTags(
+                *b.table, def,
+                [&b] {
+                    b.read.fetch_add(1, std::memory_order_relaxed);
+                    return true;
+                },
+                kSortBudget);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 b.ended = true;

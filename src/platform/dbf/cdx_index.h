@@ -177,6 +177,9 @@ public:
         const std::function<bool(std::uint32_t recno)>& progress = {}, bool* stopped = nullptr);
     // Deletes a tag; notFound when there is none of that name.
     Status deleteTag(std::string_view name);
+    // The sort memory of the builds from now on (IndexOptions::sortBudget).
+    void setSortBudget(std::size_t bytes) { options_.sortBudget = bytes; }
+    std::size_t sortBudget() const { return options_.sortBudget; }
 
     // Writes a complete index with the same tags, built over source, to
     // another file (for pack and zap, which then swap the files).

@@ -411,7 +411,8 @@ Status TableIndex::createTag(const TagSpec& tagSpec, const std::function<bool(st
     return createTags({ tagSpec }, progress);
 }
 
-Status TableIndex::createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress)
+Status TableIndex::createTags(
+    const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress, std::size_t sortBudget)
 {
     if (Status s = table_.flush(); !s.ok())
         return s;
@@ -419,7 +420,12 @@ Status TableIndex::createTags(const std::vector<TagSpec>& tagSpecs, const std::f
     for (const TagSpec& tagSpec : tagSpecs)
         before.push_back(cdx_->findTag(tagSpec.name));
     Source source(table_);
-    if (Status s = cdx_->createTags(tagSpecs, source, progress); !s.ok()) {
+    const std::size_t ownBudget = cdx_->sortBudget();
+    if (sortBudget > 0)
+        cdx_->setSortBudget(sortBudget);
+    const Status built = cdx_->createTags(tagSpecs, source, progress);
+    cdx_->setSortBudget(ownBudget);
+    if (Status s = built; !s.ok()) {
         // The failed build removed its tags: orders are made again on use
         // (none may refer to a tag that is gone).
         orders_.clear();

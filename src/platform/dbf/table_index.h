@@ -78,7 +78,9 @@ public:
 
     // --- Tags
     Status createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress);
-    Status createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress);
+    // sortBudget: the build's sort memory, or 0 for the index's own.
+    Status createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress,
+        std::size_t sortBudget = 0);
     Status deleteTag(std::string_view name);
 
     // Compares every tag with keys evaluated afresh from the records: each
