@@ -75,11 +75,13 @@ struct Counters {
         int value = 0;
         int pass = -1; // the last pass that moved it
     };
-    std::unordered_map<std::uint32_t, Count> counts;
+    std::vector<Count> counts; // by record number, grown as entries are cited
     std::vector<std::uint32_t> moved; // in this pass
 
     void add(std::uint32_t recno, int pass)
     {
+        if (recno >= counts.size())
+            counts.resize(std::max<std::size_t>(recno + 1, table ? table->lastRec() + 1 : 0));
         Count& c = counts[recno];
         ++c.value;
         if (c.pass != pass) {
@@ -191,6 +193,7 @@ private:
             return &found->second;
         auto& map = list.byWidth[width];
         dbf::Table& t = *list.table;
+        map.reserve(t.lastRec());
         dbf::Status s = data::selectOrder(t, list.def->tag);
         std::string key;
         for (s = s.ok() ? t.goTop() : s; s.ok() && !t.eof(); s = t.skip()) {
@@ -345,6 +348,10 @@ private:
                     return s;
             if (hooks_.TEST_afterRecord)
                 hooks_.TEST_afterRecord(p, recno);
+            if (hooks_.tick && ++sinceTick_ == kRecordsPerTick) {
+                sinceTick_ = 0;
+                hooks_.tick();
+            }
         }
         if (!s.ok())
             return s;
@@ -388,6 +395,7 @@ private:
     std::map<dbf::Table*, Counters> counters_;
     std::set<dbf::Table*> touched_;
     Summary summary_;
+    std::uint32_t sinceTick_ = 0; // records walked since the last tick
 };
 
 } // namespace

@@ -86,6 +86,9 @@ struct Plan {
     std::vector<Pass> passes; // in the order they run
 };
 
+// Records walked between two calls of Hooks::tick.
+constexpr std::uint32_t kRecordsPerTick = 256;
+
 // Where the pass finds its tables: the table open under an alias, or null.
 using Tables = std::function<dbf::Table*(std::string_view alias)>;
 
@@ -97,6 +100,9 @@ struct Hooks {
     std::function<std::string(loanbook::ItemType type, dbf::Table& items)> askCode;
     // After each pass with the number of passes done (1 after the first).
     std::function<void(int done)> passDone;
+    // Every few hundred records walked (kRecordsPerTick), between records,
+    // so that a program can let window messages through during a pass.
+    std::function<void()> tick;
     // After each record of each pass is handled (its changes not yet
     // committed); for the tests that cut a run short.
     std::function<void(int pass, std::uint32_t recno)> TEST_afterRecord;

@@ -20,7 +20,7 @@ dbf::TagSpec specOf(const TagDef& tag)
 
 } // namespace
 
-dbf::Status createTags(dbf::Table& t, const TableDef& table, const TagProgress& perRecord)
+dbf::Status createTags(dbf::Table& t, const TableDef& table, const TagProgress& perRecord, std::size_t sortBudget)
 {
     std::function<bool(std::uint32_t)> progress;
     if (perRecord)
@@ -28,7 +28,7 @@ dbf::Status createTags(dbf::Table& t, const TableDef& table, const TagProgress& 
     std::vector<dbf::TagSpec> specs;
     for (const TagDef& tag : table.tags)
         specs.push_back(specOf(tag));
-    return t.createTags(specs, progress);
+    return t.createTags(specs, progress, sortBudget);
 }
 
 dbf::Status packTable(dbf::Table& t)

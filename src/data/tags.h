@@ -28,8 +28,9 @@ using TagProgress = std::function<bool()>;
 // schema, in its compound index (made when missing; a tag of the same name
 // is replaced). All the tags are built together in one read of the records,
 // their keys sorted by the engine's own threads; `perRecord` runs on the
-// calling thread once for each record read.
-dbf::Status createTags(dbf::Table& t, const TableDef& table, const TagProgress& perRecord);
+// calling thread once for each record read. `sortBudget`: the build's sort
+// memory in bytes, 0 for the engine's default.
+dbf::Status createTags(dbf::Table& t, const TableDef& table, const TagProgress& perRecord, std::size_t sortBudget = 0);
 
 // Removes the deleted records of the open table for good (the pack); a
 // table without any leaves its file as it is rather than rewriting it.

@@ -154,6 +154,10 @@ bool runPass(QLabel* label, QProgressBar* bar)
             const QString title = kit::fromAnsi(dbf::trimRight(items.text(loanbook::itemFields(type).title)));
             return kit::toAnsi(askItemCode(kindLetter(type), title));
         };
+        // A pass over a large table takes seconds: the dialog repaints and
+        // messages go through once per screen frame meanwhile.
+        kit::FramePump pump;
+        hooks.tick = [&pump] { (void)pump.pump(); };
         hooks.passDone = [bar](int done) {
             if (bar)
                 bar->setValue(std::min(done - 1, bar->maximum()));

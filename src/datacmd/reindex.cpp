@@ -7,6 +7,7 @@
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/startrepair.h"
+#include "platform/dbf/cdx_index.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
@@ -19,7 +20,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -105,6 +113,26 @@ bool UT_AVANZAMETER(QProgressBar* bar, int& count)
 
 namespace {
 
+// A table's tags being built on a thread of its own.
+struct TableBuild {
+    const data::ReindexStep* step = nullptr;
+    dbf::Table* table = nullptr; // its work area's; the thread's alone until it ends
+    std::uint32_t records = 0;
+    std::atomic<std::uint32_t> read { 0 }; // records read so far, counted by the build
+    std::atomic<bool> ended { false };
+    dbf::Status status;
+    std::thread thread;
+};
+
+// Tables whose tags are built at once: each build spreads its own work over
+// the processors, and a few side by side keep them busy through each
+// build's reading of its records, without holding the sort memory of more
+// than a few builds.
+constexpr std::size_t kTablesAtOnce = 2;
+// Each build's share of the sort memory one build has on its own, so that
+// building side by side takes no more memory than one build did.
+const std::size_t kSortBudget = dbf::IndexOptions().sortBudget / kTablesAtOnce;
+
 IndexRun indexTables(QLabel* label, QProgressBar* bar)
 {
     WaitCursor wait;
@@ -113,13 +141,75 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
     const fs::path folder = data::dataFolder();
     removeIndexFiles(folder);
 
+    // The largest tables first, so that the last build to end is a short one.
+    // Failures are said in the order of the steps all the same.
+    std::vector<const data::ReindexStep*> order;
+    std::vector<std::uintmax_t> sizes;
     for (const data::ReindexStep& step : data::reindexSteps()) {
+        order.push_back(&step);
+        std::error_code ec;
+        const auto found = dbf::findFileNoCase(folder, step.table->dbfName());
+        const std::uintmax_t size = found.ok() ? fs::file_size(*found, ec) : 0;
+        sizes.push_back(ec ? 0 : size);
+    }
+    const data::ReindexStep* const firstStep = data::reindexSteps().data();
+    std::stable_sort(order.begin(), order.end(), [&](const data::ReindexStep* a, const data::ReindexStep* b) {
+        return sizes[static_cast<std::size_t>(a - firstStep)] > sizes[static_cast<std::size_t>(b - firstStep)];
+    });
+    std::vector<std::pair<std::ptrdiff_t, QString>> failures;
+    const auto failed = [&](const data::ReindexStep& step, const dbf::Status& status) {
+        run.complete = false;
+        failures.emplace_back(&step - firstStep, indexFailureMessage(step, status));
+    };
+
+    // Each table is opened, packed and converted here in turn; its tags are then built on a thread of its own while the
+    // next table is made ready. Meanwhile this thread lets window messages through and moves the bar with the records
+    // read by the build started first among those running, whose table the label names.
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::deque<std::unique_ptr<TableBuild>> running;
+    const TableBuild* shown = nullptr;
+    const auto show = [&] {
+        const TableBuild* first = running.empty() ? nullptr : running.front().get();
+        if (first != shown && first) {
+            if (label)
+                label->setText(QString::fromUtf16(first->step->label));
+            if (bar) {
+                bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(first->records, INT32_MAX)));
+                bar->setValue(0);
+            }
+        }
+        shown = first;
+        if (first && bar && meterPump().pump())
+            bar->setValue(static_cast<int>(std::min<std::uint32_t>(first->read.load(), bar->maximum())));
+    };
+    // Waits for the first build to end (letting messages through), then
+    // takes its outcome.
+    const auto finishFirst = [&] {
+        TableBuild& b = *running.front();
+        for (;;) {
+            show();
+            std::unique_lock<std::mutex> lock(mutex);
+            if (ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return b.ended.load(); }))
+                break;
+        }
+        if (b.thread.joinable())
+            b.thread.join();
+        if (!b.status.ok())
+            failed(*b.step, b.status);
+        running.pop_front();
+        show();
+    };
+
+    for (const data::ReindexStep* stepInOrder : order) {
+        const data::ReindexStep& step = *stepInOrder;
         const data::TableDef& def = *step.table;
-        DBCLOSEALL();
         if (keptAsTheyAre(def)) {
             run.complete = false; // said by the rebuild
             continue;
         }
+        while (running.size() >= kTablesAtOnce)
+            finishFirst();
         const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
         if (!DB_OPENNOINDEX(latin(def.file), alias)) {
             run.complete = false; // already said
@@ -127,28 +217,56 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         }
         dbf::Table& t = *data::workAreas().current();
         dbf::Status status = data::packTable(t);
-        if (label)
-            label->setText(QString::fromUtf16(step.label));
-        if (bar) {
-            bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(t.lastRec(), INT32_MAX)));
-            bar->setValue(0);
+        if (running.empty()) {
+            if (label)
+                label->setText(QString::fromUtf16(step.label));
+            if (bar) {
+                bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(t.lastRec(), INT32_MAX)));
+                bar->setValue(0);
+            }
         }
         meterPump().flush();
         if (status.ok() && def.file == "software")
             status = data::convertSoftwareEnvironments(t);
+        if (!status.ok()) {
+            failed(step, status);
+            continue;
+        }
         // All the table's tags are built in one read of its records, so the
         // bar runs over the records once per table, not once per tag.
-        int count = 0;
-        UT_REINICIARMETER(bar, count);
-        if (status.ok())
-            status = data::createTags(t, def, [&] { return UT_AVANZAMETER(bar, count); });
-        if (!status.ok()) {
-            run.complete = false;
-            run.failures.push_back(indexFailureMessage(step, status));
+        auto build = std::make_unique<TableBuild>();
+        build->step = &step;
+        build->table = &t;
+        build->records = t.lastRec();
+        TableBuild& b = *build;
+        const auto work = [&b, &def, &mutex, &ended] {
+            b.status = data::createTags(
+                *b.table, def,
+                [&b] {
+                    b.read.fetch_add(1, std::memory_order_relaxed);
+                    return true;
+                },
+                kSortBudget);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                b.ended = true;
+            }
+            ended.notify_all();
+        };
+        try {
+            b.thread = std::thread(work);
+        } catch (const std::system_error&) {
+            work(); // no thread: built here
         }
-        DBCLOSEALL();
+        running.push_back(std::move(build));
+        show();
     }
+    while (!running.empty())
+        finishFirst();
     DBCLOSEALL();
+    std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& failure : failures)
+        run.failures.push_back(std::move(failure.second));
     return run;
 }
 

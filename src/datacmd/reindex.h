@@ -1,7 +1,10 @@
 // The re-index (`UT_INDEXAR`) and its worker (`UT_CREARCDX`): every table but
 // the exchange work table packed and given all its tags afresh, under the
 // progress dialog "UT_INDEXAR_ES"; all the tags of a table are built in one
-// read of its records, and the bar moves with every record read; then the
+// read of its records, two tables at a time on threads of their own (the
+// tables are opened, packed and closed on the GUI thread, which lets window
+// messages through meanwhile), and the bar moves with the records read by
+// the build whose table the label names; then the
 // integrity pass (`UT_INTEGRIDAD`, called by name) in the same dialog, and,
 // when asked for, the success message.
 //

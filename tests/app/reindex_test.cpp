@@ -3,10 +3,12 @@
 // with the integrity pass, so usage counters come out recounted and names
 // cited by an item but missing from their list come out added.
 #include "app/modules.h"
+#include "data/schema.h"
 #include "datacmd/areas.h"
 #include "datacmd/open.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/table.h"
+#include "platform/dbf/table_index.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ribbonbar.h"
 #include "program_fixture.h"
@@ -131,6 +133,33 @@ TEST_F(ReindexAppTest, RibbonReindexRecountsCountersAndAddsMissingNames)
     const Writer added = writer(newcomer);
     EXPECT_EQ(added.entries, 1);
     EXPECT_EQ(added.counter, 1);
+}
+
+// Tables are built two at a time, the largest first, the largest with its
+// keys made and its trees written on helper threads: afterwards every tag
+// of every table holds exactly the keys of its records.
+TEST_F(ReindexAppTest, RibbonReindexLeavesEveryTagExact)
+{
+    makeData(2000);
+    start();
+    pressReindex();
+    EXPECT_EQ(boxes.texts(), QStringList { u"La regeneración de índices se realizó correctamente."_s });
+    closeApp();
+
+    for (const data::ReindexStep& step : data::reindexSteps()) {
+        SCOPED_TRACE(step.table->dbfName());
+        auto t = dbf::Table::open(data / step.table->dbfName());
+        ASSERT_TRUE(t.ok()) << t.status().toString();
+        ASSERT_NE((*t)->index(), nullptr);
+        EXPECT_EQ(static_cast<std::size_t>((*t)->index()->orderCount()), step.table->tags.size());
+        std::vector<std::string> report;
+        const dbf::Status s = (*t)->index()->check(report);
+        EXPECT_TRUE(s.ok()) << s.toString();
+        EXPECT_EQ(report.size(), step.table->tags.size());
+        for (const std::string& line : report)
+            EXPECT_NE(line.find(" ok "), std::string::npos) << line;
+        EXPECT_TRUE((*t)->close().ok());
+    }
 }
 
 } // namespace

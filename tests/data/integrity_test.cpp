@@ -77,6 +77,26 @@ TEST(IntegrityPlanCheck, APlanThatDoesNotFitTheTablesIsRefusedBeforeAnyWrite)
     }
 }
 
+// The tick a program lets its messages through by comes once for every
+// kRecordsPerTick records walked, whatever the passes.
+TEST(IntegrityTicks, OnceEveryFewHundredRecordsWalked)
+{
+    for (const std::uint32_t books : { kRecordsPerTick - 1, kRecordsPerTick, 2 * kRecordsPerTick + 88 }) {
+        SCOPED_TRACE(books);
+        testsupport::TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(datatest::makeDataFolder(dir.path()));
+        std::vector<datatest::Record> many(books, { { "LITITULO", "T" }, { "LIMATERIA", "Historia" } });
+        ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "libros", many));
+        std::uint64_t ticks = 0;
+        Hooks hooks;
+        hooks.tick = [&] { ++ticks; };
+        auto done = runOnFolder(dir.path(), subjectsPlan(), hooks);
+        ASSERT_TRUE(done.ok()) << done.status().toString();
+        EXPECT_EQ(done->recordsVisited, books);
+        EXPECT_EQ(ticks, books / kRecordsPerTick);
+    }
+}
+
 TEST(IntegrityCounters, ZeroedRecountedAndKeptWithinTheirField)
 {
     testsupport::TempDir dir;

@@ -116,12 +116,15 @@ private:
     const char* record_ = nullptr;
 };
 
-// Threads of a build, for several tags at once: the threads share out the
-// tags of each batch handed to them (a tag's sorter is used by one thread at
-// a time), then sort the tags' last batches in tag order. With no threads
-// (a small table, or none could be started) the caller's thread does it
-// all. The destructor waits for the threads, so a build that gives up half
-// way leaves nothing running.
+// Threads of a build, for several tags at once. The records come in
+// batches, a few of them in flight: each tag takes the batches in order, on
+// whichever thread is free (a tag's sorter is used by one thread at a time),
+// so a tag busy sorting a full batch of keys lags behind while the others,
+// and the reader, go on; a batch's room is used again once every tag has
+// taken it. Then the threads sort the tags' last batches in tag order. With
+// no threads (a small table, or none could be started) the caller's thread
+// does it all. The destructor waits for the threads, so a build that gives
+// up half way leaves nothing running.
 class FillCrew {
 public:
     FillCrew(const std::vector<std::unique_ptr<CdxTag>>& tags, std::vector<std::unique_ptr<KeySorter>>& sorters,
@@ -129,6 +132,8 @@ public:
         : sorters_(sorters)
         , layout_(layout)
         , packing_(packing)
+        , taken_(tags.size())
+        , busy_(tags.size())
         , failures_(tags.size())
         , sortFailures_(tags.size())
         , sortedFlags_(tags.size())
@@ -158,54 +163,63 @@ public:
     FillCrew(const FillCrew&) = delete;
     FillCrew& operator=(const FillCrew&) = delete;
 
-    // Waits for the batch handed before, then hands this one over; it must
-    // stay as it is until the next hand() or waitForBatch() returns. Returns
-    // the first failure of a tag (in tag order) so far.
-    Status hand(const RecordBatch& batch)
+    // The room for the next batch, once every tag has taken the batch that
+    // was there; the caller fills it and hands it over with hand().
+    RecordBatch& nextBatch()
+    {
+        if (threads_.empty())
+            return ring_[0];
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return handed_ - leastTaken() < kRing; });
+        return ring_[handed_ % kRing];
+    }
+
+    // Hands over the batch nextBatch() gave. Returns the first failure of a
+    // tag (in tag order) so far.
+    Status hand()
     {
         if (threads_.empty()) {
             PackedRecord record(layout_, packing_);
             for (std::size_t t = 0; t < tags_.size(); ++t)
-                fillTag(t, batch, record, ownScratch_);
+                fillTag(t, ring_[0], record, ownScratch_);
             return firstFailure();
         }
-        Status s = waitForBatch();
-        if (!s.ok())
-            return s;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            batch_ = &batch;
-            ++batchNumber_;
-            nextTag_ = 0;
-            tagsDone_ = 0;
+            ++handed_;
         }
         wake_.notify_all();
-        return {};
+        return firstFailure();
     }
 
-    // Waits until the batch handed last is done; the first failure so far.
-    Status waitForBatch()
+    // Waits until every tag has taken every batch; the first failure so far.
+    Status waitForBatches()
     {
         if (!threads_.empty()) {
             std::unique_lock<std::mutex> lock(mutex_);
-            done_.wait(lock, [this] { return batch_ == nullptr || tagsDone_ == tags_.size(); });
-            batch_ = nullptr;
+            done_.wait(lock, [this] { return leastTaken() == handed_; });
         }
         return firstFailure();
     }
 
-    // After the last batch: the threads start sorting the tags' last batches.
-    void startSorting()
+    bool threaded() const { return !threads_.empty(); }
+
+    // After the last batch: the threads start sorting the tags' last batches,
+    // in tag order, each followed by `then` (run on the same thread, for that
+    // tag) when one is given.
+    void startSorting(std::function<Status(std::size_t)> then = {})
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            then_ = std::move(then);
             sorting_ = true;
         }
         wake_.notify_all();
     }
 
     // Waits until tag t's keys are sorted (sorting them here when there are
-    // no threads); its sorter's source is then ready.
+    // no threads) and what followed is done; its sorter's source is then
+    // ready.
     Status sorted(std::size_t t)
     {
         if (threads_.empty())
@@ -273,34 +287,57 @@ private:
         }
     }
 
+    std::uint64_t leastTaken() const
+    {
+        std::uint64_t least = handed_;
+        for (std::uint64_t n : taken_)
+            least = std::min(least, n);
+        return least;
+    }
+
+    // A tag with batches it has not taken and no thread on it, the one
+    // furthest behind; tags_.size() when there is none.
+    std::size_t tagToFill() const
+    {
+        std::size_t best = tags_.size();
+        for (std::size_t t = 0; t < tags_.size(); ++t)
+            if (!busy_[t] && taken_[t] < handed_ && (best == tags_.size() || taken_[t] < taken_[best]))
+                best = t;
+        return best;
+    }
+
     void work()
     {
         PackedRecord record(layout_, packing_);
         SortScratch scratch; // this thread's, for all its sorts
-        std::uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return quit_ || sorting_ || (batch_ && batchNumber_ != seen); });
+            std::size_t t = tags_.size();
+            wake_.wait(lock, [&] { return quit_ || sorting_ || (t = tagToFill()) < tags_.size(); });
             if (quit_)
                 return;
-            if (batch_ && batchNumber_ != seen) {
-                seen = batchNumber_;
-                const RecordBatch& batch = *batch_;
-                while (nextTag_ < tags_.size()) {
-                    const std::size_t t = nextTag_++;
-                    lock.unlock();
-                    fillTag(t, batch, record, scratch);
-                    lock.lock();
-                    if (++tagsDone_ == tags_.size())
-                        done_.notify_all();
-                }
+            if (t < tags_.size()) {
+                // Every batch handed so far that the tag has not taken.
+                busy_[t] = 1;
+                const std::uint64_t from = taken_[t], to = handed_;
+                lock.unlock();
+                for (std::uint64_t b = from; b < to; ++b)
+                    fillTag(t, ring_[b % kRing], record, scratch);
+                lock.lock();
+                taken_[t] = to;
+                busy_[t] = 0;
+                done_.notify_all();
+                if (handed_ > to)
+                    wake_.notify_one(); // more for this tag meanwhile
                 continue;
             }
             // Sorting: tags in order, so the first trees can be written soon.
             while (nextSort_ < tags_.size() && !quit_) {
                 const std::size_t t = nextSort_++;
                 lock.unlock();
-                const Status s = finishTag(t, scratch);
+                Status s = finishTag(t, scratch);
+                if (s.ok() && then_)
+                    s = then_(t);
                 lock.lock();
                 sortFailures_[t] = s;
                 sortedFlags_[t] = 1;
@@ -321,24 +358,85 @@ private:
     const RecordPacking& packing_;
     std::vector<std::thread> threads_;
 
+    static constexpr std::size_t kRing = 8; // batches in flight
+    RecordBatch ring_[kRing];
     std::mutex mutex_;
     std::condition_variable wake_; // threads wait for a batch, the sorting or the end
-    std::condition_variable done_; // the caller waits for a batch or a sorted tag
-    const RecordBatch* batch_ = nullptr;
-    std::uint64_t batchNumber_ = 0;
-    std::size_t nextTag_ = 0, tagsDone_ = 0, nextSort_ = 0;
+    std::condition_variable done_; // the caller waits for room, the last batch or a sorted tag
+    std::uint64_t handed_ = 0; // batches handed over so far
+    std::vector<std::uint64_t> taken_; // by tag: batches it has taken
+    std::vector<char> busy_; // by tag: a thread is filling it
+    std::size_t nextSort_ = 0;
     bool sorting_ = false, quit_ = false;
+    std::function<Status(std::size_t)> then_;
     std::vector<Status> failures_, sortFailures_;
     std::vector<char> sortedFlags_;
 };
 
-// Threads for a build of this many tags: a few, never more than the tags,
-// leaving processors for the thread that reads the records and writes the
-// trees and for the one that merges runs ahead of it.
-std::size_t crewSize(std::size_t tags)
+// The pages of a file shared out to the trees built at once, each tree
+// taking them in chunks of its own from the end of the file (a chunk twice
+// the last, up to a limit, so that a small tree wastes few pages) and
+// writing them through the same lock. The pages of its last chunk a tree
+// did not use go to the file's free list once every tree is built.
+class SharedPages {
+public:
+    explicit SharedPages(cdx::File& file)
+        : file_(file)
+    {
+    }
+
+    class Sink final : public cdx::PageSink {
+    public:
+        explicit Sink(SharedPages& shared)
+            : shared_(shared)
+        {
+        }
+        Result<std::uint32_t> allocate() override
+        {
+            if (next_ == end_) {
+                chunk_ = std::min<std::uint32_t>(chunk_ * 2, kLargestChunk);
+                std::lock_guard<std::mutex> lock(shared_.mutex_);
+                next_ = shared_.file_.appendPages(chunk_);
+                end_ = next_ + chunk_ * cdx::kPageSize;
+            }
+            const std::uint32_t page = next_;
+            next_ += cdx::kPageSize;
+            return page;
+        }
+        Status write(std::uint32_t offset, const std::uint8_t* pages, std::size_t length) override
+        {
+            std::lock_guard<std::mutex> lock(shared_.mutex_);
+            return shared_.file_.writeDirect(offset, pages, length);
+        }
+        // The pages taken but not used, to the free list (on the file's thread).
+        Status giveBack()
+        {
+            for (; next_ < end_; next_ += cdx::kPageSize)
+                if (Status s = shared_.file_.freeNode(next_); !s.ok())
+                    return s;
+            return {};
+        }
+
+    private:
+        static constexpr std::uint32_t kLargestChunk = 128; // pages
+        SharedPages& shared_;
+        std::uint32_t chunk_ = 2, next_ = 0, end_ = 0;
+    };
+
+private:
+    cdx::File& file_;
+    std::mutex mutex_;
+};
+
+// Threads for a build of this many tags (or as many as asked, the caller's
+// among them): never more than the tags, leaving a processor for the thread
+// that reads the records (and, when tags are replaced, writes the trees).
+std::size_t crewSize(std::size_t tags, std::size_t asked)
 {
+    if (asked > 0)
+        return std::min(tags, asked - 1);
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<std::size_t>({ tags, processors > 2 ? processors - 2 : 1, 6 });
+    return std::min<std::size_t>({ tags, processors > 1 ? processors - 1 : 1, 8 });
 }
 
 } // namespace
@@ -592,17 +690,15 @@ Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std:
     }
 
     // The records are read here, in batches copied once (only the fields the
-    // tags read), while the crew turns the previous batch into keys; progress
+    // tags read), while the crew turns the batches before into keys; progress
     // runs here too, in record order, and a stop ends the batch at that record.
     const RecordPacking packing(layout_, made);
     const std::uint32_t perBatch
         = static_cast<std::uint32_t>(std::clamp<std::size_t>((1u << 20) / packing.recordSize(), 64, 8192));
-    RecordBatch batches[2];
-    FillCrew crew(made, sorters, layout_, packing, count > perBatch ? crewSize(made.size()) : 0);
-    int current = 0;
+    FillCrew crew(made, sorters, layout_, packing, count > perBatch ? crewSize(made.size(), options_.buildThreads) : 0);
     bool stop = false;
     for (std::uint32_t recno = 1; recno <= count && !stop;) {
-        RecordBatch& batch = batches[current];
+        RecordBatch& batch = crew.nextBatch();
         batch.first = recno;
         batch.count = 0;
         batch.bytes.resize(static_cast<std::size_t>(perBatch) * packing.recordSize());
@@ -621,16 +717,62 @@ Status CdxIndex::fillTags(std::vector<std::unique_ptr<CdxTag>>& made, const std:
             }
             ++recno;
         }
-        Status s = crew.hand(batch);
+        Status s = crew.hand();
         if (!s.ok())
             return s;
-        current ^= 1;
     }
-    Status s = crew.waitForBatch();
+    Status s = crew.waitForBatches();
     if (!s.ok())
         return s;
 
-    // The tags' last batches are sorted by the crew, a few at a time (each
+    // With threads, and every tag new, the crew sorts each tag's last batch
+    // and builds its tree at once, a few tags at a time, each tree in pages
+    // of its own; the tags take their places in the file first, in tag
+    // order, so that nothing else touches the file meanwhile.
+    bool replacing = false;
+    for (const auto& tag : made)
+        replacing = replacing || findTag(tag->name()) >= 0;
+    if (crew.threaded() && made.size() > 1 && !replacing) {
+        std::vector<CdxTag*> building;
+        for (std::size_t t = 0; t < made.size(); ++t) {
+            const std::uint32_t offset = file_->appendPages(2);
+            s = directoryInsert(made[t]->name(), offset);
+            if (!s.ok())
+                return s;
+            made[t]->tree_ = std::make_unique<cdx::Tree>(*file_, offset, made[t]->format_);
+            building.push_back(made[t].get());
+            tags_.push_back(std::move(made[t]));
+            ++generation_;
+            s = building[t]->tree().setHeader(headers[t]);
+            if (!s.ok())
+                return s;
+        }
+        SharedPages shared(*file_);
+        std::vector<std::unique_ptr<SharedPages::Sink>> sinks;
+        for (std::size_t t = 0; t < building.size(); ++t)
+            sinks.push_back(std::make_unique<SharedPages::Sink>(shared));
+        const std::uint32_t maxRecno = std::max<std::uint32_t>(count, 1);
+        crew.startSorting([&](std::size_t t) {
+            Status built = building[t]->tree().buildApart(sorters[t]->source(false), maxRecno, *sinks[t]);
+            crew.release(t); // its entries are in the tree now
+            SortArena().swap(sortArenas_[t]);
+            return built;
+        });
+        // Every tree is finished, a failed one given an empty root, before
+        // the first failure is reported (the caller then removes the tags).
+        Status first;
+        for (std::size_t t = 0; t < building.size(); ++t) {
+            s = building[t]->tree().finishBuild(crew.sorted(t));
+            if (first.ok() && !s.ok())
+                first = s;
+        }
+        for (auto& sink : sinks)
+            if (Status given = sink->giveBack(); first.ok() && !given.ok())
+                first = given;
+        return first;
+    }
+
+    // Otherwise the tags' last batches are sorted by the crew, a few at a time (each
     // sorter keeps to its own memory and scratch file), while the trees are
     // written here one after another, each as soon as its keys are sorted.
     // Each tag takes its place in the file only now, its header just before

@@ -113,6 +113,14 @@ struct IndexOptions {
     // makes (beyond it keys go to sorted runs in a scratch file), so a build's
     // memory is bounded whatever the number of records or tags.
     std::size_t sortBudget = 64u << 20;
+    // Threads a build of several tags over a large table uses, the caller's
+    // included: 0 (the default) for as many as the machine's processors
+    // allow, up to a few; 1 for the caller's thread alone. With helpers the
+    // records' keys are made and sorted on them, and the trees of new tags
+    // built on them at once, each in chunks of pages of its own (the tags
+    // then walk as a build on one thread makes them, their pages laid out
+    // otherwise).
+    std::size_t buildThreads = 0;
 };
 
 class CdxIndex {
@@ -140,6 +148,8 @@ public:
 
     // The tags in creation order.
     std::size_t tagCount() const { return tags_.size(); }
+    // Changes whenever a tag is made, replaced or deleted.
+    std::uint64_t generation() const { return generation_; }
     CdxTag& tag(std::size_t i) { return *tags_[i]; }
     const CdxTag& tag(std::size_t i) const { return *tags_[i]; }
     // The tag a name asks for: its first 10 characters, in any case, must be
@@ -167,6 +177,9 @@ public:
         const std::function<bool(std::uint32_t recno)>& progress = {}, bool* stopped = nullptr);
     // Deletes a tag; notFound when there is none of that name.
     Status deleteTag(std::string_view name);
+    // The sort memory of the builds from now on (IndexOptions::sortBudget).
+    void setSortBudget(std::size_t bytes) { options_.sortBudget = bytes; }
+    std::size_t sortBudget() const { return options_.sortBudget; }
 
     // Writes a complete index with the same tags, built over source, to
     // another file (for pack and zap, which then swap the files).

@@ -55,6 +55,18 @@ public:
     virtual Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) = 0;
 };
 
+// Where a bulk build takes its pages and writes them: the tree's own file
+// (Tree::build), or a share of it handed out to builds that run at once on
+// threads of their own (Tree::buildApart), each with a sink of its own.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // A page no other tree uses.
+    virtual Result<std::uint32_t> allocate() = 0;
+    // Writes whole pages at offset (pages given by allocate()).
+    virtual Status write(std::uint32_t offset, const std::uint8_t* pages, std::size_t length) = 0;
+};
+
 class Tree {
 public:
     Tree(File& file, std::uint32_t headerOffset, const KeyFormat& format);
@@ -120,6 +132,15 @@ public:
     // REQUIRES: the entries are in stored order without repeats (they are
     // not checked; verify() would find the damage).
     Status build(EntrySource& source, std::uint32_t maxRecno);
+    // The same build in two halves, so that the trees of several tags can be
+    // built at once: buildApart() runs on any thread, takes its pages from
+    // sink and touches nothing of the file but through it (nor this tree's
+    // header); finishBuild(), on the file's thread once buildApart() has
+    // returned, is given its result and records the new root in the header,
+    // or gives the tree an empty root when the build failed and returns the
+    // failure.
+    Status buildApart(EntrySource& source, std::uint32_t maxRecno, PageSink& sink);
+    Status finishBuild(Status built);
 
     // Walks the whole tree checking its structure (levels, sibling links,
     // order, interior keys) and calls visit for every entry in stored order.
@@ -239,6 +260,7 @@ private:
     KeyFormat format_;
     Header header_;
     std::uint64_t stamp_ = 1;
+    std::uint32_t builtRoot_ = 0; // the root buildApart() made
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> counts_;
     std::vector<Step> path_; // the path of the insert or erase under way
     std::vector<PageStep> pageSteps_; // an insert's way down through pages

@@ -18,7 +18,7 @@ namespace {
 // level has a page, so that its right-sibling pointer is known.
 class Builder {
 public:
-    Builder(File& file, const KeyFormat& format, std::uint32_t maxRecno,
+    Builder(PageSink& file, const KeyFormat& format, std::uint32_t maxRecno,
         std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& counts)
         : file_(file)
         , format_(format)
@@ -153,7 +153,7 @@ private:
 
     Status startLevel(std::size_t l)
     {
-        Result<std::uint32_t> page = file_.allocatePage();
+        Result<std::uint32_t> page = file_.allocate();
         if (!page.ok())
             return page.status();
         Level lv;
@@ -167,7 +167,7 @@ private:
     // write this one and hand its greatest entry to the level above.
     Status startNext(std::size_t l)
     {
-        Result<std::uint32_t> page = file_.allocatePage();
+        Result<std::uint32_t> page = file_.allocate();
         if (!page.ok())
             return page.status();
         levels_[l].node.right = page.value();
@@ -228,7 +228,7 @@ private:
         if (l == 0) {
             finishLeafPage(lv.node, pages_.data() + at);
         } else if (!encodeNode(lv.node, format_, pages_.data() + at)) {
-            return file_.fail(Status::corruption("built node does not fit its page"));
+            return Status::corruption("built node does not fit its page");
         }
         if (l > 0)
             counts_[lv.node.offset] = lv.childCounts;
@@ -248,7 +248,7 @@ private:
         std::uint32_t runStart = 0;
         for (std::size_t i : order) {
             if (!run_.empty() && offsets_[i] != runStart + run_.size()) {
-                Status s = file_.writeDirect(runStart, run_.data(), run_.size());
+                Status s = file_.write(runStart, run_.data(), run_.size());
                 if (!s.ok())
                     return s;
                 run_.clear();
@@ -259,7 +259,7 @@ private:
                 pages_.begin() + static_cast<std::ptrdiff_t>((i + 1) * kPageSize));
         }
         if (!run_.empty()) {
-            Status s = file_.writeDirect(runStart, run_.data(), run_.size());
+            Status s = file_.write(runStart, run_.data(), run_.size());
             if (!s.ok())
                 return s;
         }
@@ -268,7 +268,7 @@ private:
         return {};
     }
 
-    File& file_;
+    PageSink& file_;
     KeyFormat format_;
     LeafLayout layout_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& counts_;
@@ -285,41 +285,73 @@ private:
     std::vector<std::uint8_t> run_;
 };
 
+// The tree's own file as a sink: pages from its free list or its end.
+class FileSink final : public PageSink {
+public:
+    explicit FileSink(File& file)
+        : file_(file)
+    {
+    }
+    Result<std::uint32_t> allocate() override { return file_.allocatePage(); }
+    Status write(std::uint32_t offset, const std::uint8_t* pages, std::size_t length) override
+    {
+        return file_.writeDirect(offset, pages, length);
+    }
+
+private:
+    File& file_;
+};
+
 } // namespace
 
 Status Tree::build(EntrySource& source, std::uint32_t maxRecno)
 {
     if (!file_.failure().ok())
         return file_.failure();
+    FileSink sink(file_);
+    return finishBuild(buildApart(source, maxRecno, sink));
+}
+
+Status Tree::buildApart(EntrySource& source, std::uint32_t maxRecno, PageSink& sink)
+{
     ++stamp_;
     counts_.clear();
-    Status s;
-    Builder builder(file_, format_, maxRecno, counts_);
+    builtRoot_ = 0;
+    Builder builder(sink, format_, maxRecno, counts_);
     const std::uint8_t* key = nullptr;
     std::uint32_t recno = 0;
-    // A build that fails half way leaves the tag empty but whole.
-    const auto abandon = [this](Status why) {
-        if (file_.failure().ok())
-            (void)emptyRoot(); // best effort: why the build stopped is what is reported
-        return why;
-    };
     for (;;) {
         Result<bool> more = source.next(key, recno);
         if (!more.ok())
-            return abandon(more.status());
+            return more.status();
         if (!more.value())
             break;
         if (recno > maxRecno || recno == 0)
-            return abandon(Status::invalidArgument("record number beyond the stated maximum"));
-        s = builder.addLeafEntry(key, recno);
-        if (!s.ok())
-            return abandon(s);
+            return Status::invalidArgument("record number beyond the stated maximum");
+        if (Status s = builder.addLeafEntry(key, recno); !s.ok())
+            return s;
     }
     Result<std::uint32_t> root = builder.finish();
     if (!root.ok())
-        return abandon(root.status());
-    header_.root = root.value();
-    return file_.setHeader(headerOffset_, header_);
+        return root.status();
+    builtRoot_ = root.value();
+    return {};
+}
+
+Status Tree::finishBuild(Status built)
+{
+    if (built.ok()) {
+        header_.root = builtRoot_;
+        return file_.setHeader(headerOffset_, header_);
+    }
+    // A build that failed half way leaves the tag empty but whole.
+    ++stamp_;
+    counts_.clear();
+    if (built.code() == Status::Code::corruption)
+        (void)file_.fail(built);
+    if (file_.failure().ok())
+        (void)emptyRoot(); // best effort: why the build stopped is what is reported
+    return built;
 }
 
 } // namespace dbf::cdx

@@ -354,9 +354,9 @@ Status KeySorter::finish()
     return {};
 }
 
-cdx::EntrySource& KeySorter::source()
+cdx::EntrySource& KeySorter::source(bool readAhead)
 {
-    if (runs_.empty())
+    if (runs_.empty() || !readAhead)
         return *source_; // entries read straight from memory: nothing to take ahead
     if (!ahead_)
         ahead_ = std::make_unique<ReadAhead>(*source_, keyLength_);

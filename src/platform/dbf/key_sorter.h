@@ -123,9 +123,12 @@ public:
     Status add(const std::uint8_t* key, std::uint32_t recno);
 
     // Ends the input; the entries then come out of source() in order of key,
-    // then record number.
+    // then record number. With runs, a thread of its own merges them a few
+    // blocks ahead of the reader unless readAhead is false (the reader
+    // merges them itself: the right choice when several tags are built at
+    // once, each on a thread of its own).
     Status finish();
-    cdx::EntrySource& source();
+    cdx::EntrySource& source(bool readAhead = true);
 
     // Runs written to the scratch file (the last batch stays in memory).
     std::size_t runCount() const { return runs_.size(); }

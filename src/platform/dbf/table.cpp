@@ -1077,7 +1077,8 @@ Status Table::createTag(const TagSpec& tagSpec, const std::function<bool(std::ui
     return createTags({ tagSpec }, progress);
 }
 
-Status Table::createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress)
+Status Table::createTags(
+    const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress, std::size_t sortBudget)
 {
     if (closed_)
         return Status::invalidArgument("table is closed");
@@ -1099,7 +1100,7 @@ Status Table::createTags(const std::vector<TagSpec>& tagSpecs, const std::functi
         index_ = *index;
         addObserver(index_);
     }
-    return index_->createTags(tagSpecs, progress);
+    return index_->createTags(tagSpecs, progress, sortBudget);
 }
 
 Status Table::deleteTag(std::string_view name)

@@ -253,8 +253,12 @@ public:
     Status createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress = {});
     // Builds several tags in one pass over the records, as createTag would
     // one after another; progress runs once per record (see
-    // CdxIndex::createTags). A bad definition changes nothing.
-    Status createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress = {});
+    // CdxIndex::createTags). A bad definition changes nothing. sortBudget:
+    // the bytes of keys the build sorts in memory (beyond them, in runs on
+    // the disk), or 0 for the engine's default (IndexOptions::sortBudget);
+    // less for builds that run side by side.
+    Status createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress = {},
+        std::size_t sortBudget = 0);
     Status deleteTag(std::string_view name);
     // Closes and deletes the index file; ok when there was none.
     Status deleteIndex();

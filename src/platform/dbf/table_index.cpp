@@ -411,7 +411,8 @@ Status TableIndex::createTag(const TagSpec& tagSpec, const std::function<bool(st
     return createTags({ tagSpec }, progress);
 }
 
-Status TableIndex::createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress)
+Status TableIndex::createTags(
+    const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress, std::size_t sortBudget)
 {
     if (Status s = table_.flush(); !s.ok())
         return s;
@@ -419,7 +420,12 @@ Status TableIndex::createTags(const std::vector<TagSpec>& tagSpecs, const std::f
     for (const TagSpec& tagSpec : tagSpecs)
         before.push_back(cdx_->findTag(tagSpec.name));
     Source source(table_);
-    if (Status s = cdx_->createTags(tagSpecs, source, progress); !s.ok()) {
+    const std::size_t ownBudget = cdx_->sortBudget();
+    if (sortBudget > 0)
+        cdx_->setSortBudget(sortBudget);
+    const Status built = cdx_->createTags(tagSpecs, source, progress);
+    cdx_->setSortBudget(ownBudget);
+    if (Status s = built; !s.ok()) {
         // The failed build removed its tags: orders are made again on use
         // (none may refer to a tag that is gone).
         orders_.clear();
@@ -561,26 +567,30 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
     // The keys are taken now and applied once the write is done, so that a
     // failed write leaves the index as it was.
     pendingRecno_ = recno;
-    Image image(table);
-    if (before.empty()) {
-        pendingBefore_.reset();
-    } else {
-        image.show(before.data());
-        pendingBefore_ = std::make_unique<KeySnapshot>(cdx_->snapshot(image));
-    }
-    image.show(after.data());
-    pendingAfter_ = std::make_unique<KeySnapshot>(cdx_->snapshot(image));
-    // The index file says it is being changed before the table holds a
-    // record the index on the disk does not know of, and until the commit
-    // has synced both: a crash from here on leaves an index that is
-    // refused, never a stale one. A write that moves no key leaves the
-    // index right as it stands and costs nothing.
-    if (!pendingBefore_ || !sameKeys(*pendingBefore_, *pendingAfter_))
-        if (Status s = cdx_->beginChange(); !s.ok()) {
-            pendingBefore_.reset();
-            pendingAfter_.reset();
-            return s;
+    pendingBefore_.reset();
+    pendingAfter_.reset();
+    // A write that changes no byte a tag reads (a usage counter, a note)
+    // moves no key: no key is made, and the index is left as it stands.
+    if (before.empty() || !sameKeyBytes(before, after)) {
+        Image image(table);
+        if (!before.empty()) {
+            image.show(before.data());
+            pendingBefore_ = std::make_unique<KeySnapshot>(cdx_->snapshot(image));
         }
+        image.show(after.data());
+        pendingAfter_ = std::make_unique<KeySnapshot>(cdx_->snapshot(image));
+        // The index file says it is being changed before the table holds a
+        // record the index on the disk does not know of, and until the
+        // commit has synced both: a crash from here on leaves an index that
+        // is refused, never a stale one. A write that moves no key leaves
+        // the index right as it stands and costs nothing.
+        if (!pendingBefore_ || !sameKeys(*pendingBefore_, *pendingAfter_))
+            if (Status s = cdx_->beginChange(); !s.ok()) {
+                pendingBefore_.reset();
+                pendingAfter_.reset();
+                return s;
+            }
+    }
     if (deletedMapReady_) {
         if (recno >= deletedMap_.size())
             deletedMap_.resize(recno + 1, false);
@@ -592,6 +602,37 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
         }
     }
     return {};
+}
+
+bool TableIndex::sameKeyBytes(std::string_view before, std::string_view after)
+{
+    if (keyBytesGeneration_ != cdx_->generation() || keyBytes_.empty()) {
+        std::vector<char> read(static_cast<std::size_t>(std::max(table_.fieldCount(), 0)));
+        for (std::size_t t = 0; t < cdx_->tagCount(); ++t)
+            for (const Expression* e : { &cdx_->tag(t).keyExpr(), cdx_->tag(t).conditionExpr() })
+                if (e)
+                    for (int f : e->fields())
+                        read[static_cast<std::size_t>(f)] = 1;
+        keyBytes_.assign(1, { 0, 1 }); // the deletion flag
+        for (std::size_t f = 0; f < read.size(); ++f) {
+            if (!read[f])
+                continue;
+            const Field& field = table_.field(static_cast<int>(f));
+            const auto offset = static_cast<std::size_t>(field.offset);
+            const auto width = static_cast<std::size_t>(std::max(field.width, 0));
+            if (keyBytes_.back().first + keyBytes_.back().second == offset)
+                keyBytes_.back().second += width; // fields side by side: one range
+            else
+                keyBytes_.emplace_back(offset, width);
+        }
+        keyBytesGeneration_ = cdx_->generation();
+    }
+    if (before.size() != after.size())
+        return false;
+    for (const auto& [offset, length] : keyBytes_)
+        if (offset + length > before.size() || std::memcmp(before.data() + offset, after.data() + offset, length) != 0)
+            return false;
+    return true;
 }
 
 bool TableIndex::sameKeys(const KeySnapshot& a, const KeySnapshot& b) const

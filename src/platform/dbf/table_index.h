@@ -78,7 +78,9 @@ public:
 
     // --- Tags
     Status createTag(const TagSpec& tagSpec, const std::function<bool(std::uint32_t)>& progress);
-    Status createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress);
+    // sortBudget: the build's sort memory, or 0 for the index's own.
+    Status createTags(const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress,
+        std::size_t sortBudget = 0);
     Status deleteTag(std::string_view name);
 
     // Compares every tag with keys evaluated afresh from the records: each
@@ -112,6 +114,10 @@ private:
     TableIndex(Table& table, std::filesystem::path path);
     // True when a record has the same keys in every tag in both.
     bool sameKeys(const KeySnapshot& a, const KeySnapshot& b) const;
+    // True when two images of a record agree in every byte a tag reads (the
+    // deletion flag and the fields of every key and condition): a write
+    // between them moves no key, and no key need be made.
+    bool sameKeyBytes(std::string_view before, std::string_view after);
     Order& orderOf(int n);
     // Puts the current Order on the table's current record.
     Status locateCurrent();
@@ -132,6 +138,10 @@ private:
     // The change between recordWriting and recordWritten.
     std::uint32_t pendingRecno_ = 0;
     std::unique_ptr<KeySnapshot> pendingBefore_, pendingAfter_;
+    // The byte ranges of a record the tags read (offset, length), as of the
+    // tags of keyBytesGeneration_.
+    std::vector<std::pair<std::size_t, std::size_t>> keyBytes_;
+    std::uint64_t keyBytesGeneration_ = 0;
     // Record order counts.
     std::vector<bool> deletedMap_;
     std::uint64_t deletedTotal_ = 0;

@@ -148,6 +148,78 @@ TEST(ThreadedTagBuild, EveryTagHoldsTheRecordsSeenInKeyOrder)
     }
 }
 
+// Every entry of a tag in stored order (key bytes, record number), as the
+// tree's structural check walks them; empty when the check fails.
+std::vector<std::pair<std::string, std::uint32_t>> entriesOf(dbf::CdxTag& tag)
+{
+    std::vector<std::pair<std::string, std::uint32_t>> out;
+    const dbf::Status s = tag.tree().verify([&](const std::uint8_t* key, std::uint32_t recno) {
+        out.emplace_back(std::string(reinterpret_cast<const char*>(key), tag.keyLength()), recno);
+    });
+    EXPECT_TRUE(s.ok()) << tag.name() << ": " << s.message();
+    return s.ok() ? out : decltype(out) {};
+}
+
+TEST(ThreadedTagBuild, TreesBuiltAtOnceHoldWhatOneThreadBuilds)
+{
+    std::vector<dbf::TagSpec> tags = specs();
+    tags.push_back({ "NDESC", "n", "", true });
+    tags.push_back({ "NADA", "grupo", "grupo = 'zz'", false }); // takes no record
+    const cdxtest::RawTable empty = cdxtest::makeTable(
+        { { "NOMBRE", 'C', 12, 0, 0 }, { "GRUPO", 'C', 3, 0, 0 }, { "N", 'N', 5, 0, 0 }, { "FECHA", 'D', 8, 0, 0 } },
+        {});
+    struct Case {
+        const char* what;
+        const cdxtest::RawTable* table;
+        std::size_t budget;
+    };
+    for (const Case c : { Case { "in memory", &bigTable(), 64u << 20 }, Case { "in runs", &bigTable(), 256u << 10 },
+             Case { "empty", &empty, 64u << 20 } }) {
+        SCOPED_TRACE(c.what);
+        // One thread, then three (two helpers, whatever the machine).
+        std::vector<std::vector<std::vector<std::pair<std::string, std::uint32_t>>>> built;
+        for (const std::size_t threads : { 1u, 3u }) {
+            testsupport::TempDir dir;
+            cdxtest::RawRecord layout(*c.table);
+            cdxtest::RawSource source(*c.table);
+            dbf::IndexOptions options;
+            options.sortBudget = c.budget;
+            options.buildThreads = threads;
+            auto index = dbf::CdxIndex::create((dir / "t.cdx").string(), layout, options);
+            ASSERT_TRUE(index.ok()) << index.status().message();
+            const dbf::Status s = index.value()->createTags(tags, source);
+            ASSERT_TRUE(s.ok()) << s.message();
+            index.value().reset();
+            // Read back from the file, then changed: a key added to every
+            // tag goes where a lookup finds it, in pages left over or new.
+            auto reopened = dbf::CdxIndex::open((dir / "t.cdx").string(), layout, true);
+            ASSERT_TRUE(reopened.ok()) << reopened.status().message();
+            built.emplace_back();
+            for (std::size_t t = 0; t < tags.size(); ++t) {
+                dbf::CdxTag& tag = reopened.value()->tag(t);
+                EXPECT_EQ(tag.name(), tags[t].name);
+                EXPECT_EQ(tag.forExpression(), tags[t].forExpression);
+                EXPECT_EQ(tag.descending(), tags[t].descending);
+                built.back().push_back(entriesOf(tag));
+                const std::string key(tag.keyLength(), '\x01');
+                ASSERT_TRUE(tag.tree().insert(reinterpret_cast<const std::uint8_t*>(key.data()), 99999).ok());
+                const auto after = entriesOf(tag);
+                ASSERT_EQ(after.size(), built.back().back().size() + 1);
+                EXPECT_EQ(after.front(), std::make_pair(key, 99999u));
+            }
+            ASSERT_TRUE(reopened.value()->flush().ok());
+        }
+        ASSERT_EQ(built.size(), 2u);
+        for (std::size_t t = 0; t < tags.size(); ++t) {
+            SCOPED_TRACE(tags[t].name);
+            EXPECT_EQ(built[1][t], built[0][t]);
+        }
+        if (c.table == &bigTable()) {
+            EXPECT_EQ(built[0][0].size(), expectedOrder(specs()[0], kRecords).size());
+        }
+    }
+}
+
 // A source that fails to read one record.
 class FailingSource : public dbf::RecordSource {
 public:
