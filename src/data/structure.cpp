@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -165,6 +166,51 @@ bool strayTemporary(const std::string& name)
     return !(::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
+// A table whose rebuild would copy it byte for byte: its one file (no other
+// spelling beside it) opens sound, already has the header of the current
+// structure, holds no deleted record and its header counts every record the
+// file holds (their number is returned). Tables with memo fields always go the
+// long way, where the carry reads and compacts their memos; so does a table
+// that cannot be opened, whose rebuild then says why.
+std::optional<std::uint32_t> alreadyCurrent(
+    const fs::path& folder, const TableDef& table, const std::vector<dbf::FieldSpec>& specs)
+{
+    if (table.hasMemo())
+        return std::nullopt;
+    const std::vector<fs::path> files = caseVariants(folder, table.dbfName());
+    if (files.size() != 1 || files[0].filename().string() != table.dbfName())
+        return std::nullopt;
+    auto opened = dbf::DbfFile::open(files[0], dbf::Access::readOnly);
+    if (!opened.ok() || !(*opened)->damage().empty() || !(*opened)->countNote().empty())
+        return std::nullopt;
+    const dbf::DbfFile& file = **opened;
+    const dbf::DbfHeader& h = file.header();
+    const dbf::DbfHeader wanted = dbf::newHeader(specs);
+    auto sameField = [](const dbf::Field& a, const dbf::Field& b) {
+        return a.name == b.name && a.type == b.type && a.width == b.width && a.decimals == b.decimals
+            && a.offset == b.offset && a.binaryMemo == b.binaryMemo;
+    };
+    if (h.version != wanted.version || h.headerLength != wanted.headerLength || h.recordLength != wanted.recordLength
+        || h.codePage != wanted.codePage || h.fields.size() != wanted.fields.size()
+        || !std::equal(h.fields.begin(), h.fields.end(), wanted.fields.begin(), sameField))
+        return std::nullopt;
+    // Every record's deletion flag, read in large slices.
+    const size_t length = file.recordLength();
+    const std::uint32_t total = file.recordCount();
+    const std::uint32_t perSlice = static_cast<std::uint32_t>(std::max<size_t>(1, (size_t(4) << 20) / length));
+    std::vector<char> slice(static_cast<size_t>(std::min(perSlice, std::max<std::uint32_t>(total, 1))) * length);
+    for (std::uint32_t first = 1; first <= total;) {
+        const std::uint32_t n = std::min(perSlice, total - first + 1);
+        if (!file.readRecords(first, n, slice.data()).ok())
+            return std::nullopt;
+        for (std::uint32_t k = 0; k < n; ++k)
+            if (slice[size_t(k) * length] != ' ')
+                return std::nullopt;
+        first += n;
+    }
+    return total;
+}
+
 } // namespace
 
 std::vector<dbf::FieldSpec> fieldSpecs(const TableDef& table)
@@ -190,7 +236,18 @@ dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& t
         return outcome;
     }
 
-    auto writer = TableWriter::create(buildFile(folder, ".dbf"), fieldSpecs(table));
+    const std::vector<dbf::FieldSpec> specs = fieldSpecs(table);
+    if (const auto records = alreadyCurrent(folder, table, specs)) {
+        // Nothing to carry: the table stays as it is and only loses its index,
+        // as every rebuilt table does.
+        if (Status s = removeVariants(folder, table.cdxName(), false); !s.ok())
+            return s;
+        if (Status s = dbf::syncFolder(folder); !s.ok())
+            return s;
+        outcome.records = *records;
+        return outcome;
+    }
+    auto writer = TableWriter::create(buildFile(folder, ".dbf"), specs);
     if (!writer.ok())
         return writer.status();
     dbf::rewriteStep("rebuild-created");

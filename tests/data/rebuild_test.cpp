@@ -371,3 +371,40 @@ TEST(Rebuild, AnInterruptedSwitchIsFinishedFromItsMarker)
     EXPECT_EQ(rows[0].at("LITITULO"), "Nuevo");
     EXPECT_EQ(rows[0].at("LIOBSERV"), "memo nuevo");
 }
+
+// A table that already has its structure and holds only live records is left
+// as it is (its rebuild would copy it byte for byte), but still loses its
+// index; one deleted record sends it through the copy, which leaves it behind.
+TEST(Rebuild, ACurrentTableIsKeptAsItIsUnlessItHoldsADeletedRecord)
+{
+    struct Case {
+        const char* name;
+        std::set<size_t> deleted;
+        std::vector<std::string> names; // every record the rebuilt table holds, deleted or not
+    };
+    const Case cases[] = {
+        { "live records only", {}, { "Cervantes", "Galdós", "Pardo Bazán" } },
+        { "one deleted record", { 1 }, { "Cervantes", "Pardo Bazán" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(rebuild(dir.path()).ok());
+        writeTable(dir / "autores.dbf", data::fieldSpecs(*data::tableByName("autores")),
+            { { { "AUNOMBRE", "Cervantes" } }, { { "AUNOMBRE", "Galdós" } }, { { "AUNOMBRE", "Pardo Bazán" } } },
+            c.deleted);
+        std::ofstream(dir / "autores.cdx") << "an old index";
+        const std::string before = fileBytes(dir / "autores.dbf");
+
+        const data::RebuildOutcome outcome = rebuild(dir.path());
+        ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
+        EXPECT_FALSE(fs::exists(dir / "autores.cdx"));
+        if (c.deleted.empty()) {
+            EXPECT_EQ(fileBytes(dir / "autores.dbf"), before);
+        }
+        std::vector<std::string> names;
+        for (const Row& r : readTable(dir / "autores.dbf", true))
+            names.push_back(r.at("AUNOMBRE"));
+        EXPECT_EQ(names, c.names);
+    }
+}
