@@ -9,6 +9,7 @@
 // program's message and nothing comes out.
 //
 // Driven with real clicks; the message boxes are answered by the responder.
+#include "preview_driver.h"
 #include "print_queue.h"
 
 #include "books_app.h"
@@ -398,15 +399,7 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
         SCOPED_TRACE("receipt preview, print button");
         const QString token = nameNextJob();
         // The preview is modal: it is found and driven from a timer.
-        bool shown = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            reports::PreviewWindow* preview = reports::PreviewWindow::current();
-            if (!preview || !preview->isVisible())
-                return;
-            poll.stop();
-            shown = true;
+        const testsupport::OnPreviewShown driver([](reports::PreviewWindow* preview) {
             QWidget* print
                 = preview->findChild<QToolBar*>()->widgetForAction(preview->button(reports::PreviewWindow::Print));
             ASSERT_NE(print, nullptr);
@@ -415,9 +408,8 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
             EXPECT_TRUE(!modal || modal == preview) << "no range dialog for one page";
             preview->button(reports::PreviewWindow::Exit)->trigger();
         });
-        poll.start();
         LIIMPRIMIRJUSTIF();
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(driver.shown());
         EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
         checkReceipt(token);
     }

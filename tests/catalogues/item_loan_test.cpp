@@ -6,6 +6,7 @@
 // item is lent; lent items kept from deletion; the counters of the names an
 // item cites lowered on delete and the grid left on a neighbour.
 #include "item_catalogues.h"
+#include "preview_driver.h"
 
 #include "platform/kit/controls.h"
 #include "platform/kit/printer.h"
@@ -228,21 +229,10 @@ TEST_P(ItemLoan, AfterTheReceiptPreviewTheGridHasTheKeyboardAgain)
 {
     kit::PrinterFactory previous = kit::setPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
     boxes.pushAnswer(true); // the receipt is wanted
-    bool previewed = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        reports::PreviewWindow* preview = reports::PreviewWindow::current();
-        if (!preview || !preview->isVisible())
-            return;
-        poll.stop();
-        previewed = true;
-        preview->button(reports::PreviewWindow::Exit)->trigger();
-    });
-    poll.start();
+    const testsupport::OnPreviewShown receipt(
+        [](reports::PreviewWindow* preview) { preview->button(reports::PreviewWindow::Exit)->trigger(); });
     lendInForm(u"Eva"_s, u"03-04-2024"_s);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return previewed && !reports::PreviewWindow::current(); }, 30000));
-    poll.stop();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return receipt.shown() && !reports::PreviewWindow::current(); }, 30000));
     kit::setPrinterFactory(previous);
     EXPECT_EQ(askedReceipt(), 1);
     kit::TXBrowse* grid = itemWindow()->grid();

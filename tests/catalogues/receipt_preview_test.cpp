@@ -5,6 +5,7 @@
 #include "catalogue_print_support.h"
 #include "catalogues/printentries.h"
 #include "platform/kit/printer.h"
+#include "preview_driver.h"
 #include "reports/preview.h"
 #include "shell/entrypoints.h"
 
@@ -38,22 +39,12 @@ protected:
         const QString pdf = folder + u"/pdf/listado.pdf"_s;
         QFile::remove(pdf);
         boxes.pushAnswer(false); // the PDF is not opened
-        bool done = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            reports::PreviewWindow* preview = reports::PreviewWindow::current();
-            if (!preview || !preview->isVisible())
-                return;
-            poll.stop();
+        const testsupport::OnPreviewShown driver([](reports::PreviewWindow* preview) {
             preview->button(reports::PreviewWindow::Pdf)->trigger();
             preview->button(reports::PreviewWindow::Exit)->trigger();
-            done = true;
         });
-        poll.start();
         callEntry(entry);
-        testsupport::waitUntil([&] { return done && !reports::PreviewWindow::current(); }, 30000);
-        poll.stop();
+        testsupport::waitUntil([&] { return driver.shown() && !reports::PreviewWindow::current(); }, 30000);
         if (!QFile::exists(pdf))
             return {};
         QProcess p;
