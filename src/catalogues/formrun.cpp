@@ -636,16 +636,7 @@ bool checkCited(const CitedField& cited, QString& name, int width)
 
 bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder)
 {
-    for (kit::TControl* control : controls) {
-        auto* get = qobject_cast<ui::TAutoGet*>(control);
-        if (!get || !get->hasValid() || get->runValid())
-            continue;
-        if (folder)
-            folder->showPageOf(get->widget());
-        get->setFocus();
-        return false;
-    }
-    return true;
+    return recheckFields(controls, folder, [](kit::TGet& get) { return qobject_cast<ui::TAutoGet*>(&get) != nullptr; });
 }
 
 namespace {

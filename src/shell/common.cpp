@@ -75,13 +75,12 @@ bool VALEMPTY(const QVariant& value, QWidget* field)
     return false;
 }
 
-bool CHECKGETS(const QList<kit::TControl*>& controls, kit::TFolder* folder)
+bool recheckFields(
+    const QList<kit::TControl*>& controls, kit::TFolder* folder, const std::function<bool(kit::TGet&)>& which)
 {
     for (kit::TControl* control : controls) {
         auto* get = qobject_cast<kit::TGet*>(control);
-        if (!get || !get->isPlainGet() || !get->hasValid())
-            continue;
-        if (get->runValid())
+        if (!get || !which(*get) || !get->hasValid() || get->runValid())
             continue;
         if (folder)
             folder->showPageOf(get->widget());
@@ -89,6 +88,11 @@ bool CHECKGETS(const QList<kit::TControl*>& controls, kit::TFolder* folder)
         return false;
     }
     return true;
+}
+
+bool CHECKGETS(const QList<kit::TControl*>& controls, kit::TFolder* folder)
+{
+    return recheckFields(controls, folder, [](kit::TGet& get) { return get.isPlainGet(); });
 }
 
 void DLGCENTER(QWidget* dialog, QWidget* window)

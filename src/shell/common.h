@@ -27,6 +27,7 @@ namespace kit {
 class TControl;
 class TDialog;
 class TFolder;
+class TGet;
 } // namespace kit
 
 // The wait cursor over every window of the program while the object lives;
@@ -46,6 +47,13 @@ public:
 bool VALEMPTY(const QVariant& value, QWidget* field);
 // Whether a value counts as empty the way the tables' fields do.
 bool isEmptyValue(const QVariant& value);
+
+// Runs again, in order, the VALID of every edit field of `controls` that
+// `which` picks and that has one. At the first that fails the page of
+// `folder` holding it comes to the front (when it lies on one), the field gets
+// the focus, and the result is false. True when none fails.
+bool recheckFields(
+    const QList<kit::TControl*>& controls, kit::TFolder* folder, const std::function<bool(kit::TGet&)>& which);
 
 // `CHECKGETS`: runs again, in order, the VALID of every plain edit field of
 // `controls` that has one (auto-completing fields are checked when left, not
