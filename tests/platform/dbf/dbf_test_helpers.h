@@ -2,6 +2,7 @@
 // status text, whole-file byte access, and small builders of table files.
 #pragma once
 
+#include "platform/dbf/page_cache.h"
 #include "platform/dbf/status.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,17 @@ inline std::string buildDbf(unsigned char version, const std::vector<RawField>& 
     if (eofByte)
         b += '\x1A';
     return b;
+}
+
+// Reads `size` bytes at `offset` of `file` through `cache`; what came back
+// (a failure is a test failure and gives nothing).
+inline std::string readThrough(dbf::PageCache& cache, const dbf::File& file, std::uint64_t offset, std::size_t size)
+{
+    std::string out(size, '\0');
+    auto n = cache.read(file, offset, out.data(), size);
+    EXPECT_TRUE(n.ok()) << n.status().toString();
+    out.resize(n.ok() ? *n : 0);
+    return out;
 }
 
 } // namespace dbftest

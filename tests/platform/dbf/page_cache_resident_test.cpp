@@ -64,15 +64,6 @@ std::optional<std::size_t> residentOfMappings(const fs::path& file)
     return total;
 }
 
-std::string readThrough(PageCache& cache, const File& file, std::uint64_t offset, std::size_t size)
-{
-    std::string out(size, '\0');
-    auto n = cache.read(file, offset, out.data(), size);
-    EXPECT_TRUE(n.ok()) << n.status().toString();
-    out.resize(n.ok() ? *n : 0);
-    return out;
-}
-
 // The offsets of record-sized reads of a file of `size` bytes, in one order.
 enum class Walk { forward, backward, scattered, scansBetweenScattered };
 

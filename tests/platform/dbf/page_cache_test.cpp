@@ -31,15 +31,6 @@ std::string pattern(std::size_t size, int salt)
     return s;
 }
 
-std::string readThrough(PageCache& cache, const File& file, std::uint64_t offset, std::size_t size)
-{
-    std::string out(size, '\0');
-    auto n = cache.read(file, offset, out.data(), size);
-    EXPECT_TRUE(n.ok()) << n.status().toString();
-    out.resize(n.ok() ? *n : 0);
-    return out;
-}
-
 // Each cache test runs with the file mapped and with the pages of the
 // cache's own (what a file system that cannot map files gets).
 class PageCacheBothWays : public ::testing::TestWithParam<bool> { };
