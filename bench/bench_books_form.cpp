@@ -15,7 +15,7 @@
 //               tags and the commit)
 //   scan        the title search for "LUNA" over every book (LIWILDSEEK)
 #include "bench_program.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_form.h"
 #include "catalogues/libros_search.h"

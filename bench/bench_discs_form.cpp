@@ -18,7 +18,7 @@
 //               copy of the title into the tracks
 #include "bench_program.h"
 #include "catalogues/discos_form.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 #include "catalogues/pistas.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"

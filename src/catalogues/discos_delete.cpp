@@ -3,7 +3,7 @@
 #include "catalogues/discos.h"
 #include "catalogues/discos_form.h"
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 #include "catalogues/pistas.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,7 +1,7 @@
 #include "catalogues/discos_form.h"
 
 #include "catalogues/discos.h"
-#include "catalogues/formrun.h"
+#include "catalogues/itemform/form.h"
 #include "catalogues/pistas.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"

@@ -1,6 +1,6 @@
 // The music-disc form (`MUFORM`) in its three modes — add, change, duplicate —
 // with its code check (`MUCLAVE`), its cover choice (`MUGETIMAGEN`) and the
-// cover view (`MUZOOMIMAGEN`). The form is the catalogue form of itemform.h
+// cover view (`MUZOOMIMAGEN`). The form is the catalogue form of itemform/form.h
 // over the dialog `MU_FORM` and its eight pages; its page "Ca&nciones" holds
 // the disc's tracks (pistas.h), which the form keeps in step with the disc:
 // a code accepted by the code check carries the disc's tracks along, the
@@ -10,7 +10,7 @@
 // GUI thread only.
 #pragma once
 
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 #include <QString>
 

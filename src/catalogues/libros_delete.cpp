@@ -1,7 +1,7 @@
 #include "catalogues/libros_delete.h"
 
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 #include "catalogues/libros.h"
 #include "catalogues/libros_form.h"
 

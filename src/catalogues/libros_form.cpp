@@ -1,6 +1,6 @@
 #include "catalogues/libros_form.h"
 
-#include "catalogues/formrun.h"
+#include "catalogues/itemform/form.h"
 #include "catalogues/libros.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"

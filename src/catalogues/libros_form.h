@@ -1,14 +1,14 @@
 // The books form (`LIFORM`) in its three modes — add, change, duplicate —
 // with its code check (`LICLAVE`), its picture choice (`LIGETIMAGEN`) and the
 // picture view (`LIZOOMIMAGEN`) that the books window also opens. The form is
-// the catalogue form of itemform.h over the dialog `LI_FORM` and its seven
+// the catalogue form of itemform/form.h over the dialog `LI_FORM` and its seven
 // pages; this module holds what is the books' own: the controls, the fields
 // they edit, the references they cite and the texts.
 //
 // GUI thread only.
 #pragma once
 
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 #include <QString>
 

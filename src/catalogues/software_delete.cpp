@@ -1,7 +1,7 @@
 #include "catalogues/software_delete.h"
 
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 #include "catalogues/software.h"
 #include "catalogues/software_form.h"
 

@@ -1,7 +1,7 @@
 #include "catalogues/software_form.h"
 
-#include "catalogues/formrun.h"
 #include "catalogues/itemchoices.h"
+#include "catalogues/itemform/form.h"
 #include "catalogues/software.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"

@@ -1,14 +1,14 @@
 // The software form (`SOFORM`) in its three modes — add, change, duplicate —
 // with its code check (`SOCLAVE`), its picture choice (`SOGETIMAGEN`) and the
 // picture view (`SOZOOMIMAGEN`) that the software window also opens. The
-// form is the catalogue form of itemform.h over the dialog `SO_FORM` and its
+// form is the catalogue form of itemform/form.h over the dialog `SO_FORM` and its
 // six pages; this module holds what is the software's own: the controls,
 // the environment and media choices, the references it cites and the texts.
 //
 // GUI thread only.
 #pragma once
 
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 #include <QString>
 #include <vector>

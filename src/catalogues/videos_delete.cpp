@@ -1,7 +1,7 @@
 #include "catalogues/videos_delete.h"
 
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 #include "catalogues/videos.h"
 #include "catalogues/videos_form.h"
 

@@ -1,7 +1,7 @@
 #include "catalogues/videos_form.h"
 
-#include "catalogues/formrun.h"
 #include "catalogues/itemchoices.h"
+#include "catalogues/itemform/form.h"
 #include "catalogues/videos.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"

@@ -1,7 +1,7 @@
 // The videos form (`VIFORM`) in its three modes — add, change, duplicate —
 // with its code check (`VICLAVE`), its picture choice (`VIGETIMAGEN`) and the
 // picture view (`VIZOOMIMAGEN`) that the videos window also opens. The form is
-// the catalogue form of itemform.h over the dialog `VI_FORM` and its eight
+// the catalogue form of itemform/form.h over the dialog `VI_FORM` and its eight
 // pages; this module holds what is the videos' own: the people by role, the
 // support and rating chosen from fixed lists, the running-time fields whose
 // end is worked out from the start and the duration, and the texts.
@@ -16,7 +16,7 @@
 // GUI thread only.
 #pragma once
 
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 #include <QString>
 #include <optional>
