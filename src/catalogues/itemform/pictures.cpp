@@ -17,6 +17,25 @@
 using namespace Qt::Literals::StringLiterals;
 namespace itemform {
 
+namespace {
+
+// True when `file` names a picture that exists; otherwise `refuse` says why
+// with `texts`.
+bool showable(const QString& file, const PictureTexts& texts, void (*refuse)(const QString&, const QString&))
+{
+    if (file.isEmpty()) {
+        refuse(texts.none, {});
+        return false;
+    }
+    if (!QFileInfo::exists(file)) {
+        refuse(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s, {});
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void choosePictureInto(ui::TZoomImage* formBox, ui::TZoomImage* pageBox, kit::TGet* path, QWidget* zoomButton)
 {
     const QString chosen = choosePictureFile(path ? path->widget() : nullptr);
@@ -68,15 +87,8 @@ void viewPictureInforming(const QString& path, const QString& title, const Pictu
     QString file = path;
     while (!file.isEmpty() && (file.back() == u' ' || (trimAllBlanks && file.back().isSpace())))
         file.chop(1);
-    if (file.isEmpty()) {
-        MSGINFO(texts.none);
-        return;
-    }
-    if (!QFileInfo::exists(file)) {
-        MSGINFO(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
-        return;
-    }
-    zoomPicture(file, title, texts);
+    if (showable(file, texts, MSGINFO))
+        zoomPicture(file, title, texts);
 }
 
 void showPicture(const QString& path, const std::vector<ui::TZoomImage*>& boxes)
@@ -107,14 +119,8 @@ QString choosePictureFile(QWidget* parent)
 void zoomPicture(const QString& path, const QString& title, const PictureTexts& texts)
 {
     const QString file = rightTrimmed(path);
-    if (file.isEmpty()) {
-        MSGALERT(texts.none);
+    if (!showable(file, texts, MSGALERT))
         return;
-    }
-    if (!QFileInfo::exists(file)) {
-        MSGALERT(texts.missing + u" Por favor revise la ruta y el nombre del fichero."_s);
-        return;
-    }
     TApplication* app = OAPP();
     if (app)
         ++app->nEdit;
