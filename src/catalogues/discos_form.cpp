@@ -118,10 +118,7 @@ namespace itemform {
 template <> CatalogueForm describeForm<ItemKind::Discs>()
 {
     using R = FieldRow;
-    CatalogueForm f;
-    f.prefix = u"MU"_s;
-    f.catalogue = &discsCatalogue;
-    f.save.alias = u"MU"_s;
+    CatalogueForm f = catalogueFormOf(u"MU"_s, &discsCatalogue, u"un Disco"_s);
     f.save.fieldOrder = { u"MUCODIGO"_s, u"MUTITULO"_s, u"MUAUTOR"_s, u"MUAUTOR2"_s, u"MUDIRECTOR"_s, u"MUEDITOR"_s,
         u"MUANOEDIC"_s, u"MUSOPTXT"_s, u"MUPRECIO"_s, u"MUMATERIA"_s, u"MUIDIOMA"_s, u"MUUBICACI"_s, u"MUPRESTAD"_s,
         u"MUFCHPRES"_s, u"MUPROPIET"_s, u"MUFCHADQ"_s, u"MUPROVEED"_s, u"MUCOLECC"_s, u"MUNUMTOMOS"_s, u"MUESTETOMO"_s,
@@ -146,8 +143,6 @@ template <> CatalogueForm describeForm<ItemKind::Discs>()
         return std::make_unique<DiscsForm>(form, mode, std::move(copy), stored, editable);
     };
 
-    f.dialog = u"MU_FORM"_s;
-    f.item = u"un Disco"_s;
     f.head = {
         R::title(100, u"MUTITULO"_s),
         R::code(101, 110, u"MUCODIGO"_s),

@@ -12,10 +12,7 @@ namespace itemform {
 template <> CatalogueForm describeForm<ItemKind::Books>()
 {
     using R = FieldRow;
-    CatalogueForm f;
-    f.prefix = u"LI"_s;
-    f.catalogue = &booksCatalogue;
-    f.save.alias = u"LI"_s;
+    CatalogueForm f = catalogueFormOf(u"LI"_s, &booksCatalogue, u"un Libro"_s);
     f.save.fieldOrder = { u"LICODIGO"_s, u"LITITULO"_s, u"LITITORIG"_s, u"LIAUTOR"_s, u"LIIDIOMA"_s, u"LIEDITOR"_s,
         u"LIANOEDIC"_s, u"LIISBN"_s, u"LIPRECIO"_s, u"LIMATERIA"_s, u"LIPRESTAD"_s, u"LIFECHAPR"_s, u"LICIUDAD"_s,
         u"LIUBICACI"_s, u"LIPAGINAS"_s, u"LIENCUAD"_s, u"LIPROPIET"_s, u"LINUMEDIC"_s, u"LIFCHADQ"_s, u"LIPROVEED"_s,
@@ -35,8 +32,6 @@ template <> CatalogueForm describeForm<ItemKind::Books>()
     f.pictures.texts
         = { u"El libro no tiene asociada ninguna imagen."_s, u"No existe el fichero de imagen asociado al libro."_s };
 
-    f.dialog = u"LI_FORM"_s;
-    f.item = u"un Libro"_s;
     f.head = {
         R::title(100, u"LITITULO"_s),
         R::code(101, 111, u"LICODIGO"_s),

@@ -40,10 +40,7 @@ Choice environmentChoice()
 template <> CatalogueForm describeForm<ItemKind::Software>()
 {
     using R = FieldRow;
-    CatalogueForm f;
-    f.prefix = u"SO"_s;
-    f.catalogue = &softwareCatalogue;
-    f.save.alias = u"SO"_s;
+    CatalogueForm f = catalogueFormOf(u"SO"_s, &softwareCatalogue, u"un Software"_s);
     f.save.fieldOrder = { u"SOCODIGO"_s, u"SOTITULO"_s, u"SOPROPIET"_s, u"SOMATERIA"_s, u"SOIDIOMA"_s, u"SONUMSER"_s,
         u"SOEDITOR"_s, u"SOPRECIO"_s, u"SOFCHCOMP"_s, u"SOPROVEED"_s, u"SODESCRI"_s, u"SOGUARDADO"_s, u"SONOMDIR"_s,
         kEnvironment, u"SODEMO"_s, u"SODISCOS"_s, u"SONUMDISK"_s, u"SOCD"_s, u"SOUBICACI"_s, u"SOPRESTAD"_s,
@@ -72,8 +69,6 @@ template <> CatalogueForm describeForm<ItemKind::Software>()
                                   : u"¿Desea imprimir el justificante de préstamo"_s;
     };
 
-    f.dialog = u"SO_FORM"_s;
-    f.item = u"un Software"_s;
     f.head = {
         R::title(100, u"SOTITULO"_s),
         R::code(101, 109, u"SOCODIGO"_s),

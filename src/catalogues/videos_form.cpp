@@ -123,10 +123,7 @@ namespace itemform {
 template <> CatalogueForm describeForm<ItemKind::Videos>()
 {
     using R = FieldRow;
-    CatalogueForm f;
-    f.prefix = u"VI"_s;
-    f.catalogue = &videosCatalogue;
-    f.save.alias = u"VI"_s;
+    CatalogueForm f = catalogueFormOf(u"VI"_s, &videosCatalogue, u"un Vídeo"_s);
     f.save.fieldOrder = { u"VINUMERO"_s, u"VIPROPIET"_s, u"VITITULO"_s, u"VIORIGINAL"_s, u"VIDURAC"_s, u"VIINICIO"_s,
         u"VIFINAL"_s, u"VIMATERIA"_s, u"VIIDIOMA"_s, u"VIUBICACI"_s, u"VIANYO"_s, u"VIDIRECTOR"_s, u"VIACTOR"_s,
         u"VIACTRIZ"_s, u"VIFOTOGRA"_s, u"VIPRODUCT"_s, u"VISOPORTE"_s, u"VICALIFIC"_s, u"VICOMENTA"_s, u"VIPRESTAD"_s,
@@ -177,8 +174,6 @@ template <> CatalogueForm describeForm<ItemKind::Videos>()
         return std::make_unique<VideosForm>(form, mode, std::move(copy), stored, editable);
     };
 
-    f.dialog = u"VI_FORM"_s;
-    f.item = u"un Vídeo"_s;
     f.head = {
         R::title(100, u"VITITULO"_s),
         R::code(101, 113, u"VINUMERO"_s),

@@ -81,6 +81,17 @@ FieldRow FieldRow::enabledWhile(QString logical) &&
     return std::move(*this);
 }
 
+CatalogueForm catalogueFormOf(const QString& prefix, const catalogue::Catalogue& (*window)(), const QString& item)
+{
+    CatalogueForm f;
+    f.prefix = prefix;
+    f.catalogue = window;
+    f.save.alias = prefix;
+    f.dialog = prefix + u"_FORM"_s;
+    f.item = item;
+    return f;
+}
+
 // ---------------------------------------------------------------------------
 // The dialog
 

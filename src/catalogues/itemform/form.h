@@ -195,6 +195,11 @@ struct CatalogueForm {
         make;
 };
 
+// The start of the description of a catalogue form: its `prefix`, which is
+// also the alias of its table and names its dialog ("<prefix>_FORM"), the
+// description of its window and `item`, what the dialog's title names.
+CatalogueForm catalogueFormOf(const QString& prefix, const catalogue::Catalogue& (*window)(), const QString& item);
+
 // The dialog of a catalogue form over the copy of the record it edits
 // (owned by the main window's open window): the controls of its tables, in
 // their order, the loan bitmap, the picture boxes, the accept buttons and
