@@ -216,7 +216,6 @@ public:
     // form leaves it, then saved() follows. closed() runs in between,
     // whatever the answer.
     void runAndSave(const SaveStep& save);
-    const RecordCopy& copy() const { return copy_; }
 
 protected:
     // The code check of the code field: the catalogue's, in the form's mode
@@ -255,8 +254,8 @@ private:
 // The entries of one catalogue's form, defined under its prefix:
 // "<prefix>FORM" (grid, mode, menu, label), "<prefix>CLAVE" (code, field,
 // mode, stored code; returns [accepted, code]) and, when given,
-// "<prefix>ZOOMIMAGEN" (path, title) and "<prefix>GETIMAGEN" (two boxes in
-// the order the function takes them, the path field, the zoom button).
+// "<prefix>ZOOMIMAGEN" (path, title) and "<prefix>GETIMAGEN" (the two
+// boxes that show the chosen picture, the path field, the zoom button).
 struct FormEntries {
     QString prefix; // "LI"
     std::function<void(kit::TXBrowse* grid, const QString& mode, ui::TVMenu* menu, const QString& label)> form;
