@@ -1,12 +1,15 @@
-// What every catalogue form shares on its dialog side, described once per
-// catalogue: the field tables the forms are made of, the folder forms'
-// common class, and the steps every form entry shares: the form entry
-// (`<prefix>FORM`: the mode, the empty-table guard, the editing copy of the
-// record, the new code, the lock of a lent item's title and code, the
-// dialog, the save, the loan receipt question and the refresh of the grid,
-// the counter and the picture pane), the code check entry (`<prefix>CLAVE`)
-// and the picture choice (`<prefix>GETIMAGEN`). The record side (the copy,
-// the save sequence, the checks) is record.h; the controls are controls.h.
+// What every catalogue form shares on its dialog side. A form of the four
+// catalogues whose items are lent is a CatalogueForm: data that names its
+// entries, its save sequence, its code rule and its dialog as field tables
+// (FieldRow), which FolderForm builds (folderform.cpp); catalogueforms.h
+// lists the four. The steps every form entry shares are described once
+// (dialog.cpp): the form entry (`<prefix>FORM`: the mode, the empty-table
+// guard, the editing copy of the record, the new code, the lock of a lent
+// item's title and code, the dialog, the save, the loan receipt question and
+// the refresh of the grid, the counter and the picture pane), the code check
+// entry (`<prefix>CLAVE`) and the picture choice (`<prefix>GETIMAGEN`). The
+// record side (the copy, the save sequence, the checks) is record.h; the
+// controls are controls.h.
 //
 // GUI thread only.
 #pragma once
