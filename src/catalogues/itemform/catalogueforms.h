@@ -26,6 +26,12 @@ template <> CatalogueForm describeForm<ItemKind::Software>();
 // program.
 const CatalogueForm& catalogueForm(ItemKind kind);
 
+// What is wrong with the names of a catalogue form, one line each: a field
+// its table lacks, a field a row edits that the save does not write, a row
+// citing a field with no list, a page table without its tab (or the
+// reverse). Empty for a sound description.
+QStringList formProblems(const CatalogueForm& form);
+
 // The save sequence of the form of `kind`, as a function of no argument
 // (what the delete commands take).
 template <ItemKind kind> const SaveSpec& saveSpecOf() { return catalogueForm(kind).save; }
