@@ -15,9 +15,9 @@
 //               tags and the commit)
 //   scan        the title search for "LUNA" over every book (LIWILDSEEK)
 #include "bench_program.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/catalogueforms.h"
+#include "catalogues/itemform/record.h"
 #include "catalogues/libros.h"
-#include "catalogues/libros_form.h"
 #include "catalogues/libros_search.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
@@ -75,7 +75,7 @@ int runOne(const QString& dataFolder)
         });
         poll.start(0);
         t.start();
-        LIFORM(w->grid(), u"edt"_s, w->menu());
+        itemform::openForm(itemform::catalogueForm(itemform::ItemKind::Books), w->grid(), u"edt"_s, w->menu());
         opens.push_back(shown);
     }
 
@@ -109,7 +109,7 @@ int runOne(const QString& dataFolder)
             QTest::mouseClick(ok, Qt::LeftButton);
         });
         poll.start(0);
-        LIFORM(w->grid(), u"edt"_s, w->menu());
+        itemform::openForm(itemform::catalogueForm(itemform::ItemKind::Books), w->grid(), u"edt"_s, w->menu());
         poll.stop();
         if (clicked)
             saved = ms(t);

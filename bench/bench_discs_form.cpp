@@ -17,8 +17,8 @@
 //   save+copy   the same writes without the dialog: the save sequence and the
 //               copy of the title into the tracks
 #include "bench_program.h"
-#include "catalogues/discos_form.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/catalogueforms.h"
+#include "catalogues/itemform/record.h"
 #include "catalogues/pistas.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
@@ -109,7 +109,8 @@ int runOne(const QString& dataFolder)
             QTest::mouseClick(ok, Qt::LeftButton);
         });
         poll.start(0);
-        MUFORM(w->grid(), u"edt"_s, w->menu(), u"Discos: "_s);
+        itemform::openForm(
+            itemform::catalogueForm(itemform::ItemKind::Discs), w->grid(), u"edt"_s, w->menu(), u"Discos: "_s);
         accepts.push_back(ms(t));
         const QString now = kit::fromAnsi(dbf::trimRight(discs.text("MUTITULO")));
         if (now != title)
@@ -124,7 +125,8 @@ int runOne(const QString& dataFolder)
         bool newLoan = false;
         QElapsedTimer t;
         t.start();
-        itemform::saveItem(discsSaveSpec(), itemform::Mode::Edit, stored, now, discs.recno(), newLoan);
+        itemform::saveItem(itemform::catalogueForm(itemform::ItemKind::Discs).save, itemform::Mode::Edit, stored, now,
+            discs.recno(), newLoan);
         const int copied = tracks::copyDiscFields(code, now.text(u"MUTITULO"_s), now.text(u"MUAUTOR"_s));
         saves.push_back(ms(t));
         if (copied != 10)

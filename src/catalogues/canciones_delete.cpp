@@ -3,7 +3,7 @@
 #include "catalogues/canciones.h"
 #include "catalogues/canciones_links.h"
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include "catalogues/canciones.h"
 #include "catalogues/canciones_links.h"
-#include "catalogues/formrun.h"
+#include "catalogues/itemform/form.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"

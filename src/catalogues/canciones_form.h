@@ -52,7 +52,7 @@
 // be open (a collection window is).
 #pragma once
 
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 #include <QString>
 #include <QStringList>

@@ -16,7 +16,7 @@
 // GUI thread only (the program's work areas).
 #pragma once
 
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "catalogues/discos.h"
 
 #include "catalogues/discos_delete.h"
-#include "catalogues/discos_form.h"
 #include "catalogues/discos_search.h"
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/pistas.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,7 +76,7 @@ const Catalogue& discsCatalogue() { return describedOnce<makeDiscs, registerDisc
 
 void registerDiscsEntries()
 {
-    registerDiscsFormEntries();
+    itemform::registerFormEntries(itemform::catalogueForm(itemform::ItemKind::Discs));
     registerTrackEntries();
     registerDiscsDeleteEntries();
     registerDiscsSearchEntries();

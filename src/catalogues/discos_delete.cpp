@@ -1,9 +1,8 @@
 #include "catalogues/discos_delete.h"
 
 #include "catalogues/discos.h"
-#include "catalogues/discos_form.h"
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/pistas.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,7 +15,7 @@ const itemdelete::Description& discsDelete()
         itemdelete::Description s;
         s.prefix = u"MU"_s;
         s.catalogue = &discsCatalogue;
-        s.savePlan = &discsSaveSpec;
+        s.savePlan = &itemform::saveSpecOf<itemform::ItemKind::Discs>;
         s.lendable = true;
         s.question = itemdelete::askWithField(u"¿Está seguro de querer borrar este disco?"_s, u"MUTITULO"_s);
         // The tracks go with their disc; a disc without a code owns none, and

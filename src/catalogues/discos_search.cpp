@@ -1,7 +1,7 @@
 #include "catalogues/discos_search.h"
 
 #include "catalogues/discos.h"
-#include "catalogues/discos_form.h"
+#include "catalogues/itemform/catalogueforms.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,7 +37,10 @@ const itemsearch::Search& discsSearch()
         .tabs = kTabs,
         .columns = { u"MUTITULO"_s, u"MUAUTOR"_s, u"MUMATERIA"_s },
         .results = { { u"Título"_s, u"Intérprete"_s, u"Género"_s }, { 260, 160, 140 } },
-        .edit = [](kit::TXBrowse* grid) { MUFORM(grid, u"edt"_s, nullptr); },
+        .edit =
+            [](kit::TXBrowse* grid) {
+                itemform::openForm(itemform::catalogueForm(itemform::ItemKind::Discs), grid, u"edt"_s, nullptr);
+            },
         .counterTakesLabel = true,
         .imageEntry = u"REFRESHMUIMAGE"_s,
     };

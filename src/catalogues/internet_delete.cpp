@@ -3,7 +3,7 @@
 #include "catalogues/internet.h"
 #include "catalogues/internet_form.h"
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 using namespace Qt::Literals::StringLiterals;
 

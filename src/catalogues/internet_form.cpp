@@ -1,7 +1,7 @@
 #include "catalogues/internet_form.h"
 
-#include "catalogues/formrun.h"
 #include "catalogues/internet.h"
+#include "catalogues/itemform/form.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"

@@ -1,6 +1,6 @@
 // The internet-address form (`INFORM`) in its three modes — add, change,
 // duplicate — with its code check (`INCLAVE`). The form is the catalogue
-// form of itemform.h over the one-page dialog `IN_FORM`: title, code,
+// form of itemform/form.h over the one-page dialog `IN_FORM`: title, code,
 // address, service, language, subject, visit date, three ratings from 1 to
 // 5, e-mail and description. The only usage counter is the subject's (an
 // internet subject, kind I); the language has none, and an address is never
@@ -10,7 +10,7 @@
 // GUI thread only.
 #pragma once
 
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "catalogues/itemdelete.h"
 
-#include "catalogues/formrun.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/form.h"
+#include "catalogues/itemform/record.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"

@@ -1,7 +1,7 @@
 #include "catalogues/libros.h"
 
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/libros_delete.h"
-#include "catalogues/libros_form.h"
 #include "catalogues/libros_search.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -78,7 +78,7 @@ const Catalogue& booksCatalogue() { return describedOnce<makeBooks, registerBook
 
 void registerBooksEntries()
 {
-    registerBooksFormEntries();
+    itemform::registerFormEntries(itemform::catalogueForm(itemform::ItemKind::Books));
     registerBooksDeleteEntries();
     registerBooksSearchEntries();
 }

@@ -1,9 +1,8 @@
 #include "catalogues/libros_delete.h"
 
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/libros.h"
-#include "catalogues/libros_form.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,7 +14,7 @@ const itemdelete::Description& booksDelete()
         itemdelete::Description s;
         s.prefix = u"LI"_s;
         s.catalogue = &booksCatalogue;
-        s.savePlan = &booksSaveSpec;
+        s.savePlan = &itemform::saveSpecOf<itemform::ItemKind::Books>;
         s.lendable = true;
         s.question = itemdelete::askWithField(u"¿Está seguro de querer borrar este Libro?"_s, u"LITITULO"_s);
         s.refreshPicture = u"REFRESHLIIMAGE"_s;

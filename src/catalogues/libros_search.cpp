@@ -1,7 +1,7 @@
 #include "catalogues/libros_search.h"
 
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/libros.h"
-#include "catalogues/libros_form.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,7 +38,10 @@ const itemsearch::Search& booksSearch()
         .tabs = kTabs,
         .columns = { u"LITITULO"_s, u"LIAUTOR"_s, u"LIMATERIA"_s },
         .results = { { u"Título"_s, u"Autor"_s, u"Materia"_s }, { 260, 160, 140 } },
-        .edit = [](kit::TXBrowse* grid) { LIFORM(grid, u"edt"_s, nullptr); },
+        .edit =
+            [](kit::TXBrowse* grid) {
+                itemform::openForm(itemform::catalogueForm(itemform::ItemKind::Books), grid, u"edt"_s, nullptr);
+            },
         .imageEntry = u"REFRESHLIIMAGE"_s,
     };
     return search;

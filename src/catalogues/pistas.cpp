@@ -1,7 +1,7 @@
 #include "catalogues/pistas.h"
 
-#include "catalogues/formrun.h"
 #include "catalogues/itemdelete.h"
+#include "catalogues/itemform/form.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/codepage.h"

@@ -25,7 +25,7 @@
 // GUI thread only.
 #pragma once
 
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 #include "platform/kit/xbrowse.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "catalogues/software.h"
 
 #include "catalogues/itemchoices.h"
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/software_delete.h"
-#include "catalogues/software_form.h"
 #include "catalogues/software_search.h"
 #include "platform/dbf/table.h"
 
@@ -99,7 +99,7 @@ const Catalogue& softwareCatalogue() { return describedOnce<makeSoftware, regist
 
 void registerSoftwareEntries()
 {
-    registerSoftwareFormEntries();
+    itemform::registerFormEntries(itemform::catalogueForm(itemform::ItemKind::Software));
     registerSoftwareDeleteEntries();
     registerSoftwareSearchEntries();
 }

@@ -1,9 +1,8 @@
 #include "catalogues/software_delete.h"
 
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/software.h"
-#include "catalogues/software_form.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,7 +16,7 @@ const itemdelete::Description& softwareDelete()
         itemdelete::Description s;
         s.prefix = u"SO"_s;
         s.catalogue = &softwareCatalogue;
-        s.savePlan = &softwareSaveSpec;
+        s.savePlan = &itemform::saveSpecOf<itemform::ItemKind::Software>;
         s.lendable = true;
         s.question = itemdelete::askWithField(u"¿Está seguro de querer borrar este software?"_s, u"SOTITULO"_s);
         s.refreshPicture = u"REFRESHSOIMAGE"_s;

@@ -1,7 +1,7 @@
 #include "catalogues/software_search.h"
 
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/software.h"
-#include "catalogues/software_form.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
 
@@ -63,7 +63,10 @@ const itemsearch::Search& softwareSearch()
         .tabs = kTabs,
         .columns = { u"SOTITULO"_s, u"SOMATERIA"_s, QString() },
         .results = { { u"Nombre"_s, u"Materia"_s, u"Descripción"_s }, { 160, 160, 240 } },
-        .edit = [](kit::TXBrowse* grid) { SOFORM(grid, u"edt"_s, nullptr); },
+        .edit =
+            [](kit::TXBrowse* grid) {
+                itemform::openForm(itemform::catalogueForm(itemform::ItemKind::Software), grid, u"edt"_s, nullptr);
+            },
         .completeRows = fillDescriptions,
         .imageEntry = u"REFRESHSOIMAGE"_s,
     };

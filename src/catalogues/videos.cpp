@@ -1,8 +1,8 @@
 #include "catalogues/videos.h"
 
 #include "catalogues/itemchoices.h"
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/videos_delete.h"
-#include "catalogues/videos_form.h"
 #include "catalogues/videos_search.h"
 #include "platform/dbf/table.h"
 
@@ -99,7 +99,7 @@ const Catalogue& videosCatalogue() { return describedOnce<makeVideos, registerVi
 
 void registerVideosEntries()
 {
-    registerVideosFormEntries();
+    itemform::registerFormEntries(itemform::catalogueForm(itemform::ItemKind::Videos));
     registerVideosDeleteEntries();
     registerVideosSearchEntries();
 }

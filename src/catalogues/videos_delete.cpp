@@ -1,9 +1,8 @@
 #include "catalogues/videos_delete.h"
 
 #include "catalogues/itemdelete.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/videos.h"
-#include "catalogues/videos_form.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,7 +14,7 @@ const itemdelete::Description& videosDelete()
         itemdelete::Description s;
         s.prefix = u"VI"_s;
         s.catalogue = &videosCatalogue;
-        s.savePlan = &videosSaveSpec;
+        s.savePlan = &itemform::saveSpecOf<itemform::ItemKind::Videos>;
         s.lendable = true;
         s.question = itemdelete::askWithField(u"¿Está seguro de querer borrar este vídeo?"_s, u"VITITULO"_s);
         s.counterTakesLabel = true;

@@ -1,7 +1,7 @@
 #include "catalogues/videos_search.h"
 
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/videos.h"
-#include "catalogues/videos_form.h"
 #include "platform/dbf/numtext.h"
 
 #include <string>
@@ -52,7 +52,10 @@ const itemsearch::Search& videosSearch()
         .tabs = kTabs,
         .columns = { u"VITITULO"_s, u"VIMATERIA"_s, u"VIDIRECTOR"_s },
         .results = { { u"Título"_s, u"Materia"_s, u"Director"_s }, { 260, 160, 140 } },
-        .edit = [](kit::TXBrowse* grid) { VIFORM(grid, u"edt"_s, nullptr); },
+        .edit =
+            [](kit::TXBrowse* grid) {
+                itemform::openForm(itemform::catalogueForm(itemform::ItemKind::Videos), grid, u"edt"_s, nullptr);
+            },
         .counterTakesLabel = true,
         .imageEntry = u"REFRESHVIIMAGE"_s,
     };

@@ -3,6 +3,7 @@
 // tag name fails here instead of showing an empty column or a dead tab; two
 // lists that share a table are told apart by their kind.
 #include "catalogues/collections.h"
+#include "catalogues/itemform/catalogueforms.h"
 #include "collection/catalogue.h"
 #include "data/structure.h"
 #include "data/tags.h"
@@ -156,6 +157,54 @@ TEST(CatalogueErrors, ATabWhoseTagTheIndexLacksIsReported)
     catalogue::selectTab(*books, nullptr, 1, nullptr); // a sound tab says nothing
     EXPECT_TRUE(boxes.requests().empty());
     (void)data::workAreas().closeAll();
+}
+
+// The item forms against the table declarations: a name the table lacks, a
+// field a form edits but never saves, or a reference field with no list
+// would show an empty field, lose the user's typing or skip the name check.
+TEST(CatalogueForms, EveryFormMatchesItsTable)
+{
+    using itemform::ItemKind;
+    for (ItemKind kind : { ItemKind::Books, ItemKind::Discs, ItemKind::Videos, ItemKind::Software }) {
+        const itemform::CatalogueForm& form = itemform::catalogueForm(kind);
+        SCOPED_TRACE(form.prefix.toStdString());
+        EXPECT_FALSE(form.head.empty());
+        EXPECT_FALSE(form.pages.empty());
+        const QStringList problems = itemform::formProblems(form);
+        EXPECT_TRUE(problems.isEmpty()) << joined(problems);
+    }
+}
+
+// Each row damages one name of the books' form; the check must name it.
+struct FormTypo {
+    const char* what;
+    void (*damage)(itemform::CatalogueForm&);
+    const char* named;
+};
+
+const FormTypo kFormTypos[] = {
+    { "row field", [](itemform::CatalogueForm& f) { f.head[2].field = u"LITITORI"_s; }, "LITITORI" },
+    { "edited but not saved", [](itemform::CatalogueForm& f) { f.save.fieldOrder.removeAll(u"LIFCHLEC"_s); },
+        "LIFCHLEC" },
+    { "cited row without a list",
+        [](itemform::CatalogueForm& f) { std::erase_if(f.cited, [](auto& c) { return c.field == u"LIEDITOR"_s; }); },
+        "LIEDITOR" },
+    { "page field", [](itemform::CatalogueForm& f) { f.pages[1][0].more[0] = u"LINUMTOMO"_s; }, "LINUMTOMO" },
+    { "loan field", [](itemform::CatalogueForm& f) { f.save.loan.date = u"LIFECHA"_s; }, "LIFECHA" },
+    { "tab without a page", [](itemform::CatalogueForm& f) { f.tabs << u"&Otra"_s; }, "8 tabs" },
+};
+
+TEST(CatalogueForms, ATypoIsNamed)
+{
+    const itemform::CatalogueForm& books = itemform::catalogueForm(itemform::ItemKind::Books);
+    for (const FormTypo& typo : kFormTypos) {
+        SCOPED_TRACE(typo.what);
+        itemform::CatalogueForm damaged = books;
+        typo.damage(damaged);
+        const QStringList problems = itemform::formProblems(damaged);
+        ASSERT_FALSE(problems.isEmpty());
+        EXPECT_TRUE(problems.join(u"\n"_s).contains(QString::fromUtf8(typo.named))) << joined(problems);
+    }
 }
 
 } // namespace

@@ -4,8 +4,7 @@
 // step with its receipt question; return; and the search of each kind of tab.
 #include "discs_support.h"
 
-#include "catalogues/discos_form.h"
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 #include "platform/dbf/date.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/xbrowse.h"

@@ -119,6 +119,32 @@ TEST_P(ItemChecks, AnUnchangedDuplicateCodeIsKeptOnEdit)
     EXPECT_EQ(itemText(cat().codeField), u"DUPLICADO"_s);
 }
 
+// The code check entry takes the code the edited item had when its form
+// opened: on a change that code passes even where another item holds it too,
+// while another item's code does not.
+TEST_P(ItemChecks, TheCodeEntryLetsAnEditedItemKeepItsStoredCode)
+{
+    ASSERT_NO_FATAL_FAILURE(setCode("0000000042"));
+    const QString taken = u"0000000042"_s;
+    const struct {
+        const char* name;
+        QString mode, stored;
+        bool accepted;
+    } cases[] = {
+        { "its own on edit", u"edt"_s, taken, true },
+        { "another's on edit", u"edt"_s, u"ZZ"_s, false },
+        { "stored code on add", u"add"_s, taken, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QVariantList r = callEntry(cat().codeCheckEntry, { taken, QVariant(), c.mode, c.stored }).toList();
+        ASSERT_EQ(r.size(), 2);
+        EXPECT_EQ(r[0].toBool(), c.accepted);
+        EXPECT_EQ(boxes.texts(), c.accepted ? QStringList() : QStringList { cat().duplicateCode });
+    }
+}
+
 // A picture path the table cannot hold is refused with a message, never
 // cut. (The field itself takes only characters of the table's code page as
 // they are typed; a chosen file may have any name.)

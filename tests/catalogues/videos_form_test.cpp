@@ -5,6 +5,7 @@
 // out from start and duration, read back afterwards.
 #include "videos_support.h"
 
+#include "catalogues/itemform/catalogueforms.h"
 #include "catalogues/videos_form.h"
 #include "platform/kit/xbrowse.h"
 #include "reference/reflists.h"
@@ -44,7 +45,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(addEntry("ED", "EDTIPO", "V", "EDNOMBRE", kProducer, "EDNUMEJEM", 6));
         ASSERT_NO_FATAL_FAILURE(addEntry("CL", "CLTIPO", "V", "CLNOMBRE", kCollection, "CLNUMEJEM", 0));
         QStringList keys;
-        for (const itemform::CitedField& c : videosCitedFields())
+        for (const itemform::CitedField& c : itemform::catalogueForm(itemform::ItemKind::Videos).cited)
             if (const reference::RefList* list = itemform::listOf(c))
                 keys << list->cacheKey;
         if (OAGET())

@@ -1,10 +1,11 @@
-// The record side of every catalogue form (books first; discs, videos and
-// software follow the same steps): the editing copy of one record, the
-// references it cites, the item-code check, the picture path check, and
-// the save sequence that writes the record, keeps the usage counters of the
-// cited reference entries in step and keeps the loan book in step. How a
-// form saves is decided here and only here; the dialogs, their controls and
-// the form entries are formrun.h.
+// The record side of every catalogue form (books first; discs, videos,
+// software, addresses and songs follow the same steps): the editing copy of
+// one record, the references it cites, the item-code check, the picture
+// path check, and the save sequence that writes the record, keeps the usage
+// counters of the cited reference entries in step and keeps the loan book in
+// step. How a
+// form saves is decided here and only here (record.cpp); the controls are
+// controls.h, the field tables, the dialogs and the form entries form.h.
 //
 // Nothing is written to a table while a form is open: an added item is
 // appended only when the form is accepted, so a cancelled form, or a program
@@ -44,6 +45,9 @@ enum class Mode { Add, Edit, Dup };
 // "add", "edt", "dup" in any case; Edit for anything else is not given:
 // false when the text is none of them.
 bool parseMode(const QString& text, Mode& mode);
+
+// `text` without its trailing blanks.
+QString rightTrimmed(const QString& text);
 
 // The editing copy of every field of one record: texts blank-padded to their
 // width (as the edit fields show them), numbers as double, dates as QDate

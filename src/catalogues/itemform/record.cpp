@@ -1,4 +1,4 @@
-#include "catalogues/itemform.h"
+#include "catalogues/itemform/record.h"
 
 #include "data/loanbook.h"
 #include "data/tags.h"
@@ -27,14 +27,6 @@ namespace {
 
 QDate toQDate(const dbf::Date& d) { return d.empty() ? QDate() : QDate(d.year, d.month, d.day); }
 dbf::Date toDbfDate(const QDate& d) { return d.isValid() ? dbf::makeDate(d.year(), d.month(), d.day()) : dbf::Date {}; }
-
-QString rightTrimmed(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.left(n);
-}
 
 // An engine error met while saving reaches the kit's error path; the step
 // goes on with what it has, as the rest of the program does.
@@ -69,6 +61,14 @@ private:
 };
 
 } // namespace
+
+QString rightTrimmed(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.left(n);
+}
 
 bool parseMode(const QString& text, Mode& mode)
 {

@@ -1,0 +1,239 @@
+#include "catalogues/itemform/controls.h"
+
+#include "datacmd/records.h"
+#include "platform/kit/get.h"
+#include "reference/namecheck.h"
+#include "reference/reflists.h"
+#include "shell/app.h"
+#include "shell/common.h"
+#include "shell/entrypoints.h"
+#include "shell/msgbox.h"
+#include "ui/datepicker.h"
+#include "ui/tautoget.h"
+#include "ui/tdateget.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+namespace itemform {
+
+kit::TGet* makeCodeField(QWidget* dlg, int fieldId, int buttonId, RecordCopy& copy, const QString& field,
+    const QString& alias, const QString& counter, std::function<bool(QString& code, kit::TGet& g)> check,
+    std::function<bool()> when, std::function<void()> passed)
+{
+    auto* code = new kit::TGet(fieldId, dlg, copy.binding(field));
+    if (when)
+        code->setWhen(when);
+    code->setValid([check = std::move(check), passed = std::move(passed)](kit::TGet& g) {
+        QString text = g.varGet().toString();
+        if (!check(text, g))
+            return false;
+        if (text != g.varGet().toString()) {
+            g.varPut(text);
+            g.refresh();
+        }
+        if (passed)
+            passed();
+        return true;
+    });
+    auto* next = new kit::TButton(buttonId, dlg, [&copy, code, field, alias, counter] {
+        QString text = copy.value(field).toString();
+        GETNEWCOD(true, alias, counter, text);
+        copy.set(field, text);
+        code->refresh();
+        code->setFocus();
+    });
+    next->setToolTip(u"generar código autonumérico"_s);
+    if (when)
+        next->setWhen(std::move(when));
+    return code;
+}
+
+void makeLoanPage(QWidget* page, RecordCopy& copy, const LoanFields& loan, const CitedField& borrowerField,
+    const QString& question, kit::TBitmap* bitmap, QWidget* dlg)
+{
+    ui::TAutoGet* borrower = makeCitedField(page, 100, 103, copy, borrowerField, u"selecc. prestatario"_s).get;
+    kit::TGet* date = makeDateField(page, 102, 104, copy, loan.date);
+    // The indicator follows the loan as it is typed, picked or given back:
+    // a borrower or a loan date makes the item lent.
+    const auto follow = [borrower, date, bitmap] {
+        const bool named = borrower && borrower->edit() && !borrower->edit()->text().trimmed().isEmpty();
+        const bool dated = date && date->edit()
+            && std::any_of(
+                date->edit()->text().cbegin(), date->edit()->text().cend(), [](QChar c) { return c.isDigit(); });
+        bitmap->setBitmap(named || dated ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+    };
+    for (kit::TGet* field : { static_cast<kit::TGet*>(borrower), date })
+        if (field && field->edit())
+            QObject::connect(field->edit(), &QLineEdit::textChanged, bitmap, follow);
+    auto* giveBack = new kit::TButton(101, page);
+    giveBack->setWhen([&copy, loan] { return isLent(loan, copy); });
+    giveBack->setAction([&copy, loan, borrower, date, question, bitmap, dlg] {
+        if (MSGYESNO(question)) {
+            copy.set(loan.borrower, QString());
+            copy.set(loan.date, QDate());
+            if (borrower)
+                borrower->refresh();
+            if (date)
+                date->refresh();
+            bitmap->setBitmap(u"16_PRES_OFF"_s);
+            kit::evalWhens(dlg);
+        }
+        if (borrower)
+            borrower->setFocus();
+    });
+}
+
+void makePurchasePage(QWidget* page, RecordCopy& copy, const CitedField& supplier, const QString& dateField,
+    const QString& priceField, const QString& pricePicture)
+{
+    makeCitedField(page, 100, 103, copy, supplier, u"selecc. centro de compra"_s);
+    makeDateField(page, 101, 104, copy, dateField);
+    new kit::TGet(102, page, copy.binding(priceField), pricePicture);
+}
+
+void makeCollectionPage(
+    QWidget* page, RecordCopy& copy, const CitedField& collection, const QString& sizeField, const QString& numberField)
+{
+    auto* size = new kit::TGet(101, page, copy.binding(sizeField), u"@E 999,999"_s);
+    makeCitedField(
+        page, 100, 103, copy, collection, u"selecc. colección"_s, [&copy, size, sizeField](const QVariant& answer) {
+            if (answer.typeId() != QMetaType::QVariantList || answer.toList().size() < 2)
+                return;
+            copy.set(sizeField, answer.toList()[1].toDouble());
+            size->refresh();
+        });
+    new kit::TGet(102, page, copy.binding(numberField), u"@E 999,999"_s);
+}
+
+void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
+{
+    auto* ok = new kit::TButton(1, dlg, [dlg, folder] {
+        const QList<kit::TControl*> controls = kit::controlsOf(dlg);
+        if (CHECKGETS(controls, folder) && recheckCitedFields(controls, folder))
+            dlg->accept();
+    });
+    ok->setDefault(true);
+    auto* cancel = new kit::TButton(2, dlg);
+    cancel->setCancel(true);
+}
+
+bool checkCited(const CitedField& cited, QString& name, int width)
+{
+    if (rightTrimmed(name).isEmpty())
+        return true;
+    const reference::RefList* list = listOf(cited);
+    if (!list)
+        return true;
+    return reference::CLAVE(*list, name, u"aux"_s, width);
+}
+
+bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* folder)
+{
+    return recheckFields(controls, folder, [](kit::TGet& get) { return qobject_cast<ui::TAutoGet*>(&get) != nullptr; });
+}
+
+namespace {
+
+// Leaving a cited field runs the list's name check; a name added on the spot
+// comes back into the field. The name the field held when the form opened
+// passes as it is: old data may cite a name its list lacks (the re-index
+// adds it), and that name is the user's to correct when he edits it, not a
+// reason to hold him in the field or refuse "&Aceptar".
+void setCitedValid(kit::TGet* get, const CitedField& cited, int width, const QString& opened)
+{
+    get->setValid([cited, width, opened](kit::TGet& g) {
+        QString name = g.varGet().toString();
+        if (rightTrimmed(name) == opened)
+            return true;
+        if (!checkCited(cited, name, width))
+            return false;
+        if (name != g.varGet().toString()) {
+            g.varPut(name.leftJustified(width, u' ').left(width));
+            g.refresh();
+        }
+        return true;
+    });
+}
+
+// The "..." button of a cited field: the list's picker.
+void setPickerAction(kit::TButton* button, kit::TGet* get, const CitedField& cited, int width,
+    std::function<void(const QVariant&)> picked)
+{
+    button->setAction([cited, width, get, picked = std::move(picked)] {
+        const reference::RefList* l = listOf(cited);
+        if (!l)
+            return;
+        // The picker's entry: (name, calling field[, kind]); a list of one
+        // kind per table takes no kind. It answers the picked name, a
+        // collection's [name, volumes], or null when cancelled.
+        QVariantList args { get->varGet().toString(), QVariant::fromValue(static_cast<QObject*>(get->widget())) };
+        if (!cited.kind.isNull())
+            args.append(QString(cited.kind));
+        const QVariant answer = callEntry(l->prefix + u"TABAUX"_s, args);
+        QString name;
+        if (answer.typeId() == QMetaType::QVariantList)
+            name = answer.toList().value(0).toString();
+        else if (!answer.isNull())
+            name = answer.toString();
+        // A picked name is checked like a typed one before it is written.
+        if (!answer.isNull() && checkCited(cited, name, width)) {
+            get->varPut(name.leftJustified(width, u' ').left(width));
+            get->refresh();
+            if (picked)
+                picked(answer);
+        }
+        get->setFocus();
+        QCoreApplication::processEvents();
+    });
+}
+
+} // namespace
+
+CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited,
+    const QString& tooltip, std::function<void(const QVariant&)> picked)
+{
+    CitedControls out;
+    const reference::RefList* list = listOf(cited);
+    TAGet::List items;
+    if (list && OAGET())
+        items = OAGET()->list(list->cacheKey);
+    const int width = copy.width(cited.field);
+    out.get = new ui::TAutoGet(fieldId, page, copy.binding(cited.field), items);
+    setCitedValid(out.get, cited, width, copy.text(cited.field));
+    out.button = new kit::TButton(buttonId, page);
+    out.button->setToolTip(tooltip);
+    setPickerAction(out.button, out.get, cited, width, std::move(picked));
+    return out;
+}
+
+kit::TGet* makePlainCitedField(
+    QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const CitedField& cited, const QString& tooltip)
+{
+    const int width = copy.width(cited.field);
+    auto* get = new kit::TGet(fieldId, page, copy.binding(cited.field));
+    setCitedValid(get, cited, width, copy.text(cited.field));
+    auto* button = new kit::TButton(buttonId, page);
+    button->setToolTip(tooltip);
+    setPickerAction(button, get, cited, width, {});
+    return get;
+}
+
+kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field)
+{
+    auto* get = new ui::TDateGet(fieldId, page, copy.binding(field));
+    auto* button = new kit::TButton(buttonId, page);
+    button->setToolTip(u"selecc. fecha"_s);
+    button->setAction([get] {
+        const std::optional<QDate> chosen = ui::SELECFECHA(get->varGet().toDate(), get);
+        if (chosen)
+            get->varPut(*chosen), get->refresh();
+        get->setFocus();
+    });
+    return get;
+}
+
+} // namespace itemform
