@@ -25,6 +25,10 @@
 
 namespace dbf {
 
+namespace tagbuild {
+class Build;
+}
+
 // What a tag holds.
 struct TagSpec {
     std::string name; // cut to 10 characters and stored in upper case
@@ -85,6 +89,7 @@ public:
 
 private:
     friend class CdxIndex;
+    friend class tagbuild::Build;
     std::string name_;
     Expression key_;
     KeyWriter keyWriter_; // character and date keys
@@ -212,6 +217,7 @@ public:
     std::vector<TagSpec> specs() const;
 
 private:
+    friend class tagbuild::Build;
     CdxIndex(std::unique_ptr<cdx::File> file, const RecordLayout& layout, const IndexOptions& options);
     Status loadTags();
     Result<std::unique_ptr<CdxTag>> makeTag(
