@@ -365,14 +365,22 @@ private:
 
 // The pages of a file shared out to the trees built at once, each tree
 // taking them in chunks of its own from the end of the file (a chunk twice
-// the last, up to a limit, so that a small tree wastes few pages) and
-// writing them through the same lock. The pages of its last chunk a tree
-// did not use go to the file's free list once every tree is built.
+// the last, up to a limit, so that a small tree wastes few pages) under one
+// lock, and writing them at once (File::writeFresh; the file made ready for
+// it first). The pages of its last chunk a tree did not use go to the file's
+// free list once every tree is built.
 class SharedPages {
 public:
     explicit SharedPages(cdx::File& file)
         : file_(file)
     {
+    }
+
+    // The first write that failed (for the file's thread to record).
+    Status failure()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return failure_;
     }
 
     class Sink final : public cdx::PageSink {
@@ -395,8 +403,13 @@ public:
         }
         Status write(std::uint32_t offset, const std::uint8_t* pages, std::size_t length) override
         {
-            std::lock_guard<std::mutex> lock(shared_.mutex_);
-            return shared_.file_.writeDirect(offset, pages, length);
+            Status s = shared_.file_.writeFresh(offset, pages, length);
+            if (!s.ok()) {
+                std::lock_guard<std::mutex> lock(shared_.mutex_);
+                if (shared_.failure_.ok())
+                    shared_.failure_ = s;
+            }
+            return s;
         }
         // The pages taken but not used, to the free list (on the file's thread).
         Status giveBack()
@@ -416,6 +429,7 @@ public:
 private:
     cdx::File& file_;
     std::mutex mutex_;
+    Status failure_;
 };
 
 // Threads for a build of this many tags (or as many as asked, the caller's
@@ -569,6 +583,8 @@ private:
                 return placed.status();
             building.push_back(placed.value());
         }
+        if (Status s = index_.file_->readyForFreshWrites(); !s.ok())
+            return s;
         SharedPages shared(*index_.file_);
         std::vector<std::unique_ptr<SharedPages::Sink>> sinks;
         for (std::size_t t = 0; t < building.size(); ++t)
@@ -580,11 +596,17 @@ private:
             SortArena().swap(index_.sortArenas_[t]);
             return built;
         });
-        // Every tree is finished, a failed one given an empty root, before
-        // the first failure is reported (the caller then removes the tags).
+        // Once every tree is built, a failed write fails the file; every
+        // tree is finished, a failed one given an empty root, before the
+        // first failure is reported (the caller then removes the tags).
+        std::vector<Status> built;
+        for (std::size_t t = 0; t < building.size(); ++t)
+            built.push_back(crew.sorted(t));
+        if (Status s = shared.failure(); !s.ok())
+            (void)index_.file_->fail(s);
         Status first;
         for (std::size_t t = 0; t < building.size(); ++t) {
-            Status s = building[t]->tree().finishBuild(crew.sorted(t));
+            Status s = building[t]->tree().finishBuild(built[t]);
             if (first.ok() && !s.ok())
                 first = s;
         }
