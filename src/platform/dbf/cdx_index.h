@@ -121,10 +121,11 @@ struct IndexOptions {
     // Threads a build of several tags over a large table uses, the caller's
     // included: 0 (the default) for as many as the machine's processors
     // allow, up to a few; 1 for the caller's thread alone. With helpers the
-    // records' keys are made and sorted on them, and the trees of new tags
-    // built on them at once, each in chunks of pages of its own (the tags
-    // then walk as a build on one thread makes them, their pages laid out
-    // otherwise).
+    // records' keys are made and sorted on them (with more helpers than
+    // tags, the keys of the tags with the longest keys in several parts at
+    // once, merged when the tree is built), and the trees of new tags built
+    // on them at once, each in chunks of pages of its own (the tags then walk
+    // as a build on one thread makes them, their pages laid out otherwise).
     std::size_t buildThreads = 0;
 };
 

@@ -106,30 +106,47 @@ private:
     const char* record_ = nullptr;
 };
 
+// A part of a tag's keys with a sorter of its own: a tag whose keys cost the
+// most is split in a few lanes, each taking every few batches of records
+// (batch b goes to part b % parts), so that its keys are made and sorted on
+// several threads at once; the lanes' sorted entries are merged when the
+// tree is built. Entries compare on their key, then their record number, so
+// the merged order is the order one sorter gives.
+struct Lane {
+    std::size_t tag = 0;
+    std::size_t part = 0;
+    std::size_t parts = 1;
+};
+
 // Threads of a build, for several tags at once. The records come in
-// batches, a few of them in flight: each tag takes the batches in order, on
-// whichever thread is free (a tag's sorter is used by one thread at a time),
-// so a tag busy sorting a full batch of keys lags behind while the others,
-// and the reader, go on; a batch's room is used again once every tag has
-// taken it. Then the threads sort the tags' last batches in tag order. With
+// batches, a few of them in flight: each lane takes the batches in order, on
+// whichever thread is free (a lane's sorter is used by one thread at a time),
+// so a lane busy sorting a full batch of keys lags behind while the others,
+// and the reader, go on; a batch's room is used again once every lane has
+// taken it. Then the threads sort the lanes' last batches in tag order. With
 // no threads (a small table, or none could be started) the caller's thread
-// does it all. The destructor waits for the threads, so a build that gives
-// up half way leaves nothing running.
+// does it all, one lane to a tag. The destructor waits for the threads, so a
+// build that gives up half way leaves nothing running.
 class FillCrew {
 public:
-    FillCrew(const std::vector<std::unique_ptr<CdxTag>>& tags, std::vector<std::unique_ptr<KeySorter>>& sorters,
-        const RecordLayout& layout, const RecordPacking& packing, std::size_t threads)
-        : sorters_(sorters)
+    FillCrew(const std::vector<std::unique_ptr<CdxTag>>& tags, const std::vector<Lane>& lanes,
+        std::vector<std::unique_ptr<KeySorter>>& sorters, const RecordLayout& layout, const RecordPacking& packing,
+        std::size_t threads)
+        : lanes_(lanes)
+        , sorters_(sorters)
         , layout_(layout)
         , packing_(packing)
-        , taken_(tags.size())
-        , busy_(tags.size())
-        , failures_(tags.size())
+        , taken_(lanes.size())
+        , busy_(lanes.size())
+        , failures_(lanes.size())
+        , lanesLeft_(tags.size())
         , sortFailures_(tags.size())
         , sortedFlags_(tags.size())
     {
         for (const auto& tag : tags)
             tags_.push_back(tag.get());
+        for (const Lane& lane : lanes)
+            ++lanesLeft_[lane.tag];
         for (std::size_t i = 0; i < threads; ++i) {
             try {
                 threads_.emplace_back([this] { work(); });
@@ -153,7 +170,7 @@ public:
     FillCrew(const FillCrew&) = delete;
     FillCrew& operator=(const FillCrew&) = delete;
 
-    // The room for the next batch, once every tag has taken the batch that
+    // The room for the next batch, once every lane has taken the batch that
     // was there; the caller fills it and hands it over with hand().
     RecordBatch& nextBatch()
     {
@@ -170,8 +187,8 @@ public:
     {
         if (threads_.empty()) {
             PackedRecord record(layout_, packing_);
-            for (std::size_t t = 0; t < tags_.size(); ++t)
-                fillTag(t, ring_[0], record, ownScratch_);
+            for (std::size_t l = 0; l < lanes_.size(); ++l)
+                fillLane(l, ring_[0], record, ownScratch_);
             return firstFailure();
         }
         {
@@ -182,7 +199,7 @@ public:
         return firstFailure();
     }
 
-    // Waits until every tag has taken every batch; the first failure so far.
+    // Waits until every lane has taken every batch; the first failure so far.
     Status waitForBatches()
     {
         if (!threads_.empty()) {
@@ -194,9 +211,10 @@ public:
 
     bool threaded() const { return !threads_.empty(); }
 
-    // After the last batch: the threads start sorting the tags' last batches,
-    // in tag order, each followed by `then` (run on the same thread, for that
-    // tag) when one is given.
+    // After the last batch: the threads start sorting the lanes' last
+    // batches, in tag order; once all the lanes of a tag are sorted, `then`
+    // (when one is given) runs for that tag on the thread that sorted the
+    // last of them.
     void startSorting(std::function<Status(std::size_t)> then = {})
     {
         {
@@ -208,19 +226,29 @@ public:
     }
 
     // Waits until tag t's keys are sorted (sorting them here when there are
-    // no threads) and what followed is done; its sorter's source is then
+    // no threads) and what followed is done; its lanes' sources are then
     // ready.
     Status sorted(std::size_t t)
     {
-        if (threads_.empty())
-            return finishTag(t, ownScratch_);
+        if (threads_.empty()) {
+            for (std::size_t l = 0; l < lanes_.size(); ++l)
+                if (lanes_[l].tag == t)
+                    if (Status s = finishLane(l, ownScratch_); !s.ok())
+                        return s;
+            return {};
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return sortedFlags_[t] != 0; });
         return sortFailures_[t];
     }
 
-    // Tag t's tree is written: its sorter is no longer needed.
-    void release(std::size_t t) { sorters_[t].reset(); }
+    // Tag t's tree is written: the sorters of its lanes are no longer needed.
+    void release(std::size_t t)
+    {
+        for (std::size_t l = 0; l < lanes_.size(); ++l)
+            if (lanes_[l].tag == t)
+                sorters_[l].reset();
+    }
 
 private:
     Status firstFailure()
@@ -232,34 +260,34 @@ private:
         return {};
     }
 
-    // Sorts tag t's last batch in the scratch of the calling thread.
-    Status finishTag(std::size_t t, SortScratch& scratch)
+    // Sorts lane l's last batch in the scratch of the calling thread.
+    Status finishLane(std::size_t l, SortScratch& scratch)
     {
         Status s;
-        sorters_[t]->lend(&scratch);
+        sorters_[l]->lend(&scratch);
         try {
-            s = sorters_[t]->finish();
+            s = sorters_[l]->finish();
         } catch (const std::bad_alloc&) {
-            s = Status::ioError("not enough memory to build tag " + tags_[t]->name());
+            s = Status::ioError("not enough memory to build tag " + tags_[lanes_[l].tag]->name());
         }
-        sorters_[t]->lend(nullptr);
+        sorters_[l]->lend(nullptr);
         return s;
     }
 
-    // Adds the keys of one batch's records to tag t's sorter (sorting in the
+    // Adds the keys of one batch's records to lane l's sorter (sorting in the
     // scratch of the calling thread when a batch of keys is full).
-    void fillTag(std::size_t t, const RecordBatch& batch, PackedRecord& record, SortScratch& scratch)
+    void fillLane(std::size_t l, const RecordBatch& batch, PackedRecord& record, SortScratch& scratch)
     {
         Status s;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!failures_[t].ok())
-                return; // a tag that failed takes no more keys
+            if (!failures_[l].ok())
+                return; // a lane that failed takes no more keys
         }
-        KeySorter& sorter = *sorters_[t];
+        KeySorter& sorter = *sorters_[l];
+        const CdxTag& tag = *tags_[lanes_[l].tag];
         sorter.lend(&scratch);
         try {
-            const CdxTag& tag = *tags_[t];
             std::uint8_t key[cdx::kMaxKeyLength];
             const char* at = batch.bytes.data();
             for (std::uint32_t i = 0; i < batch.count && s.ok(); ++i, at += packing_.recordSize()) {
@@ -268,12 +296,12 @@ private:
                     s = sorter.add(key, batch.first + i);
             }
         } catch (const std::bad_alloc&) {
-            s = Status::ioError("not enough memory to build tag " + tags_[t]->name());
+            s = Status::ioError("not enough memory to build tag " + tag.name());
         }
         sorter.lend(nullptr);
         if (!s.ok()) {
             std::lock_guard<std::mutex> lock(mutex_);
-            failures_[t] = s;
+            failures_[l] = s;
         }
     }
 
@@ -285,15 +313,58 @@ private:
         return least;
     }
 
-    // A tag with batches it has not taken and no thread on it, the one
-    // furthest behind; tags_.size() when there is none.
-    std::size_t tagToFill() const
+    // A lane with batches it has not taken and no thread on it, the one
+    // furthest behind; lanes_.size() when there is none.
+    std::size_t laneToFill() const
     {
-        std::size_t best = tags_.size();
-        for (std::size_t t = 0; t < tags_.size(); ++t)
-            if (!busy_[t] && taken_[t] < handed_ && (best == tags_.size() || taken_[t] < taken_[best]))
-                best = t;
+        std::size_t best = lanes_.size();
+        for (std::size_t l = 0; l < lanes_.size(); ++l)
+            if (!busy_[l] && taken_[l] < handed_ && (best == lanes_.size() || taken_[l] < taken_[best]))
+                best = l;
         return best;
+    }
+
+    // Every batch handed so far that lane l has not taken (those of its
+    // part), the lock held on entry and on return.
+    void fillFrom(std::size_t l, std::unique_lock<std::mutex>& lock, PackedRecord& record, SortScratch& scratch)
+    {
+        busy_[l] = 1;
+        const std::uint64_t from = taken_[l], to = handed_;
+        lock.unlock();
+        for (std::uint64_t b = from; b < to; ++b)
+            if (b % lanes_[l].parts == lanes_[l].part)
+                fillLane(l, ring_[b % kRing], record, scratch);
+        lock.lock();
+        taken_[l] = to;
+        busy_[l] = 0;
+        done_.notify_all();
+        if (handed_ > to)
+            wake_.notify_one(); // more for this lane meanwhile
+    }
+
+    // Sorting: lanes in tag order, so the first trees can be written soon;
+    // the lock held on entry and on return.
+    void sortLanes(std::unique_lock<std::mutex>& lock, SortScratch& scratch)
+    {
+        while (nextSort_ < lanes_.size() && !quit_) {
+            const std::size_t l = nextSort_++;
+            const std::size_t t = lanes_[l].tag;
+            lock.unlock();
+            Status s = finishLane(l, scratch);
+            lock.lock();
+            if (sortFailures_[t].ok())
+                sortFailures_[t] = s;
+            if (--lanesLeft_[t] > 0)
+                continue;
+            if (then_ && sortFailures_[t].ok()) {
+                lock.unlock();
+                s = then_(t);
+                lock.lock();
+                sortFailures_[t] = s;
+            }
+            sortedFlags_[t] = 1;
+            done_.notify_all();
+        }
     }
 
     void work()
@@ -302,37 +373,15 @@ private:
         SortScratch scratch; // this thread's, for all its sorts
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            std::size_t t = tags_.size();
-            wake_.wait(lock, [&] { return quit_ || sorting_ || (t = tagToFill()) < tags_.size(); });
+            std::size_t l = lanes_.size();
+            wake_.wait(lock, [&] { return quit_ || sorting_ || (l = laneToFill()) < lanes_.size(); });
             if (quit_)
                 return;
-            if (t < tags_.size()) {
-                // Every batch handed so far that the tag has not taken.
-                busy_[t] = 1;
-                const std::uint64_t from = taken_[t], to = handed_;
-                lock.unlock();
-                for (std::uint64_t b = from; b < to; ++b)
-                    fillTag(t, ring_[b % kRing], record, scratch);
-                lock.lock();
-                taken_[t] = to;
-                busy_[t] = 0;
-                done_.notify_all();
-                if (handed_ > to)
-                    wake_.notify_one(); // more for this tag meanwhile
+            if (l < lanes_.size()) {
+                fillFrom(l, lock, record, scratch);
                 continue;
             }
-            // Sorting: tags in order, so the first trees can be written soon.
-            while (nextSort_ < tags_.size() && !quit_) {
-                const std::size_t t = nextSort_++;
-                lock.unlock();
-                Status s = finishTag(t, scratch);
-                if (s.ok() && then_)
-                    s = then_(t);
-                lock.lock();
-                sortFailures_[t] = s;
-                sortedFlags_[t] = 1;
-                done_.notify_all();
-            }
+            sortLanes(lock, scratch);
             lock.unlock();
             scratch = SortScratch {}; // nothing more to sort: its memory goes back now
             lock.lock();
@@ -342,7 +391,8 @@ private:
     }
 
     std::vector<const CdxTag*> tags_;
-    std::vector<std::unique_ptr<KeySorter>>& sorters_;
+    const std::vector<Lane>& lanes_;
+    std::vector<std::unique_ptr<KeySorter>>& sorters_; // by lane
     SortScratch ownScratch_; // for the sorts of a build without threads
     const RecordLayout& layout_;
     const RecordPacking& packing_;
@@ -354,13 +404,15 @@ private:
     std::condition_variable wake_; // threads wait for a batch, the sorting or the end
     std::condition_variable done_; // the caller waits for room, the last batch or a sorted tag
     std::uint64_t handed_ = 0; // batches handed over so far
-    std::vector<std::uint64_t> taken_; // by tag: batches it has taken
-    std::vector<char> busy_; // by tag: a thread is filling it
+    std::vector<std::uint64_t> taken_; // by lane: batches it has taken
+    std::vector<char> busy_; // by lane: a thread is filling it
+    std::vector<Status> failures_; // by lane
     std::size_t nextSort_ = 0;
     bool sorting_ = false, quit_ = false;
     std::function<Status(std::size_t)> then_;
-    std::vector<Status> failures_, sortFailures_;
-    std::vector<char> sortedFlags_;
+    std::vector<std::size_t> lanesLeft_; // by tag: lanes not yet sorted
+    std::vector<Status> sortFailures_; // by tag
+    std::vector<char> sortedFlags_; // by tag
 };
 
 // The pages of a file shared out to the trees built at once, each tree
@@ -432,16 +484,77 @@ private:
     Status failure_;
 };
 
-// Threads for a build of this many tags (or as many as asked, the caller's
-// among them): never more than the tags, leaving a processor for the thread
-// that reads the records (and, when tags are replaced, writes the trees).
-std::size_t crewSize(std::size_t tags, std::size_t asked)
+// Threads for a build (or as many as asked, the caller's among them),
+// leaving a processor for the thread that reads the records (and, when tags
+// are replaced, writes the trees).
+std::size_t crewThreads(std::size_t asked)
 {
     if (asked > 0)
-        return std::min(tags, asked - 1);
+        return asked - 1;
     const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<std::size_t>({ tags, processors > 1 ? processors - 1 : 1, 8 });
+    return std::min<std::size_t>(processors > 1 ? processors - 1 : 1, 8);
 }
+
+// The entries of several sorted sources (the lanes of a tag) as one sorted
+// stream: by key, then record number. Each entry given stays readable until
+// the next call, as its source promises.
+class MergedSource final : public cdx::EntrySource {
+public:
+    MergedSource(std::vector<cdx::EntrySource*> inputs, std::size_t keyLength)
+        : inputs_(std::move(inputs))
+        , heads_(inputs_.size())
+        , keyLength_(keyLength)
+    {
+    }
+
+    Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    {
+        for (std::size_t i = 0; i < inputs_.size(); ++i)
+            if (!heads_[i].read || i == last_)
+                if (Status s = advance(i); !s.ok())
+                    return s;
+        last_ = inputs_.size();
+        for (std::size_t i = 0; i < inputs_.size(); ++i)
+            if (heads_[i].alive && (last_ == inputs_.size() || less(heads_[i], heads_[last_])))
+                last_ = i;
+        if (last_ == inputs_.size())
+            return false;
+        key = heads_[last_].key;
+        recno = heads_[last_].recno;
+        return true;
+    }
+
+private:
+    struct Head {
+        const std::uint8_t* key = nullptr;
+        std::uint32_t recno = 0;
+        bool read = false, alive = false;
+    };
+
+    Status advance(std::size_t i)
+    {
+        Head& h = heads_[i];
+        if (h.read && !h.alive)
+            return {};
+        Result<bool> more = inputs_[i]->next(h.key, h.recno);
+        if (!more.ok())
+            return more.status();
+        h.read = true;
+        h.alive = more.value();
+        return {};
+    }
+
+    bool less(const Head& a, const Head& b) const
+    {
+        const int c = std::memcmp(a.key, b.key, keyLength_);
+        return c < 0 || (c == 0 && a.recno < b.recno);
+    }
+
+    std::vector<cdx::EntrySource*> inputs_;
+    std::vector<Head> heads_;
+    std::size_t keyLength_;
+    std::size_t last_ = static_cast<std::size_t>(-1); // the input of the entry given last
+};
 
 // One build: the steps of CdxIndex::createTags once every definition is
 // checked.
@@ -459,12 +572,13 @@ public:
 
     Status run(const std::function<bool(std::uint32_t)>& progress, bool* stopped)
     {
-        makeSorters();
         const RecordPacking packing(index_.layout_, made_);
         const std::uint32_t perBatch
             = static_cast<std::uint32_t>(std::clamp<std::size_t>((1u << 20) / packing.recordSize(), 64, 8192));
-        FillCrew crew(made_, sorters_, index_.layout_, packing,
-            count_ > perBatch ? crewSize(made_.size(), index_.options_.buildThreads) : 0);
+        const std::size_t threads = count_ > perBatch ? crewThreads(index_.options_.buildThreads) : 0;
+        makeLanes(threads);
+        makeSorters();
+        FillCrew crew(made_, lanes_, sorters_, index_.layout_, packing, std::min(threads, lanes_.size()));
         Status s = readRecords(crew, packing, perBatch, progress, stopped);
         if (!s.ok())
             return s;
@@ -477,23 +591,80 @@ public:
     }
 
 private:
-    // A sorter for each tag, the budget shared in proportion to the size of
-    // each tag's entries, so every sorter fills up (and spills) at about the
-    // same record.
+    // One lane for each tag; with more threads than tags, the tags whose
+    // entries are longest (whose keys cost the most to make and sort) are
+    // split in parts, one at a time, until there is a lane for each thread.
+    void makeLanes(std::size_t threads)
+    {
+        constexpr std::size_t kMostParts = 4;
+        std::vector<std::size_t> parts(made_.size(), 1);
+        const auto weight = [&](std::size_t t) {
+            return static_cast<double>(made_[t]->keyLength() + 4u) / static_cast<double>(parts[t]);
+        };
+        for (std::size_t lanes = made_.size(); lanes < threads; ++lanes) {
+            std::size_t heaviest = made_.size();
+            for (std::size_t t = 0; t < made_.size(); ++t)
+                if (parts[t] < kMostParts && (heaviest == made_.size() || weight(t) > weight(heaviest)))
+                    heaviest = t;
+            if (heaviest == made_.size())
+                break;
+            ++parts[heaviest];
+        }
+        for (std::size_t t = 0; t < made_.size(); ++t) {
+            keyLengths_.push_back(made_[t]->keyLength());
+            for (std::size_t p = 0; p < parts[t]; ++p)
+                lanes_.push_back({ t, p, parts[t] });
+        }
+        merged_.resize(made_.size());
+        split_ = lanes_.size() > made_.size();
+    }
+
+    // A sorter for each lane, the budget shared in proportion to the size of
+    // the entries each lane takes, so every sorter fills up (and spills) at
+    // about the same record.
     void makeSorters()
     {
         std::size_t entryBytes = 0;
         for (const auto& tag : made_)
             entryBytes += tag->keyLength() + 4u;
-        if (index_.sortArenas_.size() < made_.size())
-            index_.sortArenas_.resize(made_.size());
-        for (std::size_t t = 0; t < made_.size(); ++t) {
+        if (index_.sortArenas_.size() < lanes_.size())
+            index_.sortArenas_.resize(lanes_.size());
+        for (std::size_t l = 0; l < lanes_.size(); ++l) {
+            const CdxTag& tag = *made_[lanes_[l].tag];
             const std::size_t share = static_cast<std::size_t>(static_cast<double>(index_.options_.sortBudget)
-                * static_cast<double>(made_[t]->keyLength() + 4u) / static_cast<double>(entryBytes));
+                * static_cast<double>(tag.keyLength() + 4u) / static_cast<double>(entryBytes)
+                / static_cast<double>(lanes_[l].parts));
             sorters_.push_back(std::make_unique<KeySorter>(
-                made_[t]->keyLength(), share, folderOf(index_.file_->path()), index_.sortArenas_[t]));
-            sorters_.back()->expect(count_);
+                tag.keyLength(), share, folderOf(index_.file_->path()), index_.sortArenas_[l]));
+            sorters_.back()->expect(count_ / lanes_[l].parts + 1);
         }
+    }
+
+    // Tag t's entries in order, once its lanes are sorted: its one sorter's,
+    // or its lanes' merged, each lane's runs merged ahead on a thread of its
+    // own. readAhead: the same for a tag of one lane.
+    cdx::EntrySource& sourceOf(std::size_t t, bool readAhead)
+    {
+        std::vector<cdx::EntrySource*> inputs;
+        for (std::size_t l = 0; l < lanes_.size(); ++l)
+            if (lanes_[l].tag == t)
+                inputs.push_back(&sorters_[l]->source(readAhead || lanes_[l].parts > 1));
+        if (inputs.size() == 1)
+            return *inputs.front();
+        merged_[t] = std::make_unique<MergedSource>(std::move(inputs), keyLengths_[t]);
+        return *merged_[t];
+    }
+
+    // Tag t's tree is written: its sorters go, and their memory unless kept
+    // for the next build.
+    void release(FillCrew& crew, std::size_t t, bool keepMemory = false)
+    {
+        merged_[t].reset();
+        crew.release(t);
+        if (!keepMemory)
+            for (std::size_t l = 0; l < lanes_.size(); ++l)
+                if (lanes_[l].tag == t)
+                    SortArena().swap(index_.sortArenas_[l]);
     }
 
     // The records are read here, in batches copied once (only the fields the
@@ -591,9 +762,8 @@ private:
             sinks.push_back(std::make_unique<SharedPages::Sink>(shared));
         const std::uint32_t maxRecno = std::max<std::uint32_t>(count_, 1);
         crew.startSorting([&](std::size_t t) {
-            Status built = building[t]->tree().buildApart(sorters_[t]->source(false), maxRecno, *sinks[t]);
-            crew.release(t); // its entries are in the tree now
-            SortArena().swap(index_.sortArenas_[t]);
+            Status built = building[t]->tree().buildApart(sourceOf(t, split_), maxRecno, *sinks[t]);
+            release(crew, t); // its entries are in the tree now
             return built;
         });
         // Once every tree is built, a failed write fails the file; every
@@ -632,12 +802,12 @@ private:
             Result<CdxTag*> placed = placeTag(t);
             if (!placed.ok())
                 return placed.status();
-            s = placed.value()->tree().build(sorters_[t]->source(), std::max<std::uint32_t>(count_, 1));
+            s = placed.value()->tree().build(sourceOf(t, true), std::max<std::uint32_t>(count_, 1));
             if (!s.ok())
                 return s;
-            crew.release(t);
-            if (made_.size() > 1)
-                SortArena().swap(index_.sortArenas_[t]); // its entries are in the tree now
+            // Its entries are in the tree now; a build of one tag keeps its
+            // memory for the next.
+            release(crew, t, made_.size() == 1);
         }
         return {};
     }
@@ -647,7 +817,11 @@ private:
     const std::vector<cdx::Header>& headers_;
     RecordSource& source_;
     const std::uint32_t count_;
-    std::vector<std::unique_ptr<KeySorter>> sorters_;
+    std::vector<std::size_t> keyLengths_;
+    std::vector<Lane> lanes_;
+    bool split_ = false; // some tag has several lanes: the build has processors to spare
+    std::vector<std::unique_ptr<KeySorter>> sorters_; // by lane
+    std::vector<std::unique_ptr<MergedSource>> merged_; // by tag, while its tree is built
 };
 
 } // namespace dbf::tagbuild
