@@ -562,6 +562,12 @@ Status File::writeFresh(std::uint32_t offset, const std::uint8_t* data, std::siz
     return {};
 }
 
+void File::startWriteBack() const
+{
+    if (options_.durability != Durability::none)
+        (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); // only advice: the sync still follows
+}
+
 void File::keepWritten(std::uint32_t offset, const std::uint8_t* data, std::size_t length) const
 {
     // A freshly built tree is mostly read next (a seek, the first screen of

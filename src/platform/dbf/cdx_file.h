@@ -179,6 +179,10 @@ public:
     // returned, for the file's thread to record with fail().
     Status readyForFreshWrites();
     Status writeFresh(std::uint32_t offset, const std::uint8_t* data, std::size_t length) const;
+    // Asks the system to start writing the file's written pages to the disk
+    // now, without waiting for them (from any thread), so that the sync that
+    // ends a large build finds little left to write.
+    void startWriteBack() const;
     // Forgets every cached node (after a bulk build replaced pages).
     void dropCache();
 

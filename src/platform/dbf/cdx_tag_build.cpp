@@ -6,6 +6,7 @@
 #include "platform/dbf/key_sorter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -456,6 +457,10 @@ public:
         Status write(std::uint32_t offset, const std::uint8_t* pages, std::size_t length) override
         {
             Status s = shared_.file_.writeFresh(offset, pages, length);
+            // Every few megabytes written, the disk starts on them.
+            const std::uint64_t before = shared_.written_.fetch_add(length);
+            if (s.ok() && (before + length) / kWriteBackEvery != before / kWriteBackEvery)
+                shared_.file_.startWriteBack();
             if (!s.ok()) {
                 std::lock_guard<std::mutex> lock(shared_.mutex_);
                 if (shared_.failure_.ok())
@@ -479,9 +484,11 @@ public:
     };
 
 private:
+    static constexpr std::uint64_t kWriteBackEvery = 32u << 20; // bytes
     cdx::File& file_;
     std::mutex mutex_;
     Status failure_;
+    std::atomic<std::uint64_t> written_ { 0 };
 };
 
 // Threads for a build (or as many as asked, the caller's among them),
