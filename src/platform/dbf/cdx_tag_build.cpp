@@ -140,6 +140,7 @@ public:
         , taken_(lanes.size())
         , busy_(lanes.size())
         , failures_(lanes.size())
+        , added_(lanes.size())
         , lanesLeft_(tags.size())
         , sortFailures_(tags.size())
         , sortedFlags_(tags.size())
@@ -213,13 +214,25 @@ public:
     bool threaded() const { return !threads_.empty(); }
 
     // After the last batch: the threads start sorting the lanes' last
-    // batches, in tag order; once all the lanes of a tag are sorted, `then`
-    // (when one is given) runs for that tag on the thread that sorted the
-    // last of them.
+    // batches; once all the lanes of a tag are sorted, `then` (when one is
+    // given) runs for that tag on the thread that sorted the last of them.
+    // Without `then` the tags are sorted in tag order (the caller takes them
+    // in that order); with it, the tags holding the most bytes of entries
+    // first, so that the longest pieces of work do not start last.
     void startSorting(std::function<Status(std::size_t)> then = {})
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            sortOrder_.resize(lanes_.size());
+            for (std::size_t l = 0; l < lanes_.size(); ++l)
+                sortOrder_[l] = l;
+            if (then) {
+                std::vector<std::uint64_t> bytes(tags_.size());
+                for (std::size_t l = 0; l < lanes_.size(); ++l)
+                    bytes[lanes_[l].tag] += added_[l] * (tags_[lanes_[l].tag]->keyLength() + 4u);
+                std::stable_sort(sortOrder_.begin(), sortOrder_.end(),
+                    [&](std::size_t a, std::size_t b) { return bytes[lanes_[a].tag] > bytes[lanes_[b].tag]; });
+            }
             then_ = std::move(then);
             sorting_ = true;
         }
@@ -291,11 +304,15 @@ private:
         try {
             std::uint8_t key[cdx::kMaxKeyLength];
             const char* at = batch.bytes.data();
+            std::uint64_t added = 0;
             for (std::uint32_t i = 0; i < batch.count && s.ok(); ++i, at += packing_.recordSize()) {
                 record.show(at);
-                if (tag.evaluate(record, key))
+                if (tag.evaluate(record, key)) {
                     s = sorter.add(key, batch.first + i);
+                    ++added;
+                }
             }
+            added_[l] += added; // the lane's own thread alone counts it
         } catch (const std::bad_alloc&) {
             s = Status::ioError("not enough memory to build tag " + tag.name());
         }
@@ -348,7 +365,7 @@ private:
     void sortLanes(std::unique_lock<std::mutex>& lock, SortScratch& scratch)
     {
         while (nextSort_ < lanes_.size() && !quit_) {
-            const std::size_t l = nextSort_++;
+            const std::size_t l = sortOrder_[nextSort_++];
             const std::size_t t = lanes_[l].tag;
             lock.unlock();
             Status s = finishLane(l, scratch);
@@ -408,6 +425,8 @@ private:
     std::vector<std::uint64_t> taken_; // by lane: batches it has taken
     std::vector<char> busy_; // by lane: a thread is filling it
     std::vector<Status> failures_; // by lane
+    std::vector<std::uint64_t> added_; // by lane: entries added
+    std::vector<std::size_t> sortOrder_; // lanes in the order they are sorted
     std::size_t nextSort_ = 0;
     bool sorting_ = false, quit_ = false;
     std::function<Status(std::size_t)> then_;
