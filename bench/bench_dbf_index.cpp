@@ -694,6 +694,70 @@ int runTagBuilds(std::uint32_t records, const std::filesystem::path& dir, int ru
     return 0;
 }
 
+// The tags of an existing table built again, as the re-index builds them:
+// the table file (with its memo file) and its index copied to a scratch
+// folder, the tags read from the copied index, then `runs` times the index
+// removed and every tag built in one read of the records with the sort memory
+// a re-index gives each table (sortMb), each run's wall and processor time
+// and peak resident memory printed, then the least and the median.
+int runRebuild(const std::filesystem::path& source, const std::filesystem::path& dir, int runs, std::size_t sortMb)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = dir / source.filename();
+    std::error_code ec;
+    for (const char* ext : { ".dbf", ".cdx", ".fpt" }) {
+        fs::path from = source;
+        from.replace_extension(ext);
+        fs::path to = path;
+        to.replace_extension(ext);
+        if (fs::exists(from) && !fs::copy_file(from, to, ec)) {
+            std::fprintf(stderr, "cannot copy %s: %s\n", from.c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+    fs::path cdx = path;
+    cdx.replace_extension(".cdx");
+    std::vector<dbf::TagSpec> specs;
+    {
+        dbf::OpenOptions options;
+        options.access = dbf::Access::readOnly;
+        auto opened = dbf::Table::open(path, options);
+        if (!checkStatus(opened.status(), "open") || !(*opened)->index()) {
+            std::fprintf(stderr, "%s has no index to take the tags from\n", source.c_str());
+            return 1;
+        }
+        specs = (*opened)->index()->cdx().specs();
+        std::printf("-- %s: %u records, %zu tags, sort memory %zu MB (%d runs)\n", source.filename().c_str(),
+            (*opened)->lastRec(), specs.size(), sortMb, runs);
+    }
+    std::vector<double> walls;
+    for (int i = 0; i < runs; ++i) {
+        fs::remove(cdx);
+        dbf::OpenOptions options;
+        options.noIndex = true;
+        auto opened = dbf::Table::open(path, options);
+        if (!checkStatus(opened.status(), "open"))
+            return 1;
+        const bool peakFresh = resetPeak();
+        const auto wall = std::chrono::steady_clock::now();
+        Stopwatch start;
+        if (!checkStatus((*opened)->createTags(
+                             specs, [](std::uint32_t) { return true; }, sortMb << 20),
+                "tags"))
+            return 1;
+        walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() * 1e3);
+        const long peak = statusKilobytes(peakFresh ? "VmHWM" : "VmRSS");
+        std::printf("build tags        %s  peak %.1f MB\n", start.ms().c_str(), static_cast<double>(peak) / 1024.0);
+        if (!checkStatus((*opened)->close(), "close"))
+            return 1;
+    }
+    std::vector<double> sorted = walls;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("build tags        least %.1f ms, median %.1f ms  file %.1f MB\n", sorted.front(),
+        sorted[sorted.size() / 2], static_cast<double>(fs::file_size(cdx)) / 1e6);
+    return 0;
+}
+
 int run(std::uint32_t records, const std::filesystem::path& dir)
 {
     std::printf("-- %u records, the index alone\n", records);
@@ -808,6 +872,12 @@ void usage(std::FILE* to)
         "  --index-only      only the runs on the index alone\n"
         "  --build-only      only the 13-tag build, timed N times (default 5) with\n"
         "                    its peak memory: --build-only or --build-only=N\n"
+        "  --rebuild=TABLE   instead, the tags of an existing table (TABLE.dbf with\n"
+        "                    its .cdx, copied first) built again as a re-index\n"
+        "                    does, timed --build-only=N times (default 3)\n"
+        "  --sort-mb=N       the sort memory of --rebuild (default 32 MB, a\n"
+        "                    re-index's share for each of the two tables it\n"
+        "                    builds at once)\n"
         "  --help, -h        this text\n"
         "\n"
         "Files are made in a folder of their own under %s, removed afterwards.\n",
@@ -824,6 +894,8 @@ int main(int argc, char** argv)
     std::vector<std::uint32_t> sizes;
     bool tableRuns = true, indexRuns = true;
     int buildRuns = 0;
+    std::string rebuild;
+    std::size_t sortMb = 32;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -834,6 +906,14 @@ int main(int argc, char** argv)
             buildRuns = arg.size() > 13 ? std::atoi(arg.c_str() + 13) : 5;
             if (buildRuns < 1) {
                 std::fprintf(stderr, "not a number of runs: %s\n", arg.c_str());
+                return 2;
+            }
+        } else if (arg.rfind("--rebuild=", 0) == 0) {
+            rebuild = arg.substr(10);
+        } else if (arg.rfind("--sort-mb=", 0) == 0) {
+            sortMb = static_cast<std::size_t>(std::atoi(arg.c_str() + 10));
+            if (sortMb < 1) {
+                std::fprintf(stderr, "not a size: %s\n", arg.c_str());
                 return 2;
             }
         } else if (arg == "--table-only") {
@@ -865,6 +945,16 @@ int main(int argc, char** argv)
     if (!tableRuns && !indexRuns) {
         std::fprintf(stderr, "--table-only and --index-only exclude each other\n");
         return 2;
+    }
+    if (!rebuild.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench_dbf_index-rebuild-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "cannot make a folder in %s\n", std::filesystem::temp_directory_path().c_str());
+            return 1;
+        }
+        const int rc = runRebuild(rebuild, pattern, buildRuns > 0 ? buildRuns : 3, sortMb);
+        std::filesystem::remove_all(pattern);
+        return rc;
     }
     if (sizes.empty())
         sizes = { 100000, 1000000 };

@@ -226,6 +226,11 @@ Status File::writePage(std::uint32_t offset, const std::uint8_t* page, std::size
             options_.pages->refresh(
                 id_, offset + static_cast<std::uint32_t>(at), at + kPageSize <= length ? page + at : nullptr);
     }
+    return writeUncached(offset, page, length);
+}
+
+Status File::writeUncached(std::uint32_t offset, const std::uint8_t* page, std::size_t length)
+{
     if (!marked_ && options_.durability == Durability::onCommit) {
         Status s = markChanging();
         if (!s.ok())
@@ -528,14 +533,56 @@ Status File::writeDirect(std::uint32_t offset, const std::uint8_t* data, std::si
     if (!held_.empty())
         for (std::size_t at = 0; at < length; at += kPageSize)
             held_.erase(offset + static_cast<std::uint32_t>(at));
-    s = writePage(offset, data, length);
+    s = writeUncached(offset, data, length);
     if (!s.ok())
         return s;
-    // A freshly built tree is mostly read next (a seek, the first screen of
-    // a window): keep its whole pages, as a read would have.
-    for (std::size_t at = 0; at + kPageSize <= length; at += kPageSize)
-        keepPage(offset + static_cast<std::uint32_t>(at), data + at);
+    keepWritten(offset, data, length);
     return {};
+}
+
+Status File::readyForFreshWrites()
+{
+    Status s = requireWritable();
+    if (!s.ok())
+        return s;
+    if (!marked_ && options_.durability == Durability::onCommit) {
+        s = markChanging();
+        if (!s.ok())
+            return s;
+    }
+    unsynced_ = true;
+    return {};
+}
+
+Status File::writeFresh(std::uint32_t offset, const std::uint8_t* data, std::size_t length) const
+{
+    if (Status s = writeAllAt(fd_, path_, offset, data, length); !s.ok())
+        return s;
+    keepWritten(offset, data, length);
+    return {};
+}
+
+void File::startWriteBack() const
+{
+    if (options_.durability != Durability::none)
+        (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); // only advice: the sync still follows
+}
+
+void File::keepWritten(std::uint32_t offset, const std::uint8_t* data, std::size_t length) const
+{
+    // A freshly built tree is mostly read next (a seek, the first screen of
+    // a window): keep its whole pages, as a read would have (which also
+    // replaces what the cache held of them); a part of a page is forgotten.
+    if (!options_.pages)
+        return;
+    const std::size_t whole = length / kPageSize;
+    const std::size_t skip = offset == 0 && whole > 0 ? 1 : 0; // the directory's header: see keepPage
+    options_.pages->keepRun(
+        id_, offset + static_cast<std::uint32_t>(skip * kPageSize), data + skip * kPageSize, whole - skip);
+    if (skip)
+        options_.pages->refresh(id_, 0, data);
+    if (length % kPageSize)
+        options_.pages->refresh(id_, offset + static_cast<std::uint32_t>(whole * kPageSize), nullptr);
 }
 
 Status File::flush()

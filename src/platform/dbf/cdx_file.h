@@ -171,6 +171,18 @@ public:
     Result<std::uint32_t> allocatePage();
     // Writes bytes at offset now, bypassing the cache (bulk builds).
     Status writeDirect(std::uint32_t offset, const std::uint8_t* data, std::size_t length);
+    // Bulk builds on several threads at once: readyForFreshWrites() on the
+    // file's thread first (the file marked as being changed where its
+    // durability asks), then writeFresh() from any thread, for pages just
+    // reserved with appendPages() and used for nothing else: it writes them
+    // as writeDirect does and changes nothing else of the file. A failure is
+    // returned, for the file's thread to record with fail().
+    Status readyForFreshWrites();
+    Status writeFresh(std::uint32_t offset, const std::uint8_t* data, std::size_t length) const;
+    // Asks the system to start writing the file's written pages to the disk
+    // now, without waiting for them (from any thread), so that the sync that
+    // ends a large build finds little left to write.
+    void startWriteBack() const;
     // Forgets every cached node (after a bulk build replaced pages).
     void dropCache();
 
@@ -277,6 +289,10 @@ private:
     Status readNodePage(std::uint32_t offset, std::uint8_t* page);
     void keepPage(std::uint32_t offset, const std::uint8_t* page);
     Status writePage(std::uint32_t offset, const std::uint8_t* page, std::size_t length = kPageSize);
+    // writePage leaving the page cache to the caller.
+    Status writeUncached(std::uint32_t offset, const std::uint8_t* page, std::size_t length);
+    // The page cache after a bulk write of pages (see writeDirect).
+    void keepWritten(std::uint32_t offset, const std::uint8_t* data, std::size_t length) const;
     // Packs a changed node into its page image and holds it (written later).
     Status writeNode(Cached& entry);
     void holdPage(std::uint32_t offset, const std::uint8_t* page);

@@ -25,6 +25,10 @@
 
 namespace dbf {
 
+namespace tagbuild {
+class Build;
+}
+
 // What a tag holds.
 struct TagSpec {
     std::string name; // cut to 10 characters and stored in upper case
@@ -85,6 +89,7 @@ public:
 
 private:
     friend class CdxIndex;
+    friend class tagbuild::Build;
     std::string name_;
     Expression key_;
     KeyWriter keyWriter_; // character and date keys
@@ -116,10 +121,11 @@ struct IndexOptions {
     // Threads a build of several tags over a large table uses, the caller's
     // included: 0 (the default) for as many as the machine's processors
     // allow, up to a few; 1 for the caller's thread alone. With helpers the
-    // records' keys are made and sorted on them, and the trees of new tags
-    // built on them at once, each in chunks of pages of its own (the tags
-    // then walk as a build on one thread makes them, their pages laid out
-    // otherwise).
+    // records' keys are made and sorted on them (with more helpers than
+    // tags, the keys of the tags with the longest keys in several parts at
+    // once, merged when the tree is built), and the trees of new tags built
+    // on them at once, each in chunks of pages of its own (the tags then walk
+    // as a build on one thread makes them, their pages laid out otherwise).
     std::size_t buildThreads = 0;
 };
 
@@ -212,6 +218,7 @@ public:
     std::vector<TagSpec> specs() const;
 
 private:
+    friend class tagbuild::Build;
     CdxIndex(std::unique_ptr<cdx::File> file, const RecordLayout& layout, const IndexOptions& options);
     Status loadTags();
     Result<std::unique_ptr<CdxTag>> makeTag(

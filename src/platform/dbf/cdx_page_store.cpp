@@ -78,6 +78,20 @@ void PageStore::keep(std::uint64_t file, std::uint32_t offset, const std::uint8_
     std::memcpy(slot.bytes, page, kPageSize);
 }
 
+void PageStore::keepRun(std::uint64_t file, std::uint32_t offset, const std::uint8_t* pages, std::size_t count)
+{
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t at = offset + static_cast<std::uint32_t>(i * kPageSize);
+        Slot& slot = slotOf(file, at);
+        if (!slot.bytes)
+            slot.bytes = take();
+        slot.file = file;
+        slot.offset = at;
+        std::memcpy(slot.bytes, pages + i * kPageSize, kPageSize);
+    }
+}
+
 void PageStore::refresh(std::uint64_t file, std::uint32_t offset, const std::uint8_t* update)
 {
     std::lock_guard lock(mutex_);

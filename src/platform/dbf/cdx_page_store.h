@@ -42,6 +42,9 @@ public:
     bool find(std::uint64_t file, std::uint32_t offset, std::uint8_t* page);
     // Holds a copy of the page, replacing whatever its slot held.
     void keep(std::uint64_t file, std::uint32_t offset, const std::uint8_t* page);
+    // The same for `count` pages one after another from offset, in one go
+    // (a bulk build writes its pages in runs).
+    void keepRun(std::uint64_t file, std::uint32_t offset, const std::uint8_t* pages, std::size_t count);
     // Replaces the page if it is held (a write); forgets it when update is
     // null (partly written).
     void refresh(std::uint64_t file, std::uint32_t offset, const std::uint8_t* update);

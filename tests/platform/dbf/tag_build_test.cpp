@@ -176,9 +176,11 @@ TEST(ThreadedTagBuild, TreesBuiltAtOnceHoldWhatOneThreadBuilds)
     for (const Case c : { Case { "in memory", &bigTable(), 64u << 20 }, Case { "in runs", &bigTable(), 256u << 10 },
              Case { "empty", &empty, 64u << 20 } }) {
         SCOPED_TRACE(c.what);
-        // One thread, then three (two helpers, whatever the machine).
+        // One thread, then three (two helpers, whatever the machine), then
+        // more threads than tags: the tags with the longest keys are made and
+        // sorted in several parts at once, merged as their trees are built.
         std::vector<std::vector<std::vector<std::pair<std::string, std::uint32_t>>>> built;
-        for (const std::size_t threads : { 1u, 3u }) {
+        for (const std::size_t threads : { 1u, 3u, 16u }) {
             testsupport::TempDir dir;
             cdxtest::RawRecord layout(*c.table);
             cdxtest::RawSource source(*c.table);
@@ -209,10 +211,11 @@ TEST(ThreadedTagBuild, TreesBuiltAtOnceHoldWhatOneThreadBuilds)
             }
             ASSERT_TRUE(reopened.value()->flush().ok());
         }
-        ASSERT_EQ(built.size(), 2u);
+        ASSERT_EQ(built.size(), 3u);
         for (std::size_t t = 0; t < tags.size(); ++t) {
             SCOPED_TRACE(tags[t].name);
             EXPECT_EQ(built[1][t], built[0][t]);
+            EXPECT_EQ(built[2][t], built[0][t]);
         }
         if (c.table == &bigTable()) {
             EXPECT_EQ(built[0][0].size(), expectedOrder(specs()[0], kRecords).size());
