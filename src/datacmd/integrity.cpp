@@ -155,9 +155,11 @@ bool runPass(QLabel* label, QProgressBar* bar)
             return kit::toAnsi(askItemCode(kindLetter(type), title));
         };
         // A pass over a large table takes seconds: the dialog repaints and
-        // messages go through once per screen frame meanwhile.
+        // messages go through once per screen frame meanwhile, also while
+        // the pass waits for its look-up threads.
         kit::FramePump pump;
         hooks.tick = [&pump] { (void)pump.pump(); };
+        hooks.waiting = [&pump] { (void)pump.pump(); };
         hooks.passDone = [bar](int done) {
             if (bar)
                 bar->setValue(std::min(done - 1, bar->maximum()));
