@@ -183,21 +183,26 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         if (first && bar && meterPump().pump())
             bar->setValue(static_cast<int>(std::min<std::uint32_t>(first->read.load(), bar->maximum())));
     };
-    // Waits for the first build to end (letting messages through), then
-    // takes its outcome.
-    const auto finishFirst = [&] {
-        TableBuild& b = *running.front();
+    // Waits for a build to end, whichever it is (letting messages through),
+    // then takes its outcome: a short build that ends beside a long one
+    // frees its place for the next table at once.
+    const auto finishOne = [&] {
+        const auto firstEnded = [&] {
+            return std::find_if(running.begin(), running.end(), [](const auto& b) { return b->ended.load(); });
+        };
         for (;;) {
             show();
             std::unique_lock<std::mutex> lock(mutex);
-            if (ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return b.ended.load(); }))
+            if (ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return firstEnded() != running.end(); }))
                 break;
         }
+        const auto done = firstEnded();
+        TableBuild& b = **done;
         if (b.thread.joinable())
             b.thread.join();
         if (!b.status.ok())
             failed(*b.step, b.status);
-        running.pop_front();
+        running.erase(done);
         show();
     };
 
@@ -209,7 +214,7 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
             continue;
         }
         while (running.size() >= kTablesAtOnce)
-            finishFirst();
+            finishOne();
         const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
         if (!DB_OPENNOINDEX(latin(def.file), alias)) {
             run.complete = false; // already said
@@ -262,7 +267,7 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         show();
     }
     while (!running.empty())
-        finishFirst();
+        finishOne();
     DBCLOSEALL();
     std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& failure : failures)
