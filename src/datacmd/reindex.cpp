@@ -133,16 +133,10 @@ constexpr std::size_t kTablesAtOnce = 2;
 // building side by side takes no more memory than one build did.
 const std::size_t kSortBudget = dbf::IndexOptions().sortBudget / kTablesAtOnce;
 
-IndexRun indexTables(QLabel* label, QProgressBar* bar)
+// The steps of the re-index, the largest tables first, so that the last
+// build to end is a short one.
+std::vector<const data::ReindexStep*> largestFirst(const fs::path& folder)
 {
-    WaitCursor wait;
-    IndexRun run;
-    DBCLOSEALL();
-    const fs::path folder = data::dataFolder();
-    removeIndexFiles(folder);
-
-    // The largest tables first, so that the last build to end is a short one.
-    // Failures are said in the order of the steps all the same.
     std::vector<const data::ReindexStep*> order;
     std::vector<std::uintmax_t> sizes;
     for (const data::ReindexStep& step : data::reindexSteps()) {
@@ -156,44 +150,101 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
     std::stable_sort(order.begin(), order.end(), [&](const data::ReindexStep* a, const data::ReindexStep* b) {
         return sizes[static_cast<std::size_t>(a - firstStep)] > sizes[static_cast<std::size_t>(b - firstStep)];
     });
-    std::vector<std::pair<std::ptrdiff_t, QString>> failures;
-    const auto failed = [&](const data::ReindexStep& step, const dbf::Status& status) {
-        run.complete = false;
-        failures.emplace_back(&step - firstStep, indexFailureMessage(step, status));
-    };
+    return order;
+}
 
-    // Each table is opened, packed and converted here in turn; its tags are then built on a thread of its own while the
-    // next table is made ready. Meanwhile this thread lets window messages through and moves the bar with the records
-    // read by the build started first among those running, whose table the label names.
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::deque<std::unique_ptr<TableBuild>> running;
-    const TableBuild* shown = nullptr;
-    const auto show = [&] {
-        const TableBuild* first = running.empty() ? nullptr : running.front().get();
-        if (first != shown && first) {
-            if (label)
-                label->setText(QString::fromUtf16(first->step->label));
-            if (bar) {
-                bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(first->records, INT32_MAX)));
-                bar->setValue(0);
+// Opens the table of `step` without its index (the work area's current
+// table afterwards); null when it cannot be opened, which has been said.
+dbf::Table* openForTags(const data::ReindexStep& step)
+{
+    const data::TableDef& def = *step.table;
+    const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
+    if (!DB_OPENNOINDEX(latin(def.file), alias))
+        return nullptr;
+    return data::workAreas().current();
+}
+
+// What a table's records go through before its tags are built: the deleted
+// ones packed away, then the software's environments converted.
+dbf::Status packAndConvert(const data::ReindexStep& step, dbf::Table& table)
+{
+    dbf::Status status = data::packTable(table);
+    if (status.ok() && step.table->file == "software")
+        status = data::convertSoftwareEnvironments(table);
+    return status;
+}
+
+// The tag builds running, each on a thread of its own, and what the dialog
+// shows of them: the label names the table of the build started first among
+// those running and the bar moves with the records it has read. Used from
+// the GUI thread, which lets window messages through while it waits.
+class TagBuilds {
+public:
+    TagBuilds(QLabel* label, QProgressBar* bar)
+        : label_(label)
+        , bar_(bar)
+    {
+    }
+    TagBuilds(const TagBuilds&) = delete;
+    TagBuilds& operator=(const TagBuilds&) = delete;
+    ~TagBuilds() { finishAll(); }
+
+    bool full() const { return running_.size() >= kTablesAtOnce; }
+    bool idle() const { return running_.empty(); }
+
+    // A table made ready for its build: named at once while no build runs.
+    void announce(const data::ReindexStep& step, std::uint32_t records)
+    {
+        if (running_.empty())
+            showTable(step, records);
+        meterPump().flush();
+    }
+
+    // Builds every tag of `table` (its work area's, the build's alone
+    // until it ends) in one read of its records, so that the bar runs over
+    // the records once per table, not once per tag.
+    void start(const data::ReindexStep& step, dbf::Table& table)
+    {
+        auto build = std::make_unique<TableBuild>();
+        build->step = &step;
+        build->table = &table;
+        build->records = table.lastRec();
+        TableBuild& b = *build;
+        const auto work = [&b, this] {
+            b.status = data::createTags(
+                *b.table, *b.step->table,
+                [&b] {
+                    b.read.fetch_add(1, std::memory_order_relaxed);
+                    return true;
+                },
+                kSortBudget);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                b.ended = true;
             }
+            ended_.notify_all();
+        };
+        try {
+            b.thread = std::thread(work);
+        } catch (const std::system_error&) {
+            work(); // no thread: built here
         }
-        shown = first;
-        if (first && bar && meterPump().pump())
-            bar->setValue(static_cast<int>(std::min<std::uint32_t>(first->read.load(), bar->maximum())));
-    };
-    // Waits for a build to end, whichever it is (letting messages through),
-    // then takes its outcome: a short build that ends beside a long one
-    // frees its place for the next table at once.
-    const auto finishOne = [&] {
-        const auto firstEnded = [&] {
-            return std::find_if(running.begin(), running.end(), [](const auto& b) { return b->ended.load(); });
+        running_.push_back(std::move(build));
+        show();
+    }
+
+    // Waits for a build to end, whichever it is, and takes its outcome: a
+    // short build that ends beside a long one frees its place for the next
+    // table at once.
+    void finishOne()
+    {
+        const auto firstEnded = [this] {
+            return std::find_if(running_.begin(), running_.end(), [](const auto& b) { return b->ended.load(); });
         };
         for (;;) {
             show();
-            std::unique_lock<std::mutex> lock(mutex);
-            if (ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return firstEnded() != running.end(); }))
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (ended_.wait_for(lock, std::chrono::milliseconds(10), [&] { return firstEnded() != running_.end(); }))
                 break;
         }
         const auto done = firstEnded();
@@ -201,77 +252,98 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
         if (b.thread.joinable())
             b.thread.join();
         if (!b.status.ok())
-            failed(*b.step, b.status);
-        running.erase(done);
-        show();
-    };
-
-    for (const data::ReindexStep* stepInOrder : order) {
-        const data::ReindexStep& step = *stepInOrder;
-        const data::TableDef& def = *step.table;
-        if (keptAsTheyAre(def)) {
-            run.complete = false; // said by the rebuild
-            continue;
-        }
-        while (running.size() >= kTablesAtOnce)
-            finishOne();
-        const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
-        if (!DB_OPENNOINDEX(latin(def.file), alias)) {
-            run.complete = false; // already said
-            continue;
-        }
-        dbf::Table& t = *data::workAreas().current();
-        dbf::Status status = data::packTable(t);
-        if (running.empty()) {
-            if (label)
-                label->setText(QString::fromUtf16(step.label));
-            if (bar) {
-                bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(t.lastRec(), INT32_MAX)));
-                bar->setValue(0);
-            }
-        }
-        meterPump().flush();
-        if (status.ok() && def.file == "software")
-            status = data::convertSoftwareEnvironments(t);
-        if (!status.ok()) {
-            failed(step, status);
-            continue;
-        }
-        // All the table's tags are built in one read of its records, so the
-        // bar runs over the records once per table, not once per tag.
-        auto build = std::make_unique<TableBuild>();
-        build->step = &step;
-        build->table = &t;
-        build->records = t.lastRec();
-        TableBuild& b = *build;
-        const auto work = [&b, &def, &mutex, &ended] {
-            b.status = data::createTags(
-                *b.table, def,
-                [&b] {
-                    b.read.fetch_add(1, std::memory_order_relaxed);
-                    return true;
-                },
-                kSortBudget);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                b.ended = true;
-            }
-            ended.notify_all();
-        };
-        try {
-            b.thread = std::thread(work);
-        } catch (const std::system_error&) {
-            work(); // no thread: built here
-        }
-        running.push_back(std::move(build));
+            failures.emplace_back(b.step, b.status);
+        running_.erase(done);
         show();
     }
-    while (!running.empty())
-        finishOne();
-    DBCLOSEALL();
+
+    void finishAll()
+    {
+        while (!running_.empty())
+            finishOne();
+    }
+
+    std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures; // of the builds ended
+
+private:
+    void showTable(const data::ReindexStep& step, std::uint32_t records)
+    {
+        if (label_)
+            label_->setText(QString::fromUtf16(step.label));
+        if (bar_) {
+            bar_->setRange(0, static_cast<int>(std::min<std::uint32_t>(records, INT32_MAX)));
+            bar_->setValue(0);
+        }
+    }
+
+    void show()
+    {
+        const TableBuild* first = running_.empty() ? nullptr : running_.front().get();
+        if (first != shown_ && first)
+            showTable(*first->step, first->records);
+        shown_ = first;
+        if (first && bar_ && meterPump().pump())
+            bar_->setValue(static_cast<int>(std::min<std::uint32_t>(first->read.load(), bar_->maximum())));
+    }
+
+    QLabel* label_;
+    QProgressBar* bar_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::deque<std::unique_ptr<TableBuild>> running_;
+    const TableBuild* shown_ = nullptr;
+};
+
+// The failures of a run in words, in the order of the steps.
+std::vector<QString> failureMessages(std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures)
+{
     std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& failure : failures)
-        run.failures.push_back(std::move(failure.second));
+    std::vector<QString> messages;
+    for (const auto& [step, status] : failures)
+        messages.push_back(indexFailureMessage(*step, status));
+    return messages;
+}
+
+// Every table but those the rebuild kept as they are: opened, packed and
+// converted here in turn, its tags then built on a thread of its own while
+// the next table is made ready.
+IndexRun indexTables(QLabel* label, QProgressBar* bar)
+{
+    WaitCursor wait;
+    IndexRun run;
+    DBCLOSEALL();
+    const fs::path folder = data::dataFolder();
+    removeIndexFiles(folder);
+    std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures;
+    {
+        TagBuilds builds(label, bar);
+        for (const data::ReindexStep* step : largestFirst(folder)) {
+            if (keptAsTheyAre(*step->table)) {
+                run.complete = false; // said by the rebuild
+                continue;
+            }
+            while (builds.full())
+                builds.finishOne();
+            dbf::Table* table = openForTags(*step);
+            if (!table) {
+                run.complete = false; // already said
+                continue;
+            }
+            const dbf::Status status = packAndConvert(*step, *table);
+            builds.announce(*step, table->lastRec());
+            if (!status.ok()) {
+                failures.emplace_back(step, status);
+                continue;
+            }
+            builds.start(*step, *table);
+        }
+        builds.finishAll();
+        failures.insert(failures.end(), builds.failures.begin(), builds.failures.end());
+    }
+    DBCLOSEALL();
+    if (!failures.empty())
+        run.complete = false;
+    run.failures = failureMessages(std::move(failures));
     return run;
 }
 
