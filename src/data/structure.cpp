@@ -9,6 +9,7 @@
 #include "platform/dbf/record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -339,7 +341,55 @@ std::vector<dbf::FieldSpec> fieldSpecs(const TableDef& table)
     return specs;
 }
 
+namespace {
+
+// Whether each table of the folder with an index is already current
+// (alreadyCurrent), by position in tables(): the tables are read on a few
+// threads at once, each table's files by one thread alone.
+std::vector<std::optional<std::uint32_t>> currentTables(const fs::path& folder)
+{
+    const std::span<const TableDef> all = tables();
+    std::vector<std::optional<std::uint32_t>> current(all.size());
+    std::atomic<size_t> next { 0 };
+    const auto check = [&] {
+        for (size_t i = next++; i < all.size(); i = next++)
+            if (all[i].hasIndex())
+                current[i] = alreadyCurrent(folder, all[i], fieldSpecs(all[i]));
+    };
+    // A few: each check reads its table in 4 MB slices.
+    constexpr unsigned kCheckThreads = 4;
+    std::vector<std::thread> threads;
+    for (unsigned n = 1; n < kCheckThreads; ++n) {
+        try {
+            threads.emplace_back(check);
+        } catch (const std::system_error&) {
+            break; // the threads there are, and this one, check them all
+        }
+    }
+    check();
+    for (std::thread& t : threads)
+        t.join();
+    return current;
+}
+
+// rebuildTable, told whether the table is already current.
+dbf::Result<TableOutcome> rebuildKnown(const fs::path& folder, const TableDef& table, dbf::WorkAreas& areas,
+    const std::optional<std::uint32_t>& currentRecords);
+
+} // namespace
+
 dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& table, dbf::WorkAreas& areas)
+{
+    if (Status s = areas.closeAll(); !s.ok())
+        return s;
+    return rebuildKnown(folder, table, areas,
+        table.hasIndex() ? alreadyCurrent(folder, table, fieldSpecs(table)) : std::optional<std::uint32_t>());
+}
+
+namespace {
+
+dbf::Result<TableOutcome> rebuildKnown(const fs::path& folder, const TableDef& table, dbf::WorkAreas& areas,
+    const std::optional<std::uint32_t>& currentRecords)
 {
     if (Status s = areas.closeAll(); !s.ok())
         return s;
@@ -354,7 +404,7 @@ dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& t
     }
 
     const std::vector<dbf::FieldSpec> specs = fieldSpecs(table);
-    if (const auto records = alreadyCurrent(folder, table, specs)) {
+    if (const auto& records = currentRecords) {
         // Nothing to carry: the table stays as it is and only loses its index,
         // as every rebuilt table does.
         if (Status s = removeVariants(folder, table.cdxName(), false); !s.ok())
@@ -397,6 +447,8 @@ dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& t
     return outcome;
 }
 
+} // namespace
+
 bool RebuildOutcome::failed(const TableDef& table) const
 {
     return std::any_of(failures.begin(), failures.end(), [&](const TableFailure& f) { return f.table == &table; });
@@ -411,10 +463,12 @@ RebuildOutcome rebuildAll(
         outcome.failures.push_back({ table ? table : &tables()[0], error });
         return outcome;
     }
-    for (const TableDef& table : tables()) {
+    const std::vector<std::optional<std::uint32_t>> current = currentTables(folder);
+    for (size_t i = 0; i < tables().size(); ++i) {
+        const TableDef& table = tables()[i];
         if (onTable)
             onTable(table);
-        auto done = rebuildTable(folder, table, areas);
+        auto done = rebuildKnown(folder, table, areas, current[i]);
         if (!done.ok()) {
             outcome.failures.push_back({ &table, done.status() });
             continue;
