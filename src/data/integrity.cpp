@@ -425,6 +425,7 @@ private:
         size_t width; // names compared at the narrower of the two fields
         std::vector<char> members; // empty: every record
         const dbf::Field* fieldDef = nullptr; // of the walked table
+        Names* names = nullptr; // of the list at `width`
         const NameIndex* shared = nullptr; // the names the look-up threads read
 
         bool appliesTo(std::uint32_t recno) const
@@ -453,6 +454,7 @@ private:
             if (!names.ok())
                 return names.status();
             cite.fieldDef = &t.field(cite.field);
+            cite.names = *names;
             cite.shared = (*names)->base.get();
             out.push_back(std::move(cite));
         }
@@ -468,13 +470,17 @@ private:
         const std::string_view value = t.text(c.field);
         if (known == kUnknown && dbf::emptyText(value))
             return dbf::Status();
-        auto names = this->names(*c.list, c.width);
-        if (!names.ok())
-            return names.status();
+        Names* names = c.names;
+        if (!names->used) {
+            auto first = this->names(*c.list, c.width);
+            if (!first.ok())
+                return first.status();
+            names = *first;
+        }
         std::uint32_t entry = known;
-        if (known == kUnknown || known == kMissing || !(*names)->shared) {
+        if (known == kUnknown || known == kMissing || !names->shared) {
             normalise(value, c.width, key);
-            entry = (*names)->find(key, hashOf(key));
+            entry = names->find(key, hashOf(key));
         }
         if (entry == 0) {
             // `value` views the walked table's record, which the append to
