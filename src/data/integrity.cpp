@@ -156,6 +156,10 @@ dbf::Status checkTag(dbf::Table& t, std::string_view tag)
     return data::selectOrder(t, kept);
 }
 
+bool among(const std::vector<std::string>& aliases, std::string_view alias);
+dbf::Status checkPass(const Plan& plan, const Pass& p, const Tables& tables);
+dbf::Status checkPlanBut(const Plan& plan, const Tables& tables, const std::vector<std::string>& late);
+
 // The usage counters of one reference table, as recounted so far.
 struct Counters {
     dbf::Table* table = nullptr;
@@ -248,7 +252,7 @@ public:
 
     dbf::Result<Summary> go()
     {
-        if (dbf::Status s = checkPlan(plan_, tables_); !s.ok())
+        if (dbf::Status s = checkPlanBut(plan_, tables_, hooks_.late); !s.ok())
             return s;
         if (dbf::Status s = prepare(); !s.ok())
             return s;
@@ -257,6 +261,13 @@ public:
         if (dbf::Status s = notas_->zap(); !s.ok())
             return s;
         for (size_t p = 0; p < plan_.passes.size(); ++p) {
+            const Pass& pass = plan_.passes[p];
+            if (hooks_.beforeWalk)
+                if (dbf::Status s = hooks_.beforeWalk(pass.alias); !s.ok())
+                    return s;
+            if (among(hooks_.late, pass.alias))
+                if (dbf::Status s = checkPass(plan_, pass, tables_); !s.ok())
+                    return s;
             if (dbf::Status s = walk(static_cast<int>(p)); !s.ok())
                 return s;
             if (hooks_.passDone)
@@ -715,18 +726,52 @@ private:
 
 } // namespace
 
-dbf::Status checkPlan(const Plan& plan, const Tables& tables)
+namespace {
+
+dbf::Table* openTable(const Tables& tables, std::string_view alias, dbf::Status& s)
 {
-    auto table = [&](std::string_view alias, dbf::Status& s) -> dbf::Table* {
-        dbf::Table* t = tables ? tables(alias) : nullptr;
-        if (!t && s.ok())
-            s = dbf::Status::invalidArgument("no table is open under " + std::string(alias));
-        return t;
-    };
+    dbf::Table* t = tables ? tables(alias) : nullptr;
+    if (!t && s.ok())
+        s = dbf::Status::invalidArgument("no table is open under " + std::string(alias));
+    return t;
+}
+
+bool among(const std::vector<std::string>& aliases, std::string_view alias)
+{
+    return std::find(aliases.begin(), aliases.end(), alias) != aliases.end();
+}
+
+dbf::Status checkPass(const Plan& plan, const Pass& p, const Tables& tables)
+{
     dbf::Status s;
-    table(kLoanBook, s);
+    dbf::Table* t = openTable(tables, p.alias, s);
+    if (!t)
+        return s;
+    for (const Citation& c : p.citations) {
+        if (c.list >= plan.lists.size())
+            return dbf::Status::invalidArgument("citation of " + c.field + " names no list");
+        if (plan.lists[c.list].alias == p.alias)
+            return dbf::Status::invalidArgument("citation of " + c.field + " names a list of its own table");
+        fieldOf(*t, c.field, s, "pass");
+        if (s.ok() && !c.onlyInTag.empty())
+            s = checkTag(*t, c.onlyInTag);
+        if (!s.ok())
+            return s;
+    }
+    return s;
+}
+
+// checkPlan, but for the passes over `late` tables, checked when they open.
+dbf::Status checkPlanBut(const Plan& plan, const Tables& tables, const std::vector<std::string>& late)
+{
+    dbf::Status s;
+    if (among(late, kLoanBook))
+        return dbf::Status::invalidArgument("the loan book cannot open late");
+    openTable(tables, kLoanBook, s);
     for (const ListDef& l : plan.lists) {
-        dbf::Table* t = table(l.alias, s);
+        if (among(late, l.alias))
+            return dbf::Status::invalidArgument("the list table " + l.alias + " cannot open late");
+        dbf::Table* t = openTable(tables, l.alias, s);
         if (!t)
             return s;
         fieldOf(*t, l.nameField, s, "list");
@@ -741,24 +786,16 @@ dbf::Status checkPlan(const Plan& plan, const Tables& tables)
         if (!s.ok())
             return s;
     }
-    for (const Pass& p : plan.passes) {
-        dbf::Table* t = table(p.alias, s);
-        if (!t)
-            return s;
-        for (const Citation& c : p.citations) {
-            if (c.list >= plan.lists.size())
-                return dbf::Status::invalidArgument("citation of " + c.field + " names no list");
-            if (plan.lists[c.list].alias == p.alias)
-                return dbf::Status::invalidArgument("citation of " + c.field + " names a list of its own table");
-            fieldOf(*t, c.field, s, "pass");
-            if (s.ok() && !c.onlyInTag.empty())
-                s = checkTag(*t, c.onlyInTag);
-            if (!s.ok())
+    for (const Pass& p : plan.passes)
+        if (!among(late, p.alias))
+            if (s = checkPass(plan, p, tables); !s.ok())
                 return s;
-        }
-    }
     return s;
 }
+
+} // namespace
+
+dbf::Status checkPlan(const Plan& plan, const Tables& tables) { return checkPlanBut(plan, tables, {}); }
 
 dbf::Result<Summary> run(const Plan& plan, const Tables& tables, const Hooks& hooks)
 {

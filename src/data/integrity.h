@@ -112,6 +112,14 @@ struct Hooks {
     // threads, about every 10 ms: a program lets window messages through.
     // Called on the thread that runs the pass.
     std::function<void()> waiting;
+    // Walked tables not open when the run starts (by alias): each is opened
+    // by beforeWalk, and its part of the plan checked then, before its walk.
+    // None may hold a list or be the loan book (the plan is refused).
+    std::vector<std::string> late;
+    // Before each walk, with the alias of the table walked, on the caller's
+    // thread: a late table is opened here. A failure stops the run, the
+    // walks done being committed.
+    std::function<dbf::Status(std::string_view alias)> beforeWalk;
     // After each record of each pass is handled (its changes not yet
     // committed); for the tests that cut a run short.
     std::function<void(int pass, std::uint32_t recno)> TEST_afterRecord;

@@ -205,3 +205,67 @@ TEST(IntegrityNames, NamesFirstLookedUpAfterAnAdditionIncludeIt)
     EXPECT_EQ(rows[1].at("MAMATERIA"), "Historias");
     EXPECT_EQ(rows[1].at("MANUMLIBR"), "2");
 }
+
+// A walked table may open late, just before its walk (a re-index still
+// building its tags when the pass starts): the pass counts the same, checks
+// that table's part of the plan when it opens, stops when it cannot open,
+// and refuses, before writing anything, a late table that holds a list.
+TEST(IntegrityLateTables, AWalkedTableOpensJustBeforeItsWalk)
+{
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(datatest::makeDataFolder(dir.path()));
+    ASSERT_NO_FATAL_FAILURE(addRecords(
+        dir.path(), "materias", { { { "MAMATERIA", "Historia" }, { "MATIPO", "L" }, { "MANUMLIBR", "7" } } }));
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "libros",
+        { { { "LITITULO", "A" }, { "LIMATERIA", "Historia" } }, { { "LITITULO", "B" }, { "LIMATERIA", "Novela" } } }));
+    struct Case {
+        const char* name;
+        std::vector<std::string> late;
+        bool opens; // beforeWalk manages to open the late table
+        bool ran;
+    };
+    const Case cases[] = {
+        { "the walked table late", { "LI" }, true, true },
+        { "the walked table never opens", { "LI" }, false, false },
+        { "a list's table late", { "MA" }, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = datatest::fileBytes(dir / "materias.dbf");
+        dbf::WorkAreas areas;
+        for (const data::TableDef& def : data::tables())
+            if (def.hasIndex() && std::find(c.late.begin(), c.late.end(), def.alias) == c.late.end()) {
+                ASSERT_TRUE(areas.open(dir.path(), def.file, def.alias).ok()) << def.file;
+            }
+        std::vector<std::string> asked;
+        Hooks hooks;
+        hooks.late = c.late;
+        hooks.beforeWalk = [&](std::string_view alias) {
+            asked.emplace_back(alias);
+            if (areas.find(alias))
+                return dbf::Status();
+            if (!c.opens)
+                return dbf::Status::notFound("not built");
+            return areas.open(dir.path(), data::tableByAlias(alias)->file, alias);
+        };
+        auto done = run(
+            subjectsPlan(), [&](std::string_view alias) { return areas.find(alias); }, hooks);
+        ASSERT_TRUE(areas.closeAll().ok());
+        EXPECT_EQ(done.ok(), c.ran);
+        if (!c.ran) {
+            if (c.late.front() == "MA") {
+                EXPECT_EQ(done.status().code(), dbf::Status::Code::invalidArgument);
+                EXPECT_TRUE(asked.empty());
+                EXPECT_EQ(datatest::fileBytes(dir / "materias.dbf"), before);
+            }
+            continue;
+        }
+        EXPECT_EQ(asked, std::vector<std::string> { "LI" });
+        EXPECT_EQ(done->recordsVisited, 2u);
+        const auto rows = datatest::readTable(dir / "materias.dbf");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].at("MANUMLIBR"), "1");
+        EXPECT_EQ(rows[1].at("MAMATERIA"), "Novela");
+        EXPECT_EQ(rows[1].at("MANUMLIBR"), "1");
+    }
+}
