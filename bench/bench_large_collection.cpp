@@ -34,6 +34,8 @@
 //   first_tab_worst_ms N   the slowest first visit of an order tab, from the
 //                          click to the grid painted
 //   reindex_ms N           the ribbon's "Reindexar" until it has finished
+//   reindex_peak_rss_mb N  the peak resident memory of the process that
+//                          re-indexed
 // Each figure runs in a process of its own (this program starts itself
 // again), so the memory of one never counts in another's.
 #include "bench_memory.h"
@@ -291,6 +293,7 @@ int runReindex(const QString& folder)
     t.start();
     program.pressRibbonButton(u"Reindexar"_s);
     std::printf("reindex_ms %.0f\n", ms(t));
+    std::printf("reindex_peak_rss_mb %.0f\n", peakMb());
     return 0;
 }
 

@@ -8,11 +8,16 @@
 #include "platform/dbf/xbase.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
+#include <system_error>
+#include <thread>
 
 namespace data::integrity {
 
@@ -28,6 +33,91 @@ void normalise(std::string_view text, size_t width, std::string& out)
     out.assign(dbf::trimRight(text.substr(0, std::min(width, text.size()))));
     dbf::upperInPlace(out.data(), out.size());
 }
+
+std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+// The names of a list at one width, each with the entry it finds: a flat
+// table probed by hash, its keys side by side in one buffer, so that a
+// look-up costs a probe or two and no allocation. Reading it from several
+// threads at once is safe while none changes it.
+class NameIndex {
+public:
+    explicit NameIndex(size_t expected = 0) { grow(std::max<size_t>(16, expected * 2)); }
+
+    // The entry of `key`, or 0.
+    std::uint32_t find(std::string_view key, std::uint64_t hash) const
+    {
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.entry == 0)
+                return 0;
+            if (slot.hash == hash && slot.length == key.size()
+                && std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+                return slot.entry;
+        }
+    }
+
+    // Adds `key` unless it is there (the entry first given stays).
+    void emplace(std::string_view key, std::uint64_t hash, std::uint32_t entry)
+    {
+        if (find(key, hash) != 0)
+            return;
+        if ((count_ + 1) * 2 > slots_.size())
+            grow(slots_.size() * 2);
+        const auto at = static_cast<std::uint32_t>(keys_.size());
+        keys_.append(key);
+        place(Slot { hash, at, static_cast<std::uint32_t>(key.size()), entry });
+        ++count_;
+    }
+
+    // Every key with its entry, in no particular order.
+    template <typename F> void forEach(const F& f) const
+    {
+        for (const Slot& slot : slots_)
+            if (slot.entry != 0)
+                f(std::string_view(keys_.data() + slot.at, slot.length), slot.hash, slot.entry);
+    }
+
+    void clear()
+    {
+        std::fill(slots_.begin(), slots_.end(), Slot {});
+        keys_.clear();
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t at = 0; // in keys_
+        std::uint32_t length = 0;
+        std::uint32_t entry = 0; // 0: a free slot (record numbers start at 1)
+    };
+
+    void place(const Slot& slot)
+    {
+        size_t i = slot.hash & mask_;
+        while (slots_[i].entry != 0)
+            i = (i + 1) & mask_;
+        slots_[i] = slot;
+    }
+
+    void grow(size_t wanted)
+    {
+        size_t size = 16;
+        while (size < wanted)
+            size *= 2;
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        mask_ = size - 1;
+        for (const Slot& slot : old)
+            if (slot.entry != 0)
+                place(slot);
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    std::string keys_;
+    size_t count_ = 0;
+};
 
 std::optional<loanbook::ItemType> lendingType(std::string_view alias)
 {
@@ -66,6 +156,10 @@ dbf::Status checkTag(dbf::Table& t, std::string_view tag)
     return data::selectOrder(t, kept);
 }
 
+bool among(const std::vector<std::string>& aliases, std::string_view alias);
+dbf::Status checkPass(const Plan& plan, const Pass& p, const Tables& tables);
+dbf::Status checkPlanBut(const Plan& plan, const Tables& tables, const std::vector<std::string>& late);
+
 // The usage counters of one reference table, as recounted so far.
 struct Counters {
     dbf::Table* table = nullptr;
@@ -91,6 +185,34 @@ struct Counters {
     }
 };
 
+// The names of a list compared at one width, read through the list's tag:
+// the first entry of each name in the tag's order is the one a seek finds.
+// While a walk runs, `base` is what its look-up threads read and does not
+// change: the names the walk adds go into `added`, and into `base` when the
+// walk ends.
+struct Names {
+    std::unique_ptr<NameIndex> base;
+    NameIndex added;
+    // Replaced during the walk; still read by its look-up threads until it
+    // ends.
+    std::vector<std::unique_ptr<NameIndex>> retired;
+    // Looked up at least once. Until then the names are read again whenever
+    // names were added to the list since they were read, so that they are
+    // what a read at their first look-up gives.
+    bool used = false;
+    std::uint64_t readAt = 0; // the list's appends when they were read
+    // The look-up threads' answers stand: false once the names were read
+    // again during the walk.
+    bool shared = true;
+
+    std::uint32_t find(std::string_view key, std::uint64_t hash) const
+    {
+        if (const std::uint32_t entry = base->find(key, hash))
+            return entry;
+        return added.find(key, hash);
+    }
+};
+
 // One list with the look-up tables of its names, one per width the names
 // are compared at.
 struct List {
@@ -100,8 +222,24 @@ struct List {
     int name = -1;
     int kind = -1;
     std::vector<int> flags;
-    std::map<size_t, std::unordered_map<std::string, std::uint32_t>> byWidth;
+    std::map<size_t, Names> byWidth;
+    std::uint64_t appends = 0; // entries appended by this run
 };
+
+// A look-up's answer for one citation of one record, made ahead of the
+// walk on other threads: the entry found, or one of these.
+constexpr std::uint32_t kBlank = 0; // nothing to look up (empty, or not a record the citation applies to)
+constexpr std::uint32_t kMissing = UINT32_MAX; // not among the names when the walk began
+constexpr std::uint32_t kUnknown = UINT32_MAX - 1; // not looked up ahead: the walk looks it up
+
+// Records handed to the look-up threads at a time.
+constexpr std::uint32_t kChunkRecords = 8192;
+
+unsigned lookUpThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 6u);
+}
 
 class Run {
 public:
@@ -114,7 +252,7 @@ public:
 
     dbf::Result<Summary> go()
     {
-        if (dbf::Status s = checkPlan(plan_, tables_); !s.ok())
+        if (dbf::Status s = checkPlanBut(plan_, tables_, hooks_.late); !s.ok())
             return s;
         if (dbf::Status s = prepare(); !s.ok())
             return s;
@@ -123,6 +261,13 @@ public:
         if (dbf::Status s = notas_->zap(); !s.ok())
             return s;
         for (size_t p = 0; p < plan_.passes.size(); ++p) {
+            const Pass& pass = plan_.passes[p];
+            if (hooks_.beforeWalk)
+                if (dbf::Status s = hooks_.beforeWalk(pass.alias); !s.ok())
+                    return s;
+            if (among(hooks_.late, pass.alias))
+                if (dbf::Status s = checkPass(plan_, pass, tables_); !s.ok())
+                    return s;
             if (dbf::Status s = walk(static_cast<int>(p)); !s.ok())
                 return s;
             if (hooks_.passDone)
@@ -183,28 +328,75 @@ private:
         return dbf::Status();
     }
 
-    // The names of `list` compared at `width`, read through its tag the
-    // first time they are asked for: the first entry of each name in the
-    // tag's order is the one a seek finds.
-    dbf::Result<std::unordered_map<std::string, std::uint32_t>*> names(List& list, size_t width)
+    // The names of `list` compared at `width`, read through its tag.
+    static dbf::Result<std::unique_ptr<NameIndex>> readNames(List& list, size_t width)
     {
-        auto found = list.byWidth.find(width);
-        if (found != list.byWidth.end())
-            return &found->second;
-        auto& map = list.byWidth[width];
         dbf::Table& t = *list.table;
-        map.reserve(t.lastRec());
+        auto names = std::make_unique<NameIndex>(t.lastRec());
         dbf::Status s = data::selectOrder(t, list.def->tag);
         std::string key;
         for (s = s.ok() ? t.goTop() : s; s.ok() && !t.eof(); s = t.skip()) {
             normalise(t.text(list.name), width, key);
-            map.emplace(key, t.recno());
+            names->emplace(key, hashOf(key), t.recno());
         }
         if (s.ok())
             s = t.selectOrder(0);
         if (!s.ok())
             return s;
-        return &map;
+        return names;
+    }
+
+    // Before a walk: the names its citations look up, read if they were
+    // never read, or read again if never looked up and names were added to
+    // the list since.
+    static dbf::Result<Names*> prepareNames(List& list, size_t width)
+    {
+        Names& names = list.byWidth[width];
+        if (!names.base || (!names.used && names.readAt != list.appends)) {
+            auto read = readNames(list, width);
+            if (!read.ok())
+                return read.status();
+            names.base = std::move(*read);
+            names.added.clear();
+            names.readAt = list.appends;
+        }
+        return &names;
+    }
+
+    // The names of `list` compared at `width` for a look-up during a walk:
+    // on their first look-up they are what a read of the tag gives at that
+    // moment.
+    static dbf::Result<Names*> names(List& list, size_t width)
+    {
+        Names& names = list.byWidth[width];
+        if (!names.base || (!names.used && names.readAt != list.appends)) {
+            auto read = readNames(list, width);
+            if (!read.ok())
+                return read.status();
+            if (names.base)
+                names.retired.push_back(std::move(names.base));
+            names.base = std::move(*read);
+            names.added.clear();
+            names.readAt = list.appends;
+            names.shared = false;
+        }
+        names.used = true;
+        return &names;
+    }
+
+    // After a walk, its look-up threads ended: the names it added join the
+    // others.
+    void settleNames()
+    {
+        for (List& list : lists_)
+            for (auto& [width, names] : list.byWidth) {
+                names.added.forEach([&names](std::string_view key, std::uint64_t hash, std::uint32_t entry) {
+                    names.base->emplace(key, hash, entry);
+                });
+                names.added.clear();
+                names.retired.clear();
+                names.shared = true;
+            }
     }
 
     // Appends `name` (as the citing record holds it) to `list`.
@@ -225,10 +417,13 @@ private:
             return s;
         const std::uint32_t recno = t.recno();
         std::string key;
-        for (auto& [width, map] : list.byWidth) {
+        for (auto& [width, names] : list.byWidth) {
             normalise(name, width, key);
-            map.emplace(key, recno);
+            const std::uint64_t hash = hashOf(key);
+            if (names.find(key, hash) == 0)
+                names.added.emplace(key, hash, recno);
         }
+        ++list.appends;
         touched_.insert(&t);
         ++summary_.namesAdded;
         return recno;
@@ -240,6 +435,14 @@ private:
         int field;
         size_t width; // names compared at the narrower of the two fields
         std::vector<char> members; // empty: every record
+        const dbf::Field* fieldDef = nullptr; // of the walked table
+        Names* names = nullptr; // of the list at `width`
+        const NameIndex* shared = nullptr; // the names the look-up threads read
+
+        bool appliesTo(std::uint32_t recno) const
+        {
+            return members.empty() || (recno < members.size() && members[recno]);
+        }
     };
 
     dbf::Status prepareCitations(const Pass& pass, dbf::Table& t, std::vector<Cite>& out)
@@ -258,25 +461,39 @@ private:
                 if (!s.ok())
                     return s;
             }
+            auto names = prepareNames(*cite.list, cite.width);
+            if (!names.ok())
+                return names.status();
+            cite.fieldDef = &t.field(cite.field);
+            cite.names = *names;
+            cite.shared = (*names)->base.get();
             out.push_back(std::move(cite));
         }
         return t.selectOrder(0);
     }
 
-    dbf::Status cite(Cite& c, dbf::Table& t, int pass, std::string& key)
+    // Looks the record's name up (`known`: the look-up threads' answer) and
+    // counts the citation, adding the name to its list when it lacks it.
+    dbf::Status cite(Cite& c, dbf::Table& t, int pass, std::string& key, std::uint32_t known)
     {
-        const std::string_view value = t.text(c.field);
-        if (dbf::emptyText(value))
+        if (known == kBlank)
             return dbf::Status();
-        normalise(value, c.width, key);
-        auto names = this->names(*c.list, c.width);
-        if (!names.ok())
-            return names.status();
-        auto found = (*names)->find(key);
-        std::uint32_t entry = 0;
-        if (found != (*names)->end()) {
-            entry = found->second;
-        } else {
+        const std::string_view value = t.text(c.field);
+        if (known == kUnknown && dbf::emptyText(value))
+            return dbf::Status();
+        Names* names = c.names;
+        if (!names->used) {
+            auto first = this->names(*c.list, c.width);
+            if (!first.ok())
+                return first.status();
+            names = *first;
+        }
+        std::uint32_t entry = known;
+        if (known == kUnknown || known == kMissing || !names->shared) {
+            normalise(value, c.width, key);
+            entry = names->find(key, hashOf(key));
+        }
+        if (entry == 0) {
             // `value` views the walked table's record, which the append to
             // another table leaves in place.
             auto added = append(*c.list, value);
@@ -313,6 +530,81 @@ private:
         return dbf::Status();
     }
 
+    // Records of the walked table read ahead and looked up on other threads.
+    struct Chunk {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::vector<char> records;
+        std::vector<std::uint32_t> found; // count × citations: an entry, kBlank or kMissing
+        std::vector<std::future<void>> parts; // last: ends its threads before the buffers go
+
+        bool holds(std::uint32_t recno) const { return recno >= first && recno - first < count; }
+    };
+
+    // The look-ups of records [from, to) of a chunk; runs on a thread of its
+    // own, reading only the chunk, the citations and their shared names.
+    static void lookUp(
+        Chunk& chunk, const std::vector<Cite>& cites, size_t length, std::uint32_t from, std::uint32_t to)
+    {
+        std::string key;
+        for (std::uint32_t k = from; k < to; ++k) {
+            const char* record = chunk.records.data() + size_t(k) * length;
+            std::uint32_t* found = chunk.found.data() + size_t(k) * cites.size();
+            for (size_t i = 0; i < cites.size(); ++i) {
+                const Cite& c = cites[i];
+                const dbf::Field& f = *c.fieldDef;
+                const std::string_view value(record + f.offset, static_cast<size_t>(f.width));
+                if (!c.appliesTo(chunk.first + k) || dbf::emptyText(value)) {
+                    found[i] = kBlank;
+                    continue;
+                }
+                normalise(value, c.width, key);
+                const std::uint32_t entry = c.shared->find(key, hashOf(key));
+                found[i] = entry != 0 ? entry : kMissing;
+            }
+        }
+    }
+
+    // Reads the next chunk of `t` from `next` on and starts its look-ups.
+    dbf::Result<std::unique_ptr<Chunk>> readAhead(
+        dbf::Table& t, const std::vector<Cite>& cites, std::uint32_t& next, std::uint32_t last)
+    {
+        auto chunk = std::make_unique<Chunk>();
+        chunk->first = next;
+        chunk->count = std::min(kChunkRecords, last - next + 1);
+        const size_t length = t.header().recordLength;
+        chunk->records.resize(size_t(chunk->count) * length);
+        if (dbf::Status s = t.readRecords(chunk->first, chunk->count, chunk->records.data()); !s.ok())
+            return s;
+        next += chunk->count;
+        chunk->found.resize(size_t(chunk->count) * cites.size());
+        const std::uint32_t parts = std::min<std::uint32_t>(lookUpThreads(), (chunk->count + 1023) / 1024);
+        Chunk& c = *chunk;
+        for (std::uint32_t i = 0; i < parts; ++i) {
+            const std::uint32_t from = static_cast<std::uint32_t>(std::uint64_t(c.count) * i / parts);
+            const std::uint32_t to = static_cast<std::uint32_t>(std::uint64_t(c.count) * (i + 1) / parts);
+            try {
+                c.parts.push_back(std::async(
+                    std::launch::async, [&c, &cites, length, from, to] { lookUp(c, cites, length, from, to); }));
+            } catch (const std::system_error&) {
+                lookUp(c, cites, length, from, to); // no thread: looked up here
+            }
+        }
+        return chunk;
+    }
+
+    // Waits for a chunk's look-ups, letting the program's messages through.
+    void await(Chunk& chunk)
+    {
+        for (std::future<void>& part : chunk.parts) {
+            while (part.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                if (hooks_.waiting)
+                    hooks_.waiting();
+            part.get();
+        }
+        chunk.parts.clear();
+    }
+
     dbf::Status walk(int p)
     {
         const Pass& pass = plan_.passes[static_cast<size_t>(p)];
@@ -324,23 +616,51 @@ private:
         const auto lending = lendingType(pass.alias);
         const std::uint32_t last = t.lastRec();
         std::string key;
-        dbf::Status s = t.goTop();
-        for (; s.ok() && !t.eof() && t.recno() <= last; s = t.skip()) {
+        // Two chunks ahead of the walk: one being looked up while the walk
+        // goes through the other.
+        std::deque<std::unique_ptr<Chunk>> ahead;
+        std::uint32_t next = 1;
+        const auto keepAhead = [&]() -> dbf::Status {
+            while (!cites.empty() && ahead.size() < 2 && next <= last) {
+                auto chunk = readAhead(t, cites, next, last);
+                if (!chunk.ok())
+                    return chunk.status();
+                ahead.push_back(std::move(*chunk));
+            }
+            return dbf::Status();
+        };
+        dbf::Status s = keepAhead();
+        for (s = s.ok() ? t.goTop() : s; s.ok() && !t.eof() && t.recno() <= last; s = t.skip()) {
             const std::uint32_t recno = t.recno();
             ++summary_.recordsVisited;
+            while (!ahead.empty() && !ahead.front()->holds(recno) && recno >= ahead.front()->first) {
+                await(*ahead.front());
+                ahead.pop_front();
+                if (s = keepAhead(); !s.ok())
+                    return s;
+            }
+            Chunk* chunk = !ahead.empty() && ahead.front()->holds(recno) ? ahead.front().get() : nullptr;
+            if (chunk)
+                await(*chunk);
+            bool changed = false;
             if (legacy) {
-                auto changed = legacy::convertRecord(t, pass.alias);
-                if (!changed.ok())
-                    return changed.status();
-                if (*changed) {
+                auto converted = legacy::convertRecord(t, pass.alias);
+                if (!converted.ok())
+                    return converted.status();
+                if (*converted) {
+                    changed = true;
                     ++summary_.converted;
                     touched_.insert(&t);
                 }
             }
-            for (Cite& c : cites) {
-                if (!c.members.empty() && (recno >= c.members.size() || !c.members[recno]))
+            // A record the conversion changed is looked up as it now is.
+            const std::uint32_t* found
+                = chunk && !changed ? chunk->found.data() + size_t(recno - chunk->first) * cites.size() : nullptr;
+            for (size_t i = 0; i < cites.size(); ++i) {
+                Cite& c = cites[i];
+                if (!c.appliesTo(recno))
                     continue;
-                if (s = cite(c, t, p, key); !s.ok())
+                if (s = cite(c, t, p, key, found ? found[i] : kUnknown); !s.ok())
                     return s;
             }
             if (lending)
@@ -355,6 +675,11 @@ private:
         }
         if (!s.ok())
             return s;
+        while (!ahead.empty()) {
+            await(*ahead.front());
+            ahead.pop_front();
+        }
+        settleNames();
         if (s = writeCounters(); !s.ok())
             return s;
         return commitTouched();
@@ -363,6 +688,7 @@ private:
     dbf::Status writeCounters()
     {
         for (auto& [table, c] : counters_) {
+            std::sort(c.moved.begin(), c.moved.end());
             for (std::uint32_t recno : c.moved) {
                 dbf::Status s = table->goTo(recno);
                 if (s.ok())
@@ -400,18 +726,52 @@ private:
 
 } // namespace
 
-dbf::Status checkPlan(const Plan& plan, const Tables& tables)
+namespace {
+
+dbf::Table* openTable(const Tables& tables, std::string_view alias, dbf::Status& s)
 {
-    auto table = [&](std::string_view alias, dbf::Status& s) -> dbf::Table* {
-        dbf::Table* t = tables ? tables(alias) : nullptr;
-        if (!t && s.ok())
-            s = dbf::Status::invalidArgument("no table is open under " + std::string(alias));
-        return t;
-    };
+    dbf::Table* t = tables ? tables(alias) : nullptr;
+    if (!t && s.ok())
+        s = dbf::Status::invalidArgument("no table is open under " + std::string(alias));
+    return t;
+}
+
+bool among(const std::vector<std::string>& aliases, std::string_view alias)
+{
+    return std::find(aliases.begin(), aliases.end(), alias) != aliases.end();
+}
+
+dbf::Status checkPass(const Plan& plan, const Pass& p, const Tables& tables)
+{
     dbf::Status s;
-    table(kLoanBook, s);
+    dbf::Table* t = openTable(tables, p.alias, s);
+    if (!t)
+        return s;
+    for (const Citation& c : p.citations) {
+        if (c.list >= plan.lists.size())
+            return dbf::Status::invalidArgument("citation of " + c.field + " names no list");
+        if (plan.lists[c.list].alias == p.alias)
+            return dbf::Status::invalidArgument("citation of " + c.field + " names a list of its own table");
+        fieldOf(*t, c.field, s, "pass");
+        if (s.ok() && !c.onlyInTag.empty())
+            s = checkTag(*t, c.onlyInTag);
+        if (!s.ok())
+            return s;
+    }
+    return s;
+}
+
+// checkPlan, but for the passes over `late` tables, checked when they open.
+dbf::Status checkPlanBut(const Plan& plan, const Tables& tables, const std::vector<std::string>& late)
+{
+    dbf::Status s;
+    if (among(late, kLoanBook))
+        return dbf::Status::invalidArgument("the loan book cannot open late");
+    openTable(tables, kLoanBook, s);
     for (const ListDef& l : plan.lists) {
-        dbf::Table* t = table(l.alias, s);
+        if (among(late, l.alias))
+            return dbf::Status::invalidArgument("the list table " + l.alias + " cannot open late");
+        dbf::Table* t = openTable(tables, l.alias, s);
         if (!t)
             return s;
         fieldOf(*t, l.nameField, s, "list");
@@ -426,24 +786,16 @@ dbf::Status checkPlan(const Plan& plan, const Tables& tables)
         if (!s.ok())
             return s;
     }
-    for (const Pass& p : plan.passes) {
-        dbf::Table* t = table(p.alias, s);
-        if (!t)
-            return s;
-        for (const Citation& c : p.citations) {
-            if (c.list >= plan.lists.size())
-                return dbf::Status::invalidArgument("citation of " + c.field + " names no list");
-            if (plan.lists[c.list].alias == p.alias)
-                return dbf::Status::invalidArgument("citation of " + c.field + " names a list of its own table");
-            fieldOf(*t, c.field, s, "pass");
-            if (s.ok() && !c.onlyInTag.empty())
-                s = checkTag(*t, c.onlyInTag);
-            if (!s.ok())
+    for (const Pass& p : plan.passes)
+        if (!among(late, p.alias))
+            if (s = checkPass(plan, p, tables); !s.ok())
                 return s;
-        }
-    }
     return s;
 }
+
+} // namespace
+
+dbf::Status checkPlan(const Plan& plan, const Tables& tables) { return checkPlanBut(plan, tables, {}); }
 
 dbf::Result<Summary> run(const Plan& plan, const Tables& tables, const Hooks& hooks)
 {

@@ -34,6 +34,11 @@
 //  6. A code given to a lent item that had none is committed at once, before
 //     its entry is made, and is not asked for again.
 //
+// The names the records of a walked table cite are looked up on a few
+// threads of the pass's own, ahead of the walk, in the names as they were
+// when the walk began; the walk itself, every write and every hook stay on
+// the caller's thread, which looks up again whatever was added since.
+//
 // Not thread-safe: the caller's thread owns the tables for the whole run.
 #pragma once
 
@@ -103,6 +108,18 @@ struct Hooks {
     // Every few hundred records walked (kRecordsPerTick), between records,
     // so that a program can let window messages through during a pass.
     std::function<void()> tick;
+    // While a pass waits for the look-ups of its records, which run on other
+    // threads, about every 10 ms: a program lets window messages through.
+    // Called on the thread that runs the pass.
+    std::function<void()> waiting;
+    // Walked tables not open when the run starts (by alias): each is opened
+    // by beforeWalk, and its part of the plan checked then, before its walk.
+    // None may hold a list or be the loan book (the plan is refused).
+    std::vector<std::string> late;
+    // Before each walk, with the alias of the table walked, on the caller's
+    // thread: a late table is opened here. A failure stops the run, the
+    // walks done being committed.
+    std::function<dbf::Status(std::string_view alias)> beforeWalk;
     // After each record of each pass is handled (its changes not yet
     // committed); for the tests that cut a run short.
     std::function<void(int pass, std::uint32_t recno)> TEST_afterRecord;

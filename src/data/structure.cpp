@@ -5,14 +5,19 @@
 #include "platform/dbf/bulk.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/fileio.h"
+#include "platform/dbf/memo.h"
+#include "platform/dbf/record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -166,17 +171,124 @@ bool strayTemporary(const std::string& name)
     return !(::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
+// The memo file of a table kept as it is, checked record by record against
+// what the rebuild would write: every text in record and field order, one
+// after another from the first block after the header, each in as few 64-byte
+// blocks as it needs, none empty, and nothing after the last. A file with
+// other blocks, unused space, another block size or a text that cannot be read
+// is rewritten by the rebuild, which compacts it.
+class MemoLayout {
+public:
+    // The table's one memo file, under its own name, with the header a new
+    // file has; false when there is none or it is not such a file.
+    bool open(const fs::path& folder, const TableDef& table, const dbf::DbfHeader& header)
+    {
+        for (const dbf::Field& f : header.fields)
+            if (f.type == dbf::FieldType::memo)
+                fields_.push_back(&f);
+        const std::vector<fs::path> files = caseVariants(folder, table.fptName());
+        if (files.size() != 1 || files[0].filename().string() != table.fptName()
+            || !caseVariants(folder, std::string(table.file) + ".dbt").empty())
+            return false;
+        auto file = dbf::File::open(files[0], dbf::Access::readOnly);
+        if (!file.ok())
+            return false;
+        file_ = std::move(*file);
+        auto size = file_.size();
+        if (!size.ok())
+            return false;
+        size_ = *size;
+        std::string head(dbf::kMemoHeaderSize, '\0');
+        if (!file_.readExact(0, head.data(), head.size()).ok())
+            return false;
+        const std::string wanted = dbf::MemoFile::emptyFptImage(dbf::kFptNewBlockSize);
+        if (head.compare(4, std::string::npos, wanted, 4, std::string::npos) != 0)
+            return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+        nextFree_ = std::uint64_t(p[0]) << 24 | std::uint64_t(p[1]) << 16 | std::uint64_t(p[2]) << 8 | p[3];
+        next_ = dbf::kMemoHeaderSize / dbf::kFptNewBlockSize;
+        return true;
+    }
+
+    // One record's memo fields: each points where the rebuild would put its
+    // text, in the form the rebuild writes.
+    bool record(const char* record)
+    {
+        for (const dbf::Field* f : fields_) {
+            auto block = dbf::readMemoBlock(*f, record);
+            if (!block.ok())
+                return false;
+            if (*block != 0) {
+                if (*block != next_)
+                    return false;
+                unsigned char head[dbf::kFptBlockHeaderSize];
+                if (!read(std::uint64_t(*block) * dbf::kFptNewBlockSize, head))
+                    return false;
+                const std::uint64_t type = getU32be(head);
+                const std::uint64_t length = getU32be(head + 4);
+                if (type != dbf::kFptTypeText || length == 0)
+                    return false;
+                next_ += (dbf::kFptBlockHeaderSize + length + dbf::kFptNewBlockSize - 1) / dbf::kFptNewBlockSize;
+                if (next_ * dbf::kFptNewBlockSize > size_)
+                    return false;
+            }
+            const size_t end = static_cast<size_t>(f->offset) + static_cast<size_t>(f->width);
+            if (pointer_.size() < end)
+                pointer_.resize(end);
+            dbf::writeMemoBlock(*f, pointer_.data(), *block);
+            if (std::memcmp(pointer_.data() + f->offset, record + f->offset, static_cast<size_t>(f->width)) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // After the last record: the file ends with the last text.
+    bool complete() const { return next_ == nextFree_ && size_ == next_ * dbf::kFptNewBlockSize; }
+
+private:
+    static std::uint32_t getU32be(const unsigned char* p)
+    {
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    }
+
+    // The texts lie one after another: the file is read forward in large
+    // slices.
+    bool read(std::uint64_t offset, unsigned char* out)
+    {
+        const size_t n = dbf::kFptBlockHeaderSize;
+        if (offset < sliceStart_ || offset + n > sliceStart_ + slice_.size()) {
+            if (offset + n > size_)
+                return false;
+            slice_.resize(static_cast<size_t>(std::min<std::uint64_t>(kSliceBytes, size_ - offset)));
+            if (!file_.readExact(offset, slice_.data(), slice_.size()).ok())
+                return false;
+            sliceStart_ = offset;
+        }
+        std::memcpy(out, slice_.data() + (offset - sliceStart_), n);
+        return true;
+    }
+
+    static constexpr size_t kSliceBytes = size_t(4) << 20;
+    std::vector<const dbf::Field*> fields_;
+    dbf::File file_;
+    std::uint64_t size_ = 0;
+    std::uint64_t nextFree_ = 0;
+    std::uint64_t next_ = 0; // the block the next text must start at
+    std::vector<char> slice_;
+    std::uint64_t sliceStart_ = 0;
+    std::vector<char> pointer_; // a memo pointer as the rebuild writes it
+};
+
 // A table whose rebuild would copy it byte for byte: its one file (no other
 // spelling beside it) opens sound, already has the header of the current
 // structure, holds no deleted record and its header counts every record the
-// file holds (their number is returned). Tables with memo fields always go the
-// long way, where the carry reads and compacts their memos; so does a table
-// that cannot be opened, whose rebuild then says why.
+// file holds (their number is returned); with memo fields, its memo file is
+// laid out as the rebuild lays it out (MemoLayout). A table that cannot be
+// opened goes the long way, where its rebuild says why; so does one whose
+// memo file is missing, whose loss the rebuild reports.
 std::optional<std::uint32_t> alreadyCurrent(
     const fs::path& folder, const TableDef& table, const std::vector<dbf::FieldSpec>& specs)
 {
-    if (table.hasMemo())
-        return std::nullopt;
     const std::vector<fs::path> files = caseVariants(folder, table.dbfName());
     if (files.size() != 1 || files[0].filename().string() != table.dbfName())
         return std::nullopt;
@@ -191,10 +303,13 @@ std::optional<std::uint32_t> alreadyCurrent(
             && a.offset == b.offset && a.binaryMemo == b.binaryMemo;
     };
     if (h.version != wanted.version || h.headerLength != wanted.headerLength || h.recordLength != wanted.recordLength
-        || h.codePage != wanted.codePage || h.fields.size() != wanted.fields.size()
+        || h.codePage != wanted.codePage || h.memoFormat != wanted.memoFormat || h.fields.size() != wanted.fields.size()
         || !std::equal(h.fields.begin(), h.fields.end(), wanted.fields.begin(), sameField))
         return std::nullopt;
-    // Every record's deletion flag, read in large slices.
+    std::optional<MemoLayout> memos;
+    if (table.hasMemo() && !memos.emplace().open(folder, table, h))
+        return std::nullopt;
+    // Every record's deletion flag (and memo fields), read in large slices.
     const size_t length = file.recordLength();
     const std::uint32_t total = file.recordCount();
     const std::uint32_t perSlice = static_cast<std::uint32_t>(std::max<size_t>(1, (size_t(4) << 20) / length));
@@ -203,11 +318,15 @@ std::optional<std::uint32_t> alreadyCurrent(
         const std::uint32_t n = std::min(perSlice, total - first + 1);
         if (!file.readRecords(first, n, slice.data()).ok())
             return std::nullopt;
-        for (std::uint32_t k = 0; k < n; ++k)
-            if (slice[size_t(k) * length] != ' ')
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const char* record = slice.data() + size_t(k) * length;
+            if (record[0] != ' ' || (memos && !memos->record(record)))
                 return std::nullopt;
+        }
         first += n;
     }
+    if (memos && !memos->complete())
+        return std::nullopt;
     return total;
 }
 
@@ -222,7 +341,55 @@ std::vector<dbf::FieldSpec> fieldSpecs(const TableDef& table)
     return specs;
 }
 
+namespace {
+
+// Whether each table of the folder with an index is already current
+// (alreadyCurrent), by position in tables(): the tables are read on a few
+// threads at once, each table's files by one thread alone.
+std::vector<std::optional<std::uint32_t>> currentTables(const fs::path& folder)
+{
+    const std::span<const TableDef> all = tables();
+    std::vector<std::optional<std::uint32_t>> current(all.size());
+    std::atomic<size_t> next { 0 };
+    const auto check = [&] {
+        for (size_t i = next++; i < all.size(); i = next++)
+            if (all[i].hasIndex())
+                current[i] = alreadyCurrent(folder, all[i], fieldSpecs(all[i]));
+    };
+    // A few: each check reads its table in 4 MB slices.
+    constexpr unsigned kCheckThreads = 4;
+    std::vector<std::thread> threads;
+    for (unsigned n = 1; n < kCheckThreads; ++n) {
+        try {
+            threads.emplace_back(check);
+        } catch (const std::system_error&) {
+            break; // the threads there are, and this one, check them all
+        }
+    }
+    check();
+    for (std::thread& t : threads)
+        t.join();
+    return current;
+}
+
+// rebuildTable, told whether the table is already current.
+dbf::Result<TableOutcome> rebuildKnown(const fs::path& folder, const TableDef& table, dbf::WorkAreas& areas,
+    const std::optional<std::uint32_t>& currentRecords);
+
+} // namespace
+
 dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& table, dbf::WorkAreas& areas)
+{
+    if (Status s = areas.closeAll(); !s.ok())
+        return s;
+    return rebuildKnown(folder, table, areas,
+        table.hasIndex() ? alreadyCurrent(folder, table, fieldSpecs(table)) : std::optional<std::uint32_t>());
+}
+
+namespace {
+
+dbf::Result<TableOutcome> rebuildKnown(const fs::path& folder, const TableDef& table, dbf::WorkAreas& areas,
+    const std::optional<std::uint32_t>& currentRecords)
 {
     if (Status s = areas.closeAll(); !s.ok())
         return s;
@@ -237,7 +404,7 @@ dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& t
     }
 
     const std::vector<dbf::FieldSpec> specs = fieldSpecs(table);
-    if (const auto records = alreadyCurrent(folder, table, specs)) {
+    if (const auto& records = currentRecords) {
         // Nothing to carry: the table stays as it is and only loses its index,
         // as every rebuilt table does.
         if (Status s = removeVariants(folder, table.cdxName(), false); !s.ok())
@@ -280,6 +447,8 @@ dbf::Result<TableOutcome> rebuildTable(const fs::path& folder, const TableDef& t
     return outcome;
 }
 
+} // namespace
+
 bool RebuildOutcome::failed(const TableDef& table) const
 {
     return std::any_of(failures.begin(), failures.end(), [&](const TableFailure& f) { return f.table == &table; });
@@ -294,10 +463,12 @@ RebuildOutcome rebuildAll(
         outcome.failures.push_back({ table ? table : &tables()[0], error });
         return outcome;
     }
-    for (const TableDef& table : tables()) {
+    const std::vector<std::optional<std::uint32_t>> current = currentTables(folder);
+    for (size_t i = 0; i < tables().size(); ++i) {
+        const TableDef& table = tables()[i];
         if (onTable)
             onTable(table);
-        auto done = rebuildTable(folder, table, areas);
+        auto done = rebuildKnown(folder, table, areas, current[i]);
         if (!done.ok()) {
             outcome.failures.push_back({ &table, done.status() });
             continue;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QWidget>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,6 +30,12 @@ IntegrityPlanSource& planSource()
 {
     static IntegrityPlanSource source;
     return source;
+}
+
+LateTables& lateTables()
+{
+    static LateTables tables;
+    return tables;
 }
 
 // The number of tables the pass walks; the bar runs from 0 to one less.
@@ -144,9 +151,11 @@ bool runPass(QLabel* label, QProgressBar* bar)
         MSGSTOP(u"No se ha podido completar la comprobación de integridad."_s);
         return false;
     }
-    if (!DB_OPENALL())
+    const LateTables late = lateTables();
+    if (!(late.aliases.empty() ? DB_OPENALL() : openAllBut(late.aliases)))
         return false;
     dbf::Status failure;
+    bool lateFailed = false; // a build or an open the re-index or DB_OPEN has said
     {
         WaitCursor wait;
         data::integrity::Hooks hooks;
@@ -155,9 +164,20 @@ bool runPass(QLabel* label, QProgressBar* bar)
             return kit::toAnsi(askItemCode(kindLetter(type), title));
         };
         // A pass over a large table takes seconds: the dialog repaints and
-        // messages go through once per screen frame meanwhile.
+        // messages go through once per screen frame meanwhile, also while
+        // the pass waits for its look-up threads.
         kit::FramePump pump;
         hooks.tick = [&pump] { (void)pump.pump(); };
+        hooks.waiting = [&pump] { (void)pump.pump(); };
+        hooks.late = late.aliases;
+        hooks.beforeWalk = [&late, &lateFailed](std::string_view alias) {
+            if (std::find(late.aliases.begin(), late.aliases.end(), alias) == late.aliases.end())
+                return dbf::Status();
+            if (late.await && late.await(alias) && openLater(alias))
+                return dbf::Status();
+            lateFailed = true;
+            return dbf::Status::notFound("the table " + std::string(alias) + " could not be indexed or opened");
+        };
         hooks.passDone = [bar](int done) {
             if (bar)
                 bar->setValue(std::min(done - 1, bar->maximum()));
@@ -170,7 +190,8 @@ bool runPass(QLabel* label, QProgressBar* bar)
     }
     DBCLOSEALL();
     if (!failure.ok()) {
-        reportFailure(failure);
+        if (!lateFailed)
+            reportFailure(failure);
         return false;
     }
     return true;
@@ -179,6 +200,20 @@ bool runPass(QLabel* label, QProgressBar* bar)
 } // namespace
 
 void setIntegrityPlan(IntegrityPlanSource source) { planSource() = std::move(source); }
+
+bool passCanWaitFor(std::string_view alias)
+{
+    if (!planSource())
+        return false;
+    const data::integrity::Plan& plan = planSource()();
+    for (const data::integrity::ListDef& list : plan.lists)
+        if (list.alias == alias)
+            return false;
+    return std::any_of(plan.passes.begin(), plan.passes.end(),
+        [alias](const data::integrity::Pass& pass) { return pass.alias == alias; });
+}
+
+void setLateTables(LateTables tables) { lateTables() = std::move(tables); }
 
 QChar kindLetter(loanbook::ItemType type)
 {

@@ -14,12 +14,31 @@
 
 #include <QString>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
 
 using IntegrityPlanSource = std::function<const data::integrity::Plan&()>;
 void setIntegrityPlan(IntegrityPlanSource source);
+
+// Whether the pass can start before the table under `alias` is open: it
+// only walks it (the table holds no list and is not the loan book). False
+// while no plan is set.
+bool passCanWaitFor(std::string_view alias);
+
+// Tables whose tags a re-index is still building when it runs the pass (by
+// alias), and how the pass waits for one: true when its build ended well
+// (a failure is the re-index's to say). The pass opens the others, then
+// each of these before its walk; while it waits, messages go through.
+struct LateTables {
+    std::vector<std::string> aliases;
+    std::function<bool(std::string_view alias)> await;
+};
+// Set by the re-index around its call of the pass; none otherwise.
+void setLateTables(LateTables tables);
 
 // `UT_INTEGRIDAD`: runs the pass with all tables open (`DB_OPENALL`), showing
 // "Comprobando integridad" in `label` and moving `bar` (0 to 9) once per

@@ -9,6 +9,7 @@
 #include "platform/zip/archive.h"
 #include "shell/msgbox.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -195,6 +196,38 @@ bool DB_OPENALL()
         }
     }
     return true;
+}
+
+namespace {
+
+bool openStep(const data::OpenStep& step)
+{
+    const QString name = QString::fromLatin1(step.name.data(), qsizetype(step.name.size()));
+    const QString alias = QString::fromLatin1(step.alias.data(), qsizetype(step.alias.size()));
+    return step.withIndex ? DB_OPEN(name, alias) : DB_OPENNOINDEX(name, alias);
+}
+
+} // namespace
+
+bool openAllBut(const std::vector<std::string>& later)
+{
+    for (const data::OpenStep& step : data::openAllSteps()) {
+        if (std::find(later.begin(), later.end(), step.alias) != later.end())
+            continue;
+        if (!openStep(step)) {
+            DBCLOSEALL();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool openLater(std::string_view alias)
+{
+    for (const data::OpenStep& step : data::openAllSteps())
+        if (step.alias == alias)
+            return openStep(step);
+    return false;
 }
 
 bool DB_OPENFORWINDOW(const QString& own)

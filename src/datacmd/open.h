@@ -14,6 +14,9 @@
 #include "platform/dbf/status.h"
 
 #include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // `DB_OPEN`: opens `name` ("Libros", any case, no extension) under `alias`
 // with its .cdx file as its index. A missing .dbf or .cdx (or the memo file of
@@ -43,6 +46,13 @@ bool DB_OPENNOINDEX(const QString& name, const QString& alias = {});
 // Leftovers of an interrupted structure rebuild are dealt with first, while
 // no table is open.
 bool DB_OPENALL();
+
+// DB_OPENALL without the tables under `later` (aliases, as DB_OPENALL opens
+// them), for a re-index still building their tags, whose files are being
+// written meanwhile: no leftovers are dealt with. openLater opens one of them
+// afterwards as DB_OPENALL would have.
+bool openAllBut(const std::vector<std::string>& later);
+bool openLater(std::string_view alias);
 
 // `DB_OPENALL` for the window whose own table is open under `own`: that
 // table opens as DB_OPEN opens it (a failure is said, nothing stays open,

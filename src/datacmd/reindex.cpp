@@ -4,6 +4,7 @@
 #include "data/tags.h"
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
+#include "datacmd/integrity.h"
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/startrepair.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -84,11 +86,6 @@ void removeIndexFiles(const fs::path& folder)
         fs::remove(p, ec);
 }
 
-struct IndexRun {
-    bool complete = true;
-    std::vector<QString> failures; // said once the dialog has closed
-};
-
 } // namespace
 
 void UT_REINICIARMETER(QProgressBar* bar, int& count)
@@ -116,7 +113,9 @@ namespace {
 // A table's tags being built on a thread of its own.
 struct TableBuild {
     const data::ReindexStep* step = nullptr;
-    dbf::Table* table = nullptr; // its work area's; the thread's alone until it ends
+    // Opened for the build alone, outside the work areas (which may all be
+    // closed meanwhile); the thread's until it ends, closed by it.
+    std::unique_ptr<dbf::Table> table;
     std::uint32_t records = 0;
     std::atomic<std::uint32_t> read { 0 }; // records read so far, counted by the build
     std::atomic<bool> ended { false };
@@ -133,16 +132,10 @@ constexpr std::size_t kTablesAtOnce = 2;
 // building side by side takes no more memory than one build did.
 const std::size_t kSortBudget = dbf::IndexOptions().sortBudget / kTablesAtOnce;
 
-IndexRun indexTables(QLabel* label, QProgressBar* bar)
+// The steps of the re-index, the largest tables first, so that the last
+// build to end is a short one.
+std::vector<const data::ReindexStep*> largestFirst(const fs::path& folder)
 {
-    WaitCursor wait;
-    IndexRun run;
-    DBCLOSEALL();
-    const fs::path folder = data::dataFolder();
-    removeIndexFiles(folder);
-
-    // The largest tables first, so that the last build to end is a short one.
-    // Failures are said in the order of the steps all the same.
     std::vector<const data::ReindexStep*> order;
     std::vector<std::uintmax_t> sizes;
     for (const data::ReindexStep& step : data::reindexSteps()) {
@@ -156,127 +149,293 @@ IndexRun indexTables(QLabel* label, QProgressBar* bar)
     std::stable_sort(order.begin(), order.end(), [&](const data::ReindexStep* a, const data::ReindexStep* b) {
         return sizes[static_cast<std::size_t>(a - firstStep)] > sizes[static_cast<std::size_t>(b - firstStep)];
     });
-    std::vector<std::pair<std::ptrdiff_t, QString>> failures;
-    const auto failed = [&](const data::ReindexStep& step, const dbf::Status& status) {
-        run.complete = false;
-        failures.emplace_back(&step - firstStep, indexFailureMessage(step, status));
-    };
+    return order;
+}
 
-    // Each table is opened, packed and converted here in turn; its tags are then built on a thread of its own while the
-    // next table is made ready. Meanwhile this thread lets window messages through and moves the bar with the records
-    // read by the build started first among those running, whose table the label names.
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::deque<std::unique_ptr<TableBuild>> running;
-    const TableBuild* shown = nullptr;
-    const auto show = [&] {
-        const TableBuild* first = running.empty() ? nullptr : running.front().get();
-        if (first != shown && first) {
-            if (label)
-                label->setText(QString::fromUtf16(first->step->label));
-            if (bar) {
-                bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(first->records, INT32_MAX)));
-                bar->setValue(0);
-            }
-        }
-        shown = first;
-        if (first && bar && meterPump().pump())
-            bar->setValue(static_cast<int>(std::min<std::uint32_t>(first->read.load(), bar->maximum())));
-    };
-    // Waits for the first build to end (letting messages through), then
-    // takes its outcome.
-    const auto finishFirst = [&] {
-        TableBuild& b = *running.front();
-        for (;;) {
-            show();
-            std::unique_lock<std::mutex> lock(mutex);
-            if (ended.wait_for(lock, std::chrono::milliseconds(10), [&] { return b.ended.load(); }))
-                break;
-        }
-        if (b.thread.joinable())
-            b.thread.join();
-        if (!b.status.ok())
-            failed(*b.step, b.status);
-        running.pop_front();
-        show();
-    };
+// Opens the table of `step` without its index (the work area's current
+// table afterwards); null when it cannot be opened, which has been said.
+dbf::Table* openForTags(const data::ReindexStep& step)
+{
+    const data::TableDef& def = *step.table;
+    const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
+    if (!DB_OPENNOINDEX(latin(def.file), alias))
+        return nullptr;
+    return data::workAreas().current();
+}
 
-    for (const data::ReindexStep* stepInOrder : order) {
-        const data::ReindexStep& step = *stepInOrder;
-        const data::TableDef& def = *step.table;
-        if (keptAsTheyAre(def)) {
-            run.complete = false; // said by the rebuild
-            continue;
-        }
-        while (running.size() >= kTablesAtOnce)
-            finishFirst();
-        const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
-        if (!DB_OPENNOINDEX(latin(def.file), alias)) {
-            run.complete = false; // already said
-            continue;
-        }
-        dbf::Table& t = *data::workAreas().current();
-        dbf::Status status = data::packTable(t);
-        if (running.empty()) {
-            if (label)
-                label->setText(QString::fromUtf16(step.label));
-            if (bar) {
-                bar->setRange(0, static_cast<int>(std::min<std::uint32_t>(t.lastRec(), INT32_MAX)));
-                bar->setValue(0);
-            }
-        }
+// What a table's records go through before its tags are built: the deleted
+// ones packed away, then the software's environments converted.
+dbf::Status packAndConvert(const data::ReindexStep& step, dbf::Table& table)
+{
+    dbf::Status status = data::packTable(table);
+    if (status.ok() && step.table->file == "software")
+        status = data::convertSoftwareEnvironments(table);
+    return status;
+}
+
+// The tag builds running, each on a thread of its own, and what the dialog
+// shows of them: the label names the table of the build started first among
+// those running and the bar moves with the records it has read. Used from
+// the GUI thread, which lets window messages through while it waits.
+class TagBuilds {
+public:
+    TagBuilds(QLabel* label, QProgressBar* bar)
+        : label_(label)
+        , bar_(bar)
+    {
+    }
+    TagBuilds(const TagBuilds&) = delete;
+    TagBuilds& operator=(const TagBuilds&) = delete;
+    ~TagBuilds() { finishAll(); }
+
+    bool full() const { return running_.size() >= kTablesAtOnce; }
+    bool idle() const { return running_.empty(); }
+
+    // A table made ready for its build: named at once while no build runs.
+    void announce(const data::ReindexStep& step, std::uint32_t records)
+    {
+        if (running_.empty())
+            showTable(step, records);
         meterPump().flush();
-        if (status.ok() && def.file == "software")
-            status = data::convertSoftwareEnvironments(t);
-        if (!status.ok()) {
-            failed(step, status);
-            continue;
-        }
-        // All the table's tags are built in one read of its records, so the
-        // bar runs over the records once per table, not once per tag.
+    }
+
+    // Builds every tag of `table` (the build's alone until it ends) in one
+    // read of its records, so that the bar runs over the records once per
+    // table, not once per tag; the table is closed once they are built.
+    void start(const data::ReindexStep& step, std::unique_ptr<dbf::Table> table)
+    {
         auto build = std::make_unique<TableBuild>();
         build->step = &step;
-        build->table = &t;
-        build->records = t.lastRec();
+        build->records = table->lastRec();
+        build->table = std::move(table);
         TableBuild& b = *build;
-        const auto work = [&b, &def, &mutex, &ended] {
+        const auto work = [&b, this] {
             b.status = data::createTags(
-                *b.table, def,
+                *b.table, *b.step->table,
                 [&b] {
                     b.read.fetch_add(1, std::memory_order_relaxed);
                     return true;
                 },
                 kSortBudget);
+            if (dbf::Status closed = b.table->close(); b.status.ok())
+                b.status = closed;
             {
-                std::lock_guard<std::mutex> lock(mutex);
+                std::lock_guard<std::mutex> lock(mutex_);
                 b.ended = true;
             }
-            ended.notify_all();
+            ended_.notify_all();
         };
         try {
             b.thread = std::thread(work);
         } catch (const std::system_error&) {
             work(); // no thread: built here
         }
-        running.push_back(std::move(build));
+        running_.push_back(std::move(build));
         show();
     }
-    while (!running.empty())
-        finishFirst();
-    DBCLOSEALL();
+
+    // Waits for a build to end, whichever it is, and takes its outcome: a
+    // short build that ends beside a long one frees its place for the next
+    // table at once.
+    void finishOne()
+    {
+        finishWhere([](const TableBuild&) { return true; });
+    }
+
+    void finishAll()
+    {
+        while (!running_.empty())
+            finishOne();
+    }
+
+    // Every build but those of the tables `mayGoOn` accepts.
+    void finishAllBut(const std::function<bool(const data::ReindexStep&)>& mayGoOn)
+    {
+        const auto mustEnd = [&](const TableBuild& b) { return !mayGoOn || !mayGoOn(*b.step); };
+        while (std::any_of(running_.begin(), running_.end(), [&](const auto& b) { return mustEnd(*b); }))
+            finishOne();
+    }
+
+    // Waits for the build of the table under `alias` (its own alias) if it
+    // runs. True unless that build failed.
+    bool finish(std::string_view alias)
+    {
+        const auto ofAlias = [alias](const TableBuild& b) { return b.step->table->alias == alias; };
+        const auto before = failures.size();
+        if (std::any_of(running_.begin(), running_.end(), [&](const auto& b) { return ofAlias(*b); }))
+            finishWhere(ofAlias);
+        return failures.size() == before;
+    }
+
+    // The aliases of the tables whose builds still run.
+    std::vector<std::string> runningAliases() const
+    {
+        std::vector<std::string> aliases;
+        for (const auto& b : running_)
+            aliases.emplace_back(b->step->table->alias);
+        return aliases;
+    }
+
+    // From now on the label and bar are another's: waits only let messages
+    // through.
+    void leaveTheDialog() { quiet_ = true; }
+
+    std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures; // of the builds ended
+
+private:
+    void showTable(const data::ReindexStep& step, std::uint32_t records)
+    {
+        if (label_)
+            label_->setText(QString::fromUtf16(step.label));
+        if (bar_) {
+            bar_->setRange(0, static_cast<int>(std::min<std::uint32_t>(records, INT32_MAX)));
+            bar_->setValue(0);
+        }
+    }
+
+    // Waits for the first build `which` accepts to end (letting messages
+    // through) and takes its outcome.
+    void finishWhere(const std::function<bool(const TableBuild&)>& which)
+    {
+        const auto firstEnded = [&] {
+            return std::find_if(
+                running_.begin(), running_.end(), [&](const auto& b) { return b->ended.load() && which(*b); });
+        };
+        for (;;) {
+            show();
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (ended_.wait_for(lock, std::chrono::milliseconds(10), [&] { return firstEnded() != running_.end(); }))
+                break;
+        }
+        const auto done = firstEnded();
+        TableBuild& b = **done;
+        if (b.thread.joinable())
+            b.thread.join();
+        if (!b.status.ok())
+            failures.emplace_back(b.step, b.status);
+        running_.erase(done);
+        show();
+    }
+
+    void show()
+    {
+        if (quiet_) {
+            (void)meterPump().pump();
+            return;
+        }
+        const TableBuild* first = running_.empty() ? nullptr : running_.front().get();
+        if (first != shown_ && first)
+            showTable(*first->step, first->records);
+        shown_ = first;
+        if (first && bar_ && meterPump().pump())
+            bar_->setValue(static_cast<int>(std::min<std::uint32_t>(first->read.load(), bar_->maximum())));
+    }
+
+    QLabel* label_;
+    QProgressBar* bar_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::deque<std::unique_ptr<TableBuild>> running_;
+    const TableBuild* shown_ = nullptr;
+    bool quiet_ = false;
+};
+
+// What the re-index did: the failures are said once the dialog has closed.
+struct IndexRun {
+    bool complete = true;
+    std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures;
+    std::unique_ptr<TagBuilds> builds; // still running
+};
+
+// The failures of a run in words, in the order of the steps.
+std::vector<QString> failureMessages(std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures)
+{
     std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& failure : failures)
-        run.failures.push_back(std::move(failure.second));
+    std::vector<QString> messages;
+    for (const auto& [step, status] : failures)
+        messages.push_back(indexFailureMessage(*step, status));
+    return messages;
+}
+
+// The table made ready in the current work area, taken out of the work
+// areas for its build.
+dbf::Result<std::unique_ptr<dbf::Table>> forTheBuild(dbf::Table& table)
+{
+    const fs::path path = table.path();
+    dbf::OpenOptions options;
+    options.noIndex = true;
+    options.deletedHidden = data::workAreas().deletedHidden();
+    if (dbf::Status s = data::workAreas().close(data::workAreas().currentAlias()); !s.ok())
+        return s;
+    return dbf::Table::open(path, options);
+}
+
+// Every table but those the rebuild kept as they are: opened, packed and
+// converted here in turn, its tags then built on a thread of its own while
+// the next table is made ready. Returns once every build has ended but
+// those of the tables `mayGoOn` accepts, which may still run (run.builds).
+IndexRun indexTables(
+    QLabel* label, QProgressBar* bar, const std::function<bool(const data::ReindexStep&)>& mayGoOn = {})
+{
+    WaitCursor wait;
+    IndexRun run;
+    run.builds = std::make_unique<TagBuilds>(label, bar);
+    TagBuilds& builds = *run.builds;
+    DBCLOSEALL();
+    const fs::path folder = data::dataFolder();
+    removeIndexFiles(folder);
+    for (const data::ReindexStep* step : largestFirst(folder)) {
+        if (keptAsTheyAre(*step->table)) {
+            run.complete = false; // said by the rebuild
+            continue;
+        }
+        while (builds.full())
+            builds.finishOne();
+        dbf::Table* table = openForTags(*step);
+        if (!table) {
+            run.complete = false; // already said
+            continue;
+        }
+        dbf::Status status = packAndConvert(*step, *table);
+        builds.announce(*step, table->lastRec());
+        auto own = status.ok() ? forTheBuild(*table) : dbf::Result<std::unique_ptr<dbf::Table>>(status);
+        if (!own.ok()) {
+            run.failures.emplace_back(step, own.status());
+            continue;
+        }
+        builds.start(*step, std::move(*own));
+    }
+    builds.finishAllBut(mayGoOn);
+    DBCLOSEALL();
+    run.failures.insert(run.failures.end(), builds.failures.begin(), builds.failures.end());
+    builds.failures.clear();
+    if (!run.failures.empty())
+        run.complete = false;
     return run;
+}
+
+// Waits for the builds still running and says nothing: the failures of the
+// whole run in words, in the order of the steps.
+std::vector<QString> endRun(IndexRun& run)
+{
+    if (run.builds) {
+        run.builds->finishAll();
+        run.failures.insert(run.failures.end(), run.builds->failures.begin(), run.builds->failures.end());
+        run.builds.reset();
+    }
+    if (!run.failures.empty())
+        run.complete = false;
+    return failureMessages(run.failures);
 }
 
 } // namespace
 
 bool UT_CREARCDX(QLabel* label, QProgressBar* bar)
 {
-    const IndexRun run = indexTables(label, bar);
+    IndexRun run = indexTables(label, bar);
+    const std::vector<QString> failures = endRun(run);
     forgetRebuildFailures();
-    for (const QString& failure : run.failures)
+    for (const QString& failure : failures)
         MSGSTOP(failure);
     return run.complete;
 }
@@ -300,21 +459,32 @@ bool UT_INDEXAR(bool message)
     QProgressBar* bar = dialog.meter(101);
 
     IndexRun run;
+    std::vector<QString> failures;
     bool checked = false;
     dialog.run([&] {
-        run = indexTables(label, bar);
+        // The integrity pass needs every table and its tags, but the tables
+        // it only walks it can wait for: it starts while their builds (the
+        // largest table's, often) still run and waits for each before its
+        // walk.
+        run = indexTables(label, bar, [](const data::ReindexStep& step) { return passCanWaitFor(step.table->alias); });
         forgetRebuildFailures();
-        // The integrity pass needs every table and its tags. It says its
-        // own failures; success is said only once it has run to its end (a
-        // program built without the pass, as the index's own tests are,
-        // has nothing more to run).
-        if (run.complete)
+        // It says its own failures; success is said only once it has run
+        // to its end (a program built without the pass, as the index's own
+        // tests are, has nothing more to run). A table whose build fails
+        // while it waits stops it; that failure is said with the others.
+        if (run.complete) {
+            run.builds->leaveTheDialog();
+            setLateTables(
+                { run.builds->runningAliases(), [&run](std::string_view alias) { return run.builds->finish(alias); } });
             checked = callEntry(QStringLiteral("UT_INTEGRIDAD"),
                 { QVariant::fromValue(static_cast<QObject*>(label)), QVariant::fromValue(static_cast<QObject*>(bar)) },
                 true)
                           .toBool();
+            setLateTables({});
+        }
+        failures = endRun(run);
     });
-    for (const QString& failure : run.failures)
+    for (const QString& failure : failures)
         MSGSTOP(failure);
     const bool done = run.complete && checked;
     if (done && message)

@@ -2,18 +2,23 @@
 // the exchange work table packed and given all its tags afresh, under the
 // progress dialog "UT_INDEXAR_ES"; all the tags of a table are built in one
 // read of its records, two tables at a time on threads of their own (the
-// tables are opened, packed and closed on the GUI thread, which lets window
-// messages through meanwhile), and the bar moves with the records read by
+// tables are opened and packed on the GUI thread, which lets window messages
+// through meanwhile, then handed to their build, outside the work areas, and
+// closed by it), and the bar moves with the records read by
 // the build whose table the label names; then the
 // integrity pass (`UT_INTEGRIDAD`, called by name) in the same dialog, and,
-// when asked for, the success message.
+// when asked for, the success message. The pass starts as soon as every
+// build has ended but those of tables it only walks (the largest table's,
+// often), and waits for each of those just before its walk.
 //
 // Every index file is written afresh (all seventeen are removed first), so a
 // damaged index is always mended by a re-index. A table that is missing or
 // cannot be indexed is said in a box and the others are still indexed; a
 // table the structure rebuild just before could not rebuild keeps its files
 // and index as they are (the rebuild has named it). The integrity pass then
-// does not run on the incomplete set.
+// does not run on the incomplete set; a build it waits for that fails stops
+// it before that table's walk (the walks done stand: the pass is made to be
+// run again), and that failure is said as the others are.
 //
 // Thread-safety: GUI thread only.
 #pragma once

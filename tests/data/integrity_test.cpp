@@ -141,3 +141,131 @@ TEST(IntegrityCounters, ZeroedRecountedAndKeptWithinTheirField)
     ASSERT_TRUE(done.ok()) << done.status().toString();
     EXPECT_EQ(datatest::readTable(dir / "musica.dbf").at(0).at("MUSOPORTE"), "9");
 }
+
+// The names a walk cites are looked up ahead of it, thousands of records at a
+// time, in the list as it was when the walk began: a name the walk adds is
+// still found, not added again, by every later record citing it, however far
+// on, in any case.
+TEST(IntegrityNames, ANameAddedByTheWalkIsFoundByEveryLaterRecord)
+{
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(datatest::makeDataFolder(dir.path()));
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "materias", { { { "MAMATERIA", "Historia" }, { "MATIPO", "L" } } }));
+    const int books = 20000;
+    std::vector<datatest::Record> records;
+    for (int i = 0; i < books; ++i) {
+        static const char* const subjects[] = { "Historia", "Novela", "", "ensayo" };
+        std::string subject = subjects[i % 4];
+        if (i % 4 == 3 && i >= books / 2)
+            subject = "ENSAYO";
+        if (i == books - 2)
+            subject = "Poes\xED"
+                      "a"; // cited once, at the very end
+        records.push_back({ { "LITITULO", "T" }, { "LIMATERIA", subject } });
+    }
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "libros", records));
+
+    auto done = runOnFolder(dir.path(), subjectsPlan());
+    ASSERT_TRUE(done.ok()) << done.status().toString();
+    EXPECT_EQ(done->recordsVisited, std::uint64_t(books));
+    EXPECT_EQ(done->namesAdded, 3u);
+    std::vector<std::pair<std::string, std::string>> subjects;
+    for (const datatest::Row& r : datatest::readTable(dir / "materias.dbf"))
+        subjects.emplace_back(r.at("MAMATERIA"), r.at("MANUMLIBR"));
+    const std::vector<std::pair<std::string, std::string>> expected
+        = { { "Historia", "5000" }, { "Novela", "5000" }, { "ensayo", "5000" },
+              { "Poes\xED"
+                "a",
+                  "1" } };
+    EXPECT_EQ(subjects, expected);
+}
+
+// A citation whose names were never looked up finds them as the list's tag
+// gives them at its first look-up, names added by the walk's other
+// citations included: here the code's narrower look-up finds the subject
+// the walk has just added, which its tag puts before the longer name it
+// shares ten letters with.
+TEST(IntegrityNames, NamesFirstLookedUpAfterAnAdditionIncludeIt)
+{
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(datatest::makeDataFolder(dir.path()));
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "materias",
+        { { { "MAMATERIA", "Historias antiguas" }, { "MATIPO", "L" }, { "MANUMLIBR", "7" } } }));
+    ASSERT_NO_FATAL_FAILURE(
+        addRecords(dir.path(), "libros", { { { "LIMATERIA", "Historias" }, { "LICODIGO", "Historias" } } }));
+    Plan plan = subjectsPlan();
+    plan.passes[0].citations.push_back({ "LICODIGO", 0, true, "" });
+
+    auto done = runOnFolder(dir.path(), plan);
+    ASSERT_TRUE(done.ok()) << done.status().toString();
+    EXPECT_EQ(done->namesAdded, 1u);
+    const auto rows = datatest::readTable(dir / "materias.dbf");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("MANUMLIBR"), "0");
+    EXPECT_EQ(rows[1].at("MAMATERIA"), "Historias");
+    EXPECT_EQ(rows[1].at("MANUMLIBR"), "2");
+}
+
+// A walked table may open late, just before its walk (a re-index still
+// building its tags when the pass starts): the pass counts the same, checks
+// that table's part of the plan when it opens, stops when it cannot open,
+// and refuses, before writing anything, a late table that holds a list.
+TEST(IntegrityLateTables, AWalkedTableOpensJustBeforeItsWalk)
+{
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(datatest::makeDataFolder(dir.path()));
+    ASSERT_NO_FATAL_FAILURE(addRecords(
+        dir.path(), "materias", { { { "MAMATERIA", "Historia" }, { "MATIPO", "L" }, { "MANUMLIBR", "7" } } }));
+    ASSERT_NO_FATAL_FAILURE(addRecords(dir.path(), "libros",
+        { { { "LITITULO", "A" }, { "LIMATERIA", "Historia" } }, { { "LITITULO", "B" }, { "LIMATERIA", "Novela" } } }));
+    struct Case {
+        const char* name;
+        std::vector<std::string> late;
+        bool opens; // beforeWalk manages to open the late table
+        bool ran;
+    };
+    const Case cases[] = {
+        { "the walked table late", { "LI" }, true, true },
+        { "the walked table never opens", { "LI" }, false, false },
+        { "a list's table late", { "MA" }, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = datatest::fileBytes(dir / "materias.dbf");
+        dbf::WorkAreas areas;
+        for (const data::TableDef& def : data::tables())
+            if (def.hasIndex() && std::find(c.late.begin(), c.late.end(), def.alias) == c.late.end()) {
+                ASSERT_TRUE(areas.open(dir.path(), def.file, def.alias).ok()) << def.file;
+            }
+        std::vector<std::string> asked;
+        Hooks hooks;
+        hooks.late = c.late;
+        hooks.beforeWalk = [&](std::string_view alias) {
+            asked.emplace_back(alias);
+            if (areas.find(alias))
+                return dbf::Status();
+            if (!c.opens)
+                return dbf::Status::notFound("not built");
+            return areas.open(dir.path(), data::tableByAlias(alias)->file, alias);
+        };
+        auto done = run(
+            subjectsPlan(), [&](std::string_view alias) { return areas.find(alias); }, hooks);
+        ASSERT_TRUE(areas.closeAll().ok());
+        EXPECT_EQ(done.ok(), c.ran);
+        if (!c.ran) {
+            if (c.late.front() == "MA") {
+                EXPECT_EQ(done.status().code(), dbf::Status::Code::invalidArgument);
+                EXPECT_TRUE(asked.empty());
+                EXPECT_EQ(datatest::fileBytes(dir / "materias.dbf"), before);
+            }
+            continue;
+        }
+        EXPECT_EQ(asked, std::vector<std::string> { "LI" });
+        EXPECT_EQ(done->recordsVisited, 2u);
+        const auto rows = datatest::readTable(dir / "materias.dbf");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].at("MANUMLIBR"), "1");
+        EXPECT_EQ(rows[1].at("MAMATERIA"), "Novela");
+        EXPECT_EQ(rows[1].at("MANUMLIBR"), "1");
+    }
+}

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace datatest;
@@ -406,5 +408,95 @@ TEST(Rebuild, ACurrentTableIsKeptAsItIsUnlessItHoldsADeletedRecord)
         for (const Row& r : readTable(dir / "autores.dbf", true))
             names.push_back(r.at("AUNOMBRE"));
         EXPECT_EQ(names, c.names);
+    }
+}
+
+// A table with memo fields is kept as it is too (the table and its memo file:
+// same files, untouched) when its memo file holds its texts exactly as the
+// rebuild would write them; anything else, however harmless, goes through
+// the copy, which compacts the memo file, or reports what it cannot read.
+TEST(Rebuild, ACurrentMemoTableIsKeptOnlyWhenItsMemoFileIsAsTheRebuildWouldWriteIt)
+{
+    const std::string longText(150, 'x'); // three blocks
+    struct Case {
+        const char* name;
+        std::set<size_t> deleted;
+        std::function<void(const fs::path& folder)> change; // after the table is written
+        bool kept;
+        bool readable; // false: the rebuild fails and the files stay as they were
+        std::vector<std::pair<std::string, std::string>> rows; // title and memo of every record afterwards
+    };
+    const Case cases[] = {
+        { "texts in record order", {}, {}, true, true, { { "Uno", "primera" }, { "Dos", "" }, { "Tres", longText } } },
+        { "a deleted record", { 0 }, {}, false, true, { { "Dos", "" }, { "Tres", longText } } },
+        { "a text rewritten, its old block left unused", {},
+            [&](const fs::path& folder) {
+                auto t = dbf::Table::open(folder / "libros.dbf");
+                ASSERT_TRUE(t.ok());
+                ASSERT_TRUE((*t)->goTo(1).ok());
+                ASSERT_TRUE((*t)->putMemo("LIOBSERV", "primera, más larga que antes en dos bloques de notas").ok());
+                ASSERT_TRUE((*t)->close().ok());
+            },
+            false, true,
+            { { "Uno", "primera, más larga que antes en dos bloques de notas" }, { "Dos", "" },
+                { "Tres", longText } } },
+        { "the last text cut short", {},
+            [](const fs::path& folder) {
+                fs::resize_file(folder / "libros.fpt", fs::file_size(folder / "libros.fpt") - 100);
+            },
+            false, false, {} },
+        { "a dBase memo file beside it", {},
+            [](const fs::path& folder) { std::ofstream(folder / "LIBROS.DBT") << "old"; }, false, true,
+            { { "Uno", "primera" }, { "Dos", "" }, { "Tres", longText } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(rebuild(dir.path()).ok());
+        writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
+            { { { "LITITULO", "Uno" }, { "LIOBSERV", "primera" } }, { { "LITITULO", "Dos" } },
+                { { "LITITULO", "Tres" }, { "LIOBSERV", longText } } },
+            c.deleted);
+        if (c.change)
+            c.change(dir.path());
+        std::ofstream(dir / "libros.cdx") << "an old index";
+        struct stat tableBefore {
+        }, memoBefore {};
+        ASSERT_EQ(::stat((dir / "libros.dbf").c_str(), &tableBefore), 0);
+        ASSERT_EQ(::stat((dir / "libros.fpt").c_str(), &memoBefore), 0);
+        const std::string tableBytes = fileBytes(dir / "libros.dbf");
+        const std::string memoBytes = fileBytes(dir / "libros.fpt");
+
+        const data::RebuildOutcome outcome = rebuild(dir.path());
+        const data::TableDef& books = *data::tableByName("libros");
+        EXPECT_EQ(outcome.failed(books), !c.readable);
+        if (!c.readable) {
+            EXPECT_EQ(fileBytes(dir / "libros.dbf"), tableBytes);
+            EXPECT_EQ(fileBytes(dir / "libros.fpt"), memoBytes);
+            continue;
+        }
+        ASSERT_TRUE(outcome.ok()) << outcome.failures.front().error.toString();
+        EXPECT_FALSE(fs::exists(dir / "libros.cdx"));
+        struct stat tableAfter {
+        }, memoAfter {};
+        ASSERT_EQ(::stat((dir / "libros.dbf").c_str(), &tableAfter), 0);
+        ASSERT_EQ(::stat((dir / "libros.fpt").c_str(), &memoAfter), 0);
+        const auto untouched = [](const struct stat& a, const struct stat& b) {
+            return a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+                && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+        };
+        EXPECT_EQ(untouched(tableBefore, tableAfter), c.kept);
+        EXPECT_EQ(untouched(memoBefore, memoAfter), c.kept);
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const Row& r : readTable(dir / "libros.dbf", true))
+            rows.emplace_back(r.at("LITITULO"), r.at("LIOBSERV"));
+        EXPECT_EQ(rows, c.rows);
+        if (!c.kept) {
+            // A second rebuild finds the table current.
+            ASSERT_TRUE(rebuild(dir.path()).ok());
+            struct stat again { };
+            ASSERT_EQ(::stat((dir / "libros.fpt").c_str(), &again), 0);
+            EXPECT_TRUE(untouched(memoAfter, again));
+        }
     }
 }
