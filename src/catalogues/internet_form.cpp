@@ -1,131 +1,94 @@
 #include "catalogues/internet_form.h"
 
 #include "catalogues/internet.h"
-#include "catalogues/itemform/form.h"
-#include "collection/catalogue.h"
-#include "datacmd/areas.h"
-#include "datacmd/records.h"
-#include "platform/dbf/table.h"
-#include "platform/kit/dialog.h"
-#include "platform/kit/get.h"
-#include "platform/kit/xbrowse.h"
-#include "shell/app.h"
-#include "shell/common.h"
-#include "shell/entrypoints.h"
-#include "shell/msgbox.h"
-#include "ui/tfsdi.h"
-#include "ui/tvmenu.h"
+#include "catalogues/itemform/catalogueforms.h"
 
-#include <QApplication>
-#include <cmath>
+#include <QDate>
 
 using namespace Qt::Literals::StringLiterals;
-using itemform::CitedField;
 using itemform::Mode;
 using itemform::RecordCopy;
 
 namespace {
 
-const QString kAlias = u"IN"_s;
 const char* const kRatings[] = { "INDISENO", "INCONTENI", "INVALORAC" };
 
-const CitedField kSubject { u"INMATERIA"_s, u"MA"_s, u'I', true };
-const CitedField kLanguage { u"INIDIOMAC"_s, u"ID"_s, QChar(), false };
-
-itemform::SaveSpec makeSpec(Mode mode)
+// The service shown by the radio group: the stored text as one of the six
+// (any other text shows, and is saved as, the first).
+QString serviceShown(const RecordCopy& copy)
 {
-    itemform::SaveSpec s;
-    s.alias = kAlias;
-    if (mode == Mode::Edit)
-        s.fieldOrder = { u"INCODIGO"_s, u"INNOMBRE"_s, u"INDIRECC"_s, u"INMATERIA"_s, u"INIDIOMAC"_s, u"INSERVIC"_s,
-            u"INDESCRI"_s, u"INDISENO"_s, u"INVALORAC"_s, u"INCONTENI"_s, u"INFCHVIS"_s, u"INEMAIL"_s };
-    else
-        s.fieldOrder = { u"INCODIGO"_s, u"INNOMBRE"_s, u"INDIRECC"_s, u"INMATERIA"_s, u"INIDIOMAC"_s, u"INDESCRI"_s,
-            u"INDISENO"_s, u"INVALORAC"_s, u"INCONTENI"_s, u"INFCHVIS"_s, u"INEMAIL"_s, u"INSERVIC"_s };
-    s.cited = { kSubject };
-    // An address is never lent: the loan fields stay unnamed.
-    return s;
+    return internetServices().value(internetServiceOption(copy.text(u"INSERVIC"_s)) - 1);
 }
 
-// The form's dialog while it is open.
-class InternetForm {
-public:
-    InternetForm(Mode mode, RecordCopy copy, const RecordCopy& stored)
-        : mode_(mode)
-        , copy_(std::move(copy))
-        , stored_(stored)
-        , service_(internetServiceOption(copy_.text(u"INSERVIC"_s)))
-        , dlg_(u"IN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
-              itemform::modeTitle(mode, u"una Dirección de Internet"_s))
-    {
-    }
-
-    // Shows the form; true when it was accepted.
-    bool run()
-    {
-        if (!dlg_.isValid())
-            return false;
-        build();
-        return dlg_.activate() == QDialog::Accepted;
-    }
-
-    // The form's copy with the chosen service's text.
-    RecordCopy result() const
-    {
-        RecordCopy out = copy_;
-        out.set(u"INSERVIC"_s, internetServices().value(service_ - 1, internetServices().first()));
-        return out;
-    }
-
-private:
-    void build()
-    {
-        QWidget* d = &dlg_;
-        new kit::TGet(100, d, copy_.binding(u"INNOMBRE"_s));
-        code_ = itemform::makeCodeField(
-            d, 101, 118, copy_, u"INCODIGO"_s, kAlias, u"InCodigo"_s, [this](QString& code, kit::TGet& g) {
-                return INCLAVE(code, &g, itemform::modeName(mode_), stored_.text(u"INCODIGO"_s));
-            });
-
-        auto* address = new kit::TGet(102, d, copy_.binding(u"INDIRECC"_s));
-        auto* visit = new kit::TButton(119, d, [address] { internet::visitAddress(address->text()); });
-        visit->setToolTip(u"visitar web"_s);
-
-        new kit::TRadMenu(d, kit::bind(service_), { 103, 104, 105, 106, 107, 108 });
-        itemform::makeCitedField(d, 109, 120, copy_, kLanguage, u"selecc. idioma"_s);
-        itemform::makeCitedField(d, 110, 121, copy_, kSubject, u"selecc. materia"_s);
-        itemform::makeDateField(d, 111, 122, copy_, u"INFCHVIS"_s);
-
-        int id = 112;
+// The values a form opens with: a new address rates 1 on every count, was
+// visited today and is a web page; a stored one keeps its own, but for a
+// rating of 0 or less (an address from an older version), which starts at
+// 1, the lowest the field accepts.
+void prepare(Mode mode, RecordCopy& copy)
+{
+    if (mode == Mode::Add) {
+        for (const char* field : kRatings)
+            copy.set(QString::fromLatin1(field), 1.0);
+        copy.set(u"INFCHVIS"_s, QDate::currentDate());
+        copy.set(u"INSERVIC"_s, internetServices().first());
+    } else {
         for (const char* field : kRatings) {
-            auto* rating = new kit::TGet(id++, d, copy_.binding(QString::fromLatin1(field)), u"9"_s);
-            rating->setSpinner(1, 5);
-            rating->setValid([](kit::TGet& g) {
-                const double value = g.varGet().toDouble();
-                if (value >= 1 && value <= 5)
-                    return true;
-                QApplication::beep();
-                return false;
-            });
+            const QString name = QString::fromLatin1(field);
+            if (copy.number(name) <= 0)
+                copy.set(name, 1.0);
         }
-
-        auto* mail = new kit::TGet(115, d, copy_.binding(u"INEMAIL"_s));
-        auto* write = new kit::TButton(123, d, [mail] { internet::writeMail(mail->text()); });
-        write->setToolTip(u"selecc. e-mail"_s);
-        new kit::TMultiGet(116, d, copy_.binding(u"INDESCRI"_s));
-
-        itemform::makeAcceptButtons(&dlg_, nullptr);
     }
-
-    Mode mode_;
-    RecordCopy copy_;
-    const RecordCopy& stored_;
-    int service_ = 1;
-    kit::TDialog dlg_;
-    kit::TGet* code_ = nullptr;
-};
+    copy.set(u"INSERVIC"_s, serviceShown(copy));
+}
 
 } // namespace
+
+namespace itemform {
+
+// The addresses form over the one-page dialog `IN_FORM`: no folder, no
+// picture and no loans; an edit writes the service after the address's
+// subject and language, an addition or a duplicate writes it last.
+template <> CatalogueForm describeForm<ItemKind::Addresses>()
+{
+    using R = FieldRow;
+    CatalogueForm f = catalogueFormOf(u"IN"_s, &internetCatalogue, u"una Dirección de Internet"_s);
+    f.save.fieldOrder = { u"INCODIGO"_s, u"INNOMBRE"_s, u"INDIRECC"_s, u"INMATERIA"_s, u"INIDIOMAC"_s, u"INDESCRI"_s,
+        u"INDISENO"_s, u"INVALORAC"_s, u"INCONTENI"_s, u"INFCHVIS"_s, u"INEMAIL"_s, u"INSERVIC"_s };
+    // The only usage counter is the subject's (an internet subject); the
+    // language has none. An address is never lent: the loan fields stay
+    // unnamed.
+    const CitedField subject { u"INMATERIA"_s, u"MA"_s, u'I', true };
+    f.save.cited = { subject };
+    f.editSave = f.save;
+    f.editSave->fieldOrder = { u"INCODIGO"_s, u"INNOMBRE"_s, u"INDIRECC"_s, u"INMATERIA"_s, u"INIDIOMAC"_s,
+        u"INSERVIC"_s, u"INDESCRI"_s, u"INDISENO"_s, u"INVALORAC"_s, u"INCONTENI"_s, u"INFCHVIS"_s, u"INEMAIL"_s };
+    f.cited = { subject, { u"INIDIOMAC"_s, u"ID"_s, QChar(), false } };
+    f.codeCounter = u"InCodigo"_s;
+    f.duplicateCode = u"Código de dirección de internet ya registrado."_s;
+    f.prepare = prepare;
+
+    f.head = {
+        R::text(100, u"INNOMBRE"_s),
+        R::code(101, 118, u"INCODIGO"_s),
+        R::action(102, 119, u"INDIRECC"_s, u"visitar web"_s, internet::visitAddress),
+        R::radio({ 103, 104, 105, 106, 107, 108 },
+            { [](const RecordCopy& copy) { return internetServiceOption(copy.text(u"INSERVIC"_s)); },
+                [](RecordCopy& copy, int option) {
+                    copy.set(u"INSERVIC"_s, internetServices().value(option - 1, internetServices().first()));
+                } }),
+        R::cited(109, 120, u"INIDIOMAC"_s, u"selecc. idioma"_s),
+        R::cited(110, 121, u"INMATERIA"_s, u"selecc. materia"_s),
+        R::date(111, 122, u"INFCHVIS"_s),
+    };
+    int id = 112;
+    for (const char* field : kRatings)
+        f.head.push_back(R::bounded(id++, QString::fromLatin1(field), u"9"_s, 1, 5));
+    f.head.push_back(R::action(115, 123, u"INEMAIL"_s, u"selecc. e-mail"_s, internet::writeMail));
+    f.head.push_back(R::memo(116, u"INDESCRI"_s));
+    return f;
+}
+
+} // namespace itemform
 
 const QStringList& internetServices()
 {
@@ -144,50 +107,19 @@ int internetServiceOption(const QString& stored)
 
 const itemform::SaveSpec& internetSaveSpec(Mode mode)
 {
-    static const itemform::SaveSpec edit = makeSpec(Mode::Edit);
-    static const itemform::SaveSpec add = makeSpec(Mode::Add);
-    return mode == Mode::Edit ? edit : add;
+    return itemform::saveFor(itemform::catalogueForm(itemform::ItemKind::Addresses), mode);
 }
 
 void INFORM(kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label)
 {
     (void)label;
-    static const itemform::FormRun run = [] {
-        itemform::FormRun r;
-        r.desc = &internetCatalogue();
-        r.codeField = u"INCODIGO"_s;
-        r.codeCounter = u"InCodigo"_s;
-        r.saveSpec = internetSaveSpec;
-        r.prepare = [](Mode mode, RecordCopy& copy) {
-            if (mode == Mode::Add) {
-                for (const char* field : kRatings)
-                    copy.set(QString::fromLatin1(field), 1.0);
-                copy.set(u"INFCHVIS"_s, QDate::currentDate());
-                copy.set(u"INSERVIC"_s, internetServices().first());
-            } else {
-                // A rating stored as 0 or less (an address from an older
-                // version) starts at 1, the lowest the field accepts.
-                for (const char* field : kRatings) {
-                    const QString name = QString::fromLatin1(field);
-                    if (copy.number(name) <= 0)
-                        copy.set(name, 1.0);
-                }
-            }
-        };
-        return r;
-    }();
-    itemform::runForm(run, grid, modeText, menu, QString(),
-        [](Mode mode, RecordCopy copy, const RecordCopy& stored, bool, const itemform::SaveStep& save) {
-            InternetForm form(mode, std::move(copy), stored);
-            if (form.run())
-                save(form.result());
-        });
+    itemform::openForm(itemform::catalogueForm(itemform::ItemKind::Addresses), grid, modeText, menu);
 }
 
 bool INCLAVE(QString& code, kit::TGet* field, const QString& modeText, const QString& storedCode)
 {
-    return itemform::checkCodeEntry({ kAlias, u"CODIGO"_s, u"Código de dirección de internet ya registrado."_s }, code,
-        field, modeText, storedCode);
+    return itemform::checkFormCode(
+        itemform::catalogueForm(itemform::ItemKind::Addresses), code, field, modeText, storedCode);
 }
 
 void registerInternetFormEntries()

@@ -1,6 +1,7 @@
 // The internet-address form (`INFORM`) in its three modes — add, change,
-// duplicate — with its code check (`INCLAVE`). The form is the catalogue
-// form of itemform/form.h over the one-page dialog `IN_FORM`: title, code,
+// duplicate — with its code check (`INCLAVE`). The form is a catalogue
+// form described as a field table (itemform/catalogueforms.h, no folder)
+// over the one-page dialog `IN_FORM`: title, code,
 // address, service, language, subject, visit date, three ratings from 1 to
 // 5, e-mail and description. The only usage counter is the subject's (an
 // internet subject, kind I); the language has none, and an address is never

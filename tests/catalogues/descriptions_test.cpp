@@ -165,11 +165,13 @@ TEST(CatalogueErrors, ATabWhoseTagTheIndexLacksIsReported)
 TEST(CatalogueForms, EveryFormMatchesItsTable)
 {
     using itemform::ItemKind;
-    for (ItemKind kind : { ItemKind::Books, ItemKind::Discs, ItemKind::Videos, ItemKind::Software }) {
+    for (ItemKind kind :
+        { ItemKind::Books, ItemKind::Discs, ItemKind::Videos, ItemKind::Software, ItemKind::Addresses }) {
         const itemform::CatalogueForm& form = itemform::catalogueForm(kind);
         SCOPED_TRACE(form.prefix.toStdString());
         EXPECT_FALSE(form.head.empty());
-        EXPECT_FALSE(form.pages.empty());
+        // A form has pages exactly when it has a folder to hold them.
+        EXPECT_EQ(form.pages.empty(), form.folder == 0);
         const QStringList problems = itemform::formProblems(form);
         EXPECT_TRUE(problems.isEmpty()) << joined(problems);
     }
@@ -193,6 +195,18 @@ const FormTypo kFormTypos[] = {
     { "loan field", [](itemform::CatalogueForm& f) { f.save.loan.date = u"LIFECHA"_s; }, "LIFECHA" },
     { "tab without a page", [](itemform::CatalogueForm& f) { f.tabs << u"&Otra"_s; }, "8 tabs" },
 };
+
+// An edit whose own save order leaves out a field the dialog edits would
+// lose what the user typed there.
+TEST(CatalogueForms, AFieldMissingFromTheEditsOrderIsNamed)
+{
+    itemform::CatalogueForm damaged = itemform::catalogueForm(itemform::ItemKind::Addresses);
+    ASSERT_TRUE(damaged.editSave.has_value());
+    EXPECT_TRUE(itemform::formProblems(damaged).isEmpty());
+    damaged.editSave->fieldOrder.removeAll(u"INEMAIL"_s);
+    const QStringList problems = itemform::formProblems(damaged);
+    EXPECT_TRUE(problems.join(u"\n"_s).contains(u"INEMAIL"_s)) << joined(problems);
+}
 
 TEST(CatalogueForms, ATypoIsNamed)
 {

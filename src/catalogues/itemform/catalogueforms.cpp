@@ -21,6 +21,10 @@ const CatalogueForm& catalogueForm(ItemKind kind)
         static const CatalogueForm videos = describeForm<ItemKind::Videos>();
         return videos;
     }
+    case ItemKind::Addresses: {
+        static const CatalogueForm addresses = describeForm<ItemKind::Addresses>();
+        return addresses;
+    }
     case ItemKind::Software:
         break;
     }
@@ -42,6 +46,9 @@ QStringList formProblems(const CatalogueForm& form)
     };
     for (const QString& field : form.save.fieldOrder)
         known(field, u"the save"_s);
+    if (form.editSave)
+        for (const QString& field : form.editSave->fieldOrder)
+            known(field, u"the edit's save"_s);
     for (const auto* list : { &form.save.cited, &form.save.editOrder, &form.cited })
         for (const CitedField& c : *list)
             known(c.field, u"a cited field"_s);
@@ -64,6 +71,8 @@ QStringList formProblems(const CatalogueForm& form)
                 known(field, where);
                 if (!field.isEmpty() && !form.save.fieldOrder.contains(field))
                     problems << who + where + u" edits "_s + field + u", which the save does not write"_s;
+                if (!field.isEmpty() && form.editSave && !form.editSave->fieldOrder.contains(field))
+                    problems << who + where + u" edits "_s + field + u", which the edit's save does not write"_s;
             }
             known(row.enabledBy, where);
             using Kind = FieldRow::Kind;

@@ -7,6 +7,8 @@
 #include "ui/tautoget.h"
 #include "ui/tzoomimage.h"
 
+#include <QApplication>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace itemform {
@@ -51,6 +53,20 @@ FieldRow FieldRow::cited(int id, int button, QString field, QString tooltip)
 }
 FieldRow FieldRow::date(int id, int button, QString field) { return row(Kind::Date, id, button, std::move(field)); }
 FieldRow FieldRow::spinner(int id, QString field) { return row(Kind::Spinner, id, 0, std::move(field)); }
+FieldRow FieldRow::bounded(int id, QString field, QString picture, int low, int high)
+{
+    FieldRow r = row(Kind::Bounded, id, 0, std::move(field), std::move(picture));
+    r.low = low;
+    r.high = high;
+    return r;
+}
+FieldRow FieldRow::action(
+    int id, int button, QString field, QString tooltip, std::function<void(const QString& text)> action)
+{
+    FieldRow r = row(Kind::Action, id, button, std::move(field), std::move(tooltip));
+    r.act = std::move(action);
+    return r;
+}
 FieldRow FieldRow::check(int id, QString field) { return row(Kind::Check, id, 0, std::move(field)); }
 FieldRow FieldRow::radio(QList<int> ids, Choice choice)
 {
@@ -92,6 +108,21 @@ CatalogueForm catalogueFormOf(const QString& prefix, const catalogue::Catalogue&
     return f;
 }
 
+const SaveSpec& saveFor(const CatalogueForm& form, Mode mode)
+{
+    return mode == Mode::Edit && form.editSave ? *form.editSave : form.save;
+}
+
+QString codeFieldOf(const CatalogueForm& form)
+{
+    if (!form.save.loan.code.isEmpty())
+        return form.save.loan.code;
+    for (const FieldRow& r : form.head)
+        if (r.kind == FieldRow::Kind::Code)
+            return r.field;
+    return {};
+}
+
 // ---------------------------------------------------------------------------
 // The dialog
 
@@ -124,7 +155,7 @@ void FolderForm::runAndSave(const SaveStep& save)
 
 bool FolderForm::checkCode(QString& code, kit::TGet& field)
 {
-    return checkFormCode(form_, code, &field, modeName(mode_), stored_.text(form_.save.loan.code));
+    return checkFormCode(form_, code, &field, modeName(mode_), stored_.text(codeFieldOf(form_)));
 }
 
 void FolderForm::buildOwn(QWidget*, const FieldRow&) { }
@@ -135,20 +166,28 @@ void FolderForm::build()
 {
     QWidget* d = &dlg_;
     buildRows(d, form_.head);
-    formBox_ = ui::TZoomImage::ReDefine(form_.formBox, QString(), QString(), d);
-    loanBitmap_ = new kit::TBitmap(form_.loanBitmap, d);
+    if (form_.formBox)
+        formBox_ = ui::TZoomImage::ReDefine(form_.formBox, QString(), QString(), d);
+    if (form_.loanBitmap)
+        loanBitmap_ = new kit::TBitmap(form_.loanBitmap, d);
 
-    QStringList templates;
-    for (qsizetype i = 0; i < form_.tabs.size(); ++i)
-        templates << form_.dialog + u'_' + QChar(static_cast<char16_t>(u'A' + i));
-    folder_ = new kit::TFolder(form_.folder, d, form_.tabs, templates);
-    for (std::size_t i = 0; i < form_.pages.size(); ++i)
-        buildRows(folder_->page(static_cast<int>(i)), form_.pages[i]);
+    if (form_.folder) {
+        QStringList templates;
+        for (qsizetype i = 0; i < form_.tabs.size(); ++i)
+            templates << form_.dialog + u'_' + QChar(static_cast<char16_t>(u'A' + i));
+        folder_ = new kit::TFolder(form_.folder, d, form_.tabs, templates);
+        for (std::size_t i = 0; i < form_.pages.size(); ++i)
+            buildRows(folder_->page(static_cast<int>(i)), form_.pages[i]);
+    }
 
     makeAcceptButtons(&dlg_, folder_);
-    QWidget* growing = form_.growingId ? kit::findControl(folder_->page(form_.growingPage), form_.growingId) : nullptr;
-    fitFolderForm(&dlg_, folder_, growing, form_.rowsWanted);
-    showPicture(copy_.value(pictureField_).toString(), { formBox_, pageBox_ });
+    if (folder_) {
+        QWidget* growing
+            = form_.growingId ? kit::findControl(folder_->page(form_.growingPage), form_.growingId) : nullptr;
+        fitFolderForm(&dlg_, folder_, growing, form_.rowsWanted);
+    }
+    if (formBox_ || pageBox_)
+        showPicture(copy_.value(pictureField_).toString(), { formBox_, pageBox_ });
 }
 
 void FolderForm::buildRows(QWidget* page, const FieldTable& rows)
@@ -185,6 +224,24 @@ kit::TControl* FolderForm::buildRow(QWidget* page, const FieldRow& r)
         auto* spinner = new kit::TGet(r.id, page, copy_.binding(r.field));
         spinner->setSpinner();
         return spinner;
+    }
+    case Kind::Bounded: {
+        auto* number = new kit::TGet(r.id, page, copy_.binding(r.field), r.extra);
+        number->setSpinner(r.low, r.high);
+        number->setValid([low = r.low, high = r.high](kit::TGet& g) {
+            const double value = g.varGet().toDouble();
+            if (value >= low && value <= high)
+                return true;
+            QApplication::beep();
+            return false;
+        });
+        return number;
+    }
+    case Kind::Action: {
+        auto* get = new kit::TGet(r.id, page, copy_.binding(r.field));
+        auto* button = new kit::TButton(r.button, page, [get, act = r.act] { act(get->text()); });
+        button->setToolTip(r.extra);
+        return get;
     }
     case Kind::Check:
         return new kit::TCheckBox(r.id, page, copy_.binding(r.field));
@@ -237,16 +294,20 @@ void openForm(
 {
     FormRun run;
     run.desc = &form.catalogue();
-    run.codeField = form.save.loan.code;
+    run.codeField = codeFieldOf(form);
     run.codeCounter = form.codeCounter;
     run.borrowerField = form.save.loan.borrower;
     run.loanDateField = form.save.loan.date;
-    run.saveSpec = [&form](Mode) -> const SaveSpec& { return form.save; };
+    run.saveSpec = [&form](Mode mode) -> const SaveSpec& { return saveFor(form, mode); };
     run.prepare = form.prepare;
-    run.receiptQuestion = form.receiptQuestion ? form.receiptQuestion
-                                               : [](Mode) { return u"¿Desea imprimir el justificante de préstamo?"_s; };
-    run.receiptEntry = form.prefix + u"IMPRIMIRJUSTIF"_s;
-    run.pictureRefreshEntry = u"REFRESH"_s + form.prefix + u"IMAGE"_s;
+    if (!form.save.loan.borrower.isEmpty()) {
+        run.receiptQuestion = form.receiptQuestion ? form.receiptQuestion : [](Mode) {
+            return u"¿Desea imprimir el justificante de préstamo?"_s;
+        };
+        run.receiptEntry = form.prefix + u"IMPRIMIRJUSTIF"_s;
+    }
+    if (form.formBox)
+        run.pictureRefreshEntry = u"REFRESH"_s + form.prefix + u"IMAGE"_s;
     runForm(run, grid, modeText, menu, label,
         [&form](Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const SaveStep& save) {
             const std::unique_ptr<FolderForm> dialog = form.make

@@ -1,8 +1,8 @@
 // What every catalogue form shares on its dialog side. A form of the four
-// catalogues whose items are lent is a CatalogueForm: data that names its
-// entries, its save sequence, its code rule and its dialog as field tables
-// (FieldRow), which FolderForm builds (folderform.cpp); catalogueforms.h
-// lists the four. The steps every form entry shares are described once
+// catalogues whose items are lent, and the internet addresses' form, is a
+// CatalogueForm: data that names its entries, its save sequence, its code
+// rule and its dialog as field tables (FieldRow), which FolderForm builds
+// (folderform.cpp); catalogueforms.h lists them. The steps every form entry shares are described once
 // (dialog.cpp): the form entry (`<prefix>FORM`: the mode, the empty-table
 // guard, the editing copy of the record, the new code, the lock of a lent
 // item's title and code, the dialog, the save, the loan receipt question and
@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace catalogue {
@@ -98,6 +99,8 @@ struct FieldRow {
         Cited, // a field naming an entry of its list, with its picker `button` (`tooltip`)
         Date, // a date `id` with its calendar `button`
         Spinner, // a number `id` with spin arrows
+        Bounded, // a number `id` with `picture` and spin arrows from `low` to `high`
+        Action, // an edit field `id` with a `button` (`tooltip`) that acts on its text
         Check, // a check box `id` over a logical field
         Radio, // the radio buttons `ids` over a field chosen from a fixed list
         Collection, // the collection page: collection 100 (picker 103), its size 101, the number 102
@@ -114,6 +117,13 @@ struct FieldRow {
     static FieldRow cited(int id, int button, QString field, QString tooltip);
     static FieldRow date(int id, int button, QString field);
     static FieldRow spinner(int id, QString field);
+    // A number shown through `picture` whose spin arrows run from `low` to
+    // `high`; leaving it with a value outside them beeps and keeps the focus.
+    static FieldRow bounded(int id, QString field, QString picture, int low, int high);
+    // An edit field with a button that runs `action` on the field's text as
+    // it is typed.
+    static FieldRow action(
+        int id, int button, QString field, QString tooltip, std::function<void(const QString& text)> action);
     static FieldRow check(int id, QString field);
     static FieldRow radio(QList<int> ids, Choice choice);
     // The collection `field` (cited), the collection's size and the item's
@@ -142,6 +152,9 @@ struct FieldRow {
     QString extra; // the picture, the tooltip or the question
     QList<int> ids;
     Choice choice;
+    int low = 0;
+    int high = 0;
+    std::function<void(const QString& text)> act;
     QString enabledBy;
 };
 using FieldTable = std::vector<FieldRow>;
@@ -155,12 +168,14 @@ struct PictureView {
     bool trimAllBlanks = false;
 };
 
-// The form of one catalogue whose items are lent (books, discs, videos,
-// software), as data: its entries, its save sequence, its code, its picture
+// The form of one catalogue (books, discs, videos, software, internet
+// addresses), as data: its entries, its save sequence, its code, its picture
 // view, the steps its form entry takes, and its dialog: the template
 // `dialog` with `head` above a folder `folder` whose pages (`dialog` + "_A",
 // "_B", ...) hold `pages`, the item's picture in `formBox` and whether it
-// is lent in `loanBitmap`.
+// is lent in `loanBitmap`. A form whose items are never lent names no
+// borrower in its loan fields; a form without a folder (`folder` 0) has no
+// pages, and one without `formBox` no picture pane to refresh.
 struct CatalogueForm {
     QString prefix; // "LI": the entries "LIFORM", "LICLAVE", "LIZOOMIMAGEN", "LIGETIMAGEN"
     // The window's description (its guard, alias and counter label), asked
@@ -168,6 +183,9 @@ struct CatalogueForm {
     // entries.
     const catalogue::Catalogue& (*catalogue)() = nullptr;
     SaveSpec save; // its alias is the item table's, its loan fields name the code and the title
+    // The save sequence of an edit when it writes the fields in another
+    // order than an addition or a duplicate (saveFor).
+    std::optional<SaveSpec> editSave;
     std::vector<CitedField> cited; // every field that cites a list (citedFieldsOf)
     QString codeCounter; // "LiCodigo": the name the next code is kept under
     QString duplicateCode; // "Código de libro ya registrado."
@@ -202,6 +220,13 @@ struct CatalogueForm {
 // also the alias of its table and names its dialog ("<prefix>_FORM"), the
 // description of its window and `item`, what the dialog's title names.
 CatalogueForm catalogueFormOf(const QString& prefix, const catalogue::Catalogue& (*window)(), const QString& item);
+
+// The save sequence of `form` in `mode`.
+const SaveSpec& saveFor(const CatalogueForm& form, Mode mode);
+
+// The field of `form`'s code: its loan code, or for a form whose items are
+// never lent, the field of the Code row of its head.
+QString codeFieldOf(const CatalogueForm& form);
 
 // The dialog of a catalogue form over the copy of the record it edits
 // (owned by the main window's open window): the controls of its tables, in
