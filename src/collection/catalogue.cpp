@@ -895,34 +895,19 @@ void registerCatalogue(const Catalogue& desc)
             const Catalogue* d = actingCatalogue(name, textArg(args, 0));
             return QVariant(d ? emptyGuard(*d) : true);
         });
-    } else if (desc.listCommands) {
-        defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
-            if (const Catalogue* d = actingCatalogue(name))
-                selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
-            return QVariant();
-        });
-        defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
-            if (const Catalogue* d = actingCatalogue(name))
-                handleKey(*d, args.value(0).toInt(),
-                    { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), 1,
-                        objectArg<QWidget>(args, 3) });
-            return QVariant();
-        });
-        defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
-            const Catalogue* d = actingCatalogue(name);
-            return QVariant(d ? emptyGuard(*d) : true);
-        });
     } else {
+        // A list's key handler takes no tab: its windows have one search.
+        const bool takesTab = !desc.listCommands;
         defineEntry(prefix + u"TABS"_s, [name](const QVariantList& args) {
             if (const Catalogue* d = actingCatalogue(name))
                 selectTab(*d, objectArg<kit::TXBrowse>(args, 0), args.value(1).toInt(), objectArg<ui::TVMenu>(args, 2));
             return QVariant();
         });
-        defineEntry(prefix + u"TECLAS"_s, [name](const QVariantList& args) {
+        defineEntry(prefix + u"TECLAS"_s, [name, takesTab](const QVariantList& args) {
             if (const Catalogue* d = actingCatalogue(name))
                 handleKey(*d, args.value(0).toInt(),
-                    { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2), args.value(3).toInt(),
-                        objectArg<QWidget>(args, 4) });
+                    { objectArg<kit::TXBrowse>(args, 1), objectArg<ui::TVMenu>(args, 2),
+                        takesTab ? args.value(3).toInt() : 1, objectArg<QWidget>(args, takesTab ? 4 : 3) });
             return QVariant();
         });
         defineEntry(prefix + u"DBFVACIA"_s, [name](const QVariantList&) {
