@@ -299,6 +299,10 @@ namespace {
 constexpr const char* kJournal = "swapping";
 constexpr std::string_view kJournalHead = "kestrova restore journal 2\n";
 constexpr std::string_view kJournalEnd = "end\n";
+// A file of each work folder that its extraction holds locked while it
+// runs: the work folder of a restore another copy of the program is running
+// is no leftover.
+constexpr const char* kLive = "live";
 
 struct JournalEntry {
     std::string name;
@@ -470,7 +474,14 @@ void removeRestoreLeftovers(const fs::path& folder)
     for (const auto& e : fs::directory_iterator(folder, ec))
         if (isWorkFileName(e.path().filename().string()))
             leftovers.push_back(e.path());
+    // Held by a restore or a file replacement still running (in another
+    // copy of the program, say): not left over.
+    const auto running = [](const fs::path& p) {
+        return dbf::File::open(p, dbf::Access::readWrite).status().code() == dbf::Status::Code::locked;
+    };
     for (const fs::path& p : leftovers) {
+        if (fs::is_directory(p, ec) ? running(p / kLive) : running(p))
+            continue;
         if (fs::is_directory(p, ec) && fs::exists(p / kJournal, ec))
             undoSwap(folder, p);
         if (fs::is_directory(p, ec))
@@ -573,6 +584,11 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     if (!::mkdtemp(pattern.data()))
         return fail(writeErrorCode(errno), "cannot create a work folder in " + folder.string(), {}, errno);
     const fs::path work = pattern;
+    auto live = dbf::File::create(work / kLive);
+    if (!live.ok()) {
+        fs::remove_all(work, ec);
+        return fail(Code::WriteFailed, live.status().message());
+    }
     struct Staged {
         std::string name; // target name in the folder
         bool replaces = false;

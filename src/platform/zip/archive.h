@@ -29,6 +29,8 @@
 //     rename puts every file back. A process killed at any point leaves the
 //     work folder, and the next extraction into that folder (or a call to
 //     removeRestoreLeftovers) finishes the undo: the old files come back.
+//     A work folder whose extraction still runs (in another process) is
+//     locked and left alone.
 //
 // No Qt; not thread-safe per archive or per destination folder.
 #pragma once
@@ -157,7 +159,9 @@ bool isWorkFileName(const std::string& name);
 
 // Undoes an extraction that was killed while swapping its members in, and
 // removes the work folders and "*.tmp~" files left in `folder`. Called by
-// every extraction; safe to call at any time no extraction runs there.
+// every extraction. Work folders of extractions still running and files
+// still being written (each held locked by its owner, in this process or
+// another) are left alone.
 void removeRestoreLeftovers(const std::filesystem::path& folder);
 
 // Test hook: called with each member's target name just before it is

@@ -703,6 +703,36 @@ TEST_F(RestoreTest, NothingOpensAFileWhileTheRestoreReplacesIt)
     EXPECT_EQ(seen, (std::vector<dbf::Status::Code> { dbf::Status::Code::locked, dbf::Status::Code::locked }));
 }
 
+// Another copy of the program that opens its tables, or starts a restore
+// of its own, while a restore runs clears what it takes for leftovers
+// first: the running restore's work folder is no leftover, and undoing its
+// swap half way would leave old and new tables mixed. Nor is a file still
+// being written by its owner; an abandoned one goes.
+TEST_F(RestoreTest, LeftoversAreNotTakenFromARestoreStillRunning)
+{
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.cdx", "new index" }, { "libros.fpt", "new memos" } });
+    auto writing = dbf::File::create(target / "libros.dbf.tmp~");
+    ASSERT_TRUE(writing.ok());
+    writeFile(target / "viejo.dbf.tmp~", "abandoned");
+    int swaps = 0;
+    kzip::TEST_setSwapHook([&](const std::string&) {
+        if (++swaps == 2)
+            kzip::removeRestoreLeftovers(target);
+        return true;
+    });
+    const auto result = kzip::extractArchive(archive, target);
+    kzip::TEST_setSwapHook({});
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(swaps, 3);
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+    EXPECT_EQ(readFile(target / "libros.cdx"), "new index");
+    EXPECT_EQ(readFile(target / "libros.fpt"), "new memos");
+    EXPECT_TRUE(fs::exists(target / "libros.dbf.tmp~"));
+    EXPECT_FALSE(fs::exists(target / "viejo.dbf.tmp~"));
+    for (const auto& e : fs::directory_iterator(target))
+        EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
 // A backup reads every file under a claim: a table another holds for
 // writing may be half written, and a backup without it or with it torn
 // would pass for a good one. The archive of that name is left as it was.
