@@ -208,6 +208,12 @@ QString restoreFailureReason(const kzip::ExtractResult& result, const QString& a
 bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
     kzip::ExtractResult* outcome)
 {
+    // A name typed in rather than chosen was never listed: its members are
+    // counted here, so that the bar moves with them.
+    if (members < 1 && !archive.trimmed().isEmpty())
+        if (const auto list = kzip::listArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString());
+            list.ok())
+            members = static_cast<int>(list->size());
     if (meter) {
         meter->setRange(0, std::max(members, 1));
         meter->setValue(0);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -392,6 +393,17 @@ TEST_F(BackupTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)
             u"No puede restaurar copias de seguridad hasta que no cierre las ventanas abiertas sobre "
             "el mantenimiento que está manejando."_s }));
     app->oDlg = nullptr;
+}
+
+// A name typed into the field was never listed: the bar still runs over its
+// members.
+TEST_F(BackupTest, TheBarFollowsTheMembersOfATypedName)
+{
+    const QString archive = writeZip(dir / "copia.zip", { { "libros.dbf", "a" }, { "b.dbf", "b" }, { "c.dbf", "c" } });
+    QProgressBar bar;
+    ASSERT_TRUE(DOMAKEUNZIP(&bar, archive, app->cDbfPath, 0, nullptr));
+    EXPECT_EQ(bar.maximum(), 3);
+    EXPECT_EQ(bar.value(), 3);
 }
 
 // Every file of the data folder, name and contents.
