@@ -256,10 +256,8 @@ void ZIPBACKUP()
     folderField.setReadOnly(true);
     folderField.setColors(Qt::black, Qt::white);
     kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 102);
-    if (grid) {
-        setUpFileGrid(grid);
-        grid->setArray(files.rows);
-    }
+    setUpFileGrid(grid);
+    grid->setArray(files.rows);
     // Paths keep their case on this system: the name is not upper-cased.
     QString archive = defaultBackupName(app->cZipPath, QDate::currentDate()) + QString(20, u' ');
     kit::TGet nameField(104, &dlg, kit::bind(archive));
@@ -329,10 +327,8 @@ void ZIPRESTORE()
     folderField.setReadOnly(true);
     folderField.setColors(Qt::black, Qt::white);
     kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 102);
-    if (grid) {
-        setUpFileGrid(grid);
-        grid->setArray({ QVariantList { QString(), QString(), QString() } });
-    }
+    setUpFileGrid(grid);
+    grid->setArray({ QVariantList { QString(), QString(), QString() } });
     int members = 0;
     kit::TButton choose(105, &dlg, [&] {
         const QString chosen
@@ -348,8 +344,7 @@ void ZIPRESTORE()
             MSGSTOP(QStringLiteral("El fichero no es un fichero ZIP válido o parece estar dañado."));
             return;
         }
-        if (grid)
-            grid->setArray(rows);
+        grid->setArray(rows);
     });
     choose.setToolTip(QStringLiteral("seleccionar fichero con la copia de seguridad"));
     kit::TButton accept(1, &dlg, [&] {
