@@ -1,5 +1,7 @@
 #include "backup/zipbackup.h"
 
+#include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -54,6 +57,19 @@ void setUpFileGrid(kit::TXBrowse* grid)
         grid->addColumn(c);
     }
 }
+
+// A name as the user is shown it: a control character (a line break in a
+// crafted member's name) is shown as "?".
+QString shown(const std::string& name)
+{
+    QString text = QString::fromLocal8Bit(name.c_str(), static_cast<qsizetype>(name.size()));
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'?';
+    return text;
+}
+
+QString quoted(const QString& name) { return u'"' + name + u'"'; }
 
 } // namespace
 
@@ -111,7 +127,7 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
     return true;
 }
 
-bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text)
+bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text, QString* failure)
 {
     if (meter) {
         meter->setRange(0, static_cast<int>(files.size()));
@@ -128,49 +144,85 @@ bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& f
                 text->setText(QString::fromLocal8Bit(name.c_str()));
             kit::pumpEvents();
         });
+    if (failure)
+        *failure = result.status.ok() ? QString() : backupFailureReason(result, archive);
     return result.status.ok();
 }
 
-QString restoreFailureReason(kzip::Code code)
+QString backupFailureReason(const kzip::CreateResult& result, const QString& archive)
 {
-    switch (code) {
+    if (result.status.code() == kzip::Code::InUse) {
+        const dbf::Status held = dbf::Status::locked(result.status.message());
+        return QStringLiteral("El fichero ") + quoted(shown(result.culprit.filename().string())) + u' '
+            + failureCause(held) + QStringLiteral(".\r\n\r\n") + failureRemedy(held);
+    }
+    const int err = result.systemError != 0 ? result.systemError : EIO;
+    // The archive's folder is missing: the engine's "not found" speaks of a
+    // table's files, which would not be true here.
+    if (result.culprit.empty() && (err == ENOENT || err == ENOTDIR))
+        return QStringLiteral("La carpeta ") + quoted(QFileInfo(archive).absolutePath())
+            + QStringLiteral(" no existe.");
+    const QString file = result.culprit.empty() ? archive : shown(result.culprit.filename().string());
+    return QStringLiteral("El fichero ") + quoted(file) + u' '
+        + failureCause(dbf::Status::fromErrno("cannot write", result.status.message(), err)) + u'.';
+}
+
+QString restoreFailureReason(const kzip::ExtractResult& result, const QString& archive, const QString& folder)
+{
+    const QString member = quoted(shown(result.culprit));
+    switch (result.status.code()) {
     case kzip::Code::Ok:
         return {};
     case kzip::Code::CannotOpen:
-        return QStringLiteral("No se ha podido abrir el fichero ZIP.");
+        return QStringLiteral("No se ha podido abrir el fichero ZIP ") + quoted(archive) + u'.';
     case kzip::Code::NotZip:
     case kzip::Code::Damaged:
-        return QStringLiteral("El fichero no es un fichero ZIP válido o parece estar dañado.");
+        return QStringLiteral("El fichero ") + quoted(archive)
+            + QStringLiteral(" no es un fichero ZIP válido o parece estar dañado")
+            + (result.culprit.empty() ? QString() : QStringLiteral(": no se puede leer su fichero ") + member) + u'.';
     case kzip::Code::Unsupported:
-        return QStringLiteral("El fichero ZIP está cifrado o usa un formato que el programa no admite.");
+        return QStringLiteral("El fichero ZIP ") + quoted(archive)
+            + QStringLiteral(" está cifrado o usa un formato que el programa no admite")
+            + (result.culprit.empty() ? QString() : QStringLiteral(" (en su fichero ") + member + u')') + u'.';
     case kzip::Code::UnsafeName:
-        return QStringLiteral("El fichero ZIP contiene nombres de fichero no válidos o repetidos.");
+        return QStringLiteral("El fichero ZIP contiene un nombre de fichero no válido o repetido: ") + member + u'.';
     case kzip::Code::NotAFile:
-        return QStringLiteral("El fichero ZIP contiene enlaces, carpetas u otros elementos que no son ficheros.");
+        return QStringLiteral("El fichero ZIP contiene enlaces, carpetas u otros elementos que no son ficheros: ")
+            + member + u'.';
     case kzip::Code::NameTaken:
         return QStringLiteral("En la carpeta de datos hay una carpeta, un enlace u otro elemento que no es un fichero "
-                              "con el nombre de un fichero de la copia.");
+                              "con el nombre de un fichero de la copia: ")
+            + member + u'.';
+    case kzip::Code::InUse:
+        return QStringLiteral("El fichero ") + member + u' '
+            + failureCause(dbf::Status::locked(result.status.message())) + u'.';
     case kzip::Code::NoSpace:
-        return QStringLiteral("No hay espacio suficiente en el disco de la carpeta de datos.");
+        return QStringLiteral("No hay espacio suficiente en el disco de la carpeta de datos ") + quoted(folder) + u'.';
     case kzip::Code::WriteFailed:
     case kzip::Code::InvalidArgument:
-        return QStringLiteral("No se ha podido escribir en la carpeta de datos.");
+        return QStringLiteral("No se ha podido escribir en la carpeta de datos ") + quoted(folder) + u'.';
     }
     return {};
 }
 
-bool DOMAKEUNZIP(
-    QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text, kzip::Code* failure)
+bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
+    kzip::ExtractResult* outcome)
 {
+    // A name typed in rather than chosen was never listed: its members are
+    // counted here, so that the bar moves with them.
+    if (members < 1 && !archive.trimmed().isEmpty())
+        if (const auto list = kzip::listArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString());
+            list.ok())
+            members = static_cast<int>(list->size());
     if (meter) {
         meter->setRange(0, std::max(members, 1));
         meter->setValue(0);
     }
-    if (failure)
-        *failure = kzip::Code::CannotOpen;
+    if (outcome)
+        *outcome = { kzip::Status::failure(kzip::Code::CannotOpen, "no archive"), {}, {}, {}, 0 };
     if (archive.trimmed().isEmpty())
         return false;
-    const auto result = kzip::extractArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString(),
+    auto result = kzip::extractArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString(),
         QFile::encodeName(nativePath(folder)).toStdString(), [&](int ordinal, const std::string& name) {
             if (meter)
                 meter->setValue(ordinal);
@@ -178,9 +230,10 @@ bool DOMAKEUNZIP(
                 text->setText(QString::fromLocal8Bit(name.c_str()));
             kit::pumpEvents();
         });
-    if (failure)
-        *failure = result.status.code();
-    return result.status.ok();
+    const bool ok = result.status.ok();
+    if (outcome)
+        *outcome = std::move(result);
+    return ok;
 }
 
 void ZIPBACKUP()
@@ -203,10 +256,8 @@ void ZIPBACKUP()
     folderField.setReadOnly(true);
     folderField.setColors(Qt::black, Qt::white);
     kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 102);
-    if (grid) {
-        setUpFileGrid(grid);
-        grid->setArray(files.rows);
-    }
+    setUpFileGrid(grid);
+    grid->setArray(files.rows);
     // Paths keep their case on this system: the name is not upper-cased.
     QString archive = defaultBackupName(app->cZipPath, QDate::currentDate()) + QString(20, u' ');
     kit::TGet nameField(104, &dlg, kit::bind(archive));
@@ -238,16 +289,20 @@ void ZIPBACKUP()
 
     const QString target = nativePath(archive.trimmed());
     bool ok = false;
+    QString failure;
+    // The backup claims each file as a table's open does: this program's own
+    // tables must not stand in its way.
+    DBCLOSEALL();
     kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageOf()));
-    if (auto* bmp = progress.control<QLabel>(111))
-        bmp->setPixmap(kit::bitmap(QStringLiteral("APP")));
+    progress.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("APP")));
     progress.setText(99, QStringLiteral("Realizando copia de seguridad..."));
     progress.setText(100, kBlankItem);
-    progress.run([&] { ok = DOMAKEZIP(progress.meter(101), target, files.paths, progress.control<QLabel>(100)); });
+    progress.run(
+        [&] { ok = DOMAKEZIP(progress.meter(101), target, files.paths, progress.control<QLabel>(100), &failure); });
     if (ok)
         MSGINFO(QStringLiteral("La creación del fichero de copia de seguridad se realizó correctamente."));
     else
-        MSGSTOP(QStringLiteral("La creación del fichero de copia de seguridad falló."));
+        MSGSTOP(QStringLiteral("La creación del fichero de copia de seguridad falló.\r\n\r\n") + failure);
 }
 
 void ZIPRESTORE()
@@ -272,10 +327,8 @@ void ZIPRESTORE()
     folderField.setReadOnly(true);
     folderField.setColors(Qt::black, Qt::white);
     kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 102);
-    if (grid) {
-        setUpFileGrid(grid);
-        grid->setArray({ QVariantList { QString(), QString(), QString() } });
-    }
+    setUpFileGrid(grid);
+    grid->setArray({ QVariantList { QString(), QString(), QString() } });
     int members = 0;
     kit::TButton choose(105, &dlg, [&] {
         const QString chosen
@@ -291,8 +344,7 @@ void ZIPRESTORE()
             MSGSTOP(QStringLiteral("El fichero no es un fichero ZIP válido o parece estar dañado."));
             return;
         }
-        if (grid)
-            grid->setArray(rows);
+        grid->setArray(rows);
     });
     choose.setToolTip(QStringLiteral("seleccionar fichero con la copia de seguridad"));
     kit::TButton accept(1, &dlg, [&] {
@@ -305,22 +357,29 @@ void ZIPRESTORE()
         return;
 
     bool ok = false;
-    kzip::Code failure = kzip::Code::Ok;
+    kzip::ExtractResult outcome;
+    // The restore claims every file it replaces as a table's open does, and
+    // refuses one held elsewhere: this program's own tables are closed first
+    // (they are rebuilt and re-indexed afterwards in any case).
+    DBCLOSEALL();
     kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageOf()));
-    if (auto* bmp = progress.control<QLabel>(111))
-        bmp->setPixmap(kit::bitmap(QStringLiteral("APP")));
+    progress.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("APP")));
     progress.setText(99, QStringLiteral("Restaurando copia de seguridad..."));
     progress.setText(100, kBlankItem);
     progress.run([&] {
-        ok = DOMAKEUNZIP(progress.meter(101), archive, destination, members, progress.control<QLabel>(100), &failure);
+        ok = DOMAKEUNZIP(progress.meter(101), archive, destination, members, progress.control<QLabel>(100), &outcome);
     });
     if (!ok) {
         // A restore replaces every file or none: say which failure, and that
         // the data are as they were.
         QString text = QStringLiteral("La restauración del fichero de copia de seguridad ha fallado.");
-        if (!archive.trimmed().isEmpty())
-            text += QStringLiteral("\r\n\r\n") + restoreFailureReason(failure)
+        if (!archive.trimmed().isEmpty()) {
+            text += QStringLiteral("\r\n\r\n")
+                + restoreFailureReason(outcome, nativePath(archive.trimmed()), destination)
                 + QStringLiteral("\r\nNo se ha cambiado ningún fichero de la carpeta de datos.");
+            if (outcome.status.code() == kzip::Code::InUse)
+                text += QStringLiteral("\r\n\r\n") + failureRemedy(dbf::Status::locked({}));
+        }
         MSGSTOP(text);
         return;
     }

@@ -38,14 +38,22 @@ BackupFiles listBackupFiles(const QString& folder);
 bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& members);
 
 // The work of the progress dialogs: true on success. The bar and the text
-// control follow the files (either may be null). A restore replaces every
-// file of the archive or, failing, none; `failure` then says why.
-bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text);
+// control follow the files (either may be null). A backup that fails leaves
+// an archive of that name as it was; `failure` then says why, for the user.
+// A restore replaces every file of the archive or, failing, none; `outcome`
+// then says why.
+bool DOMAKEZIP(
+    QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text, QString* failure = nullptr);
 bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
-    kzip::Code* failure = nullptr);
+    kzip::ExtractResult* outcome = nullptr);
 
-// The sentence that tells the user why a restore failed.
-QString restoreFailureReason(kzip::Code code);
+// What tells the user why a backup of `archive` failed: the file at fault
+// and the cause, as the tables' own failures are worded.
+QString backupFailureReason(const kzip::CreateResult& result, const QString& archive);
+
+// The sentence that tells the user why a restore of `archive` into `folder`
+// failed, naming the member, the folder's file or the folder at fault.
+QString restoreFailureReason(const kzip::ExtractResult& result, const QString& archive, const QString& folder);
 
 // Defines the entry points "ZIPBACKUP" and "ZIPRESTORE".
 void registerBackupEntries();

@@ -1,10 +1,13 @@
 // Backup and restore of the data folder, driven through their dialogs with
 // scripted file choices and answers.
 #include "backup/zipbackup.h"
+#include "lock_holder.h"
+#include "platform/dbf/fileio.h"
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
 #include "platform/zip/archive.h"
+#include "power_cut.h"
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
@@ -16,9 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <minizip/zip.h>
@@ -109,7 +115,10 @@ QString writeZip(const std::filesystem::path& archive, const std::vector<Crafted
     return QString::fromStdString(archive.string());
 }
 
-const QString kInvalidNames = u"El fichero ZIP contiene nombres de fichero no válidos o repetidos."_s;
+QString invalidName(const QString& name)
+{
+    return u"El fichero ZIP contiene un nombre de fichero no válido o repetido: \""_s + name + u"\"."_s;
+}
 
 TEST(BackupNames, DefaultAndChosen)
 {
@@ -224,9 +233,8 @@ TEST_F(BackupTest, RestoreWithoutArchiveOrFromAForeignFileFails)
         });
     EXPECT_EQ(answers.texts(),
         (QStringList { u"El fichero no es un fichero ZIP válido o parece estar dañado."_s,
-            u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"
-            "El fichero no es un fichero ZIP válido o parece estar dañado.\r\n"
-            "No se ha cambiado ningún fichero de la carpeta de datos."_s }));
+            refusal(
+                u"El fichero \""_s + folder + u"falso.zip\" no es un fichero ZIP válido o parece estar dañado."_s) }));
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
 }
 
@@ -250,9 +258,8 @@ TEST_F(BackupTest, RestoreOfADamagedArchiveReplacesNothingAndSaysSo)
             testsupport::pressButton(dlg, 1);
         });
     EXPECT_EQ(answers.texts(),
-        QStringList { u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"
-                      "El fichero no es un fichero ZIP válido o parece estar dañado.\r\n"
-                      "No se ha cambiado ningún fichero de la carpeta de datos."_s });
+        QStringList { refusal(u"El fichero \""_s + QString::fromStdString(archive)
+            + u"\" no es un fichero ZIP válido o parece estar dañado: no se puede leer su fichero \"libros.dbf\"."_s) });
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("autores"));
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
     EXPECT_EQ(QDir(app->cDbfPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
@@ -271,12 +278,14 @@ TEST_F(BackupTest, RestoreNeverReplacesAFolderOrALinkOfTheDataFolder)
                   (app->cDbfPath + u"Enlace.dbf"_s).toLocal8Bit().constData()),
         0);
     const QString reason = u"En la carpeta de datos hay una carpeta, un enlace u otro elemento que no es un fichero "
-                           "con el nombre de un fichero de la copia."_s;
-    for (const std::string name : { "fotos", "FOTOS", "enlace.dbf" }) {
+                           "con el nombre de un fichero de la copia: \"%1\"."_s;
+    // The folder's own name for it is the one shown.
+    for (const auto& [name, shown] : std::vector<std::pair<std::string, QString>> {
+             { "fotos", u"fotos"_s }, { "FOTOS", u"fotos"_s }, { "enlace.dbf", u"Enlace.dbf"_s } }) {
         SCOPED_TRACE(name);
         answers.clear();
         restore(writeZip(dir / "copia.zip", { { "libros.dbf", "new table" }, { name, "a plain file" } }));
-        EXPECT_EQ(answers.texts(), QStringList { refusal(reason) });
+        EXPECT_EQ(answers.texts(), QStringList { refusal(reason.arg(shown)) });
         EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"fotos/portada1.jpg"_s), QByteArray("jpeg"));
         EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"Enlace.dbf"_s), QByteArray("outside"));
         EXPECT_EQ(QFileInfo(app->cDbfPath + u"Enlace.dbf"_s).symLinkTarget(), folder + u"fuera.dbf"_s);
@@ -295,17 +304,24 @@ TEST_F(BackupTest, RestoreRefusesMembersThatAreNotFiles)
         answers.clear();
         restore(writeZip(dir / "copia.zip", { { "libros.dbf", "new table" }, { "passwd.dbf", "/etc/passwd", mode } }));
         EXPECT_EQ(answers.texts(),
-            QStringList {
-                refusal(u"El fichero ZIP contiene enlaces, carpetas u otros elementos que no son ficheros."_s) });
+            QStringList { refusal(u"El fichero ZIP contiene enlaces, carpetas u otros elementos que no son "
+                                  "ficheros: \"passwd.dbf\"."_s) });
         EXPECT_FALSE(QFileInfo::exists(app->cDbfPath + u"passwd.dbf"_s));
         EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
     }
-    // A plain file's mode is no obstacle.
-    answers.clear();
-    restore(writeZip(dir / "copia.zip", { { "libros.dbf", "new table", S_IFREG | 0644u } }));
-    EXPECT_EQ(answers.texts(),
-        QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
-    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("new table"));
+    // A plain file's mode is no obstacle, nor are permission bits without a
+    // file type, as Python's zipfile and other archivers store them.
+    for (const unsigned mode : { S_IFREG | 0644u, 0644u, 0600u }) {
+        SCOPED_TRACE(mode);
+        answers.clear();
+        restore(writeZip(dir / "copia.zip", { { "libros.dbf", "new table", mode }, { "nuevo.dbf", "added", mode } }));
+        EXPECT_EQ(answers.texts(),
+            QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
+        EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("new table"));
+        EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"nuevo.dbf"_s), QByteArray("added"));
+        ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, QByteArray(2000, 'L')));
+        QFile::remove(app->cDbfPath + u"nuevo.dbf"_s);
+    }
 }
 
 // A name with a line break could be read back from the swap's journal as
@@ -320,7 +336,7 @@ TEST_F(BackupTest, RestoreRefusesNamesWithControlCharactersOrTooLong)
     kzip::TEST_setSwapHook([](const std::string& name) { return name != "autores.dbf"; });
     restore(archive);
     kzip::TEST_setSwapHook({});
-    EXPECT_EQ(answers.texts(), QStringList { refusal(kInvalidNames) });
+    EXPECT_EQ(answers.texts(), QStringList { refusal(invalidName(u"x?libros.dbf"_s)) });
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("autores"));
     EXPECT_EQ(QDir(app->cDbfPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
@@ -334,9 +350,9 @@ TEST_F(BackupTest, RestoreRefusesNamesWithControlCharactersOrTooLong)
                 ::_exit(100);
             return true;
         });
-        kzip::Code failure = kzip::Code::Ok;
-        const bool ok = DOMAKEUNZIP(nullptr, archive, app->cDbfPath, 3, nullptr, &failure);
-        ::_exit(ok ? 0 : static_cast<int>(failure) + 1);
+        kzip::ExtractResult outcome;
+        const bool ok = DOMAKEUNZIP(nullptr, archive, app->cDbfPath, 3, nullptr, &outcome);
+        ::_exit(ok ? 0 : static_cast<int>(outcome.status.code()) + 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -351,7 +367,7 @@ TEST_F(BackupTest, RestoreRefusesNamesWithControlCharactersOrTooLong)
 
     answers.clear();
     restore(writeZip(dir / "copia.zip", { { std::string(300, 'n') + ".dbf", "x" }, { "libros.dbf", "new" } }));
-    EXPECT_EQ(answers.texts(), QStringList { refusal(kInvalidNames) });
+    EXPECT_EQ(answers.texts(), QStringList { refusal(invalidName(QString(300, u'n') + u".dbf"_s)) });
     EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray(2000, 'L'));
 }
 
@@ -377,6 +393,127 @@ TEST_F(BackupTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)
             u"No puede restaurar copias de seguridad hasta que no cierre las ventanas abiertas sobre "
             "el mantenimiento que está manejando."_s }));
     app->oDlg = nullptr;
+}
+
+// A name typed into the field was never listed: the bar still runs over its
+// members.
+TEST_F(BackupTest, TheBarFollowsTheMembersOfATypedName)
+{
+    const QString archive = writeZip(dir / "copia.zip", { { "libros.dbf", "a" }, { "b.dbf", "b" }, { "c.dbf", "c" } });
+    QProgressBar bar;
+    ASSERT_TRUE(DOMAKEUNZIP(&bar, archive, app->cDbfPath, 0, nullptr));
+    EXPECT_EQ(bar.maximum(), 3);
+    EXPECT_EQ(bar.value(), 3);
+}
+
+// Every file of the data folder, name and contents.
+QMap<QString, QByteArray> folderFiles(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        out[name] = testsupport::readFile(folder + name);
+    return out;
+}
+
+// Another copy of the program holds a table open (the engine's own open, in
+// another process), or another program holds a record lock on it: the
+// restore refuses, naming the file, and changes nothing; the rebuild and the
+// re-index do not run. Let go, the same restore goes through.
+TEST_F(BackupTest, RestoreRefusedWhileAnotherProgramHoldsATable)
+{
+    const std::string held = (app->cDbfPath + u"libros.dbf"_s).toStdString();
+    const std::vector<std::pair<const char*, std::function<bool()>>> holders {
+        { "another copy of the program",
+            [held] {
+                auto f = dbf::File::open(held, dbf::Access::readWrite);
+                return f.ok() && new dbf::File(std::move(*f)) != nullptr;
+            } },
+        { "another program's record lock",
+            [held] {
+                const int fd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+                struct flock range { };
+                range.l_type = F_WRLCK;
+                range.l_whence = SEEK_SET;
+                return fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0;
+            } },
+    };
+    const QString archive = writeZip(dir / "copia.zip", { { "LIBROS.DBF", "new table" }, { "autores.dbf", "new" } });
+    for (const auto& [what, hold] : holders) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, QByteArray(2000, 'L')));
+        ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"autores.dbf"_s, "autores"));
+        answers.clear();
+        calls.clear();
+        const auto before = folderFiles(app->cDbfPath);
+        testsupport::LockHolder holder(hold);
+        ASSERT_TRUE(holder.holding());
+        restore(archive);
+        EXPECT_EQ(answers.texts(),
+            QStringList { refusal(u"El fichero \"libros.dbf\" lo tiene abierto otro programa u otra copia de "
+                                  "Kestrova."_s)
+                + u"\r\n\r\nCierre el otro programa y vuelva a intentarlo."_s });
+        EXPECT_EQ(folderFiles(app->cDbfPath), before);
+        EXPECT_TRUE(calls.isEmpty());
+
+        holder.letGo();
+        answers.clear();
+        restore(archive);
+        EXPECT_EQ(answers.texts(),
+            QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
+        EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("new table"));
+    }
+}
+
+// A failed backup says why: the file or folder at fault and the cause, in
+// the words the tables' own failures use; an archive of that name is left
+// as it was.
+TEST_F(BackupTest, AFailedBackupSaysWhy)
+{
+    const QString zips = app->cZipPath;
+    const QString archive = zips + u"copia.zip"_s;
+    ASSERT_TRUE(testsupport::writeFile(archive, "yesterday's backup"));
+    const auto backUp = [&](const QString& name) {
+        answers.clear();
+        answers.pushAnswer(true); // replace the archive of that name
+        files.push(name);
+        testsupport::driveModal([] { ZIPBACKUP(); },
+            [](QDialog* dlg) {
+                testsupport::pressButton(dlg, 105);
+                testsupport::pressButton(dlg, 1);
+            });
+    };
+    const QString failed = u"La creación del fichero de copia de seguridad falló.\r\n\r\n"_s;
+    const QString cannotWrite = u" el sistema no ha permitido leerlo o escribirlo (el fichero o la carpeta son de "
+                                "solo lectura, o el disco está lleno)."_s;
+
+    // A full disk, and a device that fails.
+    for (const int error : { ENOSPC, EIO }) {
+        SCOPED_TRACE(error);
+        testsupport::PowerCut::failWrites(zips.toStdString(), error);
+        backUp(archive);
+        testsupport::PowerCut::stop();
+        ASSERT_EQ(answers.texts().size(), 2);
+        EXPECT_EQ(answers.texts()[1], failed + u"El fichero \""_s + archive + u'"' + cannotWrite);
+        EXPECT_EQ(testsupport::readFile(archive), QByteArray("yesterday's backup"));
+    }
+
+    // A folder that is not there.
+    backUp(folder + u"no/existe/copia.zip"_s);
+    EXPECT_EQ(answers.texts(), QStringList { failed + u"La carpeta \""_s + folder + u"no/existe\" no existe."_s });
+
+    // A table another copy of the program has open for writing.
+    testsupport::LockHolder holder([held = (app->cDbfPath + u"autores.dbf"_s).toStdString()] {
+        auto f = dbf::File::open(held, dbf::Access::readWrite);
+        return f.ok() && new dbf::File(std::move(*f)) != nullptr;
+    });
+    ASSERT_TRUE(holder.holding());
+    backUp(archive);
+    ASSERT_EQ(answers.texts().size(), 2);
+    EXPECT_EQ(answers.texts()[1],
+        failed
+            + u"El fichero \"autores.dbf\" lo tiene abierto otro programa u otra copia de Kestrova.\r\n\r\n"
+              "Cierre el otro programa y vuelva a intentarlo."_s);
+    EXPECT_EQ(testsupport::readFile(archive), QByteArray("yesterday's backup"));
 }
 
 } // namespace

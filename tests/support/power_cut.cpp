@@ -60,6 +60,7 @@ struct State {
     std::string root, stashFolder;
     int cutAt = 0, count = 0, stashes = 0;
     bool cut = false;
+    int writeError = 0; // failWrites: the error every write fails with
     std::map<std::pair<dev_t, ino_t>, Contents> files;
     std::vector<NameChange> names;
 };
@@ -178,6 +179,10 @@ template <class Act> ssize_t change(int fd, std::optional<std::uint64_t> offset,
     std::lock_guard lock(state().mutex);
     if (!watched(pathOf(fd)))
         return act();
+    if (state().writeError != 0) {
+        errno = state().writeError;
+        return -1;
+    }
     if (!powerOn())
         return powerOff();
     Contents* c = contentsOf(fd);
@@ -285,6 +290,7 @@ void endWatch(bool lose, testsupport::PowerCut::Loss loss, unsigned seed)
         s.on = false;
         s.cut = false;
         s.count = 0;
+        s.writeError = 0;
         watching = false;
     }
     std::mt19937 rng(seed);
@@ -631,6 +637,13 @@ void PowerCut::start(const fs::path& folder, int cutAt)
     s.cut = false;
     s.stashes = 0;
     watching = true;
+}
+
+void PowerCut::failWrites(const fs::path& folder, int error)
+{
+    start(folder, 0);
+    std::lock_guard lock(state().mutex);
+    state().writeError = error;
 }
 
 bool PowerCut::cut()

@@ -37,6 +37,11 @@ public:
 
     // cutAt 0: never cut (counts only).
     static void start(const std::filesystem::path& folder, int cutAt);
+    // A full disk (ENOSPC) or another failing device, for the files of one
+    // folder: from now until stop(), every write and size change of a file
+    // at or under `folder` fails with `error` and reaches nothing; opens,
+    // syncs and changes of names pass. No power is lost.
+    static void failWrites(const std::filesystem::path& folder, int error);
     static bool cut();
     static int operations(); // counted so far
     // Ends the watch, leaving the folder as the loss says.

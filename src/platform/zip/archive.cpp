@@ -1,5 +1,6 @@
 #include "platform/zip/archive.h"
 
+#include "platform/dbf/fileio.h"
 #include "platform/zip/reader.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <minizip/ioapi.h>
 #include <minizip/zip.h>
 
 namespace fs = std::filesystem;
@@ -67,6 +69,90 @@ bool sameFile(const fs::path& a, const fs::path& b)
     return fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
+// The archive is written through these rather than minizip's stdio ones, so
+// that a failure keeps the system's reason (a full disk is not a folder
+// without write permission) and goes through the same calls as every other
+// write. `opaque` is the int that keeps the last error number.
+struct ZipStream {
+    int fd = -1;
+};
+
+void noteError(voidpf opaque, int err)
+{
+    // The first failure is the reason; what fails after it follows from it.
+    if (opaque && err != 0 && *static_cast<int*>(opaque) == 0)
+        *static_cast<int*>(opaque) = err;
+}
+
+voidpf ZCALLBACK zipOpenFile(voidpf opaque, const void* name, int mode)
+{
+    if (!name || !(mode & ZLIB_FILEFUNC_MODE_CREATE))
+        return nullptr; // archives are only ever made anew
+    const int fd = ::open(static_cast<const char*>(name), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        noteError(opaque, errno);
+        return nullptr;
+    }
+    return new ZipStream { fd };
+}
+
+uLong ZCALLBACK zipReadFile(voidpf opaque, voidpf stream, void* buf, uLong size)
+{
+    const ssize_t n = ::read(static_cast<ZipStream*>(stream)->fd, buf, size);
+    if (n < 0)
+        noteError(opaque, errno);
+    return n < 0 ? 0 : static_cast<uLong>(n);
+}
+
+uLong ZCALLBACK zipWriteFile(voidpf opaque, voidpf stream, const void* buf, uLong size)
+{
+    const auto* p = static_cast<const char*>(buf);
+    uLong done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(static_cast<ZipStream*>(stream)->fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            noteError(opaque, n < 0 ? errno : ENOSPC);
+            break;
+        }
+        done += static_cast<uLong>(n);
+    }
+    return done;
+}
+
+ZPOS64_T ZCALLBACK zipTellFile(voidpf opaque, voidpf stream)
+{
+    const off_t at = ::lseek(static_cast<ZipStream*>(stream)->fd, 0, SEEK_CUR);
+    if (at < 0)
+        noteError(opaque, errno);
+    return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+}
+
+long ZCALLBACK zipSeekFile(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin)
+{
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
+        : origin == ZLIB_FILEFUNC_SEEK_END              ? SEEK_END
+                                                        : SEEK_SET;
+    if (::lseek(static_cast<ZipStream*>(stream)->fd, static_cast<off_t>(offset), whence) < 0) {
+        noteError(opaque, errno);
+        return -1;
+    }
+    return 0;
+}
+
+int ZCALLBACK zipCloseFile(voidpf opaque, voidpf stream)
+{
+    auto* s = static_cast<ZipStream*>(stream);
+    const int rc = ::close(s->fd);
+    if (rc != 0)
+        noteError(opaque, errno);
+    delete s;
+    return rc;
+}
+
+int ZCALLBACK zipFileError(voidpf opaque, voidpf) { return opaque && *static_cast<int*>(opaque) != 0 ? 1 : 0; }
+
 struct ZipCloser {
     void operator()(void* z) const
     {
@@ -97,62 +183,107 @@ CreateResult createArchive(
 {
     CreateResult result;
     const fs::path temp = archive.string() + ".tmp~";
-    std::unique_ptr<void, ZipCloser> zf(zipOpen64(temp.c_str(), APPEND_STATUS_CREATE));
-    if (!zf) {
-        result.status = Status::failure(Code::CannotOpen, "cannot create " + archive.string());
+    int lastError = 0;
+    zlib_filefunc64_def io {};
+    io.zopen64_file = zipOpenFile;
+    io.zread_file = zipReadFile;
+    io.zwrite_file = zipWriteFile;
+    io.ztell64_file = zipTellFile;
+    io.zseek64_file = zipSeekFile;
+    io.zclose_file = zipCloseFile;
+    io.zerror_file = zipFileError;
+    io.opaque = &lastError;
+    const auto failed = [&](Code code, std::string why) {
+        result.status = Status::failure(code, std::move(why));
+        result.systemError = lastError;
         return result;
+    };
+    std::unique_ptr<void, ZipCloser> zf(zipOpen2_64(temp.c_str(), APPEND_STATUS_CREATE, nullptr, &io));
+    if (!zf)
+        return failed(Code::CannotOpen, "cannot create " + archive.string());
+
+    // Every file is claimed before any is read, as a table's open for
+    // reading claims it, and held so until the archive is complete: a table
+    // another program holds for writing may be half written, and an archive
+    // holding it so (or silently without it) would be taken for a good copy.
+    struct Claimed {
+        fs::path path;
+        dbf::File file;
+    };
+    std::vector<std::optional<Claimed>> claimed;
+    for (const fs::path& file : files) {
+        claimed.emplace_back();
+        if (sameFile(archive, file) || sameFile(temp, file) || isWorkFileName(file.filename().string()))
+            continue;
+        auto claim = dbf::File::open(file, dbf::Access::readOnly);
+        if (claim.ok()) {
+            claimed.back() = Claimed { file, std::move(*claim) };
+        } else if (claim.status().code() == dbf::Status::Code::locked) {
+            zf.reset();
+            ::unlink(temp.c_str());
+            result.culprit = file;
+            return failed(Code::InUse, claim.status().message());
+        } else {
+            result.skipped.push_back(file); // cannot be read: left out
+        }
     }
 
     std::vector<char> buf(kChunk);
     int ordinal = 0;
-    for (const fs::path& file : files) {
+    for (const std::optional<Claimed>& in : claimed) {
+        const std::string name = files[static_cast<std::size_t>(ordinal)].filename().string();
         ++ordinal;
-        const std::string name = file.filename().string();
         if (progress)
             progress(ordinal, name);
-        if (sameFile(archive, file) || sameFile(temp, file) || isWorkFileName(name))
+        if (!in)
             continue;
-        FILE* in = std::fopen(file.c_str(), "rb");
-        if (!in) {
-            result.skipped.push_back(file);
-            continue;
-        }
         zip_fileinfo info {};
-        const std::tm t = localTimeOf(file);
+        const std::tm t = localTimeOf(in->path);
         info.tmz_date.tm_sec = static_cast<uInt>(t.tm_sec);
         info.tmz_date.tm_min = static_cast<uInt>(t.tm_min);
         info.tmz_date.tm_hour = static_cast<uInt>(t.tm_hour);
         info.tmz_date.tm_mday = static_cast<uInt>(t.tm_mday);
         info.tmz_date.tm_mon = static_cast<uInt>(t.tm_mon);
         info.tmz_date.tm_year = static_cast<uInt>(t.tm_year + 1900);
-        const std::uintmax_t size = fs::file_size(file);
+        const auto size = in->file.size();
         int rc = zipOpenNewFileInZip64(zf.get(), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-            level, size >= 0xFFFFFFFFull ? 1 : 0);
+            level, size.ok() && *size >= 0xFFFFFFFFull ? 1 : 0);
         bool ok = rc == ZIP_OK;
-        size_t n;
-        while (ok && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0)
-            ok = zipWriteInFileInZip(zf.get(), buf.data(), static_cast<unsigned>(n)) == ZIP_OK;
-        if (ok && std::ferror(in))
-            ok = false;
-        std::fclose(in);
+        int readError = 0;
+        for (std::uint64_t at = 0; ok;) {
+            const auto n = in->file.readAt(at, buf.data(), buf.size());
+            if (!n.ok()) {
+                // A read that fails half way is the file's fault, not the archive's.
+                readError = errno != 0 ? errno : EIO;
+                ok = false;
+            } else if (*n == 0) {
+                break;
+            } else {
+                ok = zipWriteInFileInZip(zf.get(), buf.data(), static_cast<unsigned>(*n)) == ZIP_OK;
+                at += *n;
+            }
+        }
         if (rc == ZIP_OK)
             ok = zipCloseFileInZip(zf.get()) == ZIP_OK && ok;
         if (!ok) {
             zf.reset();
             ::unlink(temp.c_str());
-            result.status = Status::failure(Code::WriteFailed, "cannot write " + name + " into " + archive.string());
-            return result;
+            if (lastError == 0)
+                lastError = readError;
+            result.culprit = readError != 0 ? in->path : fs::path();
+            return failed(Code::WriteFailed, "cannot write " + name + " into " + archive.string());
         }
     }
     if (zipClose(zf.release(), nullptr) != ZIP_OK) {
         ::unlink(temp.c_str());
-        result.status = Status::failure(Code::WriteFailed, "cannot finish " + archive.string());
-        return result;
+        return failed(Code::WriteFailed, "cannot finish " + archive.string());
     }
+    errno = 0;
     if (!syncFile(temp) || ::rename(temp.c_str(), archive.c_str()) != 0) {
+        if (lastError == 0)
+            lastError = errno;
         ::unlink(temp.c_str());
-        result.status = Status::failure(Code::WriteFailed, "cannot write " + archive.string());
-        return result;
+        return failed(Code::WriteFailed, "cannot write " + archive.string());
     }
     syncFolder(archive.parent_path().empty() ? fs::path(".") : archive.parent_path());
     return result;
@@ -168,6 +299,10 @@ namespace {
 constexpr const char* kJournal = "swapping";
 constexpr std::string_view kJournalHead = "kestrova restore journal 2\n";
 constexpr std::string_view kJournalEnd = "end\n";
+// A file of each work folder that its extraction holds locked while it
+// runs: the work folder of a restore another copy of the program is running
+// is no leftover.
+constexpr const char* kLive = "live";
 
 struct JournalEntry {
     std::string name;
@@ -339,7 +474,14 @@ void removeRestoreLeftovers(const fs::path& folder)
     for (const auto& e : fs::directory_iterator(folder, ec))
         if (isWorkFileName(e.path().filename().string()))
             leftovers.push_back(e.path());
+    // Held by a restore or a file replacement still running (in another
+    // copy of the program, say): not left over.
+    const auto running = [](const fs::path& p) {
+        return dbf::File::open(p, dbf::Access::readWrite).status().code() == dbf::Status::Code::locked;
+    };
     for (const fs::path& p : leftovers) {
+        if (fs::is_directory(p, ec) ? running(p / kLive) : running(p))
+            continue;
         if (fs::is_directory(p, ec) && fs::exists(p / kJournal, ec))
             undoSwap(folder, p);
         if (fs::is_directory(p, ec))
@@ -367,9 +509,11 @@ Result<std::vector<Member>> listArchive(const fs::path& archive)
 ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, const Progress& progress)
 {
     ExtractResult result;
-    const auto fail = [&](Code code, std::string why) {
+    const auto fail = [&](Code code, std::string why, std::string culprit = {}, int err = 0) {
         result.written.clear();
         result.status = Status::failure(code, std::move(why));
+        result.culprit = std::move(culprit);
+        result.systemError = err;
         return result;
     };
     FileSource source(archive);
@@ -388,11 +532,11 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     std::set<std::string> seen;
     for (const Entry& e : entries) {
         if (!isPlainMemberName(e.member.name) || e.member.name.size() > static_cast<std::size_t>(nameMax))
-            return fail(Code::UnsafeName, "member with a folder or an unsafe name: " + e.member.name);
+            return fail(Code::UnsafeName, "member with a folder or an unsafe name: " + e.member.name, e.member.name);
         if (!seen.insert(lowered(e.member.name)).second)
-            return fail(Code::UnsafeName, "member stored twice: " + e.member.name);
+            return fail(Code::UnsafeName, "member stored twice: " + e.member.name, e.member.name);
         if (!isPlainFileEntry(e))
-            return fail(Code::NotAFile, "member that is a link, a folder or a device: " + e.member.name);
+            return fail(Code::NotAFile, "member that is a link, a folder or a device: " + e.member.name, e.member.name);
     }
     removeRestoreLeftovers(folder);
 
@@ -409,26 +553,55 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         return member;
     };
     for (const Entry& e : entries) {
-        const fs::path target = folder / targetName(e.member.name);
-        if (!isWorkFileName(e.member.name) && present(target) && !isRegularFile(target))
-            return fail(Code::NameTaken, "not a plain file in the folder: " + target.string());
+        const std::string name = targetName(e.member.name);
+        if (!isWorkFileName(e.member.name) && present(folder / name) && !isRegularFile(folder / name))
+            return fail(Code::NameTaken, "not a plain file in the folder: " + (folder / name).string(), name);
+    }
+
+    // Every file to be replaced is claimed as a table's open claims it, and
+    // held so until the end: one held elsewhere (a table another copy of the
+    // program has open) would go on being written after the restore, into a
+    // file no longer in the folder, and those changes would be lost.
+    std::vector<dbf::File> claimed;
+    for (const Entry& e : entries) {
+        const std::string name = targetName(e.member.name);
+        if (isWorkFileName(e.member.name) || !isRegularFile(folder / name))
+            continue;
+        auto claim = dbf::File::open(folder / name, dbf::Access::readWrite);
+        // A file this program may not write is still replaced (the folder
+        // allows it): a shared claim then tells whether another holds it.
+        if (!claim.ok() && claim.status().code() != dbf::Status::Code::locked)
+            claim = dbf::File::open(folder / name, dbf::Access::readOnly);
+        if (claim.ok())
+            claimed.push_back(std::move(*claim));
+        else if (claim.status().code() == dbf::Status::Code::locked)
+            return fail(Code::InUse, claim.status().message(), name);
+        // Any other failure to open it (no permission to read it either)
+        // leaves nobody else a way to hold it through the table engine.
     }
 
     std::string pattern = (folder / (std::string(kWorkPrefix) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
-        return fail(writeErrorCode(errno), "cannot create a work folder in " + folder.string());
+        return fail(writeErrorCode(errno), "cannot create a work folder in " + folder.string(), {}, errno);
     const fs::path work = pattern;
+    auto live = dbf::File::create(work / kLive);
+    if (!live.ok()) {
+        fs::remove_all(work, ec);
+        return fail(Code::WriteFailed, live.status().message());
+    }
     struct Staged {
         std::string name; // target name in the folder
         bool replaces = false;
     };
     std::vector<Staged> staged;
-    const auto abandon = [&](Code code, std::string why) {
+    const auto abandon = [&](Code code, std::string why, std::string culprit = {}, int err = 0) {
         fs::remove_all(work, ec);
-        return fail(code, std::move(why));
+        return fail(code, std::move(why), std::move(culprit), err);
     };
-    if (::mkdir((work / "new").c_str(), 0755) != 0 || ::mkdir((work / "old").c_str(), 0755) != 0)
-        return abandon(writeErrorCode(errno), "cannot create a work folder in " + folder.string());
+    if (::mkdir((work / "new").c_str(), 0755) != 0 || ::mkdir((work / "old").c_str(), 0755) != 0) {
+        const int err = errno;
+        return abandon(writeErrorCode(err), "cannot create a work folder in " + folder.string(), {}, err);
+    }
 
     int ordinal = 0;
     for (const Entry& e : entries) {
@@ -440,8 +613,10 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         const std::string name = targetName(e.member.name);
         const fs::path temp = work / "new" / name;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return abandon(writeErrorCode(errno), "cannot create " + temp.string());
+        if (fd < 0) {
+            const int err = errno;
+            return abandon(writeErrorCode(err), "cannot create " + temp.string(), e.member.name, err);
+        }
         int err = 0;
         Status s = readEntry(source, e, [&](const char* data, size_t n) { return writeAll(fd, data, n, err); });
         if (s.ok() && ::fsync(fd) != 0) {
@@ -451,7 +626,7 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         ::close(fd);
         if (!s.ok()) {
             const Code code = s.code() == Code::WriteFailed && err != 0 ? writeErrorCode(err) : s.code();
-            return abandon(code, s.message());
+            return abandon(code, s.message(), e.member.name, err);
         }
         staged.push_back({ name, present(folder / name) });
         std::tm t = e.member.modified;
@@ -467,6 +642,12 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
             progress(ordinal, e.member.name);
     }
     syncFolder(work / "new");
+    // The new files are claimed too (a rename keeps the claim): nobody opens
+    // one once it is in place until every member is, for a later member's
+    // failure would take it out again.
+    for (const Staged& st : staged)
+        if (auto claim = dbf::File::open(work / "new" / st.name, dbf::Access::readWrite); claim.ok())
+            claimed.push_back(std::move(*claim));
 
     // Every member is on disk: journal the swap, then rename them in.
     {
@@ -479,8 +660,10 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         const bool ok = fd >= 0 && writeAll(fd, text.data(), text.size(), err) && ::fsync(fd) == 0;
         if (fd >= 0)
             ::close(fd);
-        if (!ok)
-            return abandon(writeErrorCode(err ? err : errno), "cannot write the restore journal");
+        if (!ok) {
+            err = err ? err : errno;
+            return abandon(writeErrorCode(err), "cannot write the restore journal", {}, err);
+        }
         syncFolder(work);
         // The work folder's own name must be on disk before any member is:
         // it is what the undo after a power cut starts from.
@@ -489,7 +672,7 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     const auto giveUp = [&](int err, const std::string& name) {
         undoSwap(folder, work);
         removeWorkFolder(work);
-        return fail(writeErrorCode(err), "cannot put " + name + " in place");
+        return fail(writeErrorCode(err), "cannot put " + name + " in place", name, err);
     };
     // First every file to be replaced is kept aside by a second link, so no
     // target ever goes missing (where links are not allowed it is moved

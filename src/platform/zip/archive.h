@@ -13,7 +13,12 @@
 //     system allows), each once (names compared in any case), and only
 //     members that are plain files (no links, folders or devices). A member
 //     may replace only a plain file: a folder, a link or anything else of
-//     its name in the destination refuses the extraction.
+//     its name in the destination refuses the extraction. Each file to be
+//     replaced is then claimed with the table engine's own lock (the one a
+//     table's open takes): one that another program, another copy of this
+//     one or another open here holds refuses the extraction, and the claims
+//     are held until every member is in place, so that nobody opens a file
+//     the extraction is about to replace.
 //  2. Every member is inflated into a work folder of its own inside the
 //     destination (".kestrova-restore-XXXXXX", a name no member may take)
 //     and synced there. A member that cannot be read whole, or written (a
@@ -24,6 +29,8 @@
 //     rename puts every file back. A process killed at any point leaves the
 //     work folder, and the next extraction into that folder (or a call to
 //     removeRestoreLeftovers) finishes the undo: the old files come back.
+//     A work folder whose extraction still runs (in another process) is
+//     locked and left alone.
 //
 // No Qt; not thread-safe per archive or per destination folder.
 #pragma once
@@ -49,6 +56,7 @@ enum class Code {
     UnsafeName, // a member name with folders, "..", a reserved, repeated, too long or odd name
     NotAFile, // a member that is a link, a folder or a device
     NameTaken, // a folder, a link or other non-file in the destination has a member's name
+    InUse, // a file to be replaced is open (locked) elsewhere
     NoSpace, // the destination's disk (or the size limit) is full
     WriteFailed, // any other failure to write the destination
     InvalidArgument, // a caller's value that cannot be used
@@ -100,12 +108,19 @@ using Progress = std::function<void(int ordinal, const std::string& name)>;
 struct CreateResult {
     Status status;
     std::vector<std::filesystem::path> skipped; // files that could not be read
+    int systemError = 0; // on failure, the system's error number behind it (0: none known)
+    // On failure, the file of `files` at fault (one in use, or one that
+    // could not be read whole); empty when the archive itself is.
+    std::filesystem::path culprit;
 };
 
 // Creates `archive` from `files` (full paths) at deflate `level` (0-9). A file
 // that cannot be opened for reading is left out (listed in `skipped`); the
-// archive itself is never added to itself. Fails when the archive cannot be
-// written.
+// archive itself is never added to itself. Every file is claimed for reading
+// with the table engine's lock before any is read and held until the
+// archive is complete: one that another holds for writing fails the archive
+// (InUse, named in `culprit`). Fails when the archive cannot be written; an
+// archive of that name is then as it was.
 CreateResult createArchive(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& files,
     int level = 9, const Progress& progress = {});
 
@@ -117,6 +132,11 @@ struct ExtractResult {
     Status status;
     std::vector<std::string> written; // file names now in the folder (empty on failure)
     std::vector<std::string> skipped; // work files of an older program ("*.tmp~"), never extracted
+    // On failure, what is at fault: the member's name as stored, or the name
+    // of the folder's file (or folder, link) that stops the extraction;
+    // empty when the archive as a whole or the folder itself is.
+    std::string culprit;
+    int systemError = 0; // on failure, the system's error number behind it (0: none known)
 };
 
 // Extracts every member into `folder`, replacing files of the same names (a
@@ -139,7 +159,9 @@ bool isWorkFileName(const std::string& name);
 
 // Undoes an extraction that was killed while swapping its members in, and
 // removes the work folders and "*.tmp~" files left in `folder`. Called by
-// every extraction; safe to call at any time no extraction runs there.
+// every extraction. Work folders of extractions still running and files
+// still being written (each held locked by its owner, in this process or
+// another) are left alone.
 void removeRestoreLeftovers(const std::filesystem::path& folder);
 
 // Test hook: called with each member's target name just before it is

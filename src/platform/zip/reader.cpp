@@ -352,8 +352,10 @@ bool isPlainFileEntry(const Entry& entry)
     const unsigned system = entry.madeBy >> 8;
     if (system != kSystemUnix && system != kSystemMacOsX)
         return true;
+    // Many archivers there store only the permission bits, with no file
+    // type at all (Python's zipfile, for one): such a member is a file.
     const std::uint32_t mode = entry.externalAttributes >> 16;
-    return mode == 0 || (mode & kModeTypeMask) == kModeRegular;
+    return (mode & kModeTypeMask) == 0 || (mode & kModeTypeMask) == kModeRegular;
 }
 
 Status readEntry(const ByteSource& source, const Entry& entry, const Sink& sink)

@@ -76,7 +76,8 @@ struct Entry {
 };
 
 // True when the entry stores a plain file: not a folder, a symbolic link, a
-// device or anything else the attributes of its system may describe.
+// device or anything else the attributes of its system may describe. A Unix
+// mode with permission bits but no file type is a plain file.
 bool isPlainFileEntry(const Entry& entry);
 
 // Reads the central directory: its entries in stored order. Fails with

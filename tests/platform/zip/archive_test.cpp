@@ -2,15 +2,20 @@
 // files left out, damaged or foreign archives changing nothing, member
 // names that would escape the destination folder refused, and restores that
 // replace every member or none.
+#include "lock_holder.h"
+#include "platform/dbf/fileio.h"
 #include "platform/zip/archive.h"
+#include "power_cut.h"
 #include "test_support.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <minizip/zip.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -550,6 +555,236 @@ TEST_F(RestoreTest, AMemberThatDoesNotHoldItsStatedSizeIsDamaged)
     EXPECT_FALSE(result.status.ok());
     EXPECT_EQ(result.status.code(), kzip::Code::Damaged);
     EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
+}
+
+// A member as an archiver writes it: the system that made it ("version made
+// by", high byte) and that system's attributes.
+struct Attributed {
+    std::string name;
+    unsigned system = 3; // 0 MS-DOS, 3 Unix
+    std::uint32_t attributes = 0;
+};
+
+void writeAttributedZip(const fs::path& archive, const std::vector<Attributed>& members)
+{
+    zipFile zf = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const Attributed& m : members) {
+        zip_fileinfo info {};
+        info.external_fa = m.attributes;
+        ASSERT_EQ(zipOpenNewFileInZip4_64(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0,
+                      -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, (m.system << 8) | 20u, 0, 0),
+            ZIP_OK);
+        zipWriteInFileInZip(zf, "new", 3);
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+}
+
+// Many archivers store only a member's permission bits, with no file type
+// (Python's zipfile writes 0644 so): those members are files. Links,
+// folders, devices and names that leave the folder are still refused, and
+// the refusal names the member.
+TEST_F(RestoreTest, MembersAreJudgedByTheirTypeAndRefusalsNameThem)
+{
+    struct Case {
+        const char* what;
+        Attributed member;
+        kzip::Code expected;
+    };
+    const std::vector<Case> cases {
+        { "Unix permission bits only", { "nuevo.dbf", 3, 0644u << 16 }, kzip::Code::Ok },
+        { "Unix permission bits only, read-only", { "nuevo.dbf", 3, 0444u << 16 }, kzip::Code::Ok },
+        { "Unix plain file", { "nuevo.dbf", 3, (S_IFREG | 0644u) << 16 }, kzip::Code::Ok },
+        { "MS-DOS with permission bits", { "nuevo.dbf", 0, 0644u << 16 }, kzip::Code::Ok },
+        { "MS-DOS archive attribute", { "nuevo.dbf", 0, 0x20 }, kzip::Code::Ok },
+        { "Unix link", { "enlace.dbf", 3, (S_IFLNK | 0777u) << 16 }, kzip::Code::NotAFile },
+        { "Unix folder", { "carpeta.dbf", 3, (S_IFDIR | 0755u) << 16 }, kzip::Code::NotAFile },
+        { "Unix device", { "tty.dbf", 3, (S_IFCHR | 0644u) << 16 }, kzip::Code::NotAFile },
+        { "Unix pipe", { "tubo.dbf", 3, (S_IFIFO | 0644u) << 16 }, kzip::Code::NotAFile },
+        { "MS-DOS folder", { "carpeta.dbf", 0, 0x10 }, kzip::Code::NotAFile },
+        { "Unix permission bits with the folder attribute", { "carpeta.dbf", 3, (0755u << 16) | 0x10 },
+            kzip::Code::NotAFile },
+        { "a folder's name", { "datos/", 0, 0644u << 16 }, kzip::Code::UnsafeName },
+        { "a name that climbs out", { "../fuera.dbf", 3, 0644u << 16 }, kzip::Code::UnsafeName },
+        { "an absolute name", { "/tmp/fuera.dbf", 3, 0644u << 16 }, kzip::Code::UnsafeName },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target / "nuevo.dbf");
+        writeFile(target / "libros.dbf", "old table");
+        const auto before = folderContents(target);
+        writeAttributedZip(archive, { { "libros.dbf", 3, 0644u << 16 }, c.member });
+        const auto result = kzip::extractArchive(archive, target);
+        EXPECT_EQ(result.status.code(), c.expected) << result.status.message();
+        if (c.expected == kzip::Code::Ok) {
+            EXPECT_EQ(readFile(target / "libros.dbf"), "new");
+            EXPECT_EQ(readFile(target / c.member.name), "new");
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target / c.member.name)));
+        } else {
+            EXPECT_EQ(result.culprit, c.member.name);
+            EXPECT_EQ(folderContents(target), before);
+        }
+    }
+}
+
+// A file held by another open, as a table another copy of the program has
+// open is: the restore refuses before anything changes, naming the file, and
+// goes through once the file is let go.
+TEST_F(RestoreTest, AFileHeldElsewhereStopsTheRestore)
+{
+    const fs::path held = target / "libros.fpt";
+    struct Holder {
+        const char* what;
+        std::function<bool()> hold;
+    };
+    const auto lockWith = [held](int openFlags, auto take) {
+        return [held, openFlags, take] {
+            const int fd = ::open(held.c_str(), openFlags | O_CLOEXEC);
+            return fd >= 0 && take(fd);
+        };
+    };
+    const std::vector<Holder> holders {
+        { "the table engine's open for writing",
+            [held] {
+                auto f = dbf::File::open(held, dbf::Access::readWrite);
+                return f.ok() && new dbf::File(std::move(*f)) != nullptr;
+            } },
+        { "the table engine's open for reading",
+            [held] {
+                auto f = dbf::File::open(held, dbf::Access::readOnly);
+                return f.ok() && new dbf::File(std::move(*f)) != nullptr;
+            } },
+        { "another program's fcntl record lock",
+            lockWith(O_RDWR,
+                [](int fd) {
+                    struct flock range { };
+                    range.l_type = F_WRLCK;
+                    range.l_whence = SEEK_SET;
+                    return ::fcntl(fd, F_SETLK, &range) == 0;
+                }) },
+        { "another program's shared flock", lockWith(O_RDONLY, [](int fd) { return ::flock(fd, LOCK_SH) == 0; }) },
+    };
+    writeZip(archive, { { "libros.dbf", "new table" }, { "LIBROS.FPT", "new memos" }, { "libros.cdx", "new index" } });
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.what);
+        writeFile(target / "libros.dbf", "old table");
+        writeFile(held, "old memos");
+        fs::remove(target / "libros.cdx");
+        const auto before = folderContents(target);
+        testsupport::LockHolder holder(h.hold);
+        ASSERT_TRUE(holder.holding());
+        const auto refused = kzip::extractArchive(archive, target);
+        EXPECT_EQ(refused.status.code(), kzip::Code::InUse);
+        EXPECT_EQ(refused.culprit, "libros.fpt"); // the folder's name for it
+        EXPECT_EQ(folderContents(target), before);
+
+        holder.letGo();
+        const auto restored = kzip::extractArchive(archive, target);
+        ASSERT_TRUE(restored.status.ok()) << restored.status.message();
+        EXPECT_EQ(readFile(held), "new memos");
+        EXPECT_EQ(readFile(target / "libros.cdx"), "new index");
+    }
+}
+
+// The restore holds its claims until every member is in place: an open of
+// the engine meanwhile is refused, not given a file about to be replaced.
+TEST_F(RestoreTest, NothingOpensAFileWhileTheRestoreReplacesIt)
+{
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.fpt", "new memos" } });
+    std::vector<dbf::Status::Code> seen;
+    kzip::TEST_setSwapHook([&](const std::string&) {
+        seen.push_back(dbf::File::open(target / "libros.dbf", dbf::Access::readOnly).status().code());
+        return true;
+    });
+    const auto result = kzip::extractArchive(archive, target);
+    kzip::TEST_setSwapHook({});
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(seen, (std::vector<dbf::Status::Code> { dbf::Status::Code::locked, dbf::Status::Code::locked }));
+}
+
+// Another copy of the program that opens its tables, or starts a restore
+// of its own, while a restore runs clears what it takes for leftovers
+// first: the running restore's work folder is no leftover, and undoing its
+// swap half way would leave old and new tables mixed. Nor is a file still
+// being written by its owner; an abandoned one goes.
+TEST_F(RestoreTest, LeftoversAreNotTakenFromARestoreStillRunning)
+{
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.cdx", "new index" }, { "libros.fpt", "new memos" } });
+    auto writing = dbf::File::create(target / "libros.dbf.tmp~");
+    ASSERT_TRUE(writing.ok());
+    writeFile(target / "viejo.dbf.tmp~", "abandoned");
+    int swaps = 0;
+    kzip::TEST_setSwapHook([&](const std::string&) {
+        if (++swaps == 2)
+            kzip::removeRestoreLeftovers(target);
+        return true;
+    });
+    const auto result = kzip::extractArchive(archive, target);
+    kzip::TEST_setSwapHook({});
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(swaps, 3);
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+    EXPECT_EQ(readFile(target / "libros.cdx"), "new index");
+    EXPECT_EQ(readFile(target / "libros.fpt"), "new memos");
+    EXPECT_TRUE(fs::exists(target / "libros.dbf.tmp~"));
+    EXPECT_FALSE(fs::exists(target / "viejo.dbf.tmp~"));
+    for (const auto& e : fs::directory_iterator(target))
+        EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+// A backup reads every file under a claim: a table another holds for
+// writing may be half written, and a backup without it or with it torn
+// would pass for a good one. The archive of that name is left as it was.
+TEST_F(ArchiveTest, AFileHeldForWritingStopsTheBackup)
+{
+    const fs::path archive = zips / "copia.zip";
+    writeFile(archive, "yesterday's backup");
+    testsupport::LockHolder holder([this] {
+        auto f = dbf::File::open(data / "libros.fpt", dbf::Access::readWrite);
+        return f.ok() && new dbf::File(std::move(*f)) != nullptr;
+    });
+    ASSERT_TRUE(holder.holding());
+    const auto created = kzip::createArchive(archive, dataFiles());
+    EXPECT_EQ(created.status.code(), kzip::Code::InUse);
+    EXPECT_EQ(created.culprit, data / "libros.fpt");
+    EXPECT_EQ(readFile(archive), "yesterday's backup");
+    EXPECT_FALSE(fs::exists(zips / "copia.zip.tmp~"));
+
+    // Held for reading only (a copy of the program that only looks): the
+    // file cannot change, and the backup goes through.
+    holder.letGo();
+    testsupport::LockHolder reader([this] {
+        auto f = dbf::File::open(data / "libros.fpt", dbf::Access::readOnly);
+        return f.ok() && new dbf::File(std::move(*f)) != nullptr;
+    });
+    ASSERT_TRUE(reader.holding());
+    ASSERT_TRUE(kzip::createArchive(archive, dataFiles()).status.ok());
+    const auto listed = kzip::listArchive(archive);
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(listed->size(), 3u);
+}
+
+// A failed backup keeps the system's reason, for the user to be told why,
+// and leaves the archive of that name as it was.
+TEST_F(ArchiveTest, AFailedBackupSaysWhy)
+{
+    const fs::path archive = zips / "copia.zip";
+    writeFile(archive, "yesterday's backup");
+    for (const int error : { ENOSPC, EIO }) {
+        SCOPED_TRACE(error);
+        testsupport::PowerCut::failWrites(zips, error);
+        const auto created = kzip::createArchive(archive, dataFiles());
+        testsupport::PowerCut::stop();
+        EXPECT_EQ(created.status.code(), kzip::Code::WriteFailed);
+        EXPECT_EQ(created.systemError, error);
+        EXPECT_TRUE(created.culprit.empty());
+        EXPECT_EQ(readFile(archive), "yesterday's backup");
+        EXPECT_FALSE(fs::exists(zips / "copia.zip.tmp~"));
+    }
+    const auto missing = kzip::createArchive(dir / "no" / "such" / "a.zip", dataFiles());
+    EXPECT_EQ(missing.status.code(), kzip::Code::CannotOpen);
+    EXPECT_EQ(missing.systemError, ENOENT);
 }
 
 } // namespace
