@@ -37,6 +37,11 @@ public:
 
     // cutAt 0: never cut (counts only).
     static void start(const std::filesystem::path& folder, int cutAt);
+    // A single failing call rather than a cut: the operation numbered
+    // `failAt` fails with EIO and reaches nothing, every other one passes
+    // (a full disk or a bad sector for one call, not the machine off). End
+    // it with stop(); cut() says whether the failure happened.
+    static void failOne(const std::filesystem::path& folder, int failAt);
     static bool cut();
     static int operations(); // counted so far
     // Ends the watch, leaving the folder as the loss says.
