@@ -24,6 +24,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Counts the dialogs shown while it lives.
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<QDialog*>(o))
+            ++count;
+        return false;
+    }
+};
+
 class TipsTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -43,18 +58,18 @@ protected:
     }
 
     // Opens the tips; on screen, presses "Siguiente" `nexts` times, then "Salir".
-    void run(bool atStartUp, int nexts = 0, std::function<void(QDialog*)> extra = {})
+    // The dialog is modal: what TIPOFDAY shows, it shows before it returns,
+    // so `opened` says whether it opened once the call is over.
+    void run(bool atStartUp, int nexts = 0, std::function<void(QDialog*)> extra = {}, const QString& named = {})
     {
-        QTimer::singleShot(0, [=, this] {
-            QDialog* dlg = nullptr;
-            if (!testsupport::waitUntil(
-                    [&] {
-                        dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                        return dlg && dlg->isVisible();
-                    },
-                    1000))
+        opened = false;
+        ShownDialogs watch;
+        QTimer act;
+        act.setSingleShot(true);
+        QObject::connect(&act, &QTimer::timeout, [=, this] {
+            QDialog* dlg = testsupport::waitForModal();
+            if (!dlg)
                 return;
-            opened = true;
             auto* text = dlg->findChild<QPlainTextEdit*>(u"id103"_s);
             boxTicked = dlg->findChild<QCheckBox*>(u"id104"_s)->isChecked();
             shown << text->toPlainText();
@@ -66,7 +81,10 @@ protected:
                 extra(dlg);
             QTest::mouseClick(dlg->findChild<QPushButton*>(u"id106"_s), Qt::LeftButton);
         });
-        TIPOFDAY(file, atStartUp);
+        act.start(0);
+        TIPOFDAY(named.isEmpty() ? file : named, atStartUp);
+        act.stop();
+        opened = watch.count > 0;
     }
 
     QString stored(const QString& section, const QString& key)
@@ -111,7 +129,6 @@ TEST_F(TipsTest, SwitchedOffAtStartUpButShownFromTheRibbon)
     writeTips("[Options]\r\nShowTip=0\r\n[Next Tip]\r\nTipNo=1\r\n", 2);
     run(true);
     EXPECT_FALSE(opened);
-    QTest::qWait(50);
     run(false);
     EXPECT_TRUE(opened);
     EXPECT_FALSE(boxTicked);
