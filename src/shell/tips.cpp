@@ -36,6 +36,21 @@ int storedNext(const kit::PrivateProfile& tips, int total)
     return n >= 1 && n <= total ? n : 1;
 }
 
+// The tips file to use for `named`: that file when it is there. Otherwise
+// the program folder's own, made from the one shipped beside the program
+// when it is missing: the program makes no file anywhere else (the ribbon
+// names the current folder's, a folder the user never chose).
+QString tipsFileFor(const QString& named)
+{
+    const QString path = nativePath(named);
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        return path;
+    const TApplication* app = OAPP();
+    if (!app || app->cTipFile.isEmpty())
+        return {};
+    return seedShippedFile(app->cTipFile);
+}
+
 } // namespace
 
 void SHOWMYTIP(bool show, const QString& tipsFile)
@@ -63,9 +78,7 @@ void TIPOFDAY(const QString& storedName, bool atStartUp)
 {
     if (MODALSOBREFSDI())
         return;
-    // At the first start the program folder has no tips yet: take the ones
-    // shipped beside the program.
-    const QString tipsFile = seedShippedFile(storedName);
+    const QString tipsFile = tipsFileFor(storedName);
     if (tipsFile.isEmpty() || !QFileInfo::exists(tipsFile))
         return;
     kit::PrivateProfile tips(tipsFile);

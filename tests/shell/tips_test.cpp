@@ -5,6 +5,7 @@
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/paths.h"
 #include "shell/tips.h"
 #include "test_support.h"
 
@@ -173,6 +174,45 @@ TEST_F(TipsTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)
     EXPECT_FALSE(opened);
     ASSERT_EQ(answers.requests().size(), 1u);
     EXPECT_TRUE(answers.requests()[0].text.startsWith(u"No puede cambiar de mantenimiento"_s));
+}
+
+// "Truco" on the ribbon names the current folder's tips file. One there is
+// used; without one, the program folder's own is (made from the one shipped
+// beside the program), and nothing is written into the current folder.
+TEST_F(TipsTest, TheRibbonsTipsWriteNothingIntoTheCurrentFolder)
+{
+    const QString base = QString::fromStdString(dir.str()) + u'/';
+    for (const char* sub : { "instalado", "programa", "actual" })
+        QDir().mkpath(base + QLatin1String(sub));
+    file = base + u"instalado/tips.ini"_s; // the shipped tips
+    writeTips("", 2);
+    kit::ScriptedResponder answers;
+    TAGet cache;
+    setOAGet(&cache);
+    setShippedFolder(base + u"instalado"_s);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(base + u"actual"_s));
+    {
+        TApplication app(base + u"programa"_s);
+        setOApp(&app);
+        run(false, 0, {}, u"./tips.ini"_s);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(shown, QStringList { u"truco 1"_s });
+        EXPECT_TRUE(QDir(base + u"actual"_s).isEmpty());
+        EXPECT_TRUE(QFile::exists(base + u"programa/tips.ini"_s));
+
+        // The current folder's own tips, when it has them.
+        file = base + u"actual/tips.ini"_s;
+        writeTips("[Next Tip]\r\nTipNo=3\r\n", 3); // the program folder's would show tip 2
+        shown.clear();
+        run(false, 0, {}, u"./tips.ini"_s);
+        EXPECT_EQ(shown, QStringList { u"truco 3"_s });
+        EXPECT_EQ(stored(u"Next Tip"_s, u"TipNo"_s), u"1"_s);
+        setOApp(nullptr);
+    }
+    QDir::setCurrent(before);
+    setShippedFolder({});
+    setOAGet(nullptr);
 }
 
 } // namespace
