@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVariantMap>
 #include <cstdio>
 #include <fcntl.h>
@@ -234,6 +235,8 @@ void UTIMPORTARVERSION()
         if (!chosen.isEmpty()) {
             oldFolder = chosen;
             field.refresh();
+            // Chosen: Enter now accepts rather than opening the picker again.
+            dlg.control<QPushButton>(1)->setFocus(Qt::OtherFocusReason);
         }
     });
     choose.setToolTip(QStringLiteral("seleccionar directorio"));

@@ -133,4 +133,29 @@ TEST_F(ToolsTest, ForcedCancelEndsTheProgram)
     EXPECT_FALSE(app->oWndMain->isVisible());
 }
 
+// "..." chooses a folder from the keyboard; the focus then leaves it, so the
+// next Enter accepts the dialog instead of opening the picker again.
+TEST_F(ToolsTest, EnterAfterAPickAcceptsTheDialog)
+{
+    const QString other = folder + u"Elegida/"_s;
+    QDir().mkpath(other);
+    files.push(other);
+    bool stillOpen = true;
+    testsupport::driveModal([] { UTCONFIGAPP(false); },
+        [&](QDialog* dlg) {
+            auto* choose = dlg->findChild<QPushButton*>(u"id103"_s);
+            dlg->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+            choose->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            stillOpen = dlg->isVisible();
+            if (stillOpen)
+                testsupport::pressButton(dlg, 2);
+        });
+    EXPECT_EQ(files.requests().size(), 1U);
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(ini(u"Dbf"_s), other);
+}
+
 } // namespace

@@ -240,4 +240,26 @@ TEST_F(ImportTest, AsksForTheFolder)
     EXPECT_EQ(answers.texts(), QStringList { u"Es obligatorio rellenar este campo."_s });
 }
 
+// "..." from the keyboard, then Enter: the dialog is accepted, the picker
+// not opened a second time.
+TEST_F(ImportTest, EnterAfterAPickAcceptsTheDialog)
+{
+    files.push(old); // a folder without tables: accepting ends in that box
+    bool stillOpen = true;
+    testsupport::driveModal([] { UTIMPORTARVERSION(); },
+        [&](QDialog* dlg) {
+            dlg->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+            dlg->findChild<QPushButton*>(u"id102"_s)->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            stillOpen = dlg->isVisible();
+            if (stillOpen)
+                testsupport::pressButton(dlg, 2);
+        });
+    EXPECT_EQ(files.requests().size(), 1U);
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(answers.texts(), QStringList { u"El directorio indicado no contiene datos del programa."_s });
+}
+
 } // namespace
