@@ -220,12 +220,11 @@ void UTIMPORTARVERSION()
         QStringLiteral("UT_IMPORTAR_VERSION"), nullptr, QStringLiteral("Importar datos de versión antigua"));
     if (!dlg.isValid())
         return;
-    if (auto* memo = dlg.control<QPlainTextEdit>(100))
-        memo->setPlainText(QStringLiteral(
-            "Para incorporar los datos de su Kestrova antiguo seleccione el directorio donde se encuentran dichos "
-            "datos. Para versiones anteriores a la 6.00 este directorio es el mismo en el que está instalado el "
-            "programa.\n\nLos datos que tenga introducidos en la versión actual serán reemplazados por los que va a "
-            "incorporar."));
+    dlg.control<QPlainTextEdit>(100)->setPlainText(QStringLiteral(
+        "Para incorporar los datos de su Kestrova antiguo seleccione el directorio donde se encuentran dichos "
+        "datos. Para versiones anteriores a la 6.00 este directorio es el mismo en el que está instalado el "
+        "programa.\n\nLos datos que tenga introducidos en la versión actual serán reemplazados por los que va a "
+        "incorporar."));
     QString oldFolder;
     kit::TGet field(101, &dlg, kit::bind(oldFolder));
     field.setWidth(255);
@@ -256,8 +255,7 @@ void UTIMPORTARVERSION()
     {
         kit::ProgressDialog progress(
             kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr, app->cAppName);
-        if (auto* bmp = progress.control<QLabel>(111))
-            bmp->setPixmap(kit::bitmap(QStringLiteral("app")));
+        progress.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("app")));
         progress.setText(99, QStringLiteral("Importando ficheros..."));
         progress.setText(100, QString());
         progress.run([&] {

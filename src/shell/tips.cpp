@@ -96,19 +96,14 @@ void TIPOFDAY(const QString& storedName, bool atStartUp)
     kit::TDialog dlg(QStringLiteral("UT_TIP"), nullptr, app ? app->cAppName : QStringLiteral("Kestrova "));
     if (!dlg.isValid())
         return;
-    if (auto* bmp = dlg.control<QLabel>(100))
-        bmp->setPixmap(kit::bitmap(QStringLiteral("TIP")));
+    dlg.control<QLabel>(100)->setPixmap(kit::bitmap(QStringLiteral("TIP")));
     auto* text = dlg.control<QPlainTextEdit>(103);
-    if (text)
-        text->setPlainText(tip);
-    if (auto* box = dlg.control<QCheckBox>(104)) {
-        box->setChecked(show);
-        QObject::connect(box, &QCheckBox::toggled, &dlg, [tipsFile](bool on) { SHOWMYTIP(on, tipsFile); });
-    }
-    if (auto* next = dlg.control<QPushButton>(105))
-        QObject::connect(next, &QPushButton::clicked, &dlg, [&] { NEXTTIP(0, tipsFile, text); });
-    if (auto* leave = dlg.control<QPushButton>(106))
-        QObject::connect(leave, &QPushButton::clicked, &dlg, &QDialog::accept);
+    text->setPlainText(tip);
+    auto* box = dlg.control<QCheckBox>(104);
+    box->setChecked(show);
+    QObject::connect(box, &QCheckBox::toggled, &dlg, [tipsFile](bool on) { SHOWMYTIP(on, tipsFile); });
+    QObject::connect(dlg.control<QPushButton>(105), &QPushButton::clicked, &dlg, [&] { NEXTTIP(0, tipsFile, text); });
+    QObject::connect(dlg.control<QPushButton>(106), &QPushButton::clicked, &dlg, &QDialog::accept);
     dlg.activate();
 
     // Store the number after the last tip shown once more.
