@@ -2,6 +2,7 @@
 
 #include "datacmd/agetreader.h"
 #include "datacmd/areas.h"
+#include "datacmd/importprep.h"
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/reindex.h"
@@ -41,6 +42,7 @@ void registerDataLayer()
     defineEntry(QStringLiteral("UT_INDEXAR"),
         [](const QVariantList& args) { return QVariant(UT_INDEXAR(args.value(0).toBool())); });
 
+    registerImportPreparation();
     defineEntry(QStringLiteral("UT_REPARARINICIO"), [](const QVariantList&) { return QVariant(UT_REPARARINICIO()); });
 
     defineEntry(QStringLiteral("UTREORDENARCODIGOS"), [](const QVariantList&) {

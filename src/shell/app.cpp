@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -130,11 +131,23 @@ TApplication::TApplication(const QString& folder)
         cExePath += u'/';
     cIniFile = cExePath + QStringLiteral("kestrova.ini");
     cTipFile = cExePath + QStringLiteral("tips.ini");
+    // A settings file that is not text would be read as empty and get the
+    // program's keys added to it: it goes aside first, and the user is told
+    // once the window is up.
+    const SettingsSetAside unreadable = setAsideUnreadableSettings(cIniFile);
     cDbfPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Dbf"), cExePath + QStringLiteral("datos/"));
     cZipPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Zip"), cExePath + QStringLiteral("zip/"));
     cKvrPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Kvr"), cExePath + QStringLiteral("kvr/"));
     cXMLPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Xml"), cExePath + QStringLiteral("xml/"));
     cPdfPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Pdf"), cExePath + QStringLiteral("pdf/"));
+    if (unreadable.unreadable)
+        startNotice_ = QStringLiteral("No se ha podido leer el fichero de configuración \"") + cIniFile
+            + QStringLiteral("\": no contiene texto.\r\n")
+            + (unreadable.aside.isEmpty()
+                    ? QStringLiteral("Tampoco se ha podido guardar aparte (") + unreadable.error + QStringLiteral(").")
+                    : QStringLiteral("Se ha guardado aparte con el nombre \"") + unreadable.aside + u'"' + u'.')
+            + QStringLiteral("\r\nEl programa empieza con la configuración inicial: la carpeta de datos es ahora \"")
+            + cDbfPath + QStringLiteral("\".");
 
     // Code options.
     lCodAut = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("CodAut"), true);
@@ -206,6 +219,8 @@ void TApplication::Show()
 {
     GETWINCOORS(oWndMain, cIniFile);
     oWndMain->setOnFirstDisplay([this] {
+        if (!startNotice_.isEmpty())
+            MSGALERT(std::exchange(startNotice_, QString()));
         CheckDirs();
         if (exiting_)
             return;

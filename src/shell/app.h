@@ -91,6 +91,9 @@ public:
 private:
     TMsgBar* msgBar_ = nullptr;
     bool exiting_ = false;
+    // What the first display says before anything else (a settings file that
+    // could not be read); empty when there is nothing to say.
+    QString startNotice_;
 };
 
 // The application object and the completion-list cache (`oApp`, `oAGet`);

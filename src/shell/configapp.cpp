@@ -2,6 +2,7 @@
 
 #include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
+#include "platform/kit/filedialogs.h"
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
 #include "shell/app.h"
@@ -14,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <memory>
 #include <vector>
 
@@ -73,9 +75,18 @@ void UTCONFIGAPP(bool forced)
         get->setWidth(kPathWidth);
         get->setValid([](kit::TGet& g) { return validFolder(g); });
         kit::TGet* raw = get.get();
-        auto button = std::make_unique<kit::TButton>(f.button, page1, [raw] {
-            GETDIR(raw->edit());
+        auto button = std::make_unique<kit::TButton>(f.button, page1, [raw, &dlg] {
+            bool chosen = false;
+            GETDIR(raw->edit(), [&chosen](QWidget* parent, const QString& start) {
+                const QString folder = kit::chooseFolder(QString(), start, parent->window());
+                chosen = !folder.isEmpty();
+                return folder;
+            });
             raw->setText(raw->edit()->text());
+            // Chosen: the focus leaves "...", so Enter accepts the dialog
+            // rather than opening the picker again.
+            if (chosen)
+                dlg.control<QPushButton>(1)->setFocus(Qt::OtherFocusReason);
         });
         button->setToolTip(QStringLiteral("selecc. directorio"));
         gets.push_back(std::move(get));

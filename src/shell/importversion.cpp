@@ -6,6 +6,7 @@
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/get.h"
 #include "platform/kit/progress.h"
+#include "shell/aget.h"
 #include "shell/app.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
@@ -20,10 +21,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QVariantMap>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+const QString kStaging = QStringLiteral(".importacion");
+const QString kAside = QStringLiteral(".anteriores");
 
 // The files of a folder whose extension is `ext` in any case.
 QFileInfoList filesWith(const QDir& dir, const QString& ext)
@@ -35,9 +42,14 @@ QFileInfoList filesWith(const QDir& dir, const QString& ext)
     return out;
 }
 
-bool syncFile(const QString& path)
+QStringList fileNames(const QDir& dir) { return dir.entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+QByteArray osPath(const QString& path) { return QFile::encodeName(path); }
+
+// Syncs a file or a folder (its names) to the disk.
+bool syncPath(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(osPath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -45,9 +57,43 @@ bool syncFile(const QString& path)
     return ok;
 }
 
+// rename(2): replaces `to` at once, unlike QFile::rename, which refuses an
+// existing target.
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(osPath(from).constData(), osPath(to).constData()) == 0;
+}
+
+bool removeFile(const QString& path) { return ::unlink(osPath(path).constData()) == 0; }
+
+// A second name for a present file in the folder set aside: the file itself,
+// not a copy, so what comes back is what was there. A copy where the folder's
+// file system has no links.
+bool keepAside(const QString& file, const QString& kept)
+{
+    if (::link(osPath(file).constData(), osPath(kept).constData()) == 0)
+        return true;
+    return QFile::copy(file, kept) && syncPath(kept);
+}
+
+// A folder beside the data that does not exist yet: one left by an import
+// that a crash interrupted may hold the only copy of the data of then, and
+// is never removed here.
+QString freshAsideFolder(const QDir& data)
+{
+    QString name = kAside;
+    for (int n = 2; QFileInfo::exists(data.filePath(name)); ++n)
+        name = kAside + u'-' + QString::number(n);
+    return data.filePath(name);
+}
+
 } // namespace
 
-ImportOutcome importOldData(
+QString importStagingFolder(const QString& dataFolder) { return QDir(nativePath(dataFolder)).filePath(kStaging); }
+
+void dropStagedData(const QString& dataFolder) { QDir(importStagingFolder(dataFolder)).removeRecursively(); }
+
+ImportOutcome stageOldData(
     const QString& oldFolder, const QString& dataFolder, QProgressBar* meter, QLabel* text, QString* error)
 {
     const QDir from(nativePath(oldFolder));
@@ -59,60 +105,77 @@ ImportOutcome importOldData(
     const auto fail = [&](const QString& why) {
         if (error)
             *error = why;
+        dropStagedData(dataFolder);
         return ImportOutcome::Failed;
     };
     if (meter) {
-        meter->setRange(0, 4);
+        meter->setRange(0, 3);
         meter->setValue(0);
     }
-
-    // Every old file is first copied whole into a folder beside the data.
-    QDir staging(to.filePath(QStringLiteral(".importacion")));
-    staging.removeRecursively();
-    if (!to.mkpath(QStringLiteral(".importacion")))
+    dropStagedData(dataFolder); // only copies: what an earlier run left
+    if (!to.mkpath(kStaging))
         return fail(QStringLiteral("No se puede escribir en %1").arg(to.path()));
-    QStringList staged;
+    const QDir staging(importStagingFolder(dataFolder));
     int step = 0;
     for (const char16_t* ext : { u"dbf", u"dbt", u"fpt" }) {
         for (const QFileInfo& f : filesWith(from, QString::fromUtf16(ext))) {
             if (text)
                 text->setText(f.fileName());
             kit::pumpEvents();
-            const QString name = f.fileName().toLower();
-            const QString target = staging.filePath(name);
-            if (!QFile::copy(f.absoluteFilePath(), target) || !syncFile(target)) {
-                staging.removeRecursively();
+            const QString target = staging.filePath(f.fileName().toLower());
+            QFile::remove(target); // "LIBROS.DBF" and "libros.dbf" in one folder: the last one
+            if (!QFile::copy(f.absoluteFilePath(), target) || !syncPath(target))
                 return fail(QStringLiteral("No se ha podido copiar %1").arg(f.fileName()));
-            }
-            staged << name;
         }
         if (meter)
             meter->setValue(++step);
     }
+    return ImportOutcome::Done;
+}
 
-    // Then the present files step aside (moved, not deleted, so that a
-    // failure can put them back) and the copies take their place. Only once
-    // every copy is in place are the old files removed.
-    if (text)
-        text->setText(QStringLiteral("borrando ficheros actuales"));
-    kit::pumpEvents();
-    QDir aside(to.filePath(QStringLiteral(".anteriores")));
-    aside.removeRecursively();
-    if (!to.mkpath(QStringLiteral(".anteriores"))) {
-        staging.removeRecursively();
-        return fail(QStringLiteral("No se puede escribir en %1").arg(to.path()));
-    }
-    QStringList setAside;
-    QStringList movedIn;
+ImportOutcome swapInStagedData(const QString& dataFolder, QString* error)
+{
+    const QDir to(nativePath(dataFolder));
+    const QDir staging(importStagingFolder(dataFolder));
+    const QString asidePath = freshAsideFolder(to);
+    QDir aside(asidePath);
+    const QStringList present = fileNames(to);
+    const QStringList incoming = fileNames(staging);
+    const auto failed = [&](const QString& why) {
+        if (error)
+            *error = why;
+        aside.removeRecursively();
+        dropStagedData(dataFolder);
+        return ImportOutcome::Failed;
+    };
+    if (incoming.isEmpty())
+        return failed(QStringLiteral("No hay ficheros que importar en %1").arg(staging.path()));
+
+    // Every present file keeps a second name aside first, so that whatever
+    // happens next it can be put back as it is.
+    if (!QDir().mkpath(asidePath))
+        return failed(QStringLiteral("No se puede escribir en %1").arg(to.path()));
+    for (const QString& name : present)
+        if (!keepAside(to.filePath(name), aside.filePath(name)))
+            return failed(QStringLiteral("No se ha podido apartar %1").arg(name));
+    if (!syncPath(asidePath))
+        return failed(QStringLiteral("No se puede escribir en %1").arg(to.path()));
+
+    // Then each new file is renamed over its present one (or made), and the
+    // present files the import has none for are removed.
+    QStringList movedIn, removed;
     // Puts the data folder back as it was; false when a file could not be
     // put back (it is then still in the folder set aside).
     const auto undo = [&] {
         bool whole = true;
         for (const QString& name : movedIn)
-            whole = QFile::remove(to.filePath(name)) && whole;
-        for (const QString& name : setAside)
-            whole = QFile::rename(aside.filePath(name), to.filePath(name)) && whole;
-        staging.removeRecursively();
+            whole = (present.contains(name) ? renameOver(aside.filePath(name), to.filePath(name))
+                                            : removeFile(to.filePath(name)))
+                && whole;
+        for (const QString& name : removed)
+            whole = renameOver(aside.filePath(name), to.filePath(name)) && whole;
+        whole = syncPath(to.path()) && whole;
+        dropStagedData(dataFolder);
         if (whole)
             aside.removeRecursively();
         return whole;
@@ -123,24 +186,26 @@ ImportOutcome importOldData(
         if (undo())
             return ImportOutcome::Failed;
         if (error)
-            *error += QStringLiteral("\r\n") + aside.path();
+            *error += QStringLiteral("\r\n") + asidePath;
         return ImportOutcome::FailedNotRestored;
     };
-    for (const QFileInfo& f : to.entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (!QFile::rename(f.absoluteFilePath(), aside.filePath(f.fileName())))
-            return failMoving(QStringLiteral("No se ha podido apartar %1").arg(f.fileName()));
-        setAside << f.fileName();
-    }
-    for (const QString& name : staged) {
-        if (!QFile::rename(staging.filePath(name), to.filePath(name)))
+    for (const QString& name : incoming) {
+        if (!renameOver(staging.filePath(name), to.filePath(name)))
             return failMoving(QStringLiteral("No se ha podido mover %1 a %2").arg(name, to.path()));
         movedIn << name;
     }
-    syncFile(to.path());
-    staging.removeRecursively();
+    for (const QString& name : present) {
+        if (incoming.contains(name))
+            continue;
+        if (!removeFile(to.filePath(name)))
+            return failMoving(QStringLiteral("No se ha podido borrar %1").arg(name));
+        removed << name;
+    }
+    if (!syncPath(to.path()))
+        return failMoving(QStringLiteral("No se puede escribir en %1").arg(to.path()));
+    // The import stands: what was set aside goes.
+    dropStagedData(dataFolder);
     aside.removeRecursively();
-    if (meter)
-        meter->setValue(4);
     return ImportOutcome::Done;
 }
 
@@ -155,12 +220,11 @@ void UTIMPORTARVERSION()
         QStringLiteral("UT_IMPORTAR_VERSION"), nullptr, QStringLiteral("Importar datos de versión antigua"));
     if (!dlg.isValid())
         return;
-    if (auto* memo = dlg.control<QPlainTextEdit>(100))
-        memo->setPlainText(QStringLiteral(
-            "Para incorporar los datos de su Kestrova antiguo seleccione el directorio donde se encuentran dichos "
-            "datos. Para versiones anteriores a la 6.00 este directorio es el mismo en el que está instalado el "
-            "programa.\n\nLos datos que tenga introducidos en la versión actual serán reemplazados por los que va a "
-            "incorporar."));
+    dlg.control<QPlainTextEdit>(100)->setPlainText(QStringLiteral(
+        "Para incorporar los datos de su Kestrova antiguo seleccione el directorio donde se encuentran dichos "
+        "datos. Para versiones anteriores a la 6.00 este directorio es el mismo en el que está instalado el "
+        "programa.\n\nLos datos que tenga introducidos en la versión actual serán reemplazados por los que va a "
+        "incorporar."));
     QString oldFolder;
     kit::TGet field(101, &dlg, kit::bind(oldFolder));
     field.setWidth(255);
@@ -170,6 +234,8 @@ void UTIMPORTARVERSION()
         if (!chosen.isEmpty()) {
             oldFolder = chosen;
             field.refresh();
+            // Chosen: Enter now accepts rather than opening the picker again.
+            dlg.control<QPushButton>(1)->setFocus(Qt::OtherFocusReason);
         }
     });
     choose.setToolTip(QStringLiteral("seleccionar directorio"));
@@ -182,18 +248,21 @@ void UTIMPORTARVERSION()
     if (dlg.activate() != QDialog::Accepted)
         return;
 
+    const QString failedText = QStringLiteral("La importación no se ha podido completar; los datos actuales no se "
+                                              "han modificado.");
     ImportOutcome outcome = ImportOutcome::Failed;
     QString error;
-    kit::ProgressDialog progress(
-        kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr, app->cAppName);
-    if (auto* bmp = progress.control<QLabel>(111))
-        bmp->setPixmap(kit::bitmap(QStringLiteral("app")));
-    progress.setText(99, QStringLiteral("Importando ficheros..."));
-    progress.setText(100, QString());
-    progress.run([&] {
-        outcome = importOldData(
-            oldFolder.trimmed(), app->cDbfPath, progress.meter(101), progress.control<QLabel>(100), &error);
-    });
+    {
+        kit::ProgressDialog progress(
+            kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr, app->cAppName);
+        progress.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("app")));
+        progress.setText(99, QStringLiteral("Importando ficheros..."));
+        progress.setText(100, QString());
+        progress.run([&] {
+            outcome = stageOldData(
+                oldFolder.trimmed(), app->cDbfPath, progress.meter(101), progress.control<QLabel>(100), &error);
+        });
+    }
     switch (outcome) {
     case ImportOutcome::NoTables:
         MSGSTOP(QStringLiteral("El directorio indicado no contiene datos del programa."));
@@ -202,10 +271,34 @@ void UTIMPORTARVERSION()
         MSGSTOP(QStringLiteral("El directorio indicado es el de los datos actuales: elija el directorio de la "
                                "versión antigua."));
         return;
-    case ImportOutcome::Failed:
-        MSGSTOP(QStringLiteral("La importación no se ha podido completar; los datos actuales no se han modificado.")
-            + QStringLiteral("\r\n") + error);
+    case ImportOutcome::Done:
+        break;
+    default:
+        MSGSTOP(failedText + QStringLiteral("\r\n") + error);
         return;
+    }
+
+    // The old tables are brought to the present structure and indexed, with
+    // the integrity pass that converts their old fields and rebuilds counters
+    // and loan book, where they are: a table that cannot be read stops the
+    // import while the present files are still untouched.
+    const QVariantMap check
+        = callEntry(QStringLiteral("UT_PREPARARIMPORTACION"), { importStagingFolder(app->cDbfPath) }, QVariantMap())
+              .toMap();
+    if (!check.value(QStringLiteral("ok")).toBool()) {
+        dropStagedData(app->cDbfPath);
+        const QString why = check.value(QStringLiteral("error")).toString();
+        MSGSTOP(why.isEmpty() ? failedText : failedText + QStringLiteral("\r\n") + why);
+        return;
+    }
+
+    {
+        WaitCursor wait;
+        outcome = swapInStagedData(app->cDbfPath, &error);
+    }
+    switch (outcome) {
+    case ImportOutcome::Done:
+        break;
     case ImportOutcome::FailedNotRestored:
         MSGSTOP(
             QStringLiteral("La importación no se ha podido completar y algunos de los ficheros de datos actuales no "
@@ -213,17 +306,19 @@ void UTIMPORTARVERSION()
                            "carpeta; copie sus ficheros a la carpeta de datos antes de seguir.")
             + QStringLiteral("\r\n") + error);
         return;
-    case ImportOutcome::Done:
-        break;
+    default:
+        MSGSTOP(failedText + QStringLiteral("\r\n") + error);
+        return;
     }
-    // The old tables become the present ones only through the structure
-    // rebuild and the re-index with its integrity pass, which converts their
-    // old fields and rebuilds counters and loan book: success is said once
-    // both have run to their end. Each says its own failures.
-    const bool rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, false).toBool();
-    const bool indexed = callEntry(QStringLiteral("UT_INDEXAR"), { false }, false).toBool();
-    if (rebuilt && indexed)
-        MSGINFO(QStringLiteral("La importación se realizó correctamente."));
+    // The completion lists hold the names of the data replaced.
+    if (TAGet* cache = OAGET()) {
+        for (const AGetSource& source : TAGet::sources())
+            cache->setStale(QString::fromUtf16(source.key));
+        cache->LoadOnDemand();
+    }
+    MSGINFO(QStringLiteral("La importación se realizó correctamente."));
+    if (const QString warning = check.value(QStringLiteral("warning")).toString(); !warning.isEmpty())
+        MSGALERT(warning);
 }
 
 void registerImportEntries()

@@ -1,8 +1,17 @@
 // The import of an older version's data folder (`UTIMPORTARVERSION`): its
-// tables and memo files replace the present ones, and the structure rebuild
-// and the re-index (with its integrity pass) bring them to the present
-// structure and form; the success message comes after both, and only when
-// both ran to their end.
+// tables and memo files replace the present ones, brought to the present
+// structure and form by the structure rebuild and the re-index (with its
+// integrity pass).
+//
+// The present files are not touched until the old tables have been copied,
+// rebuilt and re-indexed in a folder of their own beside the data
+// (".importacion"): a table that cannot be read stops the import there. Only
+// then do the new files take the place of the present ones, each renamed
+// over its present file; until that has ended, the present files are kept
+// (linked) in a second folder beside the data, and any failure puts them
+// back, byte for byte. The user is told which happened, truly.
+//
+// Thread-safety: GUI thread only.
 #pragma once
 
 #include <QString>
@@ -12,17 +21,28 @@ class QProgressBar;
 
 void UTIMPORTARVERSION();
 
-// The work of the progress dialog: copies the old folder's *.dbf, *.dbt and
-// *.fpt files (any case, written in lower case) into the data folder in place
-// of its files. Nothing is deleted until every file has been copied whole
-// beside the data and moved into place: the present files are set aside
-// first and put back on failure. `Failed`: `error` says why and the data
-// folder is as it was. `FailedNotRestored`: some present files could not be
-// put back; `error` ends with the folder that still holds them. Either
-// control may be null.
+// `Failed`: `error` says why and the data folder is as it was.
+// `FailedNotRestored`: some present files could not be put back; `error`
+// ends with the folder that still holds them.
 enum class ImportOutcome { Done, NoTables, SameFolder, Failed, FailedNotRestored };
-ImportOutcome importOldData(
+
+// The folder beside the data where the old tables are made ready.
+QString importStagingFolder(const QString& dataFolder);
+
+// Copies the old folder's *.dbf, *.dbt and *.fpt files (any case, written in
+// lower case) into the staging folder, made afresh. The data folder's own
+// files are not touched. Either control may be null.
+ImportOutcome stageOldData(
     const QString& oldFolder, const QString& dataFolder, QProgressBar* meter, QLabel* text, QString* error = nullptr);
+
+// Puts every file of the staging folder in the data folder, in place of the
+// present files (a present file the staging folder has no file of the name
+// for is removed). `Done`, or the data folder as it was (see ImportOutcome).
+// The staging folder is gone afterwards.
+ImportOutcome swapInStagedData(const QString& dataFolder, QString* error = nullptr);
+
+// Removes the staging folder and what it holds.
+void dropStagedData(const QString& dataFolder);
 
 // Defines the entry point "UTIMPORTARVERSION".
 void registerImportEntries();

@@ -44,7 +44,24 @@ QString programFolder(const QString& exeDir)
     return dir + u'/';
 }
 
-QString seedShippedFile(const QString& path) { return seedShippedFile(path, QCoreApplication::applicationDirPath()); }
+namespace {
+
+QString& shippedOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString shippedFolder()
+{
+    return shippedOverride().isEmpty() ? QCoreApplication::applicationDirPath() : shippedOverride();
+}
+
+void setShippedFolder(const QString& folder) { shippedOverride() = folder; }
+
+QString seedShippedFile(const QString& path) { return seedShippedFile(path, shippedFolder()); }
 
 QString seedShippedFile(const QString& path, const QString& exeDir)
 {

@@ -21,6 +21,11 @@ QString programFolder(const QString& executableFolder);
 QString seedShippedFile(const QString& path);
 QString seedShippedFile(const QString& path, const QString& executableFolder);
 
+// The folder the program's shipped files stand in: the executable's, unless
+// set (an installation laid out otherwise, tests); empty goes back to it.
+QString shippedFolder();
+void setShippedFolder(const QString& folder);
+
 // `folder` and `name` with exactly one separator between them.
 QString joinPath(const QString& folder, const QString& name);
 

@@ -3,6 +3,10 @@
 #include "platform/kit/ini.h"
 #include "shell/app.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
 QString iniFileOf(const QString& file)
 {
     if (!file.isEmpty())
@@ -80,4 +84,24 @@ void writeIniString(const QString& file, const QString& section, const QString& 
 void deleteIniSection(const QString& file, const QString& section)
 {
     kit::PrivateProfile(iniFileOf(file)).removeSection(section);
+}
+
+SettingsSetAside setAsideUnreadableSettings(const QString& file)
+{
+    SettingsSetAside result;
+    if (file.isEmpty() || kit::looksLikeText(file))
+        return result;
+    result.unreadable = true;
+    const QFileInfo info(file);
+    const QString base = info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral("-ilegible-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString aside = base + QStringLiteral(".ini");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = base + u'-' + QString::number(n) + QStringLiteral(".ini");
+    QFile f(file);
+    if (f.rename(aside))
+        result.aside = aside;
+    else
+        result.error = f.errorString();
+    return result;
 }

@@ -34,3 +34,16 @@ void deleteIniSection(const QString& file, const QString& section);
 
 // The settings file that `file` names: the program's own when empty.
 QString iniFileOf(const QString& file);
+
+// A settings file that is not text (kit::looksLikeText) is moved aside,
+// beside it, under a dated name ("kestrova-ilegible-2026-12-16-024001.ini"),
+// so that the program starts from its defaults and writes a new file rather
+// than adding its keys to what nobody can read. `unreadable` says whether it
+// was such a file; `aside` is the name it now has, empty when it could not
+// be moved (`error` then says why).
+struct SettingsSetAside {
+    bool unreadable = false;
+    QString aside;
+    QString error;
+};
+SettingsSetAside setAsideUnreadableSettings(const QString& file);

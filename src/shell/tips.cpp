@@ -36,6 +36,21 @@ int storedNext(const kit::PrivateProfile& tips, int total)
     return n >= 1 && n <= total ? n : 1;
 }
 
+// The tips file to use for `named`: that file when it is there. Otherwise
+// the program folder's own, made from the one shipped beside the program
+// when it is missing: the program makes no file anywhere else (the ribbon
+// names the current folder's, a folder the user never chose).
+QString tipsFileFor(const QString& named)
+{
+    const QString path = nativePath(named);
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        return path;
+    const TApplication* app = OAPP();
+    if (!app || app->cTipFile.isEmpty())
+        return {};
+    return seedShippedFile(app->cTipFile);
+}
+
 } // namespace
 
 void SHOWMYTIP(bool show, const QString& tipsFile)
@@ -63,9 +78,7 @@ void TIPOFDAY(const QString& storedName, bool atStartUp)
 {
     if (MODALSOBREFSDI())
         return;
-    // At the first start the program folder has no tips yet: take the ones
-    // shipped beside the program.
-    const QString tipsFile = seedShippedFile(storedName);
+    const QString tipsFile = tipsFileFor(storedName);
     if (tipsFile.isEmpty() || !QFileInfo::exists(tipsFile))
         return;
     kit::PrivateProfile tips(tipsFile);
@@ -83,19 +96,14 @@ void TIPOFDAY(const QString& storedName, bool atStartUp)
     kit::TDialog dlg(QStringLiteral("UT_TIP"), nullptr, app ? app->cAppName : QStringLiteral("Kestrova "));
     if (!dlg.isValid())
         return;
-    if (auto* bmp = dlg.control<QLabel>(100))
-        bmp->setPixmap(kit::bitmap(QStringLiteral("TIP")));
+    dlg.control<QLabel>(100)->setPixmap(kit::bitmap(QStringLiteral("TIP")));
     auto* text = dlg.control<QPlainTextEdit>(103);
-    if (text)
-        text->setPlainText(tip);
-    if (auto* box = dlg.control<QCheckBox>(104)) {
-        box->setChecked(show);
-        QObject::connect(box, &QCheckBox::toggled, &dlg, [tipsFile](bool on) { SHOWMYTIP(on, tipsFile); });
-    }
-    if (auto* next = dlg.control<QPushButton>(105))
-        QObject::connect(next, &QPushButton::clicked, &dlg, [&] { NEXTTIP(0, tipsFile, text); });
-    if (auto* leave = dlg.control<QPushButton>(106))
-        QObject::connect(leave, &QPushButton::clicked, &dlg, &QDialog::accept);
+    text->setPlainText(tip);
+    auto* box = dlg.control<QCheckBox>(104);
+    box->setChecked(show);
+    QObject::connect(box, &QCheckBox::toggled, &dlg, [tipsFile](bool on) { SHOWMYTIP(on, tipsFile); });
+    QObject::connect(dlg.control<QPushButton>(105), &QPushButton::clicked, &dlg, [&] { NEXTTIP(0, tipsFile, text); });
+    QObject::connect(dlg.control<QPushButton>(106), &QPushButton::clicked, &dlg, &QDialog::accept);
     dlg.activate();
 
     // Store the number after the last tip shown once more.

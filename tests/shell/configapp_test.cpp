@@ -1,4 +1,4 @@
-// The settings dialog and the old-data import, driven through their dialogs.
+// The settings dialog, driven through its dialog.
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
@@ -8,7 +8,6 @@
 #include "shell/app.h"
 #include "shell/configapp.h"
 #include "shell/entrypoints.h"
-#include "shell/importversion.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -36,8 +35,6 @@ protected:
     kit::ScriptedFileChooser files;
     TAGet cache;
     std::unique_ptr<TApplication> app;
-    QStringList calls;
-    QStringList failing; // entries that report a failure
 
     ToolsTest()
     {
@@ -46,16 +43,9 @@ protected:
         setOApp(app.get());
         for (const QString& p : { app->cDbfPath, app->cZipPath, app->cKvrPath, app->cXMLPath, app->cPdfPath })
             QDir().mkpath(p);
-        for (const QString& name : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s })
-            defineEntry(name, [this, name](const QVariantList& args) {
-                calls << name + u'(' + (args.isEmpty() ? QString() : args[0].toString()) + u')';
-                return QVariant(!failing.contains(name));
-            });
     }
     ~ToolsTest() override
     {
-        undefineEntry(u"UT_ACTUALIZAR"_s);
-        undefineEntry(u"UT_INDEXAR"_s);
         app->oWndMain->setCloseCheck({});
         setOApp(nullptr);
         app.reset();
@@ -143,111 +133,29 @@ TEST_F(ToolsTest, ForcedCancelEndsTheProgram)
     EXPECT_FALSE(app->oWndMain->isVisible());
 }
 
-TEST_F(ToolsTest, ImportReplacesTheDataWithTheOldTables)
+// "..." chooses a folder from the keyboard; the focus then leaves it, so the
+// next Enter accepts the dialog instead of opening the picker again.
+TEST_F(ToolsTest, EnterAfterAPickAcceptsTheDialog)
 {
-    const QString old = folder + u"viejo/"_s;
-    QDir().mkpath(old);
-    ASSERT_TRUE(testsupport::writeFile(old + u"LIBROS.DBF"_s, "old books"));
-    ASSERT_TRUE(testsupport::writeFile(old + u"libros.dbt"_s, "old memos"));
-    ASSERT_TRUE(testsupport::writeFile(old + u"notas.txt"_s, "not a table"));
-    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, "new books"));
-    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.cdx"_s, "index"));
-    files.push(old);
-    testsupport::driveModal([] { UTIMPORTARVERSION(); },
-        [](QDialog* dlg) {
-            testsupport::pressButton(dlg, 102);
-            testsupport::pressButton(dlg, 1);
-        });
-    EXPECT_EQ(answers.texts(), QStringList { u"La importación se realizó correctamente."_s });
-    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("old books"));
-    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbt"_s), QByteArray("old memos"));
-    EXPECT_FALSE(QFile::exists(app->cDbfPath + u"libros.cdx"_s));
-    EXPECT_FALSE(QFile::exists(app->cDbfPath + u"notas.txt"_s));
-    EXPECT_FALSE(QDir(app->cDbfPath + u".importacion"_s).exists());
-    EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
-}
-
-TEST_F(ToolsTest, ImportSaysSuccessOnlyOnceRebuildAndReindexHaveRun)
-{
-    const QString old = folder + u"viejo/"_s;
-    QDir().mkpath(old);
-    ASSERT_TRUE(testsupport::writeFile(old + u"libros.dbf"_s, "old books"));
-    for (const QString& failed : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s }) {
-        SCOPED_TRACE(failed.toStdString());
-        failing = QStringList { failed };
-        calls.clear();
-        answers.clear();
-        files.push(old);
-        testsupport::driveModal([] { UTIMPORTARVERSION(); },
-            [](QDialog* dlg) {
-                testsupport::pressButton(dlg, 102);
-                testsupport::pressButton(dlg, 1);
-            });
-        EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
-        EXPECT_FALSE(answers.texts().contains(u"La importación se realizó correctamente."_s));
-    }
-}
-
-// A copy that cannot be moved into place (here a folder stands where the
-// table goes) once the present files have stepped aside: the present files
-// come back whole and the message says the data were not changed.
-TEST_F(ToolsTest, ImportThatFailsHalfWayPutsThePresentFilesBack)
-{
-    const QString old = folder + u"viejo/"_s;
-    QDir().mkpath(old);
-    ASSERT_TRUE(testsupport::writeFile(old + u"autores.dbf"_s, "old writers"));
-    ASSERT_TRUE(testsupport::writeFile(old + u"libros.dbf"_s, "old books"));
-    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"autores.dbf"_s, "present writers"));
-    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"autores.cdx"_s, "present index"));
-    ASSERT_TRUE(QDir().mkpath(app->cDbfPath + u"libros.dbf/x"_s));
-    files.push(old);
-    testsupport::driveModal([] { UTIMPORTARVERSION(); },
-        [](QDialog* dlg) {
-            testsupport::pressButton(dlg, 102);
-            testsupport::pressButton(dlg, 1);
-        });
-    ASSERT_EQ(answers.texts().size(), 1);
-    EXPECT_TRUE(answers.texts().front().startsWith(
-        u"La importación no se ha podido completar; los datos actuales no se han modificado."_s))
-        << answers.texts().front().toStdString();
-    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("present writers"));
-    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.cdx"_s), QByteArray("present index"));
-    EXPECT_FALSE(QDir(app->cDbfPath + u".anteriores"_s).exists());
-    EXPECT_FALSE(QDir(app->cDbfPath + u".importacion"_s).exists());
-    EXPECT_TRUE(calls.isEmpty());
-}
-
-TEST_F(ToolsTest, ImportRefusesFoldersWithoutTablesOrTheDataFolderItself)
-{
-    const QString old = folder + u"solo-memos/"_s;
-    QDir().mkpath(old);
-    ASSERT_TRUE(testsupport::writeFile(old + u"libros.fpt"_s, "memos"));
-    ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, "present"));
-    EXPECT_EQ(importOldData(old, app->cDbfPath, nullptr, nullptr), ImportOutcome::NoTables);
-    EXPECT_EQ(importOldData(app->cDbfPath, app->cDbfPath, nullptr, nullptr), ImportOutcome::SameFolder);
-    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("present"));
-
-    files.push(old);
-    testsupport::driveModal([] { UTIMPORTARVERSION(); },
-        [](QDialog* dlg) {
-            testsupport::pressButton(dlg, 102);
-            testsupport::pressButton(dlg, 1);
-        });
-    EXPECT_EQ(answers.texts(), QStringList { u"El directorio indicado no contiene datos del programa."_s });
-    EXPECT_TRUE(calls.isEmpty());
-}
-
-TEST_F(ToolsTest, ImportAsksForTheFolder)
-{
-    bool stillOpen = false;
-    testsupport::driveModal([] { UTIMPORTARVERSION(); },
+    const QString other = folder + u"Elegida/"_s;
+    QDir().mkpath(other);
+    files.push(other);
+    bool stillOpen = true;
+    testsupport::driveModal([] { UTCONFIGAPP(false); },
         [&](QDialog* dlg) {
-            testsupport::pressButton(dlg, 1);
+            auto* choose = dlg->findChild<QPushButton*>(u"id103"_s);
+            dlg->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+            choose->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             stillOpen = dlg->isVisible();
-            testsupport::pressButton(dlg, 2);
+            if (stillOpen)
+                testsupport::pressButton(dlg, 2);
         });
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(answers.texts(), QStringList { u"Es obligatorio rellenar este campo."_s });
+    EXPECT_EQ(files.requests().size(), 1U);
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(ini(u"Dbf"_s), other);
 }
 
 } // namespace

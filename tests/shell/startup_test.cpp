@@ -324,4 +324,70 @@ TEST_F(StartupTest, ResizeWithoutCollectionWindowChangesNothing)
     EXPECT_TRUE(app->oDlg.isNull());
 }
 
+// A settings file that is not text: set aside under a dated name (kept
+// byte for byte), the program starts from its defaults with a new file, and
+// the first box says so and names the data folder. A hand-edited file with
+// odd lines is read as it always was.
+TEST_F(StartupTest, SettingsThatAreNotTextAreSetAsideAndSaid)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool unreadable;
+    };
+    QByteArray noise(2000, '\0');
+    quint32 x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    QByteArray noNul = noise;
+    noNul.replace('\0', '\x7F');
+    const QByteArray handMade = "; mis ajustes\r\nesto no es una clave\r\n[Config]\r\n  Dbf = " + folder.toUtf8()
+        + "propios/\r\nlinea\tcon\ttabuladores\x1A\r\n[sin cerrar\r\n=sin clave\r\n";
+    const Case cases[] = {
+        { "random bytes", noise, true },
+        { "random bytes without NUL", noNul, true },
+        { "a text with one NUL", QByteArray("[Config]\r\nDbf=/x/\r\n\0\r\n", 22), true },
+        { "hand-made with odd lines", handMade, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (app) {
+            app->oWndMain->setCloseCheck({});
+            setOApp(nullptr);
+            app.reset();
+        }
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        kit::PrivateProfile::TEST_forgetFiles();
+        responder.clear();
+        writeIni(c.bytes);
+        start();
+        const QStringList aside = QDir(folder).entryList({ u"kestrova-ilegible-*.ini"_s }, QDir::Files);
+        if (!c.unreadable) {
+            EXPECT_TRUE(aside.isEmpty());
+            EXPECT_EQ(app->cDbfPath, folder + u"propios/"_s);
+            const QByteArray now = testsupport::readFile(ini);
+            for (const QByteArray& line : handMade.split('\n'))
+                EXPECT_TRUE(now.contains(line)) << line.toStdString();
+            EXPECT_FALSE(responder.texts().join(u' ').contains(u"kestrova.ini"_s));
+            continue;
+        }
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(testsupport::readFile(folder + aside.front()), c.bytes);
+        EXPECT_EQ(app->cDbfPath, folder + u"datos/"_s);
+        EXPECT_EQ(iniValue(u"Config"_s, u"Dbf"_s), folder + u"datos/"_s);
+        EXPECT_TRUE(testsupport::readFile(ini).startsWith("[Config]")); // a new file, nothing of the old one
+        ASSERT_FALSE(responder.texts().isEmpty());
+        EXPECT_EQ(responder.texts().front(),
+            u"No se ha podido leer el fichero de configuración \""_s + ini + u"\": no contiene texto.\r\n"_s
+                + u"Se ha guardado aparte con el nombre \""_s + folder + aside.front() + u"\".\r\n"_s
+                + u"El programa empieza con la configuración inicial: la carpeta de datos es ahora \""_s + folder
+                + u"datos/\"."_s);
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/paths.h"
 #include "shell/tips.h"
 #include "test_support.h"
 
@@ -23,6 +24,21 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Counts the dialogs shown while it lives.
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<QDialog*>(o))
+            ++count;
+        return false;
+    }
+};
 
 class TipsTest : public ::testing::Test {
 protected:
@@ -43,18 +59,18 @@ protected:
     }
 
     // Opens the tips; on screen, presses "Siguiente" `nexts` times, then "Salir".
-    void run(bool atStartUp, int nexts = 0, std::function<void(QDialog*)> extra = {})
+    // The dialog is modal: what TIPOFDAY shows, it shows before it returns,
+    // so `opened` says whether it opened once the call is over.
+    void run(bool atStartUp, int nexts = 0, std::function<void(QDialog*)> extra = {}, const QString& named = {})
     {
-        QTimer::singleShot(0, [=, this] {
-            QDialog* dlg = nullptr;
-            if (!testsupport::waitUntil(
-                    [&] {
-                        dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                        return dlg && dlg->isVisible();
-                    },
-                    1000))
+        opened = false;
+        ShownDialogs watch;
+        QTimer act;
+        act.setSingleShot(true);
+        QObject::connect(&act, &QTimer::timeout, [=, this] {
+            QDialog* dlg = testsupport::waitForModal();
+            if (!dlg)
                 return;
-            opened = true;
             auto* text = dlg->findChild<QPlainTextEdit*>(u"id103"_s);
             boxTicked = dlg->findChild<QCheckBox*>(u"id104"_s)->isChecked();
             shown << text->toPlainText();
@@ -66,7 +82,10 @@ protected:
                 extra(dlg);
             QTest::mouseClick(dlg->findChild<QPushButton*>(u"id106"_s), Qt::LeftButton);
         });
-        TIPOFDAY(file, atStartUp);
+        act.start(0);
+        TIPOFDAY(named.isEmpty() ? file : named, atStartUp);
+        act.stop();
+        opened = watch.count > 0;
     }
 
     QString stored(const QString& section, const QString& key)
@@ -111,7 +130,6 @@ TEST_F(TipsTest, SwitchedOffAtStartUpButShownFromTheRibbon)
     writeTips("[Options]\r\nShowTip=0\r\n[Next Tip]\r\nTipNo=1\r\n", 2);
     run(true);
     EXPECT_FALSE(opened);
-    QTest::qWait(50);
     run(false);
     EXPECT_TRUE(opened);
     EXPECT_FALSE(boxTicked);
@@ -156,6 +174,45 @@ TEST_F(TipsTest, RefusedWhileADialogIsOpenOverTheCollectionWindow)
     EXPECT_FALSE(opened);
     ASSERT_EQ(answers.requests().size(), 1u);
     EXPECT_TRUE(answers.requests()[0].text.startsWith(u"No puede cambiar de mantenimiento"_s));
+}
+
+// "Truco" on the ribbon names the current folder's tips file. One there is
+// used; without one, the program folder's own is (made from the one shipped
+// beside the program), and nothing is written into the current folder.
+TEST_F(TipsTest, TheRibbonsTipsWriteNothingIntoTheCurrentFolder)
+{
+    const QString base = QString::fromStdString(dir.str()) + u'/';
+    for (const char* sub : { "instalado", "programa", "actual" })
+        QDir().mkpath(base + QLatin1String(sub));
+    file = base + u"instalado/tips.ini"_s; // the shipped tips
+    writeTips("", 2);
+    kit::ScriptedResponder answers;
+    TAGet cache;
+    setOAGet(&cache);
+    setShippedFolder(base + u"instalado"_s);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(base + u"actual"_s));
+    {
+        TApplication app(base + u"programa"_s);
+        setOApp(&app);
+        run(false, 0, {}, u"./tips.ini"_s);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(shown, QStringList { u"truco 1"_s });
+        EXPECT_TRUE(QDir(base + u"actual"_s).isEmpty());
+        EXPECT_TRUE(QFile::exists(base + u"programa/tips.ini"_s));
+
+        // The current folder's own tips, when it has them.
+        file = base + u"actual/tips.ini"_s;
+        writeTips("[Next Tip]\r\nTipNo=3\r\n", 3); // the program folder's would show tip 2
+        shown.clear();
+        run(false, 0, {}, u"./tips.ini"_s);
+        EXPECT_EQ(shown, QStringList { u"truco 3"_s });
+        EXPECT_EQ(stored(u"Next Tip"_s, u"TipNo"_s), u"1"_s);
+        setOApp(nullptr);
+    }
+    QDir::setCurrent(before);
+    setShippedFolder({});
+    setOAGet(nullptr);
 }
 
 } // namespace

@@ -61,6 +61,7 @@ struct State {
     int cutAt = 0, count = 0, stashes = 0;
     bool cut = false;
     int writeError = 0; // failWrites: the error every write fails with
+    bool onlyOne = false; // only the operation numbered cutAt fails
     std::map<std::pair<dev_t, ino_t>, Contents> files;
     std::vector<NameChange> names;
 };
@@ -122,6 +123,12 @@ bool powerOn()
 {
     State& s = state();
     ++s.count;
+    if (s.onlyOne) {
+        if (s.count != s.cutAt)
+            return true;
+        s.cut = true;
+        return false;
+    }
     if (s.cut || (s.cutAt > 0 && s.count >= s.cutAt))
         s.cut = true;
     return !s.cut;
@@ -635,6 +642,7 @@ void PowerCut::start(const fs::path& folder, int cutAt)
     s.cutAt = cutAt;
     s.count = 0;
     s.cut = false;
+    s.onlyOne = false;
     s.stashes = 0;
     watching = true;
 }
@@ -644,6 +652,13 @@ void PowerCut::failWrites(const fs::path& folder, int error)
     start(folder, 0);
     std::lock_guard lock(state().mutex);
     state().writeError = error;
+}
+
+void PowerCut::failOne(const fs::path& folder, int failAt)
+{
+    start(folder, failAt);
+    std::lock_guard lock(state().mutex);
+    state().onlyOne = true;
 }
 
 bool PowerCut::cut()

@@ -42,6 +42,11 @@ public:
     // at or under `folder` fails with `error` and reaches nothing; opens,
     // syncs and changes of names pass. No power is lost.
     static void failWrites(const std::filesystem::path& folder, int error);
+    // A single failing call rather than a cut: the operation numbered
+    // `failAt` fails with EIO and reaches nothing, every other one passes
+    // (a full disk or a bad sector for one call, not the machine off). End
+    // it with stop(); cut() says whether the failure happened.
+    static void failOne(const std::filesystem::path& folder, int failAt);
     static bool cut();
     static int operations(); // counted so far
     // Ends the watch, leaving the folder as the loss says.

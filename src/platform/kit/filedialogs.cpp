@@ -4,7 +4,9 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 namespace kit {
 
@@ -21,21 +23,40 @@ QString qtFilter(const QString& filter)
     return filter.left(bar).trimmed() + QStringLiteral(" (") + filter.mid(bar + 1).trimmed() + u')';
 }
 
-// Widens every column of the dialog's file list to its heading, which the
-// Spanish texts ("Última modificación") need and Qt does not do.
+// Fits every column of the dialog's file list to its heading, which the
+// Spanish texts ("Última modificación") need and Qt does not do, and keeps
+// them all inside the list: widened alone, the last column ran past its
+// right edge and was cut there. The name column gives up what it has over
+// its own heading first; what is still missing widens the dialog.
 void fitHeadings(QFileDialog& dialog)
 {
     for (QHeaderView* header : dialog.findChildren<QHeaderView*>()) {
-        const QFontMetrics metrics(header->font());
         const QAbstractItemModel* model = header->model();
-        if (!model)
+        if (!model || header->orientation() != Qt::Horizontal || header->count() < 2)
             continue;
+        const QFontMetrics metrics(header->font());
+        // The text, the style's margins on both sides and room for a sort mark.
+        const int extra = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
+            + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + metrics.averageCharWidth();
+        const auto wanted
+            = [&](int i) { return metrics.horizontalAdvance(model->headerData(i, Qt::Horizontal).toString()) + extra; };
+        const int first = header->logicalIndex(0);
+        const int last = header->logicalIndex(header->count() - 1);
+        int others = 0; // every column but the first, at its width or its heading's
         for (int i = 0; i < header->count(); ++i) {
-            const QString text = model->headerData(i, header->orientation()).toString();
-            const int wanted = metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth() + 16;
-            if (header->sectionSize(i) < wanted)
-                header->resizeSection(i, wanted);
+            if (i == first || header->isSectionHidden(i))
+                continue;
+            if (i != last && header->sectionSize(i) < wanted(i))
+                header->resizeSection(i, wanted(i));
+            others += i == last ? std::max(header->sectionSize(i), wanted(i)) : header->sectionSize(i);
         }
+        const int room = header->viewport()->width() - others;
+        const int firstWidth = std::min(header->sectionSize(first), std::max(room, wanted(first)));
+        header->resizeSection(first, std::max(firstWidth, wanted(first)));
+        if (room < wanted(first))
+            dialog.resize(dialog.width() + wanted(first) - room, dialog.height());
+        if (!header->stretchLastSection())
+            header->resizeSection(last, std::max(header->sectionSize(last), wanted(last)));
     }
 }
 

@@ -509,6 +509,24 @@ bool isBlankLine(const Line& line) { return line.blank; }
 
 } // namespace
 
+bool looksLikeText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // missing or closed to us: read as empty, nothing to set aside
+    const QByteArray head = file.read(64 * 1024);
+    qsizetype controls = 0;
+    for (const char c : head) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0)
+            return false;
+        // Tab, line ends, form feed and the old end-of-file mark are text.
+        if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != '\x1A')
+            ++controls;
+    }
+    return controls * 20 <= head.size();
+}
+
 PrivateProfile::PrivateProfile(QString path)
     : path_(std::move(path))
 {

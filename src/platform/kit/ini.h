@@ -62,6 +62,13 @@ private:
     QString path_;
 };
 
+// Whether a settings file holds text a person could have written: false for
+// one holding NUL bytes or more control characters than the odd stray one
+// (a file overwritten by something else, or another file saved under its
+// name), of which no line makes sense. A hand-edited file with odd lines is
+// text, and so is a missing one. Reads at most the first 64 KB.
+bool looksLikeText(const QString& path);
+
 // The settings class of the program (`TIni`): typed reads whose value is
 // written back when it equals the default, so a missing key is created.
 class TIni {

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -41,12 +42,26 @@ TEST(FileDialogs, TheFolderPickerIsSpanishAndItsHeadingsFit)
             type = model->index(sub).siblingAtColumn(2).data().toString();
             QHeaderView* header = view->header();
             const QFontMetrics metrics(header->font());
-            for (int i = 0; i < header->count(); ++i) {
-                const QString text = model->headerData(i, Qt::Horizontal).toString();
-                headings << text;
-                if (!header->isSectionHidden(i) && header->sectionSize(i) < metrics.horizontalAdvance(text) + 8)
-                    cut << text;
-            }
+            const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            // A heading is whole when its section holds its text with the
+            // style's margins and the section ends inside the list.
+            const auto cutHeadings = [&] {
+                QStringList out;
+                for (int i = 0; i < header->count(); ++i) {
+                    const QString text = model->headerData(i, Qt::Horizontal).toString();
+                    if (header->isSectionHidden(i))
+                        continue;
+                    if (header->sectionSize(i) < metrics.horizontalAdvance(text) + margins
+                        || header->sectionViewportPosition(i) + header->sectionSize(i) > header->viewport()->width())
+                        out << text;
+                }
+                return out;
+            };
+            // The dialog may grow to fit them: that takes a layout pass.
+            testsupport::waitUntil([&] { return cutHeadings().isEmpty(); });
+            cut = cutHeadings();
+            for (int i = 0; i < header->count(); ++i)
+                headings << model->headerData(i, Qt::Horizontal).toString();
         }
         dialog->reject();
     });

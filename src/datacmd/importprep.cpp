@@ -1,0 +1,97 @@
+#include "datacmd/importprep.h"
+
+#include "data/schema.h"
+#include "datacmd/areas.h"
+#include "datacmd/causes.h"
+#include "datacmd/rebuild.h"
+#include "datacmd/reindex.h"
+#include "platform/kit/bitmaps.h"
+#include "platform/kit/progress.h"
+#include "shell/app.h"
+#include "shell/entrypoints.h"
+
+#include <QLabel>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+
+// Makes a folder the data folder while it lives; then the one before.
+class DataFolderFor {
+public:
+    explicit DataFolderFor(const std::filesystem::path& folder)
+        : before_(data::dataFolder())
+    {
+        // The data folder followed the application object's unless a tool or
+        // a test had set one: it does so again.
+        const TApplication* app = OAPP();
+        followsApp_ = app && !app->cDbfPath.isEmpty() && data::toPath(app->cDbfPath) == before_;
+        DBCLOSEALL();
+        data::setDataFolder(folder);
+    }
+    ~DataFolderFor()
+    {
+        DBCLOSEALL();
+        data::setDataFolder(followsApp_ ? std::filesystem::path() : before_);
+    }
+    DataFolderFor(const DataFolderFor&) = delete;
+    DataFolderFor& operator=(const DataFolderFor&) = delete;
+
+private:
+    std::filesystem::path before_;
+    bool followsApp_ = false;
+};
+
+QString languageCode()
+{
+    const TApplication* app = OAPP();
+    return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
+}
+
+QString tableName(const data::TableDef& table)
+{
+    QString text = u'"' + QString::fromStdString(table.dbfName()) + u'"';
+    if (table.label)
+        text += QStringLiteral(" (") + QString::fromUtf16(table.label) + u')';
+    return text;
+}
+
+} // namespace
+
+ImportCheck UT_PREPARARIMPORTACION(const QString& folder)
+{
+    ImportCheck check;
+    const DataFolderFor staged(data::toPath(folder));
+
+    kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
+    if (!dialog.isValid())
+        return check; // the kit has said the template is missing
+    dialog.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
+    dialog.setText(99, QStringLiteral("Actualizando ficheros importados"));
+    data::RebuildOutcome rebuilt;
+    dialog.run([&] { rebuilt = UT_CREARDBF(&dialog, folder, dialog.control<QLabel>(10), dialog.meter(101)); });
+    if (!rebuilt.ok()) {
+        QStringList lines;
+        for (const data::TableFailure& failure : rebuilt.failures)
+            lines << QStringLiteral("No se ha podido leer el fichero ") + tableName(*failure.table)
+                    + QStringLiteral(" de la versión antigua: ") + failureCause(failure.error) + u'.';
+        check.error = lines.join(QStringLiteral("\r\n"));
+        return check;
+    }
+    if (!rebuilt.lostMemos.empty())
+        check.warning = lostMemosMessage(rebuilt.lostMemos);
+
+    // The re-index says its own failures.
+    forgetRebuildFailures();
+    check.ok = UT_INDEXAR(false);
+    return check;
+}
+
+void registerImportPreparation()
+{
+    defineEntry(QStringLiteral("UT_PREPARARIMPORTACION"), [](const QVariantList& args) {
+        const ImportCheck check = UT_PREPARARIMPORTACION(args.value(0).toString());
+        return QVariant(QVariantMap { { QStringLiteral("ok"), check.ok }, { QStringLiteral("error"), check.error },
+            { QStringLiteral("warning"), check.warning } });
+    });
+}
