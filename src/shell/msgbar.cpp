@@ -35,7 +35,7 @@ std::function<QDateTime()>& clockFunction()
 class ItemTip : public QLabel {
 public:
     explicit ItemTip(QWidget* bar)
-        : QLabel(bar, Qt::ToolTip | Qt::BypassGraphicsProxyWidget)
+        : QLabel(bar, Qt::ToolTip | Qt::BypassGraphicsProxyWidget | Qt::WindowTransparentForInput)
     {
         setForegroundRole(QPalette::ToolTipText);
         setBackgroundRole(QPalette::ToolTipBase);
