@@ -109,8 +109,10 @@ void EJEMPLARES(const ListWindow& window, kit::TXBrowse* gridArg)
                 if (list)
                     list->refresh();
             });
-            if (auto* ok = dlg.control<QPushButton>(1))
-                QObject::connect(ok, &QPushButton::clicked, &dlg, [&dlg] { dlg.accept(); });
+            // Enter in the list presses "&Aceptar", as in every other dialog.
+            auto* ok = dlg.control<QPushButton>(1);
+            ok->setDefault(true);
+            QObject::connect(ok, &QPushButton::clicked, &dlg, [&dlg] { dlg.accept(); });
             dlg.activate([list] {
                 if (list) {
                     list->refresh();

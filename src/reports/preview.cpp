@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -348,7 +349,9 @@ void PreviewWindow::buildMenu()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Archivo"));
     item(file, QStringLiteral("&Imprimir"), QStringLiteral("Imprimir la página actual"), &PreviewWindow::printPage);
     file->addSeparator();
-    item(file, QStringLiteral("&Salir"), QStringLiteral("Salir de la previsualización"), &QWidget::close);
+    // Esc leaves the preview, as it leaves every other window of the program.
+    item(file, QStringLiteral("&Salir"), QStringLiteral("Salir de la previsualización"), &QWidget::close)
+        ->setShortcut(QKeySequence(Qt::Key_Escape));
 
     QMenu* page = menuBar()->addMenu(QStringLiteral("&Página"));
     item(page, QStringLiteral("&Primera"), QStringLiteral("Ir a la primera página"), &PreviewWindow::topPage);

@@ -7,8 +7,13 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStylePainter>
 #include <QToolTip>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -22,6 +27,37 @@ std::function<QDateTime()>& clockFunction()
     static std::function<QDateTime()> f = [] { return QDateTime::currentDateTime(); };
     return f;
 }
+
+// The items' tooltip: drawn as the style draws tooltips, but placed by the
+// bar above itself and kept while the mouse rests on the item. Qt's own
+// tooltip puts itself below the point it is given, which lands it on the item
+// under the mouse, and the mouse leaving the bar for it hides it at once.
+class ItemTip : public QLabel {
+public:
+    explicit ItemTip(QWidget* bar)
+        : QLabel(bar, Qt::ToolTip | Qt::BypassGraphicsProxyWidget | Qt::WindowTransparentForInput)
+    {
+        setForegroundRole(QPalette::ToolTipText);
+        setBackgroundRole(QPalette::ToolTipBase);
+        setPalette(QToolTip::palette());
+        setFont(QToolTip::font());
+        setMargin(1 + style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, this));
+        setIndent(1);
+        setTextFormat(Qt::PlainText);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QStylePainter p(this);
+        QStyleOptionFrame opt;
+        opt.initFrom(this);
+        p.drawPrimitive(QStyle::PE_PanelTipLabel, opt);
+        p.end();
+        QLabel::paintEvent(event);
+    }
+};
 
 QDate gStartDate;
 int gStartSeconds = 0;
@@ -269,6 +305,7 @@ void TMsgBar::DelItem(TMsgItem* item)
             *slot = nullptr;
     delete item;
     nItem = 0;
+    hideTip();
     update();
 }
 
@@ -448,6 +485,7 @@ void TMsgBar::paintEvent(QPaintEvent*)
 
 void TMsgBar::mousePressEvent(QMouseEvent* event)
 {
+    hideTip();
     if (event->button() == Qt::LeftButton) {
         const QPoint pos = event->position().toPoint();
         if (TMsgItem* item = itemAt(pos)) {
@@ -467,11 +505,11 @@ void TMsgBar::mouseMoveEvent(QMouseEvent* event)
         const int index = static_cast<int>(std::find(aItem.begin(), aItem.end(), item) - aItem.begin()) + 1;
         if (index != nItem) {
             nItem = index;
-            QToolTip::hideText();
+            hideTip();
         }
     } else {
         unsetCursor();
-        QToolTip::hideText();
+        hideTip();
         nItem = 0;
     }
     QWidget::mouseMoveEvent(event);
@@ -485,6 +523,7 @@ void TMsgBar::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TMsgBar::leaveEvent(QEvent* event)
 {
+    hideTip();
     nItem = 0;
     unsetCursor();
     QWidget::leaveEvent(event);
@@ -495,13 +534,39 @@ bool TMsgBar::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const TMsgItem* item = itemAt(help->pos());
-        if (item && !item->cToolTip.isEmpty()) {
-            const int lines = 1 + static_cast<int>(item->cToolTip.size()) / 254;
-            QToolTip::showText(mapToGlobal(QPoint(item->nLeft(), -(lines * 14 + 2))), item->cToolTip, this);
-        } else {
-            QToolTip::hideText();
-        }
+        if (item && !item->cToolTip.isEmpty())
+            ShowToolTip(*item);
+        else
+            hideTip();
         return true;
     }
+    if (event->type() == QEvent::Hide || event->type() == QEvent::WindowDeactivate)
+        hideTip();
     return QWidget::event(event);
+}
+
+void TMsgBar::ShowToolTip(const TMsgItem& item)
+{
+    if (!tip_)
+        tip_ = new ItemTip(this);
+    if (tip_->text() != item.cToolTip)
+        tip_->setText(item.cToolTip);
+    tip_->adjustSize();
+    // At the item's left edge, its whole height above the bar, and within
+    // the screen the bar is on.
+    QPoint at = mapToGlobal(QPoint(item.nLeft(), -(tip_->height() + 2)));
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - tip_->width())));
+        at.setY(std::max(at.y(), area.top()));
+    }
+    tip_->move(at);
+    tip_->show();
+    tip_->raise();
+}
+
+void TMsgBar::hideTip()
+{
+    if (tip_)
+        tip_->hide();
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class TMsgBar;
 
 class TMsgItem {
@@ -94,6 +95,9 @@ public:
     // text already showing changes nothing.
     void SetMsg(const QString& text);
     void TimerEval();
+    // Shows the item's tooltip above the bar at the item's left edge; it
+    // stays until the mouse leaves the item, the bar is clicked or hidden.
+    void ShowToolTip(const TMsgItem& item);
 
     QString currentMessage() const { return cMsg.isEmpty() ? cMsgDef : cMsg; }
     TMsgItem* dateItem() const { return oDate; }
@@ -131,12 +135,14 @@ protected:
 private:
     TMsgItem* itemAt(const QPoint& pos) const;
     void LDblClick();
+    void hideTip();
 
     QWidget* owner_;
     QString cMsg;
     QString cargo_; // the owner's title while the statistics show
     bool cargoSet_ = false;
     int messagePaints_ = 0;
+    QLabel* tip_ = nullptr;
 };
 
 // The program's start (`INITTIME$`), recorded before the main routine runs.

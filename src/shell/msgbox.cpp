@@ -44,6 +44,46 @@ QString withLineBreaks(QString text)
     return text;
 }
 
+// Words wider than the text area (a path, an address) would be cut at the
+// box's edge: the label wraps only between words. Each such word is given
+// break points (zero-width spaces) after its path separators and, where a
+// piece is still too wide, between its characters, so it wraps and shows
+// whole.
+QString breakLongWords(const QString& text, const QFontMetrics& fm, int width)
+{
+    constexpr QChar kBreak(0x200B);
+    const auto tooWide = [&](const QString& s) { return fm.horizontalAdvance(s) > width; };
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        QStringList words = line.split(u' ');
+        for (QString& word : words) {
+            if (!tooWide(word))
+                continue;
+            QString bySeparators;
+            for (QChar c : word) {
+                bySeparators += c;
+                if (c == u'/' || c == u'\\')
+                    bySeparators += kBreak;
+            }
+            QStringList pieces = bySeparators.split(kBreak);
+            for (QString& piece : pieces) {
+                if (!tooWide(piece))
+                    continue;
+                QString spread;
+                for (QChar c : piece) {
+                    if (!spread.isEmpty() && !c.isLowSurrogate())
+                        spread += kBreak;
+                    spread += c;
+                }
+                piece = spread;
+            }
+            word = pieces.join(kBreak);
+        }
+        line = words.join(u' ');
+    }
+    return lines.join(u'\n');
+}
+
 // A text taller than the template's text area makes the box grow downwards,
 // moving everything below the text with it, instead of clipping the text.
 void growToFit(QDialog& dlg, QLabel* label)
@@ -72,16 +112,13 @@ bool MessageBoxResponder::answer(const kit::MessageRequest& request)
     kit::TDialog dlg(resource, nullptr, titleOr(request.title));
     if (!dlg.isValid())
         return false;
-    if (auto* text = dlg.control<QLabel>(10)) {
-        text->setText(withLineBreaks(request.text));
-        growToFit(dlg, text);
-    }
-    if (auto* bmp = dlg.control<QLabel>(111))
-        bmp->setPixmap(kit::bitmap(bitmapOf(request.kind)));
-    if (auto* ok = dlg.control<QPushButton>(big ? 400 : 1))
-        QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
-    if (auto* cancel = dlg.control<QPushButton>(big ? 401 : 2))
-        QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    auto* text = dlg.control<QLabel>(10);
+    text->setText(breakLongWords(withLineBreaks(request.text), text->fontMetrics(), text->contentsRect().width()));
+    growToFit(dlg, text);
+    dlg.control<QLabel>(111)->setPixmap(kit::bitmap(bitmapOf(request.kind)));
+    QObject::connect(dlg.control<QPushButton>(big ? 400 : 1), &QPushButton::clicked, &dlg, &QDialog::accept);
+    if (question) // the one-button boxes have no second button
+        QObject::connect(dlg.control<QPushButton>(big ? 401 : 2), &QPushButton::clicked, &dlg, &QDialog::reject);
     const int result = dlg.activate();
     // The one-button boxes have only one answer, whatever closed them.
     return question ? result == QDialog::Accepted : true;

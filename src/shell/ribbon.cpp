@@ -80,7 +80,9 @@ std::vector<Group> ribbonTable(const QString& webAddress)
         } });
     t.push_back(contactsGroup(1, u"L"_s));
     // Tab 2: music discs.
-    t.push_back({ 2, 580, {},
+    // Tab 2 is the widest: its buttons are no wider than their captions
+    // need, so that the whole tab shows in a window 1024 pixels wide.
+    t.push_back({ 2, 560, {},
         {
             { 5, 60, u"Discos"_s, { { u"DISCOS"_s, {} } }, u"BB_DISCOS"_s, u"Gestión de discos"_s },
             { 65, 70, u"Canciones"_s, { { u"CANCIONES"_s, {} } }, u"BB_MCANCIONES"_s, u"Gestión de canciones"_s },
@@ -91,9 +93,9 @@ std::vector<Group> ribbonTable(const QString& webAddress)
             { 285, 70, u"Directores"_s, { { u"AUTORES"_s, { u"D"_s } } }, u"BB_MDIRECC"_s, u"Gestión de directores"_s },
             { 355, 70, u"Productoras"_s, { { u"EDITORES"_s, { u"D"_s } } }, u"BB_MEDITOR"_s,
                 u"Gestión de productoras musicales"_s },
-            { 425, 80, u"Colecciones"_s, { { u"COLECCIONES"_s, { u"D"_s } } }, u"BB_LCOLECC"_s,
+            { 425, 70, u"Colecciones"_s, { { u"COLECCIONES"_s, { u"D"_s } } }, u"BB_LCOLECC"_s,
                 u"Gestión de colecciones de discos"_s },
-            { 505, 70, u"Soportes"_s, { { u"SOPORTES"_s, {} } }, u"BB_SOPORTES"_s, u"Gestión de soportes de discos"_s },
+            { 495, 60, u"Soportes"_s, { { u"SOPORTES"_s, {} } }, u"BB_SOPORTES"_s, u"Gestión de soportes de discos"_s },
         } });
     t.push_back({ 2, 150, {},
         {

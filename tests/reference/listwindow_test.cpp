@@ -487,6 +487,7 @@ TEST_F(ListWindowTest, ItemsListShowsExactlyTheBooksOfTheWriterAndEditsThem)
 
     std::set<std::uint32_t> listed;
     qint64 keys = 0;
+    bool closedByEnter = false;
     testsupport::driveModal([&] { clickItem(u"Ver libros"_s); },
         [&](QDialog* dlg) {
             EXPECT_EQ(dlg->windowTitle(), u"Libros de "_s + name);
@@ -502,8 +503,13 @@ TEST_F(ListWindowTest, ItemsListShowsExactlyTheBooksOfTheWriterAndEditsThem)
             grid->goTop();
             const QRect cell = grid->view()->visualRect(grid->view()->model()->index(0, 1));
             QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, cell.center());
-            testsupport::pressButton(dlg, 1);
+            // Enter in the list presses the default button, which closes it.
+            QTest::keyClick(grid->view(), Qt::Key_Return);
+            closedByEnter = !dlg->isVisible();
+            if (!closedByEnter)
+                testsupport::pressButton(dlg, 1);
         });
+    EXPECT_TRUE(closedByEnter);
     EXPECT_EQ(keys, static_cast<qint64>(citing.size()));
     EXPECT_EQ(listed, citing);
     ASSERT_EQ(calls.size(), 1u);

@@ -181,6 +181,23 @@ TEST(PreviewNavigation, ButtonsKeysAndWheelMoveThroughThePages)
     EXPECT_EQ(w->pageLabelText(), u"Página número: 3 / 3"_s);
 }
 
+TEST(PreviewWindowLife, EscClosesThePreviewPlainOrZoomed)
+{
+    for (const bool zoomed : { false, true }) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "whole page");
+        Shown w(recorded(150));
+        QApplication::setActiveWindow(w.w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.w.get()));
+        if (zoomed)
+            clickButton(w.w.get(), PreviewWindow::Zoom);
+        ASSERT_EQ(w->isZoomed(), zoomed);
+        w->pageView()->setFocus();
+        QTest::keyClick(w->pageView(), Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(PreviewWindow::current(), nullptr);
+    }
+}
+
 TEST(PreviewTwoPages, RefusedForASinglePageOrALandscapePage)
 {
     for (bool wide : { false, true }) {

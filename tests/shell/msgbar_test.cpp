@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 
 #include <QMainWindow>
 #include <QTest>
@@ -172,6 +173,54 @@ TEST_F(MsgBarTest, ItemsAddDeleteInsert)
     bar->DateOff();
     EXPECT_EQ(bar->dateItem(), nullptr);
     EXPECT_EQ(bar->GetItem(), 1);
+}
+
+// The tooltip window showing, if any.
+QWidget* shownTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::ToolTip && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+TEST_F(MsgBarTest, ItemTooltipShowsAboveTheBarAndStaysWhileTheMouseRests)
+{
+    owner.move(100, 300);
+    settle();
+    auto* web = new TMsgItem(bar, u"web"_s, 80, {}, {}, {}, true, {}, {}, {}, u"Visite nuestra página web"_s);
+    const QPoint over(web->nLeft() + 10, bar->height() / 2 + 2);
+    const auto rest = [&](QPoint at) {
+        QTest::mouseMove(bar, at);
+        QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
+        QCoreApplication::sendEvent(bar, &help);
+        settle();
+    };
+    rest(over);
+    QWidget* tip = shownTip();
+    ASSERT_NE(tip, nullptr);
+    const QPoint barTop = bar->mapToGlobal(QPoint(0, 0));
+    EXPECT_LT(tip->geometry().bottom(), barTop.y()); // above the bar, off the item
+    EXPECT_EQ(tip->x(), barTop.x() + web->nLeft());
+
+    // Moving on the item keeps it; a move off the items or out of the bar
+    // takes it away.
+    QTest::mouseMove(bar, over + QPoint(5, 0));
+    settle();
+    EXPECT_EQ(shownTip(), tip);
+    QTest::mouseMove(bar, QPoint(10, bar->height() / 2));
+    testsupport::waitUntil([&] { return shownTip() == nullptr; });
+    EXPECT_EQ(shownTip(), nullptr);
+    rest(over);
+    ASSERT_NE(shownTip(), nullptr);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(bar, &leave);
+    EXPECT_EQ(shownTip(), nullptr);
+
+    // An item without a tooltip shows none.
+    auto* plain = new TMsgItem(bar, u"x"_s, 60);
+    rest(QPoint(plain->nLeft() + 10, bar->height() / 2 + 2));
+    EXPECT_EQ(shownTip(), nullptr);
 }
 
 TEST(RunningTime, SecondsFromStart)

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,7 +26,31 @@ struct BoxProbe {
     QSize size;
     int textHeight = 0;
     int buttonTop = 0;
+    bool textFits = false; // every line of the wrapped text lies inside the label
 };
+
+// Lays the label's text out as the label draws it (wrapped at word breaks)
+// and says whether all of it lies inside the label.
+bool fitsInside(const QLabel* label)
+{
+    const QRect area = label->contentsRect();
+    int height = 0;
+    for (const QString& para : label->text().split(u'\n')) {
+        QTextLayout layout(para, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(area.width());
+            if (line.naturalTextWidth() > area.width())
+                return false;
+            height += qCeil(line.height());
+        }
+        layout.endLayout();
+    }
+    return height <= area.height();
+}
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -47,6 +73,7 @@ protected:
             if (auto* t = dlg->findChild<QLabel*>(u"id10"_s)) {
                 probe.text = t->text();
                 probe.textHeight = t->height();
+                probe.textFits = fitsInside(t);
             }
             if (auto* b = dlg->findChild<QLabel*>(u"id111"_s))
                 probe.hasBitmap = !b->pixmap().isNull();
@@ -108,6 +135,21 @@ TEST_F(MessageBoxTest, LongTextGrowsTheBoxInsteadOfClipping)
     EXPECT_EQ(probe.size.width(), shortBox.size.width());
     EXPECT_GT(probe.textHeight, shortBox.textHeight);
     EXPECT_GT(probe.buttonTop, shortBox.buttonTop);
+}
+
+TEST_F(MessageBoxTest, APathWiderThanTheBoxWrapsAndShowsWhole)
+{
+    const QString path = u"/home/usuario/.local/share/kestrova/copias_de_seguridad/"_s
+        + u"kestrova_copia_completa_del_31_de_diciembre.zip"_s;
+    const QString word(60, u'x'); // no separator at all
+    for (const QString& text : { u"No se pudo abrir "_s + path + u"."_s, word }) {
+        whenShown([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+        MSGSTOP(text);
+        EXPECT_TRUE(probe.textFits) << text.toStdString();
+        QString shown = probe.text;
+        shown.remove(QChar(0x200B)); // the break points the box adds
+        EXPECT_EQ(shown, text);
+    }
 }
 
 TEST(MessageRouting, KitMessagesReachTheInstalledResponder)

@@ -75,7 +75,7 @@ std::vector<ExpectedGroup> expectedRibbon(const QString& web)
     };
     auto add = [&t](std::vector<ExpectedGroup> g) { t.insert(t.end(), g.begin(), g.end()); };
     add(contacts(1, u"L"_s));
-    add({ { 2, 580, {},
+    add({ { 2, 560, {},
               { { 5, 60, u"Discos"_s, u"BB_DISCOS"_s, u"Gestión de discos"_s, { { u"DISCOS"_s, {} } } },
                   { 65, 70, u"Canciones"_s, u"BB_MCANCIONES"_s, u"Gestión de canciones"_s, { { u"CANCIONES"_s, {} } } },
                   { 135, 70, u"Intérpretes"_s, u"BB_MINTERP"_s, u"Gestión de Intérpretes Musicales"_s,
@@ -86,9 +86,9 @@ std::vector<ExpectedGroup> expectedRibbon(const QString& web)
                       { { u"AUTORES"_s, { u"D"_s } } } },
                   { 355, 70, u"Productoras"_s, u"BB_MEDITOR"_s, u"Gestión de productoras musicales"_s,
                       { { u"EDITORES"_s, { u"D"_s } } } },
-                  { 425, 80, u"Colecciones"_s, u"BB_LCOLECC"_s, u"Gestión de colecciones de discos"_s,
+                  { 425, 70, u"Colecciones"_s, u"BB_LCOLECC"_s, u"Gestión de colecciones de discos"_s,
                       { { u"COLECCIONES"_s, { u"D"_s } } } },
-                  { 505, 70, u"Soportes"_s, u"BB_SOPORTES"_s, u"Gestión de soportes de discos"_s,
+                  { 495, 60, u"Soportes"_s, u"BB_SOPORTES"_s, u"Gestión de soportes de discos"_s,
                       { { u"SOPORTES"_s, {} } } } } },
         { 2, 150, {},
             { { 5, 60, u"Géneros"_s, u"BB_MATERIAS"_s, u"Gestión de generos musicales"_s,
@@ -339,6 +339,29 @@ TEST_F(RibbonTest, HoverLookAndScreenshotOfTheMainWindow)
     const QImage window = app->oWndMain->grab().toImage();
     testsupport::saveScreenshot(window, u"main_window_ribbon.png"_s);
     EXPECT_EQ(window.width(), 1024);
+}
+
+TEST_F(RibbonTest, EveryTabShowsWholeInA1024WindowWithItsCaptionsInOneFont)
+{
+    kit::TRibbonBar* ribbon = start();
+    app->oWndMain->resize(1024, 768);
+    app->oWndMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->oWndMain));
+    ASSERT_EQ(ribbon->width(), 1024);
+    // A maximised window loses a few pixels to its frame: every tab keeps
+    // clear of the last ten.
+    constexpr int kFrame = 10;
+    const QFontMetrics captions(ribbon->captionFont());
+    EXPECT_GE(ribbon->captionFont().pointSizeF(), ribbon->font().pointSizeF() - 2);
+    for (int t = 1; t <= ribbon->tabCount(); ++t) {
+        const QList<kit::TRibbonGroup*> groups = ribbon->groups(t);
+        ASSERT_FALSE(groups.isEmpty());
+        const QWidget* last = groups.back();
+        EXPECT_LE(last->mapTo(ribbon, QPoint(last->width(), 0)).x(), ribbon->width() - kFrame) << "tab " << t;
+        for (const kit::TRibbonGroup* g : groups)
+            for (const kit::TRibbonButton* b : g->buttons())
+                EXPECT_LE(captions.horizontalAdvance(b->text()), b->width() - 4) << b->text().toStdString();
+    }
 }
 
 TEST_F(RibbonTest, BuildingAgainReplacesTheRibbon)

@@ -453,7 +453,9 @@ Drawing meditor = bb("bb_meditor", [](QPainter& p) {
 });
 Drawing soportes = bb("bb_soportes", [](QPainter& p) {
     // A cassette in front of a disc: the media a recording comes on.
-    disc(p, QRectF(10, 2, 20, 20));
+    // The disc keeps clear of the top edge: the side menu draws the title
+    // bitmap from its very first row.
+    disc(p, QRectF(11, 5, 18, 18));
     shadowed(p, roundRect(QRectF(2, 13, 22, 15), 2), palette::ink.lighter(150));
     p.setPen(Qt::NoPen);
     p.setBrush(palette::paper);

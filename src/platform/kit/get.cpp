@@ -71,6 +71,19 @@ bool printable(const QString& text)
 
 constexpr int kSpinnerWidth = 14;
 
+// Where typing goes on after what has been typed: just after the last
+// character the user entered, the template's separators after it skipped
+// over; the first position of an empty field. A date that is blank still
+// shows its dashes, which are not typed text.
+int typedEnd(const EditBuffer& buffer)
+{
+    const QString& text = buffer.text();
+    int end = int(text.size());
+    while (end > 0 && (text[end - 1] == u' ' || !buffer.isEditable(end - 1)))
+        --end;
+    return buffer.nextEditable(end);
+}
+
 // The first character of `text` that the tables' code page cannot hold, or
 // a null QChar.
 QChar foreignChar(const QString& text)
@@ -458,7 +471,7 @@ bool TGet::handleKey(QKeyEvent* ke)
     case Qt::Key_End:
         if (mods == Qt::NoModifier) {
             firstKey_ = false;
-            e->setCursorPosition(buffer_.endPosition());
+            e->setCursorPosition(typedEnd(buffer_));
             return true;
         }
         break;
@@ -555,9 +568,10 @@ bool TGet::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
         // The field shows its value blank-padded to its width: a click in
         // the blanks after the text puts the caret just after the text, so
-        // what is typed next is not stored behind a run of blanks.
-        if (!e->hasSelectedText() && e->cursorPosition() > buffer_.endPosition())
-            e->setCursorPosition(buffer_.endPosition());
+        // what is typed next is not stored behind a run of blanks. An empty
+        // date ("  -  -    ") or template starts at its first position.
+        if (const int end = typedEnd(buffer_); !e->hasSelectedText() && e->cursorPosition() > end)
+            e->setCursorPosition(end);
         return false;
     case QEvent::ShortcutOverride: {
         // Keys the field uses itself are not shortcuts while it has the focus.

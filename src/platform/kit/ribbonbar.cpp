@@ -37,18 +37,17 @@ constexpr int kFirstTabX = 6;
 constexpr int kGroupGap = 2;
 constexpr int kGroupCaptionHeight = 16;
 
-QFont captionFont(const QFont& base, const QString& text, int width)
+// The room a caption has inside a button of `width` pixels.
+int captionRoom(int width) { return width - 4; }
+
+// True when every caption of `buttons` fits its button in `font`.
+bool allFit(const QList<TRibbonButton*>& buttons, const QFont& font)
 {
-    QFont f = base;
-    for (int i = 0; i < 3; ++i) {
-        if (QFontMetrics(f).horizontalAdvance(text) <= width)
-            break;
-        if (f.pixelSize() > 0)
-            f.setPixelSize(f.pixelSize() - 1);
-        else
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-    }
-    return f;
+    const QFontMetrics fm(font);
+    for (const TRibbonButton* b : buttons)
+        if (fm.horizontalAdvance(b->text()) > captionRoom(b->width()))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -108,8 +107,11 @@ void TRibbonButton::paintEvent(QPaintEvent*)
         const QRect target((width() - size.width()) / 2 + offset, 5 + offset, size.width(), size.height());
         p.drawPixmap(target, pm);
     }
-    const QRect textRect(2 + offset, 5 + kBitmapSize + 3 + offset, width() - 4, height() - kBitmapSize - 10);
-    const QFont f = captionFont(font(), text(), textRect.width());
+    const QRect textRect(2 + offset, 5 + kBitmapSize + 3 + offset, captionRoom(width()), height() - kBitmapSize - 10);
+    const TRibbonBar* bar = nullptr;
+    for (QWidget* w = parentWidget(); w && !bar; w = w->parentWidget())
+        bar = qobject_cast<TRibbonBar*>(w);
+    const QFont f = bar ? bar->captionFont() : font();
     p.setFont(f);
     p.setPen(isEnabled() ? kTabText : QColor(150, 150, 150));
     p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
@@ -242,6 +244,22 @@ bool TRibbonBar::setSelectedTab(int tab)
     update();
     emit tabChanged(tab);
     return true;
+}
+
+QFont TRibbonBar::captionFont() const
+{
+    QList<TRibbonButton*> buttons;
+    for (const Tab& t : tabs_)
+        for (const TRibbonGroup* g : t.groups)
+            buttons += g->buttons();
+    QFont f = font();
+    for (int step = 0; step < 4 && !allFit(buttons, f); ++step) {
+        if (f.pixelSize() > 0)
+            f.setPixelSize(f.pixelSize() - 1);
+        else
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    return f;
 }
 
 QSize TRibbonBar::sizeHint() const { return { 800, height() }; }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,12 @@ public:
 
     int barHeight() const { return height(); }
     int topMargin() const { return topMargin_; }
+
+    // The one font every button caption of the bar is drawn in: the bar's
+    // own, made smaller (by half points, at most two points) only as far as
+    // the widest caption needs to fit its button on one line. Captions never
+    // differ in size from one button to the next.
+    QFont captionFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -96,6 +96,51 @@ TEST_F(GetTest, AClickInTheBlanksAfterTheTextTypesAfterTheText)
     EXPECT_EQ(other, QStringLiteral("lista") + QString(15, u' '));
 }
 
+TEST_F(GetTest, AClickIntoAnEmptyMaskedFieldStartsAtItsFirstPosition)
+{
+    // The dashes of an empty date or template are not typed text: a click
+    // anywhere in the field starts typing at its first position.
+    QDate lent;
+    QString phone(6, u' ');
+    new kit::TGet(104, dlg.get(), kit::bind(lent));
+    new kit::TGet(101, dlg.get(), kit::bind(phone), QStringLiteral("@R 999-999"));
+    show();
+    struct Case {
+        const char* name;
+        int id;
+        int x; // where the click lands, from the right edge
+        QString typed;
+        QString shown;
+    };
+    const Case cases[] = {
+        { "date, click at the right", 104, 8, QStringLiteral("01012026"), QStringLiteral("01-01-2026") },
+        { "template, click in the middle", 101, -1, QStringLiteral("123456"), QStringLiteral("123-456") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* e = edit(c.id);
+        const int x = c.x < 0 ? e->width() / 2 : e->width() - c.x;
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(x, e->height() / 2));
+        ASSERT_EQ(focus(), e);
+        type(e, c.typed);
+        EXPECT_EQ(e->text(), c.shown);
+    }
+    key(Qt::Key_Tab);
+    EXPECT_EQ(lent, QDate(2026, 1, 1));
+    EXPECT_EQ(phone, QStringLiteral("123456"));
+
+    // A half-typed date goes on after its last digit, past the dash.
+    lent = QDate();
+    dlg->control<QLineEdit>(104)->setFocus();
+    edit(104)->selectAll();
+    key(Qt::Key_Delete);
+    type(edit(104), QStringLiteral("0203"));
+    key(Qt::Key_Home);
+    QTest::mouseClick(edit(104), Qt::LeftButton, {}, QPoint(edit(104)->width() - 8, edit(104)->height() / 2));
+    type(edit(104), QStringLiteral("2027"));
+    EXPECT_EQ(edit(104)->text(), QStringLiteral("02-03-2027"));
+}
+
 TEST_F(GetTest, BufferKeepsTheVariablesWidth)
 {
     QString code = QStringLiteral("ab    ");

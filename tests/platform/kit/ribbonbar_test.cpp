@@ -75,6 +75,25 @@ TEST(RibbonBar, TabsDoNotOverlapAndHoldTheirCaptions)
     }
 }
 
+TEST(RibbonBar, OneCaptionFontSmallEnoughForTheWidestCaption)
+{
+    TRibbonBar bar({ u"Uno"_s });
+    QFont base = bar.font();
+    base.setPointSizeF(10);
+    bar.setFont(base);
+    TRibbonGroup* g = bar.addGroup(1, 300);
+    g->addButton(4, 5, 60, 65, u"Libros"_s, u"BB_LIBROS"_s, {}, {});
+    EXPECT_EQ(bar.captionFont(), bar.font()); // everything fits as it is
+    const QString wide = u"Configuración"_s;
+    // A button just too narrow for the caption in the bar's font.
+    const int width = QFontMetrics(bar.font()).horizontalAdvance(wide) + 2;
+    g->addButton(4, 65, width, 65, wide, u"BB_U_CONFIG"_s, {}, {});
+    const QFont f = bar.captionFont();
+    EXPECT_LT(f.pointSizeF(), base.pointSizeF());
+    EXPECT_GE(f.pointSizeF(), base.pointSizeF() - 2);
+    EXPECT_LE(QFontMetrics(f).horizontalAdvance(wide), width - 4);
+}
+
 TEST(RibbonBar, ButtonHoverAndPressedLooksDiffer)
 {
     TRibbonBar bar({ u"Uno"_s });
