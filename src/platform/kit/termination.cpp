@@ -1,12 +1,20 @@
 #include "platform/kit/termination.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,17 +53,79 @@ extern "C" void onSignal(int signal)
     errno = saved;
 }
 
+// How long the program is given to leave its open dialogs before the
+// handler runs all the same, and how long no dialog must show to count as
+// left when the code that waited on them does not return to a lower loop.
+constexpr int kWindUpLimitMs = 5000;
+constexpr int kSettledMs = 200;
+
+void runHandler(int signal)
+{
+    signalPending = 0;
+    if (const auto& handler = handlerSlot())
+        handler(signal);
+    else
+        endAsSignalled(signal);
+}
+
+// Cancels the modal dialogs on screen, the top one first, as their Cancel
+// button would (a dialog that is no QDialog is closed). Each is asked once:
+// one that refuses stays. True when any was on screen.
+bool cancelModals(QList<QPointer<QWidget>>& asked)
+{
+    bool any = false;
+    while (QWidget* top = QApplication::activeModalWidget()) {
+        if (asked.contains(QPointer<QWidget>(top)))
+            break;
+        asked << QPointer<QWidget>(top);
+        any = true;
+        if (auto* dialog = qobject_cast<QDialog*>(top))
+            dialog->reject();
+        else
+            top->close();
+    }
+    return any;
+}
+
+// The handler runs once the dialogs open at the signal are cancelled and the
+// code waiting on them has run its course (the event loop it ran in has
+// returned), so that what a cancellation puts back is written before the
+// handler closes the tables.
+void windUpThenRun(int signal)
+{
+    auto asked = std::make_shared<QList<QPointer<QWidget>>>();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !cancelModals(*asked)) {
+        runHandler(signal);
+        return;
+    }
+    const int level = QThread::currentThread()->loopLevel();
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto waited = std::make_shared<QElapsedTimer>();
+    auto quiet = std::make_shared<QElapsedTimer>();
+    waited->start();
+    quiet->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        if (holds > 0)
+            return; // a long job first, as for the signal itself
+        if (cancelModals(*asked) || QApplication::activeModalWidget())
+            quiet->restart(); // a box shown while the form was leaving
+        const bool returned = QThread::currentThread()->loopLevel() < level;
+        if (!returned && quiet->elapsed() < kSettledMs && waited->elapsed() < kWindUpLimitMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        runHandler(signal);
+    });
+    timer->start(10);
+}
+
 void deliver(int signal)
 {
     if (holds > 0) {
         deferredSignal = signal;
         return;
     }
-    signalPending = 0;
-    if (const auto& handler = handlerSlot())
-        handler(signal);
-    else
-        endAsSignalled(signal);
+    windUpThenRun(signal);
 }
 
 void readWake()
@@ -92,6 +162,8 @@ void endAsSignalled(int signal)
     std::raise(signal);
     std::_Exit(128 + signal);
 }
+
+bool terminationHeld() { return deferredSignal != 0; }
 
 TerminationHold::TerminationHold() { ++holds; }
 
