@@ -777,8 +777,8 @@ std::uint32_t MUCDFORM(
         kit::TGet* duration = nullptr;
         kit::TGet* language = nullptr;
         song->setValid([songWidth, &copy, &composer, &duration, &language](kit::TGet& g) {
-            if (!hasEntry(u"CNCLAVE"_s))
-                return true;
+            // An undefined check is a fault of the wiring, reported by
+            // callEntry: its empty answer refuses the title.
             const QVariant answer = callEntry(
                 u"CNCLAVE"_s, { g.varGet().toString(), QVariant::fromValue(static_cast<QObject*>(&g)), u"aux"_s });
             const QVariantList result = answer.toList();
@@ -795,8 +795,7 @@ std::uint32_t MUCDFORM(
                 copy.set(u"CDCADURACC"_s, result.value(3).toString());
                 copy.set(u"CDCAIDIOMA"_s, result.value(4).toString());
                 for (kit::TGet* other : { composer, duration, language })
-                    if (other)
-                        other->refresh();
+                    other->refresh();
             }
             return true;
         });
@@ -806,20 +805,19 @@ std::uint32_t MUCDFORM(
         duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
         language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
         auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
-            if (hasEntry(u"CNTABAUX"_s)) {
-                const QVariant answer = callEntry(u"CNTABAUX"_s,
-                    { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
-                        copy.value(u"CDCAIDIOMA"_s) });
-                if (!answer.isNull()) {
-                    const QVariantList picked = answer.toList();
-                    copy.set(u"CDCATITULO"_s, picked.value(0).toString());
-                    copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
-                    copy.set(u"CDCADURACC"_s, picked.value(2).toString());
-                    copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
-                    for (kit::TGet* g : { song, composer, duration, language })
-                        if (g)
-                            g->refresh();
-                }
+            // The picker opens under the title field, as every picker under
+            // its field; an undefined one is reported by callEntry.
+            const QVariant answer = callEntry(u"CNTABAUX"_s,
+                { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
+                    copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
+            if (!answer.isNull()) {
+                const QVariantList picked = answer.toList();
+                copy.set(u"CDCATITULO"_s, picked.value(0).toString());
+                copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
+                copy.set(u"CDCADURACC"_s, picked.value(2).toString());
+                copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
+                for (kit::TGet* g : { song, composer, duration, language })
+                    g->refresh();
             }
             song->setFocus();
         });
