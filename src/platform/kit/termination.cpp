@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -54,10 +55,8 @@ extern "C" void onSignal(int signal)
 }
 
 // How long the program is given to leave its open dialogs before the
-// handler runs all the same, and how long no dialog must show to count as
-// left when the code that waited on them does not return to a lower loop.
+// handler runs all the same.
 constexpr int kWindUpLimitMs = 5000;
-constexpr int kSettledMs = 200;
 
 void runHandler(int signal)
 {
@@ -88,9 +87,11 @@ bool cancelModals(QList<QPointer<QWidget>>& asked)
 }
 
 // The handler runs once the dialogs open at the signal are cancelled and the
-// code waiting on them has run its course (the event loop it ran in has
-// returned), so that what a cancellation puts back is written before the
-// handler closes the tables.
+// code waiting on them has run its course, so that what a cancellation puts
+// back is written before the handler closes the tables: when every dialog
+// cancelled is gone (a form's dialog goes with the form, after its
+// cancellation), or when the event loop is back below the loops those
+// dialogs ran in (a dialog kept for later), or after a few seconds.
 void windUpThenRun(int signal)
 {
     auto asked = std::make_shared<QList<QPointer<QWidget>>>();
@@ -98,19 +99,18 @@ void windUpThenRun(int signal)
         runHandler(signal);
         return;
     }
-    const int level = QThread::currentThread()->loopLevel();
+    const int below = QThread::currentThread()->loopLevel() - int(asked->size());
     auto* timer = new QTimer(QCoreApplication::instance());
     auto waited = std::make_shared<QElapsedTimer>();
-    auto quiet = std::make_shared<QElapsedTimer>();
     waited->start();
-    quiet->start();
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
         if (holds > 0)
             return; // a long job first, as for the signal itself
-        if (cancelModals(*asked) || QApplication::activeModalWidget())
-            quiet->restart(); // a box shown while the form was leaving
-        const bool returned = QThread::currentThread()->loopLevel() < level;
-        if (!returned && quiet->elapsed() < kSettledMs && waited->elapsed() < kWindUpLimitMs)
+        cancelModals(*asked); // a box shown while a form was leaving
+        const bool allGone
+            = std::all_of(asked->begin(), asked->end(), [](const QPointer<QWidget>& w) { return w.isNull(); });
+        const bool returned = QThread::currentThread()->loopLevel() <= below;
+        if (!allGone && !returned && waited->elapsed() < kWindUpLimitMs)
             return;
         timer->stop();
         timer->deleteLater();
