@@ -678,8 +678,7 @@ QString modeTitle(Mode mode)
 
 const QStringList kTrackFields { u"CDCATITULO"_s, u"CDCAAUTOR"_s, u"CDCADURACC"_s, u"CDORDEN"_s, u"CDCAIDIOMA"_s };
 
-// Deletes the track a form appended unless the form is accepted, whatever
-// way the form is left.
+// Deletes the track a form appended unless it was written whole.
 class AddedTrack {
 public:
     AddedTrack(dbf::Table& t, std::uint32_t recno, std::uint32_t back)
@@ -736,19 +735,10 @@ std::uint32_t MUCDFORM(
         return 0;
     const EditGuard editing;
     const std::uint32_t entry = t->eof() ? 0 : t->recno();
-    std::uint32_t added = 0;
-    if (mode == Mode::Add) {
-        if (!checkStatus("appendBlank", t->appendBlank()))
-            return 0;
-        added = t->recno();
-        checkStatus("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))));
-        checkStatus("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))));
-        checkStatus("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
-        checkStatus("commit", t->commit());
-    }
-    AddedTrack pending(*t, added, entry);
-    const std::uint32_t track = t->recno();
-    RecordCopy copy = RecordCopy::read(*t);
+    // A new track is appended only when the form is accepted: a program
+    // killed with the form open leaves no blank track behind.
+    const std::uint32_t track = mode == Mode::Add ? 0 : t->recno();
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : RecordCopy::read(*t);
     QString discCode = rightTrimmed(code);
     QString discTitle = rightTrimmed(title);
     QString discPerformer = rightTrimmed(performer);
@@ -830,11 +820,26 @@ std::uint32_t MUCDFORM(
     }
 
     std::uint32_t result = 0;
-    if (accepted && checkStatus("goTo", t->goTo(track))) {
+    if (accepted) {
+        std::uint32_t added = 0;
+        bool placed = false;
+        if (mode == Mode::Add) {
+            placed = checkStatus("appendBlank", t->appendBlank());
+            if (placed) {
+                added = t->recno();
+                placed = checkStatus("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))))
+                    && checkStatus("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))))
+                    && checkStatus("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
+            }
+        } else {
+            placed = checkStatus("goTo", t->goTo(track));
+        }
+        // A track appended but not written whole goes again.
+        AddedTrack pending(*t, added, entry);
         QString error;
-        if (copy.write(*t, kTrackFields, &error) && checkStatus("commit", t->commit())) {
+        if (placed && copy.write(*t, kTrackFields, &error) && checkStatus("commit", t->commit())) {
             pending.keep();
-            result = mode == Mode::Add ? track : 0;
+            result = added;
         } else if (!error.isEmpty()) {
             MSGSTOP(error);
         }

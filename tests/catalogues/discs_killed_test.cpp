@@ -26,6 +26,7 @@ namespace {
 const char* kChildFolder = "KESTROVA_DISC_KILLED_FOLDER";
 const char* kChildDisc = "KESTROVA_DISC_KILLED_CODE";
 const char* kChildHow = "KESTROVA_DISC_KILLED_HOW";
+const char* kChildInTrackForm = "KESTROVA_DISC_KILLED_IN_TRACK_FORM";
 const QString kNewCode = u"ZNOGUARDA"_s;
 const char* kJournal = "pistas.pendiente";
 
@@ -41,6 +42,7 @@ TEST_F(DiscFormChild, EndedWithTheCodeChanged)
         GTEST_SKIP() << "run by DiscFormEnded";
     const QString disc = qEnvironmentVariable(kChildDisc);
     const bool terminated = qEnvironmentVariable(kChildHow) == u"term"_s;
+    const bool inTrackForm = qEnvironmentVariableIsSet(kChildInTrackForm);
     folder = parentFolder;
     ini = folder + u"kestrova.ini"_s;
     ASSERT_NO_FATAL_FAILURE(start());
@@ -53,11 +55,22 @@ TEST_F(DiscFormChild, EndedWithTheCodeChanged)
         discPage(dlg, 4);
         typeInto(edit(dlg, 101), kNewCode);
         std::printf("tracks under the new code: %d\n", int(songsOf(tracks(), kNewCode).size()));
-        std::fputs("the code is changed\n", stdout);
-        std::fflush(stdout);
-        if (!terminated)
-            std::raise(SIGKILL);
-        // The form waits for the parent's SIGTERM.
+        auto ended = [&] {
+            std::fputs("the code is changed\n", stdout);
+            std::fflush(stdout);
+            if (!terminated)
+                std::raise(SIGKILL);
+            // The form waits for the parent's SIGTERM.
+        };
+        if (!inTrackForm) {
+            ended();
+            return;
+        }
+        // A new track's form open over the disc form, its order typed.
+        withDialogOf(dlg, discPage(dlg, 4), 101, [&](QDialog* cd) {
+            typeInto(edit(cd, 103), u"9"_s);
+            ended();
+        });
     });
     QElapsedTimer waited;
     waited.start();
@@ -70,6 +83,7 @@ struct EndCase {
     const char* name;
     bool terminated; // SIGTERM; otherwise SIGKILL
     bool reindex; // the pending journal meets a re-index rather than a start
+    bool inTrackForm = false; // ended with a new track's form open too
 };
 
 std::ostream& operator<<(std::ostream& os, const EndCase& c) { return os << c.name; }
@@ -112,6 +126,8 @@ TEST_P(DiscFormEnded, TheTracksStayWithTheStoredCode)
     env.insert(QString::fromLatin1(kChildFolder), folder);
     env.insert(QString::fromLatin1(kChildDisc), disc);
     env.insert(QString::fromLatin1(kChildHow), c.terminated ? u"term"_s : u"kill"_s);
+    if (c.inTrackForm)
+        env.insert(QString::fromLatin1(kChildInTrackForm), u"1"_s);
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     testsupport::startTestChild(child, u"DiscFormChild.EndedWithTheCodeChanged"_s, env, folder + u"child-tmp"_s);
     QString output;
@@ -161,6 +177,10 @@ const EndCase kEndCases[] = {
     { "TerminatedCancelsTheForm", true, false },
     { "KilledIsPutBackAtTheNextStart", false, false },
     { "KilledIsPutBackByAReindex", false, true },
+    // No blank track is left by the new track's form, which appends only
+    // when accepted.
+    { "TerminatedInTheTrackForm", true, false, true },
+    { "KilledInTheTrackForm", false, false, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiscFormEnded, ::testing::ValuesIn(kEndCases),
