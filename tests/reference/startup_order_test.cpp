@@ -32,26 +32,27 @@ TEST(StartupOrder, APendingCascadeIsFinishedBeforeTheTablesAreRewritten)
         QStringList calls;
         bool journalAtUpgrade; // whether the journal still waits when the upgrade starts
     };
-    // The start-up's repair asks first: a pending change is finished there,
-    // on the tables as they stand (it opens and closes them itself), and
-    // told; the start-up then finds nothing pending.
     const Case cases[] = {
         { "version change with a change pending", "7.4", true, false,
-            { u"REFPENDIENTE"_s, u"REFCASCADAS"_s, u"REFPENDIENTE"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s,
-                u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
+            { u"REFPENDIENTE"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"UT_ACTUALIZAR"_s,
+                u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             false },
         { "version change, nothing pending", "7.4", false, false,
-            { u"REFPENDIENTE"_s, u"REFPENDIENTE"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s,
-                u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
+            { u"REFPENDIENTE"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
+                u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             false },
         { "same version with a change pending", "7.5", true, false,
-            { u"REFPENDIENTE"_s, u"REFCASCADAS"_s, u"REFPENDIENTE"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
+            { u"REFPENDIENTE"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
                 u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             false },
         { "a file missing: the rebuild comes first", "7.5", true, true,
             { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             true },
     };
+    // The start-up's own repair is another test's subject (it asks for a
+    // pending change too); left defined by a test run before, it is taken
+    // out here.
+    undefineEntry(u"UT_REPARARINICIO"_s);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reftest::DataFolder data;
