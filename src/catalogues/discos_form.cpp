@@ -58,7 +58,14 @@ private:
         }
         if (!FolderForm::checkCode(code, field))
             return false;
-        journal_.moveTo(code);
+        // Refused only when nothing moved (the tracks' journal could not be
+        // written, said); a write the engine refused midway was said too,
+        // and the tracks written so far carry the new code.
+        const QString before = journal_.code();
+        if (!journal_.moveTo(code) && journal_.code() == before) {
+            field.setFocus();
+            return false;
+        }
         if (trackPage_)
             trackPage_->rescope();
         return true;
@@ -81,6 +88,9 @@ private:
     void saved(std::uint32_t written) override
     {
         saved_ = true;
+        // The disc now stores the code its tracks carry: nothing is left to
+        // undo after a kill.
+        journal_.settled();
         // The tracks carry copies of the disc's title and performer.
         const bool renamed = copy_.text(u"MUTITULO"_s) != stored_.text(u"MUTITULO"_s)
             || copy_.text(u"MUAUTOR"_s) != stored_.text(u"MUAUTOR"_s);

@@ -12,6 +12,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/get.h"
 #include "platform/kit/xbrowse.h"
+#include "reference/cascade.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
 #include "shell/entrypoints.h"
@@ -20,8 +21,11 @@
 #include "ui/tablerows.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <algorithm>
+#include <optional>
+#include <set>
 
 using namespace Qt::Literals::StringLiterals;
 using itemform::Mode;
@@ -89,6 +93,84 @@ bool writeTracks(dbf::Table& t, const std::vector<std::uint32_t>& recnos, const 
     }
     return checkStatus("commit", t.commit()) && ok;
 }
+
+constexpr const char* kPendingName = "pistas.pendiente";
+constexpr const char* kPendingMagic = "KESTROVA-PISTAS 1";
+
+QString encoded(const QString& value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
+QString decoded(const QString& value) { return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1())); }
+
+// What a disc form's cancellation would undo, as the journal file keeps it.
+struct PendingMove {
+    Mode mode = Mode::Edit;
+    std::uint32_t disc = 0; // the disc's record ("edt")
+    QString stored; // the disc's stored code ("edt")
+    QStringList carried; // the codes the tracks took, but the stored one
+    QString latest; // the code the tracks were last given
+    std::uint32_t lastRec = 0; // the track table's size when written
+    std::vector<std::uint32_t> tracks; // the disc's tracks and those added
+
+    QByteArray bytes() const
+    {
+        QString text = QString::fromLatin1(kPendingMagic) + u'\n';
+        text += u"modo="_s + itemform::modeName(mode) + u'\n';
+        text += u"disco="_s + QString::number(disc) + u'\n';
+        text += u"guardado="_s + encoded(stored) + u'\n';
+        QStringList codes;
+        for (const QString& c : carried)
+            codes << encoded(c);
+        text += u"codigos="_s + codes.join(u',') + u'\n';
+        text += u"ultimo="_s + encoded(latest) + u'\n';
+        text += u"registros="_s + QString::number(lastRec) + u'\n';
+        QStringList numbers;
+        for (std::uint32_t r : tracks)
+            numbers << QString::number(r);
+        text += u"pistas="_s + numbers.join(u',') + u'\n';
+        return text.toUtf8();
+    }
+
+    static std::optional<PendingMove> parse(const QByteArray& bytes)
+    {
+        const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
+        if (lines.isEmpty() || lines[0] != QString::fromLatin1(kPendingMagic))
+            return std::nullopt;
+        PendingMove m;
+        bool haveMode = false, haveStored = false, haveCodes = false, haveSize = false;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype eq = lines[i].indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString key = lines[i].left(eq);
+            const QString value = lines[i].mid(eq + 1);
+            if (key == u"modo"_s) {
+                haveMode = itemform::parseMode(value, m.mode);
+            } else if (key == u"disco"_s) {
+                m.disc = value.toUInt();
+            } else if (key == u"guardado"_s) {
+                m.stored = decoded(value);
+                haveStored = true;
+            } else if (key == u"codigos"_s) {
+                for (const QString& c : value.split(u',', Qt::SkipEmptyParts))
+                    m.carried << decoded(c);
+                haveCodes = true;
+            } else if (key == u"ultimo"_s) {
+                m.latest = decoded(value);
+            } else if (key == u"registros"_s) {
+                m.lastRec = value.toUInt(&haveSize);
+            } else if (key == u"pistas"_s) {
+                for (const QString& r : value.split(u',', Qt::SkipEmptyParts))
+                    m.tracks.push_back(r.toUInt());
+            }
+        }
+        if (!haveMode || !haveStored || !haveCodes || !haveSize)
+            return std::nullopt;
+        return m;
+    }
+
+    // The cancellation kept the tracks on a disc with this code ("edt" with
+    // a stored code); otherwise it deleted them.
+    bool movesBack() const { return mode == Mode::Edit && !stored.trimmed().isEmpty(); }
+};
 
 } // namespace
 
@@ -205,6 +287,7 @@ Journal::Journal(Mode mode, const QString& storedCode, const QString& code, std:
     : mode_(mode)
     , stored_(rightTrimmed(storedCode))
     , code_(mode == Mode::Edit ? rightTrimmed(storedCode) : rightTrimmed(code))
+    , disc_(discRecno)
 {
     if (mode_ == Mode::Edit && !codeShared(stored_, discRecno))
         original_ = tracksOf(stored_);
@@ -232,6 +315,15 @@ void Journal::added(std::uint32_t recno)
 
 bool Journal::mayTake(const QString& code) const { return !rightTrimmed(code).isEmpty() || !hasTracks(); }
 
+bool Journal::beforeAdding()
+{
+    // A track added in "edt" to a disc that keeps its stored code stays
+    // whatever happens to the form: nothing to undo, nothing to journal.
+    if (mode_ == Mode::Edit && !stored_.isEmpty() && discKey(code_) == discKey(stored_))
+        return true;
+    return record(code_);
+}
+
 bool Journal::moveTo(const QString& code)
 {
     const QString next = rightTrimmed(code);
@@ -241,12 +333,19 @@ bool Journal::moveTo(const QString& code)
     bool ok = true;
     if (t) {
         const std::vector<std::uint32_t> mine = owned();
+        // On disk before the first track takes the new code.
+        if ((!mine.empty() || onDisk_) && !record(next))
+            return false;
         if (!mine.empty()) {
             const KeepTrackPosition keep(*t);
             ok = writeTracks(*t, mine, "CDMUCODIGO", next);
         }
     }
     code_ = next;
+    // Back on the stored code, with nothing added that a cancellation would
+    // remove: nothing is left to undo.
+    if (ok && mode_ == Mode::Edit && !stored_.isEmpty() && discKey(code_) == discKey(stored_))
+        forget();
     return ok;
 }
 
@@ -256,23 +355,180 @@ void Journal::undo()
     if (!t)
         return;
     const KeepTrackPosition keep(*t);
+    bool ok = true;
     // The tracks this form added go when the disc they were added to is not
     // kept: a new or duplicated disc, or an old disc that had no code.
     if (mode_ != Mode::Edit || stored_.isEmpty()) {
         bool any = false;
         for (std::uint32_t recno : added_)
-            if (liveTrack(*t, recno))
-                any = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
+            if (liveTrack(*t, recno)) {
+                const bool gone = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
+                ok = gone && ok;
+                any = true;
+            }
         if (any)
-            checkStatus("commit", t->commit());
+            ok = checkStatus("commit", t->commit()) && ok;
         added_.clear();
-        if (mode_ != Mode::Edit)
-            return;
     }
-    if (code_ != stored_) {
-        writeTracks(*t, owned(), "CDMUCODIGO", stored_);
+    if (mode_ == Mode::Edit && code_ != stored_) {
+        ok = writeTracks(*t, owned(), "CDMUCODIGO", stored_) && ok;
         code_ = stored_;
     }
+    // A refused write leaves the file for the next start to finish.
+    if (ok)
+        forget();
+}
+
+void Journal::settled() { forget(); }
+
+bool Journal::record(const QString& nextCode)
+{
+    if (data::dataFolder().empty())
+        return true; // no folder, no tables to keep in step
+    QStringList carried = carried_;
+    for (const QString& c : { code_, nextCode }) {
+        if (c.trimmed().isEmpty() || (mode_ == Mode::Edit && discKey(c) == discKey(stored_)))
+            continue;
+        if (std::none_of(carried.begin(), carried.end(), [&](const QString& k) { return discKey(k) == discKey(c); }))
+            carried << c;
+    }
+    // The code the tracks will carry comes last.
+    if (!nextCode.trimmed().isEmpty()) {
+        carried.removeIf([&](const QString& k) { return discKey(k) == discKey(nextCode); });
+        if (mode_ != Mode::Edit || discKey(nextCode) != discKey(stored_))
+            carried << nextCode;
+    }
+    dbf::Table* t = trackTable();
+    PendingMove move;
+    move.mode = mode_;
+    move.disc = disc_;
+    move.stored = stored_;
+    move.carried = carried;
+    move.latest = rightTrimmed(nextCode);
+    move.lastRec = t ? t->lastRec() : 0;
+    move.tracks = original_;
+    move.tracks.insert(move.tracks.end(), added_.begin(), added_.end());
+    const dbf::Status s = reference::writeFileDurably(pendingPath(), move.bytes());
+    if (!checkStatus("writeFileDurably", s))
+        return false;
+    carried_ = carried;
+    onDisk_ = true;
+    return true;
+}
+
+void Journal::forget()
+{
+    if (!onDisk_)
+        return;
+    if (checkStatus("removeFileDurably", reference::removeFileDurably(pendingPath()))) {
+        onDisk_ = false;
+        carried_.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The journal file left by a killed program
+
+std::filesystem::path pendingPath() { return data::dataFolder() / kPendingName; }
+
+bool movePending()
+{
+    if (data::dataFolder().empty())
+        return false;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(pendingPath(), error);
+    return exists || error;
+}
+
+namespace {
+
+// The journal file read; nothing when there is none, an error when it
+// cannot be read or is not whole.
+dbf::Result<std::optional<PendingMove>> readPending()
+{
+    if (data::dataFolder().empty())
+        return std::optional<PendingMove>();
+    dbf::Result<std::optional<QByteArray>> file = reference::readSmallFile(pendingPath());
+    if (!file.ok())
+        return file.status();
+    if (!file->has_value())
+        return std::optional<PendingMove>();
+    std::optional<PendingMove> move = PendingMove::parse(**file);
+    if (!move)
+        return dbf::Status::corruption("not a whole track journal: " + pendingPath().string());
+    return move;
+}
+
+} // namespace
+
+bool finishPendingMove()
+{
+    const dbf::Result<std::optional<PendingMove>> read = readPending();
+    if (!checkStatus("readPending", read.status()))
+        return false;
+    if (!read->has_value())
+        return true;
+    const PendingMove& move = **read;
+    dbf::Table* t = trackTable();
+    if (!t || !data::workAreas().find("MU")) {
+        kit::reportUnexpected(u"finishPendingMove"_s, u"Las tablas de discos y canciones no están abiertas."_s);
+        return false;
+    }
+    // Saved with the code its tracks were last given (the kill came between
+    // the disc's write and the file's removal): the tracks are where they
+    // belong. The code check lets no other disc take that code.
+    const bool saved = !move.latest.trimmed().isEmpty()
+        && (!move.movesBack() || discKey(move.latest) != discKey(move.stored)) && codeShared(move.latest, 0);
+    bool ok = true;
+    if (!saved) {
+        // The form's tracks: those it listed, and those appended after the
+        // file was written (the form is modal: nothing else appends). A
+        // re-index that packed the table since has renumbered the records:
+        // then every track still carrying a code the form gave them.
+        const bool renumbered = t->lastRec() < move.lastRec;
+        const std::set<std::uint32_t> listed(move.tracks.begin(), move.tracks.end());
+        std::vector<std::uint32_t> mine;
+        std::set<std::string> seen;
+        for (const QString& code : move.carried) {
+            if (move.movesBack() && discKey(code) == discKey(move.stored))
+                continue;
+            if (!seen.insert(discKey(code)).second)
+                continue;
+            for (std::uint32_t recno : tracksOf(code))
+                if (renumbered || listed.count(recno) || recno > move.lastRec)
+                    mine.push_back(recno);
+        }
+        if (!mine.empty()) {
+            const KeepTrackPosition keep(*t);
+            if (move.movesBack()) {
+                ok = writeTracks(*t, mine, "CDMUCODIGO", move.stored);
+            } else {
+                for (std::uint32_t recno : mine)
+                    if (liveTrack(*t, recno))
+                        ok = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush()) && ok;
+                ok = checkStatus("commit", t->commit()) && ok;
+            }
+        }
+    }
+    if (!ok)
+        return false; // said; the file stays for the next try
+    return checkStatus("removeFileDurably", reference::removeFileDurably(pendingPath()));
+}
+
+QString pendingMoveDescription()
+{
+    const dbf::Result<std::optional<PendingMove>> read = readPending();
+    if (!read.ok() || !read->has_value())
+        return {};
+    const PendingMove& move = **read;
+    const QString latest = move.latest.trimmed().isEmpty() && !move.carried.isEmpty() ? move.carried.last().trimmed()
+                                                                                      : move.latest.trimmed();
+    if (move.movesBack())
+        return u"se han devuelto al disco de código \u201c"_s + move.stored.trimmed()
+            + u"\u201d sus canciones, que quedaron con el código \u201c"_s + latest
+            + u"\u201d de un formulario que no se llegó a guardar"_s;
+    return u"se han quitado las canciones añadidas a un disco que no se llegó a guardar (código \u201c"_s + latest
+        + u"\u201d)"_s;
 }
 
 // ---------------------------------------------------------------------------
@@ -364,6 +620,8 @@ void TrackPage::release()
 
 void TrackPage::newTrack()
 {
+    if (!rightTrimmed(journal_.code()).trimmed().isEmpty() && !journal_.beforeAdding())
+        return;
     const std::uint32_t added = MUCDFORM(grid_, journal_.code(), disc_.title ? disc_.title() : QString(),
         disc_.performer ? disc_.performer() : QString(), u"add"_s);
     journal_.added(added);
@@ -420,8 +678,7 @@ QString modeTitle(Mode mode)
 
 const QStringList kTrackFields { u"CDCATITULO"_s, u"CDCAAUTOR"_s, u"CDCADURACC"_s, u"CDORDEN"_s, u"CDCAIDIOMA"_s };
 
-// Deletes the track a form appended unless the form is accepted, whatever
-// way the form is left.
+// Deletes the track a form appended unless it was written whole.
 class AddedTrack {
 public:
     AddedTrack(dbf::Table& t, std::uint32_t recno, std::uint32_t back)
@@ -478,19 +735,10 @@ std::uint32_t MUCDFORM(
         return 0;
     const EditGuard editing;
     const std::uint32_t entry = t->eof() ? 0 : t->recno();
-    std::uint32_t added = 0;
-    if (mode == Mode::Add) {
-        if (!checkStatus("appendBlank", t->appendBlank()))
-            return 0;
-        added = t->recno();
-        checkStatus("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))));
-        checkStatus("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))));
-        checkStatus("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
-        checkStatus("commit", t->commit());
-    }
-    AddedTrack pending(*t, added, entry);
-    const std::uint32_t track = t->recno();
-    RecordCopy copy = RecordCopy::read(*t);
+    // A new track is appended only when the form is accepted: a program
+    // killed with the form open leaves no blank track behind.
+    const std::uint32_t track = mode == Mode::Add ? 0 : t->recno();
+    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : RecordCopy::read(*t);
     QString discCode = rightTrimmed(code);
     QString discTitle = rightTrimmed(title);
     QString discPerformer = rightTrimmed(performer);
@@ -519,8 +767,8 @@ std::uint32_t MUCDFORM(
         kit::TGet* duration = nullptr;
         kit::TGet* language = nullptr;
         song->setValid([songWidth, &copy, &composer, &duration, &language](kit::TGet& g) {
-            if (!hasEntry(u"CNCLAVE"_s))
-                return true;
+            // An undefined check is a fault of the wiring, reported by
+            // callEntry: its empty answer refuses the title.
             const QVariant answer = callEntry(
                 u"CNCLAVE"_s, { g.varGet().toString(), QVariant::fromValue(static_cast<QObject*>(&g)), u"aux"_s });
             const QVariantList result = answer.toList();
@@ -537,8 +785,7 @@ std::uint32_t MUCDFORM(
                 copy.set(u"CDCADURACC"_s, result.value(3).toString());
                 copy.set(u"CDCAIDIOMA"_s, result.value(4).toString());
                 for (kit::TGet* other : { composer, duration, language })
-                    if (other)
-                        other->refresh();
+                    other->refresh();
             }
             return true;
         });
@@ -548,20 +795,19 @@ std::uint32_t MUCDFORM(
         duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
         language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
         auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
-            if (hasEntry(u"CNTABAUX"_s)) {
-                const QVariant answer = callEntry(u"CNTABAUX"_s,
-                    { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
-                        copy.value(u"CDCAIDIOMA"_s) });
-                if (!answer.isNull()) {
-                    const QVariantList picked = answer.toList();
-                    copy.set(u"CDCATITULO"_s, picked.value(0).toString());
-                    copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
-                    copy.set(u"CDCADURACC"_s, picked.value(2).toString());
-                    copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
-                    for (kit::TGet* g : { song, composer, duration, language })
-                        if (g)
-                            g->refresh();
-                }
+            // The picker opens under the title field, as every picker under
+            // its field; an undefined one is reported by callEntry.
+            const QVariant answer = callEntry(u"CNTABAUX"_s,
+                { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
+                    copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
+            if (!answer.isNull()) {
+                const QVariantList picked = answer.toList();
+                copy.set(u"CDCATITULO"_s, picked.value(0).toString());
+                copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
+                copy.set(u"CDCADURACC"_s, picked.value(2).toString());
+                copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
+                for (kit::TGet* g : { song, composer, duration, language })
+                    g->refresh();
             }
             song->setFocus();
         });
@@ -574,11 +820,26 @@ std::uint32_t MUCDFORM(
     }
 
     std::uint32_t result = 0;
-    if (accepted && checkStatus("goTo", t->goTo(track))) {
+    if (accepted) {
+        std::uint32_t added = 0;
+        bool placed = false;
+        if (mode == Mode::Add) {
+            placed = checkStatus("appendBlank", t->appendBlank());
+            if (placed) {
+                added = t->recno();
+                placed = checkStatus("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))))
+                    && checkStatus("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))))
+                    && checkStatus("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
+            }
+        } else {
+            placed = checkStatus("goTo", t->goTo(track));
+        }
+        // A track appended but not written whole goes again.
+        AddedTrack pending(*t, added, entry);
         QString error;
-        if (copy.write(*t, kTrackFields, &error) && checkStatus("commit", t->commit())) {
+        if (placed && copy.write(*t, kTrackFields, &error) && checkStatus("commit", t->commit())) {
             pending.keep();
-            result = mode == Mode::Add ? track : 0;
+            result = added;
         } else if (!error.isEmpty()) {
             MSGSTOP(error);
         }
@@ -618,4 +879,6 @@ void registerTrackEntries()
         MUCDBORRAR(qobject_cast<kit::TXBrowse*>(args.value(0).value<QObject*>()));
         return QVariant();
     });
+    reference::addPendingRepair(
+        u"MUCD"_s, { tracks::movePending, tracks::finishPendingMove, tracks::pendingMoveDescription });
 }

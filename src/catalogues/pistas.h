@@ -22,6 +22,15 @@
 //      performer as the form holds them.
 // Tracks of another disc are never moved or deleted by any of these steps.
 //
+// What the cancellation would undo is also kept on disk while there is
+// something to undo (the tracks carry a code no disc stores yet, or tracks
+// were added to a disc that is not saved): the journal file `pistas.pendiente`
+// of the data folder, written and synced before the tracks are moved or a
+// track is added, removed once the form is saved or cancelled. A program
+// killed with the form open leaves it behind, and the next start (or a
+// re-index) undoes what the form did, as its cancellation would have, unless
+// the disc was saved with the tracks' code before the kill.
+//
 // GUI thread only.
 #pragma once
 
@@ -31,7 +40,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,23 +93,49 @@ public:
     std::vector<std::uint32_t> owned() const;
     bool hasTracks() const { return !owned().empty(); }
 
+    // A track is about to be appended under code(): the journal file is
+    // written first when a cancellation would remove or move that track.
+    // False, reported, when it could not be written (nothing is to be added).
+    bool beforeAdding();
     // A track this form appended (it carries code()).
     void added(std::uint32_t recno);
     // A code the code check accepted: every owned track takes it. False when
-    // the engine refused a write (the tracks written so far keep the new code).
+    // the journal file could not be written (nothing moved) or the engine
+    // refused a write (the tracks written so far keep the new code).
     bool moveTo(const QString& code);
-    // The form was cancelled: see the file's comment.
+    // The form was cancelled: see the file's comment. The journal file goes
+    // once every track is back.
     void undo();
+    // The form was saved: the tracks stay as they are; the journal file goes.
+    void settled();
     // The code check's refusal of an empty code while tracks hang on it.
     bool mayTake(const QString& code) const;
 
 private:
+    bool record(const QString& nextCode);
+    void forget();
+
     itemform::Mode mode_;
     QString stored_;
     QString code_;
+    std::uint32_t disc_ = 0;
     std::vector<std::uint32_t> original_; // the disc's tracks at opening ("edt")
     std::vector<std::uint32_t> added_;
+    QStringList carried_; // the codes the tracks took, but the stored one
+    bool onDisk_ = false; // the journal file is written
 };
+
+// The journal file a disc form leaves behind when the program is killed.
+std::filesystem::path pendingPath();
+// Whether one waits (one that cannot be read counts).
+bool movePending();
+// Puts the tracks back as the form's cancellation would have, on the open
+// tables, and removes the file. True when there was nothing to do; false,
+// reported, when the file is unreadable or a table refused (the file stays).
+bool finishPendingMove();
+// What finishPendingMove() will do, in words, for the start-up's report;
+// empty when nothing waits.
+QString pendingMoveDescription();
 
 // The page "Ca&nciones" of the disc form: the grid (id 100) scoped to the
 // journal's code and the buttons "&Nueva" (101), "&Modificar" (102) and
@@ -148,5 +185,6 @@ std::uint32_t MUCDFORM(
 void MUCDBORRAR(kit::TXBrowse* grid);
 
 // Defines "MUCDFORM" (grid, code, title, performer, mode; returns the record
-// added or 0) and "MUCDBORRAR" (grid).
+// added or 0) and "MUCDBORRAR" (grid), and hands finishPendingMove() to the
+// start-up's repairs (reference::addPendingRepair).
 void registerTrackEntries();

@@ -64,8 +64,7 @@ bool reindexFinishingChange(bool message)
     kit::ProgressDialog dialog(kit::languageTemplate(u"UT_INDEXAR"_s, language));
     if (!dialog.isValid())
         return false;
-    if (auto* picture = dialog.control<QLabel>(111))
-        picture->setPixmap(kit::bitmap(u"BB_INDEX"_s));
+    dialog.control<QLabel>(111)->setPixmap(kit::bitmap(u"BB_INDEX"_s));
     dialog.setText(99, u"Generando índices de la aplicación"_s);
     QLabel* label = dialog.control<QLabel>(10);
     QProgressBar* bar = dialog.meter(101);
@@ -89,10 +88,19 @@ bool reindexFinishingChange(bool message)
 bool UT_REPARARINICIO()
 {
     const QStringList marked = indexesLeftChanging(data::dataFolder());
-    if (marked.isEmpty())
+    // A change killed before it wrote a single record leaves no index marked,
+    // only its journal: it is finished and told all the same.
+    const bool pending = marked.isEmpty() && callEntry(u"REFPENDIENTE"_s, {}, false).toBool();
+    if (marked.isEmpty() && !pending)
         return false;
     const QString change = callEntry(u"REFPENDIENTETEXTO"_s, {}, QString()).toString();
-    const bool done = UT_INDEXAR(false);
+    bool done = false;
+    if (marked.isEmpty()) {
+        done = DB_OPENALL() && callEntry(u"REFCASCADAS"_s, {}, false).toBool();
+        DBCLOSEALL();
+    } else {
+        done = UT_INDEXAR(false);
+    }
 
     QString text = u"Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un corte "
                    u"de luz...)."_s;
@@ -102,13 +110,19 @@ bool UT_REPARARINICIO()
         MSGALERT(text);
         return false;
     }
+    if (marked.isEmpty() && change.isEmpty())
+        return false; // a journal of a change that was already whole: nothing mended
     text += u" Antes de empezar se ha reparado lo que quedó a medias:\r\n\r\n"_s;
-    text += (marked.size() == 1 ? u"- se ha regenerado el fichero de índices "_s
-                                : u"- se han regenerado los ficheros de índices "_s)
-        + joined(marked) + u", que quedaron a medio modificar;\r\n"_s;
+    QStringList lines;
+    if (!marked.isEmpty())
+        lines << (marked.size() == 1 ? u"se ha regenerado el fichero de índices "_s
+                                     : u"se han regenerado los ficheros de índices "_s)
+                + joined(marked) + u", que quedaron a medio modificar"_s;
     if (!change.isEmpty())
-        text += u"- "_s + change + u";\r\n"_s;
-    text += u"- se han vuelto a contar los usos de cada nombre de las listas."_s;
+        lines << change;
+    if (!marked.isEmpty())
+        lines << u"se han vuelto a contar los usos de cada nombre de las listas"_s;
+    text += u"- "_s + lines.join(u";\r\n- "_s) + u"."_s;
     MSGINFO(text);
     return true;
 }

@@ -26,7 +26,10 @@ QStringList indexesLeftChanging(const std::filesystem::path& folder);
 bool reindexFinishingChange(bool message);
 
 // `UT_REPARARINICIO`: the start-up's repair of the data folder. Nothing to
-// do when no index bears the mark. Otherwise the re-index above runs and a
-// box says what was mended (the indexes, the change finished, the usages
-// recounted) or what could not be. True when something was repaired.
+// do when no index bears the mark and no change waits in a journal. With a
+// marked index the re-index above runs; with only a journal (a change killed
+// before it wrote anything that an index keeps) the change is finished on the
+// tables as they stand. Either way a box says what was mended (the indexes,
+// the change finished, the usages recounted) or what could not be. True when
+// something was repaired.
 bool UT_REPARARINICIO();

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -332,20 +333,8 @@ QString decode(const QString& value) { return QString::fromUtf8(QByteArray::from
 
 std::filesystem::path journalPath() { return data::dataFolder() / kJournalName; }
 
-dbf::Status writeJournal(const PendingCascade& p)
+dbf::Status writeFileDurably(const std::filesystem::path& path, const QByteArray& bytes)
 {
-    QString text = QString::fromLatin1(kJournalMagic) + u'\n';
-    text += u"lista="_s + encode(p.alias) + u'\n';
-    text += u"tipo="_s + (p.kind.isNull() ? QString() : encode(QString(p.kind))) + u'\n';
-    text += u"accion="_s + (p.remove ? u"borrar"_s : u"renombrar"_s) + u'\n';
-    text += u"registro="_s + QString::number(p.entry) + u'\n';
-    text += u"anterior="_s + encode(p.oldName) + u'\n';
-    text += u"nuevo="_s + encode(p.newName) + u'\n';
-    const QByteArray bytes = text.toUtf8();
-
-    if (data::dataFolder().empty())
-        return dbf::Status::invalidArgument("no data folder for the cascade journal");
-    const std::filesystem::path path = journalPath();
     const std::filesystem::path temp = path.string() + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -378,15 +367,12 @@ dbf::Status writeJournal(const PendingCascade& p)
     return syncFolder(path.parent_path());
 }
 
-dbf::Result<std::optional<PendingCascade>> readJournal()
+dbf::Result<std::optional<QByteArray>> readSmallFile(const std::filesystem::path& path)
 {
-    if (data::dataFolder().empty())
-        return std::optional<PendingCascade>(); // no folder, nothing pending in it
-    const std::filesystem::path path = journalPath();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return std::optional<PendingCascade>();
+            return std::optional<QByteArray>();
         return dbf::Status::fromErrno("open", path.string(), errno);
     }
     QByteArray bytes;
@@ -405,6 +391,44 @@ dbf::Result<std::optional<PendingCascade>> readJournal()
         bytes.append(buffer, n);
     }
     ::close(fd);
+    return std::optional<QByteArray>(std::move(bytes));
+}
+
+dbf::Status removeFileDurably(const std::filesystem::path& path)
+{
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return dbf::Status::fromErrno("unlink", path.string(), errno);
+    }
+    return syncFolder(path.parent_path());
+}
+
+dbf::Status writeJournal(const PendingCascade& p)
+{
+    QString text = QString::fromLatin1(kJournalMagic) + u'\n';
+    text += u"lista="_s + encode(p.alias) + u'\n';
+    text += u"tipo="_s + (p.kind.isNull() ? QString() : encode(QString(p.kind))) + u'\n';
+    text += u"accion="_s + (p.remove ? u"borrar"_s : u"renombrar"_s) + u'\n';
+    text += u"registro="_s + QString::number(p.entry) + u'\n';
+    text += u"anterior="_s + encode(p.oldName) + u'\n';
+    text += u"nuevo="_s + encode(p.newName) + u'\n';
+    if (data::dataFolder().empty())
+        return dbf::Status::invalidArgument("no data folder for the cascade journal");
+    return writeFileDurably(journalPath(), text.toUtf8());
+}
+
+dbf::Result<std::optional<PendingCascade>> readJournal()
+{
+    if (data::dataFolder().empty())
+        return std::optional<PendingCascade>(); // no folder, nothing pending in it
+    const std::filesystem::path path = journalPath();
+    dbf::Result<std::optional<QByteArray>> file = readSmallFile(path);
+    if (!file.ok())
+        return file.status();
+    if (!file->has_value())
+        return std::optional<PendingCascade>();
+    const QByteArray& bytes = **file;
 
     const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
     if (lines.isEmpty() || lines[0] != QString::fromLatin1(kJournalMagic))
@@ -446,13 +470,7 @@ dbf::Status clearJournal()
 {
     if (data::dataFolder().empty())
         return {};
-    const std::filesystem::path path = journalPath();
-    if (::unlink(path.c_str()) != 0) {
-        if (errno == ENOENT)
-            return {};
-        return dbf::Status::fromErrno("unlink", path.string(), errno);
-    }
-    return syncFolder(path.parent_path());
+    return removeFileDurably(journalPath());
 }
 
 dbf::Result<std::vector<std::uint32_t>> citingRecordsOf(const CitingField& citing, const QString& name)
@@ -608,11 +626,64 @@ bool cascadePending()
     return exists || error;
 }
 
+namespace {
+
+std::vector<std::pair<QString, PendingRepair>>& otherRepairs()
+{
+    static std::vector<std::pair<QString, PendingRepair>> repairs;
+    return repairs;
+}
+
+bool anythingPending()
+{
+    if (cascadePending())
+        return true;
+    for (const auto& [name, repair] : otherRepairs())
+        if (repair.pending && repair.pending())
+            return true;
+    return false;
+}
+
+// Every pending change is tried, whichever failed before it.
+bool finishEverything()
+{
+    bool ok = finishPendingCascade();
+    for (const auto& [name, repair] : otherRepairs())
+        if (repair.finish && repair.pending && repair.pending())
+            ok = repair.finish() && ok;
+    return ok;
+}
+
+QString everythingDescribed()
+{
+    QStringList parts;
+    if (const QString own = pendingDescription(); !own.isEmpty())
+        parts << own;
+    for (const auto& [name, repair] : otherRepairs())
+        if (repair.describe)
+            if (const QString text = repair.describe(); !text.isEmpty())
+                parts << text;
+    return parts.join(u";\r\n- "_s);
+}
+
+} // namespace
+
+void addPendingRepair(const QString& name, PendingRepair repair)
+{
+    auto& repairs = otherRepairs();
+    for (auto& [known, existing] : repairs)
+        if (known == name) {
+            existing = std::move(repair);
+            return;
+        }
+    repairs.emplace_back(name, std::move(repair));
+}
+
 void registerReferenceEntries()
 {
-    defineEntry(u"REFPENDIENTE"_s, [](const QVariantList&) { return QVariant(cascadePending()); });
-    defineEntry(u"REFCASCADAS"_s, [](const QVariantList&) { return QVariant(finishPendingCascade()); });
-    defineEntry(u"REFPENDIENTETEXTO"_s, [](const QVariantList&) { return QVariant(pendingDescription()); });
+    defineEntry(u"REFPENDIENTE"_s, [](const QVariantList&) { return QVariant(anythingPending()); });
+    defineEntry(u"REFCASCADAS"_s, [](const QVariantList&) { return QVariant(finishEverything()); });
+    defineEntry(u"REFPENDIENTETEXTO"_s, [](const QVariantList&) { return QVariant(everythingDescribed()); });
 }
 
 } // namespace reference

@@ -21,9 +21,11 @@
 #include "platform/dbf/status.h"
 #include "reference/reflists.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,6 +49,28 @@ dbf::Status writeJournal(const PendingCascade& pending);
 dbf::Result<std::optional<PendingCascade>> readJournal();
 // Removes the journal durably; ok when there is none.
 dbf::Status clearJournal();
+
+// The small-file steps every journal of the data folder uses: `bytes`
+// written to a temporary file, synced, renamed over `path` and the folder
+// synced, so that after a crash the file is either the old one or the new
+// one, whole; the file read back (nothing when there is none); the file
+// removed and the folder synced (ok when there is none).
+dbf::Status writeFileDurably(const std::filesystem::path& path, const QByteArray& bytes);
+dbf::Result<std::optional<QByteArray>> readSmallFile(const std::filesystem::path& path);
+dbf::Status removeFileDurably(const std::filesystem::path& path);
+
+// Another change of the data that a crash may leave half-done and that the
+// start-up finishes with the cascades: a module above this one hands its
+// journal over here, so that the start-up's repair and a re-index reach it
+// through the same entries as a pending cascade ("REFPENDIENTE",
+// "REFCASCADAS", "REFPENDIENTETEXTO").
+struct PendingRepair {
+    std::function<bool()> pending; // a journal waits (an unreadable one counts)
+    std::function<bool()> finish; // on the open tables; false, reported, when it could not
+    std::function<QString()> describe; // in words, as pendingDescription(); empty when none
+};
+// Adds (or, under the same name, replaces) a repair.
+void addPendingRepair(const QString& name, PendingRepair repair);
 
 // `..R` / `..DELR`: rewrites (or, with `remove`, blanks) every citing field of
 // the list's kind that holds `oldName`, compared without trailing blanks,
@@ -97,11 +121,12 @@ bool cascadePending();
 // is pending or the journal cannot be read.
 QString pendingDescription();
 
-// Defines the start-up's entries "REFPENDIENTE" (cascadePending) and
-// "REFCASCADAS" (finishPendingCascade, called once the tables are open) and
-// "REFPENDIENTETEXTO" (pendingDescription). The
-// start-up finishes a pending change before the structure upgrade and the
-// re-index rewrite the tables.
+// Defines the start-up's entries "REFPENDIENTE" (cascadePending, or a
+// repair added above pending), "REFCASCADAS" (finishPendingCascade, then
+// every added repair, called once the tables are open) and
+// "REFPENDIENTETEXTO" (pendingDescription and the added repairs'
+// descriptions, joined by ";\r\n- "). The start-up finishes a pending change
+// before the structure upgrade and the re-index rewrite the tables.
 void registerReferenceEntries();
 
 } // namespace reference

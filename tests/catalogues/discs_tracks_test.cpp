@@ -4,8 +4,11 @@
 // candisc.dbf read back once the program has closed. The tracks of the disc
 // edited and of every other disc must end as the form's outcome says, and
 // never elsewhere.
+#include "catalogues/canciones.h"
 #include "discs_support.h"
+#include "shell/common.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -192,6 +195,66 @@ TEST_F(TrackSong, ASongAddedOnTheSpotBringsItsComposerDurationAndLanguage)
         EXPECT_EQ(textOf(t, "CDCAIDIOMA"), u"Francés"_s);
     }
     EXPECT_TRUE(found);
+}
+
+// The song picker opens under the track form's title field, as every
+// picker opens under its field.
+TEST_F(TrackSong, ThePickerOpensUnderTheTitleField)
+{
+    registerSongsEntries(); // the songs module's own picker
+    const QString disc = pickDisc();
+    ASSERT_NO_FATAL_FAILURE(goToDisc(disc));
+    QPoint shownAt, expected;
+    bool picked = false;
+    withDiscForm(u"Modificar"_s, [&](QDialog* dlg) {
+        withDialogOf(dlg, discPage(dlg, 4), 102, [&](QDialog* cd) {
+            QLineEdit* title = edit(cd, 104);
+            ASSERT_NE(title, nullptr);
+            testsupport::driveModal([&] { click(cd, nullptr, 109); },
+                [&](QDialog* picker) {
+                    picked = true;
+                    EXPECT_EQ(picker->objectName(), u"DLG_TABLA_AUX"_s);
+                    shownAt = picker->pos();
+                    expected = ADJUSTWND(title, picker->width(), picker->height());
+                    testsupport::pressButton(picker, 2);
+                });
+            click(cd, nullptr, 2);
+        });
+        click(dlg, nullptr, 2);
+    });
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(shownAt, expected);
+}
+
+// A title check or picker nobody defined is a fault of the wiring: it is
+// reported, the title is not taken as checked, and the picker hands back
+// nothing.
+TEST_F(TrackSong, AMissingSongCheckOrPickerIsReportedNotTakenAsDone)
+{
+    QStringList reported;
+    const UndefinedEntryHandler previous = setUndefinedEntryHandler([&](const QString& name) { reported << name; });
+    const QString disc = pickDisc();
+    ASSERT_NO_FATAL_FAILURE(goToDisc(disc));
+    const std::vector<Track> before = tracks();
+    withDiscForm(u"Modificar"_s, [&](QDialog* dlg) {
+        withDialogOf(dlg, discPage(dlg, 4), 101, [&](QDialog* cd) {
+            typeInto(edit(cd, 103), u"5"_s);
+            undefineEntry(u"CNTABAUX"_s);
+            click(cd, nullptr, 109);
+            EXPECT_EQ(reported, QStringList { u"CNTABAUX"_s });
+            EXPECT_TRUE(edit(cd, 104)->text().trimmed().isEmpty());
+            reported.clear();
+            undefineEntry(u"CNCLAVE"_s);
+            typeInto(edit(cd, 104), u"Cancion Sin Comprobar"_s);
+            EXPECT_EQ(reported, QStringList { u"CNCLAVE"_s });
+            // Refused: the title field keeps the focus.
+            EXPECT_EQ(QApplication::focusWidget(), edit(cd, 104));
+            click(cd, nullptr, 2);
+        });
+        click(dlg, nullptr, 2);
+    });
+    setUndefinedEntryHandler(previous);
+    EXPECT_EQ(songsOf(tracks(), disc), songsOf(before, disc));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiscTracks, ::testing::ValuesIn(kCases),

@@ -137,4 +137,35 @@ TEST_F(CrashRepairAtStart, MarkedIndexesAreRebuiltTheChangeFinishedThenTheUsages
     }
 }
 
+// Killed after the journal was written and before any record changed: no
+// index bears the mark, and the change is finished and told all the same.
+TEST_F(CrashRepairAtStart, AChangeKilledBeforeItsFirstWriteIsFinishedAndTold)
+{
+    makeData(300);
+    data::setDataFolder(data);
+    ASSERT_TRUE(DB_OPENALL());
+    const std::uint32_t writer = reftest::add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Ana Cortada"_s } });
+    for (int n = 0; n < 3; ++n)
+        reftest::add("LI", { { "LITITULO", u"Obra %1"_s.arg(n) }, { "LIAUTOR", u"Ana Cortada"_s } });
+    ASSERT_TRUE(reference::writeJournal({ u"AU"_s, u'E', false, writer, u"Ana Cortada"_s, u"Ana Entera"_s }).ok());
+    DBCLOSEALL();
+    data::setDataFolder({});
+    ASSERT_TRUE(indexesLeftChanging(data).isEmpty());
+
+    start(false);
+
+    ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u"\n---\n"_s).toStdString();
+    const kit::MessageRequest& box = boxes.requests().front();
+    EXPECT_EQ(box.kind, kit::MessageKind::Info);
+    EXPECT_TRUE(box.text.contains(u"Ana Entera"_s)) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(u".cdx"_s)) << box.text.toStdString();
+    EXPECT_FALSE(fs::exists(data / "cascada.pendiente"));
+    data::setDataFolder(data);
+    ASSERT_TRUE(DB_OPENALL());
+    EXPECT_EQ(writersNamed(u"Ana Entera"_s).size(), 1u);
+    EXPECT_EQ(booksCiting(u"Ana Entera"_s), 3);
+    DBCLOSEALL();
+    data::setDataFolder({});
+}
+
 } // namespace

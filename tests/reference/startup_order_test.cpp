@@ -49,6 +49,10 @@ TEST(StartupOrder, APendingCascadeIsFinishedBeforeTheTablesAreRewritten)
             { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             true },
     };
+    // The start-up's own repair is another test's subject (it asks for a
+    // pending change too); left defined by a test run before, it is taken
+    // out here.
+    undefineEntry(u"UT_REPARARINICIO"_s);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reftest::DataFolder data;

@@ -1,12 +1,21 @@
 #include "platform/kit/termination.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,17 +54,78 @@ extern "C" void onSignal(int signal)
     errno = saved;
 }
 
+// How long the program is given to leave its open dialogs before the
+// handler runs all the same.
+constexpr int kWindUpLimitMs = 5000;
+
+void runHandler(int signal)
+{
+    signalPending = 0;
+    if (const auto& handler = handlerSlot())
+        handler(signal);
+    else
+        endAsSignalled(signal);
+}
+
+// Cancels the modal dialogs on screen, the top one first, as their Cancel
+// button would (a dialog that is no QDialog is closed). Each is asked once:
+// one that refuses stays. True when any was on screen.
+bool cancelModals(QList<QPointer<QWidget>>& asked)
+{
+    bool any = false;
+    while (QWidget* top = QApplication::activeModalWidget()) {
+        if (asked.contains(QPointer<QWidget>(top)))
+            break;
+        asked << QPointer<QWidget>(top);
+        any = true;
+        if (auto* dialog = qobject_cast<QDialog*>(top))
+            dialog->reject();
+        else
+            top->close();
+    }
+    return any;
+}
+
+// The handler runs once the dialogs open at the signal are cancelled and the
+// code waiting on them has run its course, so that what a cancellation puts
+// back is written before the handler closes the tables: when every dialog
+// cancelled is gone (a form's dialog goes with the form, after its
+// cancellation), or when the event loop is back below the loops those
+// dialogs ran in (a dialog kept for later), or after a few seconds.
+void windUpThenRun(int signal)
+{
+    auto asked = std::make_shared<QList<QPointer<QWidget>>>();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !cancelModals(*asked)) {
+        runHandler(signal);
+        return;
+    }
+    const int below = QThread::currentThread()->loopLevel() - int(asked->size());
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        if (holds > 0)
+            return; // a long job first, as for the signal itself
+        cancelModals(*asked); // a box shown while a form was leaving
+        const bool allGone
+            = std::all_of(asked->begin(), asked->end(), [](const QPointer<QWidget>& w) { return w.isNull(); });
+        const bool returned = QThread::currentThread()->loopLevel() <= below;
+        if (!allGone && !returned && waited->elapsed() < kWindUpLimitMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        runHandler(signal);
+    });
+    timer->start(10);
+}
+
 void deliver(int signal)
 {
     if (holds > 0) {
         deferredSignal = signal;
         return;
     }
-    signalPending = 0;
-    if (const auto& handler = handlerSlot())
-        handler(signal);
-    else
-        endAsSignalled(signal);
+    windUpThenRun(signal);
 }
 
 void readWake()
@@ -92,6 +162,8 @@ void endAsSignalled(int signal)
     std::raise(signal);
     std::_Exit(128 + signal);
 }
+
+bool terminationHeld() { return deferredSignal != 0; }
 
 TerminationHold::TerminationHold() { ++holds; }
 
