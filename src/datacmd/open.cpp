@@ -4,6 +4,7 @@
 #include "data/structure.h"
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
+#include "datacmd/renumber.h"
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
 #include "platform/zip/archive.h"
@@ -168,13 +169,15 @@ QString openErrorMessage(const QString& file, const dbf::Status& error, bool ind
 
 namespace {
 
-// Before the first table opens: a restore or a structure rebuild that a
-// crash cut short is undone or finished, so that no mixture of old and new
-// tables is ever opened.
-void recoverFolder()
+// Before the first table opens: a restore, a structure rebuild or a
+// renumbering that a crash cut short is undone or finished, so that no
+// mixture of old and new tables is ever opened. False (said) when a decided
+// renumbering cannot be finished: then nothing may open.
+bool recoverFolder()
 {
     kzip::removeRestoreLeftovers(data::dataFolder());
     (void)data::recoverDataFolder(data::dataFolder());
+    return settleRenumbering(SettleFor::opening);
 }
 
 } // namespace
@@ -185,8 +188,8 @@ bool DB_OPENNOINDEX(const QString& name, const QString& alias) { return openTabl
 
 bool DB_OPENALL()
 {
-    if (data::workAreas().count() == 0)
-        recoverFolder();
+    if (data::workAreas().count() == 0 && !recoverFolder())
+        return false;
     for (const data::OpenStep& step : data::openAllSteps()) {
         const QString name = QString::fromLatin1(step.name.data(), qsizetype(step.name.size()));
         const QString alias = QString::fromLatin1(step.alias.data(), qsizetype(step.alias.size()));
@@ -233,8 +236,8 @@ bool openLater(std::string_view alias)
 bool DB_OPENFORWINDOW(const QString& own)
 {
     tableProblems().clear();
-    if (data::workAreas().count() == 0)
-        recoverFolder();
+    if (data::workAreas().count() == 0 && !recoverFolder())
+        return false;
     for (const data::OpenStep& step : data::openAllSteps()) {
         const QString name = QString::fromLatin1(step.name.data(), qsizetype(step.name.size()));
         const QString alias = QString::fromLatin1(step.alias.data(), qsizetype(step.alias.size()));

@@ -2,6 +2,7 @@
 
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
+#include "datacmd/renumber.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
@@ -157,6 +158,12 @@ bool UT_ACTUALIZAR()
 {
     if (windowGuard(GuardRefusal::Silent))
         return false;
+    // A renumbering cut short is settled first: the rebuild copies whatever
+    // tables it finds, and must not copy a mixture of old and new codes.
+    if (!settleRenumbering(SettleFor::rebuild)) {
+        keepEveryTable();
+        return false;
+    }
 
     kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
     if (!dialog.isValid())
