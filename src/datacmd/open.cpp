@@ -57,8 +57,14 @@ void sayFailure(const QString& text, QString* problem)
         MSGSTOP(text);
 }
 
-bool openTable(const QString& name, const QString& alias, bool withIndex, QString* problem = nullptr)
+// With `cause`, a failure is kept there rather than said (its text then goes
+// to `problem`, when given).
+bool openTable(
+    const QString& name, const QString& alias, bool withIndex, QString* problem = nullptr, dbf::Status* cause = nullptr)
 {
+    QString kept;
+    if (cause && !problem)
+        problem = &kept;
     const std::filesystem::path folder = data::dataFolder();
     const std::string base = name.toLower().toStdString();
     // A table of ours with memo fields cannot be read without its memo file:
@@ -66,12 +72,16 @@ bool openTable(const QString& name, const QString& alias, bool withIndex, QStrin
     const data::TableDef* def = data::tableByName(base);
     const bool memoMissing = def && def->hasMemo() && !fileThere(folder, def->fptName());
     if (!fileThere(folder, base + ".dbf") || (withIndex && !fileThere(folder, base + ".cdx")) || memoMissing) {
+        if (cause)
+            *cause = dbf::Status::notFound("missing file of " + base);
         sayFailure(missingFileMessage(), problem);
         return false;
     }
     dbf::OpenOptions options;
     options.deletedHidden = data::engineSettings().deletedHidden;
     const dbf::Status s = data::workAreas().open(folder, base, alias.toStdString(), options);
+    if (cause && !s.ok())
+        *cause = s;
     if (s.code() == dbf::Status::Code::notFound) {
         sayFailure(missingFileMessage(), problem);
         return false;
@@ -116,6 +126,8 @@ bool openTable(const QString& name, const QString& alias, bool withIndex, QStrin
         options.noIndex = true;
         options.access = dbf::Access::readOnly;
         if (const dbf::Status again = data::workAreas().open(folder, base, alias.toStdString(), options); !again.ok()) {
+            if (cause)
+                *cause = again;
             sayFailure(openErrorMessage(QString::fromStdString(base + ".dbf"), again), problem);
             if (!problem)
                 DBCLOSEALL();
@@ -185,6 +197,11 @@ bool recoverFolder()
 bool DB_OPEN(const QString& name, const QString& alias) { return openTable(name, alias, true); }
 
 bool DB_OPENNOINDEX(const QString& name, const QString& alias) { return openTable(name, alias, false); }
+
+bool openNoIndexQuietly(const QString& name, const QString& alias, dbf::Status& cause)
+{
+    return openTable(name, alias, false, nullptr, &cause);
+}
 
 bool DB_OPENALL()
 {

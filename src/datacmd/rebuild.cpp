@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -115,13 +118,41 @@ void keepEveryTable()
 
 } // namespace
 
-QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error)
+QString failedTablesLines(const std::vector<data::TableFailure>& failures)
 {
-    return QStringLiteral("No se ha podido actualizar el fichero ") + tableName(table) + QStringLiteral(": ")
-        + failureCause(error)
-        + QStringLiteral(".\r\nSus datos se conservan tal como estaban y sus índices no se regenerarán; los "
-                         "demás ficheros se han actualizado.\r\n\r\n")
-        + failureRemedy(error);
+    // One line per cause, in the order the causes were first met.
+    std::vector<std::pair<QString, QStringList>> byCause;
+    for (const data::TableFailure& f : failures) {
+        const QString cause = failureCause(f.error);
+        auto it = std::find_if(byCause.begin(), byCause.end(), [&](const auto& c) { return c.first == cause; });
+        if (it == byCause.end())
+            it = byCause.insert(byCause.end(), { cause, {} });
+        it->second << tableName(*f.table);
+    }
+    QString lines;
+    for (const auto& [cause, tables] : byCause)
+        lines += u"- "_s + tables.join(u", "_s) + u": "_s + cause + u".\r\n"_s;
+    return lines;
+}
+
+QString failedTablesRemedies(const std::vector<data::TableFailure>& failures)
+{
+    QStringList remedies;
+    for (const data::TableFailure& f : failures)
+        if (const QString remedy = failureRemedy(f.error); !remedies.contains(remedy))
+            remedies << remedy;
+    return remedies.join(u"\r\n"_s);
+}
+
+QString rebuildFailuresMessage(const std::vector<data::TableFailure>& failures)
+{
+    const bool one = failures.size() == 1;
+    const bool none = failures.size() >= data::tables().size();
+    return (one ? u"No se ha podido actualizar un fichero de datos:\r\n"_s
+                : u"No se han podido actualizar "_s + QString::number(failures.size()) + u" ficheros de datos:\r\n"_s)
+        + failedTablesLines(failures) + u"Sus datos se conservan tal como estaban y sus índices no se regenerarán. "_s
+        + (none ? u"No se ha actualizado ningún fichero."_s : u"Los demás ficheros se han actualizado."_s)
+        + u"\r\n\r\n"_s + failedTablesRemedies(failures);
 }
 
 QString lostMemosMessage(const std::vector<const data::TableDef*>& tables)
@@ -203,7 +234,7 @@ bool UT_ACTUALIZAR()
             + (aside.isEmpty() ? QString()
                                : QStringLiteral("\r\nLos ficheros anteriores se han guardado en la carpeta \"") + aside
                         + QStringLiteral("\".")));
-    for (const data::TableFailure& failure : outcome.failures)
-        MSGSTOP(rebuildFailureMessage(*failure.table, failure.error));
+    if (!outcome.failures.empty())
+        MSGSTOP(rebuildFailuresMessage(outcome.failures));
     return outcome.ok();
 }
