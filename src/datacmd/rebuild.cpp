@@ -9,6 +9,7 @@
 #include "shell/app.h"
 #include "shell/common.h"
 #include "shell/guard.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 
 #include <QApplication>
@@ -36,12 +37,6 @@ QString tableName(const data::TableDef& table)
     if (table.label)
         text += QStringLiteral(" (") + QString::fromUtf16(table.label) + u')';
     return text;
-}
-
-QString languageCode()
-{
-    const TApplication* app = OAPP();
-    return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
 }
 
 // The tables whose .dbf is there but whose memo file is not: the rebuild
@@ -199,8 +194,7 @@ bool UT_ACTUALIZAR()
     kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
     if (!dialog.isValid())
         return false; // the kit has said the template is missing
-    if (auto* picture = dialog.control<QLabel>(111))
-        picture->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
+    dialog.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
     dialog.setText(99, QStringLiteral("Actualizando ficheros de datos"));
 
     // A memo file missing would cost every memo of its table: the user,

@@ -15,6 +15,7 @@
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 
 #include <QApplication>
@@ -41,12 +42,6 @@ kit::FramePump& meterPump()
 {
     static kit::FramePump pump;
     return pump;
-}
-
-QString languageCode()
-{
-    const TApplication* app = OAPP();
-    return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
 }
 
 QString latin(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
@@ -463,8 +458,7 @@ bool UT_INDEXAR(bool message)
     kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
     if (!dialog.isValid())
         return false;
-    if (auto* picture = dialog.control<QLabel>(111))
-        picture->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
+    dialog.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
     dialog.setText(99, QStringLiteral("Generando índices de la aplicación"));
     QLabel* label = dialog.control<QLabel>(10);
     QProgressBar* bar = dialog.meter(101);

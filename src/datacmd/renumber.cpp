@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/common.h"
 #include "shell/guard.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 
 #include <QLabel>
@@ -72,7 +73,7 @@ void UTREORDENARCODIGOS()
     dbf::Status movedIn;
     bool decided = false;
     int unassigned = 0;
-    kit::ProgressDialog progress(kit::languageTemplate(u"UT_PROGRESS"_s, app->cLanguage), nullptr, app->cAppName);
+    kit::ProgressDialog progress(kit::languageTemplate(u"UT_PROGRESS"_s, languageCode()), nullptr, app->cAppName);
     progress.control<QLabel>(111)->setPixmap(kit::bitmap(u"bb_index"_s));
     progress.setText(99, u"Reordenando códigos..."_s);
     progress.setText(100, QString());
