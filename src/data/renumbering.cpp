@@ -2,6 +2,7 @@
 // header for the protocol and what a crash at any point leaves).
 #include "data/renumbering.h"
 
+#include "data/catalogues.h"
 #include "data/schema.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/fileio.h"
@@ -28,19 +29,19 @@ namespace {
 constexpr const char* kMarkerMagic = "KESTROVA-REORDENAR 1";
 constexpr const char* kMarkerEnd = "fin";
 
-// The tables a renumbering rewrites, in the order it renumbers them; the
-// tracks are rewritten with the discs.
+// The catalogues a renumbering rewrites (those that lend), in the order it
+// renumbers them; the tracks are rewritten with the discs.
 struct Step {
-    const char* file;
-    const char* alias;
-    const char* codeField;
+    std::string file;
+    std::string alias;
+    std::string codeField;
 };
-const Step kSteps[] = {
-    { "libros", "LI", "LICODIGO" },
-    { "musica", "MU", "MUCODIGO" },
-    { "software", "SO", "SOCODIGO" },
-    { "videos", "VI", "VINUMERO" },
-};
+Step stepOf(std::string_view alias)
+{
+    const CatalogueDef& c = *catalogueByAlias(alias);
+    return { std::string(c.table), std::string(c.alias), std::string(c.codeField) };
+}
+const Step kSteps[] = { stepOf("LI"), stepOf("MU"), stepOf("SO"), stepOf("VI") };
 constexpr const char* kTracks = "candisc";
 constexpr const char* kTracksAlias = "CD";
 
@@ -335,7 +336,7 @@ dbf::Result<Outcome> renumberStaged(const fs::path& staging, const Progress& onS
     // Every field before any change.
     int codes[std::size(kSteps)];
     for (size_t i = 0; i < std::size(kSteps); ++i) {
-        const dbf::Result<int> f = fieldOf(*areas.find(kSteps[i].alias), kSteps[i].codeField);
+        const dbf::Result<int> f = fieldOf(*areas.find(kSteps[i].alias), kSteps[i].codeField.c_str());
         if (!f.ok())
             return f.status();
         codes[i] = *f;
@@ -356,7 +357,7 @@ dbf::Result<Outcome> renumberStaged(const fs::path& staging, const Progress& onS
         if (onStep)
             onStep(static_cast<int>(i));
         dbf::Table& t = *areas.find(kSteps[i].alias);
-        if (std::string_view(kSteps[i].alias) != "MU") {
+        if (kSteps[i].alias != "MU") {
             if (dbf::Status s = renumberTable(t, codes[i]); !s.ok())
                 return s;
             continue;
@@ -394,11 +395,11 @@ dbf::Result<Outcome> stage(const fs::path& folder, const Progress& onStep)
 
     // Every file before anything is copied.
     std::vector<Move> moves;
-    std::vector<const char*> files;
+    std::vector<std::string> files;
     for (const Step& step : kSteps)
         files.push_back(step.file);
     files.push_back(kTracks);
-    for (const char* file : files) {
+    for (const std::string& file : files) {
         const TableDef* def = tableByName(file);
         std::vector<std::string> names = { def->dbfName(), def->cdxName() };
         if (def->hasMemo())

@@ -1,5 +1,6 @@
 #include "datacmd/integrity.h"
 
+#include "data/catalogues.h"
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
 #include "datacmd/open.h"
@@ -43,31 +44,41 @@ LateTables& lateTables()
 // The number of tables the pass walks; the bar runs from 0 to one less.
 constexpr int kPasses = 10;
 
+// The code request's own look for each catalogue that lends; the rest
+// (its letter, its table, what an item is called) is the catalogue's.
 struct Kind {
-    QChar letter;
     loanbook::ItemType type;
     const char16_t* bitmap;
     const char16_t* titleLabel;
-    const char16_t* sentence;
 };
 
 const Kind kKinds[] = {
-    { u'L', loanbook::ItemType::Book, u"BB_LIBROS1", u"Título",
-        u"El siguiente libro prestado no lo tiene, por lo que es necesario que le asigne uno." },
-    { u'M', loanbook::ItemType::Disc, u"BB_DISCOS1", u"Título",
-        u"El siguiente disco prestado no lo tiene, por lo que es necesario que le asigne uno." },
-    { u'V', loanbook::ItemType::Video, u"BB_VIDEOS1", u"Título",
-        u"El siguiente vídeo prestado no lo tiene, por lo que es necesario que le asigne uno." },
-    { u'S', loanbook::ItemType::Software, u"BB_SOFTWARE", u"Nombre",
-        u"El siguiente software prestado no lo tiene, por lo que es necesario que le asigne uno." },
+    { loanbook::ItemType::Book, u"BB_LIBROS1", u"Título" },
+    { loanbook::ItemType::Disc, u"BB_DISCOS1", u"Título" },
+    { loanbook::ItemType::Video, u"BB_VIDEOS1", u"Título" },
+    { loanbook::ItemType::Software, u"BB_SOFTWARE", u"Nombre" },
 };
+
+const data::CatalogueDef& catalogueOf(const Kind& kind)
+{
+    return *data::catalogueByLoanType(static_cast<int>(kind.type));
+}
 
 const Kind* kindOf(QChar letter)
 {
+    const data::CatalogueDef* c = data::catalogueByKind(letter.toLatin1());
+    if (!c || !c->lends())
+        return nullptr;
     for (const Kind& k : kKinds)
-        if (k.letter == letter.toUpper())
+        if (static_cast<int>(k.type) == c->loanType)
             return &k;
     return nullptr;
+}
+
+QString sentenceOf(const Kind& kind)
+{
+    return u"El siguiente "_s + QString::fromUtf16(catalogueOf(kind).singular)
+        + u" prestado no lo tiene, por lo que es necesario que le asigne uno."_s;
 }
 
 QString latin(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
@@ -194,10 +205,8 @@ void setLateTables(LateTables tables) { lateTables() = std::move(tables); }
 
 QChar kindLetter(loanbook::ItemType type)
 {
-    for (const Kind& k : kKinds)
-        if (k.type == type)
-            return k.letter;
-    return {};
+    const data::CatalogueDef* c = data::catalogueByLoanType(static_cast<int>(type));
+    return c ? QChar::fromLatin1(c->kind) : QChar();
 }
 
 QString askItemCode(QChar letter, const QString& title)
@@ -210,7 +219,7 @@ QString askItemCode(QChar letter, const QString& title)
     if (!dlg.isValid())
         return {};
     dlg.control<QLabel>(200)->setText(
-        u"Es obligatorio que todos los ejemplares tengan un código único."_s + QString::fromUtf16(kind->sentence));
+        u"Es obligatorio que todos los ejemplares tengan un código único."_s + sentenceOf(*kind));
     // Each kind's picture, or the catalogue's own where the program has no
     // larger one.
     QPixmap pixmap = kit::bitmap(QString::fromUtf16(kind->bitmap));
@@ -266,7 +275,8 @@ void UT_PEDIRCODIGO(const QString& kindText)
     dbf::Table* t = data::workAreas().find(f.alias);
     if (!t || t->eof())
         return;
-    const QString code = askItemCode(kind->letter, kit::fromAnsi(dbf::trimRight(t->text(f.title))));
+    const QString code
+        = askItemCode(QChar::fromLatin1(catalogueOf(*kind).kind), kit::fromAnsi(dbf::trimRight(t->text(f.title))));
     if (code.isEmpty())
         return;
     dbf::Status s = t->putText(f.code, kit::toAnsi(code));
