@@ -139,10 +139,22 @@ QString failedTablesRemedies(const std::vector<data::TableFailure>& failures)
     return remedies.join(u"\r\n"_s);
 }
 
+bool oneCause(const std::vector<data::TableFailure>& failures)
+{
+    return std::all_of(failures.begin(), failures.end(),
+        [&](const data::TableFailure& f) { return failureCause(f.error) == failureCause(failures.front().error); });
+}
+
 QString rebuildFailuresMessage(const std::vector<data::TableFailure>& failures)
 {
     const bool one = failures.size() == 1;
     const bool none = failures.size() >= data::tables().size();
+    // Every table for one reason (another copy of the program holds them, the
+    // folder cannot be written): that reason, without the list of them all.
+    if (none && oneCause(failures))
+        return u"No se ha podido actualizar ningún fichero de datos: "_s + failureCause(failures.front().error)
+            + u".\r\nSus datos se conservan tal como estaban y sus índices no se regenerarán.\r\n\r\n"_s
+            + failureRemedy(failures.front().error);
     return (one ? u"No se ha podido actualizar un fichero de datos:\r\n"_s
                 : u"No se han podido actualizar "_s + QString::number(failures.size()) + u" ficheros de datos:\r\n"_s)
         + failedTablesLines(failures) + u"Sus datos se conservan tal como estaban y sus índices no se regenerarán. "_s

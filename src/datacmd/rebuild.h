@@ -59,5 +59,7 @@ QString rebuildFailuresMessage(const std::vector<data::TableFailure>& failures);
 // each remedy once.
 QString failedTablesLines(const std::vector<data::TableFailure>& failures);
 QString failedTablesRemedies(const std::vector<data::TableFailure>& failures);
+// Whether every failure has the same cause.
+bool oneCause(const std::vector<data::TableFailure>& failures);
 // The message of lost memos.
 QString lostMemosMessage(const std::vector<const data::TableDef*>& tables);

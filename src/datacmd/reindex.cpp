@@ -348,6 +348,11 @@ QString failureMessage(std::vector<std::pair<const data::ReindexStep*, dbf::Stat
     const std::size_t indexed
         = data::reindexSteps().size() - std::min(data::reindexSteps().size(), tables.size() + kept);
     const bool one = tables.size() == 1;
+    if (indexed == 0 && kept == 0 && oneCause(tables))
+        return QStringLiteral("No se ha podido generar ningún índice: ") + failureCause(tables.front().error)
+            + QStringLiteral(".\r\nLa comprobación de la integridad de los datos no se ha hecho. Vuelva a regenerar "
+                             "los índices cuando se haya corregido el problema.\r\n\r\n")
+            + failureRemedy(tables.front().error);
     return (one ? QStringLiteral("No se han podido generar los índices de un fichero:\r\n")
                 : QStringLiteral("No se han podido generar los índices de ") + QString::number(tables.size())
                        + QStringLiteral(" ficheros:\r\n"))

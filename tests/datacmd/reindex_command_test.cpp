@@ -378,10 +378,9 @@ TEST_F(Reindex, TablesHeldByAnotherCopyAreSaidInOneBox)
         ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
         const QString said = boxes.requests()[0].text;
         EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
-        EXPECT_TRUE(said.startsWith(u"No se han podido actualizar "_s)) << said.toStdString();
-        for (const data::TableDef* failed : lastRebuildFailures())
-            EXPECT_TRUE(said.contains(u'"' + QString::fromStdString(failed->dbfName()) + u'"')) << failed->file;
-        EXPECT_EQ(said.count(u"lo tiene abierto otro programa"_s), 1) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(u"No se ha podido actualizar ningún fichero de datos: lo tiene abierto otro "
+                                    u"programa u otra copia de Kestrova."_s))
+            << said.toStdString();
         EXPECT_FALSE(said.contains(u"se han indexado"_s)) << said.toStdString();
         EXPECT_EQ(integrityRuns, 0);
     }
@@ -417,10 +416,11 @@ TEST_F(Reindex, AFolderThatCannotBeWrittenIsSaidInOneBox)
     testsupport::PowerCut::stop();
     ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
     const QString rebuilt = boxes.requests()[0].text;
-    EXPECT_TRUE(rebuilt.startsWith(u"No se han podido actualizar 18 ficheros de datos:\r\n"_s))
-        << rebuilt.toStdString();
-    EXPECT_TRUE(rebuilt.contains(u"No se ha actualizado ningún fichero."_s)) << rebuilt.toStdString();
-    EXPECT_FALSE(rebuilt.contains(u"se han actualizado"_s)) << rebuilt.toStdString();
+    EXPECT_EQ(rebuilt,
+        u"No se ha podido actualizar ningún fichero de datos: el sistema no ha permitido leerlo o escribirlo (el "
+        u"fichero o la carpeta son de solo lectura, o el disco está lleno).\r\nSus datos se conservan tal como "
+        u"estaban y sus índices no se regenerarán.\r\n\r\nCompruebe que se puede escribir en la carpeta de datos y "
+        u"que queda espacio en el disco, o elija otra carpeta de datos (Utilidades, Configuración)."_s);
 
     boxes.clear();
     testsupport::PowerCut::start(dir.path(), 1);
@@ -428,9 +428,10 @@ TEST_F(Reindex, AFolderThatCannotBeWrittenIsSaidInOneBox)
     testsupport::PowerCut::stop();
     ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
     const QString indexed = boxes.requests()[0].text;
-    EXPECT_TRUE(indexed.startsWith(u"No se han podido generar los índices de 17 ficheros:\r\n"_s))
+    EXPECT_TRUE(indexed.startsWith(u"No se ha podido generar ningún índice: el sistema no ha permitido"_s))
         << indexed.toStdString();
-    EXPECT_TRUE(indexed.contains(u"No se ha indexado ningún fichero"_s)) << indexed.toStdString();
+    EXPECT_TRUE(indexed.contains(u"La comprobación de la integridad de los datos no se ha hecho."_s))
+        << indexed.toStdString();
     EXPECT_EQ(integrityRuns, 1); // only the first, before the folder could not be written
 }
 
