@@ -1,5 +1,6 @@
 #include "data/loanbook.h"
 
+#include "data/catalogues.h"
 #include "data/tags.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/fileio.h"
@@ -23,12 +24,12 @@ constexpr std::string_view kBorrower = "NOAQUIEN";
 
 constexpr const char* kPendingName = "devolucion.pendiente";
 
-const ItemFields kFields[] = {
-    { "LI", "LICODIGO", "LITITULO", "LIPRESTAD", "LIFECHAPR" },
-    { "MU", "MUCODIGO", "MUTITULO", "MUPRESTAD", "MUFCHPRES" },
-    { "VI", "VINUMERO", "VITITULO", "VIPRESTAD", "VIFCHPRES" },
-    { "SO", "SOCODIGO", "SOTITULO", "SOPRESTAD", "SOFECHA" },
-};
+// The fields of the catalogue that lends under a loan-book type.
+ItemFields fieldsOf(int type)
+{
+    const data::CatalogueDef& c = *data::catalogueByLoanType(type);
+    return { c.alias, c.codeField, c.titleField, c.borrowerField, c.loanDateField };
+}
 
 // A text as names are compared: cut to `width`, trailing blanks dropped,
 // upper-cased.
@@ -358,12 +359,16 @@ dbf::Status clearAndDelete(dbf::Table& notas, std::uint32_t entry, dbf::Table& i
 
 std::optional<ItemType> itemTypeOf(int notipo)
 {
-    if (notipo < 1 || notipo > 4)
+    if (!data::catalogueByLoanType(notipo))
         return std::nullopt;
     return static_cast<ItemType>(notipo);
 }
 
-const ItemFields& itemFields(ItemType type) { return kFields[static_cast<int>(type) - 1]; }
+const ItemFields& itemFields(ItemType type)
+{
+    static const ItemFields fields[] = { fieldsOf(1), fieldsOf(2), fieldsOf(3), fieldsOf(4) };
+    return fields[static_cast<int>(type) - 1];
+}
 
 bool isLent(const dbf::Table& items, ItemType type)
 {

@@ -1,5 +1,6 @@
 #include "datacmd/integrity.h"
 
+#include "data/catalogues.h"
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
 #include "datacmd/open.h"
@@ -9,11 +10,13 @@
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
+#include "platform/kit/errorlog.h"
 #include "platform/kit/get.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 
 #include <QLabel>
@@ -41,80 +44,65 @@ LateTables& lateTables()
 // The number of tables the pass walks; the bar runs from 0 to one less.
 constexpr int kPasses = 10;
 
+// The code request's own look for each catalogue that lends; the rest
+// (its letter, its table, what an item is called) is the catalogue's.
 struct Kind {
-    QChar letter;
     loanbook::ItemType type;
     const char16_t* bitmap;
     const char16_t* titleLabel;
-    const char16_t* sentence;
-    const char16_t* duplicate; // refused code, where the kind has no code check of its own
 };
 
 const Kind kKinds[] = {
-    { u'L', loanbook::ItemType::Book, u"BB_LIBROS1", u"Título",
-        u"El siguiente libro prestado no lo tiene, por lo que es necesario que le asigne uno.",
-        u"Código de libro ya registrado." },
-    { u'M', loanbook::ItemType::Disc, u"BB_DISCOS1", u"Título",
-        u"El siguiente disco prestado no lo tiene, por lo que es necesario que le asigne uno.",
-        u"Código de disco ya registrado." },
-    { u'V', loanbook::ItemType::Video, u"BB_VIDEOS1", u"Título",
-        u"El siguiente vídeo prestado no lo tiene, por lo que es necesario que le asigne uno.",
-        u"Código de vídeo ya registrado." },
-    { u'S', loanbook::ItemType::Software, u"BB_SOFTWARE", u"Nombre",
-        u"El siguiente software prestado no lo tiene, por lo que es necesario que le asigne uno.",
-        u"Código de software ya registrado." },
+    { loanbook::ItemType::Book, u"BB_LIBROS1", u"Título" },
+    { loanbook::ItemType::Disc, u"BB_DISCOS1", u"Título" },
+    { loanbook::ItemType::Video, u"BB_VIDEOS1", u"Título" },
+    { loanbook::ItemType::Software, u"BB_SOFTWARE", u"Nombre" },
 };
+
+const data::CatalogueDef& catalogueOf(const Kind& kind)
+{
+    return *data::catalogueByLoanType(static_cast<int>(kind.type));
+}
 
 const Kind* kindOf(QChar letter)
 {
+    const data::CatalogueDef* c = data::catalogueByKind(letter.toLatin1());
+    if (!c || !c->lends())
+        return nullptr;
     for (const Kind& k : kKinds)
-        if (k.letter == letter.toUpper())
+        if (static_cast<int>(k.type) == c->loanType)
             return &k;
     return nullptr;
 }
 
+QString sentenceOf(const Kind& kind)
+{
+    return u"El siguiente "_s + QString::fromUtf16(catalogueOf(kind).singular)
+        + u" prestado no lo tiene, por lo que es necesario que le asigne uno."_s;
+}
+
 QString latin(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
-// The kind's own code check where its catalogue defines one ("LICLAVE"
-// answers [accepted, code]); otherwise a code another item holds is
-// refused and a numeric one zero-padded when that option is on.
-bool checkCode(const Kind& kind, QString& code, QWidget* field)
+// The kind's own code check, which its catalogue defines ("LICLAVE"
+// answers [accepted, code]: the code as the check leaves it, zero-padded).
+// A check that is not defined, or that answers anything else, is a fault of
+// the program: said as an unexpected error, and the code is not accepted.
+bool checkCode(const Kind& kind, QString& code)
 {
-    const loanbook::ItemFields& f = loanbook::itemFields(kind.type);
-    const QString alias = latin(f.alias);
-    const QString entry = alias + u"CLAVE"_s;
-    if (hasEntry(entry)) {
-        // [accepted, code]: the code as the check leaves it (zero-padded);
-        // a check that answers only whether it accepts keeps the code.
-        const QVariant answer
-            = callEntry(entry, { code, QVariant::fromValue(static_cast<QObject*>(nullptr)), u"add"_s });
-        if (answer.typeId() == QMetaType::QVariantList) {
-            const QVariantList parts = answer.toList();
-            if (parts.size() >= 2)
-                code = parts.at(1).toString();
-            if (!parts.isEmpty())
-                return parts.at(0).toBool();
-        } else if (answer.typeId() == QMetaType::Bool) {
-            return answer.toBool();
-        }
-    }
-    QString trimmed = code.trimmed();
-    const TApplication* app = OAPP();
-    if (app && app->lCodZero && !trimmed.isEmpty()) {
-        bool numeric = true;
-        for (QChar c : trimmed)
-            numeric = numeric && c.isDigit();
-        if (numeric && trimmed.size() < 10)
-            trimmed = trimmed.rightJustified(10, u'0');
-    }
-    code = trimmed;
-    if (!code.isEmpty() && FINDREC(alias, code.toUpper().leftJustified(10, u' '), u"codigo"_s)) {
-        MSGSTOP(QString::fromUtf16(kind.duplicate));
-        if (field)
-            field->setFocus();
+    const QString entry = latin(loanbook::itemFields(kind.type).alias) + u"CLAVE"_s;
+    if (!hasEntry(entry)) {
+        kit::reportUnexpected(u"UT_PEDIRCODIGO"_s, u"No está definida la comprobación de códigos "_s + entry + u'.');
         return false;
     }
-    return true;
+    const QVariant answer = callEntry(entry, { code, QVariant::fromValue(static_cast<QObject*>(nullptr)), u"add"_s });
+    const QVariantList parts = answer.toList();
+    if (answer.typeId() != QMetaType::QVariantList || parts.size() < 2) {
+        kit::reportUnexpected(
+            u"UT_PEDIRCODIGO"_s, entry + u" no ha respondido [aceptado, código] sino "_s + answer.toString() + u'.');
+        return false;
+    }
+    code = parts.at(1).toString();
+    return parts.at(0).toBool();
 }
 
 // The code request cannot be closed without a code.
@@ -217,10 +205,8 @@ void setLateTables(LateTables tables) { lateTables() = std::move(tables); }
 
 QChar kindLetter(loanbook::ItemType type)
 {
-    for (const Kind& k : kKinds)
-        if (k.type == type)
-            return k.letter;
-    return {};
+    const data::CatalogueDef* c = data::catalogueByLoanType(static_cast<int>(type));
+    return c ? QChar::fromLatin1(c->kind) : QChar();
 }
 
 QString askItemCode(QChar letter, const QString& title)
@@ -232,21 +218,16 @@ QString askItemCode(QChar letter, const QString& title)
     CodeRequest dlg(u"UT_PEDIRCODIGO"_s, nullptr, u"Código necesario"_s);
     if (!dlg.isValid())
         return {};
-    if (auto* text = dlg.control<QLabel>(200))
-        text->setText(
-            u"Es obligatorio que todos los ejemplares tengan un código único."_s + QString::fromUtf16(kind->sentence));
-    if (auto* picture = dlg.control<QLabel>(100)) {
-        // Each kind's picture, or the catalogue's own where the program has
-        // no larger one.
-        QPixmap pixmap = kit::bitmap(QString::fromUtf16(kind->bitmap));
-        if (pixmap.isNull())
-            pixmap = kit::bitmap(QString::fromUtf16(kind->bitmap).remove(u'1'));
-        picture->setPixmap(pixmap);
-    }
-    if (auto* label = dlg.control<QLabel>(201))
-        label->setText(QString::fromUtf16(kind->titleLabel));
-    if (auto* label = dlg.control<QLabel>(202))
-        label->setText(u"Código"_s);
+    dlg.control<QLabel>(200)->setText(
+        u"Es obligatorio que todos los ejemplares tengan un código único."_s + sentenceOf(*kind));
+    // Each kind's picture, or the catalogue's own where the program has no
+    // larger one.
+    QPixmap pixmap = kit::bitmap(QString::fromUtf16(kind->bitmap));
+    if (pixmap.isNull())
+        pixmap = kit::bitmap(QString::fromUtf16(kind->bitmap).remove(u'1'));
+    dlg.control<QLabel>(100)->setPixmap(pixmap);
+    dlg.control<QLabel>(201)->setText(QString::fromUtf16(kind->titleLabel));
+    dlg.control<QLabel>(202)->setText(u"Código"_s);
     QString shownTitle = title;
     kit::TGet titleField(101, &dlg, kit::bind(shownTitle));
     titleField.setReadOnly(true);
@@ -270,8 +251,11 @@ QString askItemCode(QChar letter, const QString& title)
                 codeField.edit()->setFocus();
             return;
         }
-        if (!checkCode(*kind, candidate, codeField.edit()))
+        if (!checkCode(*kind, candidate)) {
+            if (codeField.edit())
+                codeField.edit()->setFocus();
             return;
+        }
         if (candidate.trimmed().isEmpty())
             return;
         accepted = candidate.trimmed();
@@ -291,7 +275,8 @@ void UT_PEDIRCODIGO(const QString& kindText)
     dbf::Table* t = data::workAreas().find(f.alias);
     if (!t || t->eof())
         return;
-    const QString code = askItemCode(kind->letter, kit::fromAnsi(dbf::trimRight(t->text(f.title))));
+    const QString code
+        = askItemCode(QChar::fromLatin1(catalogueOf(*kind).kind), kit::fromAnsi(dbf::trimRight(t->text(f.title))));
     if (code.isEmpty())
         return;
     dbf::Status s = t->putText(f.code, kit::toAnsi(code));
@@ -305,13 +290,10 @@ bool UT_INTEGRIDAD(QLabel* label, QProgressBar* bar)
 {
     if (label || bar)
         return runPass(label, bar);
-    const TApplication* app = OAPP();
-    const QString language = app && !app->cLanguage.isEmpty() ? app->cLanguage : u"ES"_s;
-    kit::ProgressDialog dialog(kit::languageTemplate(u"UT_INTEGRIDAD"_s, language));
+    kit::ProgressDialog dialog(kit::languageTemplate(u"UT_INTEGRIDAD"_s, languageCode()));
     if (!dialog.isValid())
         return false;
-    if (auto* picture = dialog.control<QLabel>(111))
-        picture->setPixmap(kit::bitmap(u"BB_INDEX"_s));
+    dialog.control<QLabel>(111)->setPixmap(kit::bitmap(u"BB_INDEX"_s));
     dialog.setText(99, u"Generando índices de la aplicación"_s);
     bool done = false;
     dialog.run([&] { done = runPass(dialog.control<QLabel>(10), dialog.meter(101)); });

@@ -4,6 +4,7 @@
 #include "data/structure.h"
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
+#include "datacmd/renumber.h"
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
 #include "platform/zip/archive.h"
@@ -56,8 +57,14 @@ void sayFailure(const QString& text, QString* problem)
         MSGSTOP(text);
 }
 
-bool openTable(const QString& name, const QString& alias, bool withIndex, QString* problem = nullptr)
+// With `cause`, a failure is kept there rather than said (its text then goes
+// to `problem`, when given).
+bool openTable(
+    const QString& name, const QString& alias, bool withIndex, QString* problem = nullptr, dbf::Status* cause = nullptr)
 {
+    QString kept;
+    if (cause && !problem)
+        problem = &kept;
     const std::filesystem::path folder = data::dataFolder();
     const std::string base = name.toLower().toStdString();
     // A table of ours with memo fields cannot be read without its memo file:
@@ -65,12 +72,16 @@ bool openTable(const QString& name, const QString& alias, bool withIndex, QStrin
     const data::TableDef* def = data::tableByName(base);
     const bool memoMissing = def && def->hasMemo() && !fileThere(folder, def->fptName());
     if (!fileThere(folder, base + ".dbf") || (withIndex && !fileThere(folder, base + ".cdx")) || memoMissing) {
+        if (cause)
+            *cause = dbf::Status::notFound("missing file of " + base);
         sayFailure(missingFileMessage(), problem);
         return false;
     }
     dbf::OpenOptions options;
     options.deletedHidden = data::engineSettings().deletedHidden;
     const dbf::Status s = data::workAreas().open(folder, base, alias.toStdString(), options);
+    if (cause && !s.ok())
+        *cause = s;
     if (s.code() == dbf::Status::Code::notFound) {
         sayFailure(missingFileMessage(), problem);
         return false;
@@ -115,6 +126,8 @@ bool openTable(const QString& name, const QString& alias, bool withIndex, QStrin
         options.noIndex = true;
         options.access = dbf::Access::readOnly;
         if (const dbf::Status again = data::workAreas().open(folder, base, alias.toStdString(), options); !again.ok()) {
+            if (cause)
+                *cause = again;
             sayFailure(openErrorMessage(QString::fromStdString(base + ".dbf"), again), problem);
             if (!problem)
                 DBCLOSEALL();
@@ -168,13 +181,15 @@ QString openErrorMessage(const QString& file, const dbf::Status& error, bool ind
 
 namespace {
 
-// Before the first table opens: a restore or a structure rebuild that a
-// crash cut short is undone or finished, so that no mixture of old and new
-// tables is ever opened.
-void recoverFolder()
+// Before the first table opens: a restore, a structure rebuild or a
+// renumbering that a crash cut short is undone or finished, so that no
+// mixture of old and new tables is ever opened. False (said) when a decided
+// renumbering cannot be finished: then nothing may open.
+bool recoverFolder()
 {
     kzip::removeRestoreLeftovers(data::dataFolder());
     (void)data::recoverDataFolder(data::dataFolder());
+    return settleRenumbering(SettleFor::opening);
 }
 
 } // namespace
@@ -183,10 +198,15 @@ bool DB_OPEN(const QString& name, const QString& alias) { return openTable(name,
 
 bool DB_OPENNOINDEX(const QString& name, const QString& alias) { return openTable(name, alias, false); }
 
+bool openNoIndexQuietly(const QString& name, const QString& alias, dbf::Status& cause)
+{
+    return openTable(name, alias, false, nullptr, &cause);
+}
+
 bool DB_OPENALL()
 {
-    if (data::workAreas().count() == 0)
-        recoverFolder();
+    if (data::workAreas().count() == 0 && !recoverFolder())
+        return false;
     for (const data::OpenStep& step : data::openAllSteps()) {
         const QString name = QString::fromLatin1(step.name.data(), qsizetype(step.name.size()));
         const QString alias = QString::fromLatin1(step.alias.data(), qsizetype(step.alias.size()));
@@ -233,8 +253,8 @@ bool openLater(std::string_view alias)
 bool DB_OPENFORWINDOW(const QString& own)
 {
     tableProblems().clear();
-    if (data::workAreas().count() == 0)
-        recoverFolder();
+    if (data::workAreas().count() == 0 && !recoverFolder())
+        return false;
     for (const data::OpenStep& step : data::openAllSteps()) {
         const QString name = QString::fromLatin1(step.name.data(), qsizetype(step.name.size()));
         const QString alias = QString::fromLatin1(step.alias.data(), qsizetype(step.alias.size()));

@@ -40,11 +40,17 @@ bool DB_OPEN(const QString& name, const QString& alias);
 // structural index. An empty alias opens the table under its file name.
 bool DB_OPENNOINDEX(const QString& name, const QString& alias = {});
 
+// DB_OPENNOINDEX for a command that says the failures of many tables in one
+// box: a failure is not said, nothing else is closed, and `cause` receives
+// the engine's error (notFound for a missing file).
+bool openNoIndexQuietly(const QString& name, const QString& alias, dbf::Status& cause);
+
 // `DB_OPENALL`: opens the eighteen tables in their fixed order, stopping at
 // the first failure (already reported), closing every work area and giving
 // false. On success the disc media table is selected and no order is set.
-// Leftovers of an interrupted structure rebuild are dealt with first, while
-// no table is open.
+// Leftovers of an interrupted restore, structure rebuild or renumbering are
+// dealt with first, while no table is open; a renumbering that cannot be
+// finished (said) opens nothing: false.
 bool DB_OPENALL();
 
 // DB_OPENALL without the tables under `later` (aliases, as DB_OPENALL opens

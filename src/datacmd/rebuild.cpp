@@ -2,12 +2,14 @@
 
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
+#include "datacmd/renumber.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
 #include "shell/common.h"
 #include "shell/guard.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 
 #include <QApplication>
@@ -17,6 +19,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -32,12 +37,6 @@ QString tableName(const data::TableDef& table)
     if (table.label)
         text += QStringLiteral(" (") + QString::fromUtf16(table.label) + u')';
     return text;
-}
-
-QString languageCode()
-{
-    const TApplication* app = OAPP();
-    return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
 }
 
 // The tables whose .dbf is there but whose memo file is not: the rebuild
@@ -114,13 +113,53 @@ void keepEveryTable()
 
 } // namespace
 
-QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error)
+QString failedTablesLines(const std::vector<data::TableFailure>& failures)
 {
-    return QStringLiteral("No se ha podido actualizar el fichero ") + tableName(table) + QStringLiteral(": ")
-        + failureCause(error)
-        + QStringLiteral(".\r\nSus datos se conservan tal como estaban y sus índices no se regenerarán; los "
-                         "demás ficheros se han actualizado.\r\n\r\n")
-        + failureRemedy(error);
+    // One line per cause, in the order the causes were first met.
+    std::vector<std::pair<QString, QStringList>> byCause;
+    for (const data::TableFailure& f : failures) {
+        const QString cause = failureCause(f.error);
+        auto it = std::find_if(byCause.begin(), byCause.end(), [&](const auto& c) { return c.first == cause; });
+        if (it == byCause.end())
+            it = byCause.insert(byCause.end(), { cause, {} });
+        it->second << tableName(*f.table);
+    }
+    QString lines;
+    for (const auto& [cause, tables] : byCause)
+        lines += u"- "_s + tables.join(u", "_s) + u": "_s + cause + u".\r\n"_s;
+    return lines;
+}
+
+QString failedTablesRemedies(const std::vector<data::TableFailure>& failures)
+{
+    QStringList remedies;
+    for (const data::TableFailure& f : failures)
+        if (const QString remedy = failureRemedy(f.error); !remedies.contains(remedy))
+            remedies << remedy;
+    return remedies.join(u"\r\n"_s);
+}
+
+bool oneCause(const std::vector<data::TableFailure>& failures)
+{
+    return std::all_of(failures.begin(), failures.end(),
+        [&](const data::TableFailure& f) { return failureCause(f.error) == failureCause(failures.front().error); });
+}
+
+QString rebuildFailuresMessage(const std::vector<data::TableFailure>& failures)
+{
+    const bool one = failures.size() == 1;
+    const bool none = failures.size() >= data::tables().size();
+    // Every table for one reason (another copy of the program holds them, the
+    // folder cannot be written): that reason, without the list of them all.
+    if (none && oneCause(failures))
+        return u"No se ha podido actualizar ningún fichero de datos: "_s + failureCause(failures.front().error)
+            + u".\r\nSus datos se conservan tal como estaban y sus índices no se regenerarán.\r\n\r\n"_s
+            + failureRemedy(failures.front().error);
+    return (one ? u"No se ha podido actualizar un fichero de datos:\r\n"_s
+                : u"No se han podido actualizar "_s + QString::number(failures.size()) + u" ficheros de datos:\r\n"_s)
+        + failedTablesLines(failures) + u"Sus datos se conservan tal como estaban y sus índices no se regenerarán. "_s
+        + (none ? u"No se ha actualizado ningún fichero."_s : u"Los demás ficheros se han actualizado."_s)
+        + u"\r\n\r\n"_s + failedTablesRemedies(failures);
 }
 
 QString lostMemosMessage(const std::vector<const data::TableDef*>& tables)
@@ -157,12 +196,17 @@ bool UT_ACTUALIZAR()
 {
     if (windowGuard(GuardRefusal::Silent))
         return false;
+    // A renumbering cut short is settled first: the rebuild copies whatever
+    // tables it finds, and must not copy a mixture of old and new codes.
+    if (!settleRenumbering(SettleFor::rebuild)) {
+        keepEveryTable();
+        return false;
+    }
 
     kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
     if (!dialog.isValid())
         return false; // the kit has said the template is missing
-    if (auto* picture = dialog.control<QLabel>(111))
-        picture->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
+    dialog.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
     dialog.setText(99, QStringLiteral("Actualizando ficheros de datos"));
 
     // A memo file missing would cost every memo of its table: the user,
@@ -196,7 +240,7 @@ bool UT_ACTUALIZAR()
             + (aside.isEmpty() ? QString()
                                : QStringLiteral("\r\nLos ficheros anteriores se han guardado en la carpeta \"") + aside
                         + QStringLiteral("\".")));
-    for (const data::TableFailure& failure : outcome.failures)
-        MSGSTOP(rebuildFailureMessage(*failure.table, failure.error));
+    if (!outcome.failures.empty())
+        MSGSTOP(rebuildFailuresMessage(outcome.failures));
     return outcome.ok();
 }

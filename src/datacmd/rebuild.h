@@ -5,8 +5,8 @@
 //
 // The rebuild never deletes a table before its replacement is complete
 // (structure.h). A table that cannot be rebuilt keeps its old files, index
-// included, and the others are still rebuilt; an error box names it with the
-// cause and what helps, and the re-index that every caller runs next leaves
+// included, and the others are still rebuilt; one error box names every
+// such table with its cause and what helps, and the re-index that every caller runs next leaves
 // it as it is (lastRebuildFailures). A table whose memo file is missing keeps
 // every other field; a warning names it once the run is over.
 //
@@ -51,6 +51,15 @@ bool lastRebuildFailed();
 const std::vector<const data::TableDef*>& lastRebuildFailures();
 void forgetRebuildFailures();
 
-// The messages of a failed table and of lost memos.
-QString rebuildFailureMessage(const data::TableDef& table, const dbf::Status& error);
+// The box of the tables a rebuild could not rebuild, all of them in one:
+// each named with its cause, what was done, and what helps.
+QString rebuildFailuresMessage(const std::vector<data::TableFailure>& failures);
+// For boxes naming several failed tables: one line per cause naming the
+// tables ("- \"a.dbf\" (label), \"b.dbf\": cause.\r\n"), and what helps,
+// each remedy once.
+QString failedTablesLines(const std::vector<data::TableFailure>& failures);
+QString failedTablesRemedies(const std::vector<data::TableFailure>& failures);
+// Whether every failure has the same cause.
+bool oneCause(const std::vector<data::TableFailure>& failures);
+// The message of lost memos.
 QString lostMemosMessage(const std::vector<const data::TableDef*>& tables);

@@ -1,5 +1,6 @@
 #include "datacmd/records.h"
 
+#include "data/catalogues.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
 #include "datacmd/causes.h"
@@ -12,19 +13,6 @@
 #include "shell/msgbox.h"
 
 namespace {
-
-struct LoanFields {
-    const char* alias;
-    const char* borrower;
-    const char* date;
-};
-
-constexpr LoanFields kLoanFields[] = {
-    { "LI", "LIPRESTAD", "LIFECHAPR" },
-    { "MU", "MUPRESTAD", "MUFCHPRES" },
-    { "VI", "VIPRESTAD", "VIFCHPRES" },
-    { "SO", "SOPRESTAD", "SOFECHA" },
-};
 
 dbf::Table* tableOf(const QString& alias) { return data::workAreas().find(alias.toStdString()); }
 
@@ -132,17 +120,15 @@ void FILLCMB(const QString& alias, const QString& tag, QStringList& list, const 
 
 bool ISPRESTADO(const QString& alias)
 {
-    for (const LoanFields& f : kLoanFields) {
-        if (alias.compare(QLatin1String(f.alias), Qt::CaseInsensitive) != 0)
-            continue;
-        const dbf::Table* table = data::workAreas().find(f.alias);
-        if (!table || table->eof())
-            return false;
-        const int borrower = table->fieldIndex(f.borrower);
-        const int date = table->fieldIndex(f.date);
-        return (borrower >= 0 && !table->empty(borrower)) || (date >= 0 && !table->empty(date));
-    }
-    return false;
+    const data::CatalogueDef* c = data::catalogueByAlias(alias.toStdString());
+    if (!c || !c->lends())
+        return false;
+    const dbf::Table* table = data::workAreas().find(c->alias);
+    if (!table || table->eof())
+        return false;
+    const int borrower = table->fieldIndex(c->borrowerField);
+    const int date = table->fieldIndex(c->loanDateField);
+    return (borrower >= 0 && !table->empty(borrower)) || (date >= 0 && !table->empty(date));
 }
 
 QString counterTitle(const QString& alias, const QString& label)

@@ -15,6 +15,7 @@
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 
 #include <QApplication>
@@ -43,23 +44,7 @@ kit::FramePump& meterPump()
     return pump;
 }
 
-QString languageCode()
-{
-    const TApplication* app = OAPP();
-    return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
-}
-
 QString latin(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
-
-QString indexFailureMessage(const data::ReindexStep& step, const dbf::Status& error)
-{
-    return QStringLiteral("No se han podido generar los índices del fichero \"")
-        + QString::fromStdString(step.table->dbfName()) + QStringLiteral("\" (") + QString::fromUtf16(step.label)
-        + QStringLiteral("): ") + failureCause(error)
-        + QStringLiteral(".\r\nLos demás ficheros se han indexado; vuelva a regenerar los índices cuando se "
-                         "haya corregido el problema.\r\n\r\n")
-        + failureRemedy(error);
-}
 
 // The tables the last structure rebuild could not rebuild: their files, and
 // the index that goes with them, are left as they are.
@@ -153,12 +138,13 @@ std::vector<const data::ReindexStep*> largestFirst(const fs::path& folder)
 }
 
 // Opens the table of `step` without its index (the work area's current
-// table afterwards); null when it cannot be opened, which has been said.
-dbf::Table* openForTags(const data::ReindexStep& step)
+// table afterwards); null, with the cause in `cause`, when it cannot be
+// opened: the run says every failure in one box at its end.
+dbf::Table* openForTags(const data::ReindexStep& step, dbf::Status& cause)
 {
     const data::TableDef& def = *step.table;
     const QString alias = step.openUnderFileName ? QString() : latin(def.alias);
-    if (!DB_OPENNOINDEX(latin(def.file), alias))
+    if (!openNoIndexQuietly(latin(def.file), alias, cause))
         return nullptr;
     return data::workAreas().current();
 }
@@ -343,18 +329,41 @@ private:
 // What the re-index did: the failures are said once the dialog has closed.
 struct IndexRun {
     bool complete = true;
+    std::size_t kept = 0; // tables the rebuild could not rebuild, left as they are
     std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures;
     std::unique_ptr<TagBuilds> builds; // still running
 };
 
-// The failures of a run in words, in the order of the steps.
-std::vector<QString> failureMessages(std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures)
+// The failures of a run in one box, the tables in the order of the steps;
+// `kept` tables the rebuild before could not rebuild (it has named them)
+// were not indexed either. Empty when nothing failed.
+QString failureMessage(std::vector<std::pair<const data::ReindexStep*, dbf::Status>> failures, std::size_t kept)
 {
+    if (failures.empty())
+        return {};
     std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<QString> messages;
+    std::vector<data::TableFailure> tables;
     for (const auto& [step, status] : failures)
-        messages.push_back(indexFailureMessage(*step, status));
-    return messages;
+        tables.push_back({ step->table, status });
+    const std::size_t indexed
+        = data::reindexSteps().size() - std::min(data::reindexSteps().size(), tables.size() + kept);
+    const bool one = tables.size() == 1;
+    if (indexed == 0 && kept == 0 && oneCause(tables))
+        return QStringLiteral("No se ha podido generar ningún índice: ") + failureCause(tables.front().error)
+            + QStringLiteral(".\r\nLa comprobación de la integridad de los datos no se ha hecho. Vuelva a regenerar "
+                             "los índices cuando se haya corregido el problema.\r\n\r\n")
+            + failureRemedy(tables.front().error);
+    return (one ? QStringLiteral("No se han podido generar los índices de un fichero:\r\n")
+                : QStringLiteral("No se han podido generar los índices de ") + QString::number(tables.size())
+                       + QStringLiteral(" ficheros:\r\n"))
+        + failedTablesLines(tables)
+        + (indexed == 0 ? QStringLiteral("No se ha indexado ningún fichero")
+                : kept > 0
+                ? QStringLiteral("Se han indexado los demás ficheros, salvo los que no se pudieron actualizar")
+                : QStringLiteral("Los demás ficheros se han indexado"))
+        + QStringLiteral(", y la comprobación de la integridad de los datos, que necesita todos los ficheros, no se "
+                         "ha completado. Vuelva a regenerar los índices cuando se haya corregido el problema.\r\n\r\n")
+        + failedTablesRemedies(tables);
 }
 
 // The table made ready in the current work area, taken out of the work
@@ -387,13 +396,15 @@ IndexRun indexTables(
     for (const data::ReindexStep* step : largestFirst(folder)) {
         if (keptAsTheyAre(*step->table)) {
             run.complete = false; // said by the rebuild
+            ++run.kept;
             continue;
         }
         while (builds.full())
             builds.finishOne();
-        dbf::Table* table = openForTags(*step);
+        dbf::Status cause;
+        dbf::Table* table = openForTags(*step, cause);
         if (!table) {
-            run.complete = false; // already said
+            run.failures.emplace_back(step, cause);
             continue;
         }
         dbf::Status status = packAndConvert(*step, *table);
@@ -415,8 +426,8 @@ IndexRun indexTables(
 }
 
 // Waits for the builds still running and says nothing: the failures of the
-// whole run in words, in the order of the steps.
-std::vector<QString> endRun(IndexRun& run)
+// whole run in one box's words (empty when none).
+QString endRun(IndexRun& run)
 {
     if (run.builds) {
         run.builds->finishAll();
@@ -425,7 +436,7 @@ std::vector<QString> endRun(IndexRun& run)
     }
     if (!run.failures.empty())
         run.complete = false;
-    return failureMessages(run.failures);
+    return failureMessage(run.failures, run.kept);
 }
 
 } // namespace
@@ -433,10 +444,10 @@ std::vector<QString> endRun(IndexRun& run)
 bool UT_CREARCDX(QLabel* label, QProgressBar* bar)
 {
     IndexRun run = indexTables(label, bar);
-    const std::vector<QString> failures = endRun(run);
+    const QString failures = endRun(run);
     forgetRebuildFailures();
-    for (const QString& failure : failures)
-        MSGSTOP(failure);
+    if (!failures.isEmpty())
+        MSGSTOP(failures);
     return run.complete;
 }
 
@@ -452,14 +463,13 @@ bool UT_INDEXAR(bool message)
     kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
     if (!dialog.isValid())
         return false;
-    if (auto* picture = dialog.control<QLabel>(111))
-        picture->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
+    dialog.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
     dialog.setText(99, QStringLiteral("Generando índices de la aplicación"));
     QLabel* label = dialog.control<QLabel>(10);
     QProgressBar* bar = dialog.meter(101);
 
     IndexRun run;
-    std::vector<QString> failures;
+    QString failures;
     bool checked = false;
     dialog.run([&] {
         // The integrity pass needs every table and its tags, but the tables
@@ -484,8 +494,8 @@ bool UT_INDEXAR(bool message)
         }
         failures = endRun(run);
     });
-    for (const QString& failure : failures)
-        MSGSTOP(failure);
+    if (!failures.isEmpty())
+        MSGSTOP(failures);
     const bool done = run.complete && checked;
     if (done && message)
         MSGINFO(QStringLiteral("La regeneración de índices se realizó correctamente."));

@@ -12,8 +12,9 @@
 // often), and waits for each of those just before its walk.
 //
 // Every index file is written afresh (all seventeen are removed first), so a
-// damaged index is always mended by a re-index. A table that is missing or
-// cannot be indexed is said in a box and the others are still indexed; a
+// damaged index is always mended by a re-index. The tables that are missing
+// or cannot be indexed are said together in one box, once the run is over,
+// and the others are still indexed; a
 // table the structure rebuild just before could not rebuild keeps its files
 // and index as they are (the rebuild has named it). The integrity pass then
 // does not run on the incomplete set; a build it waits for that fails stops

@@ -1,12 +1,11 @@
 #include "datacmd/renumber.h"
 
+#include "data/renumbering.h"
 #include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/reindex.h"
-#include "platform/dbf/codepage.h"
-#include "platform/dbf/table.h"
-#include "platform/kit/ansi.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
@@ -14,175 +13,39 @@
 #include "shell/app.h"
 #include "shell/common.h"
 #include "shell/guard.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <algorithm>
-#include <cstdio>
-#include <map>
-#include <optional>
-#include <vector>
+#include <iterator>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Step {
-    const char16_t* label;
-    const char* alias;
-    const char* field;
-};
+namespace renumbering = data::renumbering;
 
-const Step kSteps[] = {
-    { u"Libros", "LI", "LICODIGO" },
-    { u"Discos", "MU", "MUCODIGO" },
-    { u"Software", "SO", "SOCODIGO" },
-    { u"Videos", "VI", "VINUMERO" },
-};
+// What the progress dialog shows during each step.
+const char16_t* const kStepTexts[] = { u"Libros", u"Discos", u"Software", u"Videos" };
 
-std::string code(unsigned n)
+QString notRenumberedMessage(const dbf::Status& error)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%010u", n);
-    return buf;
+    return u"No se han podido reordenar los códigos: "_s + failureCause(error)
+        + u".\r\nNo se ha cambiado ningún código: sus ejemplares conservan los que tenían.\r\n\r\n"_s
+        + failureRemedy(error);
 }
 
-std::string trimmed(std::string_view s)
+QString notMovedInMessage(const dbf::Status& error)
 {
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string tie(std::string_view s) { return dbf::upper(trimmed(s)); }
-
-// Gives every visible record of the table a new code in record order.
-bool renumber(dbf::Table& t, const char* field)
-{
-    const int f = t.fieldIndex(field);
-    if (f < 0 || !t.selectOrder(0).ok())
-        return false;
-    unsigned n = 0;
-    for (dbf::Status s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1))
-        if (!t.putText(f, code(++n)).ok())
-            return false;
-    return t.commit().ok();
-}
-
-// A disc as its tracks name it: the disc's code, and copies of its title
-// and performer.
-struct Disc {
-    std::string oldCode;
-    std::string title;
-    std::string performer;
-    std::string newCode;
-};
-
-// Renumbers the discs as renumber() does and returns every disc, deleted
-// ones too (they keep their codes), with its old and new code.
-std::optional<std::vector<Disc>> renumberDiscs(dbf::Table& t)
-{
-    const int codeField = t.fieldIndex("MUCODIGO");
-    const int titleField = t.fieldIndex("MUTITULO");
-    const int performerField = t.fieldIndex("MUAUTOR");
-    if (codeField < 0 || titleField < 0 || performerField < 0 || !t.selectOrder(0).ok())
-        return std::nullopt;
-    std::vector<Disc> discs;
-    unsigned n = 0;
-    for (std::uint32_t r = 1; r <= t.lastRec(); ++r) {
-        if (!t.goTo(r).ok())
-            return std::nullopt;
-        Disc d { trimmed(t.text(codeField)), tie(t.text(titleField)), tie(t.text(performerField)), {} };
-        d.newCode = t.deleted() ? d.oldCode : code(++n);
-        if (!t.deleted() && !t.putText(codeField, d.newCode).ok())
-            return std::nullopt;
-        discs.push_back(std::move(d));
-    }
-    if (!t.commit().ok())
-        return std::nullopt;
-    return discs;
-}
-
-// Moves every track to its disc's new code. A track names its disc by the
-// disc's code; where several discs shared that code, the copies of the
-// disc's title and performer that the track carries tell them apart. A track
-// that still matches none of them (or several that differ) goes under no
-// disc (an empty code) rather than under another disc; `unassigned` counts
-// them. Discs that share code, title and performer cannot be told apart by
-// anything and take the tracks of the first of them.
-bool moveTracks(dbf::Table& tracks, const std::vector<Disc>& discs, int& unassigned)
-{
-    const int codeField = tracks.fieldIndex("CDMUCODIGO");
-    const int titleField = tracks.fieldIndex("CDMUTITULO");
-    const int performerField = tracks.fieldIndex("CDMUINTERP");
-    if (codeField < 0 || titleField < 0 || performerField < 0 || !tracks.selectOrder(0).ok())
-        return false;
-    std::multimap<std::string, const Disc*> byCode;
-    for (const Disc& d : discs)
-        byCode.emplace(d.oldCode, &d);
-    for (dbf::Status st = tracks.goTop(); st.ok() && !tracks.eof(); st = tracks.skip(1)) {
-        const auto [first, last] = byCode.equal_range(trimmed(tracks.text(codeField)));
-        if (first == last)
-            continue; // a track of no disc stays as it is
-        std::string newCode = first->second->newCode;
-        const bool shared = std::any_of(first, last, [&](const auto& e) { return e.second->newCode != newCode; });
-        if (shared) {
-            const std::string title = tie(tracks.text(titleField));
-            const std::string performer = tie(tracks.text(performerField));
-            const auto match = std::find_if(first, last,
-                [&](const auto& e) { return e.second->title == title && e.second->performer == performer; });
-            if (match == last) {
-                ++unassigned;
-                newCode.clear();
-            } else {
-                newCode = match->second->newCode;
-            }
-        }
-        if (!tracks.putText(codeField, newCode).ok())
-            return false;
-    }
-    return tracks.commit().ok();
+    return u"Los códigos nuevos están preparados, pero no se han podido poner en su sitio: "_s + failureCause(error)
+        + u".\r\nSe pondrán en su sitio la próxima vez que se abran los ficheros; hasta entonces no se podrá "
+          u"abrir ninguna ventana.\r\n\r\n"_s
+        + failureRemedy(error);
 }
 
 } // namespace
-
-bool renumberItemCodes(QProgressBar* meter, QLabel* text, int* unassignedTracks)
-{
-    int unassigned = 0;
-    if (unassignedTracks)
-        *unassignedTracks = 0;
-    if (meter) {
-        meter->setRange(0, 4);
-        meter->setValue(0);
-    }
-    int step = 0;
-    for (const Step& s : kSteps) {
-        if (text)
-            text->setText(QString::fromUtf16(s.label));
-        kit::pumpEvents();
-        dbf::Table* t = data::workAreas().find(s.alias);
-        if (!t)
-            return false;
-        if (std::string_view(s.alias) != "MU") {
-            if (!renumber(*t, s.field))
-                return false;
-        } else {
-            // A disc's tracks name it by its code: they follow it to its new code.
-            dbf::Table* tracks = data::workAreas().find("CD");
-            if (!tracks)
-                return false;
-            const auto discs = renumberDiscs(*t);
-            if (!discs || !moveTracks(*tracks, *discs, unassigned))
-                return false;
-        }
-        if (meter)
-            meter->setValue(++step);
-    }
-    if (unassignedTracks)
-        *unassignedTracks = unassigned;
-    return true;
-}
 
 void UTREORDENARCODIGOS()
 {
@@ -191,15 +54,14 @@ void UTREORDENARCODIGOS()
     TApplication* app = OAPP();
     if (!app)
         return;
-    kit::TDialog dlg(QStringLiteral("UT_CODIGOS"), nullptr, QStringLiteral("Reordenar códigos de ejemplares"));
+    kit::TDialog dlg(u"UT_CODIGOS"_s, nullptr, u"Reordenar códigos de ejemplares"_s);
     if (!dlg.isValid())
         return;
-    if (auto* memo = dlg.control<QPlainTextEdit>(100))
-        memo->setPlainText(QStringLiteral(
-            "Al reordenar los códigos de sus ejemplares conseguirá, de forma automática, que todos los ejemplares "
-            "de cada colección tengan códigos únicos: 0000000001, 0000000002, 0000000003...\n\nEsta herramienta es "
-            "útil para los usuarios que nunca se han preocupado de asignar códigos únicos a sus ejemplares cuando "
-            "no era obligatorio hacerlo en Kestrova.\nTenga en cuenta que este proceso es irreversible."));
+    dlg.control<QPlainTextEdit>(100)->setPlainText(
+        u"Al reordenar los códigos de sus ejemplares conseguirá, de forma automática, que todos los ejemplares "
+        u"de cada colección tengan códigos únicos: 0000000001, 0000000002, 0000000003...\n\nEsta herramienta es "
+        u"útil para los usuarios que nunca se han preocupado de asignar códigos únicos a sus ejemplares cuando "
+        u"no era obligatorio hacerlo en Kestrova.\nTenga en cuenta que este proceso es irreversible."_s);
     kit::TButton ok(1, &dlg, [&] { dlg.accept(); });
     kit::TButton cancel(2, &dlg);
     cancel.setCancel(true);
@@ -207,26 +69,51 @@ void UTREORDENARCODIGOS()
         return;
 
     bool opened = false;
-    bool done = false;
+    dbf::Status staged;
+    dbf::Status movedIn;
+    bool decided = false;
     int unassigned = 0;
-    kit::ProgressDialog progress(
-        kit::languageTemplate(QStringLiteral("UT_PROGRESS"), app->cLanguage), nullptr, app->cAppName);
-    if (auto* bmp = progress.control<QLabel>(111))
-        bmp->setPixmap(kit::bitmap(QStringLiteral("bb_index")));
-    progress.setText(99, QStringLiteral("Reordenando códigos..."));
+    kit::ProgressDialog progress(kit::languageTemplate(u"UT_PROGRESS"_s, languageCode()), nullptr, app->cAppName);
+    progress.control<QLabel>(111)->setPixmap(kit::bitmap(u"bb_index"_s));
+    progress.setText(99, u"Reordenando códigos..."_s);
     progress.setText(100, QString());
+    QLabel* text = progress.control<QLabel>(100);
+    QProgressBar* meter = progress.meter(101);
     progress.run([&] {
+        // Every table opens for exclusive use and stays open while its copy
+        // is made and renumbered: no other program writes it meanwhile.
         opened = DB_OPENALL();
         if (!opened)
             return;
         const WaitCursor wait;
-        done = renumberItemCodes(progress.meter(101), progress.control<QLabel>(100), &unassigned);
+        const std::filesystem::path folder = data::dataFolder();
+        meter->setRange(0, int(std::size(kStepTexts)));
+        meter->setValue(0);
+        const auto outcome = renumbering::stage(folder, [&](int step) {
+            meter->setValue(step);
+            if (step < int(std::size(kStepTexts)))
+                text->setText(QString::fromUtf16(kStepTexts[step]));
+            kit::pumpEvents();
+        });
         DBCLOSEALL();
+        if (outcome.ok())
+            unassigned = outcome->unassignedTracks;
+        else
+            staged = outcome.status();
+        // A failure after the marker was written leaves the renumbering
+        // decided all the same: it is moved in like a staged one.
+        decided = renumbering::leftover(folder) == renumbering::Leftover::decided;
+        if (decided)
+            movedIn = renumbering::swapIn(folder);
     });
     if (!opened)
         return;
-    if (!done) {
-        MSGSTOP(QStringLiteral("No se han podido reordenar los códigos."));
+    if (!decided) {
+        MSGSTOP(notRenumberedMessage(staged.ok() ? dbf::Status::ioError("not staged") : staged));
+        return;
+    }
+    if (!movedIn.ok()) {
+        MSGSTOP(notMovedInMessage(movedIn));
         return;
     }
     // The new codes reach the indexes and the loan book only through the
@@ -235,11 +122,49 @@ void UTREORDENARCODIGOS()
     // what they leave behind.
     const bool reindexed = UT_ACTUALIZAR() && UT_INDEXAR(false);
     if (reindexed)
-        MSGINFO(QStringLiteral("Códigos reordenados con éxito."));
+        MSGINFO(u"Códigos reordenados con éxito."_s);
     else
         MSGSTOP(renumberUnfinishedMessage());
     if (unassigned > 0)
         MSGALERT(unassignedTracksMessage(unassigned));
+}
+
+bool settleRenumbering(SettleFor who)
+{
+    const std::filesystem::path folder = data::dataFolder();
+    if (renumbering::leftover(folder) == renumbering::Leftover::none)
+        return true;
+    const auto settled = renumbering::settle(folder);
+    if (!settled.ok()) {
+        MSGSTOP(u"La última reordenación de códigos quedó a medias y no se ha podido terminar: "_s
+            + failureCause(settled.status())
+            + u".\r\nMientras no se termine no se abrirá ningún fichero, para no mezclar códigos antiguos y "
+              u"nuevos.\r\n\r\n"_s
+            + failureRemedy(settled.status()));
+        return false;
+    }
+    if (*settled == renumbering::Leftover::unfinished) {
+        MSGINFO(u"La última reordenación de códigos no llegó a terminarse y se ha deshecho: no se ha cambiado "
+                u"ningún código; sus ejemplares conservan los que tenían."_s);
+        return true;
+    }
+    const QString done = u"La última reordenación de códigos no llegó a terminarse, pero los códigos nuevos ya "
+                         u"estaban preparados y se han puesto en su sitio: los ejemplares de cada colección tienen "
+                         u"ya los códigos 0000000001, 0000000002..."_s;
+    if (who == SettleFor::rebuild) {
+        MSGINFO(done + u"\r\n\r\nA continuación se actualizarán los ficheros y sus índices."_s);
+        return true;
+    }
+    if (who == SettleFor::opening) {
+        MSGINFO(done
+            + u"\r\n\r\nRegenere los índices (Utilidades, Reindexar) para que el libro de préstamos tome los códigos "
+              u"nuevos."_s);
+        return true;
+    }
+    MSGINFO(done + u"\r\n\r\nA continuación se actualizarán los ficheros y sus índices."_s);
+    if (!(UT_ACTUALIZAR() && UT_INDEXAR(false)))
+        MSGSTOP(renumberUnfinishedMessage());
+    return true;
 }
 
 QString renumberUnfinishedMessage()

@@ -5,20 +5,34 @@
 // discs shared a code (an empty code is the usual case), the disc title and
 // performer each track carries tell them apart, and a track that matches
 // none of them goes under no disc rather than under another one.
+//
+// The tables are renumbered as copies and moved in all at once
+// (data/renumbering.h): a renumbering that fails or is cut short leaves
+// every table as it was, or, once decided, is finished before any table is
+// opened again (settleRenumbering, from the table opening, the structure
+// rebuild and the start-up's repair).
+//
+// Thread-safety: GUI thread only.
 #pragma once
 
 #include <QString>
 
-class QLabel;
-class QProgressBar;
-
 void UTREORDENARCODIGOS();
 
-// The work of the progress dialog on the open tables (all of them open under
-// their aliases): false when a table is missing or a write failed.
-// `unassignedTracks`, when given, receives the number of tracks that could
-// be tied to none of the discs sharing their code (left without a disc).
-bool renumberItemCodes(QProgressBar* meter, QLabel* text, int* unassignedTracks = nullptr);
+// Who settles a renumbering left behind, which decides what follows one
+// that is finished: the loan book takes the new codes only in a re-index.
+enum class SettleFor {
+    start, // the start-up's repair: the structure rebuild and the re-index run next, from here
+    rebuild, // the structure rebuild, which its caller follows with the re-index
+    opening, // the table opening: the box asks for the re-index
+};
+
+// A renumbering a crash or a failure left in the data folder is undone (its
+// copies never finished) or finished (decided), and the user is told which.
+// False, after saying why, when a decided renumbering could not be
+// finished: no table may be opened meanwhile (discs and tracks, or other
+// tables, would be of different runs).
+bool settleRenumbering(SettleFor who);
 
 // The warning about tracks left without a disc.
 QString unassignedTracksMessage(int count);

@@ -5,6 +5,7 @@
 #include "datacmd/integrity.h"
 #include "datacmd/open.h"
 #include "datacmd/reindex.h"
+#include "datacmd/renumber.h"
 #include "platform/dbf/cdx_file.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/bitmaps.h"
@@ -87,6 +88,7 @@ bool reindexFinishingChange(bool message)
 
 bool UT_REPARARINICIO()
 {
+    (void)settleRenumbering(SettleFor::start); // a renumbering cut short: undone or finished, and said
     const QStringList marked = indexesLeftChanging(data::dataFolder());
     // A change killed before it wrote a single record leaves no index marked,
     // only its journal: it is finished and told all the same.

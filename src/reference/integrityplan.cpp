@@ -1,5 +1,6 @@
 #include "reference/integrityplan.h"
 
+#include "data/catalogues.h"
 #include "data/schema.h"
 #include "datacmd/integrity.h"
 #include "reference/reflists.h"
@@ -7,17 +8,27 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace reference {
 
 namespace {
 
-// The tables walked, in the order they are walked: the catalogues first,
-// then the tables whose own names cite other lists.
-constexpr std::array<std::string_view, 10> kPassOrder = { "LI", "MU", "VI", "SO", "IN", "CN", "AU", "CL", "AG", "CD" };
+// The tables walked, in the order they are walked: the catalogues first
+// (data/catalogues.h), then the tables whose own names cite other lists.
+constexpr std::array<std::string_view, 5> kCitingTables = { "CN", "AU", "CL", "AG", "CD" };
+
+std::vector<std::string_view> passOrder()
+{
+    std::vector<std::string_view> order;
+    for (const data::CatalogueDef& c : data::catalogues())
+        order.push_back(c.alias);
+    order.insert(order.end(), kCitingTables.begin(), kCitingTables.end());
+    return order;
+}
 
 // The catalogues of items: their citations count in the usage counters.
-constexpr std::array<std::string_view, 5> kItemCatalogues = { "LI", "MU", "VI", "SO", "IN" };
+bool isItemCatalogue(std::string_view alias) { return data::catalogueByAlias(alias) != nullptr; }
 
 // Citations of counted lists that keep no count: a video's soundtrack.
 constexpr std::array<std::string_view, 2> kNeverCounted = { "VIBSOAUT", "VIBSOEDI" };
@@ -50,7 +61,7 @@ int fieldPosition(std::string_view alias, std::string_view field)
 data::integrity::Plan makePlan()
 {
     data::integrity::Plan plan;
-    for (std::string_view alias : kPassOrder)
+    for (std::string_view alias : passOrder())
         plan.passes.push_back({ std::string(alias), {} });
     for (const RefList& r : refLists()) {
         if (r.alias == u"AG" && r.kind == u'C')
@@ -78,8 +89,7 @@ data::integrity::Plan makePlan()
                 [&](const data::integrity::Pass& p) { return p.alias == alias; });
             if (pass == plan.passes.end())
                 continue;
-            const bool counted
-                = !r.counterField.isEmpty() && among(kItemCatalogues, alias) && !among(kNeverCounted, field);
+            const bool counted = !r.counterField.isEmpty() && isItemCatalogue(alias) && !among(kNeverCounted, field);
             pass->citations.push_back({ field, list, counted, latin(c.kindTag) });
         }
     }

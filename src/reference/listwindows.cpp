@@ -2,6 +2,7 @@
 // collection-window description made from them.
 #include "reference/listwindows.h"
 
+#include "data/catalogues.h"
 #include "datacmd/areas.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/ansi.h"
@@ -63,36 +64,41 @@ std::vector<GridColumn> internetColumns()
         col(u"Dirección"_s, u"INDIRECC"_s, 100), col(u"Servicio"_s, u"INSERVIC"_s, 90) };
 }
 
+QString text(std::string_view latin1) { return QString::fromLatin1(latin1.data(), qsizetype(latin1.size())); }
+
+// The catalogue of an alias; every alias given here is one.
+const data::CatalogueDef& catalogueOf(const QString& alias) { return *data::catalogueByAlias(alias.toStdString()); }
+
+// The columns of a catalogue's items lists.
+std::vector<GridColumn> columnsOf(const QString& catalogue)
+{
+    using Columns = std::vector<GridColumn> (*)();
+    static const std::pair<const char16_t*, Columns> kColumns[] = {
+        { u"LI", &bookColumns },
+        { u"MU", &discColumns },
+        { u"VI", [] { return videoColumns(u"Director"_s, u"VIDIRECTOR"_s); } },
+        { u"SO", &softwareColumns },
+        { u"IN", &internetColumns },
+    };
+    for (const auto& [alias, columns] : kColumns)
+        if (catalogue == alias)
+            return columns();
+    return {};
+}
+
 // The items list of one catalogue: its table, form and columns; the tag and
 // citing field, caption and settings prefix come from the list.
 ItemsList items(const QString& catalogue, const QString& tag, const QString& field, const QString& prefix)
 {
+    const data::CatalogueDef& c = catalogueOf(catalogue);
     ItemsList l;
     l.alias = catalogue;
     l.tag = tag;
     l.field = field;
     l.settingsPrefix = prefix;
-    if (catalogue == u"LI") {
-        l.caption = u"Libros de"_s;
-        l.columns = bookColumns();
-        l.form = u"LIFORM"_s;
-    } else if (catalogue == u"MU") {
-        l.caption = u"Discos de"_s;
-        l.columns = discColumns();
-        l.form = u"MUFORM"_s;
-    } else if (catalogue == u"VI") {
-        l.caption = u"Vídeos de"_s;
-        l.columns = videoColumns(u"Director"_s, u"VIDIRECTOR"_s);
-        l.form = u"VIFORM"_s;
-    } else if (catalogue == u"SO") {
-        l.caption = u"Software de"_s;
-        l.columns = softwareColumns();
-        l.form = u"SOFORM"_s;
-    } else if (catalogue == u"IN") {
-        l.caption = u"Direcciones de Internet de"_s;
-        l.columns = internetColumns();
-        l.form = u"INFORM"_s;
-    }
+    l.caption = QString::fromUtf16(c.itemsOf);
+    l.columns = columnsOf(catalogue);
+    l.form = catalogue + u"FORM"_s;
     return l;
 }
 
@@ -102,29 +108,19 @@ struct ItemsItem {
 };
 ItemsItem itemsItem(const QString& catalogue)
 {
-    if (catalogue == u"MU")
-        return { u"Ver discos"_s, u"16_discos"_s };
-    if (catalogue == u"VI")
-        return { u"Ver videos"_s, u"16_videos"_s };
-    if (catalogue == u"SO")
-        return { u"Ver programas"_s, u"16_software"_s };
-    if (catalogue == u"IN")
-        return { u"Ver direcciones"_s, u"16_url"_s };
-    return { u"Ver libros"_s, u"16_libros"_s };
+    const data::CatalogueDef& c = catalogueOf(catalogue);
+    return { QString::fromUtf16(c.showItems), QString::fromUtf16(c.showItemsBitmap) };
 }
 
 // The usage counter's header in the window, by catalogue.
-QString usageHeader(const QString& catalogue)
+QString usageHeader(const QString& catalogue) { return QString::fromUtf16(catalogueOf(catalogue).usageHeader); }
+
+// The catalogue whose publishers and collections are of kind `k` (books
+// for any other).
+QString catalogueOfHouseKind(QChar k)
 {
-    if (catalogue == u"MU")
-        return u"Nº Discos"_s;
-    if (catalogue == u"VI")
-        return u"Nº Videos"_s;
-    if (catalogue == u"SO")
-        return u"Nº Programas"_s;
-    if (catalogue == u"IN")
-        return u"Nº Direcciones"_s;
-    return u"Nº Libros"_s;
+    const data::CatalogueDef* c = data::catalogueByHouseKind(k.toLatin1());
+    return text(c ? c->alias : "LI");
 }
 
 // ---------------------------------------------------------------------------
@@ -205,7 +201,7 @@ void persons(ListWindow& w)
 void publishers(ListWindow& w)
 {
     const QChar k = w.list->kind;
-    const QString catalogue = k == u'D' ? u"MU"_s : k == u'V' ? u"VI"_s : k == u'S' ? u"SO"_s : u"LI"_s;
+    const QString catalogue = catalogueOfHouseKind(k);
     const QString usage = usageHeader(catalogue);
     w.columns = { col(u"Nombre"_s, u"EDNOMBRE"_s, 196), col(u"Dirección"_s, u"EDDIRECC"_s, 150),
         col(u"Localidad"_s, u"EDLOCALI"_s, 150), col(u"País"_s, u"EDPAIS"_s, 150),
@@ -229,10 +225,7 @@ void publishers(ListWindow& w)
     w.resultHeaders = { first, u"Pais"_s, u"Sitio web"_s };
     w.resultWidths = { 160, 160, 260 };
 
-    const QString field = catalogue == u"MU" ? u"MUEDITOR"_s
-        : catalogue == u"VI"                 ? u"VIPRODUCT"_s
-        : catalogue == u"SO"                 ? u"SOEDITOR"_s
-                                             : u"LIEDITOR"_s;
+    const QString field = text(catalogueOf(catalogue).publisherField);
     const QString prefix
         = catalogue == u"LI" ? u"EdExtEjLi-"_s : u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-';
     w.items = items(catalogue, u"EDITOR"_s, field, prefix);
@@ -250,7 +243,7 @@ void publishers(ListWindow& w)
 void collections(ListWindow& w)
 {
     const QChar k = w.list->kind;
-    const QString catalogue = k == u'D' ? u"MU"_s : k == u'V' ? u"VI"_s : u"LI"_s;
+    const QString catalogue = catalogueOfHouseKind(k);
     const QString subject = k == u'D' ? u"Género"_s : u"Materia"_s;
     const QString volumes = k == u'D' ? u"Nº Discos"_s : k == u'V' ? u"Nº Cintas"_s : u"Nº Tomos"_s;
     const QString publisher = k == u'L' ? u"Editorial"_s : u"Productora"_s;
@@ -275,7 +268,7 @@ void collections(ListWindow& w)
         w.resultHeaders = { u"Colección de libros"_s, u"Materia"_s, u"Editorial"_s };
     w.resultWidths = { 260, 160, 160 };
 
-    const QString field = catalogue + u"COLECC"_s;
+    const QString field = text(catalogueOf(catalogue).collectionField);
     const QString prefix
         = catalogue == u"LI" ? u"CLExtEjLi-"_s : u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-';
     w.items = items(catalogue, u"COLECCION"_s, field, prefix);
@@ -290,20 +283,12 @@ void collections(ListWindow& w)
 // ---------------------------------------------------------------------------
 // Subjects and locations: a name and a usage counter.
 
+// The catalogue whose subjects and locations are of kind `k` (books for
+// any other).
 QString catalogueOfKind(QChar k)
 {
-    switch (k.unicode()) {
-    case u'M':
-        return u"MU"_s;
-    case u'V':
-        return u"VI"_s;
-    case u'S':
-        return u"SO"_s;
-    case u'I':
-        return u"IN"_s;
-    default:
-        return u"LI"_s;
-    }
+    const data::CatalogueDef* c = data::catalogueByKind(k.toLatin1());
+    return text(c ? c->alias : "LI");
 }
 
 void subjects(ListWindow& w)
@@ -325,7 +310,7 @@ void subjects(ListWindow& w)
     w.resultHeaders = { u"Materia"_s, u"Ejemplares"_s };
     w.resultWidths = { 260, 160 };
 
-    const QString field = catalogue == u"SO" ? u"SOMATERIA"_s : catalogue + u"MATERIA"_s;
+    const QString field = text(catalogueOf(catalogue).subjectField);
     w.items = items(catalogue, u"MATERIA"_s, field, u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-');
 
     w.print = { pcol(u"MAMATERIA"_s, u"Materia"_s, 60),
@@ -350,7 +335,7 @@ void locations(ListWindow& w)
     w.resultHeaders = { u"Ubicación"_s, u"Ejemplares"_s };
     w.resultWidths = { 260, 160 };
 
-    const QString field = catalogue == u"SO" ? u"SOGUARDADO"_s : catalogue + u"UBICACI"_s;
+    const QString field = text(catalogueOf(catalogue).locationField);
     w.items
         = items(catalogue, u"UBICACION"_s, field, u"UbExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-');
 

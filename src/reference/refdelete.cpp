@@ -4,6 +4,7 @@
 #include "reference/refforms.h"
 #include "reference/refshared.h"
 
+#include "data/catalogues.h"
 #include "datacmd/areas.h"
 #include "platform/dbf/table.h"
 #include "reference/cascade.h"
@@ -21,14 +22,12 @@ namespace {
 // would leave them lent to nobody, so it is refused while there are any.
 QStringList loansOf(const RefList& list, const QString& name)
 {
+    // An item's own catalogue, or the one the loan-book entry's type names.
     const auto noun = [](const QString& alias, int type) {
-        if (alias == u"LI" || type == 1)
-            return u"Libro"_s;
-        if (alias == u"MU" || type == 2)
-            return u"Disco"_s;
-        if (alias == u"VI" || type == 3)
-            return u"Vídeo"_s;
-        return u"Software"_s;
+        const data::CatalogueDef* c = data::catalogueByAlias(alias.toStdString());
+        if (!c || !c->lends())
+            c = data::catalogueByLoanType(type);
+        return c ? QString::fromUtf16(c->noun) : u"Software"_s;
     };
     QStringList lines;
     for (const CitingField& citing : list.citing) {

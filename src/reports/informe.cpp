@@ -1,6 +1,7 @@
 // The report dialog: its settings, its pages and the report it builds.
 #include "reports/informe.h"
 
+#include "data/catalogues.h"
 #include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/folder.h"
@@ -72,9 +73,9 @@ struct Caption {
     const char16_t* caption;
 };
 
-// Compared exactly and in this order: the first match gives the caption.
+// The other report keys' captions (a catalogue's comes from
+// data/catalogues.h), compared exactly.
 constexpr Caption kCaptions[] = {
-    { u"IN", u"Informes de direcciones de internet" },
     { u"CA", u"Informes de categorías de ocio" },
     { u"ID", u"Informes de idiomas" },
     { u"CLLI", u"Informes de colecciones de libros" },
@@ -100,11 +101,7 @@ constexpr Caption kCaptions[] = {
     { u"MAVI", u"Informes de materias de videos" },
     { u"MASO", u"Informes de materias de software" },
     { u"MAIN", u"Informes de materias de internet" },
-    { u"SO", u"Informes de software" },
-    { u"VI", u"Informes de videos" },
     { u"CN", u"Informes de canciones" },
-    { u"MU", u"Informes de discos" },
-    { u"LI", u"Informes de libros" },
     { u"NO", u"Informes de recordatorios de préstamos" },
     { u"AGP", u"Informes de propietarios de ejemplares" },
     { u"AGC", u"Informes de la agenda de contactos" },
@@ -266,6 +263,10 @@ QFont reportFont(const FontChoice& choice)
 
 QString informeCaption(const QString& key)
 {
+    // A catalogue's key is its alias.
+    for (const data::CatalogueDef& c : data::catalogues())
+        if (key == QLatin1String(c.alias.data(), qsizetype(c.alias.size())))
+            return QString::fromUtf16(c.reportCaption);
     for (const Caption& c : kCaptions)
         if (key == QStringView(c.key))
             return QString::fromUtf16(c.caption);

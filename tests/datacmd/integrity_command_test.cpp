@@ -5,9 +5,11 @@
 #include "datacmd_support.h"
 
 #include "datacmd/integrity.h"
+#include "datacmd/records.h"
 #include "datacmd/reindex.h"
 #include "qt_support.h"
 #include "shell/entrypoints.h"
+#include "shell/msgbox.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -92,8 +94,22 @@ void typeCode(QDialog* dlg, const QString& code)
 
 } // namespace
 
+// The software's code check as its catalogue defines it: a code another
+// program holds is refused.
+void defineSoftwareCodeCheck()
+{
+    defineEntry(u"SOCLAVE"_s, [](const QVariantList& args) {
+        const QString code = args.value(0).toString().trimmed();
+        const bool taken = FINDREC(u"SO"_s, code.leftJustified(10, u' '), u"codigo"_s);
+        if (taken)
+            MSGSTOP(u"Código de software ya registrado."_s);
+        return QVariant(QVariantList { !taken, code });
+    });
+}
+
 TEST_F(IntegrityCommand, ALentProgramWithoutCodeIsGivenOneBeforeTheReindexSaysItsDone)
 {
+    defineSoftwareCodeCheck();
     write("software",
         { { { "SOTITULO", "Procesador de textos" }, { "SOCODIGO", "0000000005" } },
             { { "SOTITULO", ansi("Hoja de cálculo") }, { "SOPRESTAD", "Marta" } } });
@@ -123,6 +139,7 @@ TEST_F(IntegrityCommand, ALentProgramWithoutCodeIsGivenOneBeforeTheReindexSaysIt
         testsupport::pressButton(dlg, 1);
     });
     EXPECT_TRUE(UT_INDEXAR(true));
+    undefineEntry(u"SOCLAVE"_s);
     EXPECT_TRUE(seen);
     ASSERT_EQ(during.size(), 2);
     EXPECT_EQ(during[0], u"Es obligatorio rellenar este campo."_s);
@@ -138,6 +155,38 @@ TEST_F(IntegrityCommand, ALentProgramWithoutCodeIsGivenOneBeforeTheReindexSaysIt
     EXPECT_EQ(entries[0].at("NOCODIGO"), "0000000006");
     EXPECT_EQ(entries[0].at("NOTITULO"), ansi("Hoja de cálculo"));
     EXPECT_EQ(entries[0].at("NOAQUIEN"), "Marta");
+}
+
+// The catalogue's code check missing, or answering what it should not, is a
+// fault of the program: an unexpected error, and the code is not taken.
+TEST_F(IntegrityCommand, AMissingOrBrokenCodeCheckIsAnUnexpectedError)
+{
+    write("software", { { { "SOTITULO", "Juego" }, { "SOPRESTAD", "Eva" } } });
+    int attempts = 0;
+    whenOnTop(u"Código necesario"_s, [&](QDialog* dlg) {
+        typeCode(dlg, u"12"_s);
+        testsupport::pressButton(dlg, 1); // no check defined
+        ++attempts;
+        EXPECT_TRUE(dlg->isVisible());
+        defineEntry(u"SOCLAVE"_s, [](const QVariantList&) { return QVariant(true); });
+        testsupport::pressButton(dlg, 1); // a check answering a bare yes
+        ++attempts;
+        EXPECT_TRUE(dlg->isVisible());
+        defineEntry(u"SOCLAVE"_s, [](const QVariantList& args) {
+            return QVariant(QVariantList { true, args.value(0).toString().trimmed() });
+        });
+        testsupport::pressButton(dlg, 1);
+    });
+    EXPECT_TRUE(UT_INDEXAR(false));
+    undefineEntry(u"SOCLAVE"_s);
+    EXPECT_EQ(attempts, 2);
+    ASSERT_EQ(boxes.requests().size(), 2u) << boxes.texts().join(u" | "_s).toStdString();
+    for (const kit::MessageRequest& r : boxes.requests()) {
+        EXPECT_EQ(r.kind, kit::MessageKind::Stop);
+        EXPECT_TRUE(r.text.startsWith(u"Se ha producido un error inesperado."_s)) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains(u"SOCLAVE"_s)) << r.text.toStdString();
+    }
+    EXPECT_EQ(software().at(0).at("SOCODIGO"), "12");
 }
 
 TEST_F(IntegrityCommand, APassThatCannotRunGetsNoSuccessMessage)

@@ -111,9 +111,9 @@ TEST_F(RebuildCommand, ATableThatCannotBeRebuiltIsNamedWithItsCauseAndWhatHelps)
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
     EXPECT_EQ(boxes.requests()[0].text,
-        u"No se ha podido actualizar el fichero \"editores.dbf\" (Fichero de Editores): lo tiene abierto otro "
-        u"programa u otra copia de Kestrova.\r\nSus datos se conservan tal como estaban y sus índices no se "
-        u"regenerarán; los demás ficheros se han actualizado.\r\n\r\nCierre el otro programa y vuelva a "
+        u"No se ha podido actualizar un fichero de datos:\r\n- \"editores.dbf\" (Fichero de Editores): lo tiene "
+        u"abierto otro programa u otra copia de Kestrova.\r\nSus datos se conservan tal como estaban y sus índices "
+        u"no se regenerarán. Los demás ficheros se han actualizado.\r\n\r\nCierre el otro programa y vuelva a "
         u"intentarlo."_s);
 
     (void)(*holder)->close();

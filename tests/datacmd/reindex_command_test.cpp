@@ -12,6 +12,7 @@
 #include "datacmd/reindex.h"
 #include "platform/dbf/table_index.h"
 #include "platform/kit/responder.h"
+#include "power_cut.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
@@ -21,7 +22,11 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace datatest;
 using namespace Qt::Literals::StringLiterals;
@@ -252,7 +257,12 @@ TEST_F(Reindex, AMissingTableIsSaidAndTheOthersAreIndexedWithoutTheIntegrityPass
     fs::remove(dir / "cancion.dbf");
     EXPECT_FALSE(UT_INDEXAR(true));
     ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(boxes.requests()[0].text, missingFileMessage());
+    EXPECT_EQ(boxes.requests()[0].text,
+        u"No se han podido generar los índices de un fichero:\r\n- \"cancion.dbf\" (Fichero de Canciones): falta el "
+        u"fichero o su fichero de notas.\r\nLos demás ficheros se han indexado, y la comprobación de la integridad "
+        u"de los datos, que necesita todos los ficheros, no se ha completado. Vuelva a regenerar los índices "
+        u"cuando se haya corregido el problema.\r\n\r\nRegenere los índices (Utilidades, Reindexar) o restaure "
+        u"una copia de seguridad."_s);
     EXPECT_EQ(integrityRuns, 0);
     for (const char* indexed : { "materias.cdx", "libros.cdx", "candisc.cdx", "soporte.cdx" })
         EXPECT_TRUE(fs::exists(dir / indexed)) << indexed;
@@ -282,8 +292,8 @@ TEST_F(Reindex, ADamagedTableIsNamedAndTheOthersAreRebuiltAndIndexed)
     EXPECT_TRUE(lastRebuildFailed());
     ASSERT_EQ(boxes.requests().size(), 1u);
     const QString said = boxes.requests()[0].text;
-    EXPECT_TRUE(said.startsWith(u"No se ha podido actualizar el fichero \"libros.dbf\" (Fichero de Libros): "
-                                u"está dañado."_s))
+    EXPECT_TRUE(said.startsWith(u"No se ha podido actualizar un fichero de datos:\r\n- \"libros.dbf\" (Fichero de "
+                                u"Libros): está dañado."_s))
         << said.toStdString();
     EXPECT_TRUE(said.contains(u"Restaure una copia de seguridad"_s)) << said.toStdString();
     EXPECT_FALSE(said.contains(u"corruption"_s)); // no engine text in English
@@ -301,6 +311,128 @@ TEST_F(Reindex, ADamagedTableIsNamedAndTheOthersAreRebuiltAndIndexed)
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.requests()[0].text.startsWith(u"El fichero \"libros.dbf\" está dañado"_s));
     DBCLOSEALL();
+}
+
+// Files held for exclusive use by another process, as a second copy of the
+// program holds its open tables, until destroyed.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const std::vector<fs::path>& files)
+    {
+        int release[2], ready[2];
+        if (::pipe(release) != 0 || ::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(release[1]);
+            ::close(ready[0]);
+            for (const fs::path& f : files) {
+                const int fd = ::open(f.c_str(), O_RDWR);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    ::_exit(1);
+            }
+            char c = 'x';
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(release[0], &c, 1); // until the test closes its end
+            ::_exit(0);
+        }
+        ::close(release[0]);
+        ::close(ready[1]);
+        release_ = release[1];
+        char c = 0;
+        held_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~HeldElsewhere()
+    {
+        if (release_ >= 0)
+            ::close(release_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// Another copy of the program holding every table: the ribbon's "Reindexar"
+// (the rebuild, then the re-index) says once which tables it could not
+// update, with the cause, and claims nothing it did not do; the re-index on
+// its own likewise.
+TEST_F(Reindex, TablesHeldByAnotherCopyAreSaidInOneBox)
+{
+    writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")), { { { "LITITULO", "Uno" } } });
+    std::vector<fs::path> every;
+    for (const data::TableDef& table : data::tables())
+        every.push_back(dir / table.dbfName());
+    {
+        HeldElsewhere other(every);
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(UT_ACTUALIZAR());
+        EXPECT_FALSE(UT_INDEXAR(true));
+        ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
+        const QString said = boxes.requests()[0].text;
+        EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
+        EXPECT_TRUE(said.startsWith(u"No se ha podido actualizar ningún fichero de datos: lo tiene abierto otro "
+                                    u"programa u otra copia de Kestrova."_s))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(u"se han indexado"_s)) << said.toStdString();
+        EXPECT_EQ(integrityRuns, 0);
+    }
+    EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LITITULO"), "Uno");
+
+    boxes.clear();
+    {
+        HeldElsewhere other({ dir / "libros.dbf", dir / "videos.dbf" });
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(UT_INDEXAR(true));
+    }
+    ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
+    EXPECT_EQ(boxes.requests()[0].text,
+        u"No se han podido generar los índices de 2 ficheros:\r\n- \"libros.dbf\" (Fichero de Libros), "
+        u"\"videos.dbf\" (Fichero de Videos): lo tiene abierto otro programa u otra copia de Kestrova.\r\nLos "
+        u"demás ficheros se han indexado, y la comprobación de la integridad de los datos, que necesita todos los "
+        u"ficheros, no se ha completado. Vuelva a regenerar los índices cuando se haya corregido el problema."
+        u"\r\n\r\nCierre el otro programa y vuelva a intentarlo."_s);
+    EXPECT_TRUE(fs::exists(dir / "materias.cdx"));
+    EXPECT_EQ(integrityRuns, 0);
+}
+
+// A data folder that cannot be written (the fault layer fails every write,
+// creation and change of names in it): one box, saying that nothing was
+// updated or indexed, for the rebuild; one for the re-index on its own.
+TEST_F(Reindex, AFolderThatCannotBeWrittenIsSaidInOneBox)
+{
+    ASSERT_TRUE(UT_INDEXAR(false));
+    boxes.clear();
+    testsupport::PowerCut::start(dir.path(), 1);
+    EXPECT_FALSE(UT_ACTUALIZAR());
+    EXPECT_FALSE(UT_INDEXAR(true));
+    testsupport::PowerCut::stop();
+    ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
+    const QString rebuilt = boxes.requests()[0].text;
+    EXPECT_EQ(rebuilt,
+        u"No se ha podido actualizar ningún fichero de datos: el sistema no ha permitido leerlo o escribirlo (el "
+        u"fichero o la carpeta son de solo lectura, o el disco está lleno).\r\nSus datos se conservan tal como "
+        u"estaban y sus índices no se regenerarán.\r\n\r\nCompruebe que se puede escribir en la carpeta de datos y "
+        u"que queda espacio en el disco, o elija otra carpeta de datos (Utilidades, Configuración)."_s);
+
+    boxes.clear();
+    testsupport::PowerCut::start(dir.path(), 1);
+    EXPECT_FALSE(UT_INDEXAR(true));
+    testsupport::PowerCut::stop();
+    ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
+    const QString indexed = boxes.requests()[0].text;
+    EXPECT_TRUE(indexed.startsWith(u"No se ha podido generar ningún índice: el sistema no ha permitido"_s))
+        << indexed.toStdString();
+    EXPECT_TRUE(indexed.contains(u"La comprobación de la integridad de los datos no se ha hecho."_s))
+        << indexed.toStdString();
+    EXPECT_EQ(integrityRuns, 1); // only the first, before the folder could not be written
 }
 
 TEST_F(Reindex, RefusedWhileADialogIsOpen)

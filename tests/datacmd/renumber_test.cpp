@@ -1,5 +1,7 @@
-// The renumbering of item codes: physical order, deleted records kept, and a
-// disc's tracks following it to its new code.
+// The renumbering command: what it says, that it changes nothing when it
+// cannot renumber every table, and the settling of a renumbering left
+// behind. The codes it gives are tested with the data core's renumbering.
+#include "data/renumbering.h"
 #include "datacmd/areas.h"
 #include "datacmd/open.h"
 #include "datacmd/reindex.h"
@@ -19,84 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using Renumber = DataFolderTest;
-
-TEST_F(Renumber, CodesFollowRecordOrderAndTracksFollowTheirDisc)
-{
-    write("libros",
-        { { { "LICODIGO", "77" } }, { { "LICODIGO", "ABC" } }, { { "LICODIGO", "" } }, { { "LICODIGO", "5" } } },
-        { 3 });
-    write("musica", { { { "MUCODIGO", "X9" } }, { { "MUCODIGO", "A1" } } });
-    write("candisc",
-        { { { "CDMUCODIGO", "A1" }, { "CDORDEN", "01" } }, { { "CDMUCODIGO", "X9" }, { "CDORDEN", "01" } },
-            { { "CDMUCODIGO", "A1" }, { "CDORDEN", "02" } } });
-    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
-    ASSERT_TRUE(DB_OPENALL());
-    ASSERT_TRUE(renumberItemCodes(nullptr, nullptr));
-    DBCLOSEALL();
-
-    const auto books = readTable(dir / "libros.dbf", true);
-    ASSERT_EQ(books.size(), 4u);
-    EXPECT_EQ(books[0].at("LICODIGO"), "0000000001");
-    EXPECT_EQ(books[1].at("LICODIGO"), "0000000002");
-    EXPECT_EQ(books[2].at("LICODIGO"), "0000000003");
-    EXPECT_EQ(books[3].at("LICODIGO"), "5"); // deleted: keeps its code
-
-    const auto tracks = readTable(dir / "candisc.dbf");
-    ASSERT_EQ(tracks.size(), 3u);
-    EXPECT_EQ(tracks[0].at("CDMUCODIGO"), "0000000002");
-    EXPECT_EQ(tracks[1].at("CDMUCODIGO"), "0000000001");
-    EXPECT_EQ(tracks[2].at("CDMUCODIGO"), "0000000002");
-}
-
-// Discs that shared a code (empty, as is usual before the renumbering): each
-// track follows the disc whose title and performer it carries, never another.
-TEST_F(Renumber, TracksOfDiscsThatSharedACodeFollowTheirOwnDisc)
-{
-    write("musica",
-        { { { "MUCODIGO", "" }, { "MUTITULO", "Abbey Road" }, { "MUAUTOR", "The Beatles" } },
-            { { "MUCODIGO", "" }, { "MUTITULO", "Kind of Blue" }, { "MUAUTOR", "Miles Davis" } },
-            { { "MUCODIGO", "" }, { "MUTITULO", "Abbey Road" }, { "MUAUTOR", "Otra Banda" } },
-            { { "MUCODIGO", "Z1" }, { "MUTITULO", "Solo" }, { "MUAUTOR", "Uno" } },
-            { { "MUCODIGO", "" }, { "MUTITULO", "Borrado" }, { "MUAUTOR", "X" } } },
-        { 4 });
-    struct Track {
-        const char* code;
-        const char* title;
-        const char* performer;
-        const char* expected; // the disc code the track ends with
-    };
-    const Track tracks[] = {
-        { "", "Abbey Road", "The Beatles", "0000000001" }, { "", "Kind of Blue", "Miles Davis", "0000000002" },
-        { "", "ABBEY ROAD  ", "the beatles", "0000000001" }, // case and blanks do not matter
-        { "", "Abbey Road", "Otra Banda", "0000000003" }, // same title, other performer
-        { "Z1", "Otro título", "", "0000000004" }, // the only disc of its code
-        { "", "Desconocido", "Nadie", "" }, // none of the discs: under no disc
-        { "", "Borrado", "X", "" }, // the deleted disc keeps its code
-        { "Q7", "Suelta", "", "Q7" }, // a track of no disc stays as it is
-    };
-    std::vector<Record> records;
-    for (const Track& t : tracks)
-        records.push_back({ { "CDMUCODIGO", t.code }, { "CDMUTITULO", ansi(t.title) },
-            { "CDMUINTERP", ansi(t.performer) }, { "CDORDEN", "01" } });
-    write("candisc", records);
-    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
-    ASSERT_TRUE(DB_OPENALL());
-    int unassigned = -1;
-    ASSERT_TRUE(renumberItemCodes(nullptr, nullptr, &unassigned));
-    DBCLOSEALL();
-    EXPECT_EQ(unassigned, 1);
-
-    const auto discs = readTable(dir / "musica.dbf", true);
-    ASSERT_EQ(discs.size(), 5u);
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(discs[i].at("MUCODIGO"), "000000000" + std::to_string(i + 1));
-    EXPECT_EQ(discs[4].at("MUCODIGO"), "");
-
-    const auto carried = readTable(dir / "candisc.dbf");
-    ASSERT_EQ(carried.size(), std::size(tracks));
-    for (size_t i = 0; i < std::size(tracks); ++i)
-        EXPECT_EQ(carried[i].at("CDMUCODIGO"), tracks[i].expected) << "track " << i + 1 << ": " << tracks[i].title;
-}
 
 // From the ribbon: success is said only once the rebuild and the re-index
 // with its integrity pass that follow the renumbering have run; when the
@@ -137,9 +61,68 @@ TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
     setOApp(nullptr);
 }
 
-TEST_F(Renumber, MissingTableStopsBeforeAnyChange)
+// Every table and field is checked before any code changes: tracks whose
+// table lacks a field the renumbering reads stop it with the books and
+// discs (which come first) untouched, and the box says that nothing changed.
+TEST_F(Renumber, ATableItCannotRenumberStopsBeforeAnyChange)
 {
-    EXPECT_FALSE(renumberItemCodes(nullptr, nullptr)); // nothing is open
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    app.cDbfPath = QString::fromStdString(dir.str());
+    write("libros", { { { "LICODIGO", "77" } }, { { "LICODIGO", "ABC" } } });
+    write("musica", { { { "MUCODIGO", "X9" } } });
+    // The tracks as an older version kept them, without the disc's performer.
+    std::vector<dbf::FieldSpec> older;
+    for (const dbf::FieldSpec& f : data::fieldSpecs(*data::tableByName("candisc")))
+        if (f.name != "CDMUINTERP")
+            older.push_back(f);
+    writeTable(dir / "candisc.dbf", older, { { { "CDMUCODIGO", "X9" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    const auto books = readTable(dir / "libros.dbf");
+
+    testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
+    EXPECT_EQ(readTable(dir / "libros.dbf"), books);
+    EXPECT_EQ(readTable(dir / "musica.dbf").at(0).at("MUCODIGO"), "X9");
+    EXPECT_EQ(readTable(dir / "candisc.dbf").at(0).at("CDMUCODIGO"), "X9");
+    EXPECT_FALSE(std::filesystem::exists(dir / data::renumbering::kStagingFolder));
+    ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(boxes.texts().front().startsWith(u"No se han podido reordenar los códigos: "_s));
+    EXPECT_TRUE(boxes.texts().front().contains(u"No se ha cambiado ningún código"_s));
+    setOApp(nullptr);
+}
+
+// A renumbering left behind is settled before any table opens: undone when
+// its copies were unfinished, finished when it was decided, and said.
+TEST_F(Renumber, ALeftoverIsSettledBeforeTheTablesOpen)
+{
+    write("libros", { { { "LICODIGO", "77" } } });
+    write("candisc", { { { "CDMUCODIGO", "A1" } } });
+    write("musica", { { { "MUCODIGO", "A1" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    const auto staging = dir / data::renumbering::kStagingFolder;
+
+    // Unfinished: a copy cut short.
+    std::filesystem::create_directory(staging);
+    std::filesystem::copy_file(dir / "libros.dbf", staging / "libros.dbf");
+    ASSERT_TRUE(DB_OPENALL());
+    DBCLOSEALL();
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LICODIGO"), "77");
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().contains(u"se ha deshecho"_s)) << boxes.texts().front().toStdString();
+
+    // Decided: staged and marked, not yet moved in.
+    boxes.clear();
+    ASSERT_TRUE(data::renumbering::stage(dir.path()).ok());
+    EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LICODIGO"), "77");
+    ASSERT_TRUE(DB_OPENALL());
+    DBCLOSEALL();
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LICODIGO"), "0000000001");
+    EXPECT_EQ(readTable(dir / "candisc.dbf").at(0).at("CDMUCODIGO"), "0000000001");
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().contains(u"se han puesto en su sitio"_s)) << boxes.texts().front().toStdString();
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+#include "data/catalogues.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace data {
+
+namespace {
+
+constexpr CatalogueDef kCatalogues[] = {
+    { "LI", "libros", "LICODIGO", "LITITULO", "LIPRESTAD", "LIFECHAPR", 1, 'L', 'L', "LIMATERIA", "LIUBICACI",
+        "LIEDITOR", "LICOLECC", u"Libros", u"libro", u"Libro", u"Libros de", u"Nº Libros", u"Ver libros", u"16_libros",
+        u"Informes de libros" },
+    { "MU", "musica", "MUCODIGO", "MUTITULO", "MUPRESTAD", "MUFCHPRES", 2, 'M', 'D', "MUMATERIA", "MUUBICACI",
+        "MUEDITOR", "MUCOLECC", u"Discos", u"disco", u"Disco", u"Discos de", u"Nº Discos", u"Ver discos", u"16_discos",
+        u"Informes de discos" },
+    { "VI", "videos", "VINUMERO", "VITITULO", "VIPRESTAD", "VIFCHPRES", 3, 'V', 'V', "VIMATERIA", "VIUBICACI",
+        "VIPRODUCT", "VICOLECC", u"Videos", u"vídeo", u"Vídeo", u"Vídeos de", u"Nº Videos", u"Ver videos", u"16_videos",
+        u"Informes de videos" },
+    { "SO", "software", "SOCODIGO", "SOTITULO", "SOPRESTAD", "SOFECHA", 4, 'S', 'S', "SOMATERIA", "SOGUARDADO",
+        "SOEDITOR", "", u"Software", u"software", u"Software", u"Software de", u"Nº Programas", u"Ver programas",
+        u"16_software", u"Informes de software" },
+    { "IN", "internet", "INCODIGO", "INNOMBRE", "", "", 0, 'I', 0, "INMATERIA", "", "", "", u"Direcciones de Internet",
+        u"dirección", u"Dirección", u"Direcciones de Internet de", u"Nº Direcciones", u"Ver direcciones", u"16_url",
+        u"Informes de direcciones de internet" },
+};
+
+bool sameAlias(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+template <class Match> const CatalogueDef* find(Match match)
+{
+    const auto it = std::find_if(std::begin(kCatalogues), std::end(kCatalogues), match);
+    return it == std::end(kCatalogues) ? nullptr : it;
+}
+
+} // namespace
+
+std::span<const CatalogueDef> catalogues() { return kCatalogues; }
+
+const CatalogueDef* catalogueByAlias(std::string_view alias)
+{
+    return find([alias](const CatalogueDef& c) { return sameAlias(c.alias, alias); });
+}
+
+const CatalogueDef* catalogueByKind(char kind)
+{
+    const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(kind)));
+    return find([k](const CatalogueDef& c) { return c.kind == k; });
+}
+
+const CatalogueDef* catalogueByHouseKind(char houseKind)
+{
+    const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(houseKind)));
+    return k == 0 ? nullptr : find([k](const CatalogueDef& c) { return c.houseKind == k; });
+}
+
+const CatalogueDef* catalogueByLoanType(int loanType)
+{
+    return loanType == 0 ? nullptr : find([loanType](const CatalogueDef& c) { return c.loanType == loanType; });
+}
+
+} // namespace data

@@ -1,0 +1,67 @@
+// The catalogues of items, declared in one place: books, discs, videos,
+// software and internet addresses. For each, its alias and table, its code
+// and title fields, the loan fields and loan-book type of the four that lend,
+// the kind letters its reference lists file it under, and the names the
+// program gives it. Every floor above reads what a catalogue is from here:
+// the loan book, the renumbering, the integrity pass and its plan, the
+// reference windows' item lists, the delete refusals and the reports.
+//
+// All data here is constant and lives for the whole program. Thread-safe
+// (read-only).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace data {
+
+struct CatalogueDef {
+    std::string_view alias; // work-area alias and form prefix ("LI": "LIFORM")
+    std::string_view table; // the table's file name ("libros")
+    std::string_view codeField; // "LICODIGO", "VINUMERO"
+    std::string_view titleField; // "LITITULO", "INNOMBRE"
+    // Loans: the borrower and loan-date fields and the loan book's
+    // `NOTIPO` (1 to 4); empty fields and 0 for a catalogue that does not lend.
+    std::string_view borrowerField;
+    std::string_view loanDateField;
+    int loanType;
+    // The kind letter of its subjects and locations (L, M, V, S, I), and of
+    // its publishers and collections (L, D, V, S; 0 where it has none).
+    char kind;
+    char houseKind;
+    // The fields that cite its subject, location, publisher and collection
+    // (empty where it has none).
+    std::string_view subjectField;
+    std::string_view locationField;
+    std::string_view publisherField;
+    std::string_view collectionField;
+    // Names: the catalogue ("Libros"), one item as a sentence names it
+    // ("libro") and as a line of a list ("Libro").
+    const char16_t* plural;
+    const char16_t* singular;
+    const char16_t* noun;
+    // The reference windows' items lists: their caption ("Libros de"), the
+    // usage counter's header ("Nº Libros"), the command that shows them
+    // ("Ver libros") and its bitmap; and the report dialog's caption.
+    const char16_t* itemsOf;
+    const char16_t* usageHeader;
+    const char16_t* showItems;
+    const char16_t* showItemsBitmap;
+    const char16_t* reportCaption;
+
+    bool lends() const { return loanType != 0; }
+};
+
+// The five catalogues, in the order the integrity pass walks them: books,
+// discs, videos, software, internet addresses.
+std::span<const CatalogueDef> catalogues();
+
+// The catalogue of an alias (any case), of a kind letter of its subjects
+// and locations, of a kind letter of its publishers and collections, or of
+// a loan-book type; nullptr when none is.
+const CatalogueDef* catalogueByAlias(std::string_view alias);
+const CatalogueDef* catalogueByKind(char kind);
+const CatalogueDef* catalogueByHouseKind(char houseKind);
+const CatalogueDef* catalogueByLoanType(int loanType);
+
+} // namespace data
