@@ -447,13 +447,9 @@ ImportOutcome INIMPORT2(
             outcome.cancelled = true;
             break;
         }
-        if (!importAllowed(a)) {
-            ++outcome.refused;
-        } else {
-            outcome.error = batches.append(a);
-            if (!outcome.error.ok())
-                break;
-        }
+        outcome.error = batches.append(a);
+        if (!outcome.error.ok())
+            break;
         if (bar)
             bar->setValue(std::min(count, bar->maximum()));
         ++count;

@@ -97,7 +97,8 @@ struct ImportOutcome {
 // and its mail address, each either empty or one the program would open.
 bool importAllowed(const exchange::Address& address);
 
-// `INIMPORT2`: appends `addresses` to the address table in batches, each
+// `INIMPORT2`: appends `addresses` (those importAllowed lets in: the import
+// command checks them before it asks) to the address table in batches, each
 // committed whole (exchange::AddressBatches); `bar` (may be null) counts them
 // from `count`. `cancelled`, when given, is asked before each address: true
 // stops the import, keeping what was appended. A failed write gives up the
