@@ -6,8 +6,8 @@
 //
 // Usage (offscreen, optimised build):
 //   bench_large_collection FOLDER [FIGURE...]
-// FIGURE is one of startup, tabs, search, print, reindex (all of them, in
-// this order, when none is named).
+// FIGURE is one of startup, tabs, search, print, reindex, import (all of them
+// but import, in this order, when none is named).
 // FOLDER is a data folder made by `kgen N FOLDER`; the re-index rewrites its
 // indexes. One line per figure, milliseconds unless named:
 //   search_many_ms N       "Buscar" on the title tab, "EL" typed, from the
@@ -36,16 +36,34 @@
 //   reindex_ms N           the ribbon's "Reindexar" until it has finished
 //   reindex_peak_rss_mb N  the peak resident memory of the process that
 //                          re-indexed
+//   import_kvr_ms N        "Importar desde archivo .KVR" of the internet
+//                          window, on an exchange file of 100,000 addresses
+//                          (the file chosen and the question answered through
+//                          the scripted dialogs), until the command has said
+//                          its outcome: reading, asking and storing
+//   import_kvr_cpu_ms N    the processor time the process spent meanwhile
+//                          (all its threads, user and system)
+//   import_kvr_stored N    the addresses the table gained
+//   import_reopen_ms N     the re-index and the window opened again that
+//                          follow the import
+// The import works on a collection of its own (kgen's sample of
+// kImportBooks books in a temporary folder), not on FOLDER, which it
+// leaves as it is.
 // Each figure runs in a process of its own (this program starts itself
 // again), so the memory of one never counts in another's.
 #include "bench_memory.h"
 #include "bench_program.h"
 
 #include "collection/catalogue.h"
+#include "data/exchangefile.h"
+#include "kgen/sampledata.h"
+#include "platform/dbf/table.h"
 #include "platform/kit/dialog.h"
+#include "platform/kit/filedialogs.h"
 #include "platform/kit/printer.h"
 #include "platform/kit/xbrowse.h"
 #include "reports/preview.h"
+#include "shell/paths.h"
 #include "ui/ttabs.h"
 #include "ui/tvitem.h"
 #include "ui/tvmenu.h"
@@ -54,9 +72,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -297,6 +317,118 @@ int runReindex(const QString& folder)
     return 0;
 }
 
+// The collection the import figure works on, and the file it imports.
+constexpr std::uint32_t kImportBooks = 20000;
+constexpr int kImportAddresses = 100000;
+
+// An exchange file of `n` addresses, each with a code of its own (a few
+// that the sample collection may hold too), a description of one to three
+// lines and the usual fields.
+std::string importFileBytes(int n)
+{
+    static const char* const kSubjects[] = { "Arte", "Ciencia", "Viajes", "Música", "Cocina", "Historia" };
+    static const char* const kLanguages[] = { "Español", "Inglés", "Francés", "Catalán" };
+    std::vector<std::string> lines { exchange::headerLine("Cien mil direcciones de prueba") };
+    lines.reserve(static_cast<size_t>(n) * 16 + 1);
+    for (int i = 0; i < n; ++i) {
+        exchange::Address a;
+        a.name = "Sitio de prueba número " + std::to_string(i) + " sobre " + kSubjects[i % 6];
+        a.address = "https://www.ejemplo" + std::to_string(i % 977) + ".es/pagina/" + std::to_string(i);
+        a.service = "web";
+        a.subject = kSubjects[(i / 7) % 6];
+        a.language = kLanguages[i % 4];
+        a.design = 1 + i % 5;
+        a.content = 1 + (i / 5) % 5;
+        a.overall = 1 + (i / 25) % 5;
+        a.visited = dbf::makeDate(2000 + i % 25, 1 + i % 12, 1 + i % 28);
+        a.email = i % 3 == 0 ? "contacto" + std::to_string(i) + "@ejemplo.es" : std::string();
+        char code[16];
+        std::snprintf(code, sizeof code, "K%09d", i);
+        a.code = i % 1000 == 0 ? std::string("0000000001") : std::string(code);
+        a.description = std::string(40 + (i % 3) * 70, static_cast<char>('a' + i % 26));
+        exchange::appendBlock(lines, a);
+    }
+    return exchange::fileBytes(lines);
+}
+
+// The processor time of this process so far (every thread, user and
+// system): beside the wall-clock figures, what a loaded machine does not
+// stretch.
+double cpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto msOf = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return msOf(usage.ru_utime) + msOf(usage.ru_stime);
+}
+
+// The records of `t` not flagged as deleted (the re-index packs the table).
+std::uint32_t liveRecords(dbf::Table& t)
+{
+    std::uint32_t live = 0;
+    for (std::uint32_t r = 1; r <= t.lastRec(); ++r)
+        if (t.goTo(r).ok() && !t.deleted())
+            ++live;
+    return live;
+}
+
+int runImport()
+{
+    QTemporaryDir data;
+    const std::filesystem::path folder = QFile::encodeName(data.path()).toStdString();
+    if (auto made = kgen::writeSampleFolder(folder, kImportBooks); !made.ok()) {
+        std::fprintf(stderr, "cannot make the sample collection: %s\n", made.status().toString().c_str());
+        return 1;
+    }
+    benchprogram::Program program(data.path(), kWaitMs);
+    program.pressRibbonButton(u"Internet"_s);
+    catalogue::CatalogueWindow* w = catalogue::CatalogueWindow::open(u"INTERNET"_s);
+    if (!w || !w->secondPane()) {
+        std::fprintf(stderr, "the internet window did not open\n");
+        return 1;
+    }
+    const QString kvr = joinPath(nativePath(program.app().cKvrPath), u"cienmil.kvr"_s);
+    const std::string bytes = importFileBytes(kImportAddresses);
+    QFile out(kvr);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(kvr));
+        return 1;
+    }
+    out.close();
+    const std::uint32_t before = liveRecords(*data::workAreas().find("IN"));
+
+    kit::ScriptedFileChooser files;
+    files.push(kvr);
+    program.boxes().clear();
+    program.boxes().pushAnswer(true); // "¿Desea incorporar estas direcciones?"
+    QElapsedTimer t;
+    const double cpuBefore = cpuMs();
+    t.start();
+    clickMenuItem(w->secondPane(), u"Importar desde archivo .KVR"_s);
+    const double imported = ms(t);
+    const double importCpu = cpuMs() - cpuBefore;
+    const QStringList said = program.boxes().texts();
+    t.start();
+    // The window is closed, the data re-indexed and the window opened again.
+    QPointer<catalogue::CatalogueWindow> old(w);
+    const bool back = waitFor(
+        [&] { return old.isNull() && catalogue::CatalogueWindow::open(u"INTERNET"_s) != nullptr; }, "the window");
+    const double reopened = ms(t);
+    dbf::Table* in = data::workAreas().find("IN");
+    if (!back || !in) {
+        std::fprintf(stderr, "the window did not come back: %s\n", qPrintable(said.join(u" | "_s)));
+        return 1;
+    }
+    const std::uint32_t live = liveRecords(*in);
+    std::printf("import_kvr_ms %.0f\n", imported);
+    std::printf("import_kvr_cpu_ms %.0f\n", importCpu);
+    std::printf("import_kvr_stored %u\n", live - std::min(live, before));
+    std::printf("import_reopen_ms %.0f\n", reopened);
+    if (said.size() < 2 || said.last() != u"La importación se realizó correctamente."_s)
+        std::fprintf(stderr, "the import said: %s\n", qPrintable(said.join(u" | "_s)));
+    return 0;
+}
+
 int runStartup(const char* self, const QString& folder)
 {
     std::vector<double> runs;
@@ -342,6 +474,8 @@ int main(int argc, char** argv)
             return runReindex(folder);
         if (figure == "startup")
             return runStartup(argv[0], folder);
+        if (figure == "import")
+            return runImport();
         return 2;
     }
     if (argc == 3 && std::string(argv[1]) == "--startup-child") {
@@ -349,7 +483,7 @@ int main(int argc, char** argv)
         return benchprogram::runStartupChild(QString::fromLocal8Bit(argv[2]));
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_large_collection FOLDER [startup|tabs|search|print|reindex]...\n");
+        std::fprintf(stderr, "usage: bench_large_collection FOLDER [startup|tabs|search|print|reindex|import]...\n");
         return 2;
     }
     std::vector<std::string> figures(argv + 2, argv + argc);

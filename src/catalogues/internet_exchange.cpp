@@ -4,6 +4,7 @@
 #include "catalogues/internetaddress.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/textfile.h"
@@ -27,12 +28,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -150,10 +153,41 @@ void focusGrid(kit::TXBrowse* grid)
 
 void showBitmapAndText(kit::ProgressDialog& progress, const QString& text)
 {
-    if (auto* bmp = progress.control<QLabel>(111))
-        bmp->setPixmap(kit::bitmap(u"BB_INTERNET"_s));
+    progress.control<QLabel>(111)->setPixmap(kit::bitmap(u"BB_INTERNET"_s));
     progress.setText(99, text);
     progress.setText(100, QString());
+}
+
+// A "&Cancelar" button under the bar of a progress dialog (its template has
+// none: the long jobs of the program cannot be stopped, but the user may
+// stop an export or an import of many addresses). A click sets `cancelled`;
+// the work sees it the next time it lets messages through.
+void addCancelButton(kit::ProgressDialog& progress, bool& cancelled)
+{
+    QProgressBar* bar = progress.meter(101);
+    auto* button = new QPushButton(u"&Cancelar"_s, &progress);
+    button->setObjectName(u"id2"_s);
+    button->setAutoDefault(false);
+    const QRect under = bar->geometry();
+    const QSize size = button->sizeHint();
+    button->setGeometry(
+        under.right() + 1 - size.width(), under.bottom() + 1 + under.height() / 2, size.width(), size.height());
+    progress.setFixedSize(progress.width(), button->geometry().bottom() + 1 + under.height() / 2);
+    QObject::connect(button, &QPushButton::clicked, &progress, [&cancelled, button] {
+        cancelled = true;
+        button->setEnabled(false);
+    });
+}
+
+// Why an export failed, in the program's own words (the engine's text goes
+// to no box): the exchange file itself, which the engine names with its
+// ".kvr", by its cause alone; a file of the data as any engine failure is
+// said.
+QString exportFailureCause(const dbf::Status& error)
+{
+    if (!QString::fromStdString(error.message()).contains(u".kvr"_s, Qt::CaseInsensitive))
+        return engineFailureMessage(error);
+    return u"Causa: "_s + failureCause(error) + u"."_s;
 }
 
 // The export dialog; false when it was cancelled.
@@ -272,7 +306,8 @@ bool exportSelects(const ExportChoice& choice, const exchange::Address& a)
     }
 }
 
-dbf::Status INEXPORT2(QProgressBar* bar, int& count, const ExportChoice& choice, const QString& path)
+dbf::Status INEXPORT2(QProgressBar* bar, int& count, const ExportChoice& choice, const QString& path,
+    const std::function<bool()>& cancelled)
 {
     dbf::Table* in = addresses();
     dbf::Table* md = workTable();
@@ -292,19 +327,36 @@ dbf::Status INEXPORT2(QProgressBar* bar, int& count, const ExportChoice& choice,
         s = in->goTop();
     kit::FramePump pump;
     std::vector<std::string> lines;
+    // The blocks are committed in batches, each synced once, as the import
+    // stores its addresses (see exchange::AddressBatches).
+    std::size_t batched = 0;
+    QElapsedTimer batchAge;
     while (s.ok() && !in->eof()) {
+        if (cancelled && cancelled()) {
+            s = md->abandonBatch();
+            if (s.ok())
+                s = dbf::Status::invalidArgument("the export was cancelled");
+            break;
+        }
         auto address = exchange::addressFromRecord(*in);
         if (!address.ok()) {
             s = address.status();
             break;
         }
         if (exportSelects(choice, *address)) {
+            if (!md->inBatch()) {
+                s = md->beginBatch();
+                batched = 0;
+                batchAge.start();
+            }
             lines.clear();
             exchange::appendBlock(lines, *address);
             for (const std::string& line : lines)
                 if (s.ok())
                     s = appendLine(*md, line);
-            if (s.ok())
+            if (s.ok()
+                && (++batched >= exchange::AddressBatches::kBatchAddresses
+                    || batchAge.elapsed() >= exchange::AddressBatches::kBatchTime.count()))
                 s = md->commit();
         }
         if (bar)
@@ -314,11 +366,14 @@ dbf::Status INEXPORT2(QProgressBar* bar, int& count, const ExportChoice& choice,
         if (s.ok())
             s = in->skip(1);
     }
+    if (s.ok())
+        s = md->commit();
     if (s.ok()) {
         auto written = dbf::copyToText(*md, fsPath(path));
         if (!written.ok())
             s = written.status();
     }
+    (void)md->abandonBatch();
     if (dbf::Status emptied = md->zap(); s.ok())
         s = emptied;
     return s;
@@ -345,11 +400,18 @@ void INEXPORT()
     kit::ProgressDialog progress(
         kit::languageTemplate(u"UT_PROGRESS"_s, languageOf()), collectionWindow(), productName());
     showBitmapAndText(progress, u"Exportando direcciones..."_s);
+    bool cancelled = false;
+    addCancelButton(progress, cancelled);
     int counter = 1;
-    progress.run([&] { written = INEXPORT2(progress.meter(101), counter, choice, path); });
+    progress.run(
+        [&] { written = INEXPORT2(progress.meter(101), counter, choice, path, [&cancelled] { return cancelled; }); });
+    if (cancelled && !written.ok()) {
+        MSGINFO(u"Se ha cancelado la exportación: no se ha creado el fichero de direcciones."_s);
+        return;
+    }
     if (!written.ok()) {
         MSGSTOP(u"No se ha podido crear el fichero de direcciones:\r\n\r\n"_s + QDir::toNativeSeparators(path)
-            + u"\r\n\r\n"_s + QString::fromStdString(written.message()));
+            + u"\r\n\r\n"_s + exportFailureCause(written));
         return;
     }
     MSGINFO(u"La exportación se realizó correctamente.\r\n\r\nEl fichero generado es:\r\n\r\n"_s
@@ -365,7 +427,8 @@ bool importAllowed(const exchange::Address& a)
     return webOk && mailOk;
 }
 
-ImportOutcome INIMPORT2(QProgressBar* bar, int& count, const std::vector<exchange::Address>& list)
+ImportOutcome INIMPORT2(
+    QProgressBar* bar, int& count, const std::vector<exchange::Address>& list, const std::function<bool()>& cancelled)
 {
     ImportOutcome outcome;
     dbf::Table* in = addresses();
@@ -378,20 +441,24 @@ ImportOutcome INIMPORT2(QProgressBar* bar, int& count, const std::vector<exchang
         bar->setValue(0);
     }
     kit::FramePump pump;
+    exchange::AddressBatches batches(*in);
     for (const exchange::Address& a : list) {
-        if (!importAllowed(a)) {
-            ++outcome.refused;
-        } else {
-            outcome.error = exchange::appendAddress(*in, a);
-            if (!outcome.error.ok())
-                break;
-            ++outcome.stored;
+        if (cancelled && cancelled()) {
+            outcome.cancelled = true;
+            break;
         }
+        outcome.error = batches.append(a);
+        if (!outcome.error.ok())
+            break;
         if (bar)
             bar->setValue(std::min(count, bar->maximum()));
         ++count;
         pump.pump();
     }
+    // What was appended is kept, also when the user stopped the import.
+    if (outcome.error.ok())
+        outcome.error = batches.commit();
+    outcome.stored = batches.stored();
     return outcome;
 }
 
@@ -451,15 +518,22 @@ void INIMPORT(QWidget* window, kit::TXBrowse* grid)
         kit::ProgressDialog progress(
             kit::languageTemplate(u"UT_PROGRESS"_s, languageOf()), collectionWindow(), productName());
         showBitmapAndText(progress, u"Importando direcciones..."_s);
+        bool cancelled = false;
+        addCancelButton(progress, cancelled);
         int counter = 1;
         const std::size_t refusedBefore = outcome.refused;
-        progress.run([&] { outcome = INIMPORT2(progress.meter(101), counter, allowed); });
+        progress.run(
+            [&] { outcome = INIMPORT2(progress.meter(101), counter, allowed, [&cancelled] { return cancelled; }); });
         outcome.refused += refusedBefore;
         (void)emptyWorkTable();
         const QString left = leftOutText(read.broken, read.empty, outcome.refused);
         if (!outcome.error.ok()) {
             MSGSTOP(u"La importación no se ha completado: sólo se han incorporado "_s + count(outcome.stored)
-                + u" direcciones.\r\n\r\n"_s + QString::fromStdString(outcome.error.message()));
+                + u" de las "_s + count(allowed.size()) + u" direcciones.\r\n\r\n"_s
+                + engineFailureMessage(outcome.error));
+        } else if (outcome.cancelled) {
+            MSGINFO(u"Se ha cancelado la importación: se han incorporado "_s + count(outcome.stored) + u" de las "_s
+                + count(allowed.size()) + u" direcciones."_s);
         } else {
             if (!left.isEmpty())
                 MSGALERT(left);

@@ -17,7 +17,12 @@
 // whose web or mail address the program would refuse to open is not
 // stored, nor are damaged or empty blocks; how many were left out is said.
 // A code the table already has (the whole code) leaves the new address
-// without a code. Then, once the command that called the import has
+// without a code. The addresses are committed in batches (one sync per
+// batch of a few thousand or per half second of work, each batch stored
+// whole or not at all), under a progress dialog with a "&Cancelar" button:
+// a cancel keeps what was stored and says how many; a failed write gives up
+// the batch it was in and says how many were stored, and why, in the
+// program's words. Then, once the command that called the import has
 // returned to the event loop, the window is closed, the data re-indexed
 // (which recounts the subjects and adds missing languages and subjects) and
 // the window opened again.
@@ -32,6 +37,7 @@
 #include <QDate>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class QProgressBar;
@@ -68,18 +74,22 @@ bool exportSelects(const ExportChoice& choice, const exchange::Address& address)
 void INEXPORT();
 
 // `INEXPORT2`: writes the addresses `choice` selects, in the current order
-// of the address table, to `path`, through the work table; `bar` (may be
-// null) counts the addresses visited from `count`. On failure no file is
-// left at `path` other than the one that was there before.
-dbf::Status INEXPORT2(QProgressBar* bar, int& count, const ExportChoice& choice, const QString& path);
+// of the address table, to `path`, through the work table (its lines
+// committed in batches); `bar` (may be null) counts the addresses visited
+// from `count`. `cancelled`, when given, is asked before each address: true
+// stops the export, which then fails. On failure no file is left at `path`
+// other than the one that was there before.
+dbf::Status INEXPORT2(QProgressBar* bar, int& count, const ExportChoice& choice, const QString& path,
+    const std::function<bool()>& cancelled = {});
 
 // `INIMPORT`: the import command, from the window's menu with its grid.
 void INIMPORT(QWidget* window, kit::TXBrowse* grid);
 
 // What `INIMPORT2` did.
 struct ImportOutcome {
-    std::size_t stored = 0; // addresses appended
+    std::size_t stored = 0; // addresses appended and committed
     std::size_t refused = 0; // addresses the address rule refused
+    bool cancelled = false; // the user stopped it (what was appended is kept)
     dbf::Status error; // the write that failed, when one did (the rest not stored)
 };
 
@@ -87,9 +97,14 @@ struct ImportOutcome {
 // and its mail address, each either empty or one the program would open.
 bool importAllowed(const exchange::Address& address);
 
-// `INIMPORT2`: appends `addresses` to the address table; `bar` (may be null)
-// counts them from `count`.
-ImportOutcome INIMPORT2(QProgressBar* bar, int& count, const std::vector<exchange::Address>& addresses);
+// `INIMPORT2`: appends `addresses` (those importAllowed lets in: the import
+// command checks them before it asks) to the address table in batches, each
+// committed whole (exchange::AddressBatches); `bar` (may be null) counts them
+// from `count`. `cancelled`, when given, is asked before each address: true
+// stops the import, keeping what was appended. A failed write gives up the
+// batch it was in: `stored` counts the addresses the table keeps.
+ImportOutcome INIMPORT2(QProgressBar* bar, int& count, const std::vector<exchange::Address>& addresses,
+    const std::function<bool()>& cancelled = {});
 
 // Defines INEXPORT, INEXPORT2 and INIMPORT by name.
 void registerInternetExchangeEntries();

@@ -329,22 +329,32 @@ dbf::Result<Address> addressFromRecord(const dbf::Table& t)
     return a;
 }
 
-dbf::Status appendAddress(dbf::Table& t, const Address& a)
+namespace {
+
+// The code as the tag CODIGO keys it: upper-cased, blank-padded.
+std::string codeKey(const std::string& code)
 {
-    bool codeTaken = a.code.empty();
-    if (!codeTaken) {
-        const int order = t.orderNumber();
-        if (dbf::Status s = t.selectOrder("CODIGO"); !s.ok())
-            return s;
-        std::string key = dbf::upper(a.code.substr(0, kCodeWidth));
-        key.resize(kCodeWidth, ' ');
-        auto found = t.seek(key);
-        if (dbf::Status s = t.selectOrder(order); !s.ok())
-            return s;
-        if (!found.ok())
-            return found.status();
-        codeTaken = *found;
-    }
+    std::string key = dbf::upper(code.substr(0, kCodeWidth));
+    key.resize(kCodeWidth, ' ');
+    return key;
+}
+
+// Whether an address of the table has `code` (a seek in the tag CODIGO);
+// the table's order is left as found.
+dbf::Result<bool> codeInTable(dbf::Table& t, const std::string& code)
+{
+    const int order = t.orderNumber();
+    if (dbf::Status s = t.selectOrder("CODIGO"); !s.ok())
+        return s;
+    auto found = t.seek(codeKey(code));
+    if (dbf::Status s = t.selectOrder(order); !s.ok())
+        return s;
+    return found;
+}
+
+// Appends a record holding `a` (its code only when `keepCode`), not committed.
+dbf::Status writeAddress(dbf::Table& t, const Address& a, bool keepCode)
+{
     if (dbf::Status s = t.appendBlank(); !s.ok())
         return s;
     dbf::Status s;
@@ -356,7 +366,7 @@ dbf::Status appendAddress(dbf::Table& t, const Address& a)
         if (s.ok())
             s = t.putNumber(field, value);
     };
-    put("INCODIGO", codeTaken ? std::string_view() : std::string_view(a.code));
+    put("INCODIGO", keepCode ? std::string_view(a.code) : std::string_view());
     put("INNOMBRE", a.name);
     put("INDIRECC", a.address);
     number("INIDIOMA", languageNumber(a.languageNumber));
@@ -372,14 +382,90 @@ dbf::Status appendAddress(dbf::Table& t, const Address& a)
     put("INEMAIL", a.email);
     if (s.ok())
         s = t.putMemo("INDESCRI", a.description);
+    return s;
+}
+
+} // namespace
+
+dbf::Status appendAddress(dbf::Table& t, const Address& a)
+{
+    bool codeTaken = a.code.empty();
+    if (!codeTaken) {
+        auto found = codeInTable(t, a.code);
+        if (!found.ok())
+            return found.status();
+        codeTaken = *found;
+    }
+    dbf::Status s = writeAddress(t, a, !codeTaken);
     if (s.ok())
         s = t.commit();
-    if (!s.ok()) {
+    if (!s.ok() && !t.eof()) {
         // Leave no half-written address behind.
         (void)t.blankField(t.fieldIndex("INCODIGO"));
         (void)t.deleteRecord();
         (void)t.commit();
     }
+    return s;
+}
+
+AddressBatches::AddressBatches(dbf::Table& internet)
+    : t_(internet)
+    , base_(internet.lastRec())
+{
+}
+
+AddressBatches::~AddressBatches() { (void)t_.abandonBatch(); }
+
+void AddressBatches::recount()
+{
+    pending_ = 0;
+    batchCodes_.clear();
+    stored_ = t_.lastRec() > base_ ? t_.lastRec() - base_ : 0;
+}
+
+dbf::Status AddressBatches::append(const Address& a)
+{
+    if (!t_.inBatch()) {
+        if (dbf::Status s = t_.beginBatch(); !s.ok())
+            return s;
+        opened_ = std::chrono::steady_clock::now();
+    }
+    bool codeTaken = a.code.empty();
+    std::string key;
+    if (!codeTaken) {
+        key = codeKey(a.code);
+        codeTaken = batchCodes_.count(key) > 0;
+    }
+    dbf::Status s;
+    if (!codeTaken) {
+        auto found = codeInTable(t_, a.code);
+        if (found.ok())
+            codeTaken = *found;
+        else
+            s = found.status();
+    }
+    if (s.ok())
+        s = writeAddress(t_, a, !codeTaken);
+    if (!s.ok()) {
+        // The open batch goes whole: no address is left half written.
+        (void)t_.abandonBatch();
+        recount();
+        return s;
+    }
+    if (!codeTaken)
+        batchCodes_.insert(std::move(key));
+    ++pending_;
+    if (pending_ >= kBatchAddresses || std::chrono::steady_clock::now() - opened_ >= kBatchTime)
+        return commit();
+    return {};
+}
+
+dbf::Status AddressBatches::commit()
+{
+    if (!t_.inBatch())
+        return {};
+    const dbf::Status s = t_.commit();
+    recount();
     return s;
 }
 

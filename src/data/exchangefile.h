@@ -47,9 +47,12 @@
 #include "platform/dbf/status.h"
 #include "platform/dbf/table.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace exchange {
@@ -170,5 +173,50 @@ dbf::Result<Address> addressFromRecord(const dbf::Table& internet);
 // the new record is current afterwards.
 // REQUIRES: `internet` open for writing, with its tag CODIGO.
 dbf::Status appendAddress(dbf::Table& internet, const Address& address);
+
+// Appends many addresses to `internet.dbf` in the engine's batches
+// (Table::beginBatch): the records of a batch are synced together, and a
+// crash, a power cut or a failed write leaves each batch whole or absent,
+// never an address half written. A batch is committed once it holds
+// kBatchAddresses addresses or has been open kBatchTime, whichever comes
+// first, so that what was appended reaches the disk promptly at batch
+// granularity. Codes follow the rule of appendAddress, the addresses of the
+// open batch included (the table's orders take a batch in at its commit
+// only). The destructor gives an open batch up: call commit() at the end.
+// REQUIRES: `internet` open for writing, with its tag CODIGO, and not
+// appended to by anyone else while this object lives.
+class AddressBatches {
+public:
+    static constexpr std::size_t kBatchAddresses = 2000;
+    static constexpr std::chrono::milliseconds kBatchTime { 500 };
+
+    explicit AddressBatches(dbf::Table& internet);
+    ~AddressBatches();
+    AddressBatches(const AddressBatches&) = delete;
+    AddressBatches& operator=(const AddressBatches&) = delete;
+
+    // Appends `address` to the open batch (opening one when none is), and
+    // commits the batch when it is full or old. A failure gives the open
+    // batch up (stored() says what stays).
+    dbf::Status append(const Address& address);
+    // Commits the open batch, if any. On failure the batch is given up,
+    // unless it reached the file first (stored() says which).
+    dbf::Status commit();
+    // Addresses committed so far.
+    std::size_t stored() const { return stored_; }
+    // Addresses of the open batch, not yet committed.
+    std::size_t pending() const { return pending_; }
+
+private:
+    // stored_ from the table after a commit or a batch given up.
+    void recount();
+    dbf::Table& t_;
+    std::uint32_t base_; // the table's records before the first append
+    std::size_t stored_ = 0;
+    std::size_t pending_ = 0;
+    std::chrono::steady_clock::time_point opened_;
+    // The codes of the open batch, as the tag CODIGO keys them.
+    std::unordered_set<std::string> batchCodes_;
+};
 
 } // namespace exchange

@@ -13,7 +13,10 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -224,6 +227,53 @@ protected:
     }
 
     std::uint32_t workLines() const { return data::workAreas().find("MD")->lastRec(); }
+
+    // A file of `n` addresses named "Lote 0" to "Lote n-1", in that order.
+    QString manyAddresses(const QString& name, int n)
+    {
+        std::vector<std::string> lines { exchange::headerLine("Lote grande") };
+        for (int i = 0; i < n; ++i) {
+            Address a = address("Lote " + std::to_string(i), "L" + std::to_string(i));
+            a.description = std::string(30 + i % 120, static_cast<char>('a' + i % 26));
+            exchange::appendBlock(lines, a);
+        }
+        return writeKvr(name, exchange::fileBytes(lines));
+    }
+
+    // While an import runs: `act` is called on its progress dialog once
+    // its bar has passed `at` (letting messages through, the work gives
+    // the timer its turn).
+    void whenImportPasses(int at, const std::function<void(QDialog*)>& act)
+    {
+        auto poll = std::make_shared<QTimer>();
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(poll.get(), &QTimer::timeout, [poll, done, at, act] {
+            auto* dlg = qobject_cast<kit::TDialog*>(QApplication::activeModalWidget());
+            if (*done || !dlg || !dlg->isVisible() || !dlg->resourceName().startsWith(u"UT_PROGRESS"_s))
+                return;
+            auto* bar = dlg->findChild<QProgressBar*>(u"id101"_s);
+            if (!bar || bar->value() < at)
+                return;
+            *done = true;
+            poll->stop();
+            act(dlg);
+        });
+        poll->start(1);
+        polls_.push_back(poll);
+    }
+
+    // The names of the addresses the table gained since `before` of them.
+    std::vector<std::string> namesAfter(std::size_t before) const
+    {
+        std::vector<std::string> names;
+        const std::vector<Address> now = stored();
+        for (std::size_t i = before; i < now.size(); ++i)
+            names.push_back(now[i].name);
+        return names;
+    }
+
+private:
+    std::vector<std::shared_ptr<QTimer>> polls_;
 };
 
 TEST_F(ExchangeWindowTest, ExportWritesEveryAddressAndImportAppendsCopies)
@@ -587,6 +637,85 @@ TEST_F(ExchangeWindowTest, ExportCutByAPowerLossLeavesTheOldFileOrTheNewOne)
         });
     // Written in pieces, synced and renamed in: several cuts.
     EXPECT_GT(cuts, 3);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> lote(std::size_t n)
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < n; ++i)
+        names.push_back("Lote " + std::to_string(i));
+    return names;
+}
+
+// "&Cancelar" in the middle of an import: what was stored stays, whole and
+// in the file's order, and the message says how many.
+TEST_F(ExchangeWindowTest, ImportCancelledKeepsWhatWasStoredAndSaysHowMany)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnInternet(60));
+    const std::size_t before = stored().size();
+    const int total = 9000;
+    const QString path = manyAddresses(u"lote.kvr"_s, total);
+    whenImportPasses(3000, [](QDialog* progress) {
+        auto* cancel = progress->findChild<QPushButton*>(u"id2"_s);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), u"&Cancelar"_s);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    boxes.clear();
+    importFile(path);
+    const QStringList texts = boxes.texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(u" | "_s).toStdString();
+    const QString told = texts[1];
+    static const QRegularExpression said(u"^Se ha cancelado la importación: se han incorporado ([0-9.]+) de las "
+                                         u"9\\.000 direcciones\\.$"_s);
+    const QRegularExpressionMatch m = said.match(told);
+    ASSERT_TRUE(m.hasMatch()) << told.toStdString();
+    const std::size_t count = m.captured(1).remove(u'.').toULong();
+    EXPECT_GE(count, 3000u);
+    EXPECT_LT(count, std::size_t(total)) << "stopped part-way";
+    EXPECT_EQ(namesAfter(before), lote(count)) << "the count told is the count stored";
+    EXPECT_EQ(integrityRuns, 1) << "what was stored is re-indexed";
+    EXPECT_EQ(workLines(), 0u);
+}
+
+// The disk refuses the writes part-way through an import: the batch being
+// written is given up, the addresses stored before it stay whole, and the
+// message says how many in the program's own words (no engine text).
+TEST_F(ExchangeWindowTest, ImportThatCannotWriteSaysHowManyWereStoredInSpanish)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnInternet(60));
+    const std::size_t before = stored().size();
+    const std::filesystem::path folder = table().path().parent_path();
+    const QString path = manyAddresses(u"lote.kvr"_s, 6000);
+    whenImportPasses(3000, [folder](QDialog*) { dbf::TEST_PowerCut::start(folder, 1); });
+    const QString prefix = u"La importación no se ha completado: sólo se han incorporado "_s;
+    // The disk works again once the user has been told.
+    boxes.onRequest([&](const kit::MessageRequest& r) {
+        if (r.text.startsWith(prefix))
+            dbf::TEST_PowerCut::stop();
+    });
+    boxes.clear();
+    importFile(path);
+    boxes.onRequest({});
+    dbf::TEST_PowerCut::stop();
+    const QStringList texts = boxes.texts();
+    ASSERT_GE(texts.size(), 2);
+    const QString told = texts[1];
+    static const QRegularExpression said(u"^La importación no se ha completado: sólo se han incorporado ([0-9.]+) "
+                                         u"de las 6\\.000 direcciones\\.\r\n\r\n"_s);
+    const QRegularExpressionMatch m = said.match(told);
+    ASSERT_TRUE(m.hasMatch()) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"el disco está lleno"_s)) << told.toStdString();
+    for (const QString& english : { u"cannot"_s, u"write"_s, u"Input/output"_s })
+        EXPECT_FALSE(told.contains(english, Qt::CaseInsensitive)) << told.toStdString();
+    const std::size_t count = m.captured(1).remove(u'.').toULong();
+    EXPECT_GT(count, 0u) << "a first batch was stored before the disk failed";
+    EXPECT_LE(count, 3000u) << "the batch being written when the disk failed is given up";
+    EXPECT_EQ(namesAfter(before), lote(count)) << "the count told is the count stored, each address whole";
 }
 
 } // namespace

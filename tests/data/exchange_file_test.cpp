@@ -352,6 +352,87 @@ TEST_F(ExchangeTable, CodesCollideOnlyWhenWhole)
     ASSERT_EQ(stored.size(), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i)
         EXPECT_EQ(stored[i].at("INCODIGO"), steps[i].stored) << i;
+
+    // The same addresses in batches: those of the open batch count too,
+    // before the table's orders hold them. Filled up after step 2, the first
+    // batch is committed after step 3: then steps 1 and 4 fall in two.
+    auto t = dbf::Table::open(dir / "internet.dbf");
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE((*t)->zap().ok());
+    const std::size_t fill = exchange::AddressBatches::kBatchAddresses - 3;
+    for (bool split : { false, true }) {
+        SCOPED_TRACE(split ? "across batches" : "in one batch");
+        exchange::AddressBatches batches(**t);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            ASSERT_TRUE(batches.append(sample("N" + steps[i].code, steps[i].code)).ok());
+            for (std::size_t k = 0; split && i == 1 && k < fill; ++k)
+                ASSERT_TRUE(batches.append(sample("Relleno", "")).ok());
+        }
+        if (split) {
+            EXPECT_GE(batches.stored(), fill + 3) << "a full batch is committed at once";
+        }
+        ASSERT_TRUE(batches.commit().ok());
+        EXPECT_EQ(batches.stored(), steps.size() + (split ? fill : 0));
+        EXPECT_EQ(batches.pending(), 0u);
+        std::vector<std::string> codes;
+        for (std::uint32_t r = 1; r <= (*t)->lastRec(); ++r) {
+            ASSERT_TRUE((*t)->goTo(r).ok());
+            if ((*t)->text("INNOMBRE").substr(0, 7) != "Relleno")
+                codes.emplace_back((*t)->text("INCODIGO").substr(0, 10));
+        }
+        ASSERT_EQ(codes.size(), steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            std::string expected = steps[i].stored;
+            expected.resize(10, ' ');
+            EXPECT_EQ(codes[i], expected) << i;
+        }
+        ASSERT_TRUE((*t)->zap().ok());
+    }
+}
+
+// A write that fails in the middle of a batch gives the batch up: the table
+// keeps the batches committed before it, each address whole, and says how
+// many.
+TEST_F(ExchangeTable, AFailedWriteKeepsTheCommittedBatchesWhole)
+{
+    const std::size_t first = exchange::AddressBatches::kBatchAddresses;
+    std::vector<Address> list;
+    for (std::size_t i = 0; i < first + 300; ++i) {
+        list.push_back(sample("Dirección " + std::to_string(i), "C" + std::to_string(i)));
+        list.back().description = std::string(60 + i % 200, static_cast<char>('a' + i % 26));
+    }
+    {
+        exchange::AddressBatches batches(*internet);
+        for (std::size_t i = 0; i < first; ++i)
+            ASSERT_TRUE(batches.append(list[i]).ok());
+        ASSERT_TRUE(batches.commit().ok());
+        ASSERT_EQ(batches.stored(), first);
+        // The disk refuses every write from here on.
+        dbf::TEST_PowerCut::start(dir.path(), 1);
+        dbf::Status s;
+        for (std::size_t i = first; s.ok() && i < list.size(); ++i)
+            s = batches.append(list[i]);
+        if (s.ok())
+            s = batches.commit();
+        EXPECT_FALSE(s.ok());
+        EXPECT_EQ(s.code(), dbf::Status::Code::ioError) << s.toString();
+        EXPECT_EQ(batches.stored(), first);
+        EXPECT_EQ(batches.pending(), 0u);
+        EXPECT_EQ(internet->lastRec(), first);
+        (void)internet->close();
+        dbf::TEST_PowerCut::stop();
+    }
+    internet.reset();
+    auto t = dbf::Table::open(dir / "internet.dbf", dbf::OpenOptions { dbf::Access::readWrite, true, true });
+    ASSERT_TRUE(t.ok()) << t.status().toString();
+    EXPECT_EQ((*t)->damage(), "");
+    ASSERT_EQ((*t)->lastRec(), first);
+    for (std::uint32_t r = 1; r <= first; ++r) {
+        ASSERT_TRUE((*t)->goTo(r).ok());
+        auto back = exchange::addressFromRecord(**t);
+        ASSERT_TRUE(back.ok()) << r << " " << back.status().toString();
+        ASSERT_EQ(*back, list[r - 1]) << r;
+    }
 }
 
 TEST_F(ExchangeTable, AppendedAddressHoldsEveryField)

@@ -494,6 +494,30 @@ Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
     return {};
 }
 
+Status DbfFile::syncRecords()
+{
+    if (Status s = checkWritable(); !s.ok())
+        return s;
+    return file_.sync();
+}
+
+Status DbfFile::cutBack(std::uint32_t count)
+{
+    if (Status s = checkWritable(); !s.ok())
+        return s;
+    if (count > header_.recordCount)
+        return Status::invalidArgument("cannot cut back to " + std::to_string(count) + " records");
+    header_.recordCount = count;
+    dataDirty_ = true;
+    // No mapping may reach past the end the file is about to have.
+    pages_.clear();
+    const std::uint64_t end = header_.headerLength + static_cast<std::uint64_t>(count) * header_.recordLength;
+    if (Status s = file_.truncate(end); !s.ok())
+        return s;
+    const char endMark = kEndOfFile;
+    return writeThrough(end, &endMark, 1);
+}
+
 void DbfFile::setTableFlags(std::uint8_t flags)
 {
     if (header_.tableFlags != flags) {

@@ -191,6 +191,17 @@ public:
     // count grows. The header is written by commit() or close().
     Status writeRecord(std::uint32_t recno, const char* image);
 
+    // For a table's batch of appends (Table::beginBatch): syncs the records
+    // written so far without writing the header, whose count on the disk
+    // does not take them in yet.
+    Status syncRecords();
+    // Gives up every record past `count` (appends of a batch given up): the
+    // count goes back, the file is cut after record `count` and ended with
+    // the end-of-file byte. The count goes back even when the file cannot
+    // be cut (the failure is returned); a later append writes over the rest.
+    // REQUIRES: count <= recordCount().
+    Status cutBack(std::uint32_t count);
+
     // Changes the table-flags byte (written by the next commit).
     void setTableFlags(std::uint8_t flags);
 

@@ -23,6 +23,11 @@ namespace {
 // that memory does not grow with the table.
 constexpr size_t kCacheBytes = 256 * 1024;
 
+// What the file holds in place of the deletion flag of a batch's first
+// record until the batch is committed: neither ' ' nor '*', so that no
+// reader takes it, or anything after it, for a record.
+constexpr char kBatchMark = '\0';
+
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool sameName(std::string_view a, std::string_view b)
@@ -225,7 +230,7 @@ const char* Table::fetch(std::uint32_t recno, Status& status)
     // The buffer grows to what the walks need, so small tables keep small buffers.
     if (cache_.size() < static_cast<size_t>(n) * len)
         cache_.resize(static_cast<size_t>(n) * len);
-    status = dbf_->readRecords(first, n, cache_.data());
+    status = readFromFile(first, n, cache_.data());
     if (!status.ok())
         return nullptr;
     cacheFirst_ = first;
@@ -313,7 +318,7 @@ Result<std::string_view> Table::peekRecord(std::uint32_t recno)
     if (recno < 1 || recno > dbf_->recordCount())
         return Status::invalidArgument("record " + std::to_string(recno) + " outside the table");
     peek_.resize(len);
-    if (Status s = dbf_->readRecords(recno, 1, peek_.data()); !s.ok())
+    if (Status s = readFromFile(recno, 1, peek_.data()); !s.ok())
         return s;
     return std::string_view(peek_);
 }
@@ -666,8 +671,17 @@ Status Table::writePending(bool& written)
     for (const auto& o : observers_)
         if (Status s = o->recordWriting(*this, recno_, before, edit_); !s.ok())
             return s;
-    if (Status s = dbf_->writeRecord(recno_, edit_.data()); !s.ok())
+    if (batch_ && recno_ == batchFirst_) {
+        // The batch's first record: the file gets the mark, and the flag
+        // waits for the commit.
+        std::string marked = edit_;
+        marked[0] = kBatchMark;
+        if (Status s = dbf_->writeRecord(recno_, marked.data()); !s.ok())
+            return s;
+        batchFlag_ = edit_[0];
+    } else if (Status s = dbf_->writeRecord(recno_, edit_.data()); !s.ok()) {
         return s;
+    }
     const size_t len = dbf_->recordLength();
     if (cacheCount_ > 0 && recno_ >= cacheFirst_ && recno_ < cacheFirst_ + cacheCount_)
         std::memcpy(cache_.data() + static_cast<size_t>(recno_ - cacheFirst_) * len, edit_.data(), len);
@@ -915,6 +929,8 @@ Status Table::notifyCommit(bool before)
 
 Status Table::commit()
 {
+    if (batch_)
+        return commitBatch();
     if (Status s = readyToWrite(); !s.ok())
         return s;
     // The memo texts reach the disk before the record that points at them
@@ -948,6 +964,73 @@ Status Table::commit()
     if (!taken.ok())
         return taken;
     return notifyCommit(false);
+}
+
+Status Table::beginBatch()
+{
+    if (batch_)
+        return Status::invalidArgument("a batch is open already");
+    if (Status s = commit(); !s.ok())
+        return s;
+    if (Status s = checkWritable(); !s.ok())
+        return s;
+    batch_ = true;
+    batchFirst_ = dbf_->recordCount() + 1;
+    batchFlag_ = kLiveFlag;
+    if (index_)
+        index_->beginBatch(batchFirst_);
+    return {};
+}
+
+Status Table::commitBatch()
+{
+    // Until the first record's flag is on the disk the batch is not there:
+    // a failure on the way gives it up.
+    Status s = readyToWrite();
+    if (s.ok() && memo_ && memo_->dirty())
+        s = memo_->sync(); // the texts before any record that points at them
+    bool written = false;
+    if (s.ok())
+        s = writePending(written);
+    if (s.ok() && written)
+        s = announceWritten();
+    const bool any = dbf_->recordCount() >= batchFirst_;
+    if (s.ok() && any)
+        s = dbf_->syncRecords(); // every record whole, the first still marked
+    std::string first(dbf_->recordLength(), kLiveFlag);
+    if (s.ok() && any)
+        s = readFromFile(batchFirst_, 1, first.data());
+    // The flag is one byte in a record whose other bytes the disk holds
+    // already: however the write lands, the batch is there or not.
+    if (s.ok() && any)
+        s = dbf_->writeRecord(batchFirst_, first.data());
+    if (!s.ok()) {
+        (void)abandonBatch();
+        return s;
+    }
+    // The file holds the batch from here: a failure to sync it is said,
+    // but the records stay (the file has them for any later reader).
+    const Status synced = any ? dbf_->syncRecords() : Status();
+    batch_ = false;
+    const Status keys = index_ ? index_->applyBatch() : Status();
+    const Status counted = commit();
+    return !synced.ok() ? synced : !keys.ok() ? keys : counted;
+}
+
+Status Table::abandonBatch()
+{
+    if (!batch_)
+        return {};
+    batch_ = false;
+    dirty_ = false;
+    pendingAppend_ = false;
+    original_.clear();
+    cacheCount_ = 0;
+    if (index_)
+        index_->abandonBatch();
+    const Status cut = dbf_->cutBack(batchFirst_ - 1);
+    toPhantom(false);
+    return cut;
 }
 
 // ---------------------------------------------------------------------------
@@ -1082,6 +1165,8 @@ Status Table::createTags(
 {
     if (closed_)
         return Status::invalidArgument("table is closed");
+    if (Status s = endBatchFirst(); !s.ok())
+        return s;
     if (Status s = checkWritable(); !s.ok())
         return s;
     if (Status s = flush(); !s.ok())
@@ -1105,6 +1190,8 @@ Status Table::createTags(
 
 Status Table::deleteTag(std::string_view name)
 {
+    if (Status s = endBatchFirst(); !s.ok())
+        return s;
     if (!index_)
         return Status::notFound("no tag " + std::string(name) + ": the table has no index");
     return index_->deleteTag(name);
@@ -1114,6 +1201,8 @@ Status Table::deleteIndex()
 {
     if (closed_)
         return Status::invalidArgument("table is closed");
+    if (Status s = endBatchFirst(); !s.ok())
+        return s;
     if (Status s = flush(); !s.ok())
         return s;
     if (index_) {
@@ -1140,7 +1229,16 @@ Status Table::readRecords(std::uint32_t first, std::uint32_t count, char* out)
         return {};
     if (first < 1 || first + count - 1 > lastRec())
         return Status::invalidArgument("records outside the table");
-    return dbf_->readRecords(first, count, out);
+    return readFromFile(first, count, out);
+}
+
+Status Table::readFromFile(std::uint32_t first, std::uint32_t count, char* out) const
+{
+    if (Status s = dbf_->readRecords(first, count, out); !s.ok())
+        return s;
+    if (batch_ && batchFirst_ >= first && batchFirst_ - first < count)
+        out[static_cast<size_t>(batchFirst_ - first) * dbf_->recordLength()] = batchFlag_;
+    return {};
 }
 
 Status Table::setStructuralIndexFlag(bool present)
@@ -1154,6 +1252,8 @@ Status Table::setStructuralIndexFlag(bool present)
 
 Status Table::pack()
 {
+    if (Status s = endBatchFirst(); !s.ok())
+        return s;
     if (Status s = flush(); !s.ok())
         return s;
     if (Status s = checkWritable(); !s.ok())
@@ -1212,6 +1312,8 @@ Status Table::pack()
 
 Status Table::zap()
 {
+    if (Status s = endBatchFirst(); !s.ok())
+        return s;
     if (Status s = flush(); !s.ok())
         return s;
     if (Status s = checkWritable(); !s.ok())

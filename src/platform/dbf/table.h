@@ -212,6 +212,37 @@ public:
     // Writes the pending record change and syncs memo, records and header.
     Status commit();
 
+    // --- Batches of appends: many records committed with one sync, whole
+    // or not at all. Between beginBatch() and the next commit() the records
+    // appended (appendBlank and the puts, as usual) are written to the file
+    // but neither synced one by one nor counted by the header, and the first
+    // of them is written with a mark in place of its deletion flag, which no
+    // xBase reader takes for a record: on opening, everything from it on
+    // reads as the stray bytes of an interrupted write (DbfFile::open). The
+    // commit syncs the memo texts and the records, then writes the first
+    // record's flag over the mark and syncs it, and only then counts the
+    // records in the header: a crash or a power cut at any point leaves the
+    // whole batch, each record with its memo texts, or none of it.
+    // While the batch is open its records can be read (goTo, the walk in
+    // record order), but the index orders take their keys in at the commit
+    // only: until then a seek does not find them. A commit that fails before
+    // the batch is on the disk gives it up (as abandonBatch); one that fails
+    // after keeps its records (lastRec() says which). Changes to records
+    // from before the batch are written as usual, and giving the batch up
+    // does not undo them. close(), pack(), zap() and the tag calls commit
+    // an open batch first. Fails as commit() does, and with invalidArgument
+    // when a batch is open already.
+    Status beginBatch();
+    bool inBatch() const { return batch_; }
+    // Gives up the records appended since beginBatch() and a pending change
+    // of the current record: the count goes back, the file is cut after the
+    // last committed record, the orders never hear of them, and the table
+    // stands at the phantom record. The memo texts they took stay in the
+    // memo file, unused. Returns a failure to cut the file (the records are
+    // gone from the table in any case; on the disk they stay behind the
+    // mark until a later append writes over them). No batch: nothing.
+    Status abandonBatch();
+
     // Removes the deleted records for good: the table file is rebuilt beside
     // the old one and renamed over it, so a crash leaves the old or the new
     // file whole. Memo texts stay where they are. Ends at the top.
@@ -327,6 +358,14 @@ private:
     Status checkWritable() const;
     int requireIndex(std::string_view name, Status& status) const;
     Status notifyCommit(bool before);
+    // commit() of an open batch (see beginBatch).
+    Status commitBatch();
+    // Commits an open batch before a call that rewrites the table or its
+    // index.
+    Status endBatchFirst() { return batch_ ? commit() : Status(); }
+    // dbf_->readRecords, with the batch's first record as the table knows
+    // it (its flag in place of the mark the file holds).
+    Status readFromFile(std::uint32_t first, std::uint32_t count, char* out) const;
 
     std::filesystem::path path_;
     OpenOptions options_;
@@ -350,6 +389,11 @@ private:
     bool dirty_ = false;
     bool pendingAppend_ = false;
     bool closed_ = false;
+    // An open batch of appends: its first record, whose deletion flag the
+    // file holds as kBatchMark until the commit.
+    bool batch_ = false;
+    std::uint32_t batchFirst_ = 0;
+    char batchFlag_ = ' ';
 
     // A window of consecutive records read in one go. Sequential walks fill
     // it in large blocks; a jump reads just the record wanted.

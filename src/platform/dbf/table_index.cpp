@@ -571,7 +571,17 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
     pendingAfter_.reset();
     // A write that changes no byte a tag reads (a usage counter, a note)
     // moves no key: no key is made, and the index is left as it stands.
-    if (before.empty() || !sameKeyBytes(before, after)) {
+    // A record of an open batch is not in the tags yet: its keys are made
+    // afresh, whatever it held before, and kept aside (recordWritten).
+    if (batchFirst_ != 0 && recno >= batchFirst_) {
+        Image image(table);
+        image.show(after.data());
+        pendingAfter_ = std::make_unique<KeySnapshot>(cdx_->snapshot(image));
+        if (Status s = cdx_->beginChange(); !s.ok()) {
+            pendingAfter_.reset();
+            return s;
+        }
+    } else if (before.empty() || !sameKeyBytes(before, after)) {
         Image image(table);
         if (!before.empty()) {
             image.show(before.data());
@@ -650,10 +660,46 @@ Status TableIndex::recordWritten(Table&, std::uint32_t recno, std::string_view)
 {
     if (!pendingAfter_ || recno != pendingRecno_)
         return {};
+    if (batchFirst_ != 0 && recno >= batchFirst_) {
+        const std::size_t at = recno - batchFirst_;
+        if (batchKeys_.size() <= at)
+            batchKeys_.resize(at + 1);
+        batchKeys_[at] = std::move(pendingAfter_);
+        return {};
+    }
     Status s = cdx_->update(recno, pendingBefore_.get(), *pendingAfter_);
     pendingBefore_.reset();
     pendingAfter_.reset();
     return s;
+}
+
+void TableIndex::beginBatch(std::uint32_t first)
+{
+    batchFirst_ = first;
+    batchKeys_.clear();
+}
+
+Status TableIndex::applyBatch()
+{
+    const std::uint32_t first = batchFirst_;
+    std::vector<std::unique_ptr<KeySnapshot>> keys = std::move(batchKeys_);
+    batchFirst_ = 0;
+    batchKeys_.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i])
+            if (Status s = cdx_->update(first + static_cast<std::uint32_t>(i), nullptr, *keys[i]); !s.ok())
+                return s;
+    return {};
+}
+
+void TableIndex::abandonBatch()
+{
+    batchFirst_ = 0;
+    batchKeys_.clear();
+    // The counts in record order took in the records given up.
+    deletedMapReady_ = false;
+    deletedMap_.clear();
+    deletedTotal_ = 0;
 }
 
 Status TableIndex::committing(Table&)

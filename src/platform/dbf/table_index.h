@@ -95,6 +95,16 @@ public:
     // (a unique tag holding the key of another record counts as holding it).
     Result<std::uint32_t> firstRecordLackingKeys(std::uint32_t first, std::uint32_t last);
 
+    // --- A batch of appends (Table::beginBatch): the keys of records from
+    // `first` on are made as the records are written but kept aside, out of
+    // the tags, until applyBatch() puts them in (the batch is on the disk)
+    // or abandonBatch() drops them (it was given up). The index file is
+    // marked as being changed from the first such record on, as for any
+    // record written.
+    void beginBatch(std::uint32_t first);
+    Status applyBatch();
+    void abandonBatch();
+
     // --- TableObserver
     Status recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after) override;
     Status recordWritten(Table& table, std::uint32_t recno, std::string_view after) override;
@@ -142,6 +152,10 @@ private:
     // tags of keyBytesGeneration_.
     std::vector<std::pair<std::size_t, std::size_t>> keyBytes_;
     std::uint64_t keyBytesGeneration_ = 0;
+    // The open batch's first record (0: none) and the keys of its records,
+    // by their place in it.
+    std::uint32_t batchFirst_ = 0;
+    std::vector<std::unique_ptr<KeySnapshot>> batchKeys_;
     // Record order counts.
     std::vector<bool> deletedMap_;
     std::uint64_t deletedTotal_ = 0;
