@@ -141,7 +141,8 @@ QSet<QString>& saidInCommand()
     return texts;
 }
 
-// The texts a display has said while the tables stay open.
+// The texts said once while the tables stay open: what displays meet, and
+// damaged or missing files.
 QSet<QString>& saidByDisplays()
 {
     static QSet<QString> texts;
@@ -250,6 +251,13 @@ void reportEngineFailure(const QString& where, const dbf::Status& error)
     const QString text = engineFailureMessage(error);
     if (showing() || saidInCommand().contains(text))
         return;
+    // A damaged or missing file stays so until the user mends it: every
+    // move through a damaged order would meet it again.
+    const bool lasting = error.code() == Code::corruption || error.code() == Code::notFound;
+    if (lasting && saidByDisplays().contains(text))
+        return;
+    if (lasting)
+        saidByDisplays().insert(text);
     say(text);
 }
 

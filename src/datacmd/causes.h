@@ -59,11 +59,15 @@ QString failureMessage(const QString& failed, const dbf::Status& error);
 // each of its failures: only a failure met while such a box is up, or one
 // saying the very same as a box already shown for the same command (its
 // follow-on errors: a command is what runs between two key or mouse presses
-// of the user), is just logged.
+// of the user), is just logged. A damaged or missing file, which stays so
+// until the user mends it and which every move through the lists meets
+// again, is said once while the tables stay open.
 void reportEngineFailure(const QString& where, const dbf::Status& error);
 
-// Says failureMessage(`failed`, `error`) as reportEngineFailure says its box,
-// and logs `where` with the engine's text.
+// Says failureMessage(`failed`, `error`) for a command that changes data
+// (a save): told on every command, whatever the cause, only its follow-on
+// errors and what fails while a box is up being just logged; `where` is
+// logged with the engine's text.
 void reportCommandFailure(const QString& failed, const QString& where, const dbf::Status& error);
 
 // For what draws itself again and again without being asked (a grid, the

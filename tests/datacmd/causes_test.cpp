@@ -78,8 +78,19 @@ TEST_F(Causes, EachCommandHearsOfItsFailure)
     ASSERT_EQ(boxes.texts().size(), 4);
     EXPECT_EQ(boxes.texts()[2], boxes.texts()[3]);
     // Another failure within one command is told too.
-    reportEngineFailure(u"seek"_s, dbf::Status::corruption("bad page in /datos/libros.cdx"));
+    const dbf::Status damaged = dbf::Status::corruption("bad page in /datos/libros.cdx");
+    reportEngineFailure(u"seek"_s, damaged);
     EXPECT_EQ(boxes.texts().size(), 5);
+    // A damaged file stays damaged: moving on through the lists does not
+    // say it again, but a save it fails is told each time.
+    userPresses();
+    reportEngineFailure(u"skip"_s, damaged);
+    EXPECT_EQ(boxes.texts().size(), 5);
+    for (int save = 0; save < 2; ++save) {
+        userPresses();
+        reportCommandFailure(u"No se ha podido guardar la ficha."_s, u"saveItem"_s, damaged);
+    }
+    EXPECT_EQ(boxes.texts().size(), 7);
 }
 
 // A grid meets its failure on every paint: that is said once while the
