@@ -21,10 +21,13 @@
 #include "shell/msgbox.h"
 #include "shell/settings.h"
 #include "ui/tablerows.h"
+#include "ui/tautoget.h"
 #include "ui/tvmenu.h"
 
+#include <QMap>
 #include <QPointer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,13 +52,34 @@ const CitedField kComposerRef { kComposer, u"AU"_s, u'C', false };
 const CitedField kGenreRef { u"CAMATERIA"_s, u"MA"_s, u'M', false };
 const CitedField kLanguageRef { u"CAIDIOMA"_s, u"ID"_s, QChar(), false };
 
+// What a song cites; none of it counts songs, and a song is never lent.
+const std::vector<CitedField>& songCited()
+{
+    static const std::vector<CitedField> cited { kComposerRef, kGenreRef, kLanguageRef };
+    return cited;
+}
+
+// How a song is written: its six fields, nothing counted, no loan.
+const itemform::SaveSpec& songSave()
+{
+    static const itemform::SaveSpec spec = [] {
+        itemform::SaveSpec s;
+        s.alias = u"CN"_s;
+        s.fieldOrder = songFields();
+        return s;
+    }();
+    return spec;
+}
+
 // The form's dialog while it is open.
 class SongForm {
 public:
-    SongForm(Mode mode, RecordCopy& copy, std::uint32_t editedRecno)
+    SongForm(Mode mode, RecordCopy& copy, const RecordCopy& stored)
         : mode_(mode)
         , copy_(copy)
-        , editedRecno_(editedRecno)
+        , stored_(stored)
+        , shown_(copy)
+        , editedRecno_(mode == Mode::Edit ? stored.recno() : 0)
         , dlg_(u"CN_FORM"_s, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
               itemform::modeTitle(mode, u"una Canción"_s))
     {
@@ -65,11 +89,13 @@ public:
     }
 
     // Shows the form over the tracks of `tracks` (scoped to the song's
-    // title by the caller); true when it was accepted.
-    bool run(dbf::Table* tracks, const QString& gridState, QString& gridStateOut)
+    // title by the caller); "&Aceptar" runs `save` and closes the form only
+    // when it succeeds. True when it was accepted.
+    bool run(dbf::Table* tracks, const QString& gridState, QString& gridStateOut, std::function<bool()> save)
     {
         if (!dlg_.isValid())
             return false;
+        save_ = std::move(save);
         build(tracks, gridState);
         const int result = dlg_.activate();
         if (discs_) {
@@ -85,10 +111,14 @@ private:
         QWidget* d = &dlg_;
         title_ = new kit::TGet(100, d, copy_.binding(kTitle));
         title_->setValid([this](kit::TGet& g) { return checkTitle(g); });
-        itemform::makeCitedField(d, 101, 107, copy_, kComposerRef, u"selecc. compositor"_s);
-        itemform::makeCitedField(d, 102, 108, copy_, kGenreRef, u"selecc. género"_s);
+        citedGets_.insert(
+            kComposer, itemform::makeCitedField(d, 101, 107, copy_, kComposerRef, u"selecc. compositor"_s).get);
+        citedGets_.insert(
+            kGenreRef.field, itemform::makeCitedField(d, 102, 108, copy_, kGenreRef, u"selecc. género"_s).get);
         new kit::TGet(103, d, copy_.binding(u"CADURACC"_s));
-        itemform::makeCitedField(d, 104, 109, copy_, kLanguageRef, u"selecc. idioma"_s);
+        citedGets_.insert(
+            kLanguageRef.field, itemform::makeCitedField(d, 104, 109, copy_, kLanguageRef, u"selecc. idioma"_s).get);
+        itemform::onPickerReturn(&dlg_, [this] { takeStoredNames(); });
 
         discs_ = kit::redefineBrowse(d, 105);
         if (discs_ && tracks) {
@@ -124,10 +154,26 @@ private:
         return true;
     }
 
+    // The names the user has not changed take those the stored song now
+    // holds: a picker opened here may have renamed or deleted the entry.
+    void takeStoredNames()
+    {
+        dbf::Table* t = songsTable();
+        if (mode_ == Mode::Add || !t || stored_.recno() == 0)
+            return;
+        const RecordCopy now = RecordCopy::readAt(*t, stored_.recno());
+        if (now.recno() == 0)
+            return;
+        for (const QString& field : itemform::takeStoredNames(songCited(), now, copy_, shown_))
+            if (kit::TGet* get = citedGets_.value(field))
+                get->refresh();
+    }
+
     // "&Aceptar" and a double click on the list of discs. The title's check
     // is not asked again once it has passed for the title as it stands; a
     // title that never passed it (left blank, or refused and then left with
     // a mouse click) is checked now, so no song is saved without a title.
+    // A song the table refuses keeps the form open as the user left it.
     void acceptForm()
     {
         const QString title = copy_.text(kTitle);
@@ -140,15 +186,22 @@ private:
         const QList<kit::TControl*> controls = kit::controlsOf(&dlg_);
         if (!itemform::recheckCitedFields(controls, nullptr))
             return;
+        takeStoredNames();
+        if (save_ && !save_())
+            return;
         dlg_.accept();
     }
 
     Mode mode_;
     RecordCopy& copy_;
+    const RecordCopy& stored_;
+    RecordCopy shown_; // the stored names the cited fields last showed
     std::uint32_t editedRecno_;
     kit::TDialog dlg_;
     kit::TGet* title_ = nullptr;
     kit::TXBrowse* discs_ = nullptr;
+    QMap<QString, kit::TGet*> citedGets_;
+    std::function<bool()> save_;
     QString checkedTitle_; // the title as it last passed its check
 };
 
@@ -184,92 +237,63 @@ const QStringList& songFields()
 
 bool CNFORM(const QString& modeText, const FormContext& context)
 {
-    Mode mode = Mode::Edit;
-    if (!itemform::parseMode(modeText, mode))
-        return false;
-    const catalogue::Catalogue& desc = songsCatalogue();
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return false;
     dbf::Table* t = songsTable();
     dbf::Table* tracks = tracksTable();
-    if (!t || (mode != Mode::Add && t->eof()))
-        return false;
-    const EditGuard counted;
-
-    const bool atEnd = t->eof();
-    const std::uint32_t recnoAtOpen = atEnd ? 0 : t->recno();
-    const RecordCopy stored = RecordCopy::read(*t);
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
-    if (mode == Mode::Add && context.title)
-        copy.set(kTitle, *context.title);
-    else if (mode == Mode::Dup)
-        copy.set(kTitle, QString());
-
-    // The list of discs: the tracks of the song's title as the form opens.
-    // Their order and record are given back when the form ends, since the
-    // form also opens from a disc's track form, which works on a track.
-    std::optional<KeepPlace> tracksPlace;
-    if (tracks) {
-        tracksPlace.emplace(*tracks);
-        scopeToTitle(*tracks, copy.text(kTitle));
-    }
-    const QString gridState = GETINI(QString(), kBrowse, kDiscListState, QString());
-    QString gridStateOut = gridState;
-
-    bool accepted = false;
-    {
-        SongForm form(mode, copy, mode == Mode::Edit ? recnoAtOpen : 0);
-        accepted = form.run(tracks, gridState, gridStateOut);
-    }
-    if (tracks)
-        clearTitleScope(*tracks);
-
-    std::uint32_t returnTo = recnoAtOpen;
-    if (accepted) {
-        QString error;
-        if (mode == Mode::Edit) {
-            // The song first: a song the table refuses to take leaves its
-            // tracks as they were, still linked to it.
-            bool written = checkStatus("goTo", t->goTo(recnoAtOpen)) && copy.write(*t, songFields(), &error);
-            if (!written && !error.isEmpty())
-                MSGSTOP(error);
-            written = written && checkStatus("commit", t->commit());
-            if (written
-                && (stored.text(kTitle) != copy.text(kTitle) || stored.text(kComposer) != copy.text(kComposer))) {
+    itemform::FormRun run;
+    run.desc = &songsCatalogue();
+    run.saveSpec = [](Mode) -> const itemform::SaveSpec& { return songSave(); };
+    run.prepare = [&context](Mode mode, RecordCopy& copy) {
+        if (mode == Mode::Add && context.title)
+            copy.set(kTitle, *context.title);
+        else if (mode == Mode::Dup)
+            copy.set(kTitle, QString());
+    };
+    QString acceptedTitle;
+    const std::uint32_t written = itemform::runForm(run, context.grid, modeText, context.menu, context.label,
+        [&](Mode mode, RecordCopy copy, const RecordCopy& stored, bool, const itemform::SaveStep& save) {
+            // The list of discs: the tracks of the song's title as the form
+            // opens. Their order and record are given back when the form
+            // ends, since the form also opens from a disc's track form,
+            // which works on a track.
+            std::optional<KeepPlace> tracksPlace;
+            if (tracks) {
+                tracksPlace.emplace(*tracks);
+                scopeToTitle(*tracks, copy.text(kTitle));
+            }
+            const QString gridState = GETINI(QString(), kBrowse, kDiscListState, QString());
+            QString gridStateOut = gridState;
+            // The song as it stood when it was saved, and as saved: its
+            // tracks carry its title and composer.
+            std::optional<std::pair<RecordCopy, RecordCopy>> carry;
+            std::uint32_t saved = 0;
+            {
+                SongForm form(mode, copy, stored);
+                form.run(tracks, gridState, gridStateOut, [&] {
+                    const RecordCopy before = mode == Mode::Edit && t ? RecordCopy::readAt(*t, stored.recno()) : stored;
+                    saved = save(copy);
+                    if (saved && mode == Mode::Edit)
+                        carry.emplace(before, copy);
+                    return saved != 0;
+                });
+            }
+            if (tracks)
+                clearTitleScope(*tracks);
+            if (carry
+                && (carry->first.text(kTitle) != carry->second.text(kTitle)
+                    || carry->first.text(kComposer) != carry->second.text(kComposer))) {
                 TApplication* app = OAPP();
                 kit::MSGRUN(u"Revisando el fichero de canciones de discos. Espere un momento..."_s,
-                    app ? app->cAppName.trimmed() : QString(), [&] { carryToTracks(stored, copy, recnoAtOpen); });
+                    app ? app->cAppName.trimmed() : QString(),
+                    [&] { carryToTracks(carry->first, carry->second, saved); });
             }
-            accepted = written;
-        } else if (checkStatus("appendBlank", t->appendBlank())) {
-            const std::uint32_t written = t->recno();
-            if (copy.write(*t, songFields(), &error)) {
-                checkStatus("commit", t->commit());
-                returnTo = written;
-            } else {
-                MSGSTOP(error);
-                (void)t->deleteRecord();
-                (void)t->commit();
-                accepted = false;
-            }
-        } else {
-            accepted = false;
-        }
-        if (accepted && context.title)
-            *context.title = copy.text(kTitle);
-    }
-
-    tracksPlace.reset();
-    SETINI(QString(), kBrowse, kDiscListState, gridStateOut);
-    if (returnTo)
-        checkStatus("goTo", t->goTo(returnTo));
-    if (context.menu)
-        REFRESHCONT(context.menu, u"CN"_s, context.label.isEmpty() ? desc.label : context.label);
-    if (context.grid) {
-        context.grid->refresh();
-        context.grid->setFocus();
-    }
-    return accepted;
+            if (saved)
+                acceptedTitle = copy.text(kTitle);
+            tracksPlace.reset();
+            SETINI(QString(), kBrowse, kDiscListState, gridStateOut);
+        });
+    if (written && context.title)
+        *context.title = acceptedTitle;
+    return written != 0;
 }
 
 bool CNCLAVE(QString& title, kit::TGet* field, const QString& modeText, std::uint32_t editedRecno,

@@ -863,8 +863,8 @@ void registerCatalogue(const Catalogue& desc)
     auto& all = registry();
     std::erase_if(all, [&](const Catalogue* d) { return d->is(desc.name, desc.kind); });
     all.push_back(&desc);
-    // What a grid meets in the tables is said as every other engine error.
-    TableRowSource::setFailureReporter(reportEngineFailure);
+    // What a grid meets in the tables is said once, not on every paint.
+    TableRowSource::setFailureReporter(reportDisplayFailure);
 
     const QString name = desc.name;
     const QString& prefix = desc.prefix;

@@ -3,8 +3,11 @@
 #include "platform/kit/errorlog.h"
 #include "shell/msgbox.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
@@ -83,9 +86,8 @@ QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFindin
     if (finding.wholeRecords > finding.headerCount)
         return named
             + QStringLiteral("tiene %1 registros más de los que cuenta su cabecera: otro programa lo dejó "
-                             "abierto sin cerrarlo. Se han leído todos, y la cabecera se corregirá al "
-                             "guardar el próximo cambio.\r\n\r\nSi alguno de ellos no aparece en los "
-                             "listados, ")
+                             "abierto sin cerrarlo. Se han leído todos, y su cabecera se corrige para que "
+                             "los cuente.\r\n\r\nSi alguno de ellos no aparece en los listados, ")
                   .arg(finding.wholeRecords - finding.headerCount)
             + QStringLiteral("regenere los índices (Utilidades, Reindexar).");
     if (finding.wholeRecords + 1 == finding.headerCount)
@@ -131,10 +133,70 @@ QString namedFile(const dbf::Status& error)
     return found;
 }
 
-QSet<QString>& said()
+// The texts said since the user's last key or mouse press: the follow-on
+// errors of one command, which need not be said again.
+QSet<QString>& saidInCommand()
 {
     static QSet<QString> texts;
     return texts;
+}
+
+// The texts said once while the tables stay open: what displays meet, and
+// damaged or missing files.
+QSet<QString>& saidByDisplays()
+{
+    static QSet<QString> texts;
+    return texts;
+}
+
+// True while one of our boxes is up: what fails meanwhile is only logged,
+// and the presses that answer the box start no command.
+bool& showing()
+{
+    static bool up = false;
+    return up;
+}
+
+// A key or mouse press of the user outside our boxes starts a new command,
+// which hears of its own failures whatever the last one heard.
+class CommandStart : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!showing())
+                saidInCommand().clear();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void watchCommandStarts()
+{
+    static QPointer<CommandStart> watch;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (watch || !app)
+        return;
+    watch = new CommandStart(app);
+    app->installEventFilter(watch);
+}
+
+void say(const QString& text)
+{
+    watchCommandStarts();
+    saidInCommand().insert(text);
+    showing() = true;
+    MSGSTOP(text);
+    showing() = false;
 }
 
 void logFailure(const QString& where, const dbf::Status& error)
@@ -176,19 +238,60 @@ QString engineFailureMessage(const dbf::Status& error)
     return subject + failureCause(error) + QStringLiteral(".\r\n\r\n") + failureRemedy(error);
 }
 
+QString failureMessage(const QString& failed, const dbf::Status& error)
+{
+    return failed + QStringLiteral("\r\n\r\n") + engineFailureMessage(error);
+}
+
 void reportEngineFailure(const QString& where, const dbf::Status& error)
 {
     if (error.ok())
         return;
     logFailure(where, error);
-    static bool showing = false;
     const QString text = engineFailureMessage(error);
-    if (showing || said().contains(text))
+    if (showing() || saidInCommand().contains(text))
         return;
-    said().insert(text);
-    showing = true;
-    MSGSTOP(text);
-    showing = false;
+    // A damaged or missing file stays so until the user mends it: every
+    // move through a damaged order would meet it again.
+    const bool lasting = error.code() == Code::corruption || error.code() == Code::notFound;
+    if (lasting && saidByDisplays().contains(text))
+        return;
+    if (lasting)
+        saidByDisplays().insert(text);
+    say(text);
 }
 
-void forgetEngineFailures() { said().clear(); }
+void reportCommandFailure(const QString& failed, const QString& where, const dbf::Status& error)
+{
+    if (error.ok())
+        return;
+    logFailure(where, error);
+    const QString text = failureMessage(failed, error);
+    if (showing() || saidInCommand().contains(text))
+        return;
+    say(text);
+}
+
+void reportDisplayFailure(const QString& where, const dbf::Status& error)
+{
+    if (error.ok())
+        return;
+    logFailure(where, error);
+    const QString text = engineFailureMessage(error);
+    if (showing() || saidInCommand().contains(text) || saidByDisplays().contains(text))
+        return;
+    saidByDisplays().insert(text);
+    say(text);
+}
+
+void logEngineFailure(const QString& where, const dbf::Status& error)
+{
+    if (!error.ok())
+        logFailure(where, error);
+}
+
+void forgetEngineFailures()
+{
+    saidInCommand().clear();
+    saidByDisplays().clear();
+}

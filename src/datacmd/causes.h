@@ -2,7 +2,8 @@
 // engine's error code (the engine's own detail text is English and never
 // reaches a message box), and what helps in that case.
 //
-// Thread-safety: any thread (pure functions).
+// Thread-safety: the message texts on any thread (pure functions); the
+// report functions, which show boxes, on the GUI thread only.
 #pragma once
 
 #include "platform/dbf/dbffile.h"
@@ -44,11 +45,39 @@ QString leftOpenIndexMessage(const QString& table, const QString& index, const d
 // failure whose file the engine does not name speaks of the data files.
 QString engineFailureMessage(const dbf::Status& error);
 
+// The box of a command that could not be done because a table failed:
+// `failed` says, as a whole sentence, what was not done ("No se han podido
+// guardar los cambios del libro."), and after a blank line
+// engineFailureMessage tells the file, the cause and what helps. Every
+// caller that words its own failure builds the box with this (or with
+// failureCause and failureRemedy), so the engine's own text, which is
+// English, never reaches the user.
+QString failureMessage(const QString& failed, const dbf::Status& error);
+
 // Says engineFailureMessage in an error box, and writes `where` and the
-// engine's own text to the error log. The same failure is said once while
-// the tables stay open (a grid meets it again on every paint); one met
-// while such a box is up is only logged.
+// engine's own text to the error log. Every command the user gives hears of
+// each of its failures: only a failure met while such a box is up, or one
+// saying the very same as a box already shown for the same command (its
+// follow-on errors: a command is what runs between two key or mouse presses
+// of the user), is just logged. A damaged or missing file, which stays so
+// until the user mends it and which every move through the lists meets
+// again, is said once while the tables stay open.
 void reportEngineFailure(const QString& where, const dbf::Status& error);
+
+// Says failureMessage(`failed`, `error`) for a command that changes data
+// (a save): told on every command, whatever the cause, only its follow-on
+// errors and what fails while a box is up being just logged; `where` is
+// logged with the engine's text.
+void reportCommandFailure(const QString& failed, const QString& where, const dbf::Status& error);
+
+// For what draws itself again and again without being asked (a grid, the
+// window counter): its failure is said as reportEngineFailure says it, but
+// once while the tables stay open, or it would come back on every paint.
+void reportDisplayFailure(const QString& where, const dbf::Status& error);
+
+// Writes `where` and the engine's text to the error log only (a failure the
+// user has heard of in other words, or a clean-up after one).
+void logEngineFailure(const QString& where, const dbf::Status& error);
 
 // Forgets the failures said, so that they are said again (the tables were
 // closed).

@@ -141,7 +141,7 @@ QString counterTitle(const QString& alias, const QString& label)
             position = g->position;
             count = g->count;
         } else {
-            report("REFRESHCONT", g.status());
+            reportDisplayFailure(QStringLiteral("REFRESHCONT"), g.status());
         }
     } else if (t) {
         auto p = data::keyPosition(*t);
@@ -150,7 +150,7 @@ QString counterTitle(const QString& alias, const QString& label)
             position = *p;
             count = *n;
         } else {
-            report("REFRESHCONT", p.ok() ? n.status() : p.status());
+            reportDisplayFailure(QStringLiteral("REFRESHCONT"), p.ok() ? n.status() : p.status());
         }
     }
     return (label.isEmpty() ? alias : label) + counterText(static_cast<qint64>(position)) + QStringLiteral(" / ")

@@ -35,19 +35,7 @@ std::string matchKey(std::string_view ansi, int width)
 
 std::string matchKey(const QString& name, int width) { return matchKey(kit::toAnsi(name), width); }
 
-std::optional<CheckMode> checkMode(const QString& text)
-{
-    const QString mode = text.trimmed().toLower();
-    if (mode == u"add"_s)
-        return CheckMode::Add;
-    if (mode == u"edt"_s)
-        return CheckMode::Edit;
-    if (mode == u"dup"_s)
-        return CheckMode::Dup;
-    if (mode == u"aux"_s)
-        return CheckMode::Aux;
-    return std::nullopt;
-}
+std::optional<CheckMode> checkMode(const QString& text) { return formModeOf(text); }
 
 bool isEntryOf(const RefList& list, const dbf::Table& table)
 {

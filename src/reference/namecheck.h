@@ -14,6 +14,7 @@
 #pragma once
 
 #include "reference/reflists.h"
+#include "shell/formmode.h"
 
 #include <QString>
 #include <cstdint>
@@ -34,7 +35,7 @@ namespace reference {
 std::string matchKey(std::string_view ansi, int width);
 std::string matchKey(const QString& name, int width);
 
-enum class CheckMode { Add, Edit, Dup, Aux };
+using CheckMode = FormMode;
 // "add", "edt", "dup", "aux" in any case; nothing for another text.
 std::optional<CheckMode> checkMode(const QString& text);
 

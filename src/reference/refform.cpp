@@ -48,21 +48,6 @@ namespace reference {
 
 namespace {
 
-QString modeText(CheckMode mode)
-{
-    switch (mode) {
-    case CheckMode::Add:
-        return u"add"_s;
-    case CheckMode::Edit:
-        return u"edt"_s;
-    case CheckMode::Dup:
-        return u"dup"_s;
-    case CheckMode::Aux:
-        break;
-    }
-    return u"aux"_s;
-}
-
 QString formTitle(const RefList& list, CheckMode mode)
 {
     switch (mode) {
@@ -244,7 +229,7 @@ kit::TGet* buildField(kit::TDialog& dlg, FormState& state, size_t i)
             if (mode == CheckMode::Edit)
                 reportFailure("goTo", t->goTo(edited));
             QString name = value->toString();
-            return CLAVE(list, name, modeText(mode));
+            return CLAVE(list, name, formModeText(mode));
         });
         return get;
     }

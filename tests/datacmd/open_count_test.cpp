@@ -175,7 +175,9 @@ TEST_F(OpeningACountMismatch, TheIndexOfATableLeftOpenIsRefusedUntilAReindex)
 }
 
 // Without an index to refuse, the uncounted records are read and the user
-// is told so once.
+// is told so once, and told what is done: the header is corrected to count
+// them as the table closes, though nothing was changed in it, so that a
+// program trusting the header never writes over them.
 TEST_F(OpeningACountMismatch, RecordsPastTheCountWithoutAnIndexAreReadAndSaid)
 {
     leaveOpenByAnotherProgram();
@@ -184,7 +186,10 @@ TEST_F(OpeningACountMismatch, RecordsPastTheCountWithoutAnIndexAreReadAndSaid)
     EXPECT_EQ(data::workAreas().current()->lastRec(), 5u);
     EXPECT_EQ(onlyBox(),
         u"El fichero \"libros.dbf\" tiene 2 registros más de los que cuenta su cabecera: otro programa lo dejó "
-        u"abierto sin cerrarlo. Se han leído todos, y la cabecera se corregirá al guardar el próximo cambio."
+        u"abierto sin cerrarlo. Se han leído todos, y su cabecera se corrige para que los cuente."
         u"\r\n\r\nSi alguno de ellos no aparece en los listados, regenere los índices (Utilidades, "
         u"Reindexar)."_s);
+    DBCLOSEALL();
+    const std::string bytes = fileBytes(dir / "libros.dbf");
+    EXPECT_EQ(u16At(bytes, 4) | u16At(bytes, 6) << 16, 5u);
 }

@@ -4,6 +4,8 @@
 // a watch runs and the call names a path at or under the watched folder.
 #include "power_cut.h"
 
+#include "disk_full.h"
+
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +182,8 @@ int powerOff()
 // recorded, done by `act`.
 template <class Act> ssize_t change(int fd, std::optional<std::uint64_t> offset, Act act)
 {
+    if (!busy && testsupport::diskFullRefuses(fd))
+        return -1;
     if (!watching.load() || busy)
         return act();
     Busy inside;
@@ -427,6 +431,8 @@ int ftruncate64(int fd, off64_t size) { return ftruncate(fd, size); }
 
 static int syncWatched(int fd, int (*real)(int))
 {
+    if (!busy && testsupport::diskFullRefuses(fd))
+        return -1;
     if (!watching.load() || busy)
         return real(fd);
     Busy inside;

@@ -47,6 +47,10 @@ kit::TGet* makeCodeField(QWidget* dlg, int fieldId, int buttonId, RecordCopy& co
         code->setFocus();
     });
     next->setToolTip(u"generar código autonumérico"_s);
+    // The button is what a user reaches for when the code he typed is
+    // refused: leaving the field for it runs no check, and the next code
+    // takes the place of the refused one.
+    next->setSkipsChecks(true);
     if (when)
         next->setWhen(std::move(when));
     return code;
@@ -57,20 +61,30 @@ void makeLoanPage(QWidget* page, RecordCopy& copy, const LoanFields& loan, const
 {
     ui::TAutoGet* borrower = makeCitedField(page, 100, 103, copy, borrowerField, u"selecc. prestatario"_s).get;
     kit::TGet* date = makeDateField(page, 102, 104, copy, loan.date);
-    // The indicator follows the loan as it is typed, picked or given back:
-    // a borrower or a loan date makes the item lent.
-    const auto follow = [borrower, date, bitmap] {
+    // The indicator and the give back button follow the loan as it is
+    // typed, picked or given back, whether or not the field has been left
+    // (a refused borrower keeps the focus, and his name): a borrower or a
+    // loan date makes the item lent.
+    const auto lentAsTyped = [borrower, date] {
         const bool named = borrower && borrower->edit() && !borrower->edit()->text().trimmed().isEmpty();
         const bool dated = date && date->edit()
             && std::any_of(
                 date->edit()->text().cbegin(), date->edit()->text().cend(), [](QChar c) { return c.isDigit(); });
-        bitmap->setBitmap(named || dated ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+        return named || dated;
+    };
+    auto* giveBack = new kit::TButton(101, page);
+    giveBack->setWhen(lentAsTyped);
+    // It acts on the loan fields themselves: leaving one for it (even with
+    // a borrower the list refused) runs no check.
+    giveBack->setSkipsChecks(true);
+    const auto follow = [lentAsTyped, bitmap, giveBack] {
+        const bool lent = lentAsTyped();
+        bitmap->setBitmap(lent ? u"16_PRES_ON"_s : u"16_PRES_OFF"_s);
+        giveBack->evalWhen();
     };
     for (kit::TGet* field : { static_cast<kit::TGet*>(borrower), date })
         if (field && field->edit())
             QObject::connect(field->edit(), &QLineEdit::textChanged, bitmap, follow);
-    auto* giveBack = new kit::TButton(101, page);
-    giveBack->setWhen([&copy, loan] { return isLent(loan, copy); });
     giveBack->setAction([&copy, loan, borrower, date, question, bitmap, dlg] {
         if (MSGYESNO(question)) {
             copy.set(loan.borrower, QString());
@@ -109,12 +123,15 @@ void makeCollectionPage(
     new kit::TGet(102, page, copy.binding(numberField), u"@E 999,999"_s);
 }
 
-void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder)
+void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder, std::function<bool()> save)
 {
-    auto* ok = new kit::TButton(1, dlg, [dlg, folder] {
+    auto* ok = new kit::TButton(1, dlg, [dlg, folder, save = std::move(save)] {
         const QList<kit::TControl*> controls = kit::controlsOf(dlg);
-        if (CHECKGETS(controls, folder) && recheckCitedFields(controls, folder))
-            dlg->accept();
+        if (!CHECKGETS(controls, folder) || !recheckCitedFields(controls, folder))
+            return;
+        if (save && !save())
+            return;
+        dlg->accept();
     });
     ok->setDefault(true);
     auto* cancel = new kit::TButton(2, dlg);
@@ -137,6 +154,35 @@ bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* fol
 }
 
 namespace {
+
+// What a form runs when one of its pickers returns (onPickerReturn): kept
+// by the dialog, found by the picker's field through its window.
+class PickerReturn : public QObject {
+public:
+    PickerReturn(QDialog* dlg, std::function<void()> action)
+        : QObject(dlg)
+        , action_(std::move(action))
+    {
+    }
+    void run() const
+    {
+        if (action_)
+            action_();
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+void pickerReturned(const QWidget* field)
+{
+    const QWidget* window = field ? field->window() : nullptr;
+    if (!window)
+        return;
+    for (QObject* child : window->children())
+        if (const auto* hook = dynamic_cast<const PickerReturn*>(child))
+            hook->run();
+}
 
 // Leaving a cited field runs the list's name check; a name added on the spot
 // comes back into the field. The name the field held when the form opened
@@ -186,6 +232,7 @@ void setPickerAction(kit::TButton* button, kit::TGet* get, const CitedField& cit
             if (picked)
                 picked(answer);
         }
+        pickerReturned(get->widget());
         get->setFocus();
         QCoreApplication::processEvents();
     });
@@ -220,6 +267,12 @@ kit::TGet* makePlainCitedField(
     button->setToolTip(tooltip);
     setPickerAction(button, get, cited, width, {});
     return get;
+}
+
+void onPickerReturn(QDialog* dlg, std::function<void()> action)
+{
+    if (dlg)
+        new PickerReturn(dlg, std::move(action));
 }
 
 kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field)

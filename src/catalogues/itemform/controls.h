@@ -151,7 +151,14 @@ void makeCollectionPage(QWidget* page, RecordCopy& copy, const CitedField& colle
     const QString& numberField);
 
 // The dialog's "&Aceptar" (1, default: the edit fields' checks, then the
-// cited fields' once more, then the dialog is accepted) and its cancel (2).
-void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder);
+// cited fields' once more, then `save` when given, then the dialog is
+// accepted) and its cancel (2). A `save` that fails (false) keeps the dialog
+// open as the user left it.
+void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder, std::function<bool()> save = {});
+
+// Runs `action` each time a picker opened from a cited field of `dlg`
+// returns, whatever its answer: a picker may have renamed or deleted list
+// entries, whose cascades rewrite the record the form edits.
+void onPickerReturn(QDialog* dlg, std::function<void()> action);
 
 } // namespace itemform

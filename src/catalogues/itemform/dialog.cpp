@@ -17,30 +17,20 @@
 using namespace Qt::Literals::StringLiterals;
 namespace itemform {
 
-QString modeName(Mode mode)
-{
-    switch (mode) {
-    case Mode::Add:
-        return u"add"_s;
-    case Mode::Edit:
-        return u"edt"_s;
-    case Mode::Dup:
-        break;
-    }
-    return u"dup"_s;
-}
+QString modeName(Mode mode) { return formModeText(mode); }
 
 QString modeTitle(Mode mode, const QString& item)
 {
     switch (mode) {
-    case Mode::Add:
-        return u"Añadir "_s + item;
     case Mode::Edit:
         return u"Modificar "_s + item;
     case Mode::Dup:
+        return u"Duplicar "_s + item;
+    case Mode::Add:
+    case Mode::Aux:
         break;
     }
-    return u"Duplicar "_s + item;
+    return u"Añadir "_s + item;
 }
 
 CitedField citedOf(const std::vector<CitedField>& all, const QString& field)
@@ -100,18 +90,18 @@ void registerFormEntries(const FormEntries& entries)
         });
 }
 
-void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
-    const FormDialog& dialog)
+std::uint32_t runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu,
+    const QString& label, const FormDialog& dialog)
 {
     Mode mode = Mode::Edit;
     if (!parseMode(modeText, mode))
-        return;
+        return 0;
     const catalogue::Catalogue& desc = *run.desc;
     if (mode != Mode::Add && catalogue::emptyGuard(desc))
-        return;
+        return 0;
     dbf::Table* t = data::workAreas().find(desc.alias.toStdString());
     if (!t || (mode != Mode::Add && t->eof()))
-        return;
+        return 0;
     const EditGuard editing;
     TApplication* app = OAPP();
 
@@ -121,7 +111,7 @@ void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, u
     RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : stored;
     if (run.prepare)
         run.prepare(mode, copy);
-    if (mode != Mode::Edit) {
+    if (mode != Mode::Edit && !run.codeField.isEmpty()) {
         if (app && app->lCodAut) {
             QString code = copy.value(run.codeField).toString();
             GETNEWCOD(false, desc.alias, run.codeCounter, code);
@@ -139,7 +129,13 @@ void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, u
     bool newLoan = false;
     std::uint32_t written = 0;
     dialog(mode, std::move(copy), stored, editable, [&](const RecordCopy& now) {
-        written = saveItem(run.saveSpec(mode), mode, stored, now, recnoAtOpen, newLoan);
+        // A change moves the counters and the loan book from the record as
+        // it now stands: a picker's rename cascade may have rewritten it
+        // since the form opened.
+        RecordCopy current = mode == Mode::Edit ? RecordCopy::readAt(*t, recnoAtOpen) : stored;
+        if (current.recno() == 0)
+            current = stored;
+        written = saveItem(run.saveSpec(mode), mode, current, now, recnoAtOpen, newLoan);
         return written;
     });
     if (written) {
@@ -163,6 +159,7 @@ void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, u
         grid->refresh();
         grid->setFocus();
     }
+    return written;
 }
 
 } // namespace itemform

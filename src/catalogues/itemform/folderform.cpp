@@ -1,6 +1,8 @@
 #include "catalogues/itemform/form.h"
 
 #include "collection/catalogue.h"
+#include "datacmd/areas.h"
+#include "platform/dbf/table.h"
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
 #include "shell/app.h"
@@ -134,6 +136,7 @@ FolderForm::FolderForm(const CatalogueForm& form, Mode mode, RecordCopy copy, co
     , editable_(editable)
     , dlg_(form.dialog, OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr,
           modeTitle(mode, form.item))
+    , shown_(copy_)
 {
 }
 
@@ -142,15 +145,33 @@ FolderForm::~FolderForm() = default;
 void FolderForm::runAndSave(const SaveStep& save)
 {
     bool accepted = false;
+    std::uint32_t written = 0;
     if (dlg_.isValid()) {
-        build();
+        build([this, &save, &written] {
+            takeStoredNames();
+            written = save(copy_);
+            return written != 0;
+        });
         accepted = dlg_.activate([this] { showLoanBitmap(); }) == QDialog::Accepted;
     }
     closed(accepted);
-    if (!accepted)
-        return;
-    if (const std::uint32_t written = save(copy_))
+    if (accepted && written)
         saved(written);
+}
+
+void FolderForm::takeStoredNames()
+{
+    if (mode_ == Mode::Add || stored_.recno() == 0)
+        return;
+    dbf::Table* t = data::workAreas().find(form_.save.alias.toStdString());
+    if (!t)
+        return;
+    const RecordCopy now = RecordCopy::readAt(*t, stored_.recno());
+    if (now.recno() == 0)
+        return;
+    for (const QString& field : itemform::takeStoredNames(form_.cited, now, copy_, shown_))
+        if (kit::TGet* get = citedGets_.value(field))
+            get->refresh();
 }
 
 bool FolderForm::checkCode(QString& code, kit::TGet& field)
@@ -162,7 +183,7 @@ void FolderForm::buildOwn(QWidget*, const FieldRow&) { }
 void FolderForm::closed(bool) { }
 void FolderForm::saved(std::uint32_t) { }
 
-void FolderForm::build()
+void FolderForm::build(const std::function<bool()>& save)
 {
     QWidget* d = &dlg_;
     buildRows(d, form_.head);
@@ -180,7 +201,8 @@ void FolderForm::build()
             buildRows(folder_->page(static_cast<int>(i)), form_.pages[i]);
     }
 
-    makeAcceptButtons(&dlg_, folder_);
+    makeAcceptButtons(&dlg_, folder_, save);
+    onPickerReturn(&dlg_, [this] { takeStoredNames(); });
     if (folder_) {
         QWidget* growing
             = form_.growingId ? kit::findControl(folder_->page(form_.growingPage), form_.growingId) : nullptr;
@@ -216,8 +238,11 @@ kit::TControl* FolderForm::buildRow(QWidget* page, const FieldRow& r)
         return makeCodeField(
             page, r.id, r.button, copy_, r.field, form_.save.alias, form_.codeCounter,
             [this](QString& code, kit::TGet& g) { return checkCode(code, g); }, [this] { return editable_; });
-    case Kind::Cited:
-        return makeCitedField(page, r.id, r.button, copy_, cited(r.field), r.extra).get;
+    case Kind::Cited: {
+        ui::TAutoGet* get = makeCitedField(page, r.id, r.button, copy_, cited(r.field), r.extra).get;
+        citedGets_.insert(r.field, get);
+        return get;
+    }
     case Kind::Date:
         return makeDateField(page, r.id, r.button, copy_, r.field);
     case Kind::Spinner: {
@@ -252,6 +277,7 @@ kit::TControl* FolderForm::buildRow(QWidget* page, const FieldRow& r)
             r.ids);
     case Kind::Collection:
         makeCollectionPage(page, copy_, cited(r.field), r.more.value(0), r.more.value(1));
+        keepCitedGet(page, r.field);
         return nullptr;
     case Kind::Picture:
         pictureField_ = r.field;
@@ -262,9 +288,11 @@ kit::TControl* FolderForm::buildRow(QWidget* page, const FieldRow& r)
         return nullptr;
     case Kind::Purchase:
         makePurchasePage(page, copy_, cited(r.field), r.more.value(0), r.more.value(1), r.extra);
+        keepCitedGet(page, r.field);
         return nullptr;
     case Kind::Loan:
         makeLoanPage(page, copy_, form_.save.loan, cited(form_.save.loan.borrower), r.extra, loanBitmap_, &dlg_);
+        keepCitedGet(page, form_.save.loan.borrower);
         return nullptr;
     case Kind::Own:
         buildOwn(page, r);
@@ -274,6 +302,14 @@ kit::TControl* FolderForm::buildRow(QWidget* page, const FieldRow& r)
 }
 
 CitedField FolderForm::cited(const QString& field) const { return citedOf(form_.cited, field); }
+
+void FolderForm::keepCitedGet(QWidget* page, const QString& field)
+{
+    // The pages of a collection, a purchase and a loan cite their list in
+    // their field 100.
+    if (auto* get = qobject_cast<kit::TGet*>(kit::controlOf(kit::findControl(page, 100))))
+        citedGets_.insert(field, get);
+}
 
 void FolderForm::viewPicture(const QString& path, const QString& title) const
 {

@@ -19,6 +19,7 @@
 #include "platform/kit/dialog.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -240,9 +241,10 @@ public:
     FolderForm(const FolderForm&) = delete;
     FolderForm& operator=(const FolderForm&) = delete;
 
-    // Shows the form; when it is accepted, `save` writes the copy as the
-    // form leaves it, then saved() follows. closed() runs in between,
-    // whatever the answer.
+    // Shows the form; "&Aceptar" runs `save` on the copy as the form
+    // leaves it while the form is still open, and closes it only when the
+    // save succeeds (a failed save keeps the user's text on screen). Then
+    // closed() runs, whatever the answer, and saved() after a save.
     void runAndSave(const SaveStep& save);
 
 protected:
@@ -265,14 +267,22 @@ protected:
     kit::TFolder* folder_ = nullptr;
 
 private:
-    void build();
+    void build(const std::function<bool()>& save);
     void buildRows(QWidget* page, const FieldTable& rows);
+    // The names the user has not changed take those the stored record now
+    // holds (a picker's rename or delete cascade rewrote them), on screen
+    // too (takeStoredNames).
+    void takeStoredNames();
     kit::TControl* buildRow(QWidget* page, const FieldRow& row);
     CitedField cited(const QString& field) const;
+    // Keeps the control of `field`, the cited field 100 of a page.
+    void keepCitedGet(QWidget* page, const QString& field);
     void viewPicture(const QString& path, const QString& title) const;
     // The loan bitmap shows whether the copy is lent.
     void showLoanBitmap();
 
+    RecordCopy shown_; // the stored names the cited fields last showed
+    QMap<QString, kit::TGet*> citedGets_; // the cited fields' controls by field
     kit::TBitmap* loanBitmap_ = nullptr;
     ui::TZoomImage* formBox_ = nullptr;
     ui::TZoomImage* pageBox_ = nullptr;
@@ -322,8 +332,10 @@ using FormDialog
 // empty (but for an addition) or stands on no record. Afterwards the table
 // stands on the record written (or where it stood), the counter shows
 // `label` (empty: the catalogue's own) and `grid` is refreshed and focused.
-void runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu, const QString& label,
-    const FormDialog& dialog);
+// Returns the record written, 0 when nothing was. A catalogue without codes
+// names no `codeField`.
+std::uint32_t runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu,
+    const QString& label, const FormDialog& dialog);
 
 // The form entry of a catalogue form (runForm with the dialog its
 // description makes; `label` as runForm takes it).

@@ -3,6 +3,7 @@
 #include "data/loanbook.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
+#include "datacmd/causes.h"
 #include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/date.h"
@@ -72,15 +73,10 @@ QString rightTrimmed(const QString& text)
 
 bool parseMode(const QString& text, Mode& mode)
 {
-    const QString m = text.trimmed().toLower();
-    if (m == u"add"_s)
-        mode = Mode::Add;
-    else if (m == u"edt"_s)
-        mode = Mode::Edit;
-    else if (m == u"dup"_s)
-        mode = Mode::Dup;
-    else
+    const std::optional<FormMode> m = formModeOf(text);
+    if (!m || *m == FormMode::Aux)
         return false;
+    mode = *m;
     return true;
 }
 
@@ -121,6 +117,7 @@ RecordCopy RecordCopy::read(const dbf::Table& table)
     RecordCopy c = blank(table);
     if (table.eof() || table.bof())
         return c;
+    c.recno_ = table.recno();
     for (int i = 0; i < table.fieldCount(); ++i) {
         const dbf::Field& f = table.field(i);
         const QString name = QString::fromStdString(f.name).toUpper();
@@ -150,6 +147,21 @@ RecordCopy RecordCopy::read(const dbf::Table& table)
     return c;
 }
 
+RecordCopy RecordCopy::readAt(dbf::Table& table, std::uint32_t recno)
+{
+    if (recno == 0)
+        return blank(table);
+    if (table.recno() == recno && !table.eof() && !table.bof())
+        return read(table);
+    const KeepPosition keep(table);
+    // A failure here is the caller's to say, in its own words.
+    if (const dbf::Status s = table.goTo(recno); !s.ok() || table.eof()) {
+        logEngineFailure(u"readAt"_s, s);
+        return blank(table);
+    }
+    return read(table);
+}
+
 void RecordCopy::set(const QString& field, const QVariant& value)
 {
     const QString name = field.toUpper();
@@ -168,7 +180,7 @@ kit::Binding RecordCopy::binding(const QString& field)
     return kit::bind([this, name] { return values_.value(name); }, [this, name](const QVariant& v) { set(name, v); });
 }
 
-bool RecordCopy::write(dbf::Table& table, const QStringList& order, QString* error) const
+dbf::Status RecordCopy::put(dbf::Table& table, const QStringList& order) const
 {
     for (const QString& field : order) {
         const QString name = field.toUpper();
@@ -195,13 +207,36 @@ bool RecordCopy::write(dbf::Table& table, const QStringList& order, QString* err
         default:
             continue; // a field this table has not: nothing to write
         }
-        if (!s.ok()) {
-            if (error)
-                *error = name + u": "_s + QString::fromStdString(s.toString());
-            return false;
-        }
+        if (!s.ok())
+            return s.withContext(n);
     }
-    return true;
+    return {};
+}
+
+bool RecordCopy::write(dbf::Table& table, const QStringList& order, QString* error) const
+{
+    const dbf::Status s = put(table, order);
+    if (!s.ok() && error)
+        *error = engineFailureMessage(s);
+    return s.ok();
+}
+
+QStringList takeStoredNames(
+    const std::vector<CitedField>& cited, const RecordCopy& stored, RecordCopy& copy, RecordCopy& shown)
+{
+    QStringList taken;
+    for (const CitedField& c : cited) {
+        if (c.field.isEmpty() || !stored.has(c.field) || taken.contains(c.field))
+            continue;
+        const QVariant before = shown.value(c.field);
+        const QVariant now = stored.value(c.field);
+        if (copy.value(c.field) != before || now == before)
+            continue;
+        copy.set(c.field, now);
+        shown.set(c.field, now);
+        taken << c.field;
+    }
+    return taken;
 }
 
 // ---------------------------------------------------------------------------
@@ -325,6 +360,48 @@ bool endItemLoan(const LoanFields& loan, const RecordCopy& stored)
 // ---------------------------------------------------------------------------
 // Saving
 
+namespace {
+
+// What the user is told when the item could not be saved: the form stays
+// open with what he typed.
+QString saveFailure()
+{
+    return u"No se ha podido guardar la ficha. El formulario sigue abierto con lo que ha escrito."_s;
+}
+
+// After a write into record `recno` that failed, or whose commit failed: the
+// fields written go back to what `stored` holds (a memo only when its text
+// changed, as writing it again costs the memo file room), and the record is
+// committed so. What fails here is only logged: the user hears of the first
+// failure, and a record still pending holds the stored values, not his.
+void putBack(dbf::Table& t, const QStringList& order, const RecordCopy& stored, std::uint32_t recno)
+{
+    if (t.recno() != recno)
+        return; // the write never reached it
+    for (const QString& field : order) {
+        const int i = t.fieldIndex(field.toUpper().toStdString());
+        if (i < 0)
+            continue;
+        if (t.field(i).type == dbf::FieldType::memo) {
+            const auto memo = t.memo(i);
+            if (memo.ok() && kit::fromAnsi(*memo) == stored.value(field).toString())
+                continue;
+        }
+        logEngineFailure(u"saveItem: put back "_s + field, stored.put(t, { field }));
+    }
+    logEngineFailure(u"saveItem: commit"_s, t.commit());
+}
+
+// After an appended record that failed to be written or committed: it is
+// deleted (and committed so, when the disk lets it).
+void dropAppended(dbf::Table& t)
+{
+    logEngineFailure(u"saveItem: delete"_s, t.deleteRecord());
+    logEngineFailure(u"saveItem: commit"_s, t.commit());
+}
+
+} // namespace
+
 std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored, const RecordCopy& now,
     std::uint32_t recno, bool& newLoan)
 {
@@ -332,10 +409,21 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
     dbf::Table* t = data::workAreas().find(plan.alias.toStdString());
     if (!t)
         return 0;
-    QString error;
     if (mode == Mode::Edit) {
-        if (!checkStatus("goTo", t->goTo(recno)))
+        // The item first: the loan book and the counters move only for an
+        // item that the table holds.
+        if (const dbf::Status s = t->goTo(recno); !s.ok()) {
+            reportCommandFailure(saveFailure(), u"saveItem: goTo"_s, s);
             return 0;
+        }
+        dbf::Status s = now.put(*t, plan.fieldOrder);
+        if (s.ok())
+            s = t->commit();
+        if (!s.ok()) {
+            putBack(*t, plan.fieldOrder, stored, recno);
+            reportCommandFailure(saveFailure(), u"saveItem"_s, s);
+            return 0;
+        }
         const bool wasLent = isLent(plan.loan, stored);
         const bool nowLent = isLent(plan.loan, now);
         if (!wasLent && nowLent)
@@ -345,26 +433,23 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
         else if (wasLent && !nowLent)
             endItemLoan(plan.loan, stored);
         moveCounters(plan.editOrder.empty() ? plan.cited : plan.editOrder, stored, now);
-        if (!checkStatus("goTo", t->goTo(recno)))
-            return 0;
-        if (!now.write(*t, plan.fieldOrder, &error)) {
-            MSGSTOP(error);
-            return 0;
-        }
-        return checkStatus("commit", t->commit()) ? recno : 0;
+        (void)t->goTo(recno);
+        return recno;
     }
     // Add and duplicate: the record exists only from here on.
-    if (!checkStatus("appendBlank", t->appendBlank()))
-        return 0;
-    const std::uint32_t written = t->recno();
-    if (!now.write(*t, plan.fieldOrder, &error)) {
-        MSGSTOP(error);
-        (void)t->deleteRecord();
-        (void)t->commit();
+    if (const dbf::Status s = t->appendBlank(); !s.ok()) {
+        reportCommandFailure(saveFailure(), u"saveItem: appendBlank"_s, s);
         return 0;
     }
-    if (!checkStatus("commit", t->commit()))
+    const std::uint32_t written = t->recno();
+    dbf::Status s = now.put(*t, plan.fieldOrder);
+    if (s.ok())
+        s = t->commit();
+    if (!s.ok()) {
+        dropAppended(*t);
+        reportCommandFailure(saveFailure(), u"saveItem"_s, s);
         return 0;
+    }
     countItem(plan.cited, now, +1);
     if (isLent(plan.loan, now))
         newLoan = lendItem(plan.loan, now);

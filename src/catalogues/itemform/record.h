@@ -23,27 +23,32 @@
 #pragma once
 
 #include "platform/kit/controls.h"
+#include "shell/formmode.h"
 
 #include <QDate>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace dbf {
+class Status;
 class Table;
-}
+} // namespace dbf
 namespace reference {
 struct RefList;
 }
 
 namespace itemform {
 
-enum class Mode { Add, Edit, Dup };
-// "add", "edt", "dup" in any case; Edit for anything else is not given:
-// false when the text is none of them.
+// An item form is added, changed or duplicated; it is never opened in mode
+// "aux", which only a name check takes.
+using Mode = FormMode;
+// "add", "edt", "dup" in any case; false (and `mode` unchanged) for any
+// other text, "aux" included.
 bool parseMode(const QString& text, Mode& mode);
 
 // `text` without its trailing blanks.
@@ -57,6 +62,10 @@ public:
     // The fields of the current record of `table`; blank values when it
     // stands on no record.
     static RecordCopy read(const dbf::Table& table);
+    // The fields of record `recno` of `table` as it now stands (the
+    // table's order and current record are kept); blank values when there
+    // is no such record.
+    static RecordCopy readAt(dbf::Table& table, std::uint32_t recno);
     // Every field blank, as a newly appended record holds it.
     static RecordCopy blank(const dbf::Table& table);
 
@@ -69,15 +78,22 @@ public:
     // The width of a character field (0 for another kind or an unknown name).
     int width(const QString& field) const { return widths_.value(field.toUpper()); }
     bool has(const QString& field) const { return values_.contains(field.toUpper()); }
+    // The record read (0 for a blank copy or none).
+    std::uint32_t recno() const { return recno_; }
 
     // A binding of an edit field to one field of the copy.
     kit::Binding binding(const QString& field);
 
     // Writes the fields named in `order` into the current record of `table`
-    // (not committed). Fails on the first field the table refuses.
+    // (not committed). Fails on the first field the table refuses, with the
+    // field named in the status.
+    dbf::Status put(dbf::Table& table, const QStringList& order) const;
+    // The same, with the box text of a failure (the program's words for its
+    // cause) in `error`.
     bool write(dbf::Table& table, const QStringList& order, QString* error = nullptr) const;
 
 private:
+    std::uint32_t recno_ = 0;
     QMap<QString, QVariant> values_;
     QMap<QString, int> widths_;
     QMap<QString, char> types_;
@@ -90,6 +106,15 @@ struct CitedField {
     QChar kind; // 'E'; null for a table that holds one list only
     bool counted = false; // the entry keeps a usage counter of the items citing it
 };
+
+// A list entry renamed or deleted while a form is open (from one of the
+// form's pickers) has had its cascade rewrite the names the stored record
+// cites, and the form must not write the old ones back. So each cited field
+// of `copy` that the user has not changed since it last showed the stored
+// name (it still equals `shown`) takes the name `stored` now holds, and
+// `shown` follows. Returns the fields that took a new name.
+QStringList takeStoredNames(
+    const std::vector<CitedField>& cited, const RecordCopy& stored, RecordCopy& copy, RecordCopy& shown);
 
 // The description of the list a field cites; nullptr while no description
 // of it exists (its check then passes and its picker does nothing).
@@ -140,11 +165,15 @@ struct SaveSpec {
     LoanFields loan;
 };
 
-// The save sequence after an accepted form. `stored` is the record as it was
-// when the form opened (edit), `now` the form's copy. Add and duplicate
-// append a record; edit writes into record `recno`. Then the counters and the
-// loan book follow. Returns the record written (0 on failure, after an
-// error box) and sets `newLoan` when the item has become lent.
+// The save sequence after an accepted form. `stored` is the record as it
+// stands (edit), `now` the form's copy. Add and duplicate append a record;
+// edit writes into record `recno`. The item is written and committed first;
+// only then do the loan book and the counters follow, so an item the table
+// refuses leaves them as they were. A write or commit that fails puts the
+// record back as it was (an appended one is deleted), says the cause in the
+// program's words and returns 0; the caller keeps the form open. Otherwise
+// returns the record written and sets `newLoan` when the item has become
+// lent.
 std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored, const RecordCopy& now,
     std::uint32_t recno, bool& newLoan);
 

@@ -128,8 +128,10 @@ public:
     // not be the header's count:
     //   - More than the header counts (another program committed records
     //     and was stopped before it wrote the header): all are read, the
-    //     next append goes after the last, and the next commit writes the
-    //     count. The table's index may lack keys of those records.
+    //     next append goes after the last, and the count that holds them
+    //     is written by the next commit or, failing one, when the table is
+    //     closed, so that a program trusting the header never writes over
+    //     them. The table's index may lack keys of those records.
     //   - One fewer, or the last one cut short (a crash interrupted an
     //     append's commit; the header may reach the disk before the
     //     record): that record was never committed and is left out.
@@ -138,7 +140,7 @@ public:
     // Bytes after the last whole record other than the end-of-file byte (a
     // record cut short) are ignored, and a new record is written over them.
     // countNote() says what opening made of any such difference. Nothing
-    // is written by opening.
+    // is written by opening itself.
     static Result<std::unique_ptr<DbfFile>> open(const std::filesystem::path& path, Access access);
 
     // Writes a table without records (the header bytes and the end-of-file

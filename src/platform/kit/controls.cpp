@@ -50,6 +50,7 @@ namespace {
 constexpr char kPageProperty[] = "kitPage"; // a folder page: its ids are its own
 constexpr char kControlProperty[] = "kitControl"; // the TControl redefining the widget
 constexpr char kCancelProperty[] = "kitCancel"; // a button that cancels its dialog
+constexpr char kSkipsChecksProperty[] = "kitSkipsChecks"; // a button that acts on the field it leaves
 
 quint64 nextOrder()
 {
@@ -75,6 +76,8 @@ bool isCancel(QWidget* w)
 {
     for (; w; w = w->parentWidget()) {
         if (qobject_cast<QAbstractButton*>(w)) {
+            if (w->property(kSkipsChecksProperty).toBool())
+                return true;
             const QVariant marked = w->property(kCancelProperty);
             if (marked.isValid())
                 return marked.toBool();
@@ -623,6 +626,12 @@ void TButton::setCancel(bool isCancel)
     } else if (!isCancel && esc) {
         delete esc;
     }
+}
+
+void TButton::setSkipsChecks(bool skips)
+{
+    if (QAbstractButton* b = button())
+        b->setProperty(kSkipsChecksProperty, skips);
 }
 
 bool TButton::isCancel() const { return button() && button()->property(kCancelProperty).toBool(); }

@@ -189,6 +189,9 @@ public:
     // A cancel button without an action rejects its dialog.
     void setCancel(bool isCancel);
     bool isCancel() const;
+    // A click on it leaves the field being edited without the field's
+    // check, as a cancel button does: the button acts on that field itself.
+    void setSkipsChecks(bool skips);
     void click();
 
 private:

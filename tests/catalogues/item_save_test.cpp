@@ -1,0 +1,292 @@
+// What an item form does around its save, driven through the books window
+// as a user does: a save the disk refuses keeps the form open and leaves
+// the item, the loan book and the usage counters as they were, and says so
+// in Spanish every time; a list entry renamed from a picker opened in the
+// form reaches the item the form then saves.
+#include "books_form_support.h"
+#include "disk_full.h"
+
+#include "platform/kit/get.h"
+#include "platform/kit/responder.h"
+#include "platform/kit/xbrowse.h"
+#include "reference/refforms.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSubjectA = u"Zeta Materia Uno"_s;
+const QString kSubjectB = u"Zeta Materia Dos"_s;
+
+class ItemSave : public bookstest::BooksFormTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startOnBooks(12));
+        ASSERT_NO_FATAL_FAILURE(addEntry("MA", "MATIPO", "L", "MAMATERIA", kSubjectA, "MANUMLIBR", 3));
+        ASSERT_NO_FATAL_FAILURE(addEntry("MA", "MATIPO", "L", "MAMATERIA", kSubjectB, "MANUMLIBR", 0));
+        if (OAGET())
+            OAGET()->markChanged({ u"MaLi"_s });
+        (void)books().goTop();
+        goToBook(bookText("LITITULO"));
+    }
+
+    int subjectCount(const QString& name) { return counterOf("MA", "MAMATERIA", name, "MANUMLIBR", "MATIPO", "L"); }
+
+    // The books table's files, as the disk holds them.
+    std::vector<std::filesystem::path> bookFiles() const
+    {
+        const std::filesystem::path dbf = books().path();
+        return { dbf, books().memoPath(), books().indexPath() };
+    }
+};
+
+// A change the disk refuses: the item, the loan book and the counters stay
+// as they were, the form stays open with what was typed, and each press of
+// "Aceptar" says why in the program's words. Once the disk takes it again,
+// the same form saves everything.
+TEST_F(ItemSave, ARefusedSaveChangesNothingAndIsSaidEachTime)
+{
+    ASSERT_NO_FATAL_FAILURE(setBook([&](dbf::Table& t) {
+        ASSERT_TRUE(t.putText("LIMATERIA", kit::toAnsi(kSubjectA)).ok());
+        ASSERT_TRUE(t.putText("LIPRESTAD", "").ok());
+        ASSERT_TRUE(t.putDate("LIFECHAPR", dbf::Date {}).ok());
+        ASSERT_TRUE(t.putMemo("LIOBSERV", "Notas de antes").ok());
+    }));
+    const std::uint32_t recno = books().recno();
+    const QString title = bookText("LITITULO");
+    const QStringList loans = loanEntries();
+    const int count = bookCount();
+    const QString typed = u"Titulo escrito por el usuario"_s;
+
+    int saidBefore = 0;
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 100), typed);
+        typeInto(edit(dlg, 104), kSubjectB);
+        // Lent from a date on: a new loan-book entry once saved.
+        typeInto(edit(page(dlg, 5), 102), u"02-03-2021"_s);
+        auto* notes = qobject_cast<QPlainTextEdit*>(kit::findControl(page(dlg, 2), 100));
+        ASSERT_NE(notes, nullptr);
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+        QTest::keyClicks(notes->viewport(), u" y de ahora"_s);
+
+        boxes.clear();
+        {
+            const testsupport::DiskFull full(bookFiles());
+            for (int press = 1; press <= 2; ++press) {
+                SCOPED_TRACE(press);
+                click(dlg, nullptr, 1);
+                ASSERT_TRUE(dlg->isVisible());
+                // Each press is told, in Spanish, with the cause.
+                ASSERT_EQ(boxes.texts().size(), press);
+                const QString said = boxes.texts().last();
+                EXPECT_TRUE(said.startsWith(u"No se ha podido guardar la ficha."_s)) << said.toStdString();
+                EXPECT_TRUE(said.contains(u"el disco está lleno"_s)) << said.toStdString();
+                EXPECT_FALSE(said.contains(u"No space"_s)) << said.toStdString();
+                EXPECT_FALSE(said.contains(u"cannot"_s)) << said.toStdString();
+                // The form shows what the user typed.
+                EXPECT_EQ(edit(dlg, 100)->text().trimmed(), typed);
+                EXPECT_EQ(edit(dlg, 104)->text().trimmed(), kSubjectB);
+                // Nothing moved.
+                EXPECT_EQ(subjectCount(kSubjectA), 3);
+                EXPECT_EQ(subjectCount(kSubjectB), 0);
+                EXPECT_EQ(loanEntries(), loans);
+                EXPECT_EQ(books().recno(), recno);
+                EXPECT_EQ(bookText("LITITULO"), title);
+                EXPECT_EQ(bookText("LIMATERIA"), kSubjectA);
+                auto memo = books().memo("LIOBSERV");
+                ASSERT_TRUE(memo.ok());
+                EXPECT_EQ(*memo, "Notas de antes");
+            }
+            EXPECT_GT(full.refused(), 0);
+        }
+        saidBefore = static_cast<int>(boxes.texts().size());
+        click(dlg, nullptr, 1);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    // Saved once the disk took it: the receipt question was the only box.
+    ASSERT_EQ(boxes.texts().size(), saidBefore + 1);
+    EXPECT_EQ(boxes.texts().last(), u"¿Desea imprimir el justificante de préstamo?"_s);
+    EXPECT_EQ(bookCount(), count);
+    ASSERT_NO_FATAL_FAILURE(goToBook(typed));
+    EXPECT_EQ(books().recno(), recno);
+    EXPECT_EQ(bookText("LIMATERIA"), kSubjectB);
+    auto memo = books().memo("LIOBSERV");
+    ASSERT_TRUE(memo.ok());
+    EXPECT_EQ(*memo, "Notas de antes y de ahora");
+    EXPECT_EQ(subjectCount(kSubjectA), 2);
+    EXPECT_EQ(subjectCount(kSubjectB), 1);
+    EXPECT_EQ(loanEntries().size(), loans.size() + 1);
+}
+
+// A new book the disk refuses leaves no book behind, counts nothing and
+// keeps the form open. (The books' index, whose write failed, refuses work
+// until the tables are opened again: the engine's own rule, so the record
+// the engine holds for the append is what is looked at here.)
+TEST_F(ItemSave, ARefusedAdditionLeavesNoBook)
+{
+    const std::uint32_t records = books().lastRec();
+    withForm(u"Nuevo"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 100), u"Un libro que no cabe"_s);
+        typeInto(edit(dlg, 104), kSubjectA);
+        boxes.clear();
+        {
+            const testsupport::DiskFull full(bookFiles());
+            click(dlg, nullptr, 1);
+        }
+        ASSERT_TRUE(dlg->isVisible());
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().front().contains(u"el disco está lleno"_s)) << boxes.texts().front().toStdString();
+        EXPECT_EQ(edit(dlg, 100)->text().trimmed(), u"Un libro que no cabe"_s);
+        // The record the engine holds for the append, if any, is deleted.
+        if (books().lastRec() > records) {
+            EXPECT_EQ(books().recno(), books().lastRec());
+            EXPECT_TRUE(books().deleted());
+        }
+        EXPECT_EQ(subjectCount(kSubjectA), 3);
+        click(dlg, nullptr, 2);
+    });
+    EXPECT_EQ(subjectCount(kSubjectA), 3);
+}
+
+// Renaming the book's writer from the picker opened in the form: the
+// cascade rewrites every book of the writer, this one included, and the
+// form, where the writer was left as it was, saves the new name, so the
+// writer's counter still counts every book that cites it.
+TEST_F(ItemSave, AWriterRenamedFromThePickerReachesTheBookSaved)
+{
+    // Typed with plain keys: the test's keyboard has no accents.
+    const QString writer = u"Oscar Marin Perez"_s;
+    const QString renamed = u"Oscar Marin Perez II"_s;
+    // The real pickers and forms of the lists, with their cascades.
+    reference::registerReferenceForms();
+    ASSERT_NO_FATAL_FAILURE(addEntry("AU", "AUCATEGOR", "E", "AUNOMBRE", writer, "AUNUMEJEM", 3));
+    if (OAGET())
+        OAGET()->markChanged({ u"AuLi"_s });
+    // Three books of the writer; the form edits the second.
+    std::vector<QString> titles;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(books().goTo(static_cast<std::uint32_t>(i + 1)).ok());
+        titles.push_back(bookText("LITITULO"));
+        ASSERT_NO_FATAL_FAILURE(
+            setBook([&](dbf::Table& t) { ASSERT_TRUE(t.putText("LIAUTOR", kit::toAnsi(writer)).ok()); }));
+    }
+    ASSERT_TRUE(books().goTo(2).ok());
+    window()->grid()->refresh();
+    const QString typed = u"Titulo cambiado con el escritor"_s;
+
+    QString shownAfterPicker;
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 100), typed);
+        std::unique_ptr<bookstest::DialogWatch> form;
+        bookstest::DialogWatch picker(u"DLG_TABLA_AUX"_s, [&](QDialog* pick) {
+            activate(pick);
+            auto* grid = pick->findChild<kit::TXBrowse*>();
+            ASSERT_NE(grid, nullptr);
+            form = std::make_unique<bookstest::DialogWatch>(u"AU_FORM"_s, [&](QDialog* au) {
+                activate(au);
+                EXPECT_EQ(edit(au, 100)->text().trimmed(), writer);
+                typeInto(edit(au, 100), renamed);
+                testsupport::pressButton(au, 1);
+            });
+            QTest::keyClick(grid->view(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QTest::keyClick(grid->view(), Qt::Key_Escape);
+        });
+        click(dlg, nullptr, 112);
+        shownAfterPicker = edit(dlg, 103)->text().trimmed();
+        click(dlg, nullptr, 1);
+    });
+    EXPECT_EQ(shownAfterPicker, renamed);
+    for (const QString& t : titles) {
+        SCOPED_TRACE(t.toStdString());
+        ASSERT_NO_FATAL_FAILURE(goToBook(t == titles[1] ? typed : t));
+        EXPECT_EQ(bookText("LIAUTOR"), renamed);
+    }
+    EXPECT_EQ(countWhere(books(), [&](dbf::Table& t) { return textOf(t, "LIAUTOR") == writer; }), 0);
+    EXPECT_EQ(counterOf("AU", "AUNOMBRE", renamed, "AUNUMEJEM", "AUCATEGOR", "E"), 3);
+}
+
+// The "->" button beside the code proposes the next code even while the
+// field holds a code its check refused: leaving the field for the button
+// runs no check.
+TEST_F(ItemSave, TheNextCodeButtonReplacesARefusedCode)
+{
+    ASSERT_TRUE(books().goTo(1).ok());
+    const QString taken = bookText("LICODIGO");
+    ASSERT_FALSE(taken.isEmpty());
+    ASSERT_TRUE(books().goTo(2).ok());
+    window()->grid()->refresh();
+    const int count = bookCount();
+    QString proposed, afterButton;
+    withForm(u"Duplicar"_s, [&](QDialog* dlg) {
+        QLineEdit* code = edit(dlg, 101);
+        proposed = code->text().trimmed();
+        boxes.clear();
+        typeInto(code, taken);
+        ASSERT_EQ(boxes.texts(), QStringList { u"Código de libro ya registrado."_s });
+        EXPECT_TRUE(code->hasFocus());
+        click(dlg, nullptr, 111);
+        afterButton = code->text().trimmed();
+        EXPECT_TRUE(code->hasFocus());
+        // No further refusal on the way to the button.
+        EXPECT_EQ(boxes.texts().size(), 1);
+        click(dlg, nullptr, 1);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    EXPECT_FALSE(proposed.isEmpty());
+    EXPECT_EQ(afterButton, proposed);
+    EXPECT_EQ(bookCount(), count + 1);
+    EXPECT_EQ(bookText("LICODIGO"), proposed);
+}
+
+// "de&volver" follows the loan fields as they are typed, as the loan
+// indicator does: a digit of a date, or a borrower's name even while the
+// list refuses it, turns it on; emptied fields turn it off. It gives back a
+// refused borrower too.
+TEST_F(ItemSave, TheGiveBackButtonFollowsTheLoanFieldsAsTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(setBook([&](dbf::Table& t) {
+        ASSERT_TRUE(t.putText("LIPRESTAD", "").ok());
+        ASSERT_TRUE(t.putDate("LIFECHAPR", dbf::Date {}).ok());
+    }));
+    const QStringList loans = loanEntries();
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        QWidget* loan = page(dlg, 5);
+        auto* giveBack = qobject_cast<QAbstractButton*>(kit::findControl(loan, 101));
+        ASSERT_NE(giveBack, nullptr);
+        EXPECT_FALSE(giveBack->isEnabled());
+        QLineEdit* date = edit(loan, 102);
+        typeInto(date, u"0"_s, false);
+        EXPECT_TRUE(date->hasFocus());
+        EXPECT_TRUE(giveBack->isEnabled());
+        QTest::keyClick(date, Qt::Key_Backspace);
+        EXPECT_FALSE(giveBack->isEnabled());
+
+        QLineEdit* borrower = edit(loan, 100);
+        boxes.clear();
+        typeInto(borrower, u"Nadie Registrado"_s);
+        // The list has no such contact: asked, answered no, the focus back.
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(borrower->hasFocus());
+        EXPECT_TRUE(giveBack->isEnabled());
+        boxes.pushAnswer(true);
+        QTest::mouseClick(giveBack, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.texts().size(), 2);
+        EXPECT_EQ(boxes.texts().last(), u"¿Desea anotar la devolución del libro?"_s);
+        EXPECT_TRUE(borrower->text().trimmed().isEmpty());
+        EXPECT_FALSE(giveBack->isEnabled());
+        click(dlg, nullptr, 1);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    EXPECT_TRUE(bookText("LIPRESTAD").isEmpty());
+    EXPECT_EQ(loanEntries(), loans);
+}
+
+} // namespace
