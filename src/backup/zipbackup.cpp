@@ -1,7 +1,5 @@
 #include "backup/zipbackup.h"
 
-#include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
@@ -13,8 +11,10 @@
 #include "platform/zip/archive.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 
@@ -30,12 +30,6 @@
 namespace {
 
 const QString kBlankItem = QString(30, u' ');
-
-QString languageOf()
-{
-    TApplication* app = OAPP();
-    return app ? app->cLanguage : QStringLiteral("ES");
-}
 
 QString titleOf(const QString& what)
 {
@@ -247,7 +241,7 @@ void ZIPBACKUP()
     if (windowGuard(GuardRefusal::Backup))
         return;
 
-    kit::TDialog dlg(kit::languageTemplate(QStringLiteral("ZipBackup"), languageOf()), nullptr,
+    kit::TDialog dlg(kit::languageTemplate(QStringLiteral("ZipBackup"), languageCode()), nullptr,
         titleOf(QStringLiteral(" - hacer copia de seguridad")));
     if (!dlg.isValid())
         return;
@@ -292,8 +286,8 @@ void ZIPBACKUP()
     QString failure;
     // The backup claims each file as a table's open does: this program's own
     // tables must not stand in its way.
-    DBCLOSEALL();
-    kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageOf()));
+    callEntry(QStringLiteral("DBCLOSEALL"));
+    kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageCode()));
     progress.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("APP")));
     progress.setText(99, QStringLiteral("Realizando copia de seguridad..."));
     progress.setText(100, kBlankItem);
@@ -317,7 +311,7 @@ void ZIPRESTORE()
     if (windowGuard(GuardRefusal::Restore))
         return;
 
-    kit::TDialog dlg(kit::languageTemplate(QStringLiteral("ZipRestore"), languageOf()), nullptr,
+    kit::TDialog dlg(kit::languageTemplate(QStringLiteral("ZipRestore"), languageCode()), nullptr,
         titleOf(QStringLiteral(" - restaurar copia de seguridad")));
     if (!dlg.isValid())
         return;
@@ -361,8 +355,8 @@ void ZIPRESTORE()
     // The restore claims every file it replaces as a table's open does, and
     // refuses one held elsewhere: this program's own tables are closed first
     // (they are rebuilt and re-indexed afterwards in any case).
-    DBCLOSEALL();
-    kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageOf()));
+    callEntry(QStringLiteral("DBCLOSEALL"));
+    kit::ProgressDialog progress(kit::languageTemplate(QStringLiteral("UT_PROGRESS"), languageCode()));
     progress.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("APP")));
     progress.setText(99, QStringLiteral("Restaurando copia de seguridad..."));
     progress.setText(100, kBlankItem);

@@ -4,7 +4,6 @@
 #include "catalogues/internetaddress.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/textfile.h"
@@ -18,9 +17,11 @@
 #include "platform/kit/progress.h"
 #include "platform/kit/xbrowse.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 #include "ui/datepicker.h"
@@ -61,12 +62,6 @@ QString productName()
 {
     TApplication* app = OAPP();
     return app ? app->cAppName : TApplication::productTitle();
-}
-
-QString languageOf()
-{
-    TApplication* app = OAPP();
-    return app ? app->cLanguage : u"ES"_s;
 }
 
 QString exchangeFolder()
@@ -398,7 +393,7 @@ void INEXPORT()
 
     dbf::Status written = dbf::Status::ioError("not run");
     kit::ProgressDialog progress(
-        kit::languageTemplate(u"UT_PROGRESS"_s, languageOf()), collectionWindow(), productName());
+        kit::languageTemplate(u"UT_PROGRESS"_s, languageCode()), collectionWindow(), productName());
     showBitmapAndText(progress, u"Exportando direcciones..."_s);
     bool cancelled = false;
     addCancelButton(progress, cancelled);
@@ -516,7 +511,7 @@ void INIMPORT(QWidget* window, kit::TXBrowse* grid)
             return;
         }
         kit::ProgressDialog progress(
-            kit::languageTemplate(u"UT_PROGRESS"_s, languageOf()), collectionWindow(), productName());
+            kit::languageTemplate(u"UT_PROGRESS"_s, languageCode()), collectionWindow(), productName());
         showBitmapAndText(progress, u"Importando direcciones..."_s);
         bool cancelled = false;
         addCancelButton(progress, cancelled);

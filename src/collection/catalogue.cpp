@@ -2,7 +2,6 @@
 
 #include "data/schema.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
@@ -15,6 +14,7 @@
 #include "platform/kit/xbrowse.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
+#include "shell/causes.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"

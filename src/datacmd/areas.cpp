@@ -1,8 +1,8 @@
 #include "datacmd/areas.h"
 
-#include "datacmd/causes.h"
 #include "platform/dbf/date.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/paths.h"
 
 #include <QFile>

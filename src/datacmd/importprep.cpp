@@ -2,12 +2,12 @@
 
 #include "data/schema.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/reindex.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 
 #include <QLabel>

@@ -2,7 +2,6 @@
 
 #include "data/catalogues.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "datacmd/records.h"
 #include "platform/dbf/xbase.h"
@@ -14,6 +13,7 @@
 #include "platform/kit/get.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/language.h"

@@ -3,11 +3,11 @@
 #include "data/schema.h"
 #include "data/structure.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/renumber.h"
 #include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
 #include "platform/zip/archive.h"
+#include "shell/causes.h"
 #include "shell/msgbox.h"
 
 #include <algorithm>

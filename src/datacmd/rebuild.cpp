@@ -1,12 +1,12 @@
 #include "datacmd/rebuild.h"
 
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/renumber.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/common.h"
 #include "shell/guard.h"
 #include "shell/language.h"

@@ -3,12 +3,12 @@
 #include "data/catalogues.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/table_index.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/errorlog.h"
+#include "shell/causes.h"
 #include "shell/common.h"
 #include "shell/msgbox.h"
 

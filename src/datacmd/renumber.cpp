@@ -2,7 +2,6 @@
 
 #include "data/renumbering.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/reindex.h"
@@ -11,6 +10,7 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/common.h"
 #include "shell/guard.h"
 #include "shell/language.h"

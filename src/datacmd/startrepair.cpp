@@ -12,6 +12,7 @@
 #include "platform/kit/progress.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
+#include "shell/language.h"
 #include "shell/msgbox.h"
 
 #include <QFile>
@@ -60,9 +61,7 @@ QStringList indexesLeftChanging(const std::filesystem::path& folder)
 
 bool reindexFinishingChange(bool message)
 {
-    const TApplication* app = OAPP();
-    const QString language = app && !app->cLanguage.isEmpty() ? app->cLanguage : u"ES"_s;
-    kit::ProgressDialog dialog(kit::languageTemplate(u"UT_INDEXAR"_s, language));
+    kit::ProgressDialog dialog(kit::languageTemplate(u"UT_INDEXAR"_s, languageCode()));
     if (!dialog.isValid())
         return false;
     dialog.control<QLabel>(111)->setPixmap(kit::bitmap(u"BB_INDEX"_s));

@@ -2,7 +2,6 @@
 
 #include "data/schema.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/open.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/table.h"
@@ -13,6 +12,7 @@
 #include "reference/position.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/msgbox.h"
 

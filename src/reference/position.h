@@ -1,9 +1,9 @@
 // Keeping a table's place while a reference-list routine walks it.
 #pragma once
 
-#include "datacmd/causes.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/errorlog.h"
+#include "shell/causes.h"
 
 #include <QString>
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include "data/loanbook.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
-#include "datacmd/causes.h"
 #include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
 #include "platform/dbf/date.h"
@@ -14,6 +13,7 @@
 #include "reference/namecheck.h"
 #include "reference/reflists.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/msgbox.h"
 

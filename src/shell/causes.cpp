@@ -1,4 +1,4 @@
-#include "datacmd/causes.h"
+#include "shell/causes.h"
 
 #include "platform/kit/errorlog.h"
 #include "shell/msgbox.h"

@@ -1,7 +1,7 @@
 // What the user is told of a table's failure: in the program's Spanish words
 // whatever the engine's text, every time a command of his fails, and once
 // for what only redraws itself.
-#include "datacmd/causes.h"
+#include "shell/causes.h"
 
 #include "platform/dbf/status.h"
 #include "platform/kit/responder.h"
