@@ -465,7 +465,7 @@ TEST_F(BooksPrintQueueTest, StoppedOrRefusingQueueGivesTheFailureAndPrintsNothin
         printFromDialog(c.choose, kPrintButton);
         EXPECT_EQ(boxes.texts(), QStringList { u"No se ha podido imprimir el informe."_s });
         EXPECT_EQ(spooler->jobCount(kQueue), jobsBefore) << "no job was queued";
-        QTest::qWait(500);
+        EXPECT_FALSE(spooler->hasJob(token)) << "the spooler holds no job that could print it later";
         EXPECT_TRUE(spooler->noJobPdf(token));
         ASSERT_TRUE(spooler->removeQueue(kQueue)) << spooler->lastOutput().toStdString();
     }
