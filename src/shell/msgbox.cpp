@@ -80,7 +80,8 @@ bool MessageBoxResponder::answer(const kit::MessageRequest& request)
         bmp->setPixmap(kit::bitmap(bitmapOf(request.kind)));
     if (auto* ok = dlg.control<QPushButton>(big ? 400 : 1))
         QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
-    if (auto* cancel = dlg.control<QPushButton>(big ? 401 : 2))
+    // Only the questions' templates have a second button.
+    if (auto* cancel = question ? dlg.control<QPushButton>(big ? 401 : 2) : nullptr)
         QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
     const int result = dlg.activate();
     // The one-button boxes have only one answer, whatever closed them.
