@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# Checks that every #include "…" in src/ runs down the house, never up or
-# sideways. The rooms are the folders of src/ that src/CMakeLists.txt builds
-# into a library (kestrova_module); the floors, from the bottom up, are
+# Checks that every #include in src/ that names a file of src/ runs down the
+# house, never up or sideways. The rooms are the folders of src/ that
+# src/CMakeLists.txt builds into a library (kestrova_module); the floors,
+# from the bottom up, are
 #
-#   platform < platform/dbf, platform/zip < platform/kit < data, shell
+#   platform < platform/dbf < platform/zip < platform/kit < data, shell
 #     < datacmd, ui, reports, backup < collection < reference < catalogues < app
 #
-# A file may include a header of its own room, or of a room whose library
-# its room's library links (directly or through another library) — and that
-# room must stand on a lower floor. Rooms on one floor include each other
-# only where CMake links them that way. src/platform/*.h (the shared error
-# type) belongs to every library. tools/, tests/ and bench/ may include
-# anything and are not checked.
+# A file may include a header of its own room, or of a room on a lower floor
+# whose library its room's library links (directly or through another
+# library). Rooms on one floor never include each other, and their libraries
+# never link each other: what both need moves down into a room below both.
+# src/platform/*.h (the shared error type) belongs to every library.
+#
+# A header is found as the compiler finds it: "…" beside the including file
+# first, then from src/; <…> from src/ only (anything else in brackets is a
+# system header). The path is normalised before it is judged, so
+# "../catalogues/libros.h" is judged as catalogues/libros.h, and a path that
+# leaves src/ is refused. Project headers are named in quotes, from src/.
+# tools/, tests/ and bench/ may include anything and are not checked.
 #
 # Usage: scripts/check_includes.sh [repository root]
-# Prints one line per faulty include (file:line: rule) and fails if any.
+# Prints one line per faulty include or link (file:line: rule) and fails if
+# any. tests/scripts/check_includes_test.sh tries it on broken copies.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cmake_file="$root/src/CMakeLists.txt"
@@ -22,7 +30,8 @@ cmake_file="$root/src/CMakeLists.txt"
 # The floors, bottom first; rooms on one floor are separated by spaces.
 floors=(
   "platform"
-  "platform/dbf platform/zip"
+  "platform/dbf"
+  "platform/zip"
   "platform/kit"
   "data shell"
   "datacmd ui reports backup"
@@ -67,6 +76,25 @@ for room in "${!target_of_room[@]}"; do
     echo "src/CMakeLists.txt: the library ${target_of_room[$room]} (src/$room) stands on no floor of scripts/check_includes.sh"
     fail=1
   fi
+done
+
+# A library links only libraries of rooms on lower floors: a link sideways
+# or up would let the includes follow it.
+for target in "${!room_of_target[@]}"; do
+  room=${room_of_target[$target]}
+  [ -n "${floor_of[$room]+set}" ] || continue
+  for d in ${deps_of[$target]}; do
+    [ -n "${room_of_target[$d]+set}" ] || continue
+    droom=${room_of_target[$d]}
+    [ -n "${floor_of[$droom]+set}" ] || continue
+    if [ "${floor_of[$droom]}" -eq "${floor_of[$room]}" ]; then
+      echo "src/CMakeLists.txt: $target links $d, but $room and $droom are on one floor; move what both need into a room below both ($order)"
+      fail=1
+    elif [ "${floor_of[$droom]}" -gt "${floor_of[$room]}" ]; then
+      echo "src/CMakeLists.txt: $target links $d, but $droom is above $room ($order)"
+      fail=1
+    fi
+  done
 done
 
 # The rooms whose libraries <target> links, directly or not.
@@ -120,25 +148,69 @@ room_of_path() {
   room_cache[$dir]=$room
 }
 
+# Sets `norm` to a path relative to src/ with its "." and ".." parts worked
+# out; fails when the path leaves src/.
+normalise() {
+  local -a parts out=()
+  local part
+  IFS=/ read -ra parts <<<"$1"
+  for part in "${parts[@]}"; do
+    case "$part" in
+    "" | .) ;;
+    ..)
+      [ ${#out[@]} -gt 0 ] || return 1
+      unset 'out[-1]'
+      ;;
+    *) out+=("$part") ;;
+    esac
+  done
+  local IFS=/
+  norm="${out[*]}"
+}
+
 while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
   line=${rest%%:*}
   text=${rest#*:}
-  [[ "$text" =~ \"([^\"]+)\" ]] || continue
-  header=${BASH_REMATCH[1]}
+  [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*([\"\<])([^\"\>]+)[\"\>] ]] || continue
+  style=${BASH_REMATCH[1]}
+  named=${BASH_REMATCH[2]}
   rel=${file#"$root/src/"}
+  dir=${rel%/*}
+  [ "$dir" != "$rel" ] || dir=.
+  # Where the compiler finds it, as a path relative to src/ (unnormalised).
+  found=""
+  if [ "$style" = '"' ] && [ -f "$root/src/$dir/$named" ]; then
+    found="$dir/$named"
+  elif [ -f "$root/src/$named" ]; then
+    found="$named"
+  elif [ "$style" = '<' ]; then
+    continue # a system or library header
+  else
+    echo "src/$rel:$line: \"$named\" is no file under src/; name headers from src/ (room/file.h)"
+    fail=1
+    continue
+  fi
+  if ! normalise "$found"; then
+    echo "src/$rel:$line: \"$named\" lies outside src/; code in src/ includes only headers of src/"
+    fail=1
+    continue
+  fi
+  header=$norm
+  if [ "$style" = '<' ]; then
+    echo "src/$rel:$line: <$named> is a header of src/; name it in quotes from src/ (\"$header\")"
+    fail=1
+  elif [ "$named" != "$header" ]; then
+    echo "src/$rel:$line: \"$named\" is not named from src/; write \"$header\""
+    fail=1
+  fi
   room_of_path "$rel"
   from=$room
-  [ -n "$from" ] || continue
-  if [ ! -e "$root/src/$header" ]; then
-    if [ -e "${file%/*}/$header" ]; then
-      header="${rel%/*}/$header"
-    else
-      echo "src/$rel:$line: \"$header\" is no file under src/; name headers from src/ (room/file.h)"
-      fail=1
-      continue
-    fi
+  if [ -z "$from" ]; then
+    echo "src/$rel: lies in no room of the house; give its folder a kestrova_module line and a floor"
+    fail=1
+    continue
   fi
   room_of_path "$header"
   to=$room
@@ -156,15 +228,16 @@ while IFS= read -r hit; do
   if [ "$to_floor" -gt "$from_floor" ]; then
     echo "src/$rel:$line: $from may not include $header: $to is above $from ($order)"
     fail=1
+  elif [ "$to_floor" -eq "$from_floor" ]; then
+    echo "src/$rel:$line: $from may not include $header: $from and $to are on one floor; move what both need into a room below both"
+    fail=1
   elif [ -z "$from_target" ] || [[ "${linked_rooms[$from_target]}" != *" $to "* ]]; then
-    if [ "$to_floor" -eq "$from_floor" ]; then
-      echo "src/$rel:$line: $from may not include $header: $from and $to are on one floor and ${from_target:-$from} does not link ${to_target:-$to}"
-    else
-      echo "src/$rel:$line: $from may not include $header: ${from_target:-$from} does not link ${to_target:-$to} (src/CMakeLists.txt)"
-    fi
+    echo "src/$rel:$line: $from may not include $header: ${from_target:-$from} does not link ${to_target:-$to} (src/CMakeLists.txt)"
     fail=1
   fi
-done < <(grep -rnE --include='*.h' --include='*.cpp' --include='*.c' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/src" | sort -t: -k1,1 -k2,2n)
+done < <(grep -rnE --include='*.h' --include='*.hpp' --include='*.hh' --include='*.inl' --include='*.inc' \
+  --include='*.cpp' --include='*.cc' --include='*.c' \
+  '^[[:space:]]*#[[:space:]]*include' "$root/src" | sort -t: -k1,1 -k2,2n)
 
 if [ $fail -ne 0 ]; then
   echo "check_includes: includes run up or sideways between the rooms of src/ (see scripts/check_includes.sh)"

@@ -176,10 +176,8 @@ void BUSCAR(
             // The cursor goes after the typed letter whenever the field is entered.
             get->setOnGotFocus([](kit::TGet& g) { g.setCaretPos(1); });
         }
-        if (auto* ok = dlg.control<QPushButton>(1))
-            QObject::connect(ok, &QPushButton::clicked, &dlg, [&dlg] { dlg.accept(); });
-        if (auto* cancel = dlg.control<QPushButton>(2))
-            QObject::connect(cancel, &QPushButton::clicked, &dlg, [&dlg] { dlg.reject(); });
+        QObject::connect(dlg.control<QPushButton>(1), &QPushButton::clicked, &dlg, [&dlg] { dlg.accept(); });
+        QObject::connect(dlg.control<QPushButton>(2), &QPushButton::clicked, &dlg, [&dlg] { dlg.reject(); });
         accepted = dlg.activate([get] { get->setFocus(); }) == QDialog::Accepted;
         // What stands in the field is the search, whether or not it was left.
         if (accepted)
@@ -223,8 +221,6 @@ void ENCONTRADOS(const ListWindow& window, const FoundRows& rowsIn, QWidget* own
     if (!dlg.isValid())
         return;
     kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 100);
-    if (!grid)
-        return;
     for (int i = 0; i < window.resultHeaders.size() && i < recnoField - 1; ++i) {
         kit::XbColumn c;
         c.header = window.resultHeaders.at(i);
@@ -281,10 +277,8 @@ void ENCONTRADOS(const ListWindow& window, const FoundRows& rowsIn, QWidget* own
         else if (vk == 27)
             dlg.reject();
     });
-    if (auto* ok = dlg.control<QPushButton>(1))
-        QObject::connect(ok, &QPushButton::clicked, &dlg, [&dlg] { dlg.accept(); });
-    if (auto* cancel = dlg.control<QPushButton>(2))
-        QObject::connect(cancel, &QPushButton::clicked, &dlg, [&dlg] { dlg.reject(); });
+    QObject::connect(dlg.control<QPushButton>(1), &QPushButton::clicked, &dlg, [&dlg] { dlg.accept(); });
+    QObject::connect(dlg.control<QPushButton>(2), &QPushButton::clicked, &dlg, [&dlg] { dlg.reject(); });
 
     const int result = dlg.activate([grid] { grid->setFocus(); });
     if (result != QDialog::Accepted) {

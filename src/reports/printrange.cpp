@@ -38,8 +38,6 @@ PrintRangeDialog::PrintRangeDialog(int pages, QWidget* owner)
     auto* some = control<QRadioButton>(kPages);
     auto* accept = control<QPushButton>(kAccept);
     auto* cancel = control<QPushButton>(kCancel);
-    if (!from_ || !to_ || !all || !current || !some || !accept || !cancel)
-        return;
 
     // Five digits, as the picture "@K 99999" allows; the whole text is
     // selected on entry so the first key replaces it.
@@ -74,9 +72,11 @@ PrintRangeDialog::PrintRangeDialog(int pages, QWidget* owner)
 
 PrintRangeDialog::Range PrintRangeDialog::range() const
 {
-    if (auto* r = control<QRadioButton>(kCurrent); r && r->isChecked())
+    if (!isValid())
+        return All;
+    if (control<QRadioButton>(kCurrent)->isChecked())
         return Current;
-    if (auto* r = control<QRadioButton>(kPages); r && r->isChecked())
+    if (control<QRadioButton>(kPages)->isChecked())
         return Pages;
     return All;
 }

@@ -46,11 +46,7 @@ public:
             rows.append({ !grid_->isColumnHidden(n), grid_->column(n).header, grid_->columnWidth(n) });
 
         width_ = dlg_.control<QSpinBox>(101);
-        if (!width_)
-            return;
         list_ = kit::redefineBrowse(&dlg_, 100);
-        if (!list_)
-            return;
         list_->setObjectName(u"list"_s);
         UT_BRWROWCONFIG(list_);
         kit::XbColumn shown;
@@ -96,8 +92,8 @@ public:
 private:
     void connectButton(int id, std::function<void()> action)
     {
-        if (auto* b = dlg_.control<QPushButton>(id))
-            QObject::connect(b, &QPushButton::clicked, &dlg_, [action = std::move(action)] { action(); });
+        QObject::connect(
+            dlg_.control<QPushButton>(id), &QPushButton::clicked, &dlg_, [action = std::move(action)] { action(); });
     }
 
     // Row of the list (1-based) = visual position of the grid's column.

@@ -123,8 +123,9 @@ QPoint ADJUSTWND(QWidget* control, int width, int height);
 // with.
 int showPickList(kit::TDialog& dlg, QWidget* callingField, QWidget* focus);
 
-// `GETFREESYSTEMRESOURCES`: always 0, whatever it is given (the error dialog
-// and the message bar's statistics ask for it).
+// `GETFREESYSTEMRESOURCES`: the free share of the system's resources, which
+// this system does not ration: always 0, whatever it is given. The message
+// bar's statistics show it in the main window's title.
 int GETFREESYSTEMRESOURCES(int kind);
 
 // Report-column blocks: `BTITULO` gives a block that yields the title at

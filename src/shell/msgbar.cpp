@@ -2,6 +2,7 @@
 
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/desktop.h"
+#include "shell/common.h"
 #include "shell/msgbox.h"
 
 #include <QApplication>
@@ -425,9 +426,10 @@ void TMsgBar::TimerEval()
         struct rusage ru { };
         getrusage(RUSAGE_SELF, &ru);
         owner_->window()->setWindowTitle(
-            QStringLiteral("(32 bits) MemUsed: %1 MemMax: %2 Resources: 0% Running time: %3")
-                .arg(
-                    thousands(static_cast<long long>(mi.uordblks)), thousands(ru.ru_maxrss * 1024LL), TIMEFROMSTART()));
+            QStringLiteral("(32 bits) MemUsed: %1 MemMax: %2 Resources: %3% Running time: %4")
+                .arg(thousands(static_cast<long long>(mi.uordblks)), thousands(ru.ru_maxrss * 1024LL))
+                .arg(GETFREESYSTEMRESOURCES(0))
+                .arg(TIMEFROMSTART()));
     } else if (cargoSet_) {
         owner_->window()->setWindowTitle(cargo_);
         cargoSet_ = false;

@@ -137,27 +137,23 @@ std::optional<QDate> SELECFECHA(const QDate& dDate, kit::TGet* oGet)
     cal->setCursor(Qt::PointingHandCursor);
 
     QLabel* label = dlg.control<QLabel>(10);
-    if (label) {
-        label->setFont(bold);
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(lp);
-        label->setText(pickerCaption(cal->dDate()));
-    }
-    if (auto* prev = dlg.control<QPushButton>(20)) {
-        prev->setToolTip(QStringLiteral(" mes anterior "));
-        QObject::connect(prev, &QPushButton::clicked, &dlg, [label, cal] {
-            MESARRIBA(label, cal);
-            QCoreApplication::processEvents();
-        });
-    }
-    if (auto* next = dlg.control<QPushButton>(21)) {
-        next->setToolTip(QStringLiteral(" mes siguiente "));
-        QObject::connect(next, &QPushButton::clicked, &dlg, [label, cal] {
-            MESABAJO(label, cal);
-            QCoreApplication::processEvents();
-        });
-    }
+    label->setFont(bold);
+    QPalette lp = label->palette();
+    lp.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(lp);
+    label->setText(pickerCaption(cal->dDate()));
+    auto* prev = dlg.control<QPushButton>(20);
+    prev->setToolTip(QStringLiteral(" mes anterior "));
+    QObject::connect(prev, &QPushButton::clicked, &dlg, [label, cal] {
+        MESARRIBA(label, cal);
+        QCoreApplication::processEvents();
+    });
+    auto* next = dlg.control<QPushButton>(21);
+    next->setToolTip(QStringLiteral(" mes siguiente "));
+    QObject::connect(next, &QPushButton::clicked, &dlg, [label, cal] {
+        MESABAJO(label, cal);
+        QCoreApplication::processEvents();
+    });
 
     if (field)
         dlg.move(at);

@@ -1,6 +1,7 @@
 // Painting, hit testing and keyboard selection of the order tabs (ttabs.h).
 #include "ui/ttabs.h"
 
+#include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/drawdc.h"
 #include "platform/kit/mainwindow.h"
@@ -96,7 +97,8 @@ TTabs* TTabs::ReDefine(int nId, const QStringList& prompts, std::function<void(i
 {
     if (!oWnd)
         return nullptr;
-    QWidget* placeholder = oWnd->findChild<QWidget*>(QStringLiteral("id%1").arg(nId));
+    // A template without the placeholder is reported as an unexpected error.
+    QWidget* placeholder = kit::requireControl(oWnd, nId, "QWidget", true);
     if (!placeholder)
         return nullptr;
     Args a;

@@ -2,6 +2,7 @@
 #include "ui/tvmenu.h"
 
 #include "platform/kit/bitmaps.h"
+#include "platform/kit/controls.h"
 #include "platform/kit/mainwindow.h"
 #include "ui/appslots.h"
 #include "ui/drawhelpers.h"
@@ -140,7 +141,8 @@ TVMenu* TVMenu::Redefine(QWidget* oWnd, int nId, const Args& args)
 {
     if (!oWnd)
         return nullptr;
-    QWidget* placeholder = oWnd->findChild<QWidget*>(QStringLiteral("id%1").arg(nId));
+    // A template without the placeholder is reported as an unexpected error.
+    QWidget* placeholder = kit::requireControl(oWnd, nId, "QWidget", true);
     if (!placeholder)
         return nullptr;
     const QRect g = placeholder->geometry();

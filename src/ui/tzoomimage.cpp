@@ -2,6 +2,7 @@
 #include "ui/tzoomimage.h"
 
 #include "platform/kit/bitmaps.h"
+#include "platform/kit/controls.h"
 #include "ui/tfsdi.h"
 #include "ui/tvmenu.h"
 
@@ -62,7 +63,8 @@ TZoomImage* TZoomImage::ReDefine(int nId, const QString& res, const QString& fil
 {
     if (!oDlg)
         return nullptr;
-    QWidget* placeholder = oDlg->findChild<QWidget*>(QStringLiteral("id%1").arg(nId));
+    // A template without the placeholder is reported as an unexpected error.
+    QWidget* placeholder = kit::requireControl(oDlg, nId, "QWidget", true);
     if (!placeholder)
         return nullptr;
     auto* box = new TZoomImage(placeholder->y(), placeholder->x(), placeholder->width(), placeholder->height(), res,

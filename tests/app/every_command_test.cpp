@@ -5,7 +5,9 @@
 // fail to open, or speak English in a message box.
 #include "app/modules.h"
 #include "collection/catalogue.h"
+#include "platform/kit/controls.h"
 #include "platform/kit/desktop.h"
+#include "platform/kit/dialog.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/progress.h"
@@ -389,6 +391,45 @@ protected:
         return false;
     }
 
+    // Every control the commands asked of a template by its id is there, of
+    // the kind asked: the kit notes each lookup it makes (whether it found the
+    // control or reported it missing), and each is tried again here on a
+    // fresh copy of its template. Every template the program holds opens.
+    void checkTemplates()
+    {
+        const QStringList opened = kit::TEST_loadedTemplates();
+        const QList<kit::ControlLookup> lookups = kit::TEST_controlLookups();
+        if (lookups.isEmpty())
+            failures << u"the commands asked no template for a control"_s;
+        for (const kit::ControlLookup& l : lookups) {
+            const QString what = l.dialog + u" id"_s + QString::number(l.id) + u" ("_s + l.type + u')';
+            if (!l.found) {
+                failures << u"the code asks for "_s + what + u", which the template lacks"_s;
+                continue;
+            }
+            if (kit::findTemplate(l.dialog).isEmpty())
+                continue; // a window built in code: it had the control
+            QWidget fresh;
+            if (!kit::loadTemplate(l.dialog, &fresh, kit::TDialog::programFont())) {
+                failures << what + u": its template does not open"_s;
+                continue;
+            }
+            QWidget* w = fresh.findChild<QWidget*>(u"id"_s + QString::number(l.id));
+            if (!w || !w->inherits(l.type.toLatin1().constData()))
+                failures << what + u": not in a fresh copy of the template"_s;
+        }
+        QStringList unopened;
+        for (const QString& name : kit::templateNames()) {
+            if (!opened.contains(name))
+                unopened << name;
+            QWidget fresh;
+            if (!kit::loadTemplate(name, &fresh, kit::TDialog::programFont()))
+                failures << u"the template "_s + name + u" does not open"_s;
+        }
+        std::cout << lookups.size() << " controls asked of " << opened.size()
+                  << " templates; not opened by a command: " << unopened.join(u' ').toStdString() << "\n";
+    }
+
     void pressEverything()
     {
         Driver driver;
@@ -426,6 +467,7 @@ protected:
                 testsupport::saveScreenshot(app->oWndMain->grab().toImage(), u"utilidades.png"_s);
             }
         }
+        checkTemplates();
         const QString log = kit::errorLogFile();
         QFile f(log);
         if (f.exists() && f.size() > 0 && f.open(QIODevice::ReadOnly))

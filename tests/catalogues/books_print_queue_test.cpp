@@ -81,6 +81,7 @@ class BooksPrintQueueTest : public bookstest::BooksAppTest {
 protected:
     kit::PrinterFactory previousPrinter;
     std::unique_ptr<PrintSpooler> spooler;
+    testsupport::ShortTempDir pictures; // cover paths that fit the table's field
 
     void SetUp() override
     {
@@ -204,7 +205,7 @@ protected:
     {
         QImage cover(360, 520, QImage::Format_RGB32);
         cover.fill(QColor(20, 20, 20));
-        const QString coverFile = folder + u"portada.png"_s;
+        const QString coverFile = QString::fromStdString((pictures / "portada.png").string());
         ASSERT_TRUE(cover.save(coverFile));
         dbf::Table& t = books();
         ASSERT_TRUE(t.goTop().ok());
@@ -464,7 +465,7 @@ TEST_F(BooksPrintQueueTest, StoppedOrRefusingQueueGivesTheFailureAndPrintsNothin
         printFromDialog(c.choose, kPrintButton);
         EXPECT_EQ(boxes.texts(), QStringList { u"No se ha podido imprimir el informe."_s });
         EXPECT_EQ(spooler->jobCount(kQueue), jobsBefore) << "no job was queued";
-        QTest::qWait(500);
+        EXPECT_FALSE(spooler->hasJob(token)) << "the spooler holds no job that could print it later";
         EXPECT_TRUE(spooler->noJobPdf(token));
         ASSERT_TRUE(spooler->removeQueue(kQueue)) << spooler->lastOutput().toStdString();
     }

@@ -190,9 +190,11 @@ TEST_F(BooksPrintTest, RecordCardPrintsTheCoverOnlyWhenAskedAndReadable)
         GTEST_SKIP() << "poppler-utils are not installed";
     QImage cover(300, 420, QImage::Format_RGB32);
     cover.fill(QColor(30, 90, 160));
-    const QString good = folder + u"/portada.png"_s;
+    const testsupport::ShortTempDir pictures; // paths that fit the table's field
+    const QString shortFolder = QString::fromStdString(pictures.str());
+    const QString good = shortFolder + u"/portada.png"_s;
     ASSERT_TRUE(cover.save(good));
-    const QString broken = folder + u"/rota.png"_s;
+    const QString broken = shortFolder + u"/rota.png"_s;
     ASSERT_TRUE(testsupport::writeFile(broken, "not a picture"));
 
     struct Case {
@@ -205,7 +207,7 @@ TEST_F(BooksPrintTest, RecordCardPrintsTheCoverOnlyWhenAskedAndReadable)
         { "a cover, asked for", good, true, 1 },
         { "a cover, not asked for", good, false, 0 },
         { "a file that is no picture", broken, true, 0 },
-        { "a file that is missing", folder + u"/nada.png"_s, true, 0 },
+        { "a file that is missing", shortFolder + u"/nada.png"_s, true, 0 },
         { "no picture path", QString(), true, 0 },
     };
     int n = 0;
@@ -231,7 +233,8 @@ TEST_F(BooksPrintTest, LoanReceiptOfABookWithACoverHasNoPicture)
         GTEST_SKIP() << "poppler-utils are not installed";
     QImage cover(200, 200, QImage::Format_RGB32);
     cover.fill(Qt::red);
-    const QString good = folder + u"/portada.png"_s;
+    const testsupport::ShortTempDir pictures; // a path that fits the table's field
+    const QString good = QString::fromStdString((pictures / "portada.png").string());
     ASSERT_TRUE(cover.save(good));
     goToCode("L04");
     ASSERT_TRUE(books().putText("LIIMAGEN", kit::toAnsi(good)).ok());

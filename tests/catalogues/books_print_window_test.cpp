@@ -204,7 +204,8 @@ TEST_F(BooksPrintWindowTest, RecordCardWithCoverAndLoanReceiptFromTheDialog)
         p.setFont(f);
         p.drawText(QRect(30, 120, 300, 200), Qt::AlignCenter | Qt::TextWordWrap, u"Portada"_s);
     }
-    const QString coverFile = folder + u"portada.png"_s;
+    const testsupport::ShortTempDir pictures; // a path that fits the table's field
+    const QString coverFile = QString::fromStdString((pictures / "portada.png").string());
     ASSERT_TRUE(cover.save(coverFile));
     ASSERT_TRUE(t.goTop().ok());
     ASSERT_TRUE(t.putText("LIIMAGEN", kit::toAnsi(coverFile)).ok());

@@ -333,7 +333,8 @@ TEST_F(BooksWindowTest, MovingInTheGridUpdatesTheCounterAndTheCoverPane)
     makeData(40);
     // The second and third books in title order get a cover; only the
     // second one's file exists.
-    const QString cover = folder + u"portada.png"_s;
+    const testsupport::ShortTempDir pictures; // a path that fits the table's field
+    const QString cover = QString::fromStdString((pictures / "portada.png").string());
     QImage picture(60, 90, QImage::Format_RGB32);
     picture.fill(Qt::darkRed);
     ASSERT_TRUE(picture.save(cover));
@@ -346,7 +347,7 @@ TEST_F(BooksWindowTest, MovingInTheGridUpdatesTheCounterAndTheCoverPane)
         ASSERT_TRUE(t.skip(1).ok());
         ASSERT_TRUE(t.putText("LIIMAGEN", cover.toStdString()).ok());
         ASSERT_TRUE(t.skip(1).ok());
-        ASSERT_TRUE(t.putText("LIIMAGEN", (folder + u"no-such.png"_s).toStdString()).ok());
+        ASSERT_TRUE(t.putText("LIIMAGEN", (pictures / "no-such.png").string()).ok());
         ASSERT_TRUE(t.commit().ok());
         DBCLOSEALL();
         data::setDataFolder({});

@@ -189,7 +189,8 @@ TEST_F(DiscsPrintTest, RecordCardWithItsCoverStillListsTheTracks)
             GTEST_SKIP() << "poppler-utils are not installed";
     QImage cover(300, 300, QImage::Format_RGB32);
     cover.fill(QColor(160, 40, 40));
-    const QString path = folder + u"/caratula.png"_s;
+    const testsupport::ShortTempDir pictures; // a path that fits the table's field
+    const QString path = QString::fromStdString((pictures / "caratula.png").string());
     ASSERT_TRUE(cover.save(path));
     goToCode("MU", "MUCODIGO", u"D01"_s);
     ASSERT_TRUE(table("MU").putText("MUIMAGEN", kit::toAnsi(path)).ok());

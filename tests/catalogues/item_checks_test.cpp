@@ -150,7 +150,9 @@ TEST_P(ItemChecks, TheCodeEntryLetsAnEditedItemKeepItsStoredCode)
 // they are typed; a chosen file may have any name.)
 TEST_P(ItemChecks, APicturePathMustFitTheTable)
 {
-    const QString folder = QString::fromStdString(dir.str());
+    // A short folder: the long name must be too long whatever the clone's.
+    const testsupport::ShortTempDir pictures;
+    const QString folder = QString::fromStdString(pictures.str());
     const QString good = folder + u"/portada.png"_s;
     const QString foreign = folder + u"/книга.png"_s;
     const QString longName = folder + u"/"_s + QString(130, u'p') + u".png"_s;

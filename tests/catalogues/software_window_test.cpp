@@ -183,7 +183,8 @@ TEST_F(SoftwareWindow, PictureViewRefusalsAreInformationBoxes)
 {
     ASSERT_NO_FATAL_FAILURE(startOnSoftware(20));
     ASSERT_NO_FATAL_FAILURE(goToFirstProgram());
-    const QString picture = QString::fromStdString((dir / "icono.png").string());
+    const testsupport::ShortTempDir pictures; // a path that fits the table's field
+    const QString picture = QString::fromStdString((pictures / "icono.png").string());
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture));

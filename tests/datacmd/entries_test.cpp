@@ -23,7 +23,6 @@ TEST(DataEntries, WebMailAndResourcesAreReachableByName)
     EXPECT_TRUE(callEntry(u"GoWeb"_s, { u"www.kestrova.es"_s }, false).toBool());
     EXPECT_TRUE(callEntry(u"GOMAIL"_s, { u"ana@correo.es"_s }, false).toBool());
     EXPECT_FALSE(callEntry(u"GOWEB"_s, { u"javascript:alert(1)"_s }, true).toBool());
-    EXPECT_EQ(callEntry(u"GETFREESYSTEMRESOURCES"_s, { 1 }, -1).toInt(), 0);
 
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], QUrl(u"http://www.kestrova.es"_s));

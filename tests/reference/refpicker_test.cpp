@@ -546,17 +546,25 @@ TEST_F(RefPickerTest, ThePickersOfTheNewListsShowTheirListAndHandBackThePick)
         EXPECT_EQ(field.text(), c.shown.last());
     }
 
-    // Without its role the address book's picker does not open.
-    bool opened = false;
-    QTimer::singleShot(300, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            modal->close();
+    // Without its role the address book's picker does not open. A window is
+    // shown (the Show event is sent at once, modal or not) before the entry
+    // returns, so once it has returned nothing seen means nothing opened.
+    class ShowWatch : public QObject {
+    public:
+        bool opened = false;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
+                opened = true;
+                QTimer::singleShot(0, static_cast<QWidget*>(o), &QWidget::close);
+            }
+            return false;
         }
-    });
+    } watch;
+    qApp->installEventFilter(&watch);
     EXPECT_FALSE(callEntry(u"AGTABAUX"_s, { u"Marta"_s, QVariant(), QString() }).isValid());
-    QTest::qWait(350);
-    EXPECT_FALSE(opened);
+    qApp->removeEventFilter(&watch);
+    EXPECT_FALSE(watch.opened);
 }
 
 TEST_F(RefPickerTest, AContactWithALoanIsNotDeletedFromItsPicker)

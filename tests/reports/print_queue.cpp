@@ -288,6 +288,17 @@ QString PrintSpooler::takeJobPdf(const QString& token, int ms)
     return {};
 }
 
+bool PrintSpooler::hasJob(const QString& token) const
+{
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i)
+        found = jobs[i].title && QString::fromLocal8Bit(jobs[i].title).contains(token);
+    cupsFreeJobs(n, jobs);
+    return found;
+}
+
 bool PrintSpooler::noJobPdf(const QString& token) const
 {
     return QDir(outFolder_).entryList({ QStringLiteral("*%1*").arg(token) }, QDir::Files).isEmpty();

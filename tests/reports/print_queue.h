@@ -67,6 +67,10 @@ public:
     QString takeJobPdf(const QString& token, int ms = 20000);
     // True when no PDF with `token` in its name is in cups-pdf's folder.
     bool noJobPdf(const QString& token) const;
+    // True when the spooler knows of a job, on any queue and in any state,
+    // whose title holds `token`. Without one no PDF of it can ever come, so
+    // noJobPdf then needs no waiting.
+    bool hasJob(const QString& token) const;
 
     // Where cups-pdf writes the jobs of the user running the tests: the
     // "Out" folder of /etc/cups/cups-pdf.conf with ${HOME} and ${USER}

@@ -461,7 +461,8 @@ TEST_F(PrintQueue, StoppedOrRefusingQueueGivesTheFailureAndPrintsNothing)
             (QStringList { u"No se ha podido imprimir el informe."_s, u"No se ha podido imprimir el informe."_s }));
 
         EXPECT_EQ(spooler->jobCount(kQueue), jobsBefore) << "no job was queued";
-        QTest::qWait(500);
+        EXPECT_FALSE(spooler->hasJob(direct)) << "the spooler holds no job that could print it later";
+        EXPECT_FALSE(spooler->hasJob(fromPreview)) << "the spooler holds no job that could print it later";
         EXPECT_TRUE(spooler->noJobPdf(direct));
         EXPECT_TRUE(spooler->noJobPdf(fromPreview));
         ASSERT_TRUE(spooler->removeQueue(kQueue));

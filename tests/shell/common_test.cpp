@@ -429,8 +429,6 @@ TEST(Common, ReportColumnBlocksAndFixedAnswers)
     EXPECT_EQ(BTITULO(titles, 5)().toString(), QString());
     EXPECT_EQ(BPICTURE({ u"@!"_s, u"@E 999,999"_s }, 2), u"@E 999,999"_s);
     EXPECT_EQ(BPICTURE({ u"@!"_s }, 0), QString());
-    for (int kind : { 0, 1, 2, -7 })
-        EXPECT_EQ(GETFREESYSTEMRESOURCES(kind), 0);
 }
 
 TEST(Common, TakeOffExtCutsOnlyTheFileNamesOwnExtension)

@@ -2,6 +2,8 @@
 // entry points called by name.
 #pragma once
 
+#include "platform/kit/responder.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -9,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -64,13 +67,32 @@ inline QDialog* waitForModal()
     return dlg;
 }
 
+// The texts of the message boxes the installed ScriptedResponder was asked,
+// for failure messages.
+inline QString boxesSeen()
+{
+    auto* scripted = dynamic_cast<kit::ScriptedResponder*>(kit::responder());
+    return scripted ? u'[' + scripted->texts().join(QStringLiteral(" | ")) + u']' : QStringLiteral("(no script)");
+}
+
 // Runs `command`, which opens a modal dialog, and does `act` on that dialog
-// once it is shown.
+// once it is shown. A dialog that `act` leaves open, so that `command` would
+// never return, fails the test within 30 s with the boxes that were shown
+// (a box that came instead of what `act` expected, say) and is closed.
 inline void driveModal(const std::function<void()>& command, const std::function<void(QDialog*)>& act)
 {
     QTimer::singleShot(0, [act] {
-        if (QDialog* dlg = waitForModal())
-            act(dlg);
+        QDialog* dlg = waitForModal();
+        if (!dlg)
+            return; // the caller checks whether its dialog came
+        act(dlg);
+        QPointer<QDialog> guard(dlg);
+        if (!waitUntil([&] { return !guard || !guard->isVisible(); }, 30000)) {
+            ADD_FAILURE() << "the dialog \"" << guard->windowTitle().toStdString() << "\" ("
+                          << guard->objectName().toStdString()
+                          << ") stayed open; message boxes: " << boxesSeen().toStdString();
+            guard->reject();
+        }
     });
     command();
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,20 @@ TempDir::TempDir(const fs::path& under)
 }
 
 TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+ShortTempDir::ShortTempDir()
+{
+    char pattern[] = "/tmp/kq-XXXXXX";
+    if (!::mkdtemp(pattern))
+        throw std::runtime_error("cannot create a short temporary folder");
+    path_ = pattern;
+}
+
+ShortTempDir::~ShortTempDir()
 {
     std::error_code ec;
     fs::remove_all(path_, ec);

@@ -25,6 +25,25 @@ private:
     std::filesystem::path path_;
 };
 
+// A fresh folder with a short path of fixed length, /tmp/kq-XXXXXX (made by
+// mkdtemp), whatever the clone's folder or TMPDIR: for files whose path the
+// program stores in a field of fixed width (pictures), which a folder under
+// a deep clone would not fit. Removed when the object goes out of scope.
+class ShortTempDir {
+public:
+    ShortTempDir();
+    ~ShortTempDir();
+    ShortTempDir(const ShortTempDir&) = delete;
+    ShortTempDir& operator=(const ShortTempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // A folder kept in memory (/dev/shm) when the machine has one, else empty:
 // syncs there cost nothing, so a test can try a cut or a kill at every write.
 std::filesystem::path memoryFolder();

@@ -18,6 +18,7 @@
 #include "platform/kit/controls.h"
 
 #include "platform/kit/bitmaps.h"
+#include "platform/kit/dialog.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/picture.h"
 
@@ -29,6 +30,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -395,6 +397,72 @@ QWidget* findControl(QWidget* container, int id)
     return nullptr;
 }
 
+namespace {
+
+// The name of the template that `container` belongs to: the nearest widget
+// up from it whose name is a template's (dialogs and folder pages carry their
+// template's root name).
+QString templateOf(const QWidget* container)
+{
+    for (const QWidget* w = container; w; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !findTemplate(w->objectName()).isEmpty())
+            return w->objectName();
+    return containerName(container);
+}
+
+struct LookupLedger {
+    QList<ControlLookup> list;
+    QHash<QString, qsizetype> index;
+};
+
+LookupLedger& ledger()
+{
+    static LookupLedger l;
+    return l;
+}
+
+void note(const QWidget* container, int id, const char* className, bool found)
+{
+    const QString dialog = templateOf(container);
+    const QString type = QString::fromLatin1(className);
+    const QString key = dialog.toLower() + u'\x1f' + QString::number(id) + u'\x1f' + type;
+    LookupLedger& l = ledger();
+    if (auto it = l.index.constFind(key); it != l.index.constEnd()) {
+        l.list[*it].found = l.list[*it].found && found;
+        return;
+    }
+    l.index.insert(key, l.list.size());
+    l.list.append({ dialog, id, type, found });
+}
+
+} // namespace
+
+QWidget* requireControl(QWidget* container, int id, const char* className, bool intoPages)
+{
+    QWidget* w = nullptr;
+    if (container)
+        w = intoPages ? container->findChild<QWidget*>(QStringLiteral("id%1").arg(id)) : findControl(container, id);
+    if (!w) {
+        note(container, id, className, false);
+        reportUnexpected(QStringLiteral("REDEFINE"),
+            QStringLiteral("El diálogo %1 no tiene el control %2.").arg(containerName(container)).arg(id));
+        return nullptr;
+    }
+    if (!w->inherits(className)) {
+        note(container, id, className, false);
+        reportUnexpected(QStringLiteral("REDEFINE"),
+            QStringLiteral("El control %1 de %2 es un %3, no un %4.")
+                .arg(id)
+                .arg(containerName(container), QString::fromLatin1(w->metaObject()->className()),
+                    QString::fromLatin1(className)));
+        return nullptr;
+    }
+    note(container, id, className, true);
+    return w;
+}
+
+QList<ControlLookup> TEST_controlLookups() { return ledger().list; }
+
 QList<TControl*> controlsOf(QWidget* root)
 {
     QList<TControl*> list;
@@ -439,21 +507,7 @@ TControl::~TControl()
 
 QWidget* TControl::locate(QWidget* container, int id, const char* className)
 {
-    QWidget* w = findControl(container, id);
-    if (!w) {
-        reportUnexpected(QStringLiteral("REDEFINE"),
-            QStringLiteral("El diálogo %1 no tiene el control %2.").arg(containerName(container)).arg(id));
-        return nullptr;
-    }
-    if (!w->inherits(className)) {
-        reportUnexpected(QStringLiteral("REDEFINE"),
-            QStringLiteral("El control %1 de %2 es un %3, no un %4.")
-                .arg(id)
-                .arg(containerName(container), QString::fromLatin1(w->metaObject()->className()),
-                    QString::fromLatin1(className)));
-        return nullptr;
-    }
-    return w;
+    return requireControl(container, id, className);
 }
 
 void TControl::setWhen(std::function<bool()> when)

@@ -75,8 +75,30 @@ Binding bind(std::function<QVariant()> get, std::function<void(const QVariant&)>
 
 // The widget named "id<N>" inside `container`, or nullptr. The search does not
 // enter the pages of a folder inside the container (each page has ids of its
-// own); pass the page to find a control on it.
+// own); pass the page to find a control on it. A probe: code that needs the
+// control uses requireControl.
 QWidget* findControl(QWidget* container, int id);
+
+// The control `id` of `container` as a `className` widget. A template that
+// lacks the id, or holds another kind of control under it, is a fault of the
+// program: it is reported as an unexpected error (error log and error dialog)
+// and nullptr is returned. `intoPages` searches the pages of folders inside
+// the container as well. Every lookup is noted for TEST_controlLookups.
+QWidget* requireControl(QWidget* container, int id, const char* className, bool intoPages = false);
+
+// One lookup requireControl made: the template holding the container (the
+// name of the nearest window or page loaded from a template), the id, the
+// class asked for, and whether the template had it.
+struct ControlLookup {
+    QString dialog;
+    int id = 0;
+    QString type;
+    bool found = false;
+};
+// Every distinct lookup made since the program started, in the order first
+// made: the test that presses every command checks each against a fresh copy
+// of its template.
+QList<ControlLookup> TEST_controlLookups();
 
 class TControl : public QObject {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLayout>
 #include <QScreen>
+#include <QSet>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUiLoader>
@@ -98,6 +99,28 @@ void convertChildren(QWidget* parent, const BaseUnits& u)
 
 QString findTemplate(const QString& name) { return templateIndex().value(name.toLower()); }
 
+QStringList templateNames()
+{
+    QStringList names = templateIndex().keys();
+    names.sort();
+    return names;
+}
+
+namespace {
+QSet<QString>& loadedTemplates()
+{
+    static QSet<QString> loaded;
+    return loaded;
+}
+} // namespace
+
+QStringList TEST_loadedTemplates()
+{
+    QStringList names = loadedTemplates().values();
+    names.sort();
+    return names;
+}
+
 QString languageTemplate(const QString& base, const QString& language) { return base + u'_' + language; }
 
 QSize dialogUnitsToPixels(const QSize& units, const QFont& font)
@@ -129,6 +152,7 @@ bool loadTemplate(const QString& name, QWidget* target, const QFont& font)
     QWidget* root = loader.load(&file, target->parentWidget());
     if (root != target)
         return false;
+    loadedTemplates().insert(name.toLower());
     if (target->property("dialogUnits").toBool()) {
         const BaseUnits u = baseUnits(font);
         const QSize size = target->size();
@@ -174,10 +198,11 @@ TDialog::TDialog(const QString& resourceName, QWidget* owner, const QString& tit
 
 TDialog::~TDialog() = default;
 
-QWidget* TDialog::control(int id) const
+void TDialog::hideStandIn(QWidget* standIn)
 {
-    // Not inside folder pages: each page has ids of its own.
-    return findControl(const_cast<TDialog*>(this), id);
+    standIn->setObjectName(QStringLiteral("standIn"));
+    standIn->setAttribute(Qt::WA_DontShowOnScreen);
+    standIn->hide();
 }
 
 int TDialog::activate(std::function<void()> onInit, bool centred)

@@ -14,9 +14,12 @@
 // first shown.
 #pragma once
 
+#include "platform/kit/controls.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QTabWidget;
@@ -25,6 +28,11 @@ namespace kit {
 
 // The resource path of a template, matched in any case, or an empty text.
 QString findTemplate(const QString& name);
+// The names of every template the program holds, in lower case.
+QStringList templateNames();
+// The templates loaded since the program started (lower case), for the test
+// that checks every template the commands open.
+QStringList TEST_loadedTemplates();
 // The name of a template that exists in one version per language ("UT_PROGRESS" + "ES").
 QString languageTemplate(const QString& base, const QString& language);
 
@@ -49,9 +57,21 @@ public:
     bool isValid() const { return valid_; }
     const QString& resourceName() const { return resource_; }
 
-    // The control whose object name is "id<N>", or nullptr.
-    QWidget* control(int id) const;
-    template <class T> T* control(int id) const { return qobject_cast<T*>(control(id)); }
+    // The control whose object name is "id<N>", as a T. The code asks only for
+    // controls its templates hold: a template that lacks the id (or holds
+    // another kind of control under it) is a fault of the program, reported
+    // as an unexpected error (requireControl), after which the code carries
+    // on with a hidden stand-in of its own, so a lookup never gives nullptr.
+    template <class T> T* control(int id) const
+    {
+        auto* self = const_cast<TDialog*>(this);
+        if (auto* w = qobject_cast<T*>(requireControl(self, id, T::staticMetaObject.className())))
+            return w;
+        auto* standIn = new T(self);
+        hideStandIn(standIn);
+        return standIn;
+    }
+    QWidget* control(int id) const { return control<QWidget>(id); }
 
     // Runs the dialog modally. `onInit` runs once the dialog is on screen,
     // before any input; `centred` places it over the main window. Returns the
@@ -81,6 +101,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static void hideStandIn(QWidget* standIn);
+
     QString resource_;
     bool valid_ = false;
     bool initialised_ = false;

@@ -55,8 +55,9 @@ bool ProgressDialog::run(std::function<void()> work)
 
 void ProgressDialog::setText(int id, const QString& text)
 {
-    if (auto* label = control<QLabel>(id))
-        label->setText(text);
+    // A dialog that could not be built was reported when it was made.
+    if (isValid())
+        control<QLabel>(id)->setText(text);
 }
 
 QProgressBar* ProgressDialog::meter(int id) const { return control<QProgressBar>(id); }

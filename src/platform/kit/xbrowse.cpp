@@ -882,9 +882,14 @@ bool TXBrowse::RestoreState(const QString& state)
 
 TXBrowse* redefineBrowse(QWidget* container, int id)
 {
-    QWidget* frame = findControl(container, id);
-    if (!frame)
-        return nullptr;
+    QWidget* frame = requireControl(container, id, "QWidget");
+    if (!frame) {
+        // Reported as a fault of the template; the grid still exists, hidden,
+        // so the code that fills it carries on.
+        frame = new QWidget(container);
+        frame->setAttribute(Qt::WA_DontShowOnScreen);
+        frame->hide();
+    }
     auto* grid = new TXBrowse(frame);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(1, 1, 1, 1);

@@ -68,7 +68,9 @@ struct XbLook {
 class TXBrowse;
 
 // Puts a grid into the template's placeholder "id<N>" (a frame of a dialog
-// or folder page), filling it. nullptr when the placeholder is missing.
+// or folder page), filling it. A missing placeholder is a fault of the
+// template, reported as an unexpected error (requireControl); the grid is then
+// made in a hidden frame of its own, so it is never nullptr.
 TXBrowse* redefineBrowse(QWidget* container, int id);
 
 // Windows virtual-key code of a key event (0 for keys the program never asks

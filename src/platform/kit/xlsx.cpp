@@ -455,8 +455,8 @@ bool TXBrowse::ToExcel()
     ProgressDialog progress(languageTemplate(QStringLiteral("UT_PROGRESS"), QStringLiteral("ES")));
     QProgressBar* meter = progress.isValid() ? progress.meter(101) : nullptr;
     auto* text = progress.isValid() ? progress.control<QLabel>(100) : nullptr;
-    if (auto* picture = progress.isValid() ? progress.control<QLabel>(111) : nullptr)
-        picture->setPixmap(bitmap(QStringLiteral("APP")));
+    if (progress.isValid())
+        progress.control<QLabel>(111)->setPixmap(bitmap(QStringLiteral("APP")));
     progress.setText(99, QStringLiteral("Enviando a Excel..."));
     progress.setText(100, QString());
     FramePump pump;

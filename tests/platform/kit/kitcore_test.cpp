@@ -1,10 +1,12 @@
 // The kit's core pieces: text conversion at the table boundary, dialog
 // units, unexpected errors, progress dialogs and the wait message.
 #include "platform/kit/ansi.h"
+#include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/responder.h"
+#include "platform/kit/xbrowse.h"
 #include "qt_support.h"
 #include "test_support.h"
 
@@ -13,8 +15,10 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -62,8 +66,50 @@ TEST(DialogTemplates, ControlsAreFoundByIdAndGeometryIsConverted)
     ASSERT_TRUE(dlg.isValid());
     EXPECT_EQ(dlg.windowTitle(), u"Título"_s);
     ASSERT_NE(dlg.control<QLabel>(10), nullptr);
-    EXPECT_EQ(dlg.control(999), nullptr);
+    EXPECT_EQ(dlg.control<QLabel>(10)->objectName(), u"id10"_s);
     EXPECT_EQ(dlg.size(), kit::dialogUnitsToPixels(QSize(206, 88), kit::TDialog::programFont()));
+}
+
+// Asking a template for a control it lacks, or for another kind of control
+// than the one it holds, is a fault of the program: reported as an
+// unexpected error, noted for the test of every template, and answered with
+// a hidden stand-in so the code never meets nullptr. Grids likewise.
+TEST(DialogTemplates, AControlTheTemplateLacksIsAnUnexpectedError)
+{
+    struct Case {
+        const char* what;
+        std::function<QWidget*(kit::TDialog&)> ask;
+        QString said;
+        int id;
+    };
+    const Case cases[] = {
+        { "an id the template lacks", [](kit::TDialog& d) { return d.control<QLabel>(999); },
+            u"El diálogo UT_INFO no tiene el control 999."_s, 999 },
+        { "an untyped lookup", [](kit::TDialog& d) { return d.control(998); },
+            u"El diálogo UT_INFO no tiene el control 998."_s, 998 },
+        { "another kind of control", [](kit::TDialog& d) { return d.control<QPushButton>(10); },
+            u"El control 10 de UT_INFO es un QLabel, no un QPushButton."_s, 10 },
+        { "a grid without its frame", [](kit::TDialog& d) -> QWidget* { return kit::redefineBrowse(&d, 997); },
+            u"El diálogo UT_INFO no tiene el control 997."_s, 997 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::ScriptedResponder boxes;
+        kit::TDialog dlg(u"ut_info"_s);
+        ASSERT_TRUE(dlg.isValid());
+        QWidget* got = c.ask(dlg);
+        ASSERT_NE(got, nullptr);
+        EXPECT_FALSE(got->isVisibleTo(&dlg));
+        EXPECT_NE(got->objectName(), u"id%1"_s.arg(c.id));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
+        EXPECT_TRUE(boxes.requests()[0].text.startsWith(u"Se ha producido un error inesperado."_s));
+        EXPECT_TRUE(boxes.requests()[0].text.contains(c.said)) << boxes.requests()[0].text.toStdString();
+        bool noted = false;
+        for (const kit::ControlLookup& l : kit::TEST_controlLookups())
+            noted = noted || (l.dialog.compare(u"UT_INFO"_s, Qt::CaseInsensitive) == 0 && l.id == c.id && !l.found);
+        EXPECT_TRUE(noted);
+    }
 }
 
 TEST(DialogTemplates, ValidCheckKeepsTheDialogOpen)
