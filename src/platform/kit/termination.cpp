@@ -55,8 +55,10 @@ extern "C" void onSignal(int signal)
 }
 
 // How long the program is given to leave its open dialogs before the
-// handler runs all the same.
-constexpr int kWindUpLimitMs = 5000;
+// handler runs all the same. A cancelled form puts back what it moved and
+// syncs it; on a busy disk that takes seconds, and a log-out waits far
+// longer than this before it kills.
+constexpr int kWindUpLimitMs = 15000;
 
 void runHandler(int signal)
 {
