@@ -10,6 +10,7 @@
 #include "shell/aget.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
+#include "shell/importversion.h"
 #include "shell/msgbar.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
@@ -276,6 +277,23 @@ TApplication* TApplication::CheckFiles()
                 return true;
         return false;
     };
+    // An import a crash cut short while it replaced the files: the present
+    // files go back before anything reads the tables.
+    switch (settleInterruptedImport(cDbfPath)) {
+    case InterruptedImport::None:
+        break;
+    case InterruptedImport::Restored:
+        MSGINFO(QStringLiteral("Kestrova se detuvo la última vez mientras importaba los datos de una versión "
+                               "antigua. La importación no se completó: se han vuelto a poner los datos que había "
+                               "antes de ella."));
+        break;
+    case InterruptedImport::NotRestored:
+        MSGALERT(QStringLiteral("Kestrova se detuvo la última vez mientras importaba los datos de una versión "
+                                "antigua, y no se han podido volver a poner todos los datos que había antes de ella. "
+                                "Siguen en la carpeta \".anteriores\" de la carpeta de datos; se intentará de nuevo "
+                                "al iniciar el programa."));
+        break;
+    }
     const bool missing = fileMissing();
 
     // Indexes a crash left being changed are refused by the engine: they are

@@ -27,10 +27,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QString kStaging = QStringLiteral(".importacion");
 const QString kAside = QStringLiteral(".anteriores");
+// In the folder set aside while its files are being replaced: the present
+// and the incoming names, one a line, the two lists parted by an empty line.
+// While it stands, the data folder may be half swapped, and the next start
+// puts the present files back.
+const QString kSwapMark = QStringLiteral(".cambiando");
 
 // The files of a folder whose extension is `ext` in any case.
 QFileInfoList filesWith(const QDir& dir, const QString& ext)
@@ -85,6 +92,23 @@ QString freshAsideFolder(const QDir& data)
     for (int n = 2; QFileInfo::exists(data.filePath(name)); ++n)
         name = kAside + u'-' + QString::number(n);
     return data.filePath(name);
+}
+
+bool writeSwapMark(const QString& asidePath, const QStringList& present, const QStringList& incoming)
+{
+    const QString mark = QDir(asidePath).filePath(kSwapMark);
+    QFile f(mark);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = (present.join(u'\n') + u"\n\n"_s + incoming.join(u'\n') + u'\n').toUtf8();
+    const bool written = f.write(text) == text.size() && f.flush();
+    f.close();
+    return written && syncPath(mark) && syncPath(asidePath);
+}
+
+bool clearSwapMark(const QString& asidePath)
+{
+    return removeFile(QDir(asidePath).filePath(kSwapMark)) && syncPath(asidePath);
 }
 
 } // namespace
@@ -158,7 +182,7 @@ ImportOutcome swapInStagedData(const QString& dataFolder, QString* error)
     for (const QString& name : present)
         if (!keepAside(to.filePath(name), aside.filePath(name)))
             return failed(QStringLiteral("No se ha podido apartar %1").arg(name));
-    if (!syncPath(asidePath))
+    if (!syncPath(asidePath) || !writeSwapMark(asidePath, present, incoming))
         return failed(QStringLiteral("No se puede escribir en %1").arg(to.path()));
 
     // Then each new file is renamed over its present one (or made), and the
@@ -174,9 +198,10 @@ ImportOutcome swapInStagedData(const QString& dataFolder, QString* error)
                 && whole;
         for (const QString& name : removed)
             whole = renameOver(aside.filePath(name), to.filePath(name)) && whole;
-        whole = syncPath(to.path()) && whole;
+        // A rename is on the disk once both its folders are.
+        whole = syncPath(to.path()) && syncPath(asidePath) && whole;
         dropStagedData(dataFolder);
-        if (whole)
+        if (whole && clearSwapMark(asidePath))
             aside.removeRecursively();
         return whole;
     };
@@ -201,12 +226,60 @@ ImportOutcome swapInStagedData(const QString& dataFolder, QString* error)
             return failMoving(QStringLiteral("No se ha podido borrar %1").arg(name));
         removed << name;
     }
-    if (!syncPath(to.path()))
+    // A rename is on the disk once both its folders are: the data folder and
+    // the staging folder the files came from.
+    if (!syncPath(to.path()) || !syncPath(staging.path()))
         return failMoving(QStringLiteral("No se puede escribir en %1").arg(to.path()));
     // The import stands: what was set aside goes.
     dropStagedData(dataFolder);
-    aside.removeRecursively();
+    if (clearSwapMark(asidePath))
+        aside.removeRecursively();
     return ImportOutcome::Done;
+}
+
+InterruptedImport settleInterruptedImport(const QString& dataFolder)
+{
+    const QDir to(nativePath(dataFolder));
+    InterruptedImport settled = InterruptedImport::None;
+    const QStringList asideFolders
+        = to.entryList({ kAside, kAside + u"-*"_s }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : asideFolders) {
+        const QDir aside(to.filePath(name));
+        QFile mark(aside.filePath(kSwapMark));
+        if (!mark.open(QIODevice::ReadOnly))
+            continue; // not being swapped: kept as it is
+        const QString text = QString::fromUtf8(mark.readAll());
+        mark.close();
+        const qsizetype gap = text.indexOf(u"\n\n"_s);
+        if (gap < 0) {
+            // A mark cut short: the swap never began, and the folder holds
+            // only second names of files the data folder still has.
+            if (clearSwapMark(aside.path()))
+                QDir(aside.path()).removeRecursively();
+            continue;
+        }
+        const QStringList present = text.left(gap).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList incoming = text.mid(gap + 2).split(u'\n', Qt::SkipEmptyParts);
+        // Every step can be taken again: a present file still aside goes
+        // back, an incoming one the folder had not is removed.
+        bool whole = true;
+        for (const QString& file : present)
+            if (QFileInfo::exists(aside.filePath(file)))
+                whole = renameOver(aside.filePath(file), to.filePath(file)) && whole;
+        for (const QString& file : incoming)
+            if (!present.contains(file) && QFileInfo::exists(to.filePath(file)))
+                whole = removeFile(to.filePath(file)) && whole;
+        whole = syncPath(to.path()) && syncPath(aside.path()) && whole;
+        if (whole && clearSwapMark(aside.path()))
+            QDir(aside.path()).removeRecursively();
+        if (!whole)
+            settled = InterruptedImport::NotRestored;
+        else if (settled == InterruptedImport::None)
+            settled = InterruptedImport::Restored;
+    }
+    // No import runs at the start: staged copies are only what one left.
+    dropStagedData(dataFolder);
+    return settled;
 }
 
 void UTIMPORTARVERSION()

@@ -41,6 +41,14 @@ ImportOutcome stageOldData(
 // The staging folder is gone afterwards.
 ImportOutcome swapInStagedData(const QString& dataFolder, QString* error = nullptr);
 
+// Puts back the present files of an import that a crash or a kill cut short
+// while it replaced them (the folder set aside still bears its mark), and
+// removes the staged copies. `Restored`: the files are as before the import;
+// `NotRestored`: one could not be moved and is still in the folder set aside
+// (tried again at the next start).
+enum class InterruptedImport { None, Restored, NotRestored };
+InterruptedImport settleInterruptedImport(const QString& dataFolder);
+
 // Removes the staging folder and what it holds.
 void dropStagedData(const QString& dataFolder);
 

@@ -181,6 +181,54 @@ TEST_F(ImportTest, AFailureAtAnyStepOfTheSwapPutsThePresentFilesBack)
     EXPECT_FALSE(QFile::exists(app->cDbfPath + u"autores.dbf"_s));
 }
 
+// The machine stops at any step of the swap, whatever reached the disk: the
+// next start leaves the data folder as before the import, or wholly
+// imported when the import had already stood.
+TEST_F(ImportTest, AnImportCutAtAnyStepIsSettledAtTheNextStart)
+{
+    using testsupport::PowerCut;
+    oldData();
+    const std::filesystem::path data = dir / "datos";
+    const auto filesOnly = [](std::map<QString, QByteArray> all) {
+        std::erase_if(all, [](const auto& entry) { return entry.first.endsWith(u'/'); });
+        return all;
+    };
+    const std::map<QString, QByteArray> imported { { u"libros.cdx"_s, "new index" }, { u"libros.dbf"_s, "old books" },
+        { u"libros.dbt"_s, "old memos" } };
+    int restored = 0;
+    for (const PowerCut::Loss loss : { PowerCut::Loss::dropAll, PowerCut::Loss::keepAll, PowerCut::Loss::someInAnyOrder,
+             PowerCut::Loss::tornLast }) {
+        for (int cutAt = 1; cutAt < 200; ++cutAt) {
+            SCOPED_TRACE(std::string(PowerCut::name(loss)) + ", cut at " + std::to_string(cutAt));
+            QDir(app->cDbfPath).removeRecursively();
+            QDir().mkpath(app->cDbfPath);
+            presentData();
+            const auto before = filesOnly(snapshot(app->cDbfPath));
+            answers.clear();
+            check = [&] {
+                PowerCut::start(data, cutAt);
+                return QVariantMap { { u"ok"_s, true } };
+            };
+            runImport();
+            const bool cut = PowerCut::cut();
+            PowerCut::powerLoss(loss, unsigned(cutAt));
+            if (!cut)
+                break; // the whole import ran before the cut
+            const InterruptedImport settled = settleInterruptedImport(app->cDbfPath);
+            ASSERT_NE(settled, InterruptedImport::NotRestored);
+            const auto after = filesOnly(snapshot(app->cDbfPath));
+            if (after == before)
+                restored += settled == InterruptedImport::Restored;
+            else
+                ASSERT_EQ(after, imported);
+            EXPECT_FALSE(QDir(app->cDbfPath + u".importacion"_s).exists());
+            for (const QString& aside : QDir(app->cDbfPath).entryList({ u".anteriores*"_s }, QDir::Dirs | QDir::Hidden))
+                EXPECT_FALSE(QFile::exists(app->cDbfPath + aside + u"/.cambiando"_s)) << aside.toStdString();
+        }
+    }
+    EXPECT_GT(restored, 0); // some cuts fell between the first and the last rename
+}
+
 // A folder standing where a table goes: the rename over it fails and the
 // present files come back.
 TEST_F(ImportTest, AFolderInTheWayPutsThePresentFilesBack)
