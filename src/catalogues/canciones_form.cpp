@@ -62,13 +62,13 @@ const std::vector<CitedField>& songCited()
 // How a song is written: its six fields, nothing counted, no loan.
 const itemform::SaveSpec& songSave()
 {
-    static const itemform::SaveSpec spec = [] {
+    static const itemform::SaveSpec save = [] {
         itemform::SaveSpec s;
         s.alias = u"CN"_s;
         s.fieldOrder = songFields();
         return s;
     }();
-    return spec;
+    return save;
 }
 
 // The form's dialog while it is open.
