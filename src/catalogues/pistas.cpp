@@ -431,14 +431,7 @@ void Journal::forget()
 
 std::filesystem::path pendingPath() { return data::dataFolder() / kPendingName; }
 
-bool movePending()
-{
-    if (data::dataFolder().empty())
-        return false;
-    std::error_code error;
-    const bool exists = std::filesystem::exists(pendingPath(), error);
-    return exists || error;
-}
+bool movePending() { return reference::journalWaits(pendingPath()); }
 
 namespace {
 

@@ -617,14 +617,16 @@ QString pendingDescription()
         + p.newName.trimmed() + u"\u201d"_s + where + u" y en las fichas que lo citan"_s;
 }
 
-bool cascadePending()
+bool journalWaits(const std::filesystem::path& path)
 {
     if (data::dataFolder().empty())
         return false;
     std::error_code error;
-    const bool exists = std::filesystem::exists(journalPath(), error);
+    const bool exists = std::filesystem::exists(path, error);
     return exists || error;
 }
+
+bool cascadePending() { return journalWaits(journalPath()); }
 
 namespace {
 

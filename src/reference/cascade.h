@@ -58,6 +58,10 @@ dbf::Status clearJournal();
 dbf::Status writeFileDurably(const std::filesystem::path& path, const QByteArray& bytes);
 dbf::Result<std::optional<QByteArray>> readSmallFile(const std::filesystem::path& path);
 dbf::Status removeFileDurably(const std::filesystem::path& path);
+// Whether a journal waits at `path` of the data folder: false without a data
+// folder; a file that cannot be looked at counts as waiting, so that its
+// reading reports why.
+bool journalWaits(const std::filesystem::path& path);
 
 // Another change of the data that a crash may leave half-done and that the
 // start-up finishes with the cascades: a module above this one hands its
