@@ -220,7 +220,7 @@ Result<std::size_t> PageCache::readCold(
     if (!(nearRun_ >= kScanRun || worthIt) || last - first + 1 > pool_->stretches_)
         return file.readAt(offset, out, n);
     makeResident(first, last);
-    std::memcpy(out, map_.data() + offset, n);
+    copyMapped(offset, out, n, first, last);
     return n;
 }
 
@@ -239,8 +239,11 @@ void PageCache::makeResident(std::size_t first, std::size_t last)
                 order.push_back(old);
                 continue;
             }
-            old.owner->map_.release(old.stretch * kStretch, kStretch);
+            // The flag first: a copy racing the drop then sees it cleared
+            // and gives back what it faulted in again.
             old.owner->resident_[old.stretch].store(0, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            old.owner->map_.release(old.stretch * kStretch, kStretch);
         }
         // Only what the file holds: the mapping reaches past its end. A
         // stretch only partly there is readable too: what the file gains

@@ -166,14 +166,27 @@ private:
         const std::uint64_t gap = offset > lastRead_ ? offset - lastRead_ : lastRead_ - offset;
         nearRun_ = gap <= kNear ? nearRun_ + 1 : 0;
         lastRead_ = offset;
-        // Another cache may give the stretch back meanwhile: the copy then
-        // takes the pages again from the system's cache of the file.
         if (resident_[first].load(std::memory_order_relaxed) && resident_[last].load(std::memory_order_relaxed)) {
             ++residentReads_;
-            std::memcpy(out, map_.data() + offset, n);
+            copyMapped(offset, out, n, first, last);
             return n;
         }
         return readCold(file, offset, out, n, first, last);
+    }
+    // Copies n bytes of the mapping at offset (stretches first..last).
+    // Another cache may give those stretches back meanwhile; the copy then
+    // takes pages again from the system's cache of the file, as many as the
+    // system maps around a fault (a whole large folio of the file where it
+    // keeps one), which no pool counts: they are given back at once.
+    void copyMapped(std::uint64_t offset, void* out, std::size_t n, std::size_t first, std::size_t last)
+    {
+        std::memcpy(out, map_.data() + offset, n);
+        // The giver clears the flag before it drops the pages: a copy that
+        // faulted after the drop sees the flag cleared here.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        for (std::size_t c = first; c <= last; ++c)
+            if (!resident_[c].load(std::memory_order_relaxed))
+                map_.release(c * kStretch, kStretch);
     }
     Result<std::size_t> readCold(
         const File& file, std::uint64_t offset, void* out, std::size_t n, std::size_t first, std::size_t last);

@@ -197,11 +197,10 @@ TEST(PageCacheResident, CachesSharingAPoolKeepTogetherWithinItsBound)
                 EXPECT_GT(first.residentLength(), 0u);
                 EXPECT_TRUE(scan(second, *b, 1));
             }
-            // A read racing the other thread's giving back of its stretch may
-            // take a few pages again unseen until that stretch is made
-            // readable and given back once more (the system maps 64 KB
-            // around a fault by default).
-            EXPECT_LE(residentOfBoth(), bound + (together ? 4 * (64u << 10) : 0));
+            // A read racing the other thread's giving back of its stretch
+            // takes pages again (a whole large folio where the system keeps
+            // the file in them) and gives them back at once.
+            EXPECT_LE(residentOfBoth(), bound);
             EXPECT_LE(pool->residentLength(), bound);
         }
         // Moved while its stretches are in the pool: the pool forgets them,
