@@ -1,9 +1,12 @@
 #include "platform/kit/filedialogs.h"
 
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/xbrowse.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -60,6 +63,71 @@ void fitHeadings(QFileDialog& dialog)
     }
 }
 
+// The data grid `over` shows (itself or the largest visible one inside it),
+// or none.
+QWidget* shownGrid(QWidget* over)
+{
+    if (auto* grid = qobject_cast<TXBrowse*>(over); grid && grid->isVisible())
+        return grid;
+    QWidget* best = nullptr;
+    qint64 bestArea = 0;
+    for (TXBrowse* grid : over->findChildren<TXBrowse*>()) {
+        const qint64 area = qint64(grid->width()) * grid->height();
+        if (grid->isVisible() && area > bestArea) {
+            best = grid;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// Moves `r` inside `room` where it fits, its top-left corner kept on it
+// where it does not.
+QRect keptInside(QRect r, const QRect& room)
+{
+    if (!room.isValid())
+        return r;
+    r.moveLeft(std::max(std::min(r.left(), room.right() + 1 - r.width()), room.left()));
+    r.moveTop(std::max(std::min(r.top(), room.bottom() + 1 - r.height()), room.top()));
+    return r;
+}
+
+QRect screenRoom(const QWidget& w, const QPoint& at)
+{
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// A file dialog opens over the grid of the window it is asked from, no
+// larger than the grid where the dialog can shrink so far, so the window's
+// side menu stays in sight: centred on the screen (Qt's way for a dialog of
+// a window inside the main window), a dialog wider than the space between
+// the menus covered the right edge of the side menu, which looked as if the
+// menu had narrowed. Without a grid it opens centred over its parent's
+// window. Either way it is kept on the screen. The window system's frame
+// is not known before the dialog shows: its own area is what fits the grid.
+void placeFileDialog(QDialog& dialog, QWidget* parent)
+{
+    QWidget* over = parent ? parent : mainWindow();
+    if (!over)
+        return;
+    QRect area;
+    if (QWidget* grid = shownGrid(over)) {
+        area = QRect(grid->mapToGlobal(QPoint(0, 0)), grid->size());
+        const QSize wanted = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+        dialog.resize(wanted.boundedTo(area.size()).expandedTo(dialog.minimumSizeHint()));
+    } else if (QWidget* window = over->window(); window->isVisible()) {
+        area = window->frameGeometry();
+    } else {
+        return;
+    }
+    QRect r(QPoint(), dialog.size());
+    r.moveCenter(area.center());
+    dialog.move(keptInside(r, screenRoom(dialog, area.center())).topLeft());
+}
+
 // Qt's own dialog rather than the desktop's, which would speak the user's
 // language instead of the program's.
 QString systemChoose(const FileRequest& r, QWidget* parent)
@@ -83,7 +151,13 @@ QString systemChoose(const FileRequest& r, QWidget* parent)
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
-    QTimer::singleShot(0, &dialog, [&dialog] { fitHeadings(dialog); });
+    placeFileDialog(dialog, parent);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        fitHeadings(dialog);
+        // Widened for its headings, it still stays on the screen.
+        const QRect r = dialog.frameGeometry();
+        dialog.move(keptInside(r, screenRoom(dialog, r.center())).topLeft());
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
