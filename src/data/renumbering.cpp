@@ -39,7 +39,7 @@ struct Step {
 Step stepOf(std::string_view alias)
 {
     const CatalogueDef& c = *catalogueByAlias(alias);
-    return { std::string(c.table), std::string(c.alias), std::string(c.codeField) };
+    return { std::string(c.table().file), std::string(c.alias), std::string(c.codeField) };
 }
 const Step kSteps[] = { stepOf("LI"), stepOf("MU"), stepOf("SO"), stepOf("VI") };
 constexpr const char* kTracks = "candisc";
