@@ -233,23 +233,26 @@ TEST(ListWindows, EachItemsListKeepsItsCatalogueColumnsAndSettings)
         { u"UB", u'S', u"SO", u"UBICACION", u"SOGUARDADO", u"UbExtEjSo-", software, u"Software de", u"Ver ejemplares",
             u"SH_EJEMPLARES", u"Nº Programas", u"Nº Ejemplares" },
     };
+    // Compared as UTF-8, for a failure to show the texts.
+    const auto u8 = [](const QString& text) { return text.toStdString(); };
+    const auto of = [](const char16_t* text) { return QString::fromUtf16(text).toStdString(); };
     std::set<const ListWindow*> seen;
     for (const Case& c : cases) {
         const ListWindow& w = windowOf(c.prefix, c.kind);
-        SCOPED_TRACE((w.list->module + u' ' + w.kindText()).toStdString());
+        SCOPED_TRACE(u8(w.list->module + u' ' + w.kindText()));
         seen.insert(&w);
-        EXPECT_EQ(w.items.alias, QString::fromUtf16(c.alias));
-        EXPECT_EQ(w.items.tag, QString::fromUtf16(c.tag));
-        EXPECT_EQ(w.items.field, QString::fromUtf16(c.field));
-        EXPECT_EQ(w.items.settingsPrefix, QString::fromUtf16(c.settings));
+        EXPECT_EQ(u8(w.items.alias), of(c.alias));
+        EXPECT_EQ(u8(w.items.tag), of(c.tag));
+        EXPECT_EQ(u8(w.items.field), of(c.field));
+        EXPECT_EQ(u8(w.items.settingsPrefix), of(c.settings));
         QStringList columns;
         for (const reference::GridColumn& g : w.items.columns)
             columns << g.header + u' ' + g.field + u' ' + QString::number(g.width);
-        EXPECT_EQ(columns.join(u'|'), c.columns);
-        EXPECT_EQ(w.items.caption, QString::fromUtf16(c.caption));
-        EXPECT_EQ(w.items.form, QString::fromUtf16(c.alias) + u"FORM"_s);
-        EXPECT_EQ(w.itemsCaption, QString::fromUtf16(c.command));
-        EXPECT_EQ(w.itemsBitmap, QString::fromUtf16(c.bitmap));
+        EXPECT_EQ(u8(columns.join(u'|')), u8(c.columns));
+        EXPECT_EQ(u8(w.items.caption), of(c.caption));
+        EXPECT_EQ(u8(w.items.form), of(c.alias) + "FORM");
+        EXPECT_EQ(u8(w.itemsCaption), of(c.command));
+        EXPECT_EQ(u8(w.itemsBitmap), of(c.bitmap));
         const QString counter = w.list->counterField;
         QString usage, printedUsage;
         for (const reference::GridColumn& g : w.columns)
@@ -258,8 +261,8 @@ TEST(ListWindows, EachItemsListKeepsItsCatalogueColumnsAndSettings)
         for (const reference::PrintColumn& p : w.print)
             if (p.field == counter)
                 printedUsage = p.title;
-        EXPECT_EQ(usage, QString::fromUtf16(c.usage));
-        EXPECT_EQ(printedUsage, QString::fromUtf16(c.printedUsage));
+        EXPECT_EQ(u8(usage), of(c.usage));
+        EXPECT_EQ(u8(printedUsage), of(c.printedUsage));
     }
     // No window has an items list the table leaves out.
     for (const ListWindow& w : reference::listWindows())
