@@ -45,6 +45,14 @@ const Step kSteps[] = { stepOf("LI"), stepOf("MU"), stepOf("SO"), stepOf("VI") }
 constexpr const char* kTracks = "candisc";
 constexpr const char* kTracksAlias = "CD";
 
+} // namespace
+
+size_t stepCount() { return std::size(kSteps); }
+
+const CatalogueDef& stepCatalogue(size_t step) { return *catalogueByAlias(kSteps[step].alias); }
+
+namespace {
+
 fs::path stagingOf(const fs::path& folder) { return folder / kStagingFolder; }
 
 std::string code(unsigned n)
