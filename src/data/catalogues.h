@@ -2,8 +2,8 @@
 // software and internet addresses. For each, its alias (its table comes
 // from the table declarations, schema.h, under that alias), its code and
 // title fields, the loan fields and loan-book type of the four that lend,
-// the kind letters its reference lists file it under, the kinds of persons
-// its items name, and the names the program gives it. Every floor above
+// the kind letters its reference lists file it under (its persons' kinds
+// among them), and the names the program gives it. Every floor above
 // reads what a catalogue is from here: the loan book, the renumbering, the
 // integrity pass and its plan, the reference windows' item lists, the
 // delete refusals and the reports.
@@ -70,7 +70,7 @@ std::span<const CatalogueDef> catalogues();
 
 // The catalogue of an alias (any case), of a kind letter of its subjects
 // and locations, of a kind letter of its publishers and collections, of a
-// kind letter of the persons it names, or of a loan-book type; nullptr when
+// kind letter of the persons filed under it, or of a loan-book type; nullptr when
 // none is.
 const CatalogueDef* catalogueByAlias(std::string_view alias);
 const CatalogueDef* catalogueByKind(char kind);
