@@ -1,5 +1,7 @@
 #include "data/catalogues.h"
 
+#include "data/schema.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -8,28 +10,29 @@ namespace data {
 namespace {
 
 constexpr CatalogueDef kCatalogues[] = {
-    { "LI", "libros", "LICODIGO", "LITITULO", "LIPRESTAD", "LIFECHAPR", 1, 'L', 'L', "LIMATERIA", "LIUBICACI",
-        "LIEDITOR", "LICOLECC", u"Libros", u"libro", u"Libro", u"Libros de", u"Nº Libros", u"Ver libros", u"16_libros",
+    { "LI", "LICODIGO", "LITITULO", "LIPRESTAD", "LIFECHAPR", 1, 'L', 'L', "E", "LIMATERIA", "LIUBICACI", "LIEDITOR",
+        "LICOLECC", u"Libros", u"libro", u"Libro", u"Libros de", u"Nº Libros", u"Ver libros", u"16_libros",
         u"Informes de libros" },
-    { "MU", "musica", "MUCODIGO", "MUTITULO", "MUPRESTAD", "MUFCHPRES", 2, 'M', 'D', "MUMATERIA", "MUUBICACI",
-        "MUEDITOR", "MUCOLECC", u"Discos", u"disco", u"Disco", u"Discos de", u"Nº Discos", u"Ver discos", u"16_discos",
+    { "MU", "MUCODIGO", "MUTITULO", "MUPRESTAD", "MUFCHPRES", 2, 'M', 'D', "ICD", "MUMATERIA", "MUUBICACI", "MUEDITOR",
+        "MUCOLECC", u"Discos", u"disco", u"Disco", u"Discos de", u"Nº Discos", u"Ver discos", u"16_discos",
         u"Informes de discos" },
-    { "VI", "videos", "VINUMERO", "VITITULO", "VIPRESTAD", "VIFCHPRES", 3, 'V', 'V', "VIMATERIA", "VIUBICACI",
-        "VIPRODUCT", "VICOLECC", u"Videos", u"vídeo", u"Vídeo", u"Vídeos de", u"Nº Videos", u"Ver videos", u"16_videos",
+    { "VI", "VINUMERO", "VITITULO", "VIPRESTAD", "VIFCHPRES", 3, 'V', 'V', "TRF", "VIMATERIA", "VIUBICACI", "VIPRODUCT",
+        "VICOLECC", u"Videos", u"vídeo", u"Vídeo", u"Vídeos de", u"Nº Videos", u"Ver videos", u"16_videos",
         u"Informes de videos" },
-    { "SO", "software", "SOCODIGO", "SOTITULO", "SOPRESTAD", "SOFECHA", 4, 'S', 'S', "SOMATERIA", "SOGUARDADO",
-        "SOEDITOR", "", u"Software", u"software", u"Software", u"Software de", u"Nº Programas", u"Ver programas",
-        u"16_software", u"Informes de software" },
-    { "IN", "internet", "INCODIGO", "INNOMBRE", "", "", 0, 'I', 0, "INMATERIA", "", "", "", u"Direcciones de Internet",
+    { "SO", "SOCODIGO", "SOTITULO", "SOPRESTAD", "SOFECHA", 4, 'S', 'S', "", "SOMATERIA", "SOGUARDADO", "SOEDITOR", "",
+        u"Software", u"software", u"Software", u"Software de", u"Nº Programas", u"Ver programas", u"16_software",
+        u"Informes de software" },
+    { "IN", "INCODIGO", "INNOMBRE", "", "", 0, 'I', 0, "", "INMATERIA", "", "", "", u"Direcciones de Internet",
         u"dirección", u"Dirección", u"Direcciones de Internet de", u"Nº Direcciones", u"Ver direcciones", u"16_url",
         u"Informes de direcciones de internet" },
 };
 
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
 bool sameAlias(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-    });
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
 }
 
 template <class Match> const CatalogueDef* find(Match match)
@@ -40,6 +43,16 @@ template <class Match> const CatalogueDef* find(Match match)
 
 } // namespace
 
+const TableDef& CatalogueDef::table() const { return *tableByAlias(alias); }
+
+std::string CatalogueDef::settingsName() const
+{
+    std::string name(alias);
+    for (size_t i = 1; i < name.size(); ++i)
+        name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return name;
+}
+
 std::span<const CatalogueDef> catalogues() { return kCatalogues; }
 
 const CatalogueDef* catalogueByAlias(std::string_view alias)
@@ -49,14 +62,21 @@ const CatalogueDef* catalogueByAlias(std::string_view alias)
 
 const CatalogueDef* catalogueByKind(char kind)
 {
-    const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(kind)));
+    const char k = upper(kind);
     return find([k](const CatalogueDef& c) { return c.kind == k; });
 }
 
 const CatalogueDef* catalogueByHouseKind(char houseKind)
 {
-    const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(houseKind)));
+    const char k = upper(houseKind);
     return k == 0 ? nullptr : find([k](const CatalogueDef& c) { return c.houseKind == k; });
+}
+
+const CatalogueDef* catalogueByPersonKind(char personKind)
+{
+    const char k = upper(personKind);
+    return k == 0 ? nullptr
+                  : find([k](const CatalogueDef& c) { return c.personKinds.find(k) != std::string_view::npos; });
 }
 
 const CatalogueDef* catalogueByLoanType(int loanType)

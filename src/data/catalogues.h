@@ -1,23 +1,27 @@
 // The catalogues of items, declared in one place: books, discs, videos,
-// software and internet addresses. For each, its alias and table, its code
-// and title fields, the loan fields and loan-book type of the four that lend,
-// the kind letters its reference lists file it under, and the names the
-// program gives it. Every floor above reads what a catalogue is from here:
-// the loan book, the renumbering, the integrity pass and its plan, the
-// reference windows' item lists, the delete refusals and the reports.
+// software and internet addresses. For each, its alias (its table comes
+// from the table declarations, schema.h, under that alias), its code and
+// title fields, the loan fields and loan-book type of the four that lend,
+// the kind letters its reference lists file it under (its persons' kinds
+// among them), and the names the program gives it. Every floor above
+// reads what a catalogue is from here: the loan book, the renumbering, the
+// integrity pass and its plan, the reference windows' item lists, the
+// delete refusals and the reports.
 //
 // All data here is constant and lives for the whole program. Thread-safe
 // (read-only).
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace data {
 
+struct TableDef;
+
 struct CatalogueDef {
     std::string_view alias; // work-area alias and form prefix ("LI": "LIFORM")
-    std::string_view table; // the table's file name ("libros")
     std::string_view codeField; // "LICODIGO", "VINUMERO"
     std::string_view titleField; // "LITITULO", "INNOMBRE"
     // Loans: the borrower and loan-date fields and the loan book's
@@ -29,6 +33,9 @@ struct CatalogueDef {
     // its publishers and collections (L, D, V, S; 0 where it has none).
     char kind;
     char houseKind;
+    // The kind letters of the persons' lists filed under it ("ICD":
+    // performers, composers and conductors are the discs'); empty for none.
+    std::string_view personKinds;
     // The fields that cite its subject, location, publisher and collection
     // (empty where it has none).
     std::string_view subjectField;
@@ -50,6 +57,11 @@ struct CatalogueDef {
     const char16_t* reportCaption;
 
     bool lends() const { return loanType != 0; }
+    // Its table's declaration: the table opened under its alias.
+    const TableDef& table() const;
+    // Its name in the settings keys: the alias in title case ("Li": the
+    // items lists' grids are kept under "MaExtEjLi-").
+    std::string settingsName() const;
 };
 
 // The five catalogues, in the order the integrity pass walks them: books,
@@ -57,11 +69,13 @@ struct CatalogueDef {
 std::span<const CatalogueDef> catalogues();
 
 // The catalogue of an alias (any case), of a kind letter of its subjects
-// and locations, of a kind letter of its publishers and collections, or of
-// a loan-book type; nullptr when none is.
+// and locations, of a kind letter of its publishers and collections, of a
+// kind letter of the persons filed under it, or of a loan-book type; nullptr when
+// none is.
 const CatalogueDef* catalogueByAlias(std::string_view alias);
 const CatalogueDef* catalogueByKind(char kind);
 const CatalogueDef* catalogueByHouseKind(char houseKind);
+const CatalogueDef* catalogueByPersonKind(char personKind);
 const CatalogueDef* catalogueByLoanType(int loanType);
 
 } // namespace data

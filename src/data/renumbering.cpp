@@ -39,11 +39,19 @@ struct Step {
 Step stepOf(std::string_view alias)
 {
     const CatalogueDef& c = *catalogueByAlias(alias);
-    return { std::string(c.table), std::string(c.alias), std::string(c.codeField) };
+    return { std::string(c.table().file), std::string(c.alias), std::string(c.codeField) };
 }
 const Step kSteps[] = { stepOf("LI"), stepOf("MU"), stepOf("SO"), stepOf("VI") };
 constexpr const char* kTracks = "candisc";
 constexpr const char* kTracksAlias = "CD";
+
+} // namespace
+
+size_t stepCount() { return std::size(kSteps); }
+
+const CatalogueDef& stepCatalogue(size_t step) { return *catalogueByAlias(kSteps[step].alias); }
+
+namespace {
 
 fs::path stagingOf(const fs::path& folder) { return folder / kStagingFolder; }
 

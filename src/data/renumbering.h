@@ -29,9 +29,14 @@
 
 #include "platform/dbf/status.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+namespace data {
+struct CatalogueDef;
+}
 
 namespace data::renumbering {
 
@@ -47,6 +52,9 @@ struct Outcome {
 // Called before each of the four steps (0 books, 1 discs, 2 software,
 // 3 videos) and once more with 4 when the last is done.
 using Progress = std::function<void(int step)>;
+// The number of steps, and the catalogue renumbered at each.
+size_t stepCount();
+const CatalogueDef& stepCatalogue(size_t step);
 
 // Copies the five tables into the staging folder and renumbers the copies;
 // every table and field is checked before any record is changed. On success

@@ -3,7 +3,6 @@
 #include "data/schema.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace data {
 
@@ -501,12 +500,22 @@ constexpr TableDef kTables[] = {
     { "videos", "VI", u"Fichero de Videos", kVideosFields, kVideosTags },
 };
 
+constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+constexpr bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+}
+
+// The table of a file name in any case. Only the constant tables below call
+// it: a name that is none of ours stops the build there.
 constexpr const TableDef& table(std::string_view file)
 {
     for (const TableDef& t : kTables)
-        if (t.file == file)
+        if (equalNoCase(t.file, file))
             return t;
-    return kTables[0]; // unreachable: every caller below names one of ours
+    throw "no table of that name";
 }
 
 // The re-index: the ten tables whose index is always made from nothing come
@@ -532,36 +541,33 @@ constexpr ReindexStep kReindex[] = {
     { &table("soporte"), false, false, u"Soporte" },
 };
 
-// Opening all tables. The disc media table is opened without naming its
-// index, but its index opens with it and its tag is used by name.
-constexpr OpenStep kOpenAll[] = {
-    { "Libros", "LI", true },
-    { "Musica", "MU", true },
-    { "Cancion", "CN", true },
-    { "CanDisc", "CD", true },
-    { "Videos", "VI", true },
-    { "Software", "SO", true },
-    { "Internet", "IN", true },
-    { "Materias", "MA", true },
-    { "Ubicaci", "UB", true },
-    { "Idiomas", "ID", true },
-    { "Agenda", "AG", true },
-    { "Autores", "AU", true },
-    { "Editores", "ED", true },
-    { "CoLibros", "CL", true },
-    { "Categori", "CA", true },
-    { "Notas", "NO", true },
-    { "Intermed", "MD", false },
-    { "Soporte", "SM", false },
-};
-
-char upperAscii(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool equalNoCase(std::string_view a, std::string_view b)
+// Opening all tables, each under its table's alias. The disc media table is
+// opened without naming its index, but its index opens with it and its tag
+// is used by name.
+constexpr OpenStep opened(std::string_view name, bool withIndex = true)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+    return { name, table(name).alias, withIndex };
 }
+constexpr OpenStep kOpenAll[] = {
+    opened("Libros"),
+    opened("Musica"),
+    opened("Cancion"),
+    opened("CanDisc"),
+    opened("Videos"),
+    opened("Software"),
+    opened("Internet"),
+    opened("Materias"),
+    opened("Ubicaci"),
+    opened("Idiomas"),
+    opened("Agenda"),
+    opened("Autores"),
+    opened("Editores"),
+    opened("CoLibros"),
+    opened("Categori"),
+    opened("Notas"),
+    opened("Intermed", false),
+    opened("Soporte", false),
+};
 
 } // namespace
 

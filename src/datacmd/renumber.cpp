@@ -1,5 +1,6 @@
 #include "datacmd/renumber.h"
 
+#include "data/catalogues.h"
 #include "data/renumbering.h"
 #include "datacmd/areas.h"
 #include "datacmd/open.h"
@@ -19,16 +20,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 namespace renumbering = data::renumbering;
-
-// What the progress dialog shows during each step.
-const char16_t* const kStepTexts[] = { u"Libros", u"Discos", u"Software", u"Videos" };
 
 QString notRenumberedMessage(const dbf::Status& error)
 {
@@ -87,12 +84,14 @@ void UTREORDENARCODIGOS()
             return;
         const WaitCursor wait;
         const std::filesystem::path folder = data::dataFolder();
-        meter->setRange(0, int(std::size(kStepTexts)));
+        // Each step shows the catalogue it renumbers.
+        const int steps = int(renumbering::stepCount());
+        meter->setRange(0, steps);
         meter->setValue(0);
         const auto outcome = renumbering::stage(folder, [&](int step) {
             meter->setValue(step);
-            if (step < int(std::size(kStepTexts)))
-                text->setText(QString::fromUtf16(kStepTexts[step]));
+            if (step >= 0 && step < steps)
+                text->setText(QString::fromUtf16(renumbering::stepCatalogue(size_t(step)).plural));
             kit::pumpEvents();
         });
         DBCLOSEALL();

@@ -38,90 +38,83 @@ PrintColumn pcol(
     return PrintColumn { field, title, width, picture, total };
 }
 
-// The columns every items list of a catalogue shows.
-std::vector<GridColumn> bookColumns()
-{
-    return { col(u"Código"_s, u"LICODIGO"_s, 70), col(u"Título"_s, u"LITITULO"_s, 175),
-        col(u"Autor"_s, u"LIAUTOR"_s, 115) };
-}
-std::vector<GridColumn> discColumns()
-{
-    return { col(u"Código"_s, u"MUCODIGO"_s, 70), col(u"Título"_s, u"MUTITULO"_s, 175),
-        col(u"Intérprete"_s, u"MUAUTOR"_s, 115) };
-}
-std::vector<GridColumn> videoColumns(const QString& header, const QString& field)
-{
-    return { col(u"Código"_s, u"VINUMERO"_s, 70), col(u"Título"_s, u"VITITULO"_s, 175), col(header, field, 120) };
-}
-std::vector<GridColumn> softwareColumns()
-{
-    return { col(u"Código"_s, u"SOCODIGO"_s, 70), col(u"Nombre"_s, u"SOTITULO"_s, 175),
-        col(u"Nº Serie"_s, u"SONUMSER"_s, 110) };
-}
-std::vector<GridColumn> internetColumns()
-{
-    return { col(u"Código"_s, u"INCODIGO"_s, 70), col(u"Título"_s, u"INNOMBRE"_s, 100),
-        col(u"Dirección"_s, u"INDIRECC"_s, 100), col(u"Servicio"_s, u"INSERVIC"_s, 90) };
-}
-
 QString text(std::string_view latin1) { return QString::fromLatin1(latin1.data(), qsizetype(latin1.size())); }
 
-// The catalogue of an alias; every alias given here is one.
-const data::CatalogueDef& catalogueOf(const QString& alias) { return *data::catalogueByAlias(alias.toStdString()); }
+// How the items lists of each catalogue, by its kind letter, show an item
+// after its code: the title's header and width, then columns of its own.
+struct Shown {
+    const char16_t* header;
+    const char16_t* field;
+    int width;
+};
+struct ItemsLook {
+    char kind;
+    const char16_t* titleHeader;
+    int titleWidth;
+    Shown own[2];
+};
+constexpr ItemsLook kItemsLooks[] = {
+    { 'L', u"Título", 175, { { u"Autor", u"LIAUTOR", 115 } } },
+    { 'M', u"Título", 175, { { u"Intérprete", u"MUAUTOR", 115 } } },
+    { 'V', u"Título", 175, { { u"Director", u"VIDIRECTOR", 120 } } },
+    { 'S', u"Nombre", 175, { { u"Nº Serie", u"SONUMSER", 110 } } },
+    { 'I', u"Título", 100, { { u"Dirección", u"INDIRECC", 100 }, { u"Servicio", u"INSERVIC", 90 } } },
+};
 
-// The columns of a catalogue's items lists.
-std::vector<GridColumn> columnsOf(const QString& catalogue)
+std::vector<GridColumn> itemsColumns(const data::CatalogueDef& c)
 {
-    using Columns = std::vector<GridColumn> (*)();
-    static const std::pair<const char16_t*, Columns> kColumns[] = {
-        { u"LI", &bookColumns },
-        { u"MU", &discColumns },
-        { u"VI", [] { return videoColumns(u"Director"_s, u"VIDIRECTOR"_s); } },
-        { u"SO", &softwareColumns },
-        { u"IN", &internetColumns },
-    };
-    for (const auto& [alias, columns] : kColumns)
-        if (catalogue == alias)
-            return columns();
-    return {};
+    std::vector<GridColumn> out = { col(u"Código"_s, text(c.codeField), 70) };
+    for (const ItemsLook& look : kItemsLooks) {
+        if (look.kind != c.kind)
+            continue;
+        out.push_back(col(QString::fromUtf16(look.titleHeader), text(c.titleField), look.titleWidth));
+        for (const Shown& own : look.own)
+            if (own.header)
+                out.push_back(col(QString::fromUtf16(own.header), QString::fromUtf16(own.field), own.width));
+    }
+    return out;
 }
 
-// The items list of one catalogue: its table, form and columns; the tag and
-// citing field, caption and settings prefix come from the list.
-ItemsList items(const QString& catalogue, const QString& tag, const QString& field, const QString& prefix)
+// The items list of catalogue `c` by its field `field`, ordered by its tag
+// `tag`, whose grid is kept under `settingsPrefix`.
+ItemsList items(const data::CatalogueDef& c, const QString& tag, std::string_view field, const QString& settingsPrefix)
 {
-    const data::CatalogueDef& c = catalogueOf(catalogue);
     ItemsList l;
-    l.alias = catalogue;
+    l.alias = text(c.alias);
     l.tag = tag;
-    l.field = field;
-    l.settingsPrefix = prefix;
+    l.field = text(field);
+    l.settingsPrefix = settingsPrefix;
     l.caption = QString::fromUtf16(c.itemsOf);
-    l.columns = columnsOf(catalogue);
-    l.form = catalogue + u"FORM"_s;
+    l.columns = itemsColumns(c);
+    l.form = l.alias + u"FORM"_s;
     return l;
+}
+
+// The settings prefix of an items list: its section, the catalogue's
+// settings name and a dash ("MaExtEjMu-").
+QString itemsSettings(const QString& section, const data::CatalogueDef& c)
+{
+    return section + QString::fromStdString(c.settingsName()) + u'-';
 }
 
 // What the items-list item of the command menu reads, by catalogue.
 struct ItemsItem {
     QString caption, bitmap;
 };
-ItemsItem itemsItem(const QString& catalogue)
+ItemsItem itemsItem(const data::CatalogueDef& c)
 {
-    const data::CatalogueDef& c = catalogueOf(catalogue);
     return { QString::fromUtf16(c.showItems), QString::fromUtf16(c.showItemsBitmap) };
 }
 
 // The usage counter's header in the window, by catalogue.
-QString usageHeader(const QString& catalogue) { return QString::fromUtf16(catalogueOf(catalogue).usageHeader); }
+QString usageHeader(const data::CatalogueDef& c) { return QString::fromUtf16(c.usageHeader); }
 
-// The catalogue whose publishers and collections are of kind `k` (books
-// for any other).
-QString catalogueOfHouseKind(QChar k)
-{
-    const data::CatalogueDef* c = data::catalogueByHouseKind(k.toLatin1());
-    return text(c ? c->alias : "LI");
-}
+// The catalogue of a list, found by its kind letter among the catalogues'
+// letters of that list (books for a letter none has).
+const data::CatalogueDef& orBooks(const data::CatalogueDef* c) { return c ? *c : data::catalogues().front(); }
+const data::CatalogueDef& catalogueOfPersons(QChar k) { return orBooks(data::catalogueByPersonKind(k.toLatin1())); }
+const data::CatalogueDef& catalogueOfHouseKind(QChar k) { return orBooks(data::catalogueByHouseKind(k.toLatin1())); }
+const data::CatalogueDef& catalogueOfKind(QChar k) { return orBooks(data::catalogueByKind(k.toLatin1())); }
 
 // ---------------------------------------------------------------------------
 // Persons.
@@ -129,9 +122,7 @@ QString catalogueOfHouseKind(QChar k)
 void persons(ListWindow& w)
 {
     const QChar k = w.list->kind;
-    const bool music = k == u'I' || k == u'C' || k == u'D';
-    const bool video = k == u'T' || k == u'R' || k == u'F';
-    const QString catalogue = music ? u"MU"_s : video ? u"VI"_s : u"LI"_s;
+    const data::CatalogueDef& catalogue = catalogueOfPersons(k);
     const QString gridSubject = k == u'E' || k == u'F' ? u"Materia"_s : u"Género"_s;
     const QString usage = usageHeader(catalogue);
 
@@ -168,26 +159,28 @@ void persons(ListWindow& w)
             w.resultHeaders = { QString::fromUtf16(h.name), QString::fromUtf16(h.second) };
     w.resultWidths = { 260, 160 };
 
+    // The items list of each kind in its catalogue: the tag and citing
+    // field, and the grid's settings prefix, each kind's own.
     struct Items {
         char16_t kind;
-        const char16_t *alias, *tag, *field, *prefix;
+        const char *tag, *field;
+        const char16_t* prefix;
     };
     static const Items lists[] = {
-        { u'E', u"LI", u"AUTOR", u"LIAUTOR", u"AuExtEjLi-" },
-        { u'I', u"MU", u"INTERPRETE", u"MUAUTOR", u"AUExtEjMuIn-" },
-        { u'C', u"MU", u"COMPOSITOR", u"MUAUTOR2", u"MaExtEjMuCo-" },
-        { u'D', u"MU", u"DIRECTOR", u"MUDIRECTOR", u"MaExtEjMuDi-" },
-        { u'T', u"VI", u"DIRECTOR", u"VIDIRECTOR", u"MaExtEjCiVi-" },
-        { u'R', u"VI", u"ACTOR", u"VIACTOR", u"MaExtEjAcVi-" },
-        { u'F', u"VI", u"FOTOGRAFIA", u"VIFOTOGRA", u"MaExtEjFoVi-" },
+        { u'E', "AUTOR", "LIAUTOR", u"AuExtEjLi-" },
+        { u'I', "INTERPRETE", "MUAUTOR", u"AUExtEjMuIn-" },
+        { u'C', "COMPOSITOR", "MUAUTOR2", u"MaExtEjMuCo-" },
+        { u'D', "DIRECTOR", "MUDIRECTOR", u"MaExtEjMuDi-" },
+        { u'T', "DIRECTOR", "VIDIRECTOR", u"MaExtEjCiVi-" },
+        { u'R', "ACTOR", "VIACTOR", u"MaExtEjAcVi-" },
+        { u'F', "FOTOGRAFIA", "VIFOTOGRA", u"MaExtEjFoVi-" },
     };
     for (const Items& l : lists)
         if (k == QChar(l.kind))
-            w.items = items(QString::fromUtf16(l.alias), QString::fromUtf16(l.tag), QString::fromUtf16(l.field),
-                QString::fromUtf16(l.prefix));
-    // A film director's list names the actor; the other video lists the director.
+            w.items = items(catalogue, QString::fromLatin1(l.tag), l.field, QString::fromUtf16(l.prefix));
+    // A film director's list names the actor in place of the director.
     if (k == u'T')
-        w.items.columns = videoColumns(u"Actor"_s, u"VIACTOR"_s);
+        w.items.columns.back() = col(u"Actor"_s, u"VIACTOR"_s, 120);
 
     w.print = { pcol(u"AUNOMBRE"_s, u"Nombre"_s, 20), pcol(u"AUMATERIA"_s, k == u'E' ? u"Materia"_s : u"Género"_s, 20),
         pcol(u"AUDIRECC"_s, u"Dirección"_s, 20), pcol(u"AULOCALI"_s, u"Localidad"_s, 20),
@@ -201,7 +194,7 @@ void persons(ListWindow& w)
 void publishers(ListWindow& w)
 {
     const QChar k = w.list->kind;
-    const QString catalogue = catalogueOfHouseKind(k);
+    const data::CatalogueDef& catalogue = catalogueOfHouseKind(k);
     const QString usage = usageHeader(catalogue);
     w.columns = { col(u"Nombre"_s, u"EDNOMBRE"_s, 196), col(u"Dirección"_s, u"EDDIRECC"_s, 150),
         col(u"Localidad"_s, u"EDLOCALI"_s, 150), col(u"País"_s, u"EDPAIS"_s, 150),
@@ -225,10 +218,10 @@ void publishers(ListWindow& w)
     w.resultHeaders = { first, u"Pais"_s, u"Sitio web"_s };
     w.resultWidths = { 160, 160, 260 };
 
-    const QString field = text(catalogueOf(catalogue).publisherField);
-    const QString prefix
-        = catalogue == u"LI" ? u"EdExtEjLi-"_s : u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-';
-    w.items = items(catalogue, u"EDITOR"_s, field, prefix);
+    // The books' publishers keep their items list's grid in a section of
+    // their own; the others share the subjects'.
+    w.items = items(catalogue, u"EDITOR"_s, catalogue.publisherField,
+        itemsSettings(k == u'L' ? u"EdExtEj"_s : u"MaExtEj"_s, catalogue));
 
     const QString printUsage = k == u'S' ? u"Nº Software"_s : usage;
     w.print = { pcol(u"EDNOMBRE"_s, u"Nombre"_s, 20), pcol(u"EDDIRECC"_s, u"Dirección"_s, 20),
@@ -243,7 +236,7 @@ void publishers(ListWindow& w)
 void collections(ListWindow& w)
 {
     const QChar k = w.list->kind;
-    const QString catalogue = catalogueOfHouseKind(k);
+    const data::CatalogueDef& catalogue = catalogueOfHouseKind(k);
     const QString subject = k == u'D' ? u"Género"_s : u"Materia"_s;
     const QString volumes = k == u'D' ? u"Nº Discos"_s : k == u'V' ? u"Nº Cintas"_s : u"Nº Tomos"_s;
     const QString publisher = k == u'L' ? u"Editorial"_s : u"Productora"_s;
@@ -268,12 +261,12 @@ void collections(ListWindow& w)
         w.resultHeaders = { u"Colección de libros"_s, u"Materia"_s, u"Editorial"_s };
     w.resultWidths = { 260, 160, 160 };
 
-    const QString field = text(catalogueOf(catalogue).collectionField);
-    const QString prefix
-        = catalogue == u"LI" ? u"CLExtEjLi-"_s : u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-';
-    w.items = items(catalogue, u"COLECCION"_s, field, prefix);
+    // The books' collections keep their items list's grid in a section of
+    // their own; the others share the subjects'.
+    w.items = items(catalogue, u"COLECCION"_s, catalogue.collectionField,
+        itemsSettings(k == u'L' ? u"CLExtEj"_s : u"MaExtEj"_s, catalogue));
 
-    const QString count = k == u'D' ? u"Nº Discos"_s : k == u'V' ? u"Nº Videos"_s : u"Nº Libros"_s;
+    const QString count = usageHeader(catalogue);
     w.print = { pcol(u"CLNOMBRE"_s, u"Colección"_s, 20), pcol(u"CLMATERIA"_s, subject, 20),
         pcol(u"CLEDITOR"_s, publisher, 20), pcol(u"CLTOMOS"_s, k == u'L' ? u"Nº Tomos"_s : count, 10, u"@E 99,999"_s),
         pcol(u"CLPRECIO"_s, u"Precio"_s, 20, u"@E 999,999.99"_s), pcol(u"CLNOTAS"_s, u"Notas"_s, 20),
@@ -283,18 +276,10 @@ void collections(ListWindow& w)
 // ---------------------------------------------------------------------------
 // Subjects and locations: a name and a usage counter.
 
-// The catalogue whose subjects and locations are of kind `k` (books for
-// any other).
-QString catalogueOfKind(QChar k)
-{
-    const data::CatalogueDef* c = data::catalogueByKind(k.toLatin1());
-    return text(c ? c->alias : "LI");
-}
-
 void subjects(ListWindow& w)
 {
     const QChar k = w.list->kind;
-    const QString catalogue = catalogueOfKind(k);
+    const data::CatalogueDef& catalogue = catalogueOfKind(k);
     const QString name = k == u'M' ? u"Género"_s : u"Materia"_s;
     w.columns = { col(name, u"MAMATERIA"_s, 228), col(usageHeader(catalogue), u"MANUMLIBR"_s, 86, true) };
     w.firstItem = u"Nueva"_s;
@@ -302,7 +287,8 @@ void subjects(ListWindow& w)
     w.tabGoesTop = true;
     w.recnoWithinKeys = true;
     const ItemsItem item = itemsItem(catalogue);
-    w.itemsCaption = catalogue == u"SO" ? u"Ver software"_s : item.caption;
+    // The software subjects' command names the catalogue, not its programs.
+    w.itemsCaption = k == u'S' ? u"Ver software"_s : item.caption;
     w.itemsBitmap = item.bitmap;
 
     w.searchLabel = QString(); // the subjects' search shows no label
@@ -310,8 +296,7 @@ void subjects(ListWindow& w)
     w.resultHeaders = { u"Materia"_s, u"Ejemplares"_s };
     w.resultWidths = { 260, 160 };
 
-    const QString field = text(catalogueOf(catalogue).subjectField);
-    w.items = items(catalogue, u"MATERIA"_s, field, u"MaExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-');
+    w.items = items(catalogue, u"MATERIA"_s, catalogue.subjectField, itemsSettings(u"MaExtEj"_s, catalogue));
 
     w.print = { pcol(u"MAMATERIA"_s, u"Materia"_s, 60),
         pcol(u"MANUMLIBR"_s, u"Nº Ejemplares"_s, 20, u"@E 99,999"_s, true) };
@@ -320,7 +305,7 @@ void subjects(ListWindow& w)
 void locations(ListWindow& w)
 {
     const QChar k = w.list->kind;
-    const QString catalogue = catalogueOfKind(k);
+    const data::CatalogueDef& catalogue = catalogueOfKind(k);
     w.columns = { col(u"Ubicación"_s, u"UBUBICACI"_s, 228), col(usageHeader(catalogue), u"UBITEMS"_s, 86, true) };
     w.firstItem = u"Nueva"_s;
     w.tabPrompt = u" Ubicación "_s;
@@ -335,9 +320,7 @@ void locations(ListWindow& w)
     w.resultHeaders = { u"Ubicación"_s, u"Ejemplares"_s };
     w.resultWidths = { 260, 160 };
 
-    const QString field = text(catalogueOf(catalogue).locationField);
-    w.items
-        = items(catalogue, u"UBICACION"_s, field, u"UbExtEj"_s + catalogue.at(0) + catalogue.at(1).toLower() + u'-');
+    w.items = items(catalogue, u"UBICACION"_s, catalogue.locationField, itemsSettings(u"UbExtEj"_s, catalogue));
 
     w.print = { pcol(u"UBUBICACI"_s, u"Ubicación"_s, 60),
         pcol(u"UBITEMS"_s, u"Nº Ejemplares"_s, 20, u"@E 99,999"_s, true) };

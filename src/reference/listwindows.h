@@ -7,7 +7,9 @@
 //
 // Everything here is data added to a list's description (reflists.h): one
 // `ListWindow` per list and kind, built from its `RefList` and a few values
-// per table and kind. The window itself is the generic collection window
+// per table and kind. What an items list shows of its catalogue (table,
+// code and title fields, names, settings name) comes from the catalogue's
+// declaration (data/catalogues.h), found by the list's kind. The window itself is the generic collection window
 // (collection/catalogue.h) driven by the `catalogue::Catalogue` that
 // windowCatalogue() makes from a `ListWindow`; the search, items list and
 // printed list are generic code over the same descriptions (listsearch.h,

@@ -22,13 +22,6 @@ namespace {
 // would leave them lent to nobody, so it is refused while there are any.
 QStringList loansOf(const RefList& list, const QString& name)
 {
-    // An item's own catalogue, or the one the loan-book entry's type names.
-    const auto noun = [](const QString& alias, int type) {
-        const data::CatalogueDef* c = data::catalogueByAlias(alias.toStdString());
-        if (!c || !c->lends())
-            c = data::catalogueByLoanType(type);
-        return c ? QString::fromUtf16(c->noun) : u"Software"_s;
-    };
     QStringList lines;
     for (const CitingField& citing : list.citing) {
         if (!citing.loan)
@@ -40,12 +33,20 @@ QStringList loansOf(const RefList& list, const QString& name)
         }
         dbf::Table* t = data::workAreas().find(citing.alias.toStdString());
         KeepPosition keep(*t);
-        const bool loanBook = citing.field == u"NOAQUIEN";
+        // A lent item names its catalogue and title; a loan-book entry the
+        // catalogue its type names, and the title it keeps.
+        const data::CatalogueDef* item = data::catalogueByAlias(citing.alias.toStdString());
+        if (item && !item->lends())
+            item = nullptr;
+        const QString titleField
+            = item ? QString::fromLatin1(item->titleField.data(), qsizetype(item->titleField.size())) : u"NOTITULO"_s;
         for (std::uint32_t recno : *records) {
             if (!t->goTo(recno).ok() || t->eof())
                 continue;
-            const int type = loanBook ? static_cast<int>(t->number("NOTIPO")) : 0;
-            const QString line = noun(citing.alias, type) + u": "_s + fieldText(*t, citing.alias + u"TITULO"_s);
+            const int type = citing.field == u"NOAQUIEN" ? static_cast<int>(t->number("NOTIPO")) : 0;
+            const data::CatalogueDef* c = item ? item : data::catalogueByLoanType(type);
+            const QString noun = c ? QString::fromUtf16(c->noun) : u"Software"_s;
+            const QString line = noun + u": "_s + fieldText(*t, titleField);
             if (!lines.contains(line))
                 lines << line;
         }

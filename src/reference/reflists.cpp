@@ -1,5 +1,7 @@
 #include "reference/reflists.h"
 
+#include "data/catalogues.h"
+
 #include "shell/aget.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -425,11 +427,15 @@ void addAddressBook(std::vector<RefList>& out)
     loanBook.cutWidth = 30;
     loanBook.renameOnly = true;
     loanBook.loan = true;
-    auto borrower = [](const QString& alias) {
-        CitingField f = cite(alias, alias + u"PRESTAD"_s, 30);
-        f.loan = true;
-        return f;
-    };
+    // The contacts lend: the borrower field of every catalogue that lends
+    // cites them, and the loan book.
+    std::vector<CitingField> borrowers;
+    for (const data::CatalogueDef& c : data::catalogues())
+        if (c.lends()) {
+            borrowers.push_back(cite(QString::fromLatin1(c.alias), QString::fromLatin1(c.borrowerField), 30));
+            borrowers.back().loan = true;
+        }
+    borrowers.push_back(loanBook);
     struct Row {
         const TableTraits* table;
         ListKeys keys;
@@ -445,12 +451,10 @@ void addAddressBook(std::vector<RefList>& out)
             true, false, u"Propietarios", u"BB_PROPIET", u"Propietario", u"Propietario", u"Propietario",
             u"No hay ningún propietario registrado.", u"Selección de Propietarios", u"Propietario",
             u"Búsqueda de Propietarios", u"No encuentro ese Propietario.", u"Total propietarios: " },
-        { &agenda,
-            { u'C', u"CONTACTOS", u"AgCAbm-", u"AgAuxTo-", u"AGC",
-                { borrower(u"LI"_s), borrower(u"MU"_s), borrower(u"VI"_s), borrower(u"SO"_s), loanBook } },
-            false, false, u"Contactos", u"BB_AGENDA", u"Contacto", u"Contacto", u"Contacto",
-            u"No hay ningún contacto registrado.", u"Selección de Contactos de la Agenda", u"Contacto",
-            u"Búsqueda de Contactos", u"No encuentro ese Contacto.", u"Total contactos: " },
+        { &agenda, { u'C', u"CONTACTOS", u"AgCAbm-", u"AgAuxTo-", u"AGC", borrowers }, false, false, u"Contactos",
+            u"BB_AGENDA", u"Contacto", u"Contacto", u"Contacto", u"No hay ningún contacto registrado.",
+            u"Selección de Contactos de la Agenda", u"Contacto", u"Búsqueda de Contactos",
+            u"No encuentro ese Contacto.", u"Total contactos: " },
         { &centres,
             { u'O', u"COMPRAS", u"AgOAbm-", u"AgAuxCm-", u"AGO",
                 { cite(u"LI"_s, u"LIPROVEED"_s, 40), cite(u"MU"_s, u"MUPROVEED"_s, 40),

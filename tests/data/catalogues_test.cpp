@@ -1,31 +1,110 @@
-// The catalogue table against the schema: every catalogue's table is one of
-// the data folder's under its alias, every field it names is a field of that
-// table, and its letters and loan types each name one catalogue.
+// The catalogue table against the table declarations: every catalogue's
+// alias opens one of the data folder's tables, every field it names is a
+// field of that table and leads the tag that orders its items by that
+// field, its persons' kinds are those its persons' tag gathers, and its
+// letters and loan types each name one catalogue.
 #include "data/catalogues.h"
 #include "data/schema.h"
 
 #include <cctype>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 
 namespace {
 
-TEST(Catalogues, EveryFieldNamedIsAFieldOfTheCataloguesTable)
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+TEST(Catalogues, EachIsATableWhoseTagsAreKeyedByTheFieldsItNames)
 {
     ASSERT_EQ(data::catalogues().size(), 5u);
     for (const data::CatalogueDef& c : data::catalogues()) {
         SCOPED_TRACE(std::string(c.alias));
         const data::TableDef* table = data::tableByAlias(c.alias);
         ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->file, c.table);
+        EXPECT_EQ(&c.table(), table);
         for (std::string_view field : { c.codeField, c.titleField, c.borrowerField, c.loanDateField, c.subjectField,
                  c.locationField, c.publisherField, c.collectionField })
             if (!field.empty()) {
                 EXPECT_NE(table->field(field), nullptr) << field;
             }
+        // Each field names the tag its items are ordered by under that
+        // field; a catalogue without the field has no such tag.
+        const std::string title = "+UPPER(" + std::string(c.titleField) + ")";
+        struct Role {
+            const char* tag;
+            std::string key; // empty: the catalogue has no such field
+        };
+        const auto orderedBy = [&](std::string_view field) {
+            return field.empty() ? std::string() : "UPPER(" + std::string(field) + ")" + title;
+        };
+        const Role roles[] = {
+            { "CODIGO", "UPPER(" + std::string(c.codeField) + ")" },
+            { "TITULO", "UPPER(" + std::string(c.titleField) + ")" },
+            { "MATERIA", orderedBy(c.subjectField) },
+            { "UBICACION", orderedBy(c.locationField) },
+            { "EDITOR", orderedBy(c.publisherField) },
+            { "COLECCION", orderedBy(c.collectionField) },
+            { "PRESTADOS",
+                c.lends() ? "DTOS(" + std::string(c.loanDateField) + ")+UPPER(" + std::string(c.borrowerField) + ")"
+                          : std::string() },
+        };
+        for (const Role& r : roles) {
+            const data::TagDef* tag = data::findTag(*table, r.tag);
+            if (r.key.empty()) {
+                EXPECT_EQ(tag, nullptr) << r.tag;
+                continue;
+            }
+            ASSERT_NE(tag, nullptr) << r.tag;
+            EXPECT_EQ(upper(tag->key), r.key) << r.tag;
+        }
         EXPECT_EQ(c.lends(), !c.borrowerField.empty());
         EXPECT_EQ(c.lends(), !c.loanDateField.empty());
     }
+}
+
+TEST(Catalogues, ThePersonsKindsAreThoseTheirTagGathers)
+{
+    // The persons' tag of each catalogue that names persons.
+    struct Case {
+        const char* alias;
+        const char* tag; // nullptr: it names none
+    };
+    const Case cases[] = {
+        { "LI", "ALL_LIBROS" },
+        { "MU", "ALL_DISCOS" },
+        { "VI", "ALL_VIDEOS" },
+        { "SO", nullptr },
+        { "IN", nullptr },
+    };
+    const data::TableDef& persons = *data::tableByAlias("AU");
+    std::string every;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.alias);
+        const data::CatalogueDef& c = *data::catalogueByAlias(k.alias);
+        every += c.personKinds;
+        if (!k.tag) {
+            EXPECT_TRUE(c.personKinds.empty());
+            continue;
+        }
+        const data::TagDef* tag = data::findTag(persons, k.tag);
+        ASSERT_NE(tag, nullptr);
+        for (char kind : std::string_view("EICDTRF")) {
+            const std::string test = std::string("AUCATEGOR==\"") + kind + '"';
+            EXPECT_EQ(std::string(tag->condition).find(test) != std::string::npos,
+                c.personKinds.find(kind) != std::string_view::npos)
+                << kind;
+        }
+    }
+    // Every kind of person belongs to one catalogue.
+    EXPECT_EQ(std::set<char>(every.begin(), every.end()).size(), every.size());
+    EXPECT_EQ(every.size(), 7u);
 }
 
 TEST(Catalogues, LettersAndLoanTypesFindTheirCatalogue)
@@ -37,6 +116,8 @@ TEST(Catalogues, LettersAndLoanTypesFindTheirCatalogue)
         if (c.houseKind) {
             EXPECT_EQ(data::catalogueByHouseKind(c.houseKind), &c);
         }
+        for (char k : c.personKinds)
+            EXPECT_EQ(data::catalogueByPersonKind(static_cast<char>(std::tolower(k))), &c) << k;
         if (c.lends()) {
             EXPECT_EQ(data::catalogueByLoanType(c.loanType), &c);
             loanTypes.insert(c.loanType);
@@ -47,6 +128,11 @@ TEST(Catalogues, LettersAndLoanTypesFindTheirCatalogue)
     EXPECT_EQ(data::catalogueByAlias("CN"), nullptr); // songs are no catalogue of items
     EXPECT_EQ(data::catalogueByLoanType(0), nullptr);
     EXPECT_EQ(data::catalogueByHouseKind(0), nullptr);
+    EXPECT_EQ(data::catalogueByPersonKind(0), nullptr);
+    EXPECT_EQ(data::catalogueByPersonKind('X'), nullptr);
+    // The settings keys spell the alias in title case.
+    EXPECT_EQ(data::catalogueByAlias("LI")->settingsName(), "Li");
+    EXPECT_EQ(data::catalogueByAlias("in")->settingsName(), "In");
 }
 
 } // namespace

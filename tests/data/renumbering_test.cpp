@@ -3,6 +3,7 @@
 // write, sync or change of names leaves once the next start has settled it.
 #include "data_support.h"
 
+#include "data/catalogues.h"
 #include "data/renumbering.h"
 #include "power_cut.h"
 
@@ -108,9 +109,16 @@ TEST_F(Renumbering, CodesFollowRecordOrderAndTracksFollowTheirDisc)
 {
     testsupport::TempDir dir;
     copyTables(dir.path());
-    const auto outcome = renumbering::renumber(dir.path());
+    std::vector<int> steps;
+    const auto outcome = renumbering::renumber(dir.path(), [&](int step) { steps.push_back(step); });
     ASSERT_TRUE(outcome.ok()) << outcome.status().toString();
     EXPECT_EQ(outcome->unassignedTracks, 0);
+    // A step per catalogue, in the order the progress names them, then the end.
+    EXPECT_EQ(steps, (std::vector<int> { 0, 1, 2, 3, 4 }));
+    std::vector<std::string> stepped;
+    for (size_t i = 0; i < renumbering::stepCount(); ++i)
+        stepped.emplace_back(renumbering::stepCatalogue(i).alias);
+    EXPECT_EQ(stepped, (std::vector<std::string> { "LI", "MU", "SO", "VI" }));
     EXPECT_EQ(renumbering::leftover(dir.path()), renumbering::Leftover::none);
     EXPECT_FALSE(fs::exists(dir / renumbering::kStagingFolder));
 

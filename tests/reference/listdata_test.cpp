@@ -165,6 +165,110 @@ TEST(ListWindows, TheWebAndMailItemsAreThePersonsAndPublishersOnly)
     EXPECT_EQ(windowOf(u"UB", u'M').itemsCaption, u"Ver ejemplares"_s);
 }
 
+// Every items list and what names it: its catalogue, tag and citing field,
+// the grid's settings prefix (users' settings files keep the grid's state
+// under it, so it never changes), its columns and caption; the command that
+// shows it, and the usage counter's header in the grid and the printed list.
+TEST(ListWindows, EachItemsListKeepsItsCatalogueColumnsAndSettings)
+{
+    // The columns as "header field width", by catalogue.
+    const QString books = u"Código LICODIGO 70|Título LITITULO 175|Autor LIAUTOR 115"_s;
+    const QString discs = u"Código MUCODIGO 70|Título MUTITULO 175|Intérprete MUAUTOR 115"_s;
+    const QString videos = u"Código VINUMERO 70|Título VITITULO 175|Director VIDIRECTOR 120"_s;
+    const QString software = u"Código SOCODIGO 70|Nombre SOTITULO 175|Nº Serie SONUMSER 110"_s;
+    const QString internet = u"Código INCODIGO 70|Título INNOMBRE 100|Dirección INDIRECC 100|Servicio INSERVIC 90"_s;
+    const QString ofFilmDirectors = u"Código VINUMERO 70|Título VITITULO 175|Actor VIACTOR 120"_s;
+    struct Case {
+        const char16_t* prefix;
+        char16_t kind;
+        const char16_t *alias, *tag, *field, *settings;
+        const QString& columns;
+        const char16_t *caption, *command, *bitmap, *usage, *printedUsage;
+    };
+    const Case cases[] = {
+        { u"AU", u'E', u"LI", u"AUTOR", u"LIAUTOR", u"AuExtEjLi-", books, u"Libros de", u"Ver libros", u"16_libros",
+            u"Nº Libros", u"Nº Libros" },
+        { u"AU", u'I', u"MU", u"INTERPRETE", u"MUAUTOR", u"AUExtEjMuIn-", discs, u"Discos de", u"Ver discos",
+            u"16_discos", u"Nº Discos", u"Nº Discos" },
+        { u"AU", u'C', u"MU", u"COMPOSITOR", u"MUAUTOR2", u"MaExtEjMuCo-", discs, u"Discos de", u"Ver discos",
+            u"16_discos", u"Nº Discos", u"Nº Discos" },
+        { u"AU", u'D', u"MU", u"DIRECTOR", u"MUDIRECTOR", u"MaExtEjMuDi-", discs, u"Discos de", u"Ver discos",
+            u"16_discos", u"Nº Discos", u"Nº Discos" },
+        { u"AU", u'T', u"VI", u"DIRECTOR", u"VIDIRECTOR", u"MaExtEjCiVi-", ofFilmDirectors, u"Vídeos de", u"Ver videos",
+            u"16_videos", u"Nº Videos", u"Nº Videos" },
+        { u"AU", u'R', u"VI", u"ACTOR", u"VIACTOR", u"MaExtEjAcVi-", videos, u"Vídeos de", u"Ver videos", u"16_videos",
+            u"Nº Videos", u"Nº Videos" },
+        { u"AU", u'F', u"VI", u"FOTOGRAFIA", u"VIFOTOGRA", u"MaExtEjFoVi-", videos, u"Vídeos de", u"Ver videos",
+            u"16_videos", u"Nº Videos", u"Nº Videos" },
+        { u"ED", u'L', u"LI", u"EDITOR", u"LIEDITOR", u"EdExtEjLi-", books, u"Libros de", u"Ver libros", u"16_libros",
+            u"Nº Libros", u"Nº Libros" },
+        { u"ED", u'D', u"MU", u"EDITOR", u"MUEDITOR", u"MaExtEjMu-", discs, u"Discos de", u"Ver discos", u"16_discos",
+            u"Nº Discos", u"Nº Discos" },
+        { u"ED", u'V', u"VI", u"EDITOR", u"VIPRODUCT", u"MaExtEjVi-", videos, u"Vídeos de", u"Ver videos", u"16_videos",
+            u"Nº Videos", u"Nº Videos" },
+        { u"ED", u'S', u"SO", u"EDITOR", u"SOEDITOR", u"MaExtEjSo-", software, u"Software de", u"Ver programas",
+            u"16_software", u"Nº Programas", u"Nº Software" },
+        { u"CL", u'L', u"LI", u"COLECCION", u"LICOLECC", u"CLExtEjLi-", books, u"Libros de", u"Ver libros",
+            u"16_libros", u"Nº Ejemplares", u"Nº Libros" },
+        { u"CL", u'D', u"MU", u"COLECCION", u"MUCOLECC", u"MaExtEjMu-", discs, u"Discos de", u"Ver discos",
+            u"16_discos", u"Nº Ejemplares", u"Nº Discos" },
+        { u"CL", u'V', u"VI", u"COLECCION", u"VICOLECC", u"MaExtEjVi-", videos, u"Vídeos de", u"Ver videos",
+            u"16_videos", u"Nº Ejemplares", u"Nº Videos" },
+        { u"MA", u'L', u"LI", u"MATERIA", u"LIMATERIA", u"MaExtEjLi-", books, u"Libros de", u"Ver libros", u"16_libros",
+            u"Nº Libros", u"Nº Ejemplares" },
+        { u"MA", u'M', u"MU", u"MATERIA", u"MUMATERIA", u"MaExtEjMu-", discs, u"Discos de", u"Ver discos", u"16_discos",
+            u"Nº Discos", u"Nº Ejemplares" },
+        { u"MA", u'V', u"VI", u"MATERIA", u"VIMATERIA", u"MaExtEjVi-", videos, u"Vídeos de", u"Ver videos",
+            u"16_videos", u"Nº Videos", u"Nº Ejemplares" },
+        { u"MA", u'S', u"SO", u"MATERIA", u"SOMATERIA", u"MaExtEjSo-", software, u"Software de", u"Ver software",
+            u"16_software", u"Nº Programas", u"Nº Ejemplares" },
+        { u"MA", u'I', u"IN", u"MATERIA", u"INMATERIA", u"MaExtEjIn-", internet, u"Direcciones de Internet de",
+            u"Ver direcciones", u"16_url", u"Nº Direcciones", u"Nº Ejemplares" },
+        { u"UB", u'L', u"LI", u"UBICACION", u"LIUBICACI", u"UbExtEjLi-", books, u"Libros de", u"Ver ejemplares",
+            u"SH_EJEMPLARES", u"Nº Libros", u"Nº Ejemplares" },
+        { u"UB", u'M', u"MU", u"UBICACION", u"MUUBICACI", u"UbExtEjMu-", discs, u"Discos de", u"Ver ejemplares",
+            u"SH_EJEMPLARES", u"Nº Discos", u"Nº Ejemplares" },
+        { u"UB", u'V', u"VI", u"UBICACION", u"VIUBICACI", u"UbExtEjVi-", videos, u"Vídeos de", u"Ver ejemplares",
+            u"SH_EJEMPLARES", u"Nº Videos", u"Nº Ejemplares" },
+        { u"UB", u'S', u"SO", u"UBICACION", u"SOGUARDADO", u"UbExtEjSo-", software, u"Software de", u"Ver ejemplares",
+            u"SH_EJEMPLARES", u"Nº Programas", u"Nº Ejemplares" },
+    };
+    // Compared as UTF-8, for a failure to show the texts.
+    const auto u8 = [](const QString& text) { return text.toStdString(); };
+    const auto of = [](const char16_t* text) { return QString::fromUtf16(text).toStdString(); };
+    std::set<const ListWindow*> seen;
+    for (const Case& c : cases) {
+        const ListWindow& w = windowOf(c.prefix, c.kind);
+        SCOPED_TRACE(u8(w.list->module + u' ' + w.kindText()));
+        seen.insert(&w);
+        EXPECT_EQ(u8(w.items.alias), of(c.alias));
+        EXPECT_EQ(u8(w.items.tag), of(c.tag));
+        EXPECT_EQ(u8(w.items.field), of(c.field));
+        EXPECT_EQ(u8(w.items.settingsPrefix), of(c.settings));
+        QStringList columns;
+        for (const reference::GridColumn& g : w.items.columns)
+            columns << g.header + u' ' + g.field + u' ' + QString::number(g.width);
+        EXPECT_EQ(u8(columns.join(u'|')), u8(c.columns));
+        EXPECT_EQ(u8(w.items.caption), of(c.caption));
+        EXPECT_EQ(u8(w.items.form), of(c.alias) + "FORM");
+        EXPECT_EQ(u8(w.itemsCaption), of(c.command));
+        EXPECT_EQ(u8(w.itemsBitmap), of(c.bitmap));
+        const QString counter = w.list->counterField;
+        QString usage, printedUsage;
+        for (const reference::GridColumn& g : w.columns)
+            if (g.field == counter)
+                usage = g.header;
+        for (const reference::PrintColumn& p : w.print)
+            if (p.field == counter)
+                printedUsage = p.title;
+        EXPECT_EQ(u8(usage), of(c.usage));
+        EXPECT_EQ(u8(printedUsage), of(c.printedUsage));
+    }
+    // No window has an items list the table leaves out.
+    for (const ListWindow& w : reference::listWindows())
+        EXPECT_EQ(w.hasItems(), seen.count(&w) == 1) << w.list->module.toStdString();
+}
+
 class ListDataTest : public ::testing::Test {
 protected:
     reftest::DataFolder folder;
