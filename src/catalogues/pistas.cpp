@@ -16,7 +16,6 @@
 #include "shell/app.h"
 #include "shell/brwconfig.h"
 #include "shell/entrypoints.h"
-#include "shell/guard.h"
 #include "shell/msgbox.h"
 #include "ui/tablerows.h"
 
@@ -670,37 +669,28 @@ QString modeTitle(Mode mode)
 }
 
 const QStringList kTrackFields { u"CDCATITULO"_s, u"CDCAAUTOR"_s, u"CDCADURACC"_s, u"CDORDEN"_s, u"CDCAIDIOMA"_s };
+const QStringList kDiscCopies { u"CDMUCODIGO"_s, u"CDMUTITULO"_s, u"CDMUINTERP"_s };
 
-// Deletes the track a form appended unless it was written whole.
-class AddedTrack {
-public:
-    AddedTrack(dbf::Table& t, std::uint32_t recno, std::uint32_t back)
-        : table_(t)
-        , recno_(recno)
-        , back_(back)
-    {
-    }
-    ~AddedTrack()
-    {
-        if (!recno_ || kept_)
-            return;
-        if (liveTrack(table_, recno_) && checkStatus("deleteRecord", table_.deleteRecord()))
-            checkStatus("commit", table_.commit());
-        if (back_)
-            (void)table_.goTo(back_);
-        else
-            (void)table_.goTop();
-    }
-    AddedTrack(const AddedTrack&) = delete;
-    AddedTrack& operator=(const AddedTrack&) = delete;
-    void keep() { kept_ = true; }
-
-private:
-    dbf::Table& table_;
-    std::uint32_t recno_;
-    std::uint32_t back_;
-    bool kept_ = false;
-};
+// How a track is written: a new one carries the disc's code and its copies
+// of the disc's title and performer before the song's fields, a change
+// writes the song's fields only. A track cites no counted entry and is
+// never lent.
+const itemform::SaveSpec& trackSave(Mode mode)
+{
+    static const itemform::SaveSpec added = [] {
+        itemform::SaveSpec s;
+        s.alias = u"CD"_s;
+        s.fieldOrder = kDiscCopies + kTrackFields;
+        return s;
+    }();
+    static const itemform::SaveSpec changed = [] {
+        itemform::SaveSpec s;
+        s.alias = u"CD"_s;
+        s.fieldOrder = kTrackFields;
+        return s;
+    }();
+    return mode == Mode::Add ? added : changed;
+}
 
 // The order number as two digits: "7" and " 7" are "07"; anything that is
 // not a number is "00".
@@ -709,6 +699,96 @@ QString orderNumber(const QString& typed)
     bool ok = false;
     const int n = typed.trimmed().toInt(&ok);
     return (ok && n >= 0 && n <= 99 ? QString::number(n) : u"0"_s).rightJustified(2, u'0');
+}
+
+// The dialog `CD_FORM` over `copy`, over the disc form that opened it; the
+// disc's code, title and performer as given, for reading only. "&Aceptar"
+// runs `save` and closes the form only when it succeeds.
+void runTrackDialog(Mode mode, RecordCopy& copy, const QString& code, const QString& title, const QString& performer,
+    const itemform::SaveStep& save)
+{
+    QString discCode = code;
+    QString discTitle = title;
+    QString discPerformer = performer;
+    QWidget* owner = OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr;
+    if (QWidget* active = QApplication::activeModalWidget())
+        owner = active;
+    kit::TDialog dlg(u"CD_FORM"_s, owner, modeTitle(mode));
+    if (!dlg.isValid())
+        return;
+    auto* codeGet = new kit::TGet(100, &dlg, kit::bind(discCode), u"@!"_s);
+    codeGet->setWhen([] { return false; });
+    auto* titleGet = new kit::TGet(101, &dlg, kit::bind(discTitle));
+    titleGet->setWhen([] { return false; });
+    auto* performerGet = new kit::TGet(102, &dlg, kit::bind(discPerformer));
+    performerGet->setWhen([] { return false; });
+    auto* order = new kit::TGet(103, &dlg, copy.binding(u"CDORDEN"_s), u"99"_s);
+    order->setValid([](kit::TGet& g) {
+        g.varPut(orderNumber(g.varGet().toString()));
+        g.refresh();
+        return true;
+    });
+    auto* song = new kit::TGet(104, &dlg, copy.binding(u"CDCATITULO"_s));
+    const int songWidth = copy.width(u"CDCATITULO"_s);
+    kit::TGet* composer = nullptr;
+    kit::TGet* duration = nullptr;
+    kit::TGet* language = nullptr;
+    song->setValid([songWidth, &copy, &composer, &duration, &language](kit::TGet& g) {
+        // An undefined check is a fault of the wiring, reported by
+        // callEntry: its empty answer refuses the title.
+        const QVariant answer = callEntry(
+            u"CNCLAVE"_s, { g.varGet().toString(), QVariant::fromValue(static_cast<QObject*>(&g)), u"aux"_s });
+        const QVariantList result = answer.toList();
+        if (!result.value(0).toBool())
+            return false;
+        const QString name = result.value(1).toString();
+        if (result.size() > 1 && name != g.varGet().toString()) {
+            g.varPut(name.leftJustified(songWidth, u' ').left(songWidth));
+            g.refresh();
+        }
+        // A song added on the spot brings what was typed into its form.
+        if (result.size() >= 5) {
+            copy.set(u"CDCAAUTOR"_s, result.value(2).toString());
+            copy.set(u"CDCADURACC"_s, result.value(3).toString());
+            copy.set(u"CDCAIDIOMA"_s, result.value(4).toString());
+            for (kit::TGet* other : { composer, duration, language })
+                other->refresh();
+        }
+        return true;
+    });
+    const itemform::CitedField composerRef { u"CDCAAUTOR"_s, u"AU"_s, u'C', false };
+    const itemform::CitedField languageRef { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false };
+    composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
+    duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
+    language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
+    auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
+        // The picker opens under the title field, as every picker under
+        // its field; an undefined one is reported by callEntry.
+        const QVariant answer = callEntry(u"CNTABAUX"_s,
+            { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
+                copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
+        if (!answer.isNull()) {
+            const QVariantList picked = answer.toList();
+            copy.set(u"CDCATITULO"_s, picked.value(0).toString());
+            copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
+            copy.set(u"CDCADURACC"_s, picked.value(2).toString());
+            copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
+            for (kit::TGet* g : { song, composer, duration, language })
+                g->refresh();
+        }
+        song->setFocus();
+    });
+    pick->setToolTip(u"selecc. canción"_s);
+    // The fields' checks are not asked again; a track the table refuses
+    // keeps the form open as the user left it.
+    auto* ok = new kit::TButton(1, &dlg, [&dlg, &copy, &save] {
+        if (save(copy))
+            dlg.accept();
+    });
+    ok->setDefault(true);
+    auto* cancel = new kit::TButton(2, &dlg);
+    cancel->setCancel(true);
+    dlg.activate();
 }
 
 } // namespace
@@ -723,125 +803,28 @@ std::uint32_t MUCDFORM(
     Mode mode = Mode::Edit;
     if (!itemform::parseMode(modeText, mode) || mode == Mode::Dup)
         return 0;
-    dbf::Table* t = trackTable();
-    if (!t || (mode == Mode::Edit && t->eof()))
-        return 0;
-    const EditGuard editing;
-    const std::uint32_t entry = t->eof() ? 0 : t->recno();
+    const QString discCode = rightTrimmed(code);
+    const QString discTitle = rightTrimmed(title);
+    const QString discPerformer = rightTrimmed(performer);
+    itemform::FormRun run;
+    run.alias = u"CD"_s; // opened from the disc form: no window, no code of its own
+    run.saveSpec = trackSave;
+    run.prepare = [&](Mode m, RecordCopy& copy) {
+        // A new track carries the disc as the disc form holds it now, saved
+        // or not.
+        if (m != Mode::Add)
+            return;
+        copy.set(u"CDMUCODIGO"_s, discCode);
+        copy.set(u"CDMUTITULO"_s, discTitle);
+        copy.set(u"CDMUINTERP"_s, discPerformer);
+    };
     // A new track is appended only when the form is accepted: a program
     // killed with the form open leaves no blank track behind.
-    const std::uint32_t track = mode == Mode::Add ? 0 : t->recno();
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : RecordCopy::read(*t);
-    QString discCode = rightTrimmed(code);
-    QString discTitle = rightTrimmed(title);
-    QString discPerformer = rightTrimmed(performer);
-
-    QWidget* owner = OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr;
-    if (QWidget* active = QApplication::activeModalWidget())
-        owner = active;
-    kit::TDialog dlg(u"CD_FORM"_s, owner, modeTitle(mode));
-    bool accepted = false;
-    if (dlg.isValid()) {
-        auto* codeGet = new kit::TGet(100, &dlg, kit::bind(discCode), u"@!"_s);
-        codeGet->setWhen([] { return false; });
-        auto* titleGet = new kit::TGet(101, &dlg, kit::bind(discTitle));
-        titleGet->setWhen([] { return false; });
-        auto* performerGet = new kit::TGet(102, &dlg, kit::bind(discPerformer));
-        performerGet->setWhen([] { return false; });
-        auto* order = new kit::TGet(103, &dlg, copy.binding(u"CDORDEN"_s), u"99"_s);
-        order->setValid([](kit::TGet& g) {
-            g.varPut(orderNumber(g.varGet().toString()));
-            g.refresh();
-            return true;
+    const std::uint32_t written = itemform::runForm(run, grid, modeText, nullptr, {},
+        [&](Mode m, RecordCopy copy, const RecordCopy&, bool, const itemform::SaveStep& save) {
+            runTrackDialog(m, copy, discCode, discTitle, discPerformer, save);
         });
-        auto* song = new kit::TGet(104, &dlg, copy.binding(u"CDCATITULO"_s));
-        const int songWidth = copy.width(u"CDCATITULO"_s);
-        kit::TGet* composer = nullptr;
-        kit::TGet* duration = nullptr;
-        kit::TGet* language = nullptr;
-        song->setValid([songWidth, &copy, &composer, &duration, &language](kit::TGet& g) {
-            // An undefined check is a fault of the wiring, reported by
-            // callEntry: its empty answer refuses the title.
-            const QVariant answer = callEntry(
-                u"CNCLAVE"_s, { g.varGet().toString(), QVariant::fromValue(static_cast<QObject*>(&g)), u"aux"_s });
-            const QVariantList result = answer.toList();
-            if (!result.value(0).toBool())
-                return false;
-            const QString name = result.value(1).toString();
-            if (result.size() > 1 && name != g.varGet().toString()) {
-                g.varPut(name.leftJustified(songWidth, u' ').left(songWidth));
-                g.refresh();
-            }
-            // A song added on the spot brings what was typed into its form.
-            if (result.size() >= 5) {
-                copy.set(u"CDCAAUTOR"_s, result.value(2).toString());
-                copy.set(u"CDCADURACC"_s, result.value(3).toString());
-                copy.set(u"CDCAIDIOMA"_s, result.value(4).toString());
-                for (kit::TGet* other : { composer, duration, language })
-                    other->refresh();
-            }
-            return true;
-        });
-        const itemform::CitedField composerRef { u"CDCAAUTOR"_s, u"AU"_s, u'C', false };
-        const itemform::CitedField languageRef { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false };
-        composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
-        duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
-        language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
-        auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
-            // The picker opens under the title field, as every picker under
-            // its field; an undefined one is reported by callEntry.
-            const QVariant answer = callEntry(u"CNTABAUX"_s,
-                { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
-                    copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
-            if (!answer.isNull()) {
-                const QVariantList picked = answer.toList();
-                copy.set(u"CDCATITULO"_s, picked.value(0).toString());
-                copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
-                copy.set(u"CDCADURACC"_s, picked.value(2).toString());
-                copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
-                for (kit::TGet* g : { song, composer, duration, language })
-                    g->refresh();
-            }
-            song->setFocus();
-        });
-        pick->setToolTip(u"selecc. canción"_s);
-        auto* ok = new kit::TButton(1, &dlg, [&dlg] { dlg.accept(); });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, &dlg);
-        cancel->setCancel(true);
-        accepted = dlg.activate() == QDialog::Accepted;
-    }
-
-    std::uint32_t result = 0;
-    if (accepted) {
-        std::uint32_t added = 0;
-        bool placed = false;
-        if (mode == Mode::Add) {
-            placed = checkStatus("appendBlank", t->appendBlank());
-            if (placed) {
-                added = t->recno();
-                placed = checkStatus("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))))
-                    && checkStatus("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))))
-                    && checkStatus("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
-            }
-        } else {
-            placed = checkStatus("goTo", t->goTo(track));
-        }
-        // A track appended but not written whole goes again.
-        AddedTrack pending(*t, added, entry);
-        QString error;
-        if (placed && copy.write(*t, kTrackFields, &error) && checkStatus("commit", t->commit())) {
-            pending.keep();
-            result = added;
-        } else if (!error.isEmpty()) {
-            MSGSTOP(error);
-        }
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    return result;
+    return mode == Mode::Add ? written : 0;
 }
 
 void MUCDBORRAR(kit::TXBrowse* grid)

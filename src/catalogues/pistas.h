@@ -176,8 +176,11 @@ private:
 } // namespace tracks
 
 // `MUCDFORM`: the track form over the current track of `grid` ("edt") or a
-// new track of the disc `code` ("add"). Returns the record of the track added
-// (mode "add", accepted), else 0. An empty code is refused with its message.
+// new track of the disc `code` ("add"), run as every item form is
+// (itemform::runForm, without a window of its own): a new track is appended
+// only when the form is accepted, and a track the table refuses keeps the
+// form open. Returns the record of the track added (mode "add", accepted),
+// else 0. An empty code is refused with its message.
 std::uint32_t MUCDFORM(
     kit::TXBrowse* grid, const QString& code, const QString& title, const QString& performer, const QString& mode);
 
