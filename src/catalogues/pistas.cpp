@@ -5,6 +5,7 @@
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
+#include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
@@ -23,6 +24,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -45,26 +47,26 @@ QString rightTrimmed(const QString& text)
     return text.left(n);
 }
 
-// Keeps the track table's order and record across a piece of work. The
-// scopes of the track tag are not kept: whoever shows a scoped list scopes
+// Keeps a table's order and record across a piece of work. The scopes of
+// the track tag are not kept: whoever shows a scoped list scopes
 // it again afterwards (TrackPage::rescope).
-class KeepTrackPosition {
+class KeepTablePosition {
 public:
-    explicit KeepTrackPosition(dbf::Table& t)
+    explicit KeepTablePosition(dbf::Table& t)
         : table_(t)
         , order_(t.orderNumber())
         , recno_(t.recno())
         , eof_(t.eof())
     {
     }
-    ~KeepTrackPosition()
+    ~KeepTablePosition()
     {
         (void)table_.selectOrder(order_);
         if (eof_ || !table_.goTo(recno_).ok())
             (void)table_.goBottom(), (void)table_.skip(1);
     }
-    KeepTrackPosition(const KeepTrackPosition&) = delete;
-    KeepTrackPosition& operator=(const KeepTrackPosition&) = delete;
+    KeepTablePosition(const KeepTablePosition&) = delete;
+    KeepTablePosition& operator=(const KeepTablePosition&) = delete;
 
 private:
     dbf::Table& table_;
@@ -73,8 +75,8 @@ private:
     bool eof_;
 };
 
-// True when record `recno` of the track table exists and is not deleted.
-bool liveTrack(dbf::Table& t, std::uint32_t recno)
+// True when record `recno` of `t` exists and is not deleted.
+bool liveRecord(dbf::Table& t, std::uint32_t recno)
 {
     return recno >= 1 && recno <= t.lastRec() && t.goTo(recno).ok() && !t.eof() && !t.deleted();
 }
@@ -86,7 +88,7 @@ bool writeTracks(dbf::Table& t, const std::vector<std::uint32_t>& recnos, const 
     const std::string bytes = kit::toAnsi(rightTrimmed(value));
     bool ok = true;
     for (std::uint32_t recno : recnos) {
-        if (!liveTrack(t, recno))
+        if (!liveRecord(t, recno))
             continue;
         ok = checkStatus("putText", t.putText(field, bytes)) && checkStatus("flush", t.flush()) && ok;
     }
@@ -188,7 +190,7 @@ std::vector<std::uint32_t> tracksOf(const QString& code)
     dbf::Table* t = trackTable();
     if (!t || rightTrimmed(code).trimmed().isEmpty())
         return found;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     if (!checkStatus("selectOrder", t->selectOrder(kTrackTag)))
         return found;
     t->clearScopes();
@@ -208,12 +210,12 @@ int copyDiscFields(const QString& code, const QString& title, const QString& per
     const std::vector<std::uint32_t> all = tracksOf(code);
     if (all.empty())
         return 0;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     const std::string newTitle = kit::toAnsi(rightTrimmed(title));
     const std::string newPerformer = kit::toAnsi(rightTrimmed(performer));
     int written = 0;
     for (std::uint32_t recno : all) {
-        if (!liveTrack(*t, recno))
+        if (!liveRecord(*t, recno))
             continue;
         const bool titleDiffers = dbf::trimRight(t->text("CDMUTITULO")) != newTitle;
         const bool performerDiffers = dbf::trimRight(t->text("CDMUINTERP")) != newPerformer;
@@ -239,9 +241,9 @@ void deleteTracksOf(const QString& code)
     const std::vector<std::uint32_t> all = tracksOf(code);
     if (all.empty())
         return;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     for (std::uint32_t recno : all)
-        if (liveTrack(*t, recno))
+        if (liveRecord(*t, recno))
             checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
     checkStatus("commit", t->commit());
 }
@@ -298,10 +300,10 @@ std::vector<std::uint32_t> Journal::owned() const
     dbf::Table* t = trackTable();
     if (!t)
         return live;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     for (const auto* list : { &original_, &added_ })
         for (std::uint32_t recno : *list)
-            if (liveTrack(*t, recno))
+            if (liveRecord(*t, recno))
                 live.push_back(recno);
     return live;
 }
@@ -336,7 +338,7 @@ bool Journal::moveTo(const QString& code)
         if ((!mine.empty() || onDisk_) && !record(next))
             return false;
         if (!mine.empty()) {
-            const KeepTrackPosition keep(*t);
+            const KeepTablePosition keep(*t);
             ok = writeTracks(*t, mine, "CDMUCODIGO", next);
         }
     }
@@ -353,14 +355,14 @@ void Journal::undo()
     dbf::Table* t = trackTable();
     if (!t)
         return;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     bool ok = true;
     // The tracks this form added go when the disc they were added to is not
     // kept: a new or duplicated disc, or an old disc that had no code.
     if (mode_ != Mode::Edit || stored_.isEmpty()) {
         bool any = false;
         for (std::uint32_t recno : added_)
-            if (liveTrack(*t, recno)) {
+            if (liveRecord(*t, recno)) {
                 const bool gone = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
                 ok = gone && ok;
                 any = true;
@@ -451,6 +453,65 @@ dbf::Result<std::optional<PendingMove>> readPending()
     return move;
 }
 
+// The key of a code field of the current record, as discKey makes it.
+std::string storedKey(const dbf::Table& t, const char* field)
+{
+    std::string key = dbf::upper(t.text(field));
+    key.resize(kCodeWidth, ' ');
+    return key;
+}
+
+// The tracks a journal's replay gives back (or deletes): none when the disc
+// was saved with the code its tracks were last given (the kill came between
+// the disc's write and the file's removal, and the tracks are where they
+// belong; the code check lets no other disc take that code); otherwise the
+// form's tracks that still carry a code the form gave them: those it
+// listed, and those appended after the file was written (the form is modal:
+// nothing else appends). A re-index that packed the table since has
+// renumbered the records: then every track still carrying such a code. The
+// tables are read record by record, so that tables opened without their
+// indexes serve as well; their order and record stay.
+std::vector<std::uint32_t> tracksToGiveBack(const PendingMove& move, dbf::Table& discs, dbf::Table& tracks)
+{
+    std::vector<std::uint32_t> mine;
+    if (!move.latest.trimmed().isEmpty() && (!move.movesBack() || discKey(move.latest) != discKey(move.stored))) {
+        const std::string latest = discKey(move.latest);
+        const KeepTablePosition keep(discs);
+        for (std::uint32_t recno = 1; recno <= discs.lastRec(); ++recno)
+            if (liveRecord(discs, recno) && storedKey(discs, "MUCODIGO") == latest)
+                return mine;
+    }
+    std::set<std::string> codes;
+    for (const QString& code : move.carried)
+        if (!code.trimmed().isEmpty() && !(move.movesBack() && discKey(code) == discKey(move.stored)))
+            codes.insert(discKey(code));
+    if (codes.empty())
+        return mine;
+    const bool renumbered = tracks.lastRec() < move.lastRec;
+    const std::set<std::uint32_t> listed(move.tracks.begin(), move.tracks.end());
+    const KeepTablePosition keep(tracks);
+    for (std::uint32_t recno = 1; recno <= tracks.lastRec(); ++recno)
+        if (liveRecord(tracks, recno) && codes.count(storedKey(tracks, "CDMUCODIGO"))
+            && (renumbered || listed.count(recno) || recno > move.lastRec))
+            mine.push_back(recno);
+    return mine;
+}
+
+// A table of the data folder opened for reading only, without its index
+// (one a crash left half-changed is made again later); null when it cannot
+// be opened.
+std::unique_ptr<dbf::Table> openForReading(const char* name)
+{
+    const dbf::Result<std::filesystem::path> path = dbf::findFileNoCase(data::dataFolder(), name);
+    if (!path.ok())
+        return nullptr;
+    dbf::OpenOptions options;
+    options.access = dbf::Access::readOnly;
+    options.noIndex = true;
+    dbf::Result<std::unique_ptr<dbf::Table>> opened = dbf::Table::open(*path, options);
+    return opened.ok() ? std::move(*opened) : nullptr;
+}
+
 } // namespace
 
 bool finishPendingMove()
@@ -462,44 +523,22 @@ bool finishPendingMove()
         return true;
     const PendingMove& move = **read;
     dbf::Table* t = trackTable();
-    if (!t || !data::workAreas().find("MU")) {
+    dbf::Table* discs = data::workAreas().find("MU");
+    if (!t || !discs) {
         kit::reportUnexpected(u"finishPendingMove"_s, u"Las tablas de discos y canciones no están abiertas."_s);
         return false;
     }
-    // Saved with the code its tracks were last given (the kill came between
-    // the disc's write and the file's removal): the tracks are where they
-    // belong. The code check lets no other disc take that code.
-    const bool saved = !move.latest.trimmed().isEmpty()
-        && (!move.movesBack() || discKey(move.latest) != discKey(move.stored)) && codeShared(move.latest, 0);
+    const std::vector<std::uint32_t> mine = tracksToGiveBack(move, *discs, *t);
     bool ok = true;
-    if (!saved) {
-        // The form's tracks: those it listed, and those appended after the
-        // file was written (the form is modal: nothing else appends). A
-        // re-index that packed the table since has renumbered the records:
-        // then every track still carrying a code the form gave them.
-        const bool renumbered = t->lastRec() < move.lastRec;
-        const std::set<std::uint32_t> listed(move.tracks.begin(), move.tracks.end());
-        std::vector<std::uint32_t> mine;
-        std::set<std::string> seen;
-        for (const QString& code : move.carried) {
-            if (move.movesBack() && discKey(code) == discKey(move.stored))
-                continue;
-            if (!seen.insert(discKey(code)).second)
-                continue;
-            for (std::uint32_t recno : tracksOf(code))
-                if (renumbered || listed.count(recno) || recno > move.lastRec)
-                    mine.push_back(recno);
-        }
-        if (!mine.empty()) {
-            const KeepTrackPosition keep(*t);
-            if (move.movesBack()) {
-                ok = writeTracks(*t, mine, "CDMUCODIGO", move.stored);
-            } else {
-                for (std::uint32_t recno : mine)
-                    if (liveTrack(*t, recno))
-                        ok = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush()) && ok;
-                ok = checkStatus("commit", t->commit()) && ok;
-            }
+    if (!mine.empty()) {
+        const KeepTablePosition keep(*t);
+        if (move.movesBack()) {
+            ok = writeTracks(*t, mine, "CDMUCODIGO", move.stored);
+        } else {
+            for (std::uint32_t recno : mine)
+                if (liveRecord(*t, recno))
+                    ok = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush()) && ok;
+            ok = checkStatus("commit", t->commit()) && ok;
         }
     }
     if (!ok)
@@ -513,6 +552,20 @@ QString pendingMoveDescription()
     if (!read.ok() || !read->has_value())
         return {};
     const PendingMove& move = **read;
+    // Only what the replay will do is said: a journal whose disc was saved,
+    // or whose tracks no longer carry the form's code, leaves nothing to
+    // mend. The start-up asks before it opens the tables: they are read
+    // here then.
+    std::unique_ptr<dbf::Table> ownDiscs, ownTracks;
+    dbf::Table* discs = data::workAreas().find("MU");
+    dbf::Table* tracks = trackTable();
+    if (!discs && (ownDiscs = openForReading("musica.dbf")))
+        discs = ownDiscs.get();
+    if (!tracks && (ownTracks = openForReading("candisc.dbf")))
+        tracks = ownTracks.get();
+    // Tables that cannot be read now: what the replay will try is said.
+    if (discs && tracks && tracksToGiveBack(move, *discs, *tracks).empty())
+        return {};
     const QString latest = move.latest.trimmed().isEmpty() && !move.carried.isEmpty() ? move.carried.last().trimmed()
                                                                                       : move.latest.trimmed();
     if (move.movesBack())
