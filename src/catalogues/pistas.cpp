@@ -5,6 +5,7 @@
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/codepage.h"
+#include "platform/dbf/fileio.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
@@ -16,7 +17,6 @@
 #include "shell/app.h"
 #include "shell/brwconfig.h"
 #include "shell/entrypoints.h"
-#include "shell/guard.h"
 #include "shell/msgbox.h"
 #include "ui/tablerows.h"
 
@@ -24,6 +24,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -46,26 +47,26 @@ QString rightTrimmed(const QString& text)
     return text.left(n);
 }
 
-// Keeps the track table's order and record across a piece of work. The
-// scopes of the track tag are not kept: whoever shows a scoped list scopes
+// Keeps a table's order and record across a piece of work. The scopes of
+// the track tag are not kept: whoever shows a scoped list scopes
 // it again afterwards (TrackPage::rescope).
-class KeepTrackPosition {
+class KeepTablePosition {
 public:
-    explicit KeepTrackPosition(dbf::Table& t)
+    explicit KeepTablePosition(dbf::Table& t)
         : table_(t)
         , order_(t.orderNumber())
         , recno_(t.recno())
         , eof_(t.eof())
     {
     }
-    ~KeepTrackPosition()
+    ~KeepTablePosition()
     {
         (void)table_.selectOrder(order_);
         if (eof_ || !table_.goTo(recno_).ok())
             (void)table_.goBottom(), (void)table_.skip(1);
     }
-    KeepTrackPosition(const KeepTrackPosition&) = delete;
-    KeepTrackPosition& operator=(const KeepTrackPosition&) = delete;
+    KeepTablePosition(const KeepTablePosition&) = delete;
+    KeepTablePosition& operator=(const KeepTablePosition&) = delete;
 
 private:
     dbf::Table& table_;
@@ -74,8 +75,8 @@ private:
     bool eof_;
 };
 
-// True when record `recno` of the track table exists and is not deleted.
-bool liveTrack(dbf::Table& t, std::uint32_t recno)
+// True when record `recno` of `t` exists and is not deleted.
+bool liveRecord(dbf::Table& t, std::uint32_t recno)
 {
     return recno >= 1 && recno <= t.lastRec() && t.goTo(recno).ok() && !t.eof() && !t.deleted();
 }
@@ -87,7 +88,7 @@ bool writeTracks(dbf::Table& t, const std::vector<std::uint32_t>& recnos, const 
     const std::string bytes = kit::toAnsi(rightTrimmed(value));
     bool ok = true;
     for (std::uint32_t recno : recnos) {
-        if (!liveTrack(t, recno))
+        if (!liveRecord(t, recno))
             continue;
         ok = checkStatus("putText", t.putText(field, bytes)) && checkStatus("flush", t.flush()) && ok;
     }
@@ -189,7 +190,7 @@ std::vector<std::uint32_t> tracksOf(const QString& code)
     dbf::Table* t = trackTable();
     if (!t || rightTrimmed(code).trimmed().isEmpty())
         return found;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     if (!checkStatus("selectOrder", t->selectOrder(kTrackTag)))
         return found;
     t->clearScopes();
@@ -209,12 +210,12 @@ int copyDiscFields(const QString& code, const QString& title, const QString& per
     const std::vector<std::uint32_t> all = tracksOf(code);
     if (all.empty())
         return 0;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     const std::string newTitle = kit::toAnsi(rightTrimmed(title));
     const std::string newPerformer = kit::toAnsi(rightTrimmed(performer));
     int written = 0;
     for (std::uint32_t recno : all) {
-        if (!liveTrack(*t, recno))
+        if (!liveRecord(*t, recno))
             continue;
         const bool titleDiffers = dbf::trimRight(t->text("CDMUTITULO")) != newTitle;
         const bool performerDiffers = dbf::trimRight(t->text("CDMUINTERP")) != newPerformer;
@@ -240,9 +241,9 @@ void deleteTracksOf(const QString& code)
     const std::vector<std::uint32_t> all = tracksOf(code);
     if (all.empty())
         return;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     for (std::uint32_t recno : all)
-        if (liveTrack(*t, recno))
+        if (liveRecord(*t, recno))
             checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
     checkStatus("commit", t->commit());
 }
@@ -299,10 +300,10 @@ std::vector<std::uint32_t> Journal::owned() const
     dbf::Table* t = trackTable();
     if (!t)
         return live;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     for (const auto* list : { &original_, &added_ })
         for (std::uint32_t recno : *list)
-            if (liveTrack(*t, recno))
+            if (liveRecord(*t, recno))
                 live.push_back(recno);
     return live;
 }
@@ -337,7 +338,7 @@ bool Journal::moveTo(const QString& code)
         if ((!mine.empty() || onDisk_) && !record(next))
             return false;
         if (!mine.empty()) {
-            const KeepTrackPosition keep(*t);
+            const KeepTablePosition keep(*t);
             ok = writeTracks(*t, mine, "CDMUCODIGO", next);
         }
     }
@@ -354,14 +355,14 @@ void Journal::undo()
     dbf::Table* t = trackTable();
     if (!t)
         return;
-    const KeepTrackPosition keep(*t);
+    const KeepTablePosition keep(*t);
     bool ok = true;
     // The tracks this form added go when the disc they were added to is not
     // kept: a new or duplicated disc, or an old disc that had no code.
     if (mode_ != Mode::Edit || stored_.isEmpty()) {
         bool any = false;
         for (std::uint32_t recno : added_)
-            if (liveTrack(*t, recno)) {
+            if (liveRecord(*t, recno)) {
                 const bool gone = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
                 ok = gone && ok;
                 any = true;
@@ -452,6 +453,65 @@ dbf::Result<std::optional<PendingMove>> readPending()
     return move;
 }
 
+// The key of a code field of the current record, as discKey makes it.
+std::string storedKey(const dbf::Table& t, const char* field)
+{
+    std::string key = dbf::upper(t.text(field));
+    key.resize(kCodeWidth, ' ');
+    return key;
+}
+
+// The tracks a journal's replay gives back (or deletes): none when the disc
+// was saved with the code its tracks were last given (the kill came between
+// the disc's write and the file's removal, and the tracks are where they
+// belong; the code check lets no other disc take that code); otherwise the
+// form's tracks that still carry a code the form gave them: those it
+// listed, and those appended after the file was written (the form is modal:
+// nothing else appends). A re-index that packed the table since has
+// renumbered the records: then every track still carrying such a code. The
+// tables are read record by record, so that tables opened without their
+// indexes serve as well; their order and record stay.
+std::vector<std::uint32_t> tracksToGiveBack(const PendingMove& move, dbf::Table& discs, dbf::Table& tracks)
+{
+    std::vector<std::uint32_t> mine;
+    if (!move.latest.trimmed().isEmpty() && (!move.movesBack() || discKey(move.latest) != discKey(move.stored))) {
+        const std::string latest = discKey(move.latest);
+        const KeepTablePosition keep(discs);
+        for (std::uint32_t recno = 1; recno <= discs.lastRec(); ++recno)
+            if (liveRecord(discs, recno) && storedKey(discs, "MUCODIGO") == latest)
+                return mine;
+    }
+    std::set<std::string> codes;
+    for (const QString& code : move.carried)
+        if (!code.trimmed().isEmpty() && !(move.movesBack() && discKey(code) == discKey(move.stored)))
+            codes.insert(discKey(code));
+    if (codes.empty())
+        return mine;
+    const bool renumbered = tracks.lastRec() < move.lastRec;
+    const std::set<std::uint32_t> listed(move.tracks.begin(), move.tracks.end());
+    const KeepTablePosition keep(tracks);
+    for (std::uint32_t recno = 1; recno <= tracks.lastRec(); ++recno)
+        if (liveRecord(tracks, recno) && codes.count(storedKey(tracks, "CDMUCODIGO"))
+            && (renumbered || listed.count(recno) || recno > move.lastRec))
+            mine.push_back(recno);
+    return mine;
+}
+
+// A table of the data folder opened for reading only, without its index
+// (one a crash left half-changed is made again later); null when it cannot
+// be opened.
+std::unique_ptr<dbf::Table> openForReading(const char* name)
+{
+    const dbf::Result<std::filesystem::path> path = dbf::findFileNoCase(data::dataFolder(), name);
+    if (!path.ok())
+        return nullptr;
+    dbf::OpenOptions options;
+    options.access = dbf::Access::readOnly;
+    options.noIndex = true;
+    dbf::Result<std::unique_ptr<dbf::Table>> opened = dbf::Table::open(*path, options);
+    return opened.ok() ? std::move(*opened) : nullptr;
+}
+
 } // namespace
 
 bool finishPendingMove()
@@ -463,44 +523,22 @@ bool finishPendingMove()
         return true;
     const PendingMove& move = **read;
     dbf::Table* t = trackTable();
-    if (!t || !data::workAreas().find("MU")) {
+    dbf::Table* discs = data::workAreas().find("MU");
+    if (!t || !discs) {
         kit::reportUnexpected(u"finishPendingMove"_s, u"Las tablas de discos y canciones no están abiertas."_s);
         return false;
     }
-    // Saved with the code its tracks were last given (the kill came between
-    // the disc's write and the file's removal): the tracks are where they
-    // belong. The code check lets no other disc take that code.
-    const bool saved = !move.latest.trimmed().isEmpty()
-        && (!move.movesBack() || discKey(move.latest) != discKey(move.stored)) && codeShared(move.latest, 0);
+    const std::vector<std::uint32_t> mine = tracksToGiveBack(move, *discs, *t);
     bool ok = true;
-    if (!saved) {
-        // The form's tracks: those it listed, and those appended after the
-        // file was written (the form is modal: nothing else appends). A
-        // re-index that packed the table since has renumbered the records:
-        // then every track still carrying a code the form gave them.
-        const bool renumbered = t->lastRec() < move.lastRec;
-        const std::set<std::uint32_t> listed(move.tracks.begin(), move.tracks.end());
-        std::vector<std::uint32_t> mine;
-        std::set<std::string> seen;
-        for (const QString& code : move.carried) {
-            if (move.movesBack() && discKey(code) == discKey(move.stored))
-                continue;
-            if (!seen.insert(discKey(code)).second)
-                continue;
-            for (std::uint32_t recno : tracksOf(code))
-                if (renumbered || listed.count(recno) || recno > move.lastRec)
-                    mine.push_back(recno);
-        }
-        if (!mine.empty()) {
-            const KeepTrackPosition keep(*t);
-            if (move.movesBack()) {
-                ok = writeTracks(*t, mine, "CDMUCODIGO", move.stored);
-            } else {
-                for (std::uint32_t recno : mine)
-                    if (liveTrack(*t, recno))
-                        ok = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush()) && ok;
-                ok = checkStatus("commit", t->commit()) && ok;
-            }
+    if (!mine.empty()) {
+        const KeepTablePosition keep(*t);
+        if (move.movesBack()) {
+            ok = writeTracks(*t, mine, "CDMUCODIGO", move.stored);
+        } else {
+            for (std::uint32_t recno : mine)
+                if (liveRecord(*t, recno))
+                    ok = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush()) && ok;
+            ok = checkStatus("commit", t->commit()) && ok;
         }
     }
     if (!ok)
@@ -514,6 +552,20 @@ QString pendingMoveDescription()
     if (!read.ok() || !read->has_value())
         return {};
     const PendingMove& move = **read;
+    // Only what the replay will do is said: a journal whose disc was saved,
+    // or whose tracks no longer carry the form's code, leaves nothing to
+    // mend. The start-up asks before it opens the tables: they are read
+    // here then.
+    std::unique_ptr<dbf::Table> ownDiscs, ownTracks;
+    dbf::Table* discs = data::workAreas().find("MU");
+    dbf::Table* tracks = trackTable();
+    if (!discs && (ownDiscs = openForReading("musica.dbf")))
+        discs = ownDiscs.get();
+    if (!tracks && (ownTracks = openForReading("candisc.dbf")))
+        tracks = ownTracks.get();
+    // Tables that cannot be read now: what the replay will try is said.
+    if (discs && tracks && tracksToGiveBack(move, *discs, *tracks).empty())
+        return {};
     const QString latest = move.latest.trimmed().isEmpty() && !move.carried.isEmpty() ? move.carried.last().trimmed()
                                                                                       : move.latest.trimmed();
     if (move.movesBack())
@@ -670,37 +722,28 @@ QString modeTitle(Mode mode)
 }
 
 const QStringList kTrackFields { u"CDCATITULO"_s, u"CDCAAUTOR"_s, u"CDCADURACC"_s, u"CDORDEN"_s, u"CDCAIDIOMA"_s };
+const QStringList kDiscCopies { u"CDMUCODIGO"_s, u"CDMUTITULO"_s, u"CDMUINTERP"_s };
 
-// Deletes the track a form appended unless it was written whole.
-class AddedTrack {
-public:
-    AddedTrack(dbf::Table& t, std::uint32_t recno, std::uint32_t back)
-        : table_(t)
-        , recno_(recno)
-        , back_(back)
-    {
-    }
-    ~AddedTrack()
-    {
-        if (!recno_ || kept_)
-            return;
-        if (liveTrack(table_, recno_) && checkStatus("deleteRecord", table_.deleteRecord()))
-            checkStatus("commit", table_.commit());
-        if (back_)
-            (void)table_.goTo(back_);
-        else
-            (void)table_.goTop();
-    }
-    AddedTrack(const AddedTrack&) = delete;
-    AddedTrack& operator=(const AddedTrack&) = delete;
-    void keep() { kept_ = true; }
-
-private:
-    dbf::Table& table_;
-    std::uint32_t recno_;
-    std::uint32_t back_;
-    bool kept_ = false;
-};
+// How a track is written: a new one carries the disc's code and its copies
+// of the disc's title and performer before the song's fields, a change
+// writes the song's fields only. A track cites no counted entry and is
+// never lent.
+const itemform::SaveSpec& trackSave(Mode mode)
+{
+    static const itemform::SaveSpec added = [] {
+        itemform::SaveSpec s;
+        s.alias = u"CD"_s;
+        s.fieldOrder = kDiscCopies + kTrackFields;
+        return s;
+    }();
+    static const itemform::SaveSpec changed = [] {
+        itemform::SaveSpec s;
+        s.alias = u"CD"_s;
+        s.fieldOrder = kTrackFields;
+        return s;
+    }();
+    return mode == Mode::Add ? added : changed;
+}
 
 // The order number as two digits: "7" and " 7" are "07"; anything that is
 // not a number is "00".
@@ -709,6 +752,96 @@ QString orderNumber(const QString& typed)
     bool ok = false;
     const int n = typed.trimmed().toInt(&ok);
     return (ok && n >= 0 && n <= 99 ? QString::number(n) : u"0"_s).rightJustified(2, u'0');
+}
+
+// The dialog `CD_FORM` over `copy`, over the disc form that opened it; the
+// disc's code, title and performer as given, for reading only. "&Aceptar"
+// runs `save` and closes the form only when it succeeds.
+void runTrackDialog(Mode mode, RecordCopy& copy, const QString& code, const QString& title, const QString& performer,
+    const itemform::SaveStep& save)
+{
+    QString discCode = code;
+    QString discTitle = title;
+    QString discPerformer = performer;
+    QWidget* owner = OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr;
+    if (QWidget* active = QApplication::activeModalWidget())
+        owner = active;
+    kit::TDialog dlg(u"CD_FORM"_s, owner, modeTitle(mode));
+    if (!dlg.isValid())
+        return;
+    auto* codeGet = new kit::TGet(100, &dlg, kit::bind(discCode), u"@!"_s);
+    codeGet->setWhen([] { return false; });
+    auto* titleGet = new kit::TGet(101, &dlg, kit::bind(discTitle));
+    titleGet->setWhen([] { return false; });
+    auto* performerGet = new kit::TGet(102, &dlg, kit::bind(discPerformer));
+    performerGet->setWhen([] { return false; });
+    auto* order = new kit::TGet(103, &dlg, copy.binding(u"CDORDEN"_s), u"99"_s);
+    order->setValid([](kit::TGet& g) {
+        g.varPut(orderNumber(g.varGet().toString()));
+        g.refresh();
+        return true;
+    });
+    auto* song = new kit::TGet(104, &dlg, copy.binding(u"CDCATITULO"_s));
+    const int songWidth = copy.width(u"CDCATITULO"_s);
+    kit::TGet* composer = nullptr;
+    kit::TGet* duration = nullptr;
+    kit::TGet* language = nullptr;
+    song->setValid([songWidth, &copy, &composer, &duration, &language](kit::TGet& g) {
+        // An undefined check is a fault of the wiring, reported by
+        // callEntry: its empty answer refuses the title.
+        const QVariant answer = callEntry(
+            u"CNCLAVE"_s, { g.varGet().toString(), QVariant::fromValue(static_cast<QObject*>(&g)), u"aux"_s });
+        const QVariantList result = answer.toList();
+        if (!result.value(0).toBool())
+            return false;
+        const QString name = result.value(1).toString();
+        if (result.size() > 1 && name != g.varGet().toString()) {
+            g.varPut(name.leftJustified(songWidth, u' ').left(songWidth));
+            g.refresh();
+        }
+        // A song added on the spot brings what was typed into its form.
+        if (result.size() >= 5) {
+            copy.set(u"CDCAAUTOR"_s, result.value(2).toString());
+            copy.set(u"CDCADURACC"_s, result.value(3).toString());
+            copy.set(u"CDCAIDIOMA"_s, result.value(4).toString());
+            for (kit::TGet* other : { composer, duration, language })
+                other->refresh();
+        }
+        return true;
+    });
+    const itemform::CitedField composerRef { u"CDCAAUTOR"_s, u"AU"_s, u'C', false };
+    const itemform::CitedField languageRef { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false };
+    composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
+    duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
+    language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
+    auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
+        // The picker opens under the title field, as every picker under
+        // its field; an undefined one is reported by callEntry.
+        const QVariant answer = callEntry(u"CNTABAUX"_s,
+            { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
+                copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
+        if (!answer.isNull()) {
+            const QVariantList picked = answer.toList();
+            copy.set(u"CDCATITULO"_s, picked.value(0).toString());
+            copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
+            copy.set(u"CDCADURACC"_s, picked.value(2).toString());
+            copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
+            for (kit::TGet* g : { song, composer, duration, language })
+                g->refresh();
+        }
+        song->setFocus();
+    });
+    pick->setToolTip(u"selecc. canción"_s);
+    // The fields' checks are not asked again; a track the table refuses
+    // keeps the form open as the user left it.
+    auto* ok = new kit::TButton(1, &dlg, [&dlg, &copy, &save] {
+        if (save(copy))
+            dlg.accept();
+    });
+    ok->setDefault(true);
+    auto* cancel = new kit::TButton(2, &dlg);
+    cancel->setCancel(true);
+    dlg.activate();
 }
 
 } // namespace
@@ -723,125 +856,28 @@ std::uint32_t MUCDFORM(
     Mode mode = Mode::Edit;
     if (!itemform::parseMode(modeText, mode) || mode == Mode::Dup)
         return 0;
-    dbf::Table* t = trackTable();
-    if (!t || (mode == Mode::Edit && t->eof()))
-        return 0;
-    const EditGuard editing;
-    const std::uint32_t entry = t->eof() ? 0 : t->recno();
+    const QString discCode = rightTrimmed(code);
+    const QString discTitle = rightTrimmed(title);
+    const QString discPerformer = rightTrimmed(performer);
+    itemform::FormRun run;
+    run.alias = u"CD"_s; // opened from the disc form: no window, no code of its own
+    run.saveSpec = trackSave;
+    run.prepare = [&](Mode m, RecordCopy& copy) {
+        // A new track carries the disc as the disc form holds it now, saved
+        // or not.
+        if (m != Mode::Add)
+            return;
+        copy.set(u"CDMUCODIGO"_s, discCode);
+        copy.set(u"CDMUTITULO"_s, discTitle);
+        copy.set(u"CDMUINTERP"_s, discPerformer);
+    };
     // A new track is appended only when the form is accepted: a program
     // killed with the form open leaves no blank track behind.
-    const std::uint32_t track = mode == Mode::Add ? 0 : t->recno();
-    RecordCopy copy = mode == Mode::Add ? RecordCopy::blank(*t) : RecordCopy::read(*t);
-    QString discCode = rightTrimmed(code);
-    QString discTitle = rightTrimmed(title);
-    QString discPerformer = rightTrimmed(performer);
-
-    QWidget* owner = OAPP() && OAPP()->oDlg ? static_cast<QWidget*>(OAPP()->oDlg) : nullptr;
-    if (QWidget* active = QApplication::activeModalWidget())
-        owner = active;
-    kit::TDialog dlg(u"CD_FORM"_s, owner, modeTitle(mode));
-    bool accepted = false;
-    if (dlg.isValid()) {
-        auto* codeGet = new kit::TGet(100, &dlg, kit::bind(discCode), u"@!"_s);
-        codeGet->setWhen([] { return false; });
-        auto* titleGet = new kit::TGet(101, &dlg, kit::bind(discTitle));
-        titleGet->setWhen([] { return false; });
-        auto* performerGet = new kit::TGet(102, &dlg, kit::bind(discPerformer));
-        performerGet->setWhen([] { return false; });
-        auto* order = new kit::TGet(103, &dlg, copy.binding(u"CDORDEN"_s), u"99"_s);
-        order->setValid([](kit::TGet& g) {
-            g.varPut(orderNumber(g.varGet().toString()));
-            g.refresh();
-            return true;
+    const std::uint32_t written = itemform::runForm(run, grid, modeText, nullptr, {},
+        [&](Mode m, RecordCopy copy, const RecordCopy&, bool, const itemform::SaveStep& save) {
+            runTrackDialog(m, copy, discCode, discTitle, discPerformer, save);
         });
-        auto* song = new kit::TGet(104, &dlg, copy.binding(u"CDCATITULO"_s));
-        const int songWidth = copy.width(u"CDCATITULO"_s);
-        kit::TGet* composer = nullptr;
-        kit::TGet* duration = nullptr;
-        kit::TGet* language = nullptr;
-        song->setValid([songWidth, &copy, &composer, &duration, &language](kit::TGet& g) {
-            // An undefined check is a fault of the wiring, reported by
-            // callEntry: its empty answer refuses the title.
-            const QVariant answer = callEntry(
-                u"CNCLAVE"_s, { g.varGet().toString(), QVariant::fromValue(static_cast<QObject*>(&g)), u"aux"_s });
-            const QVariantList result = answer.toList();
-            if (!result.value(0).toBool())
-                return false;
-            const QString name = result.value(1).toString();
-            if (result.size() > 1 && name != g.varGet().toString()) {
-                g.varPut(name.leftJustified(songWidth, u' ').left(songWidth));
-                g.refresh();
-            }
-            // A song added on the spot brings what was typed into its form.
-            if (result.size() >= 5) {
-                copy.set(u"CDCAAUTOR"_s, result.value(2).toString());
-                copy.set(u"CDCADURACC"_s, result.value(3).toString());
-                copy.set(u"CDCAIDIOMA"_s, result.value(4).toString());
-                for (kit::TGet* other : { composer, duration, language })
-                    other->refresh();
-            }
-            return true;
-        });
-        const itemform::CitedField composerRef { u"CDCAAUTOR"_s, u"AU"_s, u'C', false };
-        const itemform::CitedField languageRef { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false };
-        composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
-        duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
-        language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
-        auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
-            // The picker opens under the title field, as every picker under
-            // its field; an undefined one is reported by callEntry.
-            const QVariant answer = callEntry(u"CNTABAUX"_s,
-                { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
-                    copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
-            if (!answer.isNull()) {
-                const QVariantList picked = answer.toList();
-                copy.set(u"CDCATITULO"_s, picked.value(0).toString());
-                copy.set(u"CDCAAUTOR"_s, picked.value(1).toString());
-                copy.set(u"CDCADURACC"_s, picked.value(2).toString());
-                copy.set(u"CDCAIDIOMA"_s, picked.value(3).toString());
-                for (kit::TGet* g : { song, composer, duration, language })
-                    g->refresh();
-            }
-            song->setFocus();
-        });
-        pick->setToolTip(u"selecc. canción"_s);
-        auto* ok = new kit::TButton(1, &dlg, [&dlg] { dlg.accept(); });
-        ok->setDefault(true);
-        auto* cancel = new kit::TButton(2, &dlg);
-        cancel->setCancel(true);
-        accepted = dlg.activate() == QDialog::Accepted;
-    }
-
-    std::uint32_t result = 0;
-    if (accepted) {
-        std::uint32_t added = 0;
-        bool placed = false;
-        if (mode == Mode::Add) {
-            placed = checkStatus("appendBlank", t->appendBlank());
-            if (placed) {
-                added = t->recno();
-                placed = checkStatus("putText", t->putText("CDMUCODIGO", kit::toAnsi(rightTrimmed(code))))
-                    && checkStatus("putText", t->putText("CDMUTITULO", kit::toAnsi(rightTrimmed(title))))
-                    && checkStatus("putText", t->putText("CDMUINTERP", kit::toAnsi(rightTrimmed(performer))));
-            }
-        } else {
-            placed = checkStatus("goTo", t->goTo(track));
-        }
-        // A track appended but not written whole goes again.
-        AddedTrack pending(*t, added, entry);
-        QString error;
-        if (placed && copy.write(*t, kTrackFields, &error) && checkStatus("commit", t->commit())) {
-            pending.keep();
-            result = added;
-        } else if (!error.isEmpty()) {
-            MSGSTOP(error);
-        }
-    }
-    if (grid) {
-        grid->refresh();
-        grid->setFocus();
-    }
-    return result;
+    return mode == Mode::Add ? written : 0;
 }
 
 void MUCDBORRAR(kit::TXBrowse* grid)

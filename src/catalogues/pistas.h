@@ -29,7 +29,8 @@
 // track is added, removed once the form is saved or cancelled. A program
 // killed with the form open leaves it behind, and the next start (or a
 // re-index) undoes what the form did, as its cancellation would have, unless
-// the disc was saved with the tracks' code before the kill.
+// the disc was saved with the tracks' code before the kill: then the file
+// only goes, and nothing is said.
 //
 // GUI thread only.
 #pragma once
@@ -134,7 +135,10 @@ bool movePending();
 // reported, when the file is unreadable or a table refused (the file stays).
 bool finishPendingMove();
 // What finishPendingMove() will do, in words, for the start-up's report;
-// empty when nothing waits.
+// empty when nothing waits or nothing is to be mended (the disc was saved
+// with its tracks' code before the kill, or no track carries the form's
+// code any more). The tables are read from the work areas or, while they
+// are closed (the start-up asks first), opened here for reading.
 QString pendingMoveDescription();
 
 // The page "Ca&nciones" of the disc form: the grid (id 100) scoped to the
@@ -176,8 +180,11 @@ private:
 } // namespace tracks
 
 // `MUCDFORM`: the track form over the current track of `grid` ("edt") or a
-// new track of the disc `code` ("add"). Returns the record of the track added
-// (mode "add", accepted), else 0. An empty code is refused with its message.
+// new track of the disc `code` ("add"), run as every item form is
+// (itemform::runForm, without a window of its own): a new track is appended
+// only when the form is accepted, and a track the table refuses keeps the
+// form open. Returns the record of the track added (mode "add", accepted),
+// else 0. An empty code is refused with its message.
 std::uint32_t MUCDFORM(
     kit::TXBrowse* grid, const QString& code, const QString& title, const QString& performer, const QString& mode);
 

@@ -4,6 +4,7 @@
 // track, the title and performer copies, and the window guard's count of open
 // dialogs on every path out of the nested forms.
 #include "discs_support.h"
+#include "disk_full.h"
 
 #include "platform/kit/xbrowse.h"
 #include "shell/app.h"
@@ -157,6 +158,63 @@ TEST_F(DiscForm, ARefusedSongTitleKeepsTheFocus)
         click(dlg, nullptr, 2);
     });
 }
+
+// A track the disk refuses, changed or new, keeps the track form open with
+// the cause said and the user's text on screen, and leaves the tracks as
+// they were: no half-written new track, no changed song.
+struct RefusedTrack {
+    const char* name;
+    int button; // "&Nueva" or "&Modificar"
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedTrack& c) { return os << c.name; }
+
+class DiscFormRefused : public DiscForm, public ::testing::WithParamInterface<RefusedTrack> { };
+
+TEST_P(DiscFormRefused, KeepsTheTrackFormOpenAndTheTracksAsTheyWere)
+{
+    const QString disc = pickDisc();
+    ASSERT_NO_FATAL_FAILURE(goToDisc(disc));
+    const QStringList songs = songsOf(tracks(), disc);
+    ASSERT_FALSE(songs.isEmpty());
+    const std::size_t count = tracks().size();
+    const std::uint32_t records = trackTable().lastRec();
+    const QString typed = u"Pista Rechazada"_s;
+    withDiscForm(u"Modificar"_s, [&](QDialog* dlg) {
+        withDialogOf(dlg, discPage(dlg, 4), GetParam().button, [&](QDialog* cd) {
+            typeInto(edit(cd, 104), typed);
+            boxes.clear();
+            {
+                const testsupport::DiskFull full({ trackTable().path(), trackTable().indexPath() });
+                click(cd, nullptr, 1);
+            }
+            ASSERT_TRUE(cd->isVisible());
+            ASSERT_EQ(boxes.texts().size(), 1);
+            EXPECT_TRUE(boxes.texts().front().startsWith(u"No se ha podido guardar la ficha."_s))
+                << boxes.texts().front().toStdString();
+            EXPECT_EQ(edit(cd, 104)->text().trimmed(), typed);
+            if (GetParam().button == 102) {
+                EXPECT_EQ(songsOf(tracks(), disc), songs);
+            } else if (trackTable().lastRec() > records) {
+                // The index whose write failed refuses work until the
+                // tables are opened again (the engine's rule): the record
+                // the engine holds for the append is looked at, deleted.
+                EXPECT_EQ(trackTable().recno(), trackTable().lastRec());
+                EXPECT_TRUE(trackTable().deleted());
+            }
+            click(cd, nullptr, 2);
+        });
+        click(dlg, nullptr, 2);
+    });
+    const std::vector<Track> after = closeAndReadTracks();
+    EXPECT_EQ(songsOf(after, disc), songs);
+    EXPECT_EQ(after.size(), count);
+}
+
+const RefusedTrack kRefusedTracks[] = { { "New", 101 }, { "Changed", 102 } };
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiscFormRefused, ::testing::ValuesIn(kRefusedTracks),
+    [](const ::testing::TestParamInfo<RefusedTrack>& info) { return std::string(info.param.name); });
 
 // Deleting a track asks first, and a track deleted in a form that is then
 // cancelled stays deleted; the other tracks stay.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
@@ -75,6 +76,10 @@ State& state()
 }
 
 std::atomic<bool> watching { false };
+
+// killBeforeRemoving: the file whose removal kills the process.
+std::atomic<bool> killArmed { false };
+std::string doomedFile;
 thread_local bool busy = false; // inside the layer: calls pass through
 
 struct Busy {
@@ -106,6 +111,12 @@ std::string resolved(int folderFd, const char* path)
             p = folder / p.filename();
     }
     return p.string();
+}
+
+void killIfDoomed(int folderFd, const char* path)
+{
+    if (killArmed.load() && resolved(folderFd, path) == doomedFile)
+        ::raise(SIGKILL);
 }
 
 std::string pathOf(int fd)
@@ -554,6 +565,7 @@ int link(const char* from, const char* to)
 int unlink(const char* path)
 {
     NEXT(unlink);
+    killIfDoomed(AT_FDCWD, path);
     if (!watching.load() || busy)
         return real_unlink(path);
     return nameChange({ NameChange::remove, resolved(AT_FDCWD, path), {}, {}, {} }, [&] { return real_unlink(path); });
@@ -571,6 +583,7 @@ int rmdir(const char* path)
 int unlinkat(int folderFd, const char* path, int flags)
 {
     NEXT(unlinkat);
+    killIfDoomed(folderFd, path);
     if (!watching.load() || busy)
         return real_unlinkat(folderFd, path, flags);
     const auto kind = (flags & AT_REMOVEDIR) ? NameChange::removeFolder : NameChange::remove;
@@ -682,6 +695,12 @@ int PowerCut::operations()
 void PowerCut::powerLoss(Loss loss, unsigned seed) { endWatch(true, loss, seed); }
 
 void PowerCut::stop() { endWatch(false, Loss::keepAll, 0); }
+
+void PowerCut::killBeforeRemoving(const fs::path& file)
+{
+    doomedFile = resolved(AT_FDCWD, file.c_str());
+    killArmed = true;
+}
 
 int cutAtEveryOperation(const std::function<void(const fs::path& folder)>& setUp,
     const std::function<void(const fs::path& folder)>& job,

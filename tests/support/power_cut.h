@@ -53,6 +53,11 @@ public:
     static void powerLoss(Loss loss, unsigned seed = 0);
     // Ends the watch, leaving the folder as it is.
     static void stop();
+    // A process killed at a chosen point (SIGKILL, as by a forced end)
+    // rather than a cut: the first removal of `file` (unlink, unlinkat,
+    // remove) kills the process before the file goes. Independent of any
+    // watch; the files stay as the process left them.
+    static void killBeforeRemoving(const std::filesystem::path& file);
 };
 
 // Runs a job cut at its first operation, then its second, and so on until it

@@ -96,10 +96,11 @@ std::uint32_t runForm(const FormRun& run, kit::TXBrowse* grid, const QString& mo
     Mode mode = Mode::Edit;
     if (!parseMode(modeText, mode))
         return 0;
-    const catalogue::Catalogue& desc = *run.desc;
-    if (mode != Mode::Add && catalogue::emptyGuard(desc))
+    const catalogue::Catalogue* desc = run.desc;
+    if (mode != Mode::Add && desc && catalogue::emptyGuard(*desc))
         return 0;
-    dbf::Table* t = data::workAreas().find(desc.alias.toStdString());
+    const QString alias = desc ? desc->alias : run.alias;
+    dbf::Table* t = data::workAreas().find(alias.toStdString());
     if (!t || (mode != Mode::Add && t->eof()))
         return 0;
     const EditGuard editing;
@@ -114,7 +115,7 @@ std::uint32_t runForm(const FormRun& run, kit::TXBrowse* grid, const QString& mo
     if (mode != Mode::Edit && !run.codeField.isEmpty()) {
         if (app && app->lCodAut) {
             QString code = copy.value(run.codeField).toString();
-            GETNEWCOD(false, desc.alias, run.codeCounter, code);
+            GETNEWCOD(false, alias, run.codeCounter, code);
             copy.set(run.codeField, code);
         } else if (mode == Mode::Dup) {
             copy.set(run.codeField, QString());
@@ -150,8 +151,8 @@ std::uint32_t runForm(const FormRun& run, kit::TXBrowse* grid, const QString& mo
 
     if (returnTo)
         (void)t->goTo(returnTo);
-    if (menu) {
-        REFRESHCONT(menu, desc.alias, label.isEmpty() ? desc.label : label);
+    if (menu && desc) {
+        REFRESHCONT(menu, desc->alias, label.isEmpty() ? desc->label : label);
         if (!run.pictureRefreshEntry.isEmpty())
             callEntry(run.pictureRefreshEntry);
     }

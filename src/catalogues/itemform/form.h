@@ -306,7 +306,10 @@ void registerFormEntries(const FormEntries& entries);
 // What one catalogue's form entry does differently.
 struct FormRun {
     const catalogue::Catalogue* desc = nullptr; // its guard, alias and counter label
-    QString codeField; // "LICODIGO"
+    // The table of a form opened from another form rather than from a
+    // catalogue window (`desc` null): no empty-table guard, no counter.
+    QString alias;
+    QString codeField; // "LICODIGO"; empty: no code is proposed or cleared
     QString codeCounter; // "LiCodigo": the name the next code is kept under
     // The fields whose filling (both) marks a stored item as lent: title and
     // code then stay as they are in edit mode. Empty: always editable.
@@ -329,11 +332,12 @@ using FormDialog
     = std::function<void(Mode mode, RecordCopy copy, const RecordCopy& stored, bool editable, const SaveStep& save)>;
 
 // The form entry: does nothing for an unknown mode, or when the table is
-// empty (but for an addition) or stands on no record. Afterwards the table
-// stands on the record written (or where it stood), the counter shows
-// `label` (empty: the catalogue's own) and `grid` is refreshed and focused.
-// Returns the record written, 0 when nothing was. A catalogue without codes
-// names no `codeField`.
+// empty (but for an addition; a catalogue's window says so) or stands on no
+// record. Afterwards the table stands on the record written (or where it
+// stood), the counter of a catalogue's window shows `label` (empty: the
+// catalogue's own) and `grid` is refreshed and focused. Returns the record
+// written, 0 when nothing was. A catalogue without codes names no
+// `codeField`.
 std::uint32_t runForm(const FormRun& run, kit::TXBrowse* grid, const QString& modeText, ui::TVMenu* menu,
     const QString& label, const FormDialog& dialog);
 
