@@ -16,6 +16,7 @@
 #include "qt_support.h"
 #include "reports/preview.h"
 #include "shell/entrypoints.h"
+#include "template_lookups.h"
 #include "ui/tvitem.h"
 #include "ui/tvmenu.h"
 
@@ -392,32 +393,15 @@ protected:
     }
 
     // Every control the commands asked of a template by its id is there, of
-    // the kind asked: the kit notes each lookup it makes (whether it found the
-    // control or reported it missing), and each is tried again here on a
-    // fresh copy of its template. Every template the program holds opens.
+    // the kind asked (template_lookups.h). Every template the program holds
+    // opens.
     void checkTemplates()
     {
         const QStringList opened = kit::TEST_loadedTemplates();
         const QList<kit::ControlLookup> lookups = kit::TEST_controlLookups();
         if (lookups.isEmpty())
             failures << u"the commands asked no template for a control"_s;
-        for (const kit::ControlLookup& l : lookups) {
-            const QString what = l.dialog + u" id"_s + QString::number(l.id) + u" ("_s + l.type + u')';
-            if (!l.found) {
-                failures << u"the code asks for "_s + what + u", which the template lacks"_s;
-                continue;
-            }
-            if (kit::findTemplate(l.dialog).isEmpty())
-                continue; // a window built in code: it had the control
-            QWidget fresh;
-            if (!kit::loadTemplate(l.dialog, &fresh, kit::TDialog::programFont())) {
-                failures << what + u": its template does not open"_s;
-                continue;
-            }
-            QWidget* w = fresh.findChild<QWidget*>(u"id"_s + QString::number(l.id));
-            if (!w || !w->inherits(l.type.toLatin1().constData()))
-                failures << what + u": not in a fresh copy of the template"_s;
-        }
+        failures << testsupport::lookupFailures(lookups);
         QStringList unopened;
         for (const QString& name : kit::templateNames()) {
             if (!opened.contains(name))
