@@ -394,8 +394,9 @@ protected:
 
     // Every control the commands asked of a template by its id is there, of
     // the kind asked (template_lookups.h). Every template the program holds
-    // opens.
-    void checkTemplates()
+    // opens; with `everyTemplate`, each one the commands did not open is
+    // among those every_template_test.cpp opens, or only the tests use it.
+    void checkTemplates(bool everyTemplate)
     {
         const QStringList opened = kit::TEST_loadedTemplates();
         const QList<kit::ControlLookup> lookups = kit::TEST_controlLookups();
@@ -406,6 +407,11 @@ protected:
         for (const QString& name : kit::templateNames()) {
             if (!opened.contains(name))
                 unopened << name;
+            // Over a sample folder every template the program uses opens,
+            // here or in every_template_test.cpp.
+            if (!opened.contains(name) && everyTemplate && !testsupport::templatesOpenedFromInside().contains(name)
+                && !testsupport::testOnlyTemplate(name))
+                failures << u"the template "_s + name + u" is opened by no test of every template"_s;
             QWidget fresh;
             if (!kit::loadTemplate(name, &fresh, kit::TDialog::programFont()))
                 failures << u"the template "_s + name + u" does not open"_s;
@@ -414,7 +420,7 @@ protected:
                   << " templates; not opened by a command: " << unopened.join(u' ').toStdString() << "\n";
     }
 
-    void pressEverything()
+    void pressEverything(bool everyTemplate)
     {
         Driver driver;
         kit::TRibbonBar* bar = ribbon();
@@ -451,7 +457,7 @@ protected:
                 testsupport::saveScreenshot(app->oWndMain->grab().toImage(), u"utilidades.png"_s);
             }
         }
-        checkTemplates();
+        checkTemplates(everyTemplate);
         const QString log = kit::errorLogFile();
         QFile f(log);
         if (f.exists() && f.size() > 0 && f.open(QIODevice::ReadOnly))
@@ -465,7 +471,7 @@ TEST_F(EveryCommand, OverASampleFolder)
 {
     ASSERT_NO_FATAL_FAILURE(makeData(300));
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    pressEverything();
+    pressEverything(true);
 }
 
 TEST_F(EveryCommand, OverAnEmptyFolder)
@@ -475,7 +481,7 @@ TEST_F(EveryCommand, OverAnEmptyFolder)
     settings.write(u"Config"_s, u"Dbf"_s, QString::fromStdString(data.string()) + u'/');
     settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    pressEverything();
+    pressEverything(false); // an empty folder's windows guard many commands
 }
 
 } // namespace

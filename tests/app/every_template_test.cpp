@@ -166,22 +166,28 @@ TEST_F(EveryTemplate, TheTemplatesOpenedFromInsideOthersHaveEveryControlTheCodeA
                 (void)callEntry(u"UT_INTEGRIDAD"_s, {}, false);
             } },
     };
+    QStringList covered;
     for (const Opening& o : openings) {
         const QString name = QString::fromLatin1(o.templateName);
         SCOPED_TRACE(o.templateName);
         const qsizetype boxesBefore = boxes.texts().size();
+        const int loadsBefore = kit::TEST_templateLoads(name);
         {
             Closer closer;
             o.open(*this);
         }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_TRUE(kit::TEST_loadedTemplates().contains(name.toLower())) << "the template was not opened";
+        EXPECT_GT(kit::TEST_templateLoads(name), loadsBefore) << "the template was not opened";
+        covered << name.toLower();
         EXPECT_TRUE(testsupport::askedOf(kit::TEST_controlLookups(), name)) << "no control was asked of it";
         const QStringList said = boxes.texts().mid(boxesBefore);
         for (const QString& text : said)
             EXPECT_FALSE(text.contains(u"error inesperado"_s)) << text.toStdString();
     }
     kit::setPrinterFactory(previousPrinter);
+    covered.removeDuplicates();
+    covered.sort();
+    EXPECT_EQ(covered, testsupport::templatesOpenedFromInside()) << "the list the sweep of every command relies on";
     const QStringList failures = testsupport::lookupFailures(kit::TEST_controlLookups());
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n"_s).toStdString();
 }

@@ -39,6 +39,24 @@ inline QStringList lookupFailures(const QList<kit::ControlLookup>& lookups)
     return failures;
 }
 
+// The templates the program opens only from inside another dialog or from a
+// path no command of the sweep takes (boxes, pickers, progress dialogs ...):
+// every_template_test.cpp opens each of them, and the sweep of every command
+// must open every other template the program uses. Lower case.
+inline const QStringList& templatesOpenedFromInside()
+{
+    static const QStringList names { QStringLiteral("ca_form"), QStringLiteral("cd_form"),
+        QStringLiteral("dlg_tabla_aux"), QStringLiteral("id_form"), QStringLiteral("informe1ca"),
+        QStringLiteral("informe1id"), QStringLiteral("m5yesnobig"), QStringLiteral("ma_encontrados"),
+        QStringLiteral("rpt_prev_proc_es"), QStringLiteral("rpt_prin_proc_es"), QStringLiteral("rpt_print_es"),
+        QStringLiteral("ut_calendario"), QStringLiteral("ut_info"), QStringLiteral("ut_integridad_es"),
+        QStringLiteral("ut_pedircodigo"), QStringLiteral("ut_yesno") };
+    return names;
+}
+
+// The templates only the tests open (the kit's own test dialogs).
+inline bool testOnlyTemplate(const QString& name) { return name.startsWith(QStringLiteral("test_")); }
+
 // True when the code asked `templateName` (any case) for at least one control.
 inline bool askedOf(const QList<kit::ControlLookup>& lookups, const QString& templateName)
 {
