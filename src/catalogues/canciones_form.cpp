@@ -121,7 +121,7 @@ private:
         itemform::onPickerReturn(&dlg_, [this] { takeStoredNames(); });
 
         discs_ = kit::redefineBrowse(d, 105);
-        if (discs_ && tracks) {
+        if (tracks) {
             UT_BRWROWCONFIG(discs_);
             const auto column = [this](const QString& header, const QString& field, int width) {
                 kit::XbColumn c;

@@ -61,19 +61,17 @@ std::optional<PickedSong> CNTABAUX(const QString& current, QWidget* callingField
             return std::nullopt;
         }
         kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 110);
-        if (grid) {
-            UT_BRWROWCONFIG(grid);
-            kit::XbColumn title;
-            title.header = u"Título"_s;
-            title.field = u"CATITULO"_s;
-            title.width = kit::scaledColumnWidth(250, grid->font());
-            grid->addColumn(title);
-            grid->setHorizontalScrollBar(false);
-            if (!state.isEmpty())
-                grid->RestoreState(state);
-            grid->setRowHeight(20);
-            grid->setSource(std::make_shared<TableRowSource>(*t));
-        }
+        UT_BRWROWCONFIG(grid);
+        kit::XbColumn title;
+        title.header = u"Título"_s;
+        title.field = u"CATITULO"_s;
+        title.width = kit::scaledColumnWidth(250, grid->font());
+        grid->addColumn(title);
+        grid->setHorizontalScrollBar(false);
+        if (!state.isEmpty())
+            grid->RestoreState(state);
+        grid->setRowHeight(20);
+        grid->setSource(std::make_shared<TableRowSource>(*t));
         // The songs' own commands, run as the window's would be, on the
         // picker's grid without a command menu and with no tab (the search
         // then asks for a title).
@@ -88,10 +86,8 @@ std::optional<PickedSong> CNTABAUX(const QString& current, QWidget* callingField
         auto* ok = new kit::TButton(1, &dlg, [&dlg] { dlg.accept(); });
         ok->setDefault(true);
         (new kit::TButton(2, &dlg))->setCancel(true);
-        if (grid) {
-            grid->setOnDoubleClick([&dlg] { dlg.accept(); });
-            grid->setOnKey([&desc, here](int vk) { catalogue::handleKey(desc, vk, here); });
-        }
+        grid->setOnDoubleClick([&dlg] { dlg.accept(); });
+        grid->setOnKey([&desc, here](int vk) { catalogue::handleKey(desc, vk, here); });
 
         const int rc = showPickList(dlg, callingField, grid);
 
@@ -99,10 +95,8 @@ std::optional<PickedSong> CNTABAUX(const QString& current, QWidget* callingField
             picked = PickedSong { fieldText(*t, "CATITULO"), fieldText(*t, "CAAUTOR"), fieldText(*t, "CADURACC"),
                 fieldText(*t, "CAIDIOMA") };
         }
-        if (grid) {
-            SETINI(QString(), kBrowse, kPickerState, grid->SaveState());
-            grid->setSource(nullptr);
-        }
+        SETINI(QString(), kBrowse, kPickerState, grid->SaveState());
+        grid->setSource(nullptr);
     }
     // The record pointer stays on the song last current in the picker.
     const std::uint32_t recno = t->eof() ? 0 : t->recno();

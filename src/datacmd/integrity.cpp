@@ -75,6 +75,18 @@ const Kind* kindOf(QChar letter)
     return nullptr;
 }
 
+// The kind of a code request. The pass and the entry ask only for kinds of
+// items that are lent: another letter is a fault of the program, said as an
+// unexpected error, and no code is asked.
+const Kind* requestedKind(QChar letter)
+{
+    const Kind* kind = kindOf(letter);
+    if (!kind)
+        kit::reportUnexpected(u"UT_PEDIRCODIGO"_s,
+            u"No se prestan ejemplares de la clase \""_s + (letter.isNull() ? QString() : QString(letter)) + u"\"."_s);
+    return kind;
+}
+
 QString sentenceOf(const Kind& kind)
 {
     return u"El siguiente "_s + QString::fromUtf16(catalogueOf(kind).singular)
@@ -211,7 +223,7 @@ QChar kindLetter(loanbook::ItemType type)
 
 QString askItemCode(QChar letter, const QString& title)
 {
-    const Kind* kind = kindOf(letter);
+    const Kind* kind = requestedKind(letter);
     if (!kind)
         return {};
     const loanbook::ItemFields& f = loanbook::itemFields(kind->type);
@@ -268,7 +280,7 @@ QString askItemCode(QChar letter, const QString& title)
 
 void UT_PEDIRCODIGO(const QString& kindText)
 {
-    const Kind* kind = kindOf(kindText.isEmpty() ? QChar() : kindText.at(0));
+    const Kind* kind = requestedKind(kindText.isEmpty() ? QChar() : kindText.at(0));
     if (!kind)
         return;
     const loanbook::ItemFields& f = loanbook::itemFields(kind->type);

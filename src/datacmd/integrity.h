@@ -55,9 +55,10 @@ QChar kindLetter(loanbook::ItemType type);
 // The code request's dialog ("UT_PEDIRCODIGO", "Código necesario") for the
 // item of kind `kind` titled `title`: it closes only on "&Aceptar" with a
 // code that the kind's code check accepts in mode "add" (`LICLAVE`,
-// `MUCLAVE`, `VICLAVE`, `SOCLAVE`; where a kind has none yet, a code
-// another item of the catalogue holds is refused here and a numeric one is
-// zero-padded when that option is on). Returns the code accepted.
+// `MUCLAVE`, `VICLAVE`, `SOCLAVE`; a check that is missing or answers
+// amiss is an unexpected error and the code is not taken). A kind of item
+// that is not lent is an unexpected error too, and no code is asked.
+// Returns the code accepted.
 QString askItemCode(QChar kind, const QString& title);
 
 // `UT_PEDIRCODIGO`: the request for the current item of the work area of

@@ -479,16 +479,17 @@ bool UT_INDEXAR(bool message)
         run = indexTables(label, bar, [](const data::ReindexStep& step) { return passCanWaitFor(step.table->alias); });
         forgetRebuildFailures();
         // It says its own failures; success is said only once it has run
-        // to its end (a program built without the pass, as the index's own
-        // tests are, has nothing more to run). A table whose build fails
-        // while it waits stops it; that failure is said with the others.
+        // to its end. A program without the pass is a fault of its wiring:
+        // the missing entry is told as every missing entry is, and the
+        // re-index has not succeeded. A table whose build fails while it
+        // waits stops it; that failure is said with the others.
         if (run.complete) {
             run.builds->leaveTheDialog();
             setLateTables(
                 { run.builds->runningAliases(), [&run](std::string_view alias) { return run.builds->finish(alias); } });
             checked = callEntry(QStringLiteral("UT_INTEGRIDAD"),
                 { QVariant::fromValue(static_cast<QObject*>(label)), QVariant::fromValue(static_cast<QObject*>(bar)) },
-                true)
+                false)
                           .toBool();
             setLateTables({});
         }

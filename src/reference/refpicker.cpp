@@ -78,19 +78,17 @@ std::optional<Picked> TABAUX(const RefList& list, const QString& current, QWidge
         return std::nullopt;
     }
     kit::TXBrowse* grid = kit::redefineBrowse(&dlg, 110);
-    if (grid) {
-        UT_BRWROWCONFIG(grid);
-        kit::XbColumn name;
-        name.header = desc ? desc->pickerHeader : u"Nombre"_s;
-        name.field = list.nameField;
-        name.width = kit::scaledColumnWidth(250, grid->font());
-        grid->addColumn(name);
-        grid->setHorizontalScrollBar(false);
-        if (!state.isEmpty())
-            grid->RestoreState(state);
-        grid->setRowHeight(20);
-        grid->setSource(std::make_shared<TableRowSource>(*t));
-    }
+    UT_BRWROWCONFIG(grid);
+    kit::XbColumn name;
+    name.header = desc ? desc->pickerHeader : u"Nombre"_s;
+    name.field = list.nameField;
+    name.width = kit::scaledColumnWidth(250, grid->font());
+    grid->addColumn(name);
+    grid->setHorizontalScrollBar(false);
+    if (!state.isEmpty())
+        grid->RestoreState(state);
+    grid->setRowHeight(20);
+    grid->setSource(std::make_shared<TableRowSource>(*t));
 
     const FormContext here { grid, nullptr, QString(), nullptr };
     auto add = [&list, here] { FORM(list, u"add"_s, here); };
@@ -106,21 +104,19 @@ std::optional<Picked> TABAUX(const RefList& list, const QString& current, QWidge
     ok->setDefault(true);
     (new kit::TButton(2, &dlg))->setCancel(true);
 
-    if (grid) {
-        grid->setOnDoubleClick([&dlg] { dlg.accept(); });
-        grid->setOnKey([&, grid](int vk) {
-            if (vk == kVkInsert)
-                add();
-            else if (vk == kVkEnter)
-                edit();
-            else if (vk == kVkDelete)
-                remove();
-            else if (vk == kVkEscape)
-                dlg.reject();
-            else if (vk >= kVkA && vk <= kVkZ)
-                search(list, grid, QString(QChar(vk)));
-        });
-    }
+    grid->setOnDoubleClick([&dlg] { dlg.accept(); });
+    grid->setOnKey([&, grid](int vk) {
+        if (vk == kVkInsert)
+            add();
+        else if (vk == kVkEnter)
+            edit();
+        else if (vk == kVkDelete)
+            remove();
+        else if (vk == kVkEscape)
+            dlg.reject();
+        else if (vk >= kVkA && vk <= kVkZ)
+            search(list, grid, QString(QChar(vk)));
+    });
 
     const int rc = showPickList(dlg, callingField, grid);
 
@@ -132,10 +128,8 @@ std::optional<Picked> TABAUX(const RefList& list, const QString& current, QWidge
             p.volumes = static_cast<int>(t->number(desc->pickedNumber.toStdString()));
         picked = p;
     }
-    if (grid) {
-        SETINI(QString(), kBrowse, list.pickerPrefix + u"State"_s, grid->SaveState());
-        grid->setSource(nullptr);
-    }
+    SETINI(QString(), kBrowse, list.pickerPrefix + u"State"_s, grid->SaveState());
+    grid->setSource(nullptr);
     // The record pointer stays on the entry last current in the picker.
     const std::uint32_t recno = t->eof() ? 0 : t->recno();
     reportFailure("selectOrder", t->selectOrder(startOrder));

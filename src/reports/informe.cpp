@@ -466,8 +466,6 @@ void TInforme::buildColumnPage()
     if (!page)
         return;
     oLbx = kit::redefineBrowse(page, 200);
-    if (!oLbx)
-        return;
     oLbx->setObjectName(u"columns"_s);
     UT_BRWROWCONFIG(oLbx);
     kit::XbLook look = oLbx->look();

@@ -131,8 +131,6 @@ std::optional<QDate> SELECFECHA(const QDate& dDate, kit::TGet* oGet)
     o.nClrTHeader = 0xFF7E00;
     o.lClrSundays = true;
     TCalendar* cal = TCalendar::Redefine(&dlg, 11, start, o);
-    if (!cal)
-        return std::nullopt;
     cal->SetFont(kit::TDialog::programFont());
     cal->setCursor(Qt::PointingHandCursor);
 

@@ -220,13 +220,12 @@ TCalendar::TCalendar(
 
 TCalendar* TCalendar::Redefine(QWidget* oWnd, int nId, const QDate& dDate, const CalendarOptions& options)
 {
-    const QString name = QStringLiteral("id%1").arg(nId);
-    QWidget* holder = oWnd ? oWnd->findChild<QWidget*>(name) : nullptr;
-    if (!holder)
-        return nullptr;
+    // A template without the placeholder is reported as an unexpected error;
+    // the calendar is then built on a hidden stand-in.
+    QWidget* holder = kit::requirePlaceholder(oWnd, nId);
     auto* c = new TCalendar(
         holder->y(), holder->x(), holder->width(), holder->height(), holder->parentWidget(), dDate, options);
-    c->setObjectName(name);
+    c->setObjectName(holder->objectName());
     if (holder->parentWidget())
         QWidget::setTabOrder(holder, c);
     holder->setObjectName(QString());

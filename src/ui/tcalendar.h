@@ -85,8 +85,9 @@ public:
     TCalendar(int nTop, int nLeft, int nWidth, int nHeight, QWidget* oWnd, const QDate& dDate = {},
         const CalendarOptions& options = {});
     // `Redefine`: takes the place of the widget "id<nId>" of a dialog
-    // template (same geometry, same name); nullptr when the template has no
-    // such widget.
+    // template (same geometry, same name). A template without it is
+    // reported as an unexpected error and the calendar is built, hidden, on
+    // a stand-in (kit::requirePlaceholder): never nullptr.
     static TCalendar* Redefine(QWidget* oWnd, int nId, const QDate& dDate = {}, const CalendarOptions& options = {});
     ~TCalendar() override;
 

@@ -95,18 +95,15 @@ TTabs::TTabs(const Args& a)
 TTabs* TTabs::ReDefine(int nId, const QStringList& prompts, std::function<void(int)> action, QWidget* oWnd, int option,
     std::optional<Colour> text, Colour pane)
 {
-    if (!oWnd)
-        return nullptr;
-    // A template without the placeholder is reported as an unexpected error.
-    QWidget* placeholder = kit::requireControl(oWnd, nId, "QWidget", true);
-    if (!placeholder)
-        return nullptr;
+    // A template without the placeholder is reported as an unexpected error;
+    // the strip is then built on a hidden stand-in.
+    QWidget* placeholder = kit::requirePlaceholder(oWnd, nId);
     Args a;
     a.aPrompts = prompts;
     a.bAction = std::move(action);
     a.oWnd = placeholder->parentWidget();
     a.nOption = option;
-    a.nClrText = text.value_or(fromQColor(oWnd->palette().color(QPalette::WindowText)));
+    a.nClrText = text.value_or(fromQColor((oWnd ? oWnd : placeholder)->palette().color(QPalette::WindowText)));
     a.nClrPane = pane;
     a.lPixel = true;
     a.nTop = placeholder->y();

@@ -66,7 +66,9 @@ public:
     explicit TTabs(const Args& args);
     static TTabs* New(const Args& args) { return new TTabs(args); }
     // A strip in place of the control nId of a dialog (its geometry).
-    // nullptr when the dialog has no such control.
+    // A dialog without the control is reported as an unexpected error and
+    // the strip is built, hidden, on a stand-in (kit::requirePlaceholder):
+    // never nullptr.
     static TTabs* ReDefine(int nId, const QStringList& aPrompts, std::function<void(int)> bAction, QWidget* oWnd,
         int nOption = 1, std::optional<kit::Colour> nClrText = std::nullopt, kit::Colour nClrPane = kit::kWhite);
     ~TTabs() override;

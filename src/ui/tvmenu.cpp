@@ -139,12 +139,9 @@ TVMenu::TVMenu(int nTop, int nLeft, int nWidth, int nHeight, QWidget* oWnd, cons
 
 TVMenu* TVMenu::Redefine(QWidget* oWnd, int nId, const Args& args)
 {
-    if (!oWnd)
-        return nullptr;
-    // A template without the placeholder is reported as an unexpected error.
-    QWidget* placeholder = kit::requireControl(oWnd, nId, "QWidget", true);
-    if (!placeholder)
-        return nullptr;
+    // A template without the placeholder is reported as an unexpected error;
+    // the menu is then built on a hidden stand-in.
+    QWidget* placeholder = kit::requirePlaceholder(oWnd, nId);
     const QRect g = placeholder->geometry();
     auto* menu = new TVMenu(g.y(), g.x(), g.width() - 1, g.height() - 1, placeholder->parentWidget(), args);
     if (menu->nTipoSel > LookSolidUnderline)

@@ -129,7 +129,9 @@ public:
     }
     // `Redefine`: a menu in place of control nId of a dialog (its geometry,
     // in pixels). Only the looks 1 to 5 are known here; no mirrored
-    // gradient. nullptr when the dialog has no such control.
+    // gradient. A dialog without the control is reported as an unexpected
+    // error and the menu is built, hidden, on a stand-in
+    // (kit::requirePlaceholder): never nullptr.
     static TVMenu* Redefine(QWidget* oWnd, int nId, const Args& args = {});
     ~TVMenu() override;
 

@@ -61,12 +61,9 @@ TZoomImage::TZoomImage(
 
 TZoomImage* TZoomImage::ReDefine(int nId, const QString& res, const QString& file, QWidget* oDlg, bool, bool stretch)
 {
-    if (!oDlg)
-        return nullptr;
-    // A template without the placeholder is reported as an unexpected error.
-    QWidget* placeholder = kit::requireControl(oDlg, nId, "QWidget", true);
-    if (!placeholder)
-        return nullptr;
+    // A template without the placeholder is reported as an unexpected error;
+    // the box is then built on a hidden stand-in.
+    QWidget* placeholder = kit::requirePlaceholder(oDlg, nId);
     auto* box = new TZoomImage(placeholder->y(), placeholder->x(), placeholder->width(), placeholder->height(), res,
         file, true, placeholder->parentWidget());
     box->lStretch = stretch;

@@ -42,7 +42,9 @@ public:
         return new TZoomImage(nTop, nLeft, nWidth, nHeight, cResName, cBmpFile, lNoBorder, oWnd);
     }
     // `ReDefine`: a box in place of control nId of a dialog or page (its
-    // geometry). nullptr when the dialog has no such control.
+    // geometry). A dialog without the control is reported as an unexpected
+    // error and the box is built, hidden, on a stand-in
+    // (kit::requirePlaceholder): never nullptr.
     static TZoomImage* ReDefine(int nId, const QString& cResName, const QString& cBmpFile, QWidget* oDlg,
         bool lScroll = false, bool lStretch = false);
     ~TZoomImage() override;

@@ -16,6 +16,7 @@
 #include "qt_support.h"
 #include "reports/preview.h"
 #include "shell/entrypoints.h"
+#include "template_lookups.h"
 #include "ui/tvitem.h"
 #include "ui/tvmenu.h"
 
@@ -392,36 +393,25 @@ protected:
     }
 
     // Every control the commands asked of a template by its id is there, of
-    // the kind asked: the kit notes each lookup it makes (whether it found the
-    // control or reported it missing), and each is tried again here on a
-    // fresh copy of its template. Every template the program holds opens.
-    void checkTemplates()
+    // the kind asked (template_lookups.h). Every template the program holds
+    // opens; with `everyTemplate`, each one the commands did not open is
+    // among those every_template_test.cpp opens, or only the tests use it.
+    void checkTemplates(bool everyTemplate)
     {
         const QStringList opened = kit::TEST_loadedTemplates();
         const QList<kit::ControlLookup> lookups = kit::TEST_controlLookups();
         if (lookups.isEmpty())
             failures << u"the commands asked no template for a control"_s;
-        for (const kit::ControlLookup& l : lookups) {
-            const QString what = l.dialog + u" id"_s + QString::number(l.id) + u" ("_s + l.type + u')';
-            if (!l.found) {
-                failures << u"the code asks for "_s + what + u", which the template lacks"_s;
-                continue;
-            }
-            if (kit::findTemplate(l.dialog).isEmpty())
-                continue; // a window built in code: it had the control
-            QWidget fresh;
-            if (!kit::loadTemplate(l.dialog, &fresh, kit::TDialog::programFont())) {
-                failures << what + u": its template does not open"_s;
-                continue;
-            }
-            QWidget* w = fresh.findChild<QWidget*>(u"id"_s + QString::number(l.id));
-            if (!w || !w->inherits(l.type.toLatin1().constData()))
-                failures << what + u": not in a fresh copy of the template"_s;
-        }
+        failures << testsupport::lookupFailures(lookups);
         QStringList unopened;
         for (const QString& name : kit::templateNames()) {
             if (!opened.contains(name))
                 unopened << name;
+            // Over a sample folder every template the program uses opens,
+            // here or in every_template_test.cpp.
+            if (!opened.contains(name) && everyTemplate && !testsupport::templatesOpenedFromInside().contains(name)
+                && !testsupport::testOnlyTemplate(name))
+                failures << u"the template "_s + name + u" is opened by no test of every template"_s;
             QWidget fresh;
             if (!kit::loadTemplate(name, &fresh, kit::TDialog::programFont()))
                 failures << u"the template "_s + name + u" does not open"_s;
@@ -430,7 +420,7 @@ protected:
                   << " templates; not opened by a command: " << unopened.join(u' ').toStdString() << "\n";
     }
 
-    void pressEverything()
+    void pressEverything(bool everyTemplate)
     {
         Driver driver;
         kit::TRibbonBar* bar = ribbon();
@@ -467,7 +457,7 @@ protected:
                 testsupport::saveScreenshot(app->oWndMain->grab().toImage(), u"utilidades.png"_s);
             }
         }
-        checkTemplates();
+        checkTemplates(everyTemplate);
         const QString log = kit::errorLogFile();
         QFile f(log);
         if (f.exists() && f.size() > 0 && f.open(QIODevice::ReadOnly))
@@ -481,7 +471,7 @@ TEST_F(EveryCommand, OverASampleFolder)
 {
     ASSERT_NO_FATAL_FAILURE(makeData(300));
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    pressEverything();
+    pressEverything(true);
 }
 
 TEST_F(EveryCommand, OverAnEmptyFolder)
@@ -491,7 +481,7 @@ TEST_F(EveryCommand, OverAnEmptyFolder)
     settings.write(u"Config"_s, u"Dbf"_s, QString::fromStdString(data.string()) + u'/');
     settings.write(u"Config"_s, u"Version"_s, u"7.5"_s);
     ASSERT_NO_FATAL_FAILURE(startProgram());
-    pressEverything();
+    pressEverything(false); // an empty folder's windows guard many commands
 }
 
 } // namespace

@@ -189,6 +189,42 @@ TEST_F(IntegrityCommand, AMissingOrBrokenCodeCheckIsAnUnexpectedError)
     EXPECT_EQ(software().at(0).at("SOCODIGO"), "12");
 }
 
+// A code asked for a kind of item that is not lent is a fault of the
+// program: an unexpected error, no dialog and no code.
+TEST_F(IntegrityCommand, ACodeRequestForAKindNotLentIsAnUnexpectedError)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        { "the pass's request", [] { EXPECT_TRUE(askItemCode(u'X', u"Juego"_s).isEmpty()); } },
+        { "the entry", [] { callEntry(u"UT_PEDIRCODIGO"_s, { u"X"_s }); } },
+        { "the entry without a kind", [] { callEntry(u"UT_PEDIRCODIGO"_s, { QString() }); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        bool opened = false;
+        QTimer watch; // any dialog shown is noted and closed
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&opened] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dlg && dlg->isVisible()) {
+                opened = true;
+                dlg->done(QDialog::Rejected);
+            }
+        });
+        watch.start();
+        c.ask();
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
+        EXPECT_TRUE(boxes.requests()[0].text.startsWith(u"Se ha producido un error inesperado."_s));
+        EXPECT_TRUE(boxes.requests()[0].text.contains(u"No se prestan ejemplares de la clase"_s))
+            << boxes.requests()[0].text.toStdString();
+    }
+}
+
 TEST_F(IntegrityCommand, APassThatCannotRunGetsNoSuccessMessage)
 {
     // A plan naming a field the tables do not have stops the pass.

@@ -252,6 +252,21 @@ TEST_F(Reindex, AnIntegrityPassThatFailsGetsNoSuccessMessage)
     EXPECT_EQ(boxes.texts(), QStringList { kSuccess });
 }
 
+// A program without the integrity pass is a fault of its wiring: the missing
+// entry is told, and the re-index is not a success.
+TEST_F(Reindex, AMissingIntegrityPassIsToldAndNoSuccess)
+{
+    undefineEntry(u"UT_INTEGRIDAD"_s);
+    QStringList undefined;
+    const UndefinedEntryHandler previous
+        = setUndefinedEntryHandler([&undefined](const QString& name) { undefined << name; });
+    const bool done = UT_INDEXAR(true);
+    setUndefinedEntryHandler(previous);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(undefined.contains(u"UT_INTEGRIDAD"_s)) << undefined.join(u' ').toStdString();
+    EXPECT_FALSE(boxes.texts().contains(kSuccess));
+}
+
 TEST_F(Reindex, AMissingTableIsSaidAndTheOthersAreIndexedWithoutTheIntegrityPass)
 {
     fs::remove(dir / "cancion.dbf");

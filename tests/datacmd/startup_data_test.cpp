@@ -14,6 +14,7 @@
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/entrypoints.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,15 @@ TEST(DataStartup, FirstStartMakesTheTablesAndTheNextOneLoadsTheirNames)
     const fs::path data = dir / "datos";
     kit::ScriptedResponder boxes;
     registerDataLayer();
+    // The re-index ends with the integrity pass, wired in by the reference
+    // lists and tested with them; here it runs to its end.
+    struct PassStandIn {
+        PassStandIn()
+        {
+            defineEntry(u"UT_INTEGRIDAD"_s, [](const QVariantList&) { return QVariant(true); });
+        }
+        ~PassStandIn() { undefineEntry(u"UT_INTEGRIDAD"_s); }
+    } pass;
     DB_SETUP();
 
     TAGet first;

@@ -15,6 +15,7 @@
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/entrypoints.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -97,6 +98,15 @@ struct Damage {
 TEST(RefusedIndexAtStart, TheMainWindowStaysAndItsReindexMendsTheFolder)
 {
     registerDataLayer();
+    // The re-index ends with the integrity pass, wired in by the reference
+    // lists and tested with them; here it runs to its end.
+    struct PassStandIn {
+        PassStandIn()
+        {
+            defineEntry(u"UT_INTEGRIDAD"_s, [](const QVariantList&) { return QVariant(true); });
+        }
+        ~PassStandIn() { undefineEntry(u"UT_INTEGRIDAD"_s); }
+    } pass;
     DB_SETUP();
     const Damage damages[] = {
         // The first header, which holds the tag directory, overwritten; in a

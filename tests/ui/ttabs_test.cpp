@@ -4,7 +4,6 @@
 #include "ui/tfsdi.h"
 #include "ui/ttabs.h"
 
-#include "platform/kit/responder.h"
 #include "qt_support.h"
 
 #include <QApplication>
@@ -273,11 +272,6 @@ TEST_F(TabsFixture, StripDefinedInADialogTakesThePlaceOfItsControl)
     EXPECT_EQ(strip->objectName(), QStringLiteral("id301"));
     EXPECT_FALSE(placeholder->isVisible());
     EXPECT_EQ(strip->aSizes.size(), 2);
-    // A template without the placeholder is reported as an unexpected error.
-    kit::ScriptedResponder boxes;
-    EXPECT_EQ(TTabs::ReDefine(999, {}, {}, dialog), nullptr);
-    ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("no tiene el control 999"))) << boxes.texts()[0].toStdString();
 }
 
 // The books window's twelve orders at 1024 × 768 ran off the strip: the

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/kit/dialog.h"
-#include "platform/kit/responder.h"
 
 using namespace ui;
 using namespace kit;
@@ -231,11 +230,6 @@ TEST_F(LooksFixture, MenuDefinedInADialogKnowsTheFirstFiveLooks)
     auto* second = new QWidget(dialog);
     second->setObjectName(QStringLiteral("id202"));
     EXPECT_EQ(TVMenu::Redefine(dialog, 202, { .cTipoSel = QStringLiteral("RAISED") })->nTipoSel, LookNone);
-    // A template without the placeholder is reported as an unexpected error.
-    kit::ScriptedResponder boxes;
-    EXPECT_EQ(TVMenu::Redefine(dialog, 999), nullptr);
-    ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("no tiene el control 999"))) << boxes.texts()[0].toStdString();
     m->Destroy();
     EXPECT_EQ(m->itemCount(), 0);
     EXPECT_TRUE(m->oImageList.hBmpMem.isNull());

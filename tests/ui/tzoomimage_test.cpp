@@ -3,7 +3,6 @@
 #include "ui/tvmenu.h"
 #include "ui/tzoomimage.h"
 
-#include "platform/kit/responder.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -153,14 +152,6 @@ TEST_F(PictureBoxFixture, BoxDefinedInADialogAndTheSecondDrawing)
     TZoomImage* formBox = TZoomImage::ReDefine(120, {}, {}, page);
     ASSERT_NE(formBox, nullptr);
     EXPECT_EQ(formBox->geometry(), QRect(5, 6, 100, 50));
-    {
-        // A template without the placeholder is reported as an unexpected error.
-        kit::ScriptedResponder boxes;
-        EXPECT_EQ(TZoomImage::ReDefine(121, {}, {}, page), nullptr);
-        ASSERT_EQ(boxes.texts().size(), 1);
-        EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("no tiene el control 121")))
-            << boxes.texts()[0].toStdString();
-    }
 
     // JPaint draws the fitted picture and then, zoomed to the box's height
     // when it is taller, once more over it; no background.

@@ -461,6 +461,17 @@ QWidget* requireControl(QWidget* container, int id, const char* className, bool 
     return w;
 }
 
+QWidget* requirePlaceholder(QWidget* container, int id)
+{
+    if (QWidget* w = requireControl(container, id, "QWidget", true))
+        return w;
+    auto* frame = new QWidget(container);
+    frame->setObjectName(QStringLiteral("standIn"));
+    frame->setAttribute(Qt::WA_DontShowOnScreen);
+    frame->hide();
+    return new QWidget(frame);
+}
+
 QList<ControlLookup> TEST_controlLookups() { return ledger().list; }
 
 QList<TControl*> controlsOf(QWidget* root)

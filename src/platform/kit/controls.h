@@ -86,6 +86,15 @@ QWidget* findControl(QWidget* container, int id);
 // the container as well. Every lookup is noted for TEST_controlLookups.
 QWidget* requireControl(QWidget* container, int id, const char* className, bool intoPages = false);
 
+// The control `id` of `container` (pages of folders included) that a control
+// built in code takes the place of: a menu, a tab strip, a picture box, a
+// calendar. A template that lacks it is reported as requireControl reports
+// it, and a stand-in answers: a plain widget inside a hidden frame of the
+// container (a parentless one when there is no container), so the control
+// built in its place exists but is never seen, and the code never meets
+// nullptr.
+QWidget* requirePlaceholder(QWidget* container, int id);
+
 // One lookup requireControl made: the template holding the container (the
 // name of the nearest window or page loaded from a template), the id, the
 // class asked for, and whether the template had it.

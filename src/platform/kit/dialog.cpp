@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QLayout>
 #include <QScreen>
-#include <QSet>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUiLoader>
@@ -107,19 +106,22 @@ QStringList templateNames()
 }
 
 namespace {
-QSet<QString>& loadedTemplates()
+// How many times each template (lower case) has been loaded.
+QHash<QString, int>& loadedTemplates()
 {
-    static QSet<QString> loaded;
+    static QHash<QString, int> loaded;
     return loaded;
 }
 } // namespace
 
 QStringList TEST_loadedTemplates()
 {
-    QStringList names = loadedTemplates().values();
+    QStringList names = loadedTemplates().keys();
     names.sort();
     return names;
 }
+
+int TEST_templateLoads(const QString& name) { return loadedTemplates().value(name.toLower()); }
 
 QString languageTemplate(const QString& base, const QString& language) { return base + u'_' + language; }
 
@@ -152,7 +154,7 @@ bool loadTemplate(const QString& name, QWidget* target, const QFont& font)
     QWidget* root = loader.load(&file, target->parentWidget());
     if (root != target)
         return false;
-    loadedTemplates().insert(name.toLower());
+    ++loadedTemplates()[name.toLower()];
     if (target->property("dialogUnits").toBool()) {
         const BaseUnits u = baseUnits(font);
         const QSize size = target->size();

@@ -33,6 +33,8 @@ QStringList templateNames();
 // The templates loaded since the program started (lower case), for the test
 // that checks every template the commands open.
 QStringList TEST_loadedTemplates();
+// How many times the template `name` (any case) has been loaded so far.
+int TEST_templateLoads(const QString& name);
 // The name of a template that exists in one version per language ("UT_PROGRESS" + "ES").
 QString languageTemplate(const QString& base, const QString& language);
 
