@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -512,6 +513,33 @@ void removeWorkFolder(const fs::path& work)
     fs::remove_all(work, ec);
 }
 
+// The data folder itself, locked (flock on the folder) while an extraction
+// makes its work folder and claims it (its "live" file, locked), and while a
+// clean-up decides what is left over. Between those two steps of the former
+// the work folder stands unclaimed, and the clean-up of another copy of the
+// program would take it for the leftover of a killed restore and remove it
+// under the restore. A folder that cannot be locked (a file system without
+// locks) is used without.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
 std::function<bool(const std::string&)>& swapHook()
 {
     static std::function<bool(const std::string&)> hook;
@@ -552,6 +580,7 @@ Status clearRestoreMark(const fs::path& folder)
 
 void removeRestoreLeftovers(const fs::path& folder)
 {
+    const FolderLock lock(folder);
     std::error_code ec;
     std::vector<fs::path> leftovers;
     for (const auto& e : fs::directory_iterator(folder, ec))
@@ -664,10 +693,12 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     }
 
     std::string pattern = (folder / (std::string(kWorkPrefix) + "XXXXXX")).string();
+    std::optional<FolderLock> making(std::in_place, folder);
     if (!::mkdtemp(pattern.data()))
         return fail(writeErrorCode(errno), "cannot create a work folder in " + folder.string(), {}, errno);
     const fs::path work = pattern;
     auto live = dbf::File::create(work / kLive);
+    making.reset(); // claimed: a clean-up now sees it running
     if (!live.ok()) {
         fs::remove_all(work, ec);
         return fail(Code::WriteFailed, live.status().message());

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <minizip/zip.h>
+#include <sched.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -797,6 +798,55 @@ TEST_F(RestoreTest, LeftoversAreNotTakenFromARestoreStillRunning)
     EXPECT_FALSE(fs::exists(target / "viejo.dbf.tmp~"));
     for (const auto& e : fs::directory_iterator(target))
         EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+// Whether the process `pid` waits for a lock (the kernel lists its blocked
+// requests in /proc/locks, marked "->").
+bool waitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string owner = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(owner) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Another copy of the program clears what it takes for leftovers at the
+// very moment a restore has made its work folder and not yet claimed it: the
+// clean-up waits until the restore holds its folder, and leaves it alone.
+// (The other copy is a child process, which meets the restore at that
+// moment every time.)
+TEST_F(RestoreTest, ACleanUpMeetingAWorkFolderJustMadeLeavesItAlone)
+{
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.fpt", "new memos" } });
+    pid_t child = -1;
+    int status = 0;
+    bool exited = false;
+    testsupport::setAfterMkdtemp([&](const fs::path& made) {
+        if (child != -1 || made.parent_path() != target)
+            return;
+        child = ::fork();
+        if (child == 0) {
+            // Another program holds none of the restore's descriptors.
+            ::close_range(3, ~0U, 0);
+            kzip::removeRestoreLeftovers(target);
+            ::_exit(0);
+        }
+        // The restore goes on once the clean-up has run to its end, or waits.
+        while (child > 0 && !(exited = ::waitpid(child, &status, WNOHANG) == child) && !waitsForALock(child))
+            ::sched_yield();
+    });
+    const auto result = kzip::extractArchive(archive, target);
+    testsupport::setAfterMkdtemp({});
+    ASSERT_GT(child, 0);
+    if (!exited) {
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+    EXPECT_EQ(readFile(target / "libros.fpt"), "new memos");
 }
 
 // A backup reads every file under a claim: a table another holds for
