@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -64,6 +65,32 @@ QString shown(const std::string& name)
 }
 
 QString quoted(const QString& name) { return u'"' + name + u'"'; }
+
+// The folder a restore writes into: the data folder, one given relative
+// (".\datos\") hanging from the program folder.
+QString restoreFolder(const TApplication& app)
+{
+    QString folder = nativePath(app.cDbfPath);
+    if (folder.startsWith(u'.'))
+        folder = joinPath(app.cExePath, folder.mid(1));
+    return folder;
+}
+
+std::filesystem::path osPath(const QString& path) { return QFile::encodeName(nativePath(path)).toStdString(); }
+
+// What must follow every restore: the structure rebuild and the re-index
+// (each says its own failures). The restore's mark is cleared only once both
+// have run to their end; true then. A mark that cannot be removed only has
+// them run again at the next start.
+bool followUpRestore(const QString& folder)
+{
+    const bool rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, false).toBool();
+    const bool indexed = callEntry(QStringLiteral("UT_INDEXAR"), { false }, false).toBool();
+    if (!rebuilt || !indexed)
+        return false;
+    (void)kzip::clearRestoreMark(osPath(folder));
+    return true;
+}
 
 } // namespace
 
@@ -304,10 +331,7 @@ void ZIPRESTORE()
     TApplication* app = OAPP();
     if (!app)
         return;
-    // A data folder given relative (".\datos\") hangs from the program folder.
-    QString destination = nativePath(app->cDbfPath);
-    if (destination.startsWith(u'.'))
-        destination = joinPath(app->cExePath, destination.mid(1));
+    QString destination = restoreFolder(*app);
     if (windowGuard(GuardRefusal::Restore))
         return;
 
@@ -378,8 +402,34 @@ void ZIPRESTORE()
         return;
     }
     MSGINFO(QStringLiteral("La restauración del fichero de copia de seguridad se realizó correctamente."));
-    callEntry(QStringLiteral("UT_ACTUALIZAR"));
-    callEntry(QStringLiteral("UT_INDEXAR"), { false });
+    // The files are in place and marked so: a program ended from here on
+    // finishes the rebuild and the re-index at its next start.
+    if (!followUpRestore(destination))
+        MSGALERT(QStringLiteral("Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de "
+                                "datos y regenerar los índices por los motivos indicados antes; se intentará de "
+                                "nuevo al iniciar el programa."));
+}
+
+bool ZIPRESTOREPENDIENTE()
+{
+    TApplication* app = OAPP();
+    if (!app)
+        return false;
+    const QString folder = restoreFolder(*app);
+    // A swap killed half way is undone first (taking its mark with it): only
+    // a mark whose restored files all stand is followed up.
+    kzip::removeRestoreLeftovers(osPath(folder));
+    if (!kzip::restoreMarkWaits(osPath(folder)))
+        return false;
+    if (followUpRestore(folder)) {
+        MSGINFO(QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar, sin actualizar "
+                               "los ficheros de datos ni regenerar los índices, y ahora se ha terminado."));
+        return true;
+    }
+    MSGALERT(QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar, sin actualizar los "
+                            "ficheros de datos ni regenerar los índices, y tampoco ahora se ha podido terminar por "
+                            "los motivos indicados antes; se intentará de nuevo al iniciar el programa."));
+    return false;
 }
 
 void registerBackupEntries()
@@ -392,4 +442,6 @@ void registerBackupEntries()
         ZIPRESTORE();
         return QVariant();
     });
+    defineEntry(
+        QStringLiteral("ZIPRESTOREPENDIENTE"), [](const QVariantList&) { return QVariant(ZIPRESTOREPENDIENTE()); });
 }

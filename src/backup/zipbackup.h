@@ -1,7 +1,9 @@
 // Backup and restore of the data folder as zip archives (`ZIPBACKUP`,
 // `ZIPRESTORE`): the files concerned in a list, the archive's name asked
 // for, the work done in a progress dialog. A restore is followed by the
-// structure rebuild and the re-index.
+// structure rebuild and the re-index; the restored files bear a mark until
+// both have run, so that a program ended in between finishes them at its
+// next start.
 #pragma once
 
 #include "platform/zip/archive.h"
@@ -17,6 +19,16 @@ class QProgressBar;
 // The commands of the ribbon's "Copiar" and "Restaurar".
 void ZIPBACKUP();
 void ZIPRESTORE();
+
+// `ZIPRESTOREPENDIENTE`, run at start-up before anything reads the tables:
+// a restore whose files all stand but whose structure rebuild and re-index
+// never ran to their end (the program was ended first, or they failed) is
+// finished now, and the user told so in one box, or told that it could not
+// be (the rebuild and the re-index have said why; the next start tries
+// again). A restore killed while it swapped its files in is undone instead,
+// silently, as every open of the tables does. True when a restore was
+// finished.
+bool ZIPRESTOREPENDIENTE();
 
 // The default archive: backup folder + yyyymmdd + ".ZIP".
 QString defaultBackupName(const QString& backupFolder, const QDate& day);
@@ -55,5 +67,5 @@ QString backupFailureReason(const kzip::CreateResult& result, const QString& arc
 // failed, naming the member, the folder's file or the folder at fault.
 QString restoreFailureReason(const kzip::ExtractResult& result, const QString& archive, const QString& folder);
 
-// Defines the entry points "ZIPBACKUP" and "ZIPRESTORE".
+// Defines the entry points "ZIPBACKUP", "ZIPRESTORE" and "ZIPRESTOREPENDIENTE".
 void registerBackupEntries();

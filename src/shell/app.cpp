@@ -294,6 +294,9 @@ TApplication* TApplication::CheckFiles()
                                 "al iniciar el programa."));
         break;
     }
+    // A restore whose rebuild and re-index never ran (the program was ended
+    // first) is finished before anything reads the restored tables.
+    callEntry(QStringLiteral("ZIPRESTOREPENDIENTE"));
     const bool missing = fileMissing();
 
     // Indexes a crash left being changed are refused by the engine: they are

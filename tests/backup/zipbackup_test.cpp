@@ -17,13 +17,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -45,6 +49,7 @@ protected:
     TAGet cache;
     std::unique_ptr<TApplication> app;
     QStringList calls;
+    QStringList failingFollowUp; // the recorded rebuild or re-index that fails (having said why)
 
     BackupTest()
     {
@@ -59,7 +64,7 @@ protected:
         for (const QString& name : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s })
             defineEntry(name, [this, name](const QVariantList& args) {
                 calls << name + u'(' + (args.isEmpty() ? QString() : args[0].toString()) + u')';
-                return QVariant();
+                return QVariant(!failingFollowUp.contains(name));
             });
     }
     ~BackupTest() override
@@ -215,6 +220,47 @@ TEST_F(BackupTest, RestoreListsReplacesAndRebuilds)
     EXPECT_EQ(answers.texts(),
         QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s });
     EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
+    // Both ran to their end: nothing is left for the next start.
+    EXPECT_FALSE(kzip::restoreMarkWaits(app->cDbfPath.toStdString()));
+    calls.clear();
+    EXPECT_FALSE(ZIPRESTOREPENDIENTE());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+// A rebuild or re-index after a restore that fails (each says why) leaves
+// the restore unfinished: the user is told it is tried again at the next
+// start, and the next start does, until both run to their end.
+TEST_F(BackupTest, AFollowUpThatFailsIsTriedAgainAtTheNextStart)
+{
+    const QString archive = writeZip(dir / "copia.zip", { { "libros.dbf", "new table" } });
+    const QString pending = u"La última restauración de una copia de seguridad quedó sin terminar, sin actualizar los "
+                            "ficheros de datos ni regenerar los índices"_s;
+    for (const QString& failing : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s }) {
+        SCOPED_TRACE(failing.toStdString());
+        answers.clear();
+        calls.clear();
+        failingFollowUp = QStringList { failing };
+        restore(archive);
+        EXPECT_EQ(answers.texts(),
+            (QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s,
+                u"Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de datos y regenerar "
+                "los índices por los motivos indicados antes; se intentará de nuevo al iniciar el programa."_s }));
+
+        answers.clear();
+        EXPECT_FALSE(ZIPRESTOREPENDIENTE());
+        EXPECT_EQ(answers.texts(),
+            QStringList { pending
+                + u", y tampoco ahora se ha podido terminar por los motivos indicados antes; se intentará de nuevo al "
+                  "iniciar el programa."_s });
+
+        answers.clear();
+        calls.clear();
+        failingFollowUp.clear();
+        EXPECT_TRUE(ZIPRESTOREPENDIENTE());
+        EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
+        EXPECT_EQ(answers.texts(), QStringList { pending + u", y ahora se ha terminado."_s });
+        EXPECT_FALSE(ZIPRESTOREPENDIENTE());
+    }
 }
 
 TEST_F(BackupTest, RestoreWithoutArchiveOrFromAForeignFileFails)
@@ -514,6 +560,107 @@ TEST_F(BackupTest, AFailedBackupSaysWhy)
             + u"El fichero \"autores.dbf\" lo tiene abierto otro programa u otra copia de Kestrova.\r\n\r\n"
               "Cierre el otro programa y vuelva a intentarlo."_s);
     EXPECT_EQ(testsupport::readFile(archive), QByteArray("yesterday's backup"));
+}
+
+// A restore whose program is ended from outside before the rebuild and the
+// re-index that follow it have run: by SIGTERM (a log-out) arriving while
+// the files are being swapped in, which lets the swap finish, or by SIGKILL
+// (a forced end) during the rebuild. The next start finishes the restore and
+// says so. Killed while swapping, the restore is undone instead, and the
+// next start has nothing to finish. The ended program is a child process
+// (this test program again, running only the child's test).
+const char* kChildFolder = "KESTROVA_RESTORE_ENDED_FOLDER";
+const char* kChildHow = "KESTROVA_RESTORE_ENDED_HOW";
+
+TEST_F(BackupTest, ChildRestoresUntilEnded)
+{
+    const QString parentFolder = qEnvironmentVariable(kChildFolder);
+    if (parentFolder.isEmpty())
+        GTEST_SKIP() << "run by ARestoreEndedFromOutside";
+    const QString how = qEnvironmentVariable(kChildHow);
+    setOApp(nullptr);
+    app = std::make_unique<TApplication>(parentFolder);
+    setOApp(app.get());
+    closeTablesOnTermination();
+    int swaps = 0;
+    kzip::TEST_setSwapHook([&](const std::string&) {
+        ++swaps;
+        if (how == u"term while swapping"_s && swaps == 1)
+            ::kill(::getpid(), SIGTERM);
+        if (how == u"kill while swapping"_s && swaps == 2)
+            ::raise(SIGKILL);
+        return true;
+    });
+    // The rebuild lets events through while it runs, as the real one's
+    // progress dialog does; the program is ended before it is over.
+    defineEntry(u"UT_ACTUALIZAR"_s, [&](const QVariantList&) {
+        if (how == u"kill in the rebuild"_s)
+            ::raise(SIGKILL);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000)
+            QTest::qWait(20);
+        return QVariant(true);
+    });
+    restore(parentFolder + u"copia.zip"_s);
+    ADD_FAILURE() << "the program was not ended";
+}
+
+TEST_F(BackupTest, ARestoreEndedFromOutside)
+{
+    if (qEnvironmentVariableIsSet(kChildFolder))
+        GTEST_SKIP();
+    struct Case {
+        const char* how;
+        int signal;
+        bool restored; // the archive's files stand after the next start
+    };
+    const Case cases[] = {
+        { "term while swapping", SIGTERM, true },
+        { "kill in the rebuild", SIGKILL, true },
+        { "kill while swapping", SIGKILL, false },
+    };
+    const QString archive = writeZip(dir / "copia.zip",
+        { { "libros.dbf", "new table" }, { "autores.dbf", "new authors" }, { "nuevo.dbf", "added" } });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"libros.dbf"_s, QByteArray(2000, 'L')));
+        ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"autores.dbf"_s, "autores"));
+        QFile::remove(app->cDbfPath + u"nuevo.dbf"_s);
+        const auto before = folderFiles(app->cDbfPath);
+
+        QProcess child;
+        QProcessEnvironment env;
+        env.insert(QString::fromLatin1(kChildFolder), folder);
+        env.insert(QString::fromLatin1(kChildHow), QString::fromLatin1(c.how));
+        testsupport::startTestChild(child, u"BackupTest.ChildRestoresUntilEnded"_s, env, folder + u"child-tmp"_s);
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), c.signal) << output.toStdString();
+
+        // The next start.
+        answers.clear();
+        calls.clear();
+        EXPECT_EQ(ZIPRESTOREPENDIENTE(), c.restored);
+        if (c.restored) {
+            EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
+            EXPECT_EQ(answers.texts(),
+                QStringList { u"La última restauración de una copia de seguridad quedó sin terminar, sin actualizar "
+                              "los ficheros de datos ni regenerar los índices, y ahora se ha terminado."_s });
+            EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("new table"));
+            EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"nuevo.dbf"_s), QByteArray("added"));
+        } else {
+            EXPECT_TRUE(calls.isEmpty());
+            EXPECT_TRUE(answers.texts().isEmpty());
+            EXPECT_EQ(folderFiles(app->cDbfPath), before);
+        }
+        // Finished once: the start after it has nothing to do.
+        calls.clear();
+        EXPECT_FALSE(ZIPRESTOREPENDIENTE());
+        EXPECT_TRUE(calls.isEmpty());
+        QDir(folder + u"child-tmp"_s).removeRecursively();
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -226,6 +227,30 @@ protected:
     {
         QApplication::setActiveWindow(dlg);
         EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+    }
+
+    // Presses the button `button` of the item form `dlg`, which opens the
+    // authors' picker, and renames there the author the picker stands on:
+    // Enter opens its form (AU_FORM), which must show `current`; `renamed` is
+    // typed and accepted, and the picker is left with Escape.
+    static void renameAuthorFromPicker(QDialog* dlg, int button, const QString& current, const QString& renamed)
+    {
+        std::unique_ptr<DialogWatch> form;
+        DialogWatch picker(QStringLiteral("DLG_TABLA_AUX"), [&](QDialog* pick) {
+            activate(pick);
+            auto* grid = pick->findChild<kit::TXBrowse*>();
+            ASSERT_NE(grid, nullptr);
+            form = std::make_unique<DialogWatch>(QStringLiteral("AU_FORM"), [&](QDialog* au) {
+                activate(au);
+                EXPECT_EQ(edit(au, 100)->text().trimmed(), current);
+                typeInto(edit(au, 100), renamed);
+                testsupport::pressButton(au, 1);
+            });
+            QTest::keyClick(grid->view(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QTest::keyClick(grid->view(), Qt::Key_Escape);
+        });
+        click(dlg, nullptr, button);
     }
 
     // Items of `t` for which `test` holds, counted in record order; the

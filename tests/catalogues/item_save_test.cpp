@@ -8,12 +8,10 @@
 
 #include "platform/kit/get.h"
 #include "platform/kit/responder.h"
-#include "platform/kit/xbrowse.h"
 #include "reference/refforms.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -183,22 +181,7 @@ TEST_F(ItemSave, AWriterRenamedFromThePickerReachesTheBookSaved)
     QString shownAfterPicker;
     withForm(u"Modificar"_s, [&](QDialog* dlg) {
         typeInto(edit(dlg, 100), typed);
-        std::unique_ptr<bookstest::DialogWatch> form;
-        bookstest::DialogWatch picker(u"DLG_TABLA_AUX"_s, [&](QDialog* pick) {
-            activate(pick);
-            auto* grid = pick->findChild<kit::TXBrowse*>();
-            ASSERT_NE(grid, nullptr);
-            form = std::make_unique<bookstest::DialogWatch>(u"AU_FORM"_s, [&](QDialog* au) {
-                activate(au);
-                EXPECT_EQ(edit(au, 100)->text().trimmed(), writer);
-                typeInto(edit(au, 100), renamed);
-                testsupport::pressButton(au, 1);
-            });
-            QTest::keyClick(grid->view(), Qt::Key_Return);
-            QCoreApplication::processEvents();
-            QTest::keyClick(grid->view(), Qt::Key_Escape);
-        });
-        click(dlg, nullptr, 112);
+        renameAuthorFromPicker(dlg, 112, writer, renamed);
         shownAfterPicker = edit(dlg, 103)->text().trimmed();
         click(dlg, nullptr, 1);
     });

@@ -4,11 +4,9 @@
 #include "disk_full.h"
 #include "songs_support.h"
 
-#include "platform/kit/xbrowse.h"
 #include "reference/refforms.h"
 
 #include <QLineEdit>
-#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,22 +51,7 @@ TEST_F(SongsSave, AComposerRenamedFromThePickerReachesTheSong)
     const QString renamed = u"Compositor Uno Bis"_s;
     QString shown;
     withSongForm(u"Modificar"_s, [&](QDialog* dlg) {
-        std::unique_ptr<bookstest::DialogWatch> form;
-        bookstest::DialogWatch picker(u"DLG_TABLA_AUX"_s, [&](QDialog* pick) {
-            activate(pick);
-            auto* grid = pick->findChild<kit::TXBrowse*>();
-            ASSERT_NE(grid, nullptr);
-            form = std::make_unique<bookstest::DialogWatch>(u"AU_FORM"_s, [&](QDialog* au) {
-                activate(au);
-                EXPECT_EQ(edit(au, 100)->text().trimmed(), composerA());
-                typeInto(edit(au, 100), renamed);
-                testsupport::pressButton(au, 1);
-            });
-            QTest::keyClick(grid->view(), Qt::Key_Return);
-            QCoreApplication::processEvents();
-            QTest::keyClick(grid->view(), Qt::Key_Escape);
-        });
-        click(dlg, nullptr, 107);
+        renameAuthorFromPicker(dlg, 107, composerA(), renamed);
         shown = edit(dlg, 101)->text().trimmed();
         click(dlg, nullptr, 1);
     });

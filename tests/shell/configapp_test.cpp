@@ -10,13 +10,11 @@
 #include "shell/entrypoints.h"
 #include "test_support.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -140,21 +138,8 @@ TEST_F(ToolsTest, EnterAfterAPickAcceptsTheDialog)
     const QString other = folder + u"Elegida/"_s;
     QDir().mkpath(other);
     files.push(other);
-    bool stillOpen = true;
-    testsupport::driveModal([] { UTCONFIGAPP(false); },
-        [&](QDialog* dlg) {
-            auto* choose = dlg->findChild<QPushButton*>(u"id103"_s);
-            dlg->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
-            choose->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            stillOpen = dlg->isVisible();
-            if (stillOpen)
-                testsupport::pressButton(dlg, 2);
-        });
+    EXPECT_FALSE(testsupport::stillOpenAfterPickAndEnter([] { UTCONFIGAPP(false); }, 103));
     EXPECT_EQ(files.requests().size(), 1U);
-    EXPECT_FALSE(stillOpen);
     EXPECT_EQ(ini(u"Dbf"_s), other);
 }
 

@@ -15,11 +15,9 @@
 #include "shell/importversion.h"
 #include "test_support.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QTest>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -293,20 +291,8 @@ TEST_F(ImportTest, AsksForTheFolder)
 TEST_F(ImportTest, EnterAfterAPickAcceptsTheDialog)
 {
     files.push(old); // a folder without tables: accepting ends in that box
-    bool stillOpen = true;
-    testsupport::driveModal([] { UTIMPORTARVERSION(); },
-        [&](QDialog* dlg) {
-            dlg->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
-            dlg->findChild<QPushButton*>(u"id102"_s)->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            stillOpen = dlg->isVisible();
-            if (stillOpen)
-                testsupport::pressButton(dlg, 2);
-        });
+    EXPECT_FALSE(testsupport::stillOpenAfterPickAndEnter([] { UTIMPORTARVERSION(); }, 102));
     EXPECT_EQ(files.requests().size(), 1U);
-    EXPECT_FALSE(stillOpen);
     EXPECT_EQ(answers.texts(), QStringList { u"El directorio indicado no contiene datos del programa."_s });
 }
 

@@ -75,6 +75,12 @@ State& state()
     return s;
 }
 
+std::function<void(const fs::path&)>& afterMkdtemp()
+{
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
 std::atomic<bool> watching { false };
 
 // killBeforeRemoving: the file whose removal kills the process.
@@ -611,8 +617,12 @@ int mkdir(const char* path, mode_t mode)
 char* mkdtemp(char* pattern)
 {
     NEXT(mkdtemp);
-    if (!watching.load() || busy)
-        return real_mkdtemp(pattern);
+    if (!watching.load() || busy) {
+        char* made = real_mkdtemp(pattern);
+        if (made && afterMkdtemp())
+            afterMkdtemp()(made);
+        return made;
+    }
     char* made = nullptr;
     // The name is known only once made; the folder it is made in decides.
     const std::string folder = resolved(AT_FDCWD, pattern);
@@ -631,6 +641,8 @@ char* mkdtemp(char* pattern)
 } // extern "C"
 
 namespace testsupport {
+
+void setAfterMkdtemp(std::function<void(const std::filesystem::path& made)> hook) { afterMkdtemp() = std::move(hook); }
 
 const char* PowerCut::name(Loss loss)
 {

@@ -60,6 +60,11 @@ public:
     static void killBeforeRemoving(const std::filesystem::path& file);
 };
 
+// Called with each folder that mkdtemp() has just made (outside a watch),
+// in the thread that made it, until it is set back to empty: a test does
+// there what another process might do at that very moment.
+void setAfterMkdtemp(std::function<void(const std::filesystem::path& made)> hook);
+
 // Runs a job cut at its first operation, then its second, and so on until it
 // runs to its end, each cut followed by every kind of loss, in a fresh
 // folder (in memory where the machine allows) that `setUp` fills first.

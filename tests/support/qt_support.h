@@ -107,6 +107,29 @@ inline void pressButton(QDialog* dlg, int id)
         }
 }
 
+// Runs `command`, which opens a dialog, and there presses Enter on its
+// button `button` (a picker, answered by the scripted file chooser) and then
+// Enter again, as a user choosing from the keyboard and accepting does.
+// Returns whether the dialog was still open after the second Enter (it is
+// then cancelled).
+inline bool stillOpenAfterPickAndEnter(const std::function<void()>& command, int button)
+{
+    bool stillOpen = true;
+    driveModal(command, [&](QDialog* dlg) {
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        auto* picker = dlg->findChild<QPushButton*>(QStringLiteral("id%1").arg(button));
+        ASSERT_NE(picker, nullptr) << button;
+        picker->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        stillOpen = dlg->isVisible();
+        if (stillOpen)
+            pressButton(dlg, 2);
+    });
+    return stillOpen;
+}
+
 inline bool writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);

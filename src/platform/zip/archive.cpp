@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -34,6 +35,10 @@ constexpr size_t kChunk = 64 * 1024;
 
 // The extraction's work folders start with this; no member may.
 constexpr const char* kWorkPrefix = ".kestrova-restore-";
+// The mark of restored files whose follow-up has not run; no member may take
+// its name either. It holds the name of the work folder whose swap wrote it
+// and a line break.
+constexpr const char* kRestoreMark = ".kestrova-restored";
 
 bool syncFile(const fs::path& p)
 {
@@ -175,7 +180,7 @@ bool isPlainMemberName(const std::string& name)
         if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F)
             return false;
     }
-    return name.compare(0, std::strlen(kWorkPrefix), kWorkPrefix) != 0;
+    return name.compare(0, std::strlen(kWorkPrefix), kWorkPrefix) != 0 && name != kRestoreMark;
 }
 
 CreateResult createArchive(
@@ -417,6 +422,55 @@ std::optional<std::string> readSmallFile(const fs::path& p)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Takes away the mark of the swap of `work`, once that swap is undone: the
+// folder holds no file of it any more. Only a whole mark of another swap (a
+// restore before, whose follow-up has still not run, synced long before this
+// swap began) stays; a mark that does not read whole is this swap's, cut
+// short while it was being written.
+void dropOwnMark(const fs::path& folder, const fs::path& work)
+{
+    const fs::path mark = folder / kRestoreMark;
+    if (!present(mark))
+        return;
+    const auto text = readSmallFile(mark);
+    const std::size_t length = std::strlen(kWorkPrefix) + 6 + 1; // mkdtemp's six characters and the line break
+    const bool whole = text && text->size() == length && startsWith(*text, kWorkPrefix) && text->back() == '\n'
+        && text->find('\n') == length - 1;
+    if (whole && text->substr(0, length - 1) != work.filename().string())
+        return;
+    if (::unlink(mark.c_str()) == 0)
+        syncFolder(folder);
+}
+
+// Writes the mark of the swap of `work`, synced with its name, unless a mark
+// already waits (that restore's follow-up is still due; this one's is the
+// same). False, with the system's error number in `err`, when it cannot be
+// written: then there is none of this swap's.
+bool writeOwnMark(const fs::path& folder, const fs::path& work, int& err)
+{
+    const fs::path mark = folder / kRestoreMark;
+    const std::string text = work.filename().string() + "\n";
+    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST && isRegularFile(mark))
+            return true;
+        err = errno;
+        return false;
+    }
+    bool ok = writeAll(fd, text.data(), text.size(), err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok) {
+        ::unlink(mark.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
 // Puts back what a killed swap had changed, from its journal. A journal that
 // does not read whole names nothing for certain: then only the files kept
 // aside come back, and nothing is removed.
@@ -430,6 +484,7 @@ void undoSwap(const fs::path& folder, const fs::path& work)
                 ::rename((work / "old" / name).c_str(), (folder / name).c_str());
         syncFolder(folder);
         syncFolder(work / "old");
+        dropOwnMark(folder, work);
         return;
     }
     for (const JournalEntry& e : *entries) {
@@ -444,6 +499,7 @@ void undoSwap(const fs::path& folder, const fs::path& work)
     }
     syncFolder(folder);
     syncFolder(work / "old");
+    dropOwnMark(folder, work);
 }
 
 // Removes a work folder. Its journal goes first, synced, so that a power cut
@@ -457,6 +513,33 @@ void removeWorkFolder(const fs::path& work)
     fs::remove_all(work, ec);
 }
 
+// The data folder itself, locked (flock on the folder) while an extraction
+// makes its work folder and claims it (its "live" file, locked), and while a
+// clean-up decides what is left over. Between those two steps of the former
+// the work folder stands unclaimed, and the clean-up of another copy of the
+// program would take it for the leftover of a killed restore and remove it
+// under the restore. A folder that cannot be locked (a file system without
+// locks) is used without.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
 std::function<bool(const std::string&)>& swapHook()
 {
     static std::function<bool(const std::string&)> hook;
@@ -465,14 +548,43 @@ std::function<bool(const std::string&)>& swapHook()
 
 } // namespace
 
-bool isWorkFileName(const std::string& name) { return startsWith(name, kWorkPrefix) || endsWith(name, ".tmp~"); }
+bool isWorkFileName(const std::string& name)
+{
+    return startsWith(name, kWorkPrefix) || endsWith(name, ".tmp~") || name == kRestoreMark;
+}
+
+bool restoreMarkWaits(const fs::path& folder)
+{
+    struct stat st { };
+    if (::lstat((folder / kRestoreMark).c_str(), &st) == 0)
+        return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+Status clearRestoreMark(const fs::path& folder)
+{
+    const fs::path mark = folder / kRestoreMark;
+    if (::unlink(mark.c_str()) != 0 && errno != ENOENT) {
+        const int err = errno;
+        return Status::failure(writeErrorCode(err), "cannot remove " + mark.string() + ": " + std::strerror(err));
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        return Status::failure(Code::WriteFailed, "cannot sync " + folder.string() + ": " + std::strerror(err));
+    return Status::success();
+}
 
 void removeRestoreLeftovers(const fs::path& folder)
 {
+    const FolderLock lock(folder);
     std::error_code ec;
     std::vector<fs::path> leftovers;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        if (isWorkFileName(e.path().filename().string()))
+        if (isWorkFileName(e.path().filename().string()) && e.path().filename() != kRestoreMark)
             leftovers.push_back(e.path());
     // Held by a restore or a file replacement still running (in another
     // copy of the program, say): not left over.
@@ -581,10 +693,12 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     }
 
     std::string pattern = (folder / (std::string(kWorkPrefix) + "XXXXXX")).string();
+    std::optional<FolderLock> making(std::in_place, folder);
     if (!::mkdtemp(pattern.data()))
         return fail(writeErrorCode(errno), "cannot create a work folder in " + folder.string(), {}, errno);
     const fs::path work = pattern;
     auto live = dbf::File::create(work / kLive);
+    making.reset(); // claimed: a clean-up now sees it running
     if (!live.ok()) {
         fs::remove_all(work, ec);
         return fail(Code::WriteFailed, live.status().message());
@@ -668,6 +782,10 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         // The work folder's own name must be on disk before any member is:
         // it is what the undo after a power cut starts from.
         syncFolder(folder);
+        // So must the mark that the restored files await their follow-up:
+        // once any member is in, nothing but an undo of this swap removes it.
+        if (!writeOwnMark(folder, work, err))
+            return abandon(writeErrorCode(err), "cannot write the restore mark", {}, err);
     }
     const auto giveUp = [&](int err, const std::string& name) {
         undoSwap(folder, work);

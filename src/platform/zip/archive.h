@@ -31,6 +31,13 @@
 //     removeRestoreLeftovers) finishes the undo: the old files come back.
 //     A work folder whose extraction still runs (in another process) is
 //     locked and left alone.
+//  4. Before the first member is renamed in, a mark is synced in the folder
+//     itself (".kestrova-restored"): the folder holds restored files that
+//     what must follow a restore (the structure rebuild and the re-index)
+//     has not yet run on. An undone swap takes its mark away with it; a
+//     finished one leaves it for the caller, who clears it once that
+//     follow-up has run. A mark found at the next start is a restore whose
+//     follow-up never ran (the program was ended first, or it failed).
 //
 // No Qt; not thread-safe per archive or per destination folder.
 #pragma once
@@ -152,17 +159,24 @@ ExtractResult extractArchive(
 bool isPlainMemberName(const std::string& name);
 
 // True for the names of work files that are never data: the extraction's
-// work folders and the temporary files ("*.tmp~") that replacing a file
-// through a synced copy leaves when the process is killed. Backups leave
-// them out.
+// work folders, its mark and the temporary files ("*.tmp~") that replacing
+// a file through a synced copy leaves when the process is killed. Backups
+// leave them out.
 bool isWorkFileName(const std::string& name);
 
 // Undoes an extraction that was killed while swapping its members in, and
-// removes the work folders and "*.tmp~" files left in `folder`. Called by
-// every extraction. Work folders of extractions still running and files
-// still being written (each held locked by its owner, in this process or
-// another) are left alone.
+// removes the work folders and "*.tmp~" files left in `folder` (a mark
+// whose swap stood is no leftover: it stays). Called by every extraction. Work folders of extractions still running and
+// files still being written (each held locked by its owner, in this process or another) are left alone.
 void removeRestoreLeftovers(const std::filesystem::path& folder);
+
+// Whether the mark of a restore whose follow-up has not run waits in
+// `folder` (step 4 above). A mark that cannot be looked at counts as
+// waiting, so that the follow-up is not skipped on a doubt.
+bool restoreMarkWaits(const std::filesystem::path& folder);
+
+// Removes that mark, synced: the follow-up of the restore has run.
+Status clearRestoreMark(const std::filesystem::path& folder);
 
 // Test hook: called with each member's target name just before it is
 // swapped in; returning false makes that swap fail as a refused rename

@@ -1,9 +1,12 @@
 // Helpers shared by the table-engine tests: status assertions that print the
-// status text, whole-file byte access, and small builders of table files.
+// status text, whole-file byte access, small builders of table files, and
+// the loop that cuts the power at every operation of a job.
 #pragma once
 
+#include "platform/dbf/fileio.h"
 #include "platform/dbf/page_cache.h"
 #include "platform/dbf/status.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -163,6 +167,51 @@ inline std::string readThrough(dbf::PageCache& cache, const dbf::File& file, std
     EXPECT_TRUE(n.ok()) << n.status().toString();
     out.resize(n.ok() ? *n : 0);
     return out;
+}
+
+// Runs `job` on a copy (in memory where the machine allows) of the files of
+// `source`, with the engine's power cut at its first write, sync or rename,
+// then its second, and so on until it runs to its end; each cut is followed
+// by every kind of loss. `check` is given the copy after the loss, whether
+// the job ran to its end, the loss, and a text naming the cut for failure
+// messages.
+// Returns the number of cuts made before the job could finish; -1 when it
+// never finished within `maxCuts` or a check failed (the loop stops at the
+// first failure).
+inline int cutEngineAtEveryOperation(const std::filesystem::path& source,
+    const std::function<void(const std::filesystem::path& folder)>& job,
+    const std::function<void(const std::filesystem::path& folder, bool finished, dbf::TEST_PowerCut::Loss loss,
+        const std::string& what)>& check,
+    int maxCuts = 1999)
+{
+    using Loss = dbf::TEST_PowerCut::Loss;
+    const std::pair<Loss, const char*> losses[] = {
+        { Loss::dropAll, "nothing unsynced kept" },
+        { Loss::keepAll, "everything kept" },
+        { Loss::tornLast, "last write torn" },
+        { Loss::someInAnyOrder, "some kept, any order" },
+    };
+    for (int cutAt = 1; cutAt <= maxCuts; ++cutAt) {
+        bool finished = false;
+        for (const auto& [loss, name] : losses) {
+            for (unsigned seed = 0; seed < (loss == Loss::someInAnyOrder ? 3u : 1u); ++seed) {
+                testsupport::TempDir dir(testsupport::memoryFolder());
+                for (const auto& e : std::filesystem::directory_iterator(source))
+                    std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
+                dbf::TEST_PowerCut::start(dir.path(), cutAt);
+                job(dir.path());
+                finished = !dbf::TEST_PowerCut::cut();
+                dbf::TEST_PowerCut::powerLoss(loss, seed);
+                check(dir.path(), finished, loss,
+                    "cut at " + std::to_string(cutAt) + ", " + name + ", seed " + std::to_string(seed));
+                if (::testing::Test::HasFailure())
+                    return -1;
+            }
+        }
+        if (finished)
+            return cutAt - 1;
+    }
+    return -1;
 }
 
 } // namespace dbftest

@@ -295,45 +295,25 @@ bool checkAfterCut(const fs::path& path, const ChangeRun& run, bool torn, bool d
 TEST(PowerLoss, EveryCommittedRecordSurvivesACutAtAnyWriteSyncOrRename)
 {
     using Loss = TEST_PowerCut::Loss;
-    const std::pair<Loss, const char*> losses[] = {
-        { Loss::dropAll, "nothing unsynced kept" },
-        { Loss::keepAll, "everything kept" },
-        { Loss::tornLast, "last write torn" },
-        { Loss::someInAnyOrder, "some kept, any order" },
-    };
     testsupport::TempDir source;
     makeTable(source.path() / "libros.dbf");
-    int cuts = 0, refused = 0;
-    for (int cutAt = 1; cutAt < 2000; ++cutAt) {
-        bool finished = false;
-        for (const auto& [loss, name] : losses) {
-            for (unsigned seed = 0; seed < (loss == Loss::someInAnyOrder ? 3u : 1u); ++seed) {
-                testsupport::TempDir dir(testsupport::memoryFolder());
-                for (const auto& e : fs::directory_iterator(source.path()))
-                    fs::copy_file(e.path(), dir.path() / e.path().filename());
-                ChangeRun run;
-                TEST_PowerCut::start(dir.path(), cutAt);
-                runChanges(dir.path() / "libros.dbf", run);
-                const bool wasCut = TEST_PowerCut::cut();
-                TEST_PowerCut::powerLoss(loss, seed);
-                finished = !wasCut;
-                if (finished) {
-                    EXPECT_TRUE(run.finished);
-                }
-                refused += checkAfterCut(dir.path() / "libros.dbf", run, loss == Loss::tornLast, loss == Loss::dropAll,
-                    "cut at " + std::to_string(cutAt) + ", " + name + ", seed " + std::to_string(seed));
-                if (::testing::Test::HasFailure())
-                    return;
+    int refused = 0;
+    ChangeRun run;
+    const int cuts = cutEngineAtEveryOperation(
+        source.path(),
+        [&](const fs::path& folder) {
+            run = ChangeRun {};
+            runChanges(folder / "libros.dbf", run);
+        },
+        [&](const fs::path& folder, bool finished, Loss loss, const std::string& what) {
+            if (finished) {
+                EXPECT_TRUE(run.finished);
             }
-        }
-        if (finished)
-            break;
-        ++cuts;
-    }
+            refused += checkAfterCut(folder / "libros.dbf", run, loss == Loss::tornLast, loss == Loss::dropAll, what);
+        });
     // The run has many writes: the loop must have cut it many times, and
     // then let it finish.
     EXPECT_GT(cuts, 20);
-    EXPECT_LT(cuts, 1999);
     // Cuts inside the index's changes leave it marked: it must have been
     // refused at some of them.
     EXPECT_GT(refused, 0);

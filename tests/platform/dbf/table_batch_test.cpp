@@ -268,13 +268,6 @@ TEST(TableBatch, AFailedWriteGivesUpTheBatchAndKeepsTheCommittedOnes)
 // text, and opens without damage; its index is sound or refused.
 TEST(TableBatch, APowerCutLeavesWholeBatchesOnly)
 {
-    using Loss = TEST_PowerCut::Loss;
-    const std::pair<Loss, const char*> losses[] = {
-        { Loss::dropAll, "nothing unsynced kept" },
-        { Loss::keepAll, "everything kept" },
-        { Loss::tornLast, "last write torn" },
-        { Loss::someInAnyOrder, "some kept, any order" },
-    };
     std::vector<Rows> batches(3);
     for (std::size_t b = 0; b < batches.size(); ++b)
         for (int i = 0; i < 7; ++i)
@@ -289,59 +282,41 @@ TEST(TableBatch, APowerCutLeavesWholeBatchesOnly)
     }
     testsupport::TempDir source;
     ASSERT_NO_FATAL_FAILURE(makeTable(source.path() / "libros.dbf", kStart));
-    int cuts = 0;
-    for (int cutAt = 1; cutAt < 2000; ++cutAt) {
-        bool finished = false;
-        for (const auto& [loss, name] : losses) {
-            for (unsigned seed = 0; seed < (loss == Loss::someInAnyOrder ? 3u : 1u); ++seed) {
-                SCOPED_TRACE("cut at " + std::to_string(cutAt) + ", " + name + ", seed " + std::to_string(seed));
-                testsupport::TempDir dir(testsupport::memoryFolder());
-                for (const auto& e : fs::directory_iterator(source.path()))
-                    fs::copy_file(e.path(), dir.path() / e.path().filename());
-                const fs::path path = dir.path() / "libros.dbf";
-                TEST_PowerCut::start(dir.path(), cutAt);
-                {
-                    auto t = Table::open(path);
-                    bool going = t.ok();
-                    for (const Rows& b : batches) {
-                        going = going && (*t)->beginBatch().ok();
-                        for (const Row& r : b)
-                            going = going && append(**t, r).ok();
-                        going = going && (*t)->commit().ok();
-                    }
-                    if (t.ok())
-                        (void)(*t)->close();
-                }
-                finished = !TEST_PowerCut::cut();
-                TEST_PowerCut::powerLoss(loss, seed);
-
-                OpenOptions plain;
-                plain.noIndex = true;
-                auto t = Table::open(path, plain);
-                ASSERT_TRUE(t.ok()) << t.status().toString();
-                EXPECT_EQ((*t)->damage(), "");
-                auto rows = readRows(**t);
-                ASSERT_TRUE(rows.ok()) << rows.status().toString();
-                EXPECT_NE(std::find(states.begin(), states.end(), *rows), states.end())
-                    << ::testing::PrintToString(*rows);
-                if (finished) {
-                    EXPECT_EQ(*rows, states.back());
-                }
-                ASSERT_OK((*t)->close());
-                auto indexed = Table::open(path);
-                if (indexed.ok()) {
-                    ASSERT_NO_FATAL_FAILURE(expectIndexSound(**indexed));
-                } else {
-                    EXPECT_EQ(indexed.status().code(), Status::Code::corruption) << indexed.status().toString();
-                }
-                if (::testing::Test::HasFailure())
-                    return;
+    const int cuts = cutEngineAtEveryOperation(
+        source.path(),
+        [&](const fs::path& folder) {
+            auto t = Table::open(folder / "libros.dbf");
+            bool going = t.ok();
+            for (const Rows& b : batches) {
+                going = going && (*t)->beginBatch().ok();
+                for (const Row& r : b)
+                    going = going && append(**t, r).ok();
+                going = going && (*t)->commit().ok();
             }
-        }
-        if (finished)
-            break;
-        ++cuts;
-    }
+            if (t.ok())
+                (void)(*t)->close();
+        },
+        [&](const fs::path& folder, bool finished, TEST_PowerCut::Loss, const std::string& what) {
+            SCOPED_TRACE(what);
+            const fs::path path = folder / "libros.dbf";
+            OpenOptions plain;
+            plain.noIndex = true;
+            auto t = Table::open(path, plain);
+            ASSERT_TRUE(t.ok()) << t.status().toString();
+            EXPECT_EQ((*t)->damage(), "");
+            auto rows = readRows(**t);
+            ASSERT_TRUE(rows.ok()) << rows.status().toString();
+            EXPECT_NE(std::find(states.begin(), states.end(), *rows), states.end()) << ::testing::PrintToString(*rows);
+            if (finished) {
+                EXPECT_EQ(*rows, states.back());
+            }
+            ASSERT_OK((*t)->close());
+            auto indexed = Table::open(path);
+            if (indexed.ok()) {
+                ASSERT_NO_FATAL_FAILURE(expectIndexSound(**indexed));
+            } else {
+                EXPECT_EQ(indexed.status().code(), Status::Code::corruption) << indexed.status().toString();
+            }
+        });
     EXPECT_GT(cuts, 10);
-    EXPECT_LT(cuts, 1999);
 }

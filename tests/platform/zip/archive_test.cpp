@@ -11,9 +11,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <minizip/zip.h>
+#include <sched.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -385,9 +387,11 @@ TEST_F(RestoreTest, MembersNamedLikeWorkFilesCannotOverwriteTables)
     EXPECT_FALSE(fs::exists(target / "libros.dbf.tmp~"));
     EXPECT_EQ(result.skipped, std::vector<std::string> { "libros.dbf.tmp~" });
 
-    // A member taking the work folders' name, or one stored twice, is refused.
-    for (const auto& members : std::vector<std::vector<std::pair<std::string, std::string>>> {
-             { { ".kestrova-restore-AAAAAA", "x" } }, { { "libros.dbf", "a" }, { "LIBROS.DBF", "b" } } }) {
+    // A member taking the work folders' name or the mark's, or one stored
+    // twice, is refused.
+    for (const auto& members :
+        std::vector<std::vector<std::pair<std::string, std::string>>> { { { ".kestrova-restore-AAAAAA", "x" } },
+            { { ".kestrova-restored", "x" } }, { { "libros.dbf", "a" }, { "LIBROS.DBF", "b" } } }) {
         writeZip(archive, members);
         const auto refused = kzip::extractArchive(archive, target);
         EXPECT_FALSE(refused.status.ok());
@@ -457,6 +461,69 @@ TEST_F(RestoreTest, LeftoversOfAKilledRestoreAreUndoneAndRemoved)
     EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
 }
 
+// The mark that a restore's follow-up (rebuild, re-index) is due stands
+// exactly when the restored files do: a finished restore leaves it until it
+// is cleared, a swap refused or killed half way and undone takes its own
+// away, and a mark of an earlier restore whose follow-up never ran stays
+// whatever this one does. Backups leave it out.
+TEST_F(RestoreTest, TheMarkStandsExactlyWhileRestoredFilesAwaitTheirFollowUp)
+{
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.cdx", "new index" }, { "libros.fpt", "new memos" } });
+    const fs::path mark = target / ".kestrova-restored";
+    struct Case {
+        const char* what;
+        bool earlierMark;
+        std::function<void()> restore;
+        bool restored;
+    };
+    const auto refusedAt = [&](const std::string& at) {
+        return [&, at] {
+            kzip::TEST_setSwapHook([at](const std::string& name) { return name != at; });
+            EXPECT_FALSE(kzip::extractArchive(archive, target).status.ok());
+            kzip::TEST_setSwapHook({});
+        };
+    };
+    const auto killedAt = [&](const std::string& at) {
+        return [&, at] {
+            extractKilledAt(archive, target, at);
+            EXPECT_TRUE(kzip::restoreMarkWaits(target)); // libros.dbf is in already
+            kzip::removeRestoreLeftovers(target);
+        };
+    };
+    const auto finished = [&] { ASSERT_TRUE(kzip::extractArchive(archive, target).status.ok()); };
+    const Case cases[] = {
+        { "finished", false, finished, true },
+        { "the last swap refused", false, refusedAt("libros.fpt"), false },
+        { "killed before the last swap, then undone", false, killedAt("libros.fpt"), false },
+        { "finished over an earlier mark", true, finished, true },
+        { "refused over an earlier mark", true, refusedAt("libros.fpt"), false },
+        { "killed over an earlier mark, then undone", true, killedAt("libros.fpt"), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(target / "libros.dbf", "old table");
+        writeFile(target / "libros.fpt", "old memos");
+        fs::remove(target / "libros.cdx");
+        fs::remove(mark);
+        if (c.earlierMark)
+            writeFile(mark, ".kestrova-restore-Earl13\n");
+        ASSERT_EQ(kzip::restoreMarkWaits(target), c.earlierMark);
+        c.restore();
+        EXPECT_EQ(readFile(target / "libros.dbf"), c.restored ? "new table" : "old table");
+        EXPECT_EQ(kzip::restoreMarkWaits(target), c.restored || c.earlierMark);
+        if (c.earlierMark) {
+            EXPECT_EQ(readFile(mark), ".kestrova-restore-Earl13\n");
+        }
+        // The next open or restore takes it for no leftover, nor a backup for data.
+        kzip::removeRestoreLeftovers(target);
+        EXPECT_EQ(kzip::restoreMarkWaits(target), c.restored || c.earlierMark);
+        EXPECT_TRUE(kzip::isWorkFileName(".kestrova-restored"));
+    }
+    ASSERT_TRUE(kzip::clearRestoreMark(target).ok());
+    EXPECT_FALSE(kzip::restoreMarkWaits(target));
+    EXPECT_FALSE(fs::exists(mark));
+}
+
 // A journal that does not read whole (cut short, damaged, or written one
 // name a line by an older program, where a name could hold a line break)
 // names nothing for certain: the files kept aside come back and no file of
@@ -467,7 +534,7 @@ TEST_F(RestoreTest, AJournalThatDoesNotReadWholeRemovesNothing)
     extractKilledAt(archive, target, "libros.fpt");
     fs::path work;
     for (const auto& e : fs::directory_iterator(target))
-        if (kzip::isWorkFileName(e.path().filename().string()))
+        if (kzip::isWorkFileName(e.path().filename().string()) && e.is_directory())
             work = e.path();
     ASSERT_FALSE(work.empty());
     const std::string journal = readFile(work / "swapping");
@@ -731,6 +798,55 @@ TEST_F(RestoreTest, LeftoversAreNotTakenFromARestoreStillRunning)
     EXPECT_FALSE(fs::exists(target / "viejo.dbf.tmp~"));
     for (const auto& e : fs::directory_iterator(target))
         EXPECT_FALSE(e.is_directory()) << e.path();
+}
+
+// Whether the process `pid` waits for a lock (the kernel lists its blocked
+// requests in /proc/locks, marked "->").
+bool waitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string owner = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(owner) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Another copy of the program clears what it takes for leftovers at the
+// very moment a restore has made its work folder and not yet claimed it: the
+// clean-up waits until the restore holds its folder, and leaves it alone.
+// (The other copy is a child process, which meets the restore at that
+// moment every time.)
+TEST_F(RestoreTest, ACleanUpMeetingAWorkFolderJustMadeLeavesItAlone)
+{
+    writeZip(archive, { { "libros.dbf", "new table" }, { "libros.fpt", "new memos" } });
+    pid_t child = -1;
+    int status = 0;
+    bool exited = false;
+    testsupport::setAfterMkdtemp([&](const fs::path& made) {
+        if (child != -1 || made.parent_path() != target)
+            return;
+        child = ::fork();
+        if (child == 0) {
+            // Another program holds none of the restore's descriptors.
+            ::close_range(3, ~0U, 0);
+            kzip::removeRestoreLeftovers(target);
+            ::_exit(0);
+        }
+        // The restore goes on once the clean-up has run to its end, or waits.
+        while (child > 0 && !(exited = ::waitpid(child, &status, WNOHANG) == child) && !waitsForALock(child))
+            ::sched_yield();
+    });
+    const auto result = kzip::extractArchive(archive, target);
+    testsupport::setAfterMkdtemp({});
+    ASSERT_GT(child, 0);
+    if (!exited) {
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(readFile(target / "libros.dbf"), "new table");
+    EXPECT_EQ(readFile(target / "libros.fpt"), "new memos");
 }
 
 // A backup reads every file under a claim: a table another holds for

@@ -1,6 +1,8 @@
 // A power cut at any write, sync or change of names of a restore leaves the
 // data folder, once the next restore or backup has cleared what the cut
-// left, holding either every old file or every new one, each whole.
+// left, holding either every old file or every new one, each whole; the new
+// ones, and only they, with the mark that their rebuild and re-index are
+// still due.
 #include "platform/zip/archive.h"
 #include "power_cut.h"
 
@@ -68,14 +70,17 @@ TEST(RestorePowerLoss, ACutAnywhereLeavesTheOldFilesOrTheNewOnes)
             SCOPED_TRACE("left by the cut: " + left);
             // What the next restore or backup does first.
             kzip::removeRestoreLeftovers(folder);
-            const Files now = contentsOf(folder);
+            Files now = contentsOf(folder);
             std::string shown;
             for (const auto& [name, data] : now)
                 shown += name + " (" + std::to_string(data.size()) + " bytes, starts " + data.substr(0, 1) + ") ";
+            const bool marked = now.erase(".kestrova-restored") == 1;
+            EXPECT_EQ(marked, kzip::restoreMarkWaits(folder));
             if (finished)
                 EXPECT_TRUE(now == after) << shown;
             else
                 EXPECT_TRUE(now == before || now == after) << shown;
+            EXPECT_EQ(marked, now == after) << shown;
         });
     // Every member is staged, synced, journalled and renamed in: many cuts.
     EXPECT_GT(cuts, 20);
