@@ -691,7 +691,13 @@ TEST_F(ExchangeWindowTest, ImportThatCannotWriteSaysHowManyWereStoredInSpanish)
     const std::size_t before = stored().size();
     const std::filesystem::path folder = table().path().parent_path();
     const QString path = manyAddresses(u"lote.kvr"_s, 6000);
-    whenImportPasses(3000, [folder](QDialog*) { dbf::TEST_PowerCut::start(folder, 1); });
+    // How far the import had read when the disk failed: on a busy machine
+    // the bar is seen past 3,000 only some way further on.
+    int readWhenCut = 0;
+    whenImportPasses(3000, [folder, &readWhenCut](QDialog* progress) {
+        readWhenCut = progress->findChild<QProgressBar*>(u"id101"_s)->value();
+        dbf::TEST_PowerCut::start(folder, 1);
+    });
     const QString prefix = u"La importación no se ha completado: sólo se han incorporado "_s;
     // The disk works again once the user has been told.
     boxes.onRequest([&](const kit::MessageRequest& r) {
@@ -714,7 +720,8 @@ TEST_F(ExchangeWindowTest, ImportThatCannotWriteSaysHowManyWereStoredInSpanish)
         EXPECT_FALSE(told.contains(english, Qt::CaseInsensitive)) << told.toStdString();
     const std::size_t count = m.captured(1).remove(u'.').toULong();
     EXPECT_GT(count, 0u) << "a first batch was stored before the disk failed";
-    EXPECT_LE(count, 3000u) << "the batch being written when the disk failed is given up";
+    EXPECT_LE(count, static_cast<std::size_t>(readWhenCut))
+        << "nothing is stored once the disk failed: the batch being written is given up";
     EXPECT_EQ(namesAfter(before), lote(count)) << "the count told is the count stored, each address whole";
 }
 
