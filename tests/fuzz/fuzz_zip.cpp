@@ -2,7 +2,8 @@
 // member inflated from memory (a member is read only while the sizes it
 // states stay small); then, when the archive states little enough data, it
 // is extracted into a folder holding one file, which must come out either
-// holding every member or exactly as it was.
+// holding every member (and the mark that its rebuild is due) or exactly as
+// it was.
 #include "fuzz_common.h"
 
 #include "platform/zip/archive.h"
@@ -62,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     fuzzing::writeFile(folder / "libros.dbf", std::string("old"));
     fuzzing::writeFile(archive, data, size);
     const kzip::ExtractResult result = kzip::extractArchive(archive, folder);
+    // A restore that stands leaves its mark until its follow-up has run; one
+    // that failed leaves none.
+    fuzzing::require(kzip::restoreMarkWaits(folder) == result.status.ok());
+    if (result.status.ok())
+        fuzzing::require(kzip::clearRestoreMark(folder).ok());
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         fuzzing::require(!kzip::isWorkFileName(entry.path().filename().string()));
