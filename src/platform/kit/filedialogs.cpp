@@ -113,17 +113,29 @@ void placeFileDialog(QDialog& dialog, QWidget* parent)
     QWidget* over = parent ? parent : mainWindow();
     if (!over)
         return;
+    // The frame the window system gives the dialog is not known before it
+    // shows: the main window's (framed as it is) stands in for it.
+    QMargins frame;
+    if (const QWidget* main = mainWindow(); main && main->isVisible()) {
+        const QRect f = main->frameGeometry();
+        const QRect g = main->geometry();
+        frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    }
     QRect area;
     if (QWidget* grid = shownGrid(over)) {
+        // Only the part of the grid on the screen: a grid may run a few
+        // pixels past it, and the dialog is kept on the screen.
         area = QRect(grid->mapToGlobal(QPoint(0, 0)), grid->size());
+        if (const QRect room = screenRoom(dialog, area.center()); room.intersects(area))
+            area = area.intersected(room);
         const QSize wanted = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
-        dialog.resize(wanted.boundedTo(area.size()).expandedTo(dialog.minimumSizeHint()));
+        dialog.resize(wanted.boundedTo(area.marginsRemoved(frame).size()).expandedTo(dialog.minimumSizeHint()));
     } else if (QWidget* window = over->window(); window->isVisible()) {
         area = window->frameGeometry();
     } else {
         return;
     }
-    QRect r(QPoint(), dialog.size());
+    QRect r = QRect(QPoint(), dialog.size()).marginsAdded(frame);
     r.moveCenter(area.center());
     dialog.move(keptInside(r, screenRoom(dialog, area.center())).topLeft());
 }
