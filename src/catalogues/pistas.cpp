@@ -132,17 +132,12 @@ struct PendingMove {
 
     static std::optional<PendingMove> parse(const QByteArray& bytes)
     {
-        const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
-        if (lines.isEmpty() || lines[0] != QString::fromLatin1(kPendingMagic))
+        const auto fields = reference::journalFields(bytes, kPendingMagic);
+        if (!fields)
             return std::nullopt;
         PendingMove m;
         bool haveMode = false, haveStored = false, haveCodes = false, haveSize = false;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype eq = lines[i].indexOf(u'=');
-            if (eq < 0)
-                continue;
-            const QString key = lines[i].left(eq);
-            const QString value = lines[i].mid(eq + 1);
+        for (const auto& [key, value] : *fields) {
             if (key == u"modo"_s) {
                 haveMode = itemform::parseMode(value, m.mode);
             } else if (key == u"disco"_s) {

@@ -430,17 +430,12 @@ dbf::Result<std::optional<PendingCascade>> readJournal()
         return std::optional<PendingCascade>();
     const QByteArray& bytes = **file;
 
-    const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty() || lines[0] != QString::fromLatin1(kJournalMagic))
+    const auto fields = journalFields(bytes, kJournalMagic);
+    if (!fields)
         return dbf::Status::corruption("not a cascade journal: " + path.string());
     PendingCascade p;
     bool haveList = false, haveKind = false, haveAction = false, haveOld = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype eq = lines[i].indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString key = lines[i].left(eq);
-        const QString value = lines[i].mid(eq + 1);
+    for (const auto& [key, value] : *fields) {
         if (key == u"lista"_s) {
             p.alias = decode(value);
             haveList = true;
@@ -615,6 +610,18 @@ QString pendingDescription()
             + u" y de quitarlo de las fichas que lo citaban"_s;
     return u"se ha terminado de cambiar el nombre \u201c"_s + p.oldName.trimmed() + u"\u201d por \u201c"_s
         + p.newName.trimmed() + u"\u201d"_s + where + u" y en las fichas que lo citan"_s;
+}
+
+std::optional<std::vector<std::pair<QString, QString>>> journalFields(const QByteArray& bytes, const char* magic)
+{
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines[0] != QString::fromLatin1(magic))
+        return std::nullopt;
+    std::vector<std::pair<QString, QString>> fields;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (const qsizetype eq = lines[i].indexOf(u'='); eq >= 0)
+            fields.emplace_back(lines[i].left(eq), lines[i].mid(eq + 1));
+    return fields;
 }
 
 bool journalWaits(const std::filesystem::path& path)

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -58,6 +59,10 @@ dbf::Status clearJournal();
 dbf::Status writeFileDurably(const std::filesystem::path& path, const QByteArray& bytes);
 dbf::Result<std::optional<QByteArray>> readSmallFile(const std::filesystem::path& path);
 dbf::Status removeFileDurably(const std::filesystem::path& path);
+// The "key=value" lines of a journal, in order, after its first line,
+// which must be `magic` (nothing when it is not: not such a journal); lines
+// without "=" are passed over.
+std::optional<std::vector<std::pair<QString, QString>>> journalFields(const QByteArray& bytes, const char* magic);
 // Whether a journal waits at `path` of the data folder: false without a data
 // folder; a file that cannot be looked at counts as waiting, so that its
 // reading reports why.
