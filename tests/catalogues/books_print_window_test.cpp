@@ -152,9 +152,7 @@ TEST_F(BooksPrintWindowTest, ImprimirMakesAListThatReachesThePdf)
                  std::pair { u"id201"_s, u"Todos los libros, por título"_s } }) {
             auto* field = page3->findChild<QLineEdit*>(id);
             field->setFocus();
-            for (QChar c : text) // keyClicks knows only ASCII keys
-                QTest::sendKeyEvent(QTest::Click, field,
-                    c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, QString(c), {});
+            testsupport::typeText(field, text);
         }
     });
     ASSERT_FALSE(pdf.isEmpty()) << boxes.texts().join(u" | "_s).toStdString();

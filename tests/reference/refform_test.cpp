@@ -54,16 +54,6 @@ std::uint32_t person(const QString& name, bool owner, bool centre)
     return recno;
 }
 
-// Types a text with one key event per character; accented letters too,
-// which QTest::keyClicks does not map.
-void typeText(QWidget* field, const QString& text)
-{
-    for (QChar c : text) {
-        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Click, field, key, QString(c), Qt::NoModifier);
-    }
-}
-
 // Replaces what an edit field holds, with keys: select everything, delete it,
 // type the new text.
 void retype(QLineEdit* field, const QString& text)
@@ -72,7 +62,7 @@ void retype(QLineEdit* field, const QString& text)
     QTest::keyClick(field, Qt::Key_Home);
     QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
     QTest::keyClick(field, Qt::Key_Delete);
-    typeText(field, text);
+    testsupport::typeText(field, text);
 }
 
 // Makes a dialog the active window, so the focus moves as the user moves it.
@@ -638,7 +628,7 @@ TEST_F(RefFormTest, TheAddressBookFormsWriteTheirOwnFieldsAndCarryTheRest)
                   if (!c.notes.isNull()) {
                       notes->setFocus();
                       QTest::keyClick(notes, Qt::Key_A, Qt::ControlModifier);
-                      typeText(notes, c.notes);
+                      testsupport::typeText(notes, c.notes);
                   }
                   testsupport::pressButton(dlg, 1);
               });

@@ -107,6 +107,15 @@ inline void pressButton(QDialog* dlg, int id)
         }
 }
 
+// Types `text` into `field` key by key, letters outside ASCII too (which
+// QTest::keyClicks cannot send): each as the key event of its character.
+inline void typeText(QWidget* field, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(
+            QTest::Click, field, c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, QString(c), {});
+}
+
 // Runs `command`, which opens a dialog, and there presses Enter on its
 // button `button` (a picker, answered by the scripted file chooser) and then
 // Enter again, as a user choosing from the keyboard and accepting does.
