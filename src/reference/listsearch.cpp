@@ -248,8 +248,9 @@ void ENCONTRADOS(const ListWindow& window, const FoundRows& rowsIn, QWidget* own
     grid->setOnChange(placeTable);
 
     // Editing the selected entry: the form refreshes the results grid, and
-    // the row shows what the form wrote.
-    auto edit = [&window, &list, source, grid, t, recnoField, placeTable] {
+    // the row shows what the form wrote; the list's own grid behind the
+    // results shows it too, in its new place.
+    auto edit = [&window, &list, source, grid, t, recnoField, placeTable, follow] {
         placeTable();
         if (t->eof())
             return;
@@ -258,6 +259,8 @@ void ENCONTRADOS(const ListWindow& window, const FoundRows& rowsIn, QWidget* own
             args << QString(list.kind);
         args << QVariant() << QVariant() << window.counterLabel();
         callEntry(list.prefix + u"FORM"_s, args);
+        if (follow)
+            follow->refresh();
         const qint64 row = source->keyPosition();
         if (row < 1 || t->eof())
             return;

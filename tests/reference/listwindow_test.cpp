@@ -419,6 +419,62 @@ TEST_F(ListWindowTest, SearchFindsShowsTheRowsAndTheResultsListMovesKeepsOrResto
     EXPECT_EQ(app->nEdit, 0);
 }
 
+TEST_F(ListWindowTest, AnEntryEditedFromTheResultsShowsInTheListBehindAtOnce)
+{
+    makeData(200);
+    start();
+    openList(u"AUTORES"_s, u'E');
+    ASSERT_NE(window(), nullptr);
+    dbf::Table& au = *window()->table();
+    kit::TXBrowse* behind = window()->grid();
+    std::vector<std::uint32_t> order = orderOf(*writers().list);
+    ASSERT_GE(order.size(), 5u);
+    // A writer from the middle, renamed by its form so that it sorts first.
+    ASSERT_TRUE(au.goTo(order[3]).ok());
+    const QString name = kit::fromAnsi(au.text("AUNOMBRE")).trimmed();
+    const std::uint32_t edited = order[3];
+    const QString renamed = u"Aaron Primero"_s;
+    defineEntry(u"AUFORM"_s, [&](const QVariantList&) {
+        EXPECT_EQ(au.recno(), edited);
+        EXPECT_TRUE(au.putText("AUNOMBRE", kit::toAnsi(renamed)).ok());
+        EXPECT_TRUE(au.commit().ok());
+        return QVariant();
+    });
+    ASSERT_TRUE(au.goTo(order[0]).ok());
+    behind->refresh();
+
+    // The row the list behind shows for its current entry, column "Nombre".
+    auto currentName = [behind] {
+        const int row = behind->currentRowOnScreen();
+        return row < 0 ? QString() : behind->view()->model()->index(row, 0).data().toString().trimmed();
+    };
+    QString seen;
+    qint64 keySeen = 0;
+    whenModal(u"Búsqueda de Escritores"_s, [&](QDialog* dlg) {
+        auto* edit = dlg->findChild<QLineEdit*>(u"id101"_s);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        testsupport::typeText(edit, name);
+        whenModal(u"Resultado de la búsqueda"_s, [&](QDialog* list) {
+            auto* grid = list->findChild<kit::TXBrowse*>();
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(au.recno(), edited);
+            QTest::keyClick(grid->view(), Qt::Key_Return);
+            seen = currentName();
+            keySeen = behind->currentKey();
+            testsupport::pressButton(list, 2);
+        });
+        testsupport::pressButton(dlg, 1);
+    });
+    clickItem(u"Buscar"_s);
+    QCoreApplication::processEvents();
+
+    // While the results were still open the list behind already showed the
+    // new name, on the first row of its order.
+    EXPECT_EQ(seen, renamed);
+    EXPECT_EQ(keySeen, 1);
+}
+
 TEST_F(ListWindowTest, ALetterTypedInTheGridStartsTheSearchWithIt)
 {
     makeData(40);
