@@ -178,14 +178,33 @@ QString backupFailureReason(const kzip::CreateResult& result, const QString& arc
             + failureCause(held) + QStringLiteral(".\r\n\r\n") + failureRemedy(held);
     }
     const int err = result.systemError != 0 ? result.systemError : EIO;
-    // The archive's folder is missing: the engine's "not found" speaks of a
-    // table's files, which would not be true here.
-    if (result.culprit.empty() && (err == ENOENT || err == ENOTDIR))
-        return QStringLiteral("La carpeta ") + quoted(QFileInfo(archive).absolutePath())
-            + QStringLiteral(" no existe.");
-    const QString file = result.culprit.empty() ? archive : shown(result.culprit.filename().string());
-    return QStringLiteral("El fichero ") + quoted(file) + u' '
-        + failureCause(dbf::Status::fromErrno("cannot write", result.status.message(), err)) + u'.';
+    // A data file that could not be read whole: the archive is not at fault.
+    if (!result.culprit.empty())
+        return QStringLiteral("No se ha podido leer el fichero ") + quoted(shown(result.culprit.filename().string()))
+            + QStringLiteral(" de la carpeta de datos: el sistema ha devuelto un error al leerlo.");
+    const QString folder = quoted(QFileInfo(archive).absolutePath());
+    const QString cannotWrite = QStringLiteral("No se ha podido escribir el fichero ") + quoted(archive);
+    // The system knows why the archive could not be written: the user is
+    // told that, not a list of what it might have been.
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("La carpeta ") + folder + QStringLiteral(" no existe.");
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return cannotWrite + QStringLiteral(": no queda espacio suficiente en el disco.\r\n\r\n")
+            + QStringLiteral("Libere espacio en ese disco o haga la copia en otro.");
+    case EROFS:
+        return cannotWrite + QStringLiteral(": la carpeta ") + folder
+            + QStringLiteral(" está en un disco de solo lectura.\r\n\r\nHaga la copia en otra carpeta.");
+    case EACCES:
+    case EPERM:
+        return cannotWrite + QStringLiteral(": no tiene permiso para escribir en la carpeta ") + folder
+            + QStringLiteral(".\r\n\r\nHaga la copia en otra carpeta.");
+    default:
+        return cannotWrite + QStringLiteral(": el sistema ha devuelto un error al escribir en el disco.");
+    }
 }
 
 QString restoreFailureReason(const kzip::ExtractResult& result, const QString& archive, const QString& folder)

@@ -59,8 +59,10 @@ bool DOMAKEZIP(
 bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
     kzip::ExtractResult* outcome = nullptr);
 
-// What tells the user why a backup of `archive` failed: the file at fault
-// and the cause, as the tables' own failures are worded.
+// What tells the user why a backup of `archive` failed: the file or folder
+// at fault and the cause the system gave (a full disk, a read-only disk, a
+// folder without permission, a table another program holds), each in its
+// own words, and what to do about it.
 QString backupFailureReason(const kzip::CreateResult& result, const QString& archive);
 
 // The sentence that tells the user why a restore of `archive` into `folder`
