@@ -111,7 +111,9 @@ BackupFiles listBackupFiles(const QString& folder)
 {
     BackupFiles out;
     const QDir dir(nativePath(folder));
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Plain files only: a pipe or a device of the folder would hold the
+    // backup waiting for ever at its open.
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QFileInfo& f : files) {
         // Work files of a replace or a restore in progress are never data.
         if (kzip::isWorkFileName(QFile::encodeName(f.fileName()).toStdString()))

@@ -160,6 +160,19 @@ TEST_F(BackupTest, BackupListsTheFilesAndWritesTheArchive)
     EXPECT_EQ(members->size(), 3u);
 }
 
+// A pipe in the data folder is no data file: opening it for the backup
+// would wait for a writer that never comes.
+TEST_F(BackupTest, OnlyPlainFilesAreBackedUp)
+{
+    ASSERT_EQ(::mkfifo((app->cDbfPath + u"tubo.dbf"_s).toLocal8Bit().constData(), 0644), 0);
+    const BackupFiles listed = listBackupFiles(app->cDbfPath);
+    QStringList names;
+    for (const QVariantList& row : listed.rows)
+        names << row[0].toString();
+    EXPECT_EQ(names, (QStringList { u"Agenda.fpt"_s, u"autores.dbf"_s, u"libros.dbf"_s }));
+    EXPECT_EQ(listed.paths.size(), 3);
+}
+
 TEST_F(BackupTest, SecondBackupOfTheDayAsksAndReplaces)
 {
     testsupport::driveModal([] { ZIPBACKUP(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
