@@ -150,7 +150,8 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
     return true;
 }
 
-bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text, QString* failure)
+bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text, QString* failure,
+    QStringList* leftOut)
 {
     if (meter) {
         meter->setRange(0, static_cast<int>(files.size()));
@@ -169,6 +170,12 @@ bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& f
         });
     if (failure)
         *failure = result.status.ok() ? QString() : backupFailureReason(result, archive);
+    if (leftOut) {
+        leftOut->clear();
+        if (result.status.ok())
+            for (const std::filesystem::path& file : result.skipped)
+                *leftOut << shown(file.filename().string());
+    }
     return result.status.ok();
 }
 
@@ -332,6 +339,7 @@ void ZIPBACKUP()
     const QString target = nativePath(archive.trimmed());
     bool ok = false;
     QString failure;
+    QStringList leftOut;
     // The backup claims each file as a table's open does: this program's own
     // tables must not stand in its way.
     callEntry(QStringLiteral("DBCLOSEALL"));
@@ -339,12 +347,25 @@ void ZIPBACKUP()
     progress.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("APP")));
     progress.setText(99, QStringLiteral("Realizando copia de seguridad..."));
     progress.setText(100, kBlankItem);
-    progress.run(
-        [&] { ok = DOMAKEZIP(progress.meter(101), target, files.paths, progress.control<QLabel>(100), &failure); });
-    if (ok)
-        MSGINFO(QStringLiteral("La creación del fichero de copia de seguridad se realizó correctamente."));
-    else
+    progress.run([&] {
+        ok = DOMAKEZIP(progress.meter(101), target, files.paths, progress.control<QLabel>(100), &failure, &leftOut);
+    });
+    if (!ok) {
         MSGSTOP(QStringLiteral("La creación del fichero de copia de seguridad falló.\r\n\r\n") + failure);
+        return;
+    }
+    MSGINFO(QStringLiteral("La creación del fichero de copia de seguridad se realizó correctamente."));
+    // A file that could not be read is left out; a copy that lacks it must
+    // not pass for a whole one.
+    if (!leftOut.isEmpty()) {
+        QStringList names;
+        for (const QString& name : leftOut)
+            names << quoted(name);
+        MSGALERT(QStringLiteral("La copia de seguridad no incluye ")
+            + (names.size() == 1 ? QStringLiteral("este fichero de la carpeta de datos, que no se ha podido leer: ")
+                                 : QStringLiteral("estos ficheros de la carpeta de datos, que no se han podido leer: "))
+            + names.join(QStringLiteral(", ")) + u'.');
+    }
 }
 
 void ZIPRESTORE()

@@ -52,10 +52,11 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
 // The work of the progress dialogs: true on success. The bar and the text
 // control follow the files (either may be null). A backup that fails leaves
 // an archive of that name as it was; `failure` then says why, for the user.
-// A restore replaces every file of the archive or, failing, none; `outcome`
-// then says why.
-bool DOMAKEZIP(
-    QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text, QString* failure = nullptr);
+// A backup that stands names in `leftOut` the files it could not read and
+// left out. A restore replaces every file of the archive or, failing, none;
+// `outcome` then says why.
+bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text,
+    QString* failure = nullptr, QStringList* leftOut = nullptr);
 bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
     kzip::ExtractResult* outcome = nullptr);
 

@@ -173,6 +173,26 @@ TEST_F(BackupTest, OnlyPlainFilesAreBackedUp)
     EXPECT_EQ(listed.paths.size(), 3);
 }
 
+// A file that cannot be read when the backup comes to it (gone since the
+// list was shown, or not readable) is left out, and the user told which:
+// the copy must not pass for a whole one.
+TEST_F(BackupTest, AFileLeftOutIsNamed)
+{
+    testsupport::driveModal([] { ZIPBACKUP(); },
+        [this](QDialog* dlg) {
+            QFile::remove(app->cDbfPath + u"autores.dbf"_s);
+            testsupport::pressButton(dlg, 1);
+        });
+    EXPECT_EQ(answers.texts(),
+        (QStringList { u"La creación del fichero de copia de seguridad se realizó correctamente."_s,
+            u"La copia de seguridad no incluye este fichero de la carpeta de datos, que no se ha podido leer: "
+            "\"autores.dbf\"."_s }));
+    const auto members
+        = kzip::listArchive((app->cZipPath + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".ZIP"_s).toStdString());
+    ASSERT_TRUE(members.ok());
+    EXPECT_EQ(members->size(), 2u);
+}
+
 TEST_F(BackupTest, SecondBackupOfTheDayAsksAndReplaces)
 {
     testsupport::driveModal([] { ZIPBACKUP(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
