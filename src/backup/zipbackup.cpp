@@ -111,7 +111,9 @@ BackupFiles listBackupFiles(const QString& folder)
 {
     BackupFiles out;
     const QDir dir(nativePath(folder));
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Plain files only: a pipe or a device of the folder would hold the
+    // backup waiting for ever at its open.
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QFileInfo& f : files) {
         // Work files of a replace or a restore in progress are never data.
         if (kzip::isWorkFileName(QFile::encodeName(f.fileName()).toStdString()))
@@ -148,7 +150,8 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
     return true;
 }
 
-bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text, QString* failure)
+bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text, QString* failure,
+    QStringList* leftOut)
 {
     if (meter) {
         meter->setRange(0, static_cast<int>(files.size()));
@@ -167,6 +170,12 @@ bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& f
         });
     if (failure)
         *failure = result.status.ok() ? QString() : backupFailureReason(result, archive);
+    if (leftOut) {
+        leftOut->clear();
+        if (result.status.ok())
+            for (const std::filesystem::path& file : result.skipped)
+                *leftOut << shown(file.filename().string());
+    }
     return result.status.ok();
 }
 
@@ -178,14 +187,33 @@ QString backupFailureReason(const kzip::CreateResult& result, const QString& arc
             + failureCause(held) + QStringLiteral(".\r\n\r\n") + failureRemedy(held);
     }
     const int err = result.systemError != 0 ? result.systemError : EIO;
-    // The archive's folder is missing: the engine's "not found" speaks of a
-    // table's files, which would not be true here.
-    if (result.culprit.empty() && (err == ENOENT || err == ENOTDIR))
-        return QStringLiteral("La carpeta ") + quoted(QFileInfo(archive).absolutePath())
-            + QStringLiteral(" no existe.");
-    const QString file = result.culprit.empty() ? archive : shown(result.culprit.filename().string());
-    return QStringLiteral("El fichero ") + quoted(file) + u' '
-        + failureCause(dbf::Status::fromErrno("cannot write", result.status.message(), err)) + u'.';
+    // A data file that could not be read whole: the archive is not at fault.
+    if (!result.culprit.empty())
+        return QStringLiteral("No se ha podido leer el fichero ") + quoted(shown(result.culprit.filename().string()))
+            + QStringLiteral(" de la carpeta de datos: el sistema ha devuelto un error al leerlo.");
+    const QString folder = quoted(QFileInfo(archive).absolutePath());
+    const QString cannotWrite = QStringLiteral("No se ha podido escribir el fichero ") + quoted(archive);
+    // The system knows why the archive could not be written: the user is
+    // told that, not a list of what it might have been.
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("La carpeta ") + folder + QStringLiteral(" no existe.");
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return cannotWrite + QStringLiteral(": no queda espacio suficiente en el disco.\r\n\r\n")
+            + QStringLiteral("Libere espacio en ese disco o haga la copia en otro.");
+    case EROFS:
+        return cannotWrite + QStringLiteral(": la carpeta ") + folder
+            + QStringLiteral(" está en un disco de solo lectura.\r\n\r\nHaga la copia en otra carpeta.");
+    case EACCES:
+    case EPERM:
+        return cannotWrite + QStringLiteral(": no tiene permiso para escribir en la carpeta ") + folder
+            + QStringLiteral(".\r\n\r\nHaga la copia en otra carpeta.");
+    default:
+        return cannotWrite + QStringLiteral(": el sistema ha devuelto un error al escribir en el disco.");
+    }
 }
 
 QString restoreFailureReason(const kzip::ExtractResult& result, const QString& archive, const QString& folder)
@@ -311,6 +339,7 @@ void ZIPBACKUP()
     const QString target = nativePath(archive.trimmed());
     bool ok = false;
     QString failure;
+    QStringList leftOut;
     // The backup claims each file as a table's open does: this program's own
     // tables must not stand in its way.
     callEntry(QStringLiteral("DBCLOSEALL"));
@@ -318,12 +347,25 @@ void ZIPBACKUP()
     progress.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("APP")));
     progress.setText(99, QStringLiteral("Realizando copia de seguridad..."));
     progress.setText(100, kBlankItem);
-    progress.run(
-        [&] { ok = DOMAKEZIP(progress.meter(101), target, files.paths, progress.control<QLabel>(100), &failure); });
-    if (ok)
-        MSGINFO(QStringLiteral("La creación del fichero de copia de seguridad se realizó correctamente."));
-    else
+    progress.run([&] {
+        ok = DOMAKEZIP(progress.meter(101), target, files.paths, progress.control<QLabel>(100), &failure, &leftOut);
+    });
+    if (!ok) {
         MSGSTOP(QStringLiteral("La creación del fichero de copia de seguridad falló.\r\n\r\n") + failure);
+        return;
+    }
+    MSGINFO(QStringLiteral("La creación del fichero de copia de seguridad se realizó correctamente."));
+    // A file that could not be read is left out; a copy that lacks it must
+    // not pass for a whole one.
+    if (!leftOut.isEmpty()) {
+        QStringList names;
+        for (const QString& name : leftOut)
+            names << quoted(name);
+        MSGALERT(QStringLiteral("La copia de seguridad no incluye ")
+            + (names.size() == 1 ? QStringLiteral("este fichero de la carpeta de datos, que no se ha podido leer: ")
+                                 : QStringLiteral("estos ficheros de la carpeta de datos, que no se han podido leer: "))
+            + names.join(QStringLiteral(", ")) + u'.');
+    }
 }
 
 void ZIPRESTORE()

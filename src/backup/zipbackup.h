@@ -52,15 +52,18 @@ bool listArchiveRows(const QString& archive, QList<QVariantList>& rows, int& mem
 // The work of the progress dialogs: true on success. The bar and the text
 // control follow the files (either may be null). A backup that fails leaves
 // an archive of that name as it was; `failure` then says why, for the user.
-// A restore replaces every file of the archive or, failing, none; `outcome`
-// then says why.
-bool DOMAKEZIP(
-    QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text, QString* failure = nullptr);
+// A backup that stands names in `leftOut` the files it could not read and
+// left out. A restore replaces every file of the archive or, failing, none;
+// `outcome` then says why.
+bool DOMAKEZIP(QProgressBar* meter, const QString& archive, const QStringList& files, QLabel* text,
+    QString* failure = nullptr, QStringList* leftOut = nullptr);
 bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& folder, int members, QLabel* text,
     kzip::ExtractResult* outcome = nullptr);
 
-// What tells the user why a backup of `archive` failed: the file at fault
-// and the cause, as the tables' own failures are worded.
+// What tells the user why a backup of `archive` failed: the file or folder
+// at fault and the cause the system gave (a full disk, a read-only disk, a
+// folder without permission, a table another program holds), each in its
+// own words, and what to do about it.
 QString backupFailureReason(const kzip::CreateResult& result, const QString& archive);
 
 // The sentence that tells the user why a restore of `archive` into `folder`

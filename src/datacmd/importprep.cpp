@@ -56,6 +56,18 @@ QString tableName(const data::TableDef& table)
     return text;
 }
 
+// Why an old table could not be taken in. The rebuild only reads it, so a
+// format the engine reads but does not write is no obstacle here: a format
+// it does not know is one it cannot read at all (random bytes, another
+// program's file), and the engine's own cause, which speaks of a table that
+// can be read, would not be true.
+QString oldTableCause(const dbf::Status& error)
+{
+    if (error.code() == dbf::Status::Code::notSupported)
+        return QStringLiteral("no es una tabla que el programa sepa leer, o está dañado");
+    return failureCause(error);
+}
+
 } // namespace
 
 ImportCheck UT_PREPARARIMPORTACION(const QString& folder)
@@ -74,7 +86,7 @@ ImportCheck UT_PREPARARIMPORTACION(const QString& folder)
         QStringList lines;
         for (const data::TableFailure& failure : rebuilt.failures)
             lines << QStringLiteral("No se ha podido leer el fichero ") + tableName(*failure.table)
-                    + QStringLiteral(" de la versión antigua: ") + failureCause(failure.error) + u'.';
+                    + QStringLiteral(" de la versión antigua: ") + oldTableCause(failure.error) + u'.';
         check.error = lines.join(QStringLiteral("\r\n"));
         return check;
     }

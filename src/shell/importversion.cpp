@@ -1,5 +1,6 @@
 #include "shell/importversion.h"
 
+#include "platform/dbf/fileio.h"
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/controls.h"
 #include "platform/kit/dialog.h"
@@ -8,6 +9,7 @@
 #include "platform/kit/progress.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
@@ -25,7 +27,9 @@
 #include <QVariantMap>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -174,6 +178,36 @@ ImportOutcome swapInStagedData(const QString& dataFolder, QString* error)
     };
     if (incoming.isEmpty())
         return failed(QStringLiteral("No hay ficheros que importar en %1").arg(staging.path()));
+
+    // Every present file is claimed as a table's open claims it, and so is
+    // every new file (a rename keeps the claim), and held until the end: a
+    // table another copy of the program or another program has open would
+    // go on being written after the import, into a file no longer in the
+    // folder, and those changes would be lost; nor may anyone open a new
+    // file that a later failure would take out again.
+    std::vector<dbf::File> claims;
+    const auto claim = [&](const QString& path) {
+        const std::filesystem::path file = osPath(path).toStdString();
+        auto held = dbf::File::open(file, dbf::Access::readWrite);
+        // A file this program may not write is still replaced (the folder
+        // allows it): a shared claim then tells whether another holds it.
+        if (!held.ok() && held.status().code() != dbf::Status::Code::locked)
+            held = dbf::File::open(file, dbf::Access::readOnly);
+        if (held.ok())
+            claims.push_back(std::move(*held));
+        // Any other failure to open it leaves nobody a way to hold it
+        // through the table engine either.
+        return held.ok() || held.status().code() != dbf::Status::Code::locked;
+    };
+    for (const QString& name : present) {
+        if (!claim(to.filePath(name))) {
+            const dbf::Status inUse = dbf::Status::locked({});
+            return failed(QStringLiteral("El fichero \"") + name + QStringLiteral("\" ") + failureCause(inUse)
+                + QStringLiteral(".\r\n\r\n") + failureRemedy(inUse));
+        }
+    }
+    for (const QString& name : incoming)
+        (void)claim(staging.filePath(name));
 
     // Every present file keeps a second name aside first, so that whatever
     // happens next it can be put back as it is.

@@ -38,7 +38,9 @@ ImportOutcome stageOldData(
 // Puts every file of the staging folder in the data folder, in place of the
 // present files (a present file the staging folder has no file of the name
 // for is removed). `Done`, or the data folder as it was (see ImportOutcome).
-// The staging folder is gone afterwards.
+// A present file that another program or another copy of this one holds
+// open (the table engine's lock) refuses the import before anything
+// changes. The staging folder is gone afterwards.
 ImportOutcome swapInStagedData(const QString& dataFolder, QString* error = nullptr);
 
 // Puts back the present files of an import that a crash or a kill cut short

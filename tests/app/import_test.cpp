@@ -85,6 +85,9 @@ protected:
     }
 };
 
+// The box says the import failed, that the present data are unchanged (and
+// they are), and why the old table could not be taken in, truly: random
+// bytes are not a format the program "can read but not modify".
 TEST_F(ImportAppTest, ADamagedOldTableLeavesThePresentBooksAsTheyWere)
 {
     makeData(294);
@@ -93,17 +96,30 @@ TEST_F(ImportAppTest, ADamagedOldTableLeavesThePresentBooksAsTheyWere)
     QByteArray noise(2000, '\0');
     for (char& c : noise)
         c = static_cast<char>(random());
-    ASSERT_TRUE(testsupport::writeFile(QString::fromStdString((old / "libros.dbf").string()), noise));
+    QByteArray headed = noise; // a table's first byte over the same noise
+    headed[0] = 0x03;
+    const QString reason = u"\r\nNo se ha podido leer el fichero \"libros.dbf\" (Fichero de Libros) de la versión "
+                           "antigua: "_s;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString cause;
+    } sources[] = {
+        { "random bytes", noise, u"no es una tabla que el programa sepa leer, o está dañado."_s },
+        { "a table's first byte over random bytes", headed, u"está dañado."_s },
+    };
     const auto before = snapshot(data);
     const std::uint32_t books = records(data / "libros.dbf");
     ASSERT_GT(books, 250U);
-
-    runImport();
-    ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u" | "_s).toStdString();
-    EXPECT_TRUE(boxes.texts().front().startsWith(kFailed + u"\r\n"_s)) << boxes.texts().front().toStdString();
-    EXPECT_TRUE(boxes.texts().front().contains(u"\"libros.dbf\""_s)) << boxes.texts().front().toStdString();
-    EXPECT_EQ(changed(before, snapshot(data)), std::vector<std::string> {});
-    EXPECT_EQ(records(data / "libros.dbf"), books);
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.what);
+        ASSERT_TRUE(testsupport::writeFile(QString::fromStdString((old / "libros.dbf").string()), source.bytes));
+        boxes.clear();
+        runImport();
+        EXPECT_EQ(boxes.texts(), QStringList { kFailed + reason + source.cause });
+        EXPECT_EQ(changed(before, snapshot(data)), std::vector<std::string> {});
+        EXPECT_EQ(records(data / "libros.dbf"), books);
+    }
 }
 
 TEST_F(ImportAppTest, AnOldFolderBecomesTheDataWithItsIndexes)

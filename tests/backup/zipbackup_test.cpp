@@ -160,6 +160,39 @@ TEST_F(BackupTest, BackupListsTheFilesAndWritesTheArchive)
     EXPECT_EQ(members->size(), 3u);
 }
 
+// A pipe in the data folder is no data file: opening it for the backup
+// would wait for a writer that never comes.
+TEST_F(BackupTest, OnlyPlainFilesAreBackedUp)
+{
+    ASSERT_EQ(::mkfifo((app->cDbfPath + u"tubo.dbf"_s).toLocal8Bit().constData(), 0644), 0);
+    const BackupFiles listed = listBackupFiles(app->cDbfPath);
+    QStringList names;
+    for (const QVariantList& row : listed.rows)
+        names << row[0].toString();
+    EXPECT_EQ(names, (QStringList { u"Agenda.fpt"_s, u"autores.dbf"_s, u"libros.dbf"_s }));
+    EXPECT_EQ(listed.paths.size(), 3);
+}
+
+// A file that cannot be read when the backup comes to it (gone since the
+// list was shown, or not readable) is left out, and the user told which:
+// the copy must not pass for a whole one.
+TEST_F(BackupTest, AFileLeftOutIsNamed)
+{
+    testsupport::driveModal([] { ZIPBACKUP(); },
+        [this](QDialog* dlg) {
+            QFile::remove(app->cDbfPath + u"autores.dbf"_s);
+            testsupport::pressButton(dlg, 1);
+        });
+    EXPECT_EQ(answers.texts(),
+        (QStringList { u"La creación del fichero de copia de seguridad se realizó correctamente."_s,
+            u"La copia de seguridad no incluye este fichero de la carpeta de datos, que no se ha podido leer: "
+            "\"autores.dbf\"."_s }));
+    const auto members
+        = kzip::listArchive((app->cZipPath + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".ZIP"_s).toStdString());
+    ASSERT_TRUE(members.ok());
+    EXPECT_EQ(members->size(), 2u);
+}
+
 TEST_F(BackupTest, SecondBackupOfTheDayAsksAndReplaces)
 {
     testsupport::driveModal([] { ZIPBACKUP(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
@@ -529,17 +562,20 @@ TEST_F(BackupTest, AFailedBackupSaysWhy)
             });
     };
     const QString failed = u"La creación del fichero de copia de seguridad falló.\r\n\r\n"_s;
-    const QString cannotWrite = u" el sistema no ha permitido leerlo o escribirlo (el fichero o la carpeta son de "
-                                "solo lectura, o el disco está lleno)."_s;
+    const QString cannotWrite = u"No se ha podido escribir el fichero \""_s + archive + u"\": "_s;
 
-    // A full disk, and a device that fails.
-    for (const int error : { ENOSPC, EIO }) {
+    // A full disk, and a device that fails: each said as it is.
+    for (const auto& [error, why] :
+        std::vector<std::pair<int, QString>> {
+            { ENOSPC,
+                u"no queda espacio suficiente en el disco.\r\n\r\nLibere espacio en ese disco o haga la copia en otro."_s },
+            { EIO, u"el sistema ha devuelto un error al escribir en el disco."_s } }) {
         SCOPED_TRACE(error);
         testsupport::PowerCut::failWrites(zips.toStdString(), error);
         backUp(archive);
         testsupport::PowerCut::stop();
         ASSERT_EQ(answers.texts().size(), 2);
-        EXPECT_EQ(answers.texts()[1], failed + u"El fichero \""_s + archive + u'"' + cannotWrite);
+        EXPECT_EQ(answers.texts()[1], failed + cannotWrite + why);
         EXPECT_EQ(testsupport::readFile(archive), QByteArray("yesterday's backup"));
     }
 
@@ -560,6 +596,50 @@ TEST_F(BackupTest, AFailedBackupSaysWhy)
             + u"El fichero \"autores.dbf\" lo tiene abierto otro programa u otra copia de Kestrova.\r\n\r\n"
               "Cierre el otro programa y vuelva a intentarlo."_s);
     EXPECT_EQ(testsupport::readFile(archive), QByteArray("yesterday's backup"));
+}
+
+// Every reason the system gives for a failed backup is told as it is, never
+// as a list of what it might have been: a folder that cannot be written is
+// not a full disk. A data file that cannot be read is named as such.
+TEST(BackupFailureReason, SaysTheCauseTheSystemGave)
+{
+    const QString archive = u"/copias/hoy.zip"_s;
+    const QString cannotWrite = u"No se ha podido escribir el fichero \"/copias/hoy.zip\": "_s;
+    const auto failure = [](kzip::Code code, int error, std::filesystem::path culprit = {}) {
+        kzip::CreateResult result;
+        result.status = kzip::Status::failure(code, "detail");
+        result.systemError = error;
+        result.culprit = std::move(culprit);
+        return result;
+    };
+    const struct {
+        const char* what;
+        kzip::CreateResult result;
+        QString expected;
+    } cases[] = {
+        { "a full disk", failure(kzip::Code::WriteFailed, ENOSPC),
+            cannotWrite
+                + u"no queda espacio suficiente en el disco.\r\n\r\nLibere espacio en ese disco o haga la copia en otro."_s },
+        { "a quota used up", failure(kzip::Code::WriteFailed, EDQUOT),
+            cannotWrite
+                + u"no queda espacio suficiente en el disco.\r\n\r\nLibere espacio en ese disco o haga la copia en otro."_s },
+        { "a read-only disk", failure(kzip::Code::CannotOpen, EROFS),
+            cannotWrite
+                + u"la carpeta \"/copias\" está en un disco de solo lectura.\r\n\r\nHaga la copia en otra carpeta."_s },
+        { "a folder without permission", failure(kzip::Code::CannotOpen, EACCES),
+            cannotWrite
+                + u"no tiene permiso para escribir en la carpeta \"/copias\".\r\n\r\nHaga la copia en otra carpeta."_s },
+        { "a missing folder", failure(kzip::Code::CannotOpen, ENOENT), u"La carpeta \"/copias\" no existe."_s },
+        { "a failing device", failure(kzip::Code::WriteFailed, EIO),
+            cannotWrite + u"el sistema ha devuelto un error al escribir en el disco."_s },
+        { "a data file that cannot be read", failure(kzip::Code::WriteFailed, EIO, "/datos/libros.fpt"),
+            u"No se ha podido leer el fichero \"libros.fpt\" de la carpeta de datos: el sistema ha devuelto un error "
+            "al leerlo."_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(backupFailureReason(c.result, archive), c.expected);
+    }
 }
 
 // A restore whose program is ended from outside before the rebuild and the

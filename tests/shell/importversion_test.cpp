@@ -4,6 +4,8 @@
 // were, byte for byte, and says so. The check of the copied tables (a data
 // layer entry) is stood in for here; the whole program's import runs in
 // tests/app.
+#include "lock_holder.h"
+#include "platform/dbf/fileio.h"
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
@@ -20,6 +22,8 @@
 #include <QFile>
 #include <QTest>
 #include <QVariantMap>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -225,6 +229,53 @@ TEST_F(ImportTest, AnImportCutAtAnyStepIsSettledAtTheNextStart)
         }
     }
     EXPECT_GT(restored, 0); // some cuts fell between the first and the last rename
+}
+
+// Another copy of the program has a table open, or another program holds a
+// record lock on it: its next change would go into a file no longer in the
+// folder. The import refuses before anything changes, naming the file, and
+// goes through once the file is let go.
+TEST_F(ImportTest, ATableHeldElsewhereStopsTheImport)
+{
+    oldData();
+    const std::string held = (app->cDbfPath + u"autores.dbf"_s).toStdString();
+    const std::vector<std::pair<const char*, std::function<bool()>>> holders {
+        { "another copy of the program",
+            [held] {
+                auto f = dbf::File::open(held, dbf::Access::readWrite);
+                return f.ok() && new dbf::File(std::move(*f)) != nullptr;
+            } },
+        { "another program's record lock",
+            [held] {
+                const int fd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+                struct flock range { };
+                range.l_type = F_WRLCK;
+                range.l_whence = SEEK_SET;
+                return fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0;
+            } },
+    };
+    for (const auto& [what, hold] : holders) {
+        SCOPED_TRACE(what);
+        QDir(app->cDbfPath).removeRecursively();
+        QDir().mkpath(app->cDbfPath);
+        presentData();
+        const auto before = snapshot(app->cDbfPath);
+        answers.clear();
+        testsupport::LockHolder holder(hold);
+        ASSERT_TRUE(holder.holding());
+        runImport();
+        EXPECT_EQ(answers.texts(),
+            QStringList { kFailed
+                + u"\r\nEl fichero \"autores.dbf\" lo tiene abierto otro programa u otra copia de Kestrova.\r\n\r\n"
+                  "Cierre el otro programa y vuelva a intentarlo."_s });
+        EXPECT_EQ(snapshot(app->cDbfPath), before);
+
+        holder.letGo();
+        answers.clear();
+        runImport();
+        EXPECT_EQ(answers.texts(), QStringList { kDone });
+        EXPECT_FALSE(QFile::exists(app->cDbfPath + u"autores.dbf"_s));
+    }
 }
 
 // A folder standing where a table goes: the rename over it fails and the
