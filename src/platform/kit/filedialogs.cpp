@@ -38,11 +38,17 @@ void fitHeadings(QFileDialog& dialog)
         if (!model || header->orientation() != Qt::Horizontal || header->count() < 2)
             continue;
         const QFontMetrics metrics(header->font());
-        // The text, the style's margins on both sides and room for a sort mark.
+        // The text, the style's margins on both sides and room for a sort mark;
+        // never less than the style's own measure of the heading, which also
+        // counts what it draws beside the text (the name column's icon room,
+        // the sort mark of the column the list is sorted by): the name column
+        // cut to less read "Nombı".
         const int extra = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header)
             + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + metrics.averageCharWidth();
-        const auto wanted
-            = [&](int i) { return metrics.horizontalAdvance(model->headerData(i, Qt::Horizontal).toString()) + extra; };
+        const auto wanted = [&](int i) {
+            return std::max(metrics.horizontalAdvance(model->headerData(i, Qt::Horizontal).toString()) + extra,
+                header->sectionSizeHint(i));
+        };
         const int first = header->logicalIndex(0);
         const int last = header->logicalIndex(header->count() - 1);
         int others = 0; // every column but the first, at its width or its heading's

@@ -44,7 +44,9 @@ TEST(FileDialogs, TheFolderPickerIsSpanishAndItsHeadingsFit)
             const QFontMetrics metrics(header->font());
             const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             // A heading is whole when its section holds its text with the
-            // style's margins and the section ends inside the list.
+            // style's margins, and whatever else the style draws beside it
+            // (the name column's icon room, the sort mark: the section's size
+            // hint), and the section ends inside the list.
             const auto cutHeadings = [&] {
                 QStringList out;
                 for (int i = 0; i < header->count(); ++i) {
@@ -52,6 +54,7 @@ TEST(FileDialogs, TheFolderPickerIsSpanishAndItsHeadingsFit)
                     if (header->isSectionHidden(i))
                         continue;
                     if (header->sectionSize(i) < metrics.horizontalAdvance(text) + margins
+                        || header->sectionSize(i) < header->sectionSizeHint(i)
                         || header->sectionViewportPosition(i) + header->sectionSize(i) > header->viewport()->width())
                         out << text;
                 }

@@ -3,6 +3,7 @@
 #include "platform/kit/ribbonbar.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,6 +93,44 @@ TEST(RibbonBar, OneCaptionFontSmallEnoughForTheWidestCaption)
     EXPECT_LT(f.pointSizeF(), base.pointSizeF());
     EXPECT_GE(f.pointSizeF(), base.pointSizeF() - 2);
     EXPECT_LE(QFontMetrics(f).horizontalAdvance(wide), width - 4);
+}
+
+// Each button draws its caption in the bar's one caption font: a caption
+// that needs a smaller font makes every other caption as small, rather than
+// only its own (which drew "Compañias" smaller than "Software").
+TEST(RibbonBar, EveryButtonDrawsItsCaptionInTheBarsOneFont)
+{
+    TRibbonBar bar({ u"Uno"_s });
+    QFont base = bar.font();
+    base.setPointSizeF(10);
+    bar.setFont(base);
+    bar.resize(400, 120);
+    TRibbonGroup* g = bar.addGroup(1, 300);
+    TRibbonButton* books = g->addButton(4, 5, 70, 65, u"Libros"_s, u"BB_LIBROS"_s, {}, {});
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    // How many pixel columns of the caption (below the bitmap) hold ink.
+    const auto captionInk = [books] {
+        const QImage image = books->grab().toImage();
+        int columns = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 5 + 32 + 3; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    const int alone = captionInk();
+    ASSERT_GT(alone, 0);
+
+    // A caption that fits its button only two points smaller.
+    QFont small = base;
+    small.setPointSizeF(8);
+    const QString wide = u"Configuración"_s;
+    g->addButton(4, 80, QFontMetrics(small).horizontalAdvance(wide) + 4, 65, wide, u"BB_U_CONFIG"_s, {}, {});
+    ASSERT_LE(bar.captionFont().pointSizeF(), 8.5);
+    EXPECT_LT(captionInk(), alone);
 }
 
 TEST(RibbonBar, ButtonHoverAndPressedLooksDiffer)
