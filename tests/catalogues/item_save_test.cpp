@@ -141,6 +141,30 @@ TEST_F(ItemSave, ARefusedSaveChangesNothingAndIsSaidEachTime)
     EXPECT_EQ(loanEntries().size(), loans.size() + 1);
 }
 
+// The same refusal twice in one form: the second press is told as the
+// first was, never taken for a save that went through.
+TEST_F(ItemSave, ASecondRefusalLikeTheFirstIsToldToo)
+{
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 100), u"Titulo que no cabe"_s);
+        // Notes that need room the disk has not: each press fails alike.
+        auto* notes = qobject_cast<QPlainTextEdit*>(kit::findControl(page(dlg, 2), 100));
+        ASSERT_NE(notes, nullptr);
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+        QTest::keyClicks(notes->viewport(), u"Notas sin sitio"_s);
+        boxes.clear();
+        {
+            const testsupport::DiskFull full(bookFiles(), testsupport::FullDiskRefuses::growth);
+            click(dlg, nullptr, 1);
+            click(dlg, nullptr, 1);
+        }
+        EXPECT_EQ(boxes.texts().size(), 2);
+        EXPECT_EQ(boxes.texts().value(0), boxes.texts().value(1));
+        EXPECT_TRUE(dlg->isVisible());
+        click(dlg, nullptr, 2);
+    });
+}
+
 // A new book the disk refuses leaves no book behind, counts nothing and
 // keeps the form open. (The books' index, whose write failed, refuses work
 // until the tables are opened again: the engine's own rule, so the record
