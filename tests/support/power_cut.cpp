@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -468,6 +469,40 @@ int ftruncate(int fd, off_t size)
 }
 
 int ftruncate64(int fd, off64_t size) { return ftruncate(fd, size); }
+
+// A copy the kernel makes from file to file passes no bytes through write,
+// so the watch could neither record nor refuse it: into a watched file it
+// is refused as unsupported, and the caller (QFile::copy among others)
+// falls back to plain writes, which the watch sees.
+static bool kernelCopyRefused(int out)
+{
+    if (!watching.load() || busy)
+        return false;
+    Busy inside;
+    std::lock_guard lock(state().mutex);
+    if (!watched(pathOf(out)))
+        return false;
+    errno = EINVAL;
+    return true;
+}
+
+ssize_t sendfile(int out, int in, off_t* offset, size_t count)
+{
+    NEXT(sendfile);
+    return kernelCopyRefused(out) ? -1 : real_sendfile(out, in, offset, count);
+}
+
+ssize_t sendfile64(int out, int in, off64_t* offset, size_t count)
+{
+    NEXT(sendfile64);
+    return kernelCopyRefused(out) ? -1 : real_sendfile64(out, in, offset, count);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags)
+{
+    NEXT(copy_file_range);
+    return kernelCopyRefused(out) ? -1 : real_copy_file_range(in, inOffset, out, outOffset, count, flags);
+}
 
 static int syncWatched(int fd, int (*real)(int))
 {
