@@ -751,9 +751,10 @@ QString orderNumber(const QString& typed)
 
 // The dialog `CD_FORM` over `copy`, over the disc form that opened it; the
 // disc's code, title and performer as given, for reading only. "&Aceptar"
-// runs `save` and closes the form only when it succeeds.
-void runTrackDialog(Mode mode, RecordCopy& copy, const QString& code, const QString& title, const QString& performer,
-    const itemform::SaveStep& save)
+// runs `save` and closes the form only when it succeeds. `stored` is the
+// track as the form found it (none for a new one).
+void runTrackDialog(Mode mode, RecordCopy& copy, const RecordCopy& stored, const QString& code, const QString& title,
+    const QString& performer, const itemform::SaveStep& save)
 {
     QString discCode = code;
     QString discTitle = title;
@@ -809,7 +810,26 @@ void runTrackDialog(Mode mode, RecordCopy& copy, const QString& code, const QStr
     composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
     duration = new kit::TGet(106, &dlg, copy.binding(u"CDCADURACC"_s));
     language = itemform::makePlainCitedField(&dlg, 107, 111, copy, languageRef, u"selecc. idioma"_s);
-    auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language] {
+    // A picker opened here may rename or delete a list entry, whose cascade
+    // rewrites the stored track: the names the user left alone take the
+    // stored ones when a picker returns and before the save, so the form
+    // never writes an old name back.
+    RecordCopy shown = copy;
+    const auto takeStoredNames = [mode, &stored, &copy, &shown, song, composer, language] {
+        dbf::Table* t = trackTable();
+        if (mode == Mode::Add || !t || stored.recno() == 0)
+            return;
+        const RecordCopy now = RecordCopy::readAt(*t, stored.recno());
+        if (now.recno() == 0)
+            return;
+        static const std::vector<itemform::CitedField> cited { { u"CDCATITULO"_s, u"CN"_s, QChar(), false },
+            { u"CDCAAUTOR"_s, u"AU"_s, u'C', false }, { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false } };
+        if (!itemform::takeStoredNames(cited, now, copy, shown).isEmpty())
+            for (kit::TGet* g : { song, composer, language })
+                g->refresh();
+    };
+    itemform::onPickerReturn(&dlg, takeStoredNames);
+    auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language, takeStoredNames] {
         // The picker opens under the title field, as every picker under
         // its field; an undefined one is reported by callEntry.
         const QVariant answer = callEntry(u"CNTABAUX"_s,
@@ -824,12 +844,14 @@ void runTrackDialog(Mode mode, RecordCopy& copy, const QString& code, const QStr
             for (kit::TGet* g : { song, composer, duration, language })
                 g->refresh();
         }
+        takeStoredNames();
         song->setFocus();
     });
     pick->setToolTip(u"selecc. canción"_s);
     // The fields' checks are not asked again; a track the table refuses
     // keeps the form open as the user left it.
-    auto* ok = new kit::TButton(1, &dlg, [&dlg, &copy, &save] {
+    auto* ok = new kit::TButton(1, &dlg, [&dlg, &copy, &save, takeStoredNames] {
+        takeStoredNames();
         if (save(copy))
             dlg.accept();
     });
@@ -869,8 +891,8 @@ std::uint32_t MUCDFORM(
     // A new track is appended only when the form is accepted: a program
     // killed with the form open leaves no blank track behind.
     const std::uint32_t written = itemform::runForm(run, grid, modeText, nullptr, {},
-        [&](Mode m, RecordCopy copy, const RecordCopy&, bool, const itemform::SaveStep& save) {
-            runTrackDialog(m, copy, discCode, discTitle, discPerformer, save);
+        [&](Mode m, RecordCopy copy, const RecordCopy& stored, bool, const itemform::SaveStep& save) {
+            runTrackDialog(m, copy, stored, discCode, discTitle, discPerformer, save);
         });
     return mode == Mode::Add ? written : 0;
 }

@@ -68,7 +68,8 @@ QString asideFolder(const std::filesystem::path& dataFolder)
 }
 
 // Copies every file of the data folder into `aside`, which is made. The
-// error of the first file that could not be copied, in words.
+// first file that could not be copied, in words (QFile's own reason is
+// English and goes to no box; the caller says what helps).
 QString copyAside(const std::filesystem::path& dataFolder, const QString& aside)
 {
     if (!QDir().mkpath(aside))
@@ -77,8 +78,8 @@ QString copyAside(const std::filesystem::path& dataFolder, const QString& aside)
     for (const QFileInfo& file : source.entryInfoList(QDir::Files | QDir::Hidden)) {
         QFile from(file.absoluteFilePath());
         if (!from.copy(aside + u'/' + file.fileName()))
-            return QStringLiteral("no se ha podido copiar \"") + file.fileName() + QStringLiteral("\" (")
-                + from.errorString() + u')';
+            return QStringLiteral("no se ha podido copiar \"") + file.fileName() + QStringLiteral("\" en \"") + aside
+                + u'"';
     }
     return {};
 }

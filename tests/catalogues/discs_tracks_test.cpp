@@ -6,6 +6,7 @@
 // never elsewhere.
 #include "catalogues/canciones.h"
 #include "discs_support.h"
+#include "reference/refforms.h"
 #include "shell/common.h"
 
 #include <QApplication>
@@ -195,6 +196,45 @@ TEST_F(TrackSong, ASongAddedOnTheSpotBringsItsComposerDurationAndLanguage)
         EXPECT_EQ(textOf(t, "CDCAIDIOMA"), u"Francés"_s);
     }
     EXPECT_TRUE(found);
+}
+
+// Renaming the composer from the picker opened in a track form: the
+// cascade rewrites every track of the composer, the one in the form too,
+// and the form, where the composer was left as it was, saves the new name.
+TEST_F(TrackSong, AComposerRenamedFromTheTrackFormsPickerReachesTheTrack)
+{
+    // The real pickers and forms of the lists, with their cascades.
+    reference::registerReferenceForms();
+    const QString composer = u"Compositor del Caso"_s;
+    const QString renamed = u"Compositor del Caso Bis"_s;
+    ASSERT_NO_FATAL_FAILURE(addEntry("AU", "AUCATEGOR", "C", "AUNOMBRE", composer, "AUNUMEJEM", 0));
+    const QString disc = pickDisc();
+    dbf::Table& t = trackTable();
+    for (auto s = t.goTop(); s.ok() && !t.eof(); s = t.skip(1)) {
+        if (textOf(t, "CDMUCODIGO") != disc)
+            continue;
+        ASSERT_TRUE(t.putText("CDCAAUTOR", kit::toAnsi(composer)).ok());
+        ASSERT_TRUE(t.commit().ok());
+    }
+    ASSERT_NO_FATAL_FAILURE(goToDisc(disc));
+    QString shown;
+    const auto composers = [&] {
+        return rows<QString>(t, [](dbf::Table& r) { return textOf(r, "CDCAAUTOR") + u'|' + textOf(r, "CDMUCODIGO"); });
+    };
+    withDiscForm(u"Modificar"_s, [&](QDialog* dlg) {
+        withDialogOf(dlg, discPage(dlg, 4), 102, [&](QDialog* cd) {
+            EXPECT_EQ(edit(cd, 105)->text().trimmed(), composer);
+            renameAuthorFromPicker(cd, 110, composer, renamed);
+            shown = edit(cd, 105)->text().trimmed();
+            click(cd, nullptr, 1);
+        });
+        click(dlg, nullptr, 1);
+    });
+    EXPECT_EQ(shown, renamed);
+    const std::vector<QString> read = composers();
+    const QStringList all(read.begin(), read.end());
+    EXPECT_FALSE(all.contains(composer + u'|' + disc)) << all.join(u' ').toStdString();
+    EXPECT_TRUE(all.contains(renamed + u'|' + disc)) << all.join(u' ').toStdString();
 }
 
 // The song picker opens under the track form's title field, as every

@@ -5,6 +5,7 @@
 #include "books_app.h"
 #include "catalogues/internet_exchange.h"
 #include "data/exchangefile.h"
+#include "disk_full.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/filedialogs.h"
 #include "power_cut.h"
@@ -568,20 +569,54 @@ TEST_F(ExchangeWindowTest, ImportAnsweredNoChangesNothing)
 
 namespace {
 
+// An export that cannot write, whether the exchange file or the work
+// table, says why in the program's words (the engine's English text never
+// reaches the box) and leaves no file behind.
 TEST_F(ExchangeWindowTest, ExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
 {
     ASSERT_NO_FATAL_FAILURE(startOnInternet(60));
-    // The exchange folder is a file: nothing can be written inside it.
-    const QString blocked = joinPath(QString::fromStdString(dir.str()), u"bloqueo"_s);
-    ASSERT_TRUE(testsupport::writeFile(blocked, "x"));
-    app->cKvrPath = blocked + u'/';
-    ASSERT_NO_FATAL_FAILURE(exportAs(u"lista"_s, u"x"_s));
-    ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_TRUE(boxes.texts().front().startsWith(u"No se ha podido crear el fichero de direcciones:"_s))
-        << boxes.texts().front().toStdString();
-    EXPECT_EQ(boxes.requests().front().kind, kit::MessageKind::Stop);
-    EXPECT_EQ(workLines(), 0u);
-    EXPECT_EQ(app->nEdit, 0);
+    struct Case {
+        const char* name;
+        bool workTableFull; // else the exchange folder is a file
+        const char16_t* cause;
+    };
+    const Case cases[] = {
+        { "the exchange folder cannot hold a file", false, u"Causa: el sistema no ha permitido" },
+        { "the work table on a full disk", true, u"el disco está lleno" },
+    };
+    const QString folder = app->cKvrPath;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->cKvrPath = folder;
+        std::unique_ptr<testsupport::DiskFull> full;
+        if (c.workTableFull) {
+            const dbf::Table& md = *data::workAreas().find("MD");
+            full = std::make_unique<testsupport::DiskFull>(
+                std::vector<std::filesystem::path> { md.path(), md.indexPath(), md.memoPath() },
+                testsupport::FullDiskRefuses::growth);
+        } else {
+            const QString blocked = joinPath(QString::fromStdString(dir.str()), u"bloqueo"_s);
+            ASSERT_TRUE(testsupport::writeFile(blocked, "x"));
+            app->cKvrPath = blocked + u'/';
+        }
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(exportAs(u"lista"_s, u"x"_s));
+        full.reset();
+        ASSERT_EQ(boxes.texts().size(), 1);
+        const QString said = boxes.texts().front();
+        EXPECT_TRUE(said.startsWith(u"No se ha podido crear el fichero de direcciones:"_s)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf16(c.cause))) << said.toStdString();
+        for (const QString& english : { u"cannot"_s, u"No space"_s, u"directory"_s, u"No such"_s })
+            EXPECT_FALSE(said.contains(english, Qt::CaseInsensitive)) << said.toStdString();
+        EXPECT_EQ(boxes.requests().front().kind, kit::MessageKind::Stop);
+        // (A disk too full to take a line may keep the work table's first
+        // one until the next export empties it.)
+        if (!c.workTableFull) {
+            EXPECT_EQ(workLines(), 0u);
+        }
+        EXPECT_EQ(app->nEdit, 0);
+        EXPECT_TRUE(QDir(nativePath(folder)).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(ExchangeWindowTest, ExportOfAnEmptyTableIsRefused)

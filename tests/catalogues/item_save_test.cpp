@@ -5,6 +5,7 @@
 // form reaches the item the form then saves.
 #include "books_form_support.h"
 #include "disk_full.h"
+#include "test_support.h"
 
 #include "platform/kit/get.h"
 #include "platform/kit/responder.h"
@@ -25,7 +26,7 @@ class ItemSave : public bookstest::BooksFormTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(startOnBooks(12));
+        ASSERT_NO_FATAL_FAILURE(startOnBooks(sampleBooks()));
         ASSERT_NO_FATAL_FAILURE(addEntry("MA", "MATIPO", "L", "MAMATERIA", kSubjectA, "MANUMLIBR", 3));
         ASSERT_NO_FATAL_FAILURE(addEntry("MA", "MATIPO", "L", "MAMATERIA", kSubjectB, "MANUMLIBR", 0));
         if (OAGET())
@@ -34,6 +35,8 @@ protected:
         goToBook(bookText("LITITULO"));
     }
 
+    virtual std::uint32_t sampleBooks() const { return 12; }
+
     int subjectCount(const QString& name) { return counterOf("MA", "MAMATERIA", name, "MANUMLIBR", "MATIPO", "L"); }
 
     // The books table's files, as the disk holds them.
@@ -41,6 +44,22 @@ protected:
     {
         const std::filesystem::path dbf = books().path();
         return { dbf, books().memoPath(), books().indexPath() };
+    }
+
+    // A field of record `recno` as the books' data file holds it, whatever
+    // the open table keeps in memory: read from a copy, without its index.
+    QString onDisk(std::uint32_t recno, const char* field) const
+    {
+        const testsupport::TempDir copy;
+        const std::filesystem::path dbf = copy / books().path().filename();
+        std::filesystem::copy_file(books().path(), dbf);
+        std::filesystem::copy_file(books().memoPath(), copy / books().memoPath().filename());
+        auto t = dbf::Table::open(dbf, { dbf::Access::readOnly, true });
+        if (!t.ok())
+            return QString::fromStdString(t.status().toString());
+        if (const dbf::Status s = (*t)->goTo(recno); !s.ok())
+            return QString::fromStdString(s.toString());
+        return textOf(**t, field);
     }
 };
 
@@ -122,6 +141,30 @@ TEST_F(ItemSave, ARefusedSaveChangesNothingAndIsSaidEachTime)
     EXPECT_EQ(loanEntries().size(), loans.size() + 1);
 }
 
+// The same refusal twice in one form: the second press is told as the
+// first was, never taken for a save that went through.
+TEST_F(ItemSave, ASecondRefusalLikeTheFirstIsToldToo)
+{
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 100), u"Titulo que no cabe"_s);
+        // Notes that need room the disk has not: each press fails alike.
+        auto* notes = qobject_cast<QPlainTextEdit*>(kit::findControl(page(dlg, 2), 100));
+        ASSERT_NE(notes, nullptr);
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+        QTest::keyClicks(notes->viewport(), u"Notas sin sitio"_s);
+        boxes.clear();
+        {
+            const testsupport::DiskFull full(bookFiles(), testsupport::FullDiskRefuses::growth);
+            click(dlg, nullptr, 1);
+            click(dlg, nullptr, 1);
+        }
+        EXPECT_EQ(boxes.texts().size(), 2);
+        EXPECT_EQ(boxes.texts().value(0), boxes.texts().value(1));
+        EXPECT_TRUE(dlg->isVisible());
+        click(dlg, nullptr, 2);
+    });
+}
+
 // A new book the disk refuses leaves no book behind, counts nothing and
 // keeps the form open. (The books' index, whose write failed, refuses work
 // until the tables are opened again: the engine's own rule, so the record
@@ -150,6 +193,53 @@ TEST_F(ItemSave, ARefusedAdditionLeavesNoBook)
         click(dlg, nullptr, 2);
     });
     EXPECT_EQ(subjectCount(kSubjectA), 3);
+}
+
+// A full disk often takes a record rewritten in place and refuses only the
+// page its index needs. The data file then holds what the user typed, which
+// no put back can undo (the index refuses every write from then on): he is
+// told that the book was saved and that the indexes must be rebuilt, and the
+// counters follow the book the file holds.
+class ItemSaveOnFullPages : public ItemSave {
+protected:
+    // Enough books for the index's pages to be full, as a collection in use
+    // has them: a changed key needs a new page.
+    std::uint32_t sampleBooks() const override { return 300; }
+};
+
+TEST_F(ItemSaveOnFullPages, ASaveWhoseIndexIsRefusedIsToldAsTheFileHoldsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(setBook([&](dbf::Table& t) {
+        ASSERT_TRUE(t.putText("LIMATERIA", kit::toAnsi(kSubjectA)).ok());
+        ASSERT_TRUE(t.putText("LIPRESTAD", "").ok());
+        ASSERT_TRUE(t.putDate("LIFECHAPR", dbf::Date {}).ok());
+    }));
+    const std::uint32_t recno = books().recno();
+    const QString typed = u"Titulo guardado sin su indice"_s;
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 100), typed);
+        typeInto(edit(dlg, 104), kSubjectB);
+        boxes.clear();
+        {
+            const testsupport::DiskFull full(bookFiles(), testsupport::FullDiskRefuses::growth);
+            click(dlg, nullptr, 1);
+            EXPECT_GT(full.refused(), 0);
+        }
+        EXPECT_FALSE(dlg->isVisible());
+        if (dlg->isVisible())
+            click(dlg, nullptr, 2);
+    });
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    const QString said = boxes.texts().front();
+    EXPECT_TRUE(said.startsWith(u"La ficha se ha guardado"_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"Reindexar"_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"\"libros.cdx\""_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"el disco está lleno"_s)) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"No space"_s)) << said.toStdString();
+    EXPECT_EQ(onDisk(recno, "LITITULO"), typed);
+    EXPECT_EQ(onDisk(recno, "LIMATERIA"), kSubjectB);
+    EXPECT_EQ(subjectCount(kSubjectA), 2);
+    EXPECT_EQ(subjectCount(kSubjectB), 1);
 }
 
 // Renaming the book's writer from the picker opened in the form: the

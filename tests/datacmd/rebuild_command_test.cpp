@@ -9,6 +9,7 @@
 #include "datacmd/rebuild.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/responder.h"
+#include "power_cut.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace datatest;
@@ -162,6 +164,31 @@ TEST_F(RebuildCommand, AMissingMemoFileIsAskedAboutAndTheOldFilesKeptAside)
     EXPECT_TRUE(boxes.requests()[1].text.contains(QString::fromStdString(aside[0].string())));
     EXPECT_EQ(fs::file_size(aside[0] / "software.dbf"), before);
     EXPECT_EQ(readTable(dir / "software.dbf").at(0).at("SOTITULO"), "Editor");
+}
+
+// Files that cannot be set aside (the disk is full) stop the rebuild before
+// it changes anything, and the box says so in the program's words only.
+TEST_F(RebuildCommand, FilesThatCannotBeSetAsideStopItAndAreToldInSpanish)
+{
+    writeTable(dir / "software.dbf", data::fieldSpecs(*data::tableByName("software")),
+        { { { "SOTITULO", "Editor" }, { "SODESCRI", "descripción" } } });
+    fs::remove(dir / "software.fpt");
+    const auto before = fs::file_size(dir / "software.dbf");
+    boxes.pushAnswer(true);
+    testsupport::PowerCut::failWrites(dir.path(), ENOSPC);
+    const bool rebuilt = UT_ACTUALIZAR();
+    testsupport::PowerCut::stop();
+    EXPECT_FALSE(rebuilt);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    const QString said = boxes.requests()[1].text;
+    EXPECT_EQ(boxes.requests()[1].kind, kit::MessageKind::Stop);
+    EXPECT_TRUE(said.startsWith(u"No se han actualizado los ficheros de datos: no se ha podido copiar \""_s))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"No se ha cambiado nada."_s)) << said.toStdString();
+    for (const QString& english : { u"No space"_s, u"device"_s, u"error"_s })
+        EXPECT_FALSE(said.contains(english, Qt::CaseInsensitive)) << said.toStdString();
+    EXPECT_EQ(fs::file_size(dir / "software.dbf"), before);
+    EXPECT_FALSE(fs::exists(dir / "libros.dbf"));
 }
 
 TEST_F(RebuildCommand, ADialogOverTheCollectionWindowMakesItDoNothing)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -18,6 +19,7 @@ namespace {
 struct Full {
     std::mutex mutex;
     std::set<std::string> files;
+    FullDiskRefuses refuses = FullDiskRefuses::everyWrite;
     int refused = 0;
 };
 
@@ -38,10 +40,11 @@ std::string resolvedName(const fs::path& p)
 
 } // namespace
 
-DiskFull::DiskFull(std::vector<fs::path> files)
+DiskFull::DiskFull(std::vector<fs::path> files, FullDiskRefuses refuses)
 {
     std::lock_guard lock(full().mutex);
     full().files.clear();
+    full().refuses = refuses;
     full().refused = 0;
     for (const fs::path& f : files)
         full().files.insert(resolvedName(f));
@@ -61,7 +64,7 @@ int DiskFull::refused() const
     return full().refused;
 }
 
-bool diskFullRefuses(int fd)
+bool diskFullRefuses(int fd, const std::function<std::uint64_t()>& end)
 {
     if (!filling.load())
         return false;
@@ -72,6 +75,11 @@ bool diskFullRefuses(int fd)
     std::lock_guard lock(full().mutex);
     if (!full().files.count(open.string()))
         return false;
+    if (full().refuses == FullDiskRefuses::growth) {
+        struct stat st { };
+        if (!end || ::fstat(fd, &st) != 0 || end() <= static_cast<std::uint64_t>(st.st_size))
+            return false;
+    }
     ++full().refused;
     errno = ENOSPC;
     return true;

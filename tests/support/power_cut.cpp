@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -195,11 +196,25 @@ int powerOff()
     return -1;
 }
 
-// A write or size change at `offset` of the file open on `fd`: counted and
-// recorded, done by `act`.
-template <class Act> ssize_t change(int fd, std::optional<std::uint64_t> offset, Act act)
+// The length the file open on `fd` reaches when `n` bytes are written at
+// `offset`, or at its position when none is given.
+std::uint64_t endOfWrite(int fd, std::optional<std::uint64_t> offset, std::uint64_t n)
 {
-    if (!busy && testsupport::diskFullRefuses(fd))
+    if (offset)
+        return *offset + n;
+    const int flags = ::fcntl(fd, F_GETFL);
+    struct stat st { };
+    if (flags != -1 && (flags & O_APPEND) && ::fstat(fd, &st) == 0)
+        return static_cast<std::uint64_t>(st.st_size) + n;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return (at < 0 ? 0 : static_cast<std::uint64_t>(at)) + n;
+}
+
+// A write or size change at `offset` of the file open on `fd`, leaving it
+// `end()` bytes long at least: counted and recorded, done by `act`.
+template <class End, class Act> ssize_t change(int fd, std::optional<std::uint64_t> offset, const End& end, Act act)
+{
+    if (!busy && testsupport::diskFullRefuses(fd, end))
         return -1;
     if (!watching.load() || busy)
         return act();
@@ -394,7 +409,8 @@ extern "C" {
 ssize_t write(int fd, const void* buf, size_t n)
 {
     NEXT(write);
-    return change(fd, std::nullopt, [&](auto&&... recorded) {
+    const auto end = [&] { return endOfWrite(fd, std::nullopt, n); };
+    return change(fd, std::nullopt, end, [&](auto&&... recorded) {
         const ssize_t w = real_write(fd, buf, n);
         if constexpr (sizeof...(recorded) == 1)
             if (w > 0)
@@ -406,7 +422,13 @@ ssize_t write(int fd, const void* buf, size_t n)
 ssize_t writev(int fd, const struct iovec* iov, int count)
 {
     NEXT(writev);
-    return change(fd, std::nullopt, [&](auto&&... recorded) {
+    const auto end = [&] {
+        std::uint64_t total = 0;
+        for (int i = 0; i < count; ++i)
+            total += iov[i].iov_len;
+        return endOfWrite(fd, std::nullopt, total);
+    };
+    return change(fd, std::nullopt, end, [&](auto&&... recorded) {
         const ssize_t w = real_writev(fd, iov, count);
         if constexpr (sizeof...(recorded) == 1) {
             std::string bytes;
@@ -422,7 +444,8 @@ ssize_t writev(int fd, const struct iovec* iov, int count)
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset)
 {
     NEXT(pwrite);
-    return change(fd, static_cast<std::uint64_t>(offset), [&](auto&&... recorded) {
+    const auto end = [&] { return endOfWrite(fd, static_cast<std::uint64_t>(offset), n); };
+    return change(fd, static_cast<std::uint64_t>(offset), end, [&](auto&&... recorded) {
         const ssize_t w = real_pwrite(fd, buf, n, offset);
         if constexpr (sizeof...(recorded) == 1)
             if (w > 0)
@@ -436,7 +459,8 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t offset) { return pwr
 int ftruncate(int fd, off_t size)
 {
     NEXT(ftruncate);
-    return static_cast<int>(change(fd, std::nullopt, [&](auto&&... recorded) {
+    const auto end = [&] { return static_cast<std::uint64_t>(size); };
+    return static_cast<int>(change(fd, std::nullopt, end, [&](auto&&... recorded) {
         const int rc = real_ftruncate(fd, size);
         if constexpr (sizeof...(recorded) == 1)
             ((recorded.resize = true, recorded.offset = static_cast<std::uint64_t>(size)), ...);
@@ -445,6 +469,40 @@ int ftruncate(int fd, off_t size)
 }
 
 int ftruncate64(int fd, off64_t size) { return ftruncate(fd, size); }
+
+// A copy the kernel makes from file to file passes no bytes through write,
+// so the watch could neither record nor refuse it: into a watched file it
+// is refused as unsupported, and the caller (QFile::copy among others)
+// falls back to plain writes, which the watch sees.
+static bool kernelCopyRefused(int out)
+{
+    if (!watching.load() || busy)
+        return false;
+    Busy inside;
+    std::lock_guard lock(state().mutex);
+    if (!watched(pathOf(out)))
+        return false;
+    errno = EINVAL;
+    return true;
+}
+
+ssize_t sendfile(int out, int in, off_t* offset, size_t count)
+{
+    NEXT(sendfile);
+    return kernelCopyRefused(out) ? -1 : real_sendfile(out, in, offset, count);
+}
+
+ssize_t sendfile64(int out, int in, off64_t* offset, size_t count)
+{
+    NEXT(sendfile64);
+    return kernelCopyRefused(out) ? -1 : real_sendfile64(out, in, offset, count);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count, unsigned flags)
+{
+    NEXT(copy_file_range);
+    return kernelCopyRefused(out) ? -1 : real_copy_file_range(in, inOffset, out, outOffset, count, flags);
+}
 
 static int syncWatched(int fd, int (*real)(int))
 {

@@ -369,6 +369,20 @@ QString saveFailure()
     return u"No se ha podido guardar la ficha. El formulario sigue abierto con lo que ha escrito."_s;
 }
 
+// What the user is told when the item reached the data file but its save
+// could not finish (the index, or the sync, failed after the record was
+// written): the item is saved, and no put back could undo it, since an
+// index whose write failed refuses every later write until it is rebuilt.
+QString savedUnfinished()
+{
+    return u"La ficha se ha guardado en el fichero de datos, pero el guardado no ha podido completarse: regenere "
+           u"los índices (Utilidades, Reindexar) en cuanto se haya resuelto la causa."_s;
+}
+
+// A put that passed and a commit that failed: true when the record had
+// reached the data file all the same (the table holds no pending change).
+bool reachedDataFile(const dbf::Table& t, const dbf::Status& commit) { return !commit.ok() && !t.recordChanged(); }
+
 // After a write into record `recno` that failed, or whose commit failed: the
 // fields written go back to what `stored` holds (a memo only when its text
 // changed, as writing it again costs the memo file room), and the record is
@@ -417,13 +431,20 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
             return 0;
         }
         dbf::Status s = now.put(*t, plan.fieldOrder);
-        if (s.ok())
+        bool reached = false;
+        if (s.ok()) {
             s = t->commit();
-        if (!s.ok()) {
+            reached = reachedDataFile(*t, s);
+        }
+        if (!s.ok() && !reached) {
             putBack(*t, plan.fieldOrder, stored, recno);
             reportCommandFailure(saveFailure(), u"saveItem"_s, s);
             return 0;
         }
+        // Saved in the data file even when its commit failed further on:
+        // the loan book and the counters follow the item the file holds.
+        if (reached)
+            reportCommandFailure(savedUnfinished(), u"saveItem"_s, s);
         const bool wasLent = isLent(plan.loan, stored);
         const bool nowLent = isLent(plan.loan, now);
         if (!wasLent && nowLent)
@@ -443,13 +464,18 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
     }
     const std::uint32_t written = t->recno();
     dbf::Status s = now.put(*t, plan.fieldOrder);
-    if (s.ok())
+    bool reached = false;
+    if (s.ok()) {
         s = t->commit();
-    if (!s.ok()) {
+        reached = reachedDataFile(*t, s);
+    }
+    if (!s.ok() && !reached) {
         dropAppended(*t);
         reportCommandFailure(saveFailure(), u"saveItem"_s, s);
         return 0;
     }
+    if (reached)
+        reportCommandFailure(savedUnfinished(), u"saveItem"_s, s);
     countItem(plan.cited, now, +1);
     if (isLent(plan.loan, now))
         newLoan = lendItem(plan.loan, now);
