@@ -468,11 +468,34 @@ dbf::Status swapIn(const fs::path& folder)
         if (::rename(from.c_str(), (folder / m.target).c_str()) != 0)
             return dbf::Status::fromErrno("rename", from.string(), errno);
     }
-    // The moves stand before the marker goes.
+    // The moves stand before the marker goes, and so does the mark of the
+    // follow-up they now owe.
     for (const fs::path& f : { folder, staging })
         if (dbf::Status s = dbf::syncFolder(f); !s.ok())
             return s;
+    const fs::path mark = folder / kFollowUpMark;
+    if (::mkdir(mark.c_str(), 0755) != 0 && errno != EEXIST)
+        return dbf::Status::fromErrno("mkdir", mark.string(), errno);
+    if (dbf::Status s = dbf::syncFolder(folder); !s.ok())
+        return s;
     return removeStaging(folder);
+}
+
+bool followUpOwed(const fs::path& folder)
+{
+    std::error_code ec;
+    return !folder.empty() && fs::is_directory(folder / kFollowUpMark, ec);
+}
+
+dbf::Status followUpDone(const fs::path& folder)
+{
+    const fs::path mark = folder / kFollowUpMark;
+    if (::rmdir(mark.c_str()) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return dbf::Status::fromErrno("rmdir", mark.string(), errno);
+    }
+    return dbf::syncFolder(folder);
 }
 
 dbf::Result<Outcome> renumber(const fs::path& folder, const Progress& onStep)

@@ -15,6 +15,14 @@
 //  - a staging folder with a whole marker is a renumbering whose new files
 //    are complete: the files still in it are moved in, and every table is
 //    renumbered.
+// Once moved in, the loan book still names the items by their old codes
+// until a re-index's integrity pass rebuilds it: swapIn leaves an empty
+// folder ("reordenar.hecho") in the data folder, made and synced before the
+// staging folder goes, and the re-index that ran to its end removes it
+// (followUpDone). Whoever finds it at start-up runs the rebuild and the
+// re-index that a crash or a failure kept from running. A folder, not a
+// file: backups take only the files of the data folder.
+//
 // settle() does one or the other; it must run before any table of the
 // folder is opened after a crash (the table opening and the structure
 // rebuild call it through the data commands). Discs and tracks are swapped
@@ -42,6 +50,7 @@ namespace data::renumbering {
 
 inline constexpr const char* kStagingFolder = "reordenar.tmp";
 inline constexpr const char* kCommitMarker = "listo";
+inline constexpr const char* kFollowUpMark = "reordenar.hecho";
 
 struct Outcome {
     // Tracks that could be tied to none of the discs sharing their code:
@@ -66,9 +75,9 @@ const CatalogueDef& stepCatalogue(size_t step);
 dbf::Result<Outcome> stage(const std::filesystem::path& folder, const Progress& onStep = {});
 
 // Moves the staged files of a decided renumbering over the data folder's,
-// syncs the folder and removes the staging folder. Repeatable: a file
-// already moved is not moved again. On failure the marker stays, so that
-// settle() finishes the move later.
+// syncs the folder, marks the follow-up owed and removes the staging
+// folder. Repeatable: a file already moved is not moved again. On failure
+// the marker stays, so that settle() finishes the move later.
 dbf::Status swapIn(const std::filesystem::path& folder);
 
 // stage() then swapIn(): for tools and tests. The tables must not be open.
@@ -82,6 +91,12 @@ enum class Leftover {
 
 // What a renumbering cut short left in the folder.
 Leftover leftover(const std::filesystem::path& folder);
+
+// Whether a renumbering was moved in and no re-index has run to its end
+// since (the loan book may still name items by their old codes).
+bool followUpOwed(const std::filesystem::path& folder);
+// Removes that mark, once a re-index with its integrity pass has run.
+dbf::Status followUpDone(const std::filesystem::path& folder);
 
 // Undoes an unfinished renumbering (removes the staging folder) or finishes
 // a decided one (swapIn). Returns what it found; an error when the staging

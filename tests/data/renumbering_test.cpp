@@ -121,6 +121,11 @@ TEST_F(Renumbering, CodesFollowRecordOrderAndTracksFollowTheirDisc)
     EXPECT_EQ(stepped, (std::vector<std::string> { "LI", "MU", "SO", "VI" }));
     EXPECT_EQ(renumbering::leftover(dir.path()), renumbering::Leftover::none);
     EXPECT_FALSE(fs::exists(dir / renumbering::kStagingFolder));
+    // Moved in: the re-index that gives the loan book the new codes is owed.
+    EXPECT_TRUE(renumbering::followUpOwed(dir.path()));
+    ASSERT_TRUE(renumbering::followUpDone(dir.path()).ok());
+    EXPECT_FALSE(renumbering::followUpOwed(dir.path()));
+    ASSERT_TRUE(renumbering::followUpDone(dir.path()).ok()); // done twice: still done
 
     const Contents now = contents(dir.path());
     const auto& books = now.at("libros");
@@ -213,8 +218,8 @@ TEST_F(Renumbering, AMissingTableStopsBeforeAnyChange)
 // A power cut at any write, sync or change of names, whatever of the
 // unsynced writes the disk kept: once settled (as the next start does
 // before it opens a table), every table is wholly old or wholly new, all of
-// them alike, each with an index that agrees with it, and nothing is left
-// of the staging.
+// them alike, each with an index that agrees with it, nothing is left of
+// the staging, and new tables are marked as owing their re-index.
 TEST_F(Renumbering, ACutAtAnyOperationLeavesEveryTableWhollyOldOrWhollyNew)
 {
     Contents before, after;
@@ -238,6 +243,8 @@ TEST_F(Renumbering, ACutAtAnyOperationLeavesEveryTableWhollyOldOrWhollyNew)
             EXPECT_EQ(renumbering::leftover(folder), renumbering::Leftover::none);
             EXPECT_FALSE(fs::exists(folder / renumbering::kStagingFolder));
             const Contents now = contents(folder);
+            // New tables owe their follow-up; old ones owe nothing.
+            EXPECT_EQ(renumbering::followUpOwed(folder), now == after);
             if (now == after) {
                 ++sawNew;
             } else {

@@ -6,6 +6,7 @@
 #include "datacmd/open.h"
 #include "datacmd/reindex.h"
 #include "datacmd/renumber.h"
+#include "datacmd/startrepair.h"
 #include "datacmd_support.h"
 #include "platform/kit/responder.h"
 #include "qt_support.h"
@@ -49,6 +50,8 @@ TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
         testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
         undefineEntry(u"UT_INTEGRIDAD"_s);
         EXPECT_EQ(integrityRuns, 1) << boxes.texts().join(u" | "_s).toStdString();
+        // Owed to the next start only while the re-index has not ended.
+        EXPECT_EQ(data::renumbering::followUpOwed(dir.path()), !integrityEnds);
         if (integrityEnds) {
             EXPECT_EQ(runsWhenToldSuccess, 1);
         } else {
@@ -123,6 +126,57 @@ TEST_F(Renumber, ALeftoverIsSettledBeforeTheTablesOpen)
     EXPECT_EQ(readTable(dir / "candisc.dbf").at(0).at("CDMUCODIGO"), "0000000001");
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().front().contains(u"se han puesto en su sitio"_s)) << boxes.texts().front().toStdString();
+    // The loan book takes the new codes in a re-index: asked for, and owed
+    // to the next start until one has run.
+    EXPECT_TRUE(boxes.texts().front().contains(u"se regenerarán la próxima vez que se inicie el programa"_s))
+        << boxes.texts().front().toStdString();
+    EXPECT_TRUE(data::renumbering::followUpOwed(dir.path()));
+}
+
+// The rebuild and the re-index that carry the new codes into the loan book
+// stay owed until a re-index runs to its end: when the one after the
+// renumbering does not (a failure here; a kill or a swap finished at an
+// opening likewise), the next start runs them and says why. An opening in
+// between says nothing more; once they have run nothing is owed.
+TEST_F(Renumber, AFollowUpThatDidNotEndIsRunAtTheNextStart)
+{
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    app.cDbfPath = QString::fromStdString(dir.str());
+    write("libros", { { { "LICODIGO", "77" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    bool integrityEnds = false;
+    int integrityRuns = 0;
+    defineEntry(u"UT_INTEGRIDAD"_s, [&](const QVariantList&) {
+        ++integrityRuns;
+        return QVariant(integrityEnds);
+    });
+
+    testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
+    EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LICODIGO"), "0000000001");
+    EXPECT_EQ(integrityRuns, 1);
+    EXPECT_TRUE(boxes.texts().contains(renumberUnfinishedMessage())) << boxes.texts().join(u" | "_s).toStdString();
+
+    boxes.clear();
+    ASSERT_TRUE(DB_OPENALL());
+    DBCLOSEALL();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+
+    integrityEnds = true;
+    (void)UT_REPARARINICIO();
+    EXPECT_EQ(integrityRuns, 2);
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    EXPECT_TRUE(boxes.texts().front().startsWith(u"Los códigos de la última reordenación ya están en su sitio"_s))
+        << boxes.texts().front().toStdString();
+    EXPECT_FALSE(boxes.texts().contains(renumberUnfinishedMessage()));
+
+    boxes.clear();
+    (void)UT_REPARARINICIO();
+    EXPECT_EQ(integrityRuns, 2);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+    undefineEntry(u"UT_INTEGRIDAD"_s);
+    setOApp(nullptr);
 }
 
 } // namespace
