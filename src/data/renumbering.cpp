@@ -156,6 +156,23 @@ dbf::Status syncFile(const fs::path& path)
     return rc == 0 ? dbf::Status() : dbf::Status::fromErrno("fsync", path.string(), err);
 }
 
+// Removes a folder of ours and the files it holds; nothing when it is not
+// there.
+dbf::Status removeFolder(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return {};
+    for (const auto& entry : fs::directory_iterator(path, ec))
+        if (::unlink(entry.path().c_str()) != 0 && errno != ENOENT)
+            return dbf::Status::fromErrno("unlink", entry.path().string(), errno);
+    if (ec)
+        return dbf::Status::ioError("cannot list " + path.string() + ": " + ec.message());
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
+        return dbf::Status::fromErrno("rmdir", path.string(), errno);
+    return {};
+}
+
 // Removes the staging folder and what it holds, then makes that stand.
 dbf::Status removeStaging(const fs::path& folder)
 {
@@ -468,17 +485,24 @@ dbf::Status swapIn(const fs::path& folder)
         if (::rename(from.c_str(), (folder / m.target).c_str()) != 0)
             return dbf::Status::fromErrno("rename", from.string(), errno);
     }
-    // The moves stand before the marker goes, and so does the mark of the
-    // follow-up they now owe.
+    // The moves stand before the staging folder goes.
     for (const fs::path& f : { folder, staging })
         if (dbf::Status s = dbf::syncFolder(f); !s.ok())
             return s;
+    // One rename ends it: the staging folder, marker and all, becomes the
+    // mark of the follow-up now owed (an earlier renumbering's mark, still
+    // owed, gives way to it). Removing the marker and then the folder would
+    // leave, between the two, a staging folder without a marker over tables
+    // already renumbered: read as a renumbering undone.
     const fs::path mark = folder / kFollowUpMark;
-    if (::mkdir(mark.c_str(), 0755) != 0 && errno != EEXIST)
-        return dbf::Status::fromErrno("mkdir", mark.string(), errno);
-    if (dbf::Status s = dbf::syncFolder(folder); !s.ok())
+    if (dbf::Status s = removeFolder(mark); !s.ok())
         return s;
-    return removeStaging(folder);
+    if (::rename(staging.c_str(), mark.c_str()) != 0)
+        return dbf::Status::fromErrno("rename", staging.string(), errno);
+    // Should the disk lose that rename, the next start finds the marker
+    // again and ends as here: a failing sync leaves nothing undone.
+    (void)dbf::syncFolder(folder);
+    return {};
 }
 
 bool followUpOwed(const fs::path& folder)
@@ -489,12 +513,11 @@ bool followUpOwed(const fs::path& folder)
 
 dbf::Status followUpDone(const fs::path& folder)
 {
-    const fs::path mark = folder / kFollowUpMark;
-    if (::rmdir(mark.c_str()) != 0) {
-        if (errno == ENOENT)
-            return {};
-        return dbf::Status::fromErrno("rmdir", mark.string(), errno);
-    }
+    std::error_code ec;
+    if (!fs::exists(folder / kFollowUpMark, ec))
+        return {};
+    if (dbf::Status s = removeFolder(folder / kFollowUpMark); !s.ok())
+        return s;
     return dbf::syncFolder(folder);
 }
 

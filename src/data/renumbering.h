@@ -16,12 +16,13 @@
 //    are complete: the files still in it are moved in, and every table is
 //    renumbered.
 // Once moved in, the loan book still names the items by their old codes
-// until a re-index's integrity pass rebuilds it: swapIn leaves an empty
-// folder ("reordenar.hecho") in the data folder, made and synced before the
-// staging folder goes, and the re-index that ran to its end removes it
-// (followUpDone). Whoever finds it at start-up runs the rebuild and the
-// re-index that a crash or a failure kept from running. A folder, not a
-// file: backups take only the files of the data folder.
+// until a re-index's integrity pass rebuilds it: once the files are moved
+// in, swapIn renames the staging folder, marker and all, to
+// "reordenar.hecho", the mark of that follow-up, in one step (so no moment
+// leaves a staging folder without its marker over renumbered tables), and
+// the re-index that runs to its end removes it (followUpDone). The start-up
+// runs the rebuild and the re-index that a crash or a failure kept from
+// running. A folder, not a file: backups take only the folder's files.
 //
 // settle() does one or the other; it must run before any table of the
 // folder is opened after a crash (the table opening and the structure
@@ -75,9 +76,9 @@ const CatalogueDef& stepCatalogue(size_t step);
 dbf::Result<Outcome> stage(const std::filesystem::path& folder, const Progress& onStep = {});
 
 // Moves the staged files of a decided renumbering over the data folder's,
-// syncs the folder, marks the follow-up owed and removes the staging
-// folder. Repeatable: a file already moved is not moved again. On failure
-// the marker stays, so that settle() finishes the move later.
+// syncs the folder and turns the staging folder into the mark of the
+// follow-up owed. Repeatable: a file already moved is not moved again. On
+// failure the marker stays, so that settle() finishes the move later.
 dbf::Status swapIn(const std::filesystem::path& folder);
 
 // stage() then swapIn(): for tools and tests. The tables must not be open.

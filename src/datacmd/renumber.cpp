@@ -36,9 +36,12 @@ QString notRenumberedMessage(const dbf::Status& error)
 
 QString notMovedInMessage(const dbf::Status& error)
 {
-    return u"Los códigos nuevos están preparados, pero no se han podido poner en su sitio: "_s + failureCause(error)
-        + u".\r\nSe pondrán en su sitio la próxima vez que se abran los ficheros; hasta entonces no se podrá "
-          u"abrir ninguna ventana.\r\n\r\n"_s
+    // Some of the files may be in place already: the rest follow before any
+    // table opens again (settleRenumbering).
+    return u"Los códigos nuevos están preparados, pero no se han podido poner todos en su sitio: "_s
+        + failureCause(error)
+        + u".\r\nSe terminarán de poner en su sitio antes de que se vuelva a abrir cualquier fichero; mientras no "
+          u"se pueda, no se abrirá ninguna ventana.\r\n\r\n"_s
         + failureRemedy(error);
 }
 

@@ -240,6 +240,14 @@ TEST_F(Renumbering, ACutAtAnyOperationLeavesEveryTableWhollyOldOrWhollyNew)
             SCOPED_TRACE(what);
             const auto settled = renumbering::settle(folder);
             ASSERT_TRUE(settled.ok()) << settled.status().toString();
+            // What settle() says it did is what the user is told: undone
+            // only over the old tables, finished only into the new ones.
+            if (*settled == renumbering::Leftover::unfinished) {
+                EXPECT_EQ(contents(folder), before);
+            }
+            if (*settled == renumbering::Leftover::decided) {
+                EXPECT_EQ(contents(folder), after);
+            }
             EXPECT_EQ(renumbering::leftover(folder), renumbering::Leftover::none);
             EXPECT_FALSE(fs::exists(folder / renumbering::kStagingFolder));
             const Contents now = contents(folder);

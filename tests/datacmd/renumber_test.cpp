@@ -9,6 +9,7 @@
 #include "datacmd/startrepair.h"
 #include "datacmd_support.h"
 #include "platform/kit/responder.h"
+#include "power_cut.h"
 #include "qt_support.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
@@ -175,6 +176,99 @@ TEST_F(Renumber, AFollowUpThatDidNotEndIsRunAtTheNextStart)
     (void)UT_REPARARINICIO();
     EXPECT_EQ(integrityRuns, 2);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+    undefineEntry(u"UT_INTEGRIDAD"_s);
+    setOApp(nullptr);
+}
+
+// A failure of any one call in the data folder while it is renumbered (the
+// copies, the renumbering of the copies, the marker, the swap), the others
+// working: once the tables open again every table is wholly old or wholly
+// new, all alike, the tracks under their own disc, and the boxes say which.
+// A swap that fails part-way says that the new codes wait to be put in
+// place, and they are before the tables open again. The first failure that
+// meets the rebuild after it ends the run.
+TEST_F(Renumber, AFailureAtAnyCallLeavesTheTablesAllOldOrAllNewAndSaysWhich)
+{
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    app.cDbfPath = QString::fromStdString(dir.str());
+    defineEntry(u"UT_INTEGRIDAD"_s, [](const QVariantList&) { return QVariant(true); });
+    using Codes = std::vector<std::string>;
+    const auto codes = [&](const char* table, const char* field) {
+        Codes out;
+        for (const Row& r : readTable(dir / (std::string(table) + ".dbf")))
+            out.push_back(r.at(field));
+        return out;
+    };
+    const Codes oldBooks { "77", "77" }, newBooks { "0000000001", "0000000002" };
+    const Codes oldDiscs { "", "" }, newDiscs { "0000000001", "0000000002" };
+    const Codes oldTracks { "", "" }, newTracks { "0000000002", "0000000001" };
+    bool swapFailed = false;
+    int failAt = 1;
+    for (;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        write("libros", { { { "LICODIGO", "77" } }, { { "LICODIGO", "77" } } });
+        write("musica",
+            { { { "MUCODIGO", "" }, { "MUTITULO", "Uno" }, { "MUAUTOR", "A" } },
+                { { "MUCODIGO", "" }, { "MUTITULO", "Dos" }, { "MUAUTOR", "B" } } });
+        write("candisc",
+            { { { "CDMUCODIGO", "" }, { "CDMUTITULO", "Dos" }, { "CDMUINTERP", "B" } },
+                { { "CDMUCODIGO", "" }, { "CDMUTITULO", "Uno" }, { "CDMUINTERP", "A" } } });
+        ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+        boxes.clear();
+        testsupport::PowerCut::failOne(dir.path(), failAt);
+        testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
+        const bool failed = testsupport::PowerCut::cut();
+        testsupport::PowerCut::stop();
+        if (!failed)
+            break;
+        const QStringList said = boxes.texts();
+        const std::string told = said.join(u" | "_s).toStdString();
+        ASSERT_FALSE(said.isEmpty());
+        const bool toldSwap = said.front().startsWith(u"Los códigos nuevos están preparados, pero no se han podido "
+                                                      u"poner todos en su sitio"_s);
+        swapFailed = swapFailed || toldSwap;
+        if (!toldSwap && codes("musica", "MUCODIGO") == newDiscs) {
+            EXPECT_EQ(codes("libros", "LICODIGO"), newBooks);
+            EXPECT_EQ(codes("candisc", "CDMUCODIGO"), newTracks);
+            EXPECT_FALSE(std::filesystem::exists(dir / data::renumbering::kStagingFolder));
+            if (said.contains(u"Códigos reordenados con éxito."_s))
+                continue; // a failure the program rode over
+            // Moved in: the failure met the rebuild or the re-index after
+            // it (which say their own failures). What is left is said, and
+            // owed to the next start.
+            EXPECT_TRUE(said.contains(renumberUnfinishedMessage())) << told;
+            EXPECT_TRUE(data::renumbering::followUpOwed(dir.path()));
+            break;
+        }
+        boxes.clear();
+        ASSERT_TRUE(DB_OPENALL()) << told;
+        DBCLOSEALL();
+        EXPECT_FALSE(std::filesystem::exists(dir / data::renumbering::kStagingFolder));
+        if (codes("musica", "MUCODIGO") == oldDiscs) {
+            EXPECT_FALSE(toldSwap);
+            EXPECT_EQ(codes("libros", "LICODIGO"), oldBooks);
+            EXPECT_EQ(codes("candisc", "CDMUCODIGO"), oldTracks);
+            EXPECT_FALSE(said.contains(u"Códigos reordenados con éxito."_s)) << told;
+            EXPECT_TRUE(said.front().contains(u"No se ha cambiado ningún código"_s)) << told;
+        } else {
+            EXPECT_EQ(codes("musica", "MUCODIGO"), newDiscs);
+            EXPECT_EQ(codes("libros", "LICODIGO"), newBooks);
+            EXPECT_EQ(codes("candisc", "CDMUCODIGO"), newTracks);
+            // Success, or what is left to do.
+            EXPECT_TRUE(said.contains(u"Códigos reordenados con éxito."_s) || toldSwap
+                || said.contains(renumberUnfinishedMessage()))
+                << told;
+            if (toldSwap) {
+                ASSERT_EQ(boxes.texts().size(), 1);
+                EXPECT_TRUE(boxes.texts().front().contains(u"se han puesto en su sitio"_s))
+                    << boxes.texts().join(u" | "_s).toStdString();
+            }
+        }
+    }
+    EXPECT_GT(failAt, 50); // copies, renumbering, marker and swap
+    EXPECT_TRUE(swapFailed);
     undefineEntry(u"UT_INTEGRIDAD"_s);
     setOApp(nullptr);
 }
