@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -54,6 +55,54 @@ const CatalogueDef& stepCatalogue(size_t step) { return *catalogueByAlias(kSteps
 namespace {
 
 fs::path stagingOf(const fs::path& folder) { return folder / kStagingFolder; }
+
+// The staging folder this process renumbers in, held locked (flock on the
+// folder) from its making until the swap has ended or the folder is
+// removed: another copy of the program meeting it knows that it is no
+// leftover. A crash lets the lock go with the process.
+int& claimFd()
+{
+    static int fd = -1;
+    return fd;
+}
+
+void releaseClaim()
+{
+    if (claimFd() >= 0)
+        ::close(claimFd());
+    claimFd() = -1;
+}
+
+dbf::Status claimStaging(const fs::path& staging)
+{
+    releaseClaim();
+    const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return dbf::Status::fromErrno("open", staging.string(), errno);
+    // Waits out another copy that only looks whether it is held.
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) { }
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        return dbf::Status::fromErrno("flock", staging.string(), err);
+    }
+    claimFd() = fd;
+    return {};
+}
+
+// True when another process holds the staging folder: its renumbering runs.
+bool heldElsewhere(const fs::path& staging)
+{
+    if (claimFd() >= 0)
+        return false; // ours
+    const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
 std::string code(unsigned n)
 {
@@ -408,6 +457,8 @@ dbf::Result<Outcome> stage(const fs::path& folder, const Progress& onStep)
 {
     const fs::path staging = stagingOf(folder);
     switch (leftover(folder)) {
+    case Leftover::running:
+        return dbf::Status::locked("another program renumbers in " + staging.string());
     case Leftover::decided:
         return dbf::Status::invalidArgument("a renumbering waits to be moved in: " + staging.string());
     case Leftover::unfinished:
@@ -441,8 +492,11 @@ dbf::Result<Outcome> stage(const fs::path& folder, const Progress& onStep)
         return dbf::Status::fromErrno("mkdir", staging.string(), errno);
     auto fail = [&](const dbf::Status& s) -> dbf::Result<Outcome> {
         (void)removeStaging(folder); // what is left is an unfinished renumbering: undone at the next settle
+        releaseClaim();
         return s;
     };
+    if (dbf::Status s = claimStaging(staging); !s.ok())
+        return fail(s);
     for (const Move& m : moves)
         if (dbf::Status s = copySynced(folder / m.target, staging / m.staged); !s.ok())
             return fail(s);
@@ -466,13 +520,18 @@ dbf::Result<Outcome> stage(const fs::path& folder, const Progress& onStep)
         return fail(dbf::Status::fromErrno("rename", temp.string(), errno));
     if (dbf::Status s = dbf::syncFolder(staging); !s.ok()) {
         // Whether the marker stands is unknown: settle() finds out.
+        releaseClaim();
         return s;
     }
-    return outcome;
+    return outcome; // still claimed: swapIn lets it go
 }
 
 dbf::Status swapIn(const fs::path& folder)
 {
+    // The claim of the staging folder goes when the swap ends, done or not.
+    struct Release {
+        ~Release() { releaseClaim(); }
+    } release;
     const fs::path staging = stagingOf(folder);
     const std::optional<std::vector<Move>> moves = readMarker(folder);
     if (!moves)
@@ -536,6 +595,8 @@ Leftover leftover(const fs::path& folder)
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(stagingOf(folder), ec))
         return Leftover::none;
+    if (heldElsewhere(stagingOf(folder)))
+        return Leftover::running;
     return readMarker(folder) ? Leftover::decided : Leftover::unfinished;
 }
 

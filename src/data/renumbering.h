@@ -8,13 +8,16 @@
 // files into a staging folder beside them ("reordenar.tmp"), renumbered
 // there, closed and synced; then a marker file in the staging folder
 // ("listo") lists the files to move in, and only then are the staged files
-// renamed over the data folder's own, the folder synced and the staging
-// folder removed. The marker is the point of no return:
+// renamed over the data folder's own and the folder synced. The marker is
+// the point of no return:
 //  - a staging folder without a whole marker is a renumbering that never
 //    finished its copies: it is removed, and every table is as before;
 //  - a staging folder with a whole marker is a renumbering whose new files
 //    are complete: the files still in it are moved in, and every table is
-//    renumbered.
+//    renumbered;
+//  - a staging folder another process holds locked (flock on the folder,
+//    from its making until the swap has ended) is a renumbering still
+//    running in another copy of the program: it is left alone.
 // Once moved in, the loan book still names the items by their old codes
 // until a re-index's integrity pass rebuilds it: once the files are moved
 // in, swapIn renames the staging folder, marker and all, to
@@ -88,6 +91,7 @@ enum class Leftover {
     none, // no staging folder
     unfinished, // a staging folder without a whole marker: the tables are as they were
     decided, // a staging folder with a whole marker: the new tables wait to be moved in
+    running, // a staging folder another process holds: its renumbering runs (left alone)
 };
 
 // What a renumbering cut short left in the folder.
@@ -100,10 +104,9 @@ bool followUpOwed(const std::filesystem::path& folder);
 dbf::Status followUpDone(const std::filesystem::path& folder);
 
 // Undoes an unfinished renumbering (removes the staging folder) or finishes
-// a decided one (swapIn). Returns what it found; an error when the staging
-// folder could not be removed or the files not moved in (a decided
-// renumbering then stays decided, and no table may be opened until it is
-// settled).
+// a decided one (swapIn); one running in another process is left alone. Returns what it found; an error when the
+// staging folder could not be removed or the files not moved in (a decided renumbering then stays decided, and no table
+// may be opened until it is settled).
 dbf::Result<Leftover> settle(const std::filesystem::path& folder);
 
 } // namespace data::renumbering

@@ -135,6 +135,16 @@ bool settleRenumbering(SettleFor who)
 {
     const std::filesystem::path folder = data::dataFolder();
     const renumbering::Leftover found = renumbering::leftover(folder);
+    // Another copy renumbers: its tables would be replaced under any window
+    // opened now. The start-up opens nothing itself.
+    const auto runningElsewhere = [who] {
+        if (who != SettleFor::start)
+            MSGSTOP(u"Otra copia de Kestrova está reordenando los códigos de los ejemplares de esta carpeta de datos."
+                    u"\r\n\r\nEspere a que termine y vuelva a intentarlo."_s);
+        return who == SettleFor::start;
+    };
+    if (found == renumbering::Leftover::running)
+        return runningElsewhere();
     if (found == renumbering::Leftover::none && !(who == SettleFor::start && renumbering::followUpOwed(folder)))
         return true;
     const auto settled = found == renumbering::Leftover::none ? dbf::Result<renumbering::Leftover>(found)
@@ -147,6 +157,8 @@ bool settleRenumbering(SettleFor who)
             + failureRemedy(settled.status()));
         return false;
     }
+    if (*settled == renumbering::Leftover::running)
+        return runningElsewhere();
     // Moved in, but the rebuild and the re-index that carry the new codes
     // into the loan book never ran to their end.
     QString said = u"Los códigos de la última reordenación ya están en su sitio, pero la actualización de los "

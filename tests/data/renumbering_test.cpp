@@ -5,7 +5,11 @@
 
 #include "data/catalogues.h"
 #include "data/renumbering.h"
+#include "lock_holder.h"
 #include "power_cut.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +217,39 @@ TEST_F(Renumbering, AMissingTableStopsBeforeAnyChange)
         for (const std::string& f : files)
             EXPECT_EQ(fileBytes(dir / f), bytes[f]) << f;
     }
+}
+
+// A staging folder another process holds (another copy of the program
+// renumbering) is no leftover: settling leaves it alone and a renumbering
+// here is refused as locked; once let go, it is an unfinished one, undone.
+TEST_F(Renumbering, AStagingFolderAnotherProcessHoldsIsLeftAlone)
+{
+    testsupport::TempDir dir;
+    copyTables(dir.path());
+    const fs::path staging = dir / renumbering::kStagingFolder;
+    fs::create_directory(staging);
+    fs::copy_file(dir / "libros.dbf", staging / "libros.dbf");
+    const Contents before = contents(dir.path());
+    {
+        testsupport::LockHolder other([&] {
+            const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        });
+        ASSERT_TRUE(other.holding());
+        EXPECT_EQ(renumbering::leftover(dir.path()), renumbering::Leftover::running);
+        const auto settled = renumbering::settle(dir.path());
+        ASSERT_TRUE(settled.ok()) << settled.status().toString();
+        EXPECT_EQ(*settled, renumbering::Leftover::running);
+        const auto refused = renumbering::renumber(dir.path());
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.status().code(), dbf::Status::Code::locked) << refused.status().toString();
+        EXPECT_TRUE(fs::exists(staging / "libros.dbf"));
+        EXPECT_EQ(contents(dir.path()), before);
+    }
+    const auto settled = renumbering::settle(dir.path());
+    ASSERT_TRUE(settled.ok()) << settled.status().toString();
+    EXPECT_EQ(*settled, renumbering::Leftover::unfinished);
+    EXPECT_FALSE(fs::exists(staging));
 }
 
 // A power cut at any write, sync or change of names, whatever of the

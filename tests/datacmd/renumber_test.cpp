@@ -8,6 +8,7 @@
 #include "datacmd/renumber.h"
 #include "datacmd/startrepair.h"
 #include "datacmd_support.h"
+#include "lock_holder.h"
 #include "platform/kit/responder.h"
 #include "power_cut.h"
 #include "qt_support.h"
@@ -15,7 +16,9 @@
 #include "shell/entrypoints.h"
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 using namespace datatest;
 using namespace Qt::Literals::StringLiterals;
@@ -132,6 +135,33 @@ TEST_F(Renumber, ALeftoverIsSettledBeforeTheTablesOpen)
     EXPECT_TRUE(boxes.texts().front().contains(u"se regenerarán la próxima vez que se inicie el programa"_s))
         << boxes.texts().front().toStdString();
     EXPECT_TRUE(data::renumbering::followUpOwed(dir.path()));
+}
+
+// A renumbering running in another copy of the program (its staging folder
+// held) is left alone: no window opens meanwhile, for its tables are about
+// to be replaced, and the box says why.
+TEST_F(Renumber, NoTableOpensWhileAnotherCopyRenumbers)
+{
+    write("libros", { { { "LICODIGO", "77" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    const auto staging = dir / data::renumbering::kStagingFolder;
+    std::filesystem::create_directory(staging);
+    {
+        testsupport::LockHolder other([&] {
+            const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        });
+        ASSERT_TRUE(other.holding());
+        EXPECT_FALSE(DB_OPENALL());
+        EXPECT_TRUE(std::filesystem::exists(staging));
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().front().startsWith(u"Otra copia de Kestrova está reordenando los códigos"_s))
+            << boxes.texts().front().toStdString();
+    }
+    boxes.clear();
+    ASSERT_TRUE(DB_OPENALL());
+    DBCLOSEALL();
+    EXPECT_FALSE(std::filesystem::exists(staging));
 }
 
 // The rebuild and the re-index that carry the new codes into the loan book
