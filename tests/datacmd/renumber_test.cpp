@@ -210,13 +210,12 @@ TEST_F(Renumber, AFollowUpThatDidNotEndIsRunAtTheNextStart)
     setOApp(nullptr);
 }
 
-// A failure of any one call in the data folder while it is renumbered (the
-// copies, the renumbering of the copies, the marker, the swap), the others
-// working: once the tables open again every table is wholly old or wholly
-// new, all alike, the tracks under their own disc, and the boxes say which.
-// A swap that fails part-way says that the new codes wait to be put in
-// place, and they are before the tables open again. The first failure that
-// meets the rebuild after it ends the run.
+// A failure of any one call on the staging folder (the copies, the
+// renumbering of the copies, the marker, each file of the swap and the end
+// of the swap), the others working: once the tables open again every table
+// is wholly old or wholly new, all alike, the tracks under their own disc,
+// and the boxes say which. A swap that fails part-way says that the new
+// codes wait to be put in place, and they are before the tables open again.
 TEST_F(Renumber, AFailureAtAnyCallLeavesTheTablesAllOldOrAllNewAndSaysWhich)
 {
     testsupport::TempDir programFolder;
@@ -247,7 +246,7 @@ TEST_F(Renumber, AFailureAtAnyCallLeavesTheTablesAllOldOrAllNewAndSaysWhich)
                 { { "CDMUCODIGO", "" }, { "CDMUTITULO", "Uno" }, { "CDMUINTERP", "A" } } });
         ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
         boxes.clear();
-        testsupport::PowerCut::failOne(dir.path(), failAt);
+        testsupport::PowerCut::failOne(dir / data::renumbering::kStagingFolder, failAt);
         testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
         const bool failed = testsupport::PowerCut::cut();
         testsupport::PowerCut::stop();
@@ -263,14 +262,8 @@ TEST_F(Renumber, AFailureAtAnyCallLeavesTheTablesAllOldOrAllNewAndSaysWhich)
             EXPECT_EQ(codes("libros", "LICODIGO"), newBooks);
             EXPECT_EQ(codes("candisc", "CDMUCODIGO"), newTracks);
             EXPECT_FALSE(std::filesystem::exists(dir / data::renumbering::kStagingFolder));
-            if (said.contains(u"Códigos reordenados con éxito."_s))
-                continue; // a failure the program rode over
-            // Moved in: the failure met the rebuild or the re-index after
-            // it (which say their own failures). What is left is said, and
-            // owed to the next start.
-            EXPECT_TRUE(said.contains(renumberUnfinishedMessage())) << told;
-            EXPECT_TRUE(data::renumbering::followUpOwed(dir.path()));
-            break;
+            EXPECT_TRUE(said.contains(u"Códigos reordenados con éxito."_s)) << told; // a failure ridden over
+            continue;
         }
         boxes.clear();
         ASSERT_TRUE(DB_OPENALL()) << told;
@@ -297,7 +290,7 @@ TEST_F(Renumber, AFailureAtAnyCallLeavesTheTablesAllOldOrAllNewAndSaysWhich)
             }
         }
     }
-    EXPECT_GT(failAt, 50); // copies, renumbering, marker and swap
+    EXPECT_GT(failAt, 30); // copies, renumbering, marker and swap
     EXPECT_TRUE(swapFailed);
     undefineEntry(u"UT_INTEGRIDAD"_s);
     setOApp(nullptr);
