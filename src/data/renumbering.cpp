@@ -59,7 +59,10 @@ fs::path stagingOf(const fs::path& folder) { return folder / kStagingFolder; }
 // The staging folder this process renumbers in, held locked (flock on the
 // folder) from its making until the swap has ended or the folder is
 // removed: another copy of the program meeting it knows that it is no
-// leftover. A crash lets the lock go with the process.
+// leftover. A crash lets the lock go with the process. Another copy that
+// looks in the instant between the folder's making and its claim removes
+// it as a leftover: this renumbering then fails on its missing files and
+// says that no code changed, which stands.
 int& claimFd()
 {
     static int fd = -1;
