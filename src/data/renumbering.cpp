@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -54,6 +55,57 @@ const CatalogueDef& stepCatalogue(size_t step) { return *catalogueByAlias(kSteps
 namespace {
 
 fs::path stagingOf(const fs::path& folder) { return folder / kStagingFolder; }
+
+// The staging folder this process renumbers in, held locked (flock on the
+// folder) from its making until the swap has ended or the folder is
+// removed: another copy of the program meeting it knows that it is no
+// leftover. A crash lets the lock go with the process. Another copy that
+// looks in the instant between the folder's making and its claim removes
+// it as a leftover: this renumbering then fails on its missing files and
+// says that no code changed, which stands.
+int& claimFd()
+{
+    static int fd = -1;
+    return fd;
+}
+
+void releaseClaim()
+{
+    if (claimFd() >= 0)
+        ::close(claimFd());
+    claimFd() = -1;
+}
+
+dbf::Status claimStaging(const fs::path& staging)
+{
+    releaseClaim();
+    const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return dbf::Status::fromErrno("open", staging.string(), errno);
+    // Waits out another copy that only looks whether it is held.
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) { }
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        return dbf::Status::fromErrno("flock", staging.string(), err);
+    }
+    claimFd() = fd;
+    return {};
+}
+
+// True when another process holds the staging folder: its renumbering runs.
+bool heldElsewhere(const fs::path& staging)
+{
+    if (claimFd() >= 0)
+        return false; // ours
+    const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
 std::string code(unsigned n)
 {
@@ -154,6 +206,23 @@ dbf::Status syncFile(const fs::path& path)
     const int err = errno;
     ::close(fd);
     return rc == 0 ? dbf::Status() : dbf::Status::fromErrno("fsync", path.string(), err);
+}
+
+// Removes a folder of ours and the files it holds; nothing when it is not
+// there.
+dbf::Status removeFolder(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return {};
+    for (const auto& entry : fs::directory_iterator(path, ec))
+        if (::unlink(entry.path().c_str()) != 0 && errno != ENOENT)
+            return dbf::Status::fromErrno("unlink", entry.path().string(), errno);
+    if (ec)
+        return dbf::Status::ioError("cannot list " + path.string() + ": " + ec.message());
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
+        return dbf::Status::fromErrno("rmdir", path.string(), errno);
+    return {};
 }
 
 // Removes the staging folder and what it holds, then makes that stand.
@@ -391,6 +460,8 @@ dbf::Result<Outcome> stage(const fs::path& folder, const Progress& onStep)
 {
     const fs::path staging = stagingOf(folder);
     switch (leftover(folder)) {
+    case Leftover::running:
+        return dbf::Status::locked("another program renumbers in " + staging.string());
     case Leftover::decided:
         return dbf::Status::invalidArgument("a renumbering waits to be moved in: " + staging.string());
     case Leftover::unfinished:
@@ -424,8 +495,11 @@ dbf::Result<Outcome> stage(const fs::path& folder, const Progress& onStep)
         return dbf::Status::fromErrno("mkdir", staging.string(), errno);
     auto fail = [&](const dbf::Status& s) -> dbf::Result<Outcome> {
         (void)removeStaging(folder); // what is left is an unfinished renumbering: undone at the next settle
+        releaseClaim();
         return s;
     };
+    if (dbf::Status s = claimStaging(staging); !s.ok())
+        return fail(s);
     for (const Move& m : moves)
         if (dbf::Status s = copySynced(folder / m.target, staging / m.staged); !s.ok())
             return fail(s);
@@ -449,13 +523,18 @@ dbf::Result<Outcome> stage(const fs::path& folder, const Progress& onStep)
         return fail(dbf::Status::fromErrno("rename", temp.string(), errno));
     if (dbf::Status s = dbf::syncFolder(staging); !s.ok()) {
         // Whether the marker stands is unknown: settle() finds out.
+        releaseClaim();
         return s;
     }
-    return outcome;
+    return outcome; // still claimed: swapIn lets it go
 }
 
 dbf::Status swapIn(const fs::path& folder)
 {
+    // The claim of the staging folder goes when the swap ends, done or not.
+    struct Release {
+        ~Release() { releaseClaim(); }
+    } release;
     const fs::path staging = stagingOf(folder);
     const std::optional<std::vector<Move>> moves = readMarker(folder);
     if (!moves)
@@ -468,11 +547,40 @@ dbf::Status swapIn(const fs::path& folder)
         if (::rename(from.c_str(), (folder / m.target).c_str()) != 0)
             return dbf::Status::fromErrno("rename", from.string(), errno);
     }
-    // The moves stand before the marker goes.
+    // The moves stand before the staging folder goes.
     for (const fs::path& f : { folder, staging })
         if (dbf::Status s = dbf::syncFolder(f); !s.ok())
             return s;
-    return removeStaging(folder);
+    // One rename ends it: the staging folder, marker and all, becomes the
+    // mark of the follow-up now owed (an earlier renumbering's mark, still
+    // owed, gives way to it). Removing the marker and then the folder would
+    // leave, between the two, a staging folder without a marker over tables
+    // already renumbered: read as a renumbering undone.
+    const fs::path mark = folder / kFollowUpMark;
+    if (dbf::Status s = removeFolder(mark); !s.ok())
+        return s;
+    if (::rename(staging.c_str(), mark.c_str()) != 0)
+        return dbf::Status::fromErrno("rename", staging.string(), errno);
+    // Should the disk lose that rename, the next start finds the marker
+    // again and ends as here: a failing sync leaves nothing undone.
+    (void)dbf::syncFolder(folder);
+    return {};
+}
+
+bool followUpOwed(const fs::path& folder)
+{
+    std::error_code ec;
+    return !folder.empty() && fs::is_directory(folder / kFollowUpMark, ec);
+}
+
+dbf::Status followUpDone(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::exists(folder / kFollowUpMark, ec))
+        return {};
+    if (dbf::Status s = removeFolder(folder / kFollowUpMark); !s.ok())
+        return s;
+    return dbf::syncFolder(folder);
 }
 
 dbf::Result<Outcome> renumber(const fs::path& folder, const Progress& onStep)
@@ -490,6 +598,8 @@ Leftover leftover(const fs::path& folder)
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(stagingOf(folder), ec))
         return Leftover::none;
+    if (heldElsewhere(stagingOf(folder)))
+        return Leftover::running;
     return readMarker(folder) ? Leftover::decided : Leftover::unfinished;
 }
 

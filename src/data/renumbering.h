@@ -8,13 +8,25 @@
 // files into a staging folder beside them ("reordenar.tmp"), renumbered
 // there, closed and synced; then a marker file in the staging folder
 // ("listo") lists the files to move in, and only then are the staged files
-// renamed over the data folder's own, the folder synced and the staging
-// folder removed. The marker is the point of no return:
+// renamed over the data folder's own and the folder synced. The marker is
+// the point of no return:
 //  - a staging folder without a whole marker is a renumbering that never
 //    finished its copies: it is removed, and every table is as before;
 //  - a staging folder with a whole marker is a renumbering whose new files
 //    are complete: the files still in it are moved in, and every table is
-//    renumbered.
+//    renumbered;
+//  - a staging folder another process holds locked (flock on the folder,
+//    from its making until the swap has ended) is a renumbering still
+//    running in another copy of the program: it is left alone.
+// Once moved in, the loan book still names the items by their old codes
+// until a re-index's integrity pass rebuilds it: once the files are moved
+// in, swapIn renames the staging folder, marker and all, to
+// "reordenar.hecho", the mark of that follow-up, in one step (so no moment
+// leaves a staging folder without its marker over renumbered tables), and
+// the re-index that runs to its end removes it (followUpDone). The start-up
+// runs the rebuild and the re-index that a crash or a failure kept from
+// running. A folder, not a file: backups take only the folder's files.
+//
 // settle() does one or the other; it must run before any table of the
 // folder is opened after a crash (the table opening and the structure
 // rebuild call it through the data commands). Discs and tracks are swapped
@@ -42,6 +54,7 @@ namespace data::renumbering {
 
 inline constexpr const char* kStagingFolder = "reordenar.tmp";
 inline constexpr const char* kCommitMarker = "listo";
+inline constexpr const char* kFollowUpMark = "reordenar.hecho";
 
 struct Outcome {
     // Tracks that could be tied to none of the discs sharing their code:
@@ -66,9 +79,9 @@ const CatalogueDef& stepCatalogue(size_t step);
 dbf::Result<Outcome> stage(const std::filesystem::path& folder, const Progress& onStep = {});
 
 // Moves the staged files of a decided renumbering over the data folder's,
-// syncs the folder and removes the staging folder. Repeatable: a file
-// already moved is not moved again. On failure the marker stays, so that
-// settle() finishes the move later.
+// syncs the folder and turns the staging folder into the mark of the
+// follow-up owed. Repeatable: a file already moved is not moved again. On
+// failure the marker stays, so that settle() finishes the move later.
 dbf::Status swapIn(const std::filesystem::path& folder);
 
 // stage() then swapIn(): for tools and tests. The tables must not be open.
@@ -78,16 +91,22 @@ enum class Leftover {
     none, // no staging folder
     unfinished, // a staging folder without a whole marker: the tables are as they were
     decided, // a staging folder with a whole marker: the new tables wait to be moved in
+    running, // a staging folder another process holds: its renumbering runs (left alone)
 };
 
 // What a renumbering cut short left in the folder.
 Leftover leftover(const std::filesystem::path& folder);
 
+// Whether a renumbering was moved in and no re-index has run to its end
+// since (the loan book may still name items by their old codes).
+bool followUpOwed(const std::filesystem::path& folder);
+// Removes that mark, once a re-index with its integrity pass has run.
+dbf::Status followUpDone(const std::filesystem::path& folder);
+
 // Undoes an unfinished renumbering (removes the staging folder) or finishes
-// a decided one (swapIn). Returns what it found; an error when the staging
-// folder could not be removed or the files not moved in (a decided
-// renumbering then stays decided, and no table may be opened until it is
-// settled).
+// a decided one (swapIn); one running in another process is left alone. Returns what it found; an error when the
+// staging folder could not be removed or the files not moved in (a decided renumbering then stays decided, and no table
+// may be opened until it is settled).
 dbf::Result<Leftover> settle(const std::filesystem::path& folder);
 
 } // namespace data::renumbering

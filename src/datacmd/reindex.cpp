@@ -1,5 +1,6 @@
 #include "datacmd/reindex.h"
 
+#include "data/renumbering.h"
 #include "data/schema.h"
 #include "data/tags.h"
 #include "datacmd/areas.h"
@@ -439,6 +440,16 @@ QString endRun(IndexRun& run)
     return failureMessage(run.failures, run.kept);
 }
 
+// A re-index whose integrity pass ran to its end has rebuilt the loan book
+// with the codes the items hold: a renumbering's follow-up is no longer
+// owed (data/renumbering.h).
+bool followedUp(bool done)
+{
+    if (done)
+        (void)data::renumbering::followUpDone(data::dataFolder());
+    return done;
+}
+
 } // namespace
 
 bool UT_CREARCDX(QLabel* label, QProgressBar* bar)
@@ -458,7 +469,7 @@ bool UT_INDEXAR(bool message)
     // A reference change a crash cut short is finished before the integrity
     // pass recounts the usages, or the pass would add the old name back.
     if (callEntry(QStringLiteral("REFPENDIENTE"), {}, false).toBool())
-        return reindexFinishingChange(message);
+        return followedUp(reindexFinishingChange(message));
 
     kit::ProgressDialog dialog(kit::languageTemplate(QStringLiteral("UT_INDEXAR"), languageCode()));
     if (!dialog.isValid())
@@ -497,7 +508,7 @@ bool UT_INDEXAR(bool message)
     });
     if (!failures.isEmpty())
         MSGSTOP(failures);
-    const bool done = run.complete && checked;
+    const bool done = followedUp(run.complete && checked);
     if (done && message)
         MSGINFO(QStringLiteral("La regeneración de índices se realizó correctamente."));
     return done;

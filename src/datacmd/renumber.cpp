@@ -36,9 +36,12 @@ QString notRenumberedMessage(const dbf::Status& error)
 
 QString notMovedInMessage(const dbf::Status& error)
 {
-    return u"Los códigos nuevos están preparados, pero no se han podido poner en su sitio: "_s + failureCause(error)
-        + u".\r\nSe pondrán en su sitio la próxima vez que se abran los ficheros; hasta entonces no se podrá "
-          u"abrir ninguna ventana.\r\n\r\n"_s
+    // Some of the files may be in place already: the rest follow before any
+    // table opens again (settleRenumbering).
+    return u"Los códigos nuevos están preparados, pero no se han podido poner todos en su sitio: "_s
+        + failureCause(error)
+        + u".\r\nSe terminarán de poner en su sitio antes de que se vuelva a abrir cualquier fichero; mientras no "
+          u"se pueda, no se abrirá ninguna ventana.\r\n\r\n"_s
         + failureRemedy(error);
 }
 
@@ -131,9 +134,21 @@ void UTREORDENARCODIGOS()
 bool settleRenumbering(SettleFor who)
 {
     const std::filesystem::path folder = data::dataFolder();
-    if (renumbering::leftover(folder) == renumbering::Leftover::none)
+    const renumbering::Leftover found = renumbering::leftover(folder);
+    // Another copy renumbers: its tables would be replaced under any window
+    // opened now. The start-up opens nothing itself.
+    const auto runningElsewhere = [who] {
+        if (who != SettleFor::start)
+            MSGSTOP(u"Otra copia de Kestrova está reordenando los códigos de los ejemplares de esta carpeta de datos."
+                    u"\r\n\r\nEspere a que termine y vuelva a intentarlo."_s);
+        return who == SettleFor::start;
+    };
+    if (found == renumbering::Leftover::running)
+        return runningElsewhere();
+    if (found == renumbering::Leftover::none && !(who == SettleFor::start && renumbering::followUpOwed(folder)))
         return true;
-    const auto settled = renumbering::settle(folder);
+    const auto settled = found == renumbering::Leftover::none ? dbf::Result<renumbering::Leftover>(found)
+                                                              : renumbering::settle(folder);
     if (!settled.ok()) {
         MSGSTOP(u"La última reordenación de códigos quedó a medias y no se ha podido terminar: "_s
             + failureCause(settled.status())
@@ -142,25 +157,37 @@ bool settleRenumbering(SettleFor who)
             + failureRemedy(settled.status()));
         return false;
     }
+    if (*settled == renumbering::Leftover::running)
+        return runningElsewhere();
+    // Moved in, but the rebuild and the re-index that carry the new codes
+    // into the loan book never ran to their end.
+    QString said = u"Los códigos de la última reordenación ya están en su sitio, pero la actualización de los "
+                   u"ficheros y la regeneración de sus índices, que llevan los códigos nuevos al libro de "
+                   u"préstamos, no llegaron a terminar."_s;
     if (*settled == renumbering::Leftover::unfinished) {
         MSGINFO(u"La última reordenación de códigos no llegó a terminarse y se ha deshecho: no se ha cambiado "
                 u"ningún código; sus ejemplares conservan los que tenían."_s);
-        return true;
+        // One before it, moved in, may still owe its follow-up: the
+        // start-up runs it below.
+        if (!(who == SettleFor::start && renumbering::followUpOwed(folder)))
+            return true;
+    } else if (*settled == renumbering::Leftover::decided) {
+        said = u"La última reordenación de códigos no llegó a terminarse, pero los códigos nuevos ya estaban "
+               u"preparados y se han puesto en su sitio: los ejemplares de cada colección tienen ya los códigos "
+               u"0000000001, 0000000002..."_s;
     }
-    const QString done = u"La última reordenación de códigos no llegó a terminarse, pero los códigos nuevos ya "
-                         u"estaban preparados y se han puesto en su sitio: los ejemplares de cada colección tienen "
-                         u"ya los códigos 0000000001, 0000000002..."_s;
     if (who == SettleFor::rebuild) {
-        MSGINFO(done + u"\r\n\r\nA continuación se actualizarán los ficheros y sus índices."_s);
+        MSGINFO(said + u"\r\n\r\nA continuación se actualizarán los ficheros y sus índices."_s);
         return true;
     }
     if (who == SettleFor::opening) {
-        MSGINFO(done
+        MSGINFO(said
             + u"\r\n\r\nRegenere los índices (Utilidades, Reindexar) para que el libro de préstamos tome los códigos "
-              u"nuevos."_s);
+              u"nuevos; si no, se regenerarán la próxima vez que se inicie el programa."_s);
         return true;
     }
-    MSGINFO(done + u"\r\n\r\nA continuación se actualizarán los ficheros y sus índices."_s);
+    MSGINFO(said + u"\r\n\r\nA continuación se actualizarán los ficheros y sus índices."_s);
+    // The re-index that runs to its end takes the follow-up's mark away.
     if (!(UT_ACTUALIZAR() && UT_INDEXAR(false)))
         MSGSTOP(renumberUnfinishedMessage());
     return true;
@@ -170,7 +197,8 @@ QString renumberUnfinishedMessage()
 {
     return QStringLiteral("Los códigos se han reordenado, pero la actualización de los ficheros o la regeneración "
                           "de sus índices no ha terminado.\r\nRegenere los índices (Utilidades, Reindexar) antes de "
-                          "seguir trabajando con sus datos.");
+                          "seguir trabajando con sus datos; si no, se regenerarán la próxima vez que se inicie el "
+                          "programa.");
 }
 
 QString unassignedTracksMessage(int count)

@@ -29,6 +29,9 @@ enum class SettleFor {
 
 // A renumbering a crash or a failure left in the data folder is undone (its
 // copies never finished) or finished (decided), and the user is told which.
+// At start-up, a renumbering moved in whose rebuild and re-index never ran
+// to their end (killed, failed, or finished at an opening and never
+// re-indexed) has them run now, and said.
 // False, after saying why, when a decided renumbering could not be
 // finished: no table may be opened meanwhile (discs and tracks, or other
 // tables, would be of different runs).

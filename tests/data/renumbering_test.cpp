@@ -5,7 +5,11 @@
 
 #include "data/catalogues.h"
 #include "data/renumbering.h"
+#include "lock_holder.h"
 #include "power_cut.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,11 @@ TEST_F(Renumbering, CodesFollowRecordOrderAndTracksFollowTheirDisc)
     EXPECT_EQ(stepped, (std::vector<std::string> { "LI", "MU", "SO", "VI" }));
     EXPECT_EQ(renumbering::leftover(dir.path()), renumbering::Leftover::none);
     EXPECT_FALSE(fs::exists(dir / renumbering::kStagingFolder));
+    // Moved in: the re-index that gives the loan book the new codes is owed.
+    EXPECT_TRUE(renumbering::followUpOwed(dir.path()));
+    ASSERT_TRUE(renumbering::followUpDone(dir.path()).ok());
+    EXPECT_FALSE(renumbering::followUpOwed(dir.path()));
+    ASSERT_TRUE(renumbering::followUpDone(dir.path()).ok()); // done twice: still done
 
     const Contents now = contents(dir.path());
     const auto& books = now.at("libros");
@@ -210,11 +219,44 @@ TEST_F(Renumbering, AMissingTableStopsBeforeAnyChange)
     }
 }
 
+// A staging folder another process holds (another copy of the program
+// renumbering) is no leftover: settling leaves it alone and a renumbering
+// here is refused as locked; once let go, it is an unfinished one, undone.
+TEST_F(Renumbering, AStagingFolderAnotherProcessHoldsIsLeftAlone)
+{
+    testsupport::TempDir dir;
+    copyTables(dir.path());
+    const fs::path staging = dir / renumbering::kStagingFolder;
+    fs::create_directory(staging);
+    fs::copy_file(dir / "libros.dbf", staging / "libros.dbf");
+    const Contents before = contents(dir.path());
+    {
+        testsupport::LockHolder other([&] {
+            const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        });
+        ASSERT_TRUE(other.holding());
+        EXPECT_EQ(renumbering::leftover(dir.path()), renumbering::Leftover::running);
+        const auto settled = renumbering::settle(dir.path());
+        ASSERT_TRUE(settled.ok()) << settled.status().toString();
+        EXPECT_EQ(*settled, renumbering::Leftover::running);
+        const auto refused = renumbering::renumber(dir.path());
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.status().code(), dbf::Status::Code::locked) << refused.status().toString();
+        EXPECT_TRUE(fs::exists(staging / "libros.dbf"));
+        EXPECT_EQ(contents(dir.path()), before);
+    }
+    const auto settled = renumbering::settle(dir.path());
+    ASSERT_TRUE(settled.ok()) << settled.status().toString();
+    EXPECT_EQ(*settled, renumbering::Leftover::unfinished);
+    EXPECT_FALSE(fs::exists(staging));
+}
+
 // A power cut at any write, sync or change of names, whatever of the
 // unsynced writes the disk kept: once settled (as the next start does
 // before it opens a table), every table is wholly old or wholly new, all of
-// them alike, each with an index that agrees with it, and nothing is left
-// of the staging.
+// them alike, each with an index that agrees with it, nothing is left of
+// the staging, and new tables are marked as owing their re-index.
 TEST_F(Renumbering, ACutAtAnyOperationLeavesEveryTableWhollyOldOrWhollyNew)
 {
     Contents before, after;
@@ -235,9 +277,19 @@ TEST_F(Renumbering, ACutAtAnyOperationLeavesEveryTableWhollyOldOrWhollyNew)
             SCOPED_TRACE(what);
             const auto settled = renumbering::settle(folder);
             ASSERT_TRUE(settled.ok()) << settled.status().toString();
+            // What settle() says it did is what the user is told: undone
+            // only over the old tables, finished only into the new ones.
+            if (*settled == renumbering::Leftover::unfinished) {
+                EXPECT_EQ(contents(folder), before);
+            }
+            if (*settled == renumbering::Leftover::decided) {
+                EXPECT_EQ(contents(folder), after);
+            }
             EXPECT_EQ(renumbering::leftover(folder), renumbering::Leftover::none);
             EXPECT_FALSE(fs::exists(folder / renumbering::kStagingFolder));
             const Contents now = contents(folder);
+            // New tables owe their follow-up; old ones owe nothing.
+            EXPECT_EQ(renumbering::followUpOwed(folder), now == after);
             if (now == after) {
                 ++sawNew;
             } else {

@@ -10,6 +10,7 @@
 #include "datacmd/open.h"
 #include "datacmd/rebuild.h"
 #include "datacmd/reindex.h"
+#include "lock_holder.h"
 #include "platform/dbf/table_index.h"
 #include "platform/kit/responder.h"
 #include "power_cut.h"
@@ -25,7 +26,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace datatest;
@@ -329,51 +329,18 @@ TEST_F(Reindex, ADamagedTableIsNamedAndTheOthersAreRebuiltAndIndexed)
 }
 
 // Files held for exclusive use by another process, as a second copy of the
-// program holds its open tables, until destroyed.
-class HeldElsewhere {
-public:
-    explicit HeldElsewhere(const std::vector<fs::path>& files)
-    {
-        int release[2], ready[2];
-        if (::pipe(release) != 0 || ::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(release[1]);
-            ::close(ready[0]);
-            for (const fs::path& f : files) {
-                const int fd = ::open(f.c_str(), O_RDWR);
-                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-                    ::_exit(1);
-            }
-            char c = 'x';
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(release[0], &c, 1); // until the test closes its end
-            ::_exit(0);
+// program holds its open tables, until the holder goes.
+testsupport::LockHolder heldElsewhere(const std::vector<fs::path>& files)
+{
+    return testsupport::LockHolder([files] {
+        for (const fs::path& f : files) {
+            const int fd = ::open(f.c_str(), O_RDWR);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                return false;
         }
-        ::close(release[0]);
-        ::close(ready[1]);
-        release_ = release[1];
-        char c = 0;
-        held_ = ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~HeldElsewhere()
-    {
-        if (release_ >= 0)
-            ::close(release_);
-        if (pid_ > 0)
-            ::waitpid(pid_, nullptr, 0);
-    }
-    HeldElsewhere(const HeldElsewhere&) = delete;
-    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
-    bool held() const { return held_; }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool held_ = false;
-};
+        return true;
+    });
+}
 
 // Another copy of the program holding every table: the ribbon's "Reindexar"
 // (the rebuild, then the re-index) says once which tables it could not
@@ -386,8 +353,8 @@ TEST_F(Reindex, TablesHeldByAnotherCopyAreSaidInOneBox)
     for (const data::TableDef& table : data::tables())
         every.push_back(dir / table.dbfName());
     {
-        HeldElsewhere other(every);
-        ASSERT_TRUE(other.held());
+        const testsupport::LockHolder other = heldElsewhere(every);
+        ASSERT_TRUE(other.holding());
         EXPECT_FALSE(UT_ACTUALIZAR());
         EXPECT_FALSE(UT_INDEXAR(true));
         ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
@@ -403,8 +370,8 @@ TEST_F(Reindex, TablesHeldByAnotherCopyAreSaidInOneBox)
 
     boxes.clear();
     {
-        HeldElsewhere other({ dir / "libros.dbf", dir / "videos.dbf" });
-        ASSERT_TRUE(other.held());
+        const testsupport::LockHolder other = heldElsewhere({ dir / "libros.dbf", dir / "videos.dbf" });
+        ASSERT_TRUE(other.holding());
         EXPECT_FALSE(UT_INDEXAR(true));
     }
     ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();

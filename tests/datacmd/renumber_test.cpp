@@ -6,14 +6,19 @@
 #include "datacmd/open.h"
 #include "datacmd/reindex.h"
 #include "datacmd/renumber.h"
+#include "datacmd/startrepair.h"
 #include "datacmd_support.h"
+#include "lock_holder.h"
 #include "platform/kit/responder.h"
+#include "power_cut.h"
 #include "qt_support.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 using namespace datatest;
 using namespace Qt::Literals::StringLiterals;
@@ -49,6 +54,8 @@ TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
         testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
         undefineEntry(u"UT_INTEGRIDAD"_s);
         EXPECT_EQ(integrityRuns, 1) << boxes.texts().join(u" | "_s).toStdString();
+        // Owed to the next start only while the re-index has not ended.
+        EXPECT_EQ(data::renumbering::followUpOwed(dir.path()), !integrityEnds);
         if (integrityEnds) {
             EXPECT_EQ(runsWhenToldSuccess, 1);
         } else {
@@ -123,6 +130,170 @@ TEST_F(Renumber, ALeftoverIsSettledBeforeTheTablesOpen)
     EXPECT_EQ(readTable(dir / "candisc.dbf").at(0).at("CDMUCODIGO"), "0000000001");
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts().front().contains(u"se han puesto en su sitio"_s)) << boxes.texts().front().toStdString();
+    // The loan book takes the new codes in a re-index: asked for, and owed
+    // to the next start until one has run.
+    EXPECT_TRUE(boxes.texts().front().contains(u"se regenerarán la próxima vez que se inicie el programa"_s))
+        << boxes.texts().front().toStdString();
+    EXPECT_TRUE(data::renumbering::followUpOwed(dir.path()));
+}
+
+// A renumbering running in another copy of the program (its staging folder
+// held) is left alone: no window opens meanwhile, for its tables are about
+// to be replaced, and the box says why.
+TEST_F(Renumber, NoTableOpensWhileAnotherCopyRenumbers)
+{
+    write("libros", { { { "LICODIGO", "77" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    const auto staging = dir / data::renumbering::kStagingFolder;
+    std::filesystem::create_directory(staging);
+    {
+        testsupport::LockHolder other([&] {
+            const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        });
+        ASSERT_TRUE(other.holding());
+        EXPECT_FALSE(DB_OPENALL());
+        EXPECT_TRUE(std::filesystem::exists(staging));
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts().front().startsWith(u"Otra copia de Kestrova está reordenando los códigos"_s))
+            << boxes.texts().front().toStdString();
+    }
+    boxes.clear();
+    ASSERT_TRUE(DB_OPENALL());
+    DBCLOSEALL();
+    EXPECT_FALSE(std::filesystem::exists(staging));
+}
+
+// The rebuild and the re-index that carry the new codes into the loan book
+// stay owed until a re-index runs to its end: when the one after the
+// renumbering does not (a failure here; a kill or a swap finished at an
+// opening likewise), the next start runs them and says why. An opening in
+// between says nothing more; once they have run nothing is owed.
+TEST_F(Renumber, AFollowUpThatDidNotEndIsRunAtTheNextStart)
+{
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    app.cDbfPath = QString::fromStdString(dir.str());
+    write("libros", { { { "LICODIGO", "77" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    bool integrityEnds = false;
+    int integrityRuns = 0;
+    defineEntry(u"UT_INTEGRIDAD"_s, [&](const QVariantList&) {
+        ++integrityRuns;
+        return QVariant(integrityEnds);
+    });
+
+    testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
+    EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LICODIGO"), "0000000001");
+    EXPECT_EQ(integrityRuns, 1);
+    EXPECT_TRUE(boxes.texts().contains(renumberUnfinishedMessage())) << boxes.texts().join(u" | "_s).toStdString();
+
+    boxes.clear();
+    ASSERT_TRUE(DB_OPENALL());
+    DBCLOSEALL();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+
+    integrityEnds = true;
+    (void)UT_REPARARINICIO();
+    EXPECT_EQ(integrityRuns, 2);
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    EXPECT_TRUE(boxes.texts().front().startsWith(u"Los códigos de la última reordenación ya están en su sitio"_s))
+        << boxes.texts().front().toStdString();
+    EXPECT_FALSE(boxes.texts().contains(renumberUnfinishedMessage()));
+
+    boxes.clear();
+    (void)UT_REPARARINICIO();
+    EXPECT_EQ(integrityRuns, 2);
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+    undefineEntry(u"UT_INTEGRIDAD"_s);
+    setOApp(nullptr);
+}
+
+// A failure of any one call on the staging folder (the copies, the
+// renumbering of the copies, the marker, each file of the swap and the end
+// of the swap), the others working: once the tables open again every table
+// is wholly old or wholly new, all alike, the tracks under their own disc,
+// and the boxes say which. A swap that fails part-way says that the new
+// codes wait to be put in place, and they are before the tables open again.
+TEST_F(Renumber, AFailureAtAnyCallLeavesTheTablesAllOldOrAllNewAndSaysWhich)
+{
+    testsupport::TempDir programFolder;
+    TApplication app(QString::fromStdString(programFolder.str()));
+    setOApp(&app);
+    app.cDbfPath = QString::fromStdString(dir.str());
+    defineEntry(u"UT_INTEGRIDAD"_s, [](const QVariantList&) { return QVariant(true); });
+    using Codes = std::vector<std::string>;
+    const auto codes = [&](const char* table, const char* field) {
+        Codes out;
+        for (const Row& r : readTable(dir / (std::string(table) + ".dbf")))
+            out.push_back(r.at(field));
+        return out;
+    };
+    const Codes oldBooks { "77", "77" }, newBooks { "0000000001", "0000000002" };
+    const Codes oldDiscs { "", "" }, newDiscs { "0000000001", "0000000002" };
+    const Codes oldTracks { "", "" }, newTracks { "0000000002", "0000000001" };
+    bool swapFailed = false;
+    int failAt = 1;
+    for (;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        write("libros", { { { "LICODIGO", "77" } }, { { "LICODIGO", "77" } } });
+        write("musica",
+            { { { "MUCODIGO", "" }, { "MUTITULO", "Uno" }, { "MUAUTOR", "A" } },
+                { { "MUCODIGO", "" }, { "MUTITULO", "Dos" }, { "MUAUTOR", "B" } } });
+        write("candisc",
+            { { { "CDMUCODIGO", "" }, { "CDMUTITULO", "Dos" }, { "CDMUINTERP", "B" } },
+                { { "CDMUCODIGO", "" }, { "CDMUTITULO", "Uno" }, { "CDMUINTERP", "A" } } });
+        ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+        boxes.clear();
+        testsupport::PowerCut::failOne(dir / data::renumbering::kStagingFolder, failAt);
+        testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
+        const bool failed = testsupport::PowerCut::cut();
+        testsupport::PowerCut::stop();
+        if (!failed)
+            break;
+        const QStringList said = boxes.texts();
+        const std::string told = said.join(u" | "_s).toStdString();
+        ASSERT_FALSE(said.isEmpty());
+        const bool toldSwap = said.front().startsWith(u"Los códigos nuevos están preparados, pero no se han podido "
+                                                      u"poner todos en su sitio"_s);
+        swapFailed = swapFailed || toldSwap;
+        if (!toldSwap && codes("musica", "MUCODIGO") == newDiscs) {
+            EXPECT_EQ(codes("libros", "LICODIGO"), newBooks);
+            EXPECT_EQ(codes("candisc", "CDMUCODIGO"), newTracks);
+            EXPECT_FALSE(std::filesystem::exists(dir / data::renumbering::kStagingFolder));
+            EXPECT_TRUE(said.contains(u"Códigos reordenados con éxito."_s)) << told; // a failure ridden over
+            continue;
+        }
+        boxes.clear();
+        ASSERT_TRUE(DB_OPENALL()) << told;
+        DBCLOSEALL();
+        EXPECT_FALSE(std::filesystem::exists(dir / data::renumbering::kStagingFolder));
+        if (codes("musica", "MUCODIGO") == oldDiscs) {
+            EXPECT_FALSE(toldSwap);
+            EXPECT_EQ(codes("libros", "LICODIGO"), oldBooks);
+            EXPECT_EQ(codes("candisc", "CDMUCODIGO"), oldTracks);
+            EXPECT_FALSE(said.contains(u"Códigos reordenados con éxito."_s)) << told;
+            EXPECT_TRUE(said.front().contains(u"No se ha cambiado ningún código"_s)) << told;
+        } else {
+            EXPECT_EQ(codes("musica", "MUCODIGO"), newDiscs);
+            EXPECT_EQ(codes("libros", "LICODIGO"), newBooks);
+            EXPECT_EQ(codes("candisc", "CDMUCODIGO"), newTracks);
+            // Success, or what is left to do.
+            EXPECT_TRUE(said.contains(u"Códigos reordenados con éxito."_s) || toldSwap
+                || said.contains(renumberUnfinishedMessage()))
+                << told;
+            if (toldSwap) {
+                ASSERT_EQ(boxes.texts().size(), 1);
+                EXPECT_TRUE(boxes.texts().front().contains(u"se han puesto en su sitio"_s))
+                    << boxes.texts().join(u" | "_s).toStdString();
+            }
+        }
+    }
+    EXPECT_GT(failAt, 30); // copies, renumbering, marker and swap
+    EXPECT_TRUE(swapFailed);
+    undefineEntry(u"UT_INTEGRIDAD"_s);
+    setOApp(nullptr);
 }
 
 } // namespace

@@ -722,7 +722,7 @@ void PowerCut::start(const fs::path& folder, int cutAt)
     endWatch(false, Loss::keepAll, 0);
     State& s = state();
     std::lock_guard lock(s.mutex);
-    s.root = fs::canonical(folder).string();
+    s.root = fs::weakly_canonical(folder).string(); // may be a folder yet to be made
     s.stashFolder = s.root + ".power-cut-stash";
     std::error_code ec;
     fs::remove_all(s.stashFolder, ec);

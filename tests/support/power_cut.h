@@ -35,7 +35,8 @@ public:
     };
     static const char* name(Loss loss);
 
-    // cutAt 0: never cut (counts only).
+    // cutAt 0: never cut (counts only). The folder may be one yet to be
+    // made (a work folder of the code under test).
     static void start(const std::filesystem::path& folder, int cutAt);
     // A full disk (ENOSPC) or another failing device, for the files of one
     // folder: from now until stop(), every write and size change of a file
