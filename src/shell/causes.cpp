@@ -24,8 +24,10 @@ QString failureCause(const dbf::Status& error)
     case Code::notFound:
         return QStringLiteral("falta el fichero o su fichero de notas");
     case Code::ioError:
-        return QStringLiteral("el sistema no ha permitido leerlo o escribirlo (el fichero o la carpeta son de solo "
-                              "lectura, o el disco está lleno)");
+        // A predicate of the file named before it ("El fichero X no se ha
+        // podido…"), which also reads after a colon.
+        return QStringLiteral("no se ha podido leer o escribir (el fichero o la carpeta son de solo lectura, o el "
+                              "disco está lleno)");
     case Code::notSupported:
         return QStringLiteral("tiene un formato que el programa puede leer pero no modificar");
     case Code::invalidArgument:

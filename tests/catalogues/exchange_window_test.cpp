@@ -581,7 +581,7 @@ TEST_F(ExchangeWindowTest, ExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
         const char16_t* cause;
     };
     const Case cases[] = {
-        { "the exchange folder cannot hold a file", false, u"Causa: el sistema no ha permitido" },
+        { "the exchange folder cannot hold a file", false, u"Causa: no se ha podido leer o escribir" },
         { "the work table on a full disk", true, u"el disco está lleno" },
     };
     const QString folder = app->cKvrPath;

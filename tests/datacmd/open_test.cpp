@@ -66,7 +66,7 @@ TEST_F(TableOpening, AFailedOpenNamesTheFileTheCauseAndWhatHelps)
             u"No se ha podido abrir el fichero de índices \"libros.cdx\": está dañado o quedó a medio modificar."
             u"\r\n\r\nRegenere los índices (Utilidades, Reindexar)." },
         { dbf::Status::ioError("read-only file system"), false,
-            u"No se ha podido abrir el fichero \"libros.dbf\": el sistema no ha permitido leerlo o escribirlo (el "
+            u"No se ha podido abrir el fichero \"libros.dbf\": no se ha podido leer o escribir (el "
             u"fichero o la carpeta son de solo lectura, o el disco está lleno).\r\n\r\nCompruebe que se puede "
             u"escribir en la carpeta de datos y que queda espacio en el disco, o elija otra carpeta de datos "
             u"(Utilidades, Configuración)." },

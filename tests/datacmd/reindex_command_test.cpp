@@ -399,7 +399,7 @@ TEST_F(Reindex, AFolderThatCannotBeWrittenIsSaidInOneBox)
     ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
     const QString rebuilt = boxes.requests()[0].text;
     EXPECT_EQ(rebuilt,
-        u"No se ha podido actualizar ningún fichero de datos: el sistema no ha permitido leerlo o escribirlo (el "
+        u"No se ha podido actualizar ningún fichero de datos: no se ha podido leer o escribir (el "
         u"fichero o la carpeta son de solo lectura, o el disco está lleno).\r\nSus datos se conservan tal como "
         u"estaban y sus índices no se regenerarán.\r\n\r\nCompruebe que se puede escribir en la carpeta de datos y "
         u"que queda espacio en el disco, o elija otra carpeta de datos (Utilidades, Configuración)."_s);
@@ -410,7 +410,7 @@ TEST_F(Reindex, AFolderThatCannotBeWrittenIsSaidInOneBox)
     testsupport::PowerCut::stop();
     ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
     const QString indexed = boxes.requests()[0].text;
-    EXPECT_TRUE(indexed.startsWith(u"No se ha podido generar ningún índice: el sistema no ha permitido"_s))
+    EXPECT_TRUE(indexed.startsWith(u"No se ha podido generar ningún índice: no se ha podido leer o escribir"_s))
         << indexed.toStdString();
     EXPECT_TRUE(indexed.contains(u"La comprobación de la integridad de los datos no se ha hecho."_s))
         << indexed.toStdString();

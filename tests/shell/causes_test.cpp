@@ -61,6 +61,25 @@ TEST_F(Causes, EveryCauseIsSaidInSpanish)
     EXPECT_FALSE(failureMessage(u"X."_s, kDiskFull).contains(u"No space"_s));
 }
 
+// A cause follows the name of its file as the rest of one sentence.
+TEST_F(Causes, ACauseReadsOnFromTheFileItNames)
+{
+    const struct {
+        dbf::Status error;
+        const char16_t* says;
+    } cases[] = {
+        { kDiskFull,
+            u"El fichero \"libros.dbf\" no se ha podido leer o escribir (el fichero o la carpeta son de solo "
+            u"lectura, o el disco está lleno).\r\n\r\n" },
+        { dbf::Status::locked("cannot lock /datos/libros.dbf"),
+            u"El fichero \"libros.dbf\" lo tiene abierto otro programa u otra copia de Kestrova.\r\n\r\n" },
+    };
+    for (const auto& c : cases) {
+        const QString text = engineFailureMessage(c.error);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf16(c.says))) << text.toStdString();
+    }
+}
+
 // Two commands that fail alike are both told; the follow-on errors of one
 // command, saying the same again, are not.
 TEST_F(Causes, EachCommandHearsOfItsFailure)
