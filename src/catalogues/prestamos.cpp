@@ -261,9 +261,18 @@ void NOREPARAR()
     dbf::Table* t = notas();
     if (!t)
         return;
+    std::string title;
     auto finished = loanbook::finishPendingReturn(
-        *t, [](ItemType type) { return data::workAreas().find(std::string(loanbook::itemFields(type).alias)); });
-    check(u"NOREPARAR"_s, finished.status());
+        *t, [](ItemType type) { return data::workAreas().find(std::string(loanbook::itemFields(type).alias)); },
+        &title);
+    if (!check(u"NOREPARAR"_s, finished.status()) || !*finished)
+        return;
+    // Finished as the user asked it, and told as every repair of the
+    // start-up is (a marker whose item was still lent mended nothing).
+    MSGINFO(u"Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un corte de "
+            u"luz...). Antes de empezar se ha reparado lo que quedó a medias:\r\n\r\n- se ha terminado de "
+            u"registrar la devolución de \u201c"_s
+        + kit::fromAnsi(title) + u"\u201d, que se ha quitado del libro de préstamos."_s);
 }
 
 void registerLoanBookEntries()
