@@ -8,6 +8,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/xbrowse.h"
 #include "shell/brwconfig.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/msgbox.h"
 #include "ui/tfsdi.h"
@@ -269,10 +270,8 @@ void NOREPARAR()
         return;
     // Finished as the user asked it, and told as every repair of the
     // start-up is (a marker whose item was still lent mended nothing).
-    MSGINFO(u"Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un corte de "
-            u"luz...). Antes de empezar se ha reparado lo que quedó a medias:\r\n\r\n- se ha terminado de "
-            u"registrar la devolución de \u201c"_s
-        + kit::fromAnsi(title) + u"\u201d, que se ha quitado del libro de préstamos."_s);
+    MSGINFO(startRepairMessage({ u"se ha terminado de registrar la devolución de \u201c"_s + kit::fromAnsi(title)
+        + u"\u201d, que se ha quitado del libro de préstamos"_s }));
 }
 
 void registerLoanBookEntries()
