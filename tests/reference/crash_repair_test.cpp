@@ -138,34 +138,55 @@ TEST_F(CrashRepairAtStart, MarkedIndexesAreRebuiltTheChangeFinishedThenTheUsages
 }
 
 // Killed after the journal was written and before any record changed: no
-// index bears the mark, and the change is finished and told all the same.
+// index bears the mark, and the change is finished and told all the same;
+// so it is when a file is missing too, and the start-up rebuilds it before
+// the change can be finished.
 TEST_F(CrashRepairAtStart, AChangeKilledBeforeItsFirstWriteIsFinishedAndTold)
 {
-    makeData(300);
-    data::setDataFolder(data);
-    ASSERT_TRUE(DB_OPENALL());
-    const std::uint32_t writer = reftest::add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Ana Cortada"_s } });
-    for (int n = 0; n < 3; ++n)
-        reftest::add("LI", { { "LITITULO", u"Obra %1"_s.arg(n) }, { "LIAUTOR", u"Ana Cortada"_s } });
-    ASSERT_TRUE(reference::writeJournal({ u"AU"_s, u'E', false, writer, u"Ana Cortada"_s, u"Ana Entera"_s }).ok());
-    DBCLOSEALL();
-    data::setDataFolder({});
-    ASSERT_TRUE(indexesLeftChanging(data).isEmpty());
+    struct Case {
+        const char* what;
+        const char* missing; // a file gone as well, or null
+    };
+    for (const Case c : { Case { "the tables whole", nullptr }, Case { "an index missing as well", "videos.cdx" } }) {
+        SCOPED_TRACE(c.what);
+        closeApp();
+        boxes.clear();
+        fs::remove_all(data);
+        makeData(300);
+        data::setDataFolder(data);
+        ASSERT_TRUE(DB_OPENALL());
+        const std::uint32_t writer = reftest::add("AU", { { "AUCATEGOR", u"E"_s }, { "AUNOMBRE", u"Ana Cortada"_s } });
+        for (int n = 0; n < 3; ++n)
+            reftest::add("LI", { { "LITITULO", u"Obra %1"_s.arg(n) }, { "LIAUTOR", u"Ana Cortada"_s } });
+        ASSERT_TRUE(reference::writeJournal({ u"AU"_s, u'E', false, writer, u"Ana Cortada"_s, u"Ana Entera"_s }).ok());
+        DBCLOSEALL();
+        data::setDataFolder({});
+        ASSERT_TRUE(indexesLeftChanging(data).isEmpty());
+        if (c.missing) {
+            ASSERT_TRUE(fs::remove(data / c.missing));
+        }
 
-    start(false);
+        start(false);
 
-    ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u"\n---\n"_s).toStdString();
-    const kit::MessageRequest& box = boxes.requests().front();
-    EXPECT_EQ(box.kind, kit::MessageKind::Info);
-    EXPECT_TRUE(box.text.contains(u"Ana Entera"_s)) << box.text.toStdString();
-    EXPECT_FALSE(box.text.contains(u".cdx"_s)) << box.text.toStdString();
-    EXPECT_FALSE(fs::exists(data / "cascada.pendiente"));
-    data::setDataFolder(data);
-    ASSERT_TRUE(DB_OPENALL());
-    EXPECT_EQ(writersNamed(u"Ana Entera"_s).size(), 1u);
-    EXPECT_EQ(booksCiting(u"Ana Entera"_s), 3);
-    DBCLOSEALL();
-    data::setDataFolder({});
+        ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u"\n---\n"_s).toStdString();
+        const kit::MessageRequest& box = boxes.requests().front();
+        EXPECT_EQ(box.kind, kit::MessageKind::Info);
+        EXPECT_EQ(box.text,
+            u"Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un corte de "
+            u"luz...). Antes de empezar se ha reparado lo que quedó a medias:\r\n\r\n- se ha terminado de "
+            u"cambiar el nombre \u201cAna Cortada\u201d por \u201cAna Entera\u201d en Escritores y en las fichas "
+            u"que lo citan."_s);
+        EXPECT_FALSE(fs::exists(data / "cascada.pendiente"));
+        if (c.missing) {
+            EXPECT_TRUE(fs::exists(data / c.missing));
+        }
+        data::setDataFolder(data);
+        ASSERT_TRUE(DB_OPENALL());
+        EXPECT_EQ(writersNamed(u"Ana Entera"_s).size(), 1u);
+        EXPECT_EQ(booksCiting(u"Ana Entera"_s), 3);
+        DBCLOSEALL();
+        data::setDataFolder({});
+    }
 }
 
 } // namespace
