@@ -458,9 +458,13 @@ bool ZIPRESTOREPENDIENTE()
     if (!app)
         return false;
     const QString folder = restoreFolder(*app);
-    // A swap killed half way is undone first (taking its mark with it): only
-    // a mark whose restored files all stand is followed up.
-    kzip::removeRestoreLeftovers(osPath(folder));
+    // A swap killed half way is undone first (taking its mark with it), and
+    // told: only a mark whose restored files all stand is followed up.
+    if (kzip::removeRestoreLeftovers(osPath(folder)))
+        MSGINFO(QStringLiteral("La última restauración de una copia de seguridad se interrumpió (un cierre forzado, "
+                               "un corte de luz...) mientras ponía sus ficheros en la carpeta de datos. Antes de "
+                               "empezar se han vuelto a poner los ficheros que había antes de ella: los datos son "
+                               "los de antes de la restauración, y la copia no se ha restaurado."));
     if (!kzip::restoreMarkWaits(osPath(folder)))
         return false;
     if (followUpRestore(folder)) {

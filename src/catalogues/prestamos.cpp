@@ -8,6 +8,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/xbrowse.h"
 #include "shell/brwconfig.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/msgbox.h"
 #include "ui/tfsdi.h"
@@ -261,9 +262,16 @@ void NOREPARAR()
     dbf::Table* t = notas();
     if (!t)
         return;
+    std::string title;
     auto finished = loanbook::finishPendingReturn(
-        *t, [](ItemType type) { return data::workAreas().find(std::string(loanbook::itemFields(type).alias)); });
-    check(u"NOREPARAR"_s, finished.status());
+        *t, [](ItemType type) { return data::workAreas().find(std::string(loanbook::itemFields(type).alias)); },
+        &title);
+    if (!check(u"NOREPARAR"_s, finished.status()) || !*finished)
+        return;
+    // Finished as the user asked it, and told as every repair of the
+    // start-up is (a marker whose item was still lent mended nothing).
+    MSGINFO(startRepairMessage({ u"se ha terminado de registrar la devolución de \u201c"_s + kit::fromAnsi(title)
+        + u"\u201d, que se ha quitado del libro de préstamos"_s }));
 }
 
 void registerLoanBookEntries()

@@ -506,7 +506,7 @@ dbf::Result<bool> returnItem(dbf::Table& notas, dbf::Table& items, ItemType type
     return true;
 }
 
-dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items)
+dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items, std::string* title)
 {
     const std::filesystem::path marker = pendingReturnPath(notas);
     auto read = readMarker(marker);
@@ -525,8 +525,8 @@ dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items
         dbf::Table* table = items ? items(*type) : nullptr;
         if (liveEntryOfType(notas, *type) && table) {
             const std::string code(notas.text(kCode));
-            const std::string title(notas.text(kTitle));
-            auto found = findItem(*table, *type, code, title);
+            const std::string entryTitle(notas.text(kTitle));
+            auto found = findItem(*table, *type, code, entryTitle);
             if (!found.ok())
                 return found.status();
             bool lent = false;
@@ -545,6 +545,8 @@ dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items
                 if (!s.ok())
                     return s;
                 removed = true;
+                if (title)
+                    *title = std::string(dbf::trimRight(entryTitle));
             }
         }
         s = kept.restore();

@@ -133,7 +133,8 @@ using ItemTables = std::function<dbf::Table*(ItemType)>;
 // that is still live and whose item is no longer lent (or no longer exists),
 // that entry is deleted and committed; an item still lent keeps its entry
 // (the return simply did not happen). Then the marker is removed. True when
-// an entry was removed. No marker: nothing (false).
-dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items);
+// an entry was removed; `title`, when given, then holds its title as the
+// loan book stores it (trailing blanks cut). No marker: nothing (false).
+dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items, std::string* title = nullptr);
 
 } // namespace loanbook

@@ -51,6 +51,21 @@ std::vector<const data::TableDef*> memoFilesMissing(const std::filesystem::path&
     return found;
 }
 
+// The tables whose .dbf is gone while their memo or index file is still
+// there: they existed, and were lost or moved; the rebuild would make them
+// again empty (their memo file with them). The exchange work table, made
+// afresh whenever it is needed, is never one of them.
+std::vector<const data::TableDef*> tablesMissing(const std::filesystem::path& folder)
+{
+    std::vector<const data::TableDef*> found;
+    for (const data::TableDef& table : data::tables())
+        if (table.label && !dbf::findFileNoCase(folder, table.dbfName()).ok()
+            && ((table.hasMemo() && dbf::findFileNoCase(folder, table.fptName()).ok())
+                || (table.hasIndex() && dbf::findFileNoCase(folder, table.cdxName()).ok())))
+            found.push_back(&table);
+    return found;
+}
+
 // A folder of its own, named by the date and time, in the program folder
 // (in the data folder itself when there is no application object: the
 // developer tools and tests).
@@ -101,6 +116,27 @@ QString memoLossQuestion(const std::vector<const data::TableDef*>& tables, const
         + aside
         + QStringLiteral("\".\r\n\r\nSi solo ha movido o renombrado el fichero, responda que no, vuelva a ponerlo "
                          "en la carpeta de datos y reinicie el programa; no se cambiará nada.\r\n\r\n"
+                         "¿Desea actualizar ahora los ficheros de datos?");
+}
+
+QString tableLossQuestion(const std::vector<const data::TableDef*>& tables, const QString& aside)
+{
+    QStringList names;
+    for (const data::TableDef* t : tables)
+        names << tableName(*t);
+    const bool one = tables.size() == 1;
+    return (one ? QStringLiteral("Falta el fichero de datos ") : QStringLiteral("Faltan los ficheros de datos "))
+        + names.join(QStringLiteral(", "))
+        + QStringLiteral(", aunque sus ficheros de notas o de índices siguen en la carpeta de datos.")
+        + QStringLiteral("\r\n\r\nSi los ficheros de datos se actualizan ahora, ")
+        + (one ? QStringLiteral("esa tabla se creará de nuevo vacía, sin sus fichas ni sus notas,")
+               : QStringLiteral("esas tablas se crearán de nuevo vacías, sin sus fichas ni sus notas,"))
+        + QStringLiteral(" y en todos los ficheros se perderán los registros marcados como borrados. Antes se "
+                         "guardará una copia de los ficheros actuales en la carpeta \"")
+        + aside + QStringLiteral("\".\r\n\r\nSi solo ha movido o renombrado ")
+        + (one ? QStringLiteral("el fichero, pulse Cancelar, vuelva a ponerlo")
+               : QStringLiteral("los ficheros, pulse Cancelar, vuelva a ponerlos"))
+        + QStringLiteral(" en la carpeta de datos y reinicie el programa; no se cambiará nada.\r\n\r\n"
                          "¿Desea actualizar ahora los ficheros de datos?");
 }
 
@@ -210,13 +246,17 @@ bool UT_ACTUALIZAR()
     dialog.control<QLabel>(111)->setPixmap(kit::bitmap(QStringLiteral("BB_INDEX")));
     dialog.setText(99, QStringLiteral("Actualizando ficheros de datos"));
 
-    // A memo file missing would cost every memo of its table: the user,
-    // who may only have moved it, is asked first, and the files as they
-    // are go aside before anything is rewritten.
+    // A table missing while its other files are there would be made again
+    // empty, and a memo file missing would cost every memo of its table:
+    // the user, who may only have moved it, is asked first, and the files
+    // as they are go aside before anything is rewritten.
     QString aside;
-    if (const auto lost = memoFilesMissing(data::dataFolder()); !lost.empty()) {
+    const auto gone = tablesMissing(data::dataFolder());
+    const auto lost = memoFilesMissing(data::dataFolder());
+    if (!gone.empty() || !lost.empty()) {
         aside = asideFolder(data::dataFolder());
-        if (!MSGYESNO(memoLossQuestion(lost, aside))) {
+        if ((!gone.empty() && !MSGYESNO(tableLossQuestion(gone, aside)))
+            || (!lost.empty() && !MSGYESNO(memoLossQuestion(lost, aside)))) {
             keepEveryTable();
             return false;
         }

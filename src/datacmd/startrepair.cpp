@@ -11,6 +11,7 @@
 #include "platform/kit/bitmaps.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/language.h"
 #include "shell/msgbox.h"
@@ -103,9 +104,9 @@ bool UT_REPARARINICIO()
         done = UT_INDEXAR(false);
     }
 
-    QString text = u"Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un corte "
-                   u"de luz...)."_s;
     if (!done) {
+        QString text = u"Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un corte "
+                       u"de luz...)."_s;
         text += u"\r\nNo se ha podido reparar todo lo que quedó a medias; los motivos se han indicado antes.\r\n\r\n"
                 u"Cuando estén corregidos, regenere los índices (Utilidades, Reindexar)."_s;
         MSGALERT(text);
@@ -113,17 +114,16 @@ bool UT_REPARARINICIO()
     }
     if (marked.isEmpty() && change.isEmpty())
         return false; // a journal of a change that was already whole: nothing mended
-    text += u" Antes de empezar se ha reparado lo que quedó a medias:\r\n\r\n"_s;
     QStringList lines;
     if (!marked.isEmpty())
-        lines << (marked.size() == 1 ? u"se ha regenerado el fichero de índices "_s
-                                     : u"se han regenerado los ficheros de índices "_s)
-                + joined(marked) + u", que quedaron a medio modificar"_s;
+        lines << (marked.size() == 1
+                ? u"se ha regenerado el fichero de índices "_s + marked.front() + u", que quedó a medio modificar"_s
+                : u"se han regenerado los ficheros de índices "_s + joined(marked)
+                    + u", que quedaron a medio modificar"_s);
     if (!change.isEmpty())
         lines << change;
     if (!marked.isEmpty())
         lines << u"se han vuelto a contar los usos de cada nombre de las listas"_s;
-    text += u"- "_s + lines.join(u";\r\n- "_s) + u"."_s;
-    MSGINFO(text);
+    MSGINFO(startRepairMessage(lines));
     return true;
 }

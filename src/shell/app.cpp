@@ -8,6 +8,7 @@
 #include "platform/kit/spanish.h"
 #include "platform/kit/termination.h"
 #include "shell/aget.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/importversion.h"
@@ -319,8 +320,15 @@ TApplication* TApplication::CheckFiles()
     }
 
     if (missing) {
+        // The re-index finishes a change the crash cut short: it is told as
+        // the repair above tells it.
+        const QString change = callEntry(QStringLiteral("REFPENDIENTE"), {}, false).toBool()
+            ? callEntry(QStringLiteral("REFPENDIENTETEXTO"), {}, QString()).toString()
+            : QString();
         const bool rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, true).toBool();
         callEntry(QStringLiteral("UT_INDEXAR"), { false });
+        if (!change.isEmpty() && !callEntry(QStringLiteral("REFPENDIENTE"), {}, false).toBool())
+            MSGINFO(startRepairMessage({ change }));
         // The user declined a rebuild that would have lost data (a memo file
         // was only moved, say), or it failed and said why: the tables stay
         // as they are, unopened, and the next start checks again.

@@ -297,3 +297,10 @@ void forgetEngineFailures()
     saidInCommand().clear();
     saidByDisplays().clear();
 }
+
+QString startRepairMessage(const QStringList& mended)
+{
+    return QStringLiteral("Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un "
+                          "corte de luz...). Antes de empezar se ha reparado lo que quedó a medias:\r\n\r\n- ")
+        + mended.join(QStringLiteral(";\r\n- ")) + u'.';
+}

@@ -10,6 +10,7 @@
 #include "platform/dbf/status.h"
 
 #include <QString>
+#include <QStringList>
 
 // What went wrong, as the end of a sentence ("está dañado", "lo tiene
 // abierto otro programa ...").
@@ -82,3 +83,8 @@ void logEngineFailure(const QString& where, const dbf::Status& error);
 // Forgets the failures said, so that they are said again (the tables were
 // closed).
 void forgetEngineFailures();
+
+// The start-up's box after it mended what a crash (a forced end, a power
+// cut) left half done: the crash is named, then each thing mended (a clause
+// such as "se ha terminado de ...", without the final stop), one per line.
+QString startRepairMessage(const QStringList& mended);

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
 
 QString iniFileOf(const QString& file)
 {
@@ -86,6 +88,26 @@ void deleteIniSection(const QString& file, const QString& section)
     kit::PrivateProfile(iniFileOf(file)).removeSection(section);
 }
 
+namespace {
+
+// Why a file kept its name, as the end of a sentence.
+QString renameCause(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("la carpeta no permite cambiar sus ficheros");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("el fichero está en uso");
+    default:
+        return QStringLiteral("el sistema no ha permitido cambiarle el nombre");
+    }
+}
+
+} // namespace
+
 SettingsSetAside setAsideUnreadableSettings(const QString& file)
 {
     SettingsSetAside result;
@@ -98,10 +120,11 @@ SettingsSetAside setAsideUnreadableSettings(const QString& file)
     QString aside = base + QStringLiteral(".ini");
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = base + u'-' + QString::number(n) + QStringLiteral(".ini");
-    QFile f(file);
-    if (f.rename(aside))
+    // The name is free (looked at above): a plain rename, whose failure is
+    // said in the program's words rather than the system's.
+    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) == 0)
         result.aside = aside;
     else
-        result.error = f.errorString();
+        result.error = renameCause(errno);
     return result;
 }

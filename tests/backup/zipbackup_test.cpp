@@ -646,8 +646,8 @@ TEST(BackupFailureReason, SaysTheCauseTheSystemGave)
 // re-index that follow it have run: by SIGTERM (a log-out) arriving while
 // the files are being swapped in, which lets the swap finish, or by SIGKILL
 // (a forced end) during the rebuild. The next start finishes the restore and
-// says so. Killed while swapping, the restore is undone instead, and the
-// next start has nothing to finish. The ended program is a child process
+// says so. Killed while swapping, the restore is undone instead, which the
+// next start says, and there is nothing to finish. The ended program is a child process
 // (this test program again, running only the child's test).
 const char* kChildFolder = "KESTROVA_RESTORE_ENDED_FOLDER";
 const char* kChildHow = "KESTROVA_RESTORE_ENDED_HOW";
@@ -731,8 +731,13 @@ TEST_F(BackupTest, ARestoreEndedFromOutside)
             EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("new table"));
             EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"nuevo.dbf"_s), QByteArray("added"));
         } else {
+            // The swap is undone, and that repair is told.
             EXPECT_TRUE(calls.isEmpty());
-            EXPECT_TRUE(answers.texts().isEmpty());
+            EXPECT_EQ(answers.texts(),
+                QStringList { u"La última restauración de una copia de seguridad se interrumpió (un cierre forzado, "
+                              "un corte de luz...) mientras ponía sus ficheros en la carpeta de datos. Antes de "
+                              "empezar se han vuelto a poner los ficheros que había antes de ella: los datos son los "
+                              "de antes de la restauración, y la copia no se ha restaurado."_s });
             EXPECT_EQ(folderFiles(app->cDbfPath), before);
         }
         // Finished once: the start after it has nothing to do.

@@ -304,8 +304,15 @@ TEST_F(LoanBookWindowTest, AReturnCutShortBetweenItsTwoWritesIsFinishedAtTheNext
         marker << entry << " 2\n";
     }
     ASSERT_NO_FATAL_FAILURE(makeSettings());
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(start(false));
     EXPECT_FALSE(std::filesystem::exists(data / "devolucion.pendiente"));
+    // The repair is told, as every repair of the start-up is.
+    ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u"\n---\n"_s).toStdString();
+    EXPECT_EQ(boxes.requests().front().kind, kit::MessageKind::Info);
+    EXPECT_EQ(boxes.requests().front().text,
+        u"Kestrova se detuvo la última vez mientras modificaba los datos (un cierre forzado, un corte de luz...). "
+        u"Antes de empezar se ha reparado lo que quedó a medias:\r\n\r\n- se ha terminado de registrar la "
+        u"devolución de \u201cDisco uno\u201d, que se ha quitado del libro de préstamos."_s);
     ASSERT_NO_FATAL_FAILURE(pressLoansButton(2));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(loanstest::entriesOf(notas()).size(), 8);

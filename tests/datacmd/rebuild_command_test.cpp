@@ -191,6 +191,48 @@ TEST_F(RebuildCommand, FilesThatCannotBeSetAsideStopItAndAreToldInSpanish)
     EXPECT_FALSE(fs::exists(dir / "libros.dbf"));
 }
 
+// A table whose data file is gone while its memo or index file is still
+// there existed and was lost or moved: made again it would be empty, and
+// its memo file emptied with it. Asked as a missing memo file is.
+TEST_F(RebuildCommand, AMissingTableThatLeftItsOtherFilesIsAskedAbout)
+{
+    writeTable(dir / "software.dbf", data::fieldSpecs(*data::tableByName("software")),
+        { { { "SOTITULO", "Editor" }, { "SODESCRI", "descripción" } } });
+    ASSERT_TRUE(fs::copy_file(dir / "software.fpt", dir / "videos.fpt"));
+    ASSERT_TRUE(fs::copy_file(dir / "software.dbf", dir / "videos.cdx"));
+    const auto memos = fs::file_size(dir / "videos.fpt");
+
+    // "No": nothing is made or rewritten.
+    EXPECT_FALSE(UT_ACTUALIZAR());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::YesNo);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+        u"Falta el fichero de datos \"videos.dbf\" (Fichero de Videos), aunque sus ficheros de notas o de índices "
+        u"siguen en la carpeta de datos."_s))
+        << boxes.requests()[0].text.toStdString();
+    EXPECT_EQ(lastRebuildFailures().size(), data::tables().size());
+    EXPECT_FALSE(fs::exists(dir / "videos.dbf"));
+    EXPECT_FALSE(fs::exists(dir / "libros.dbf"));
+    EXPECT_EQ(fs::file_size(dir / "videos.fpt"), memos);
+    forgetRebuildFailures();
+
+    // "Yes": the files as they were go aside first, then the table is made
+    // again, empty.
+    boxes.clear();
+    boxes.pushAnswer(true);
+    EXPECT_TRUE(UT_ACTUALIZAR()) << boxes.texts().join(u" | "_s).toStdString();
+    ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.is_directory() && entry.path().filename().string().starts_with("datos-anteriores-"))
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(QString::fromStdString(aside[0].string())));
+    EXPECT_EQ(fs::file_size(aside[0] / "videos.fpt"), memos);
+    EXPECT_TRUE(readTable(dir / "videos.dbf").empty());
+    EXPECT_EQ(readTable(dir / "software.dbf").at(0).at("SOTITULO"), "Editor");
+}
+
 TEST_F(RebuildCommand, ADialogOverTheCollectionWindowMakesItDoNothing)
 {
     testsupport::TempDir programFolder;

@@ -45,8 +45,10 @@ TEST(StartupOrder, APendingCascadeIsFinishedBeforeTheTablesAreRewritten)
             { u"REFPENDIENTE"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
                 u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             false },
+        // Asked first so that the change the re-index finishes can be told.
         { "a file missing: the rebuild comes first", "7.5", true, true,
-            { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
+            { u"REFPENDIENTE"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
+                u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             true },
     };
     // The start-up's own repair is another test's subject (it asks for a

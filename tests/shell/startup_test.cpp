@@ -4,10 +4,12 @@
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
+#include "power_cut.h"
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
+#include "shell/settings.h"
 #include "test_support.h"
 
 #include <QDialog>
@@ -388,6 +390,35 @@ TEST_F(StartupTest, SettingsThatAreNotTextAreSetAsideAndSaid)
                 + u"El programa empieza con la configuración inicial: la carpeta de datos es ahora \""_s + folder
                 + u"datos/\"."_s);
     }
+}
+
+// A settings file that is not text and cannot be set aside (the rename
+// fails): it keeps its name and bytes, and why it stayed is said in the
+// program's words, never the system's.
+TEST(SettingsSetAside, ARenameThatFailsKeepsTheFileAndSaysWhy)
+{
+    testsupport::TempDir dir;
+    const QString ini = QString::fromStdString((dir / "kestrova.ini").string());
+    const QByteArray garbage("\x01\x02\x03\x04\x05\x06\x07\x08 not text", 18);
+    ASSERT_TRUE(testsupport::writeFile(ini, garbage));
+    // The rename is the last operation the set-aside makes in the folder.
+    testsupport::PowerCut::start(dir.path(), 0);
+    const SettingsSetAside counted = setAsideUnreadableSettings(ini);
+    const int rename = testsupport::PowerCut::operations();
+    testsupport::PowerCut::stop();
+    ASSERT_FALSE(counted.aside.isEmpty());
+    ASSERT_TRUE(QFile::rename(counted.aside, ini));
+
+    testsupport::PowerCut::failOne(dir.path(), rename);
+    const SettingsSetAside failed = setAsideUnreadableSettings(ini);
+    const bool cut = testsupport::PowerCut::cut();
+    testsupport::PowerCut::stop();
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(failed.unreadable);
+    EXPECT_TRUE(failed.aside.isEmpty());
+    EXPECT_EQ(failed.error, u"el sistema no ha permitido cambiarle el nombre"_s);
+    EXPECT_EQ(testsupport::readFile(ini), garbage);
+    EXPECT_EQ(QDir(QString::fromStdString(dir.str())).entryList(QDir::Files), QStringList { u"kestrova.ini"_s });
 }
 
 } // namespace

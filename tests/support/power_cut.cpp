@@ -84,8 +84,10 @@ std::function<void(const fs::path&)>& afterMkdtemp()
 
 std::atomic<bool> watching { false };
 
-// killBeforeRemoving: the file whose removal kills the process.
-std::atomic<bool> killArmed { false };
+// killBeforeRemoving, killAfterRenamingTo, killBeforeWriting: the moment
+// that kills the process, and the file it concerns.
+enum class KillAt { never, beforeRemoving, afterRenamingTo, beforeWriting };
+std::atomic<KillAt> killAt { KillAt::never };
 std::string doomedFile;
 thread_local bool busy = false; // inside the layer: calls pass through
 
@@ -122,7 +124,14 @@ std::string resolved(int folderFd, const char* path)
 
 void killIfDoomed(int folderFd, const char* path)
 {
-    if (killArmed.load() && resolved(folderFd, path) == doomedFile)
+    if (killAt.load() == KillAt::beforeRemoving && resolved(folderFd, path) == doomedFile)
+        ::raise(SIGKILL);
+}
+
+// After a rename that succeeded: the process dies once `to` is in place.
+void killIfRenamedTo(int rc, int folderFd, const char* to)
+{
+    if (rc == 0 && killAt.load() == KillAt::afterRenamingTo && resolved(folderFd, to) == doomedFile)
         ::raise(SIGKILL);
 }
 
@@ -130,6 +139,13 @@ std::string pathOf(int fd)
 {
     std::error_code ec;
     return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+
+// Before a write or size change of a descriptor of the doomed file.
+void killIfWriting(int fd)
+{
+    if (killAt.load() == KillAt::beforeWriting && pathOf(fd) == doomedFile)
+        ::raise(SIGKILL);
 }
 
 bool watched(const std::string& path)
@@ -409,6 +425,7 @@ extern "C" {
 ssize_t write(int fd, const void* buf, size_t n)
 {
     NEXT(write);
+    killIfWriting(fd);
     const auto end = [&] { return endOfWrite(fd, std::nullopt, n); };
     return change(fd, std::nullopt, end, [&](auto&&... recorded) {
         const ssize_t w = real_write(fd, buf, n);
@@ -422,6 +439,7 @@ ssize_t write(int fd, const void* buf, size_t n)
 ssize_t writev(int fd, const struct iovec* iov, int count)
 {
     NEXT(writev);
+    killIfWriting(fd);
     const auto end = [&] {
         std::uint64_t total = 0;
         for (int i = 0; i < count; ++i)
@@ -444,6 +462,7 @@ ssize_t writev(int fd, const struct iovec* iov, int count)
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset)
 {
     NEXT(pwrite);
+    killIfWriting(fd);
     const auto end = [&] { return endOfWrite(fd, static_cast<std::uint64_t>(offset), n); };
     return change(fd, static_cast<std::uint64_t>(offset), end, [&](auto&&... recorded) {
         const ssize_t w = real_pwrite(fd, buf, n, offset);
@@ -459,6 +478,7 @@ ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t offset) { return pwr
 int ftruncate(int fd, off_t size)
 {
     NEXT(ftruncate);
+    killIfWriting(fd);
     const auto end = [&] { return static_cast<std::uint64_t>(size); };
     return static_cast<int>(change(fd, std::nullopt, end, [&](auto&&... recorded) {
         const int rc = real_ftruncate(fd, size);
@@ -602,19 +622,23 @@ int openat(int folderFd, const char* path, int flags, ...)
 int rename(const char* from, const char* to)
 {
     NEXT(rename);
-    if (!watching.load() || busy)
-        return real_rename(from, to);
-    return nameChange({ NameChange::rename, resolved(AT_FDCWD, from), resolved(AT_FDCWD, to), {}, {} },
-        [&] { return real_rename(from, to); });
+    const int rc = !watching.load() || busy
+        ? real_rename(from, to)
+        : nameChange({ NameChange::rename, resolved(AT_FDCWD, from), resolved(AT_FDCWD, to), {}, {} },
+            [&] { return real_rename(from, to); });
+    killIfRenamedTo(rc, AT_FDCWD, to);
+    return rc;
 }
 
 int renameat(int fromFd, const char* from, int toFd, const char* to)
 {
     NEXT(renameat);
-    if (!watching.load() || busy)
-        return real_renameat(fromFd, from, toFd, to);
-    return nameChange({ NameChange::rename, resolved(fromFd, from), resolved(toFd, to), {}, {} },
-        [&] { return real_renameat(fromFd, from, toFd, to); });
+    const int rc = !watching.load() || busy
+        ? real_renameat(fromFd, from, toFd, to)
+        : nameChange({ NameChange::rename, resolved(fromFd, from), resolved(toFd, to), {}, {} },
+            [&] { return real_renameat(fromFd, from, toFd, to); });
+    killIfRenamedTo(rc, toFd, to);
+    return rc;
 }
 
 int link(const char* from, const char* to)
@@ -769,7 +793,19 @@ void PowerCut::stop() { endWatch(false, Loss::keepAll, 0); }
 void PowerCut::killBeforeRemoving(const fs::path& file)
 {
     doomedFile = resolved(AT_FDCWD, file.c_str());
-    killArmed = true;
+    killAt = KillAt::beforeRemoving;
+}
+
+void PowerCut::killAfterRenamingTo(const fs::path& file)
+{
+    doomedFile = resolved(AT_FDCWD, file.c_str());
+    killAt = KillAt::afterRenamingTo;
+}
+
+void PowerCut::killBeforeWriting(const fs::path& file)
+{
+    doomedFile = resolved(AT_FDCWD, file.c_str());
+    killAt = KillAt::beforeWriting;
 }
 
 int cutAtEveryOperation(const std::function<void(const fs::path& folder)>& setUp,

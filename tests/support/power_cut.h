@@ -59,6 +59,13 @@ public:
     // remove) kills the process before the file goes. Independent of any
     // watch; the files stay as the process left them.
     static void killBeforeRemoving(const std::filesystem::path& file);
+    // The same, killed once a rename (rename, renameat) has put a file in
+    // place under the name `file` (a journal written durably, say).
+    static void killAfterRenamingTo(const std::filesystem::path& file);
+    // The same, killed at the first write or size change of `file` (write,
+    // writev, pwrite, ftruncate), before it reaches the file.
+    static void killBeforeWriting(const std::filesystem::path& file);
+    // One of the three at a time: the last one asked for is the one armed.
 };
 
 // Called with each folder that mkdtemp() has just made (outside a watch),

@@ -578,8 +578,9 @@ Status clearRestoreMark(const fs::path& folder)
     return Status::success();
 }
 
-void removeRestoreLeftovers(const fs::path& folder)
+bool removeRestoreLeftovers(const fs::path& folder)
 {
+    bool undone = false;
     const FolderLock lock(folder);
     std::error_code ec;
     std::vector<fs::path> leftovers;
@@ -594,13 +595,16 @@ void removeRestoreLeftovers(const fs::path& folder)
     for (const fs::path& p : leftovers) {
         if (fs::is_directory(p, ec) ? running(p / kLive) : running(p))
             continue;
-        if (fs::is_directory(p, ec) && fs::exists(p / kJournal, ec))
+        if (fs::is_directory(p, ec) && fs::exists(p / kJournal, ec)) {
             undoSwap(folder, p);
+            undone = true;
+        }
         if (fs::is_directory(p, ec))
             removeWorkFolder(p);
         else
             fs::remove_all(p, ec);
     }
+    return undone;
 }
 
 Result<std::vector<Member>> listArchive(const fs::path& archive)

@@ -168,7 +168,9 @@ bool isWorkFileName(const std::string& name);
 // removes the work folders and "*.tmp~" files left in `folder` (a mark
 // whose swap stood is no leftover: it stays). Called by every extraction. Work folders of extractions still running and
 // files still being written (each held locked by its owner, in this process or another) are left alone.
-void removeRestoreLeftovers(const std::filesystem::path& folder);
+// True when a swap was undone (the folder's files were put back as they
+// were before that extraction), for the caller to tell.
+bool removeRestoreLeftovers(const std::filesystem::path& folder);
 
 // Whether the mark of a restore whose follow-up has not run waits in
 // `folder` (step 4 above). A mark that cannot be looked at counts as
