@@ -12,6 +12,7 @@
 #include "shell/aget.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
+#include "table_holders.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -501,21 +502,7 @@ QMap<QString, QByteArray> folderFiles(const QString& folder)
 TEST_F(BackupTest, RestoreRefusedWhileAnotherProgramHoldsATable)
 {
     const std::string held = (app->cDbfPath + u"libros.dbf"_s).toStdString();
-    const std::vector<std::pair<const char*, std::function<bool()>>> holders {
-        { "another copy of the program",
-            [held] {
-                auto f = dbf::File::open(held, dbf::Access::readWrite);
-                return f.ok() && new dbf::File(std::move(*f)) != nullptr;
-            } },
-        { "another program's record lock",
-            [held] {
-                const int fd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
-                struct flock range { };
-                range.l_type = F_WRLCK;
-                range.l_whence = SEEK_SET;
-                return fd >= 0 && ::fcntl(fd, F_SETLK, &range) == 0;
-            } },
-    };
+    const auto holders = testsupport::waysToHoldATable(held);
     const QString archive = writeZip(dir / "copia.zip", { { "LIBROS.DBF", "new table" }, { "autores.dbf", "new" } });
     for (const auto& [what, hold] : holders) {
         SCOPED_TRACE(what);
