@@ -39,6 +39,16 @@ protected:
         dbf::TEST_setRewriteHook({});
         data::setDataFolder({});
     }
+
+    // The folders the rebuild set the files as they were aside in.
+    std::vector<fs::path> foldersAside() const
+    {
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.is_directory() && entry.path().filename().string().starts_with("datos-anteriores-"))
+                aside.push_back(entry.path());
+        return aside;
+    }
 };
 
 } // namespace
@@ -155,10 +165,7 @@ TEST_F(RebuildCommand, AMissingMemoFileIsAskedAboutAndTheOldFilesKeptAside)
     EXPECT_TRUE(boxes.requests()[1].text.startsWith(
         u"No se ha encontrado el fichero de notas de \"software.dbf\" (Fichero de Software).\r\n"
         u"Se han conservado los demás datos, pero las notas de esa tabla han quedado vacías."_s));
-    std::vector<fs::path> aside;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        if (entry.is_directory() && entry.path().filename().string().starts_with("datos-anteriores-"))
-            aside.push_back(entry.path());
+    const std::vector<fs::path> aside = foldersAside();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(boxes.requests()[0].text.contains(QString::fromStdString(aside[0].string())));
     EXPECT_TRUE(boxes.requests()[1].text.contains(QString::fromStdString(aside[0].string())));
@@ -222,10 +229,7 @@ TEST_F(RebuildCommand, AMissingTableThatLeftItsOtherFilesIsAskedAbout)
     boxes.pushAnswer(true);
     EXPECT_TRUE(UT_ACTUALIZAR()) << boxes.texts().join(u" | "_s).toStdString();
     ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
-    std::vector<fs::path> aside;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        if (entry.is_directory() && entry.path().filename().string().starts_with("datos-anteriores-"))
-            aside.push_back(entry.path());
+    const std::vector<fs::path> aside = foldersAside();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(boxes.requests()[0].text.contains(QString::fromStdString(aside[0].string())));
     EXPECT_EQ(fs::file_size(aside[0] / "videos.fpt"), memos);
