@@ -99,6 +99,17 @@ QString copyAside(const std::filesystem::path& dataFolder, const QString& aside)
     return {};
 }
 
+// The end of both questions: what a user who only moved the files does
+// (the box's second button), and the question itself.
+QString movedFilesAdvice(bool one)
+{
+    return QStringLiteral("\r\n\r\nSi solo ha movido o renombrado ")
+        + (one ? QStringLiteral("el fichero, pulse Cancelar, vuelva a ponerlo")
+               : QStringLiteral("los ficheros, pulse Cancelar, vuelva a ponerlos"))
+        + QStringLiteral(" en la carpeta de datos y reinicie el programa; no se cambiará nada.\r\n\r\n"
+                         "¿Desea actualizar ahora los ficheros de datos?");
+}
+
 QString memoLossQuestion(const std::vector<const data::TableDef*>& tables, const QString& aside)
 {
     QStringList memos, owners;
@@ -113,10 +124,7 @@ QString memoLossQuestion(const std::vector<const data::TableDef*>& tables, const
         + (one ? QStringLiteral("todas sus fichas") : QStringLiteral("todas las fichas de esas tablas"))
         + QStringLiteral(" y, en todos los ficheros, los registros marcados como borrados. Antes se guardará una "
                          "copia de los ficheros actuales en la carpeta \"")
-        + aside
-        + QStringLiteral("\".\r\n\r\nSi solo ha movido o renombrado el fichero, responda que no, vuelva a ponerlo "
-                         "en la carpeta de datos y reinicie el programa; no se cambiará nada.\r\n\r\n"
-                         "¿Desea actualizar ahora los ficheros de datos?");
+        + aside + QStringLiteral("\".") + movedFilesAdvice(one);
 }
 
 QString tableLossQuestion(const std::vector<const data::TableDef*>& tables, const QString& aside)
@@ -133,11 +141,7 @@ QString tableLossQuestion(const std::vector<const data::TableDef*>& tables, cons
                : QStringLiteral("esas tablas se crearán de nuevo vacías, sin sus fichas ni sus notas,"))
         + QStringLiteral(" y en todos los ficheros se perderán los registros marcados como borrados. Antes se "
                          "guardará una copia de los ficheros actuales en la carpeta \"")
-        + aside + QStringLiteral("\".\r\n\r\nSi solo ha movido o renombrado ")
-        + (one ? QStringLiteral("el fichero, pulse Cancelar, vuelva a ponerlo")
-               : QStringLiteral("los ficheros, pulse Cancelar, vuelva a ponerlos"))
-        + QStringLiteral(" en la carpeta de datos y reinicie el programa; no se cambiará nada.\r\n\r\n"
-                         "¿Desea actualizar ahora los ficheros de datos?");
+        + aside + QStringLiteral("\".") + movedFilesAdvice(one);
 }
 
 // Every table kept as it is: the re-index that follows leaves them alone.

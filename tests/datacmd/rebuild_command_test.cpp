@@ -150,6 +150,9 @@ TEST_F(RebuildCommand, AMissingMemoFileIsAskedAboutAndTheOldFilesKeptAside)
     EXPECT_TRUE(boxes.requests()[0].text.startsWith(
         u"Falta el fichero de notas \"software.fpt\" de \"software.dbf\" (Fichero de Software)."_s))
         << boxes.requests()[0].text.toStdString();
+    // The way out it offers is the box's own second button.
+    EXPECT_TRUE(boxes.requests()[0].text.contains(u"Si solo ha movido o renombrado el fichero, pulse Cancelar"_s))
+        << boxes.requests()[0].text.toStdString();
     EXPECT_EQ(lastRebuildFailures().size(), data::tables().size());
     EXPECT_EQ(fs::file_size(dir / "software.dbf"), before);
     EXPECT_FALSE(fs::exists(dir / "libros.dbf"));
