@@ -322,9 +322,23 @@ TXBrowse::Row TXBrowse::readRow(qint64 key)
     return row;
 }
 
+bool TXBrowse::leavesPartRow() const { return view_->viewport()->height() % std::max(1, look_.rowHeight) != 0; }
+
+// The row after `last` in the order (the pointer is moved; the caller puts
+// it back), or nothing at the end.
+std::optional<TXBrowse::Row> TXBrowse::readAfter(const Row& last)
+{
+    if (!source_->goToRecord(last.recno) || source_->skip(1) != 1)
+        return std::nullopt;
+    return readRow(last.key + 1);
+}
+
 void TXBrowse::fetch(bool reuse)
 {
     std::vector<Row> fresh;
+    // The part row shown so far is the next whole row after a step down.
+    std::optional<Row> oldPart = std::move(partRow_);
+    partRow_.reset();
     if (!blank_ && source_ && keyCount_ > 0 && topKey_ >= 1) {
         const qint64 n = std::min<qint64>(visibleRows(), keyCount_ - topKey_ + 1);
         fresh.reserve(static_cast<size_t>(std::max<qint64>(0, n)));
@@ -340,6 +354,10 @@ void TXBrowse::fetch(bool reuse)
                 fresh.push_back(*old); // a copy: the model still shows the old rows
                 continue;
             }
+            if (reuse && oldPart && oldPart->key == key) {
+                fresh.push_back(*oldPart);
+                continue;
+            }
             bool there = false;
             if (positionedAt != 0 && positionedAt == key - 1)
                 there = source_->skip(1) == 1;
@@ -350,6 +368,8 @@ void TXBrowse::fetch(bool reuse)
             positionedAt = key;
             fresh.push_back(readRow(key));
         }
+        if (leavesPartRow() && static_cast<qint64>(fresh.size()) == visibleRows() && fresh.back().key < keyCount_)
+            partRow_ = readAfter(fresh.back());
         source_->goToRecord(saved);
         reading_ = false;
     }
@@ -559,6 +579,13 @@ void TXBrowse::fetchAround()
     fresh.insert(fresh.end(), below.begin(), below.end());
     for (size_t i = 0; i < fresh.size(); ++i)
         fresh[i].key = topKey_ + static_cast<qint64>(i);
+    partRow_.reset();
+    if (leavesPartRow() && !lastSeen && static_cast<qint64>(fresh.size()) == vis) {
+        reading_ = true;
+        partRow_ = readAfter(fresh.back());
+        source_->goToRecord(home);
+        reading_ = false;
+    }
     model_->replaceRows(std::move(fresh));
     view_->verticalHeader()->viewport()->update();
 }
@@ -589,6 +616,7 @@ void TXBrowse::blank()
     blank_ = true;
     guessing_ = false;
     countTimer_->stop();
+    partRow_.reset();
     model_->replaceRows({});
     vbar_->hide();
 }
@@ -794,7 +822,9 @@ void TXBrowse::layoutParts()
         const bool currentOff = currentKey_ > 0 && (currentKey_ < topKey_ || currentKey_ >= topKey_ + vis);
         if (currentOff)
             topKey_ = currentKey_ - vis + 1;
-        if (want != static_cast<qint64>(rows_.size()) || currentOff) {
+        // A part row that the new height leaves room for is read too.
+        const bool partRowWanted = !partRow_ && leavesPartRow() && want == vis && topKey_ + vis <= keyCount_;
+        if (want != static_cast<qint64>(rows_.size()) || currentOff || partRowWanted) {
             const qint64 maxTop = std::max<qint64>(1, keyCount_ - vis + 1);
             if (keyCount_ > 0)
                 topKey_ = std::clamp<qint64>(topKey_, 1, maxTop);

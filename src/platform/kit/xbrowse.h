@@ -27,6 +27,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -194,6 +195,7 @@ protected:
 private:
     friend class XbView;
     friend class XbModel;
+    friend class XbSelector;
 
     struct Row {
         qint64 key = 0;
@@ -212,6 +214,8 @@ private:
     Row readRow(qint64 key);
     QVariant columnValue(int n);
     void fetch(bool reuse = true);
+    bool leavesPartRow() const;
+    std::optional<Row> readAfter(const Row& last);
     void placeCurrent(qint64 key, int preferredRow);
     void moveTo(qint64 key);
     void syncWithSource();
@@ -244,6 +248,10 @@ private:
     bool scrollGuard_ = false;
     bool layoutGuard_ = false;
     std::vector<Row> rows_; // the rows on screen, nothing else
+    // The row after the last whole one, drawn cut off in the space the rows
+    // leave at the bottom of the grid, so that the list never seems to have
+    // a blank row there; it is never current and clicking it moves to it.
+    std::optional<Row> partRow_;
 
     std::function<void()> onChange_;
     std::function<void(int)> onKey_;

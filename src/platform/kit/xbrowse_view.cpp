@@ -71,18 +71,11 @@ QVariant XbModel::data(const QModelIndex& index, int role) const
         return {};
     const auto& row = grid_->rows_[index.row()];
     const int c = index.column();
-    const XbColumn& col = grid_->columns_[c];
     switch (role) {
     case Qt::DisplayRole:
         return c < row.texts.size() ? row.texts[c] : QString();
-    case Qt::TextAlignmentRole: {
-        Qt::Alignment a = col.alignment & Qt::AlignHorizontal_Mask;
-        if (!a)
-            a = (c < row.numeric.size() && row.numeric[c]) ? Qt::AlignRight : Qt::AlignLeft;
-        if (col.bitmap && !(col.alignment & Qt::AlignHorizontal_Mask))
-            a = Qt::AlignHCenter;
-        return QVariant::fromValue(a | Qt::AlignVCenter);
-    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(alignmentOf(*grid_, row, c));
     case XbBitmapRole:
         return c < row.bitmaps.size() ? row.bitmaps[c] : QString();
     case XbCurrentRole:
@@ -90,6 +83,17 @@ QVariant XbModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+Qt::Alignment XbModel::alignmentOf(const TXBrowse& grid, const TXBrowse::Row& row, int c)
+{
+    const XbColumn& col = grid.columns_[c];
+    Qt::Alignment a = col.alignment & Qt::AlignHorizontal_Mask;
+    if (!a)
+        a = (c < row.numeric.size() && row.numeric[c]) ? Qt::AlignRight : Qt::AlignLeft;
+    if (col.bitmap && !(col.alignment & Qt::AlignHorizontal_Mask))
+        a = Qt::AlignHCenter;
+    return a | Qt::AlignVCenter;
 }
 
 QVariant XbModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -191,7 +195,10 @@ XbSelector::XbSelector(TXBrowse* grid, QWidget* parent)
     setFixedWidth(14);
 }
 
-void XbSelector::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+namespace {
+
+// One cell of the record selector; the current row's carries its mark.
+void paintSelectorCell(QPainter* painter, const QRect& rect, bool current)
 {
     painter->save();
     QLinearGradient g(rect.topLeft(), rect.topRight());
@@ -201,7 +208,7 @@ void XbSelector::paintSection(QPainter* painter, const QRect& rect, int logicalI
     painter->setPen(kHeaderLine);
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    if (logicalIndex == grid_->currentRowOnScreen()) {
+    if (current) {
         painter->setRenderHint(QPainter::Antialiasing);
         const QPointF c = QRectF(rect).center();
         QPolygonF tri;
@@ -211,6 +218,26 @@ void XbSelector::paintSection(QPainter* painter, const QRect& rect, int logicalI
         painter->drawPolygon(tri);
     }
     painter->restore();
+}
+
+} // namespace
+
+void XbSelector::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    paintSelectorCell(painter, rect, logicalIndex == grid_->currentRowOnScreen());
+}
+
+void XbSelector::paintEvent(QPaintEvent* event)
+{
+    QHeaderView::paintEvent(event);
+    // The part row's cell, under the last whole row's.
+    if (!grid_->partRow_ || count() == 0)
+        return;
+    const int y0 = sectionViewportPosition(count() - 1) + sectionSize(count() - 1);
+    if (y0 >= viewport()->height())
+        return;
+    QPainter painter(viewport());
+    paintSelectorCell(&painter, QRect(0, y0, viewport()->width(), grid_->look().rowHeight), false);
 }
 
 // ---------------------------------------------------------------- cells
@@ -223,11 +250,22 @@ XbDelegate::XbDelegate(TXBrowse* grid, QObject* parent)
 
 void XbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const XbLook& look = grid_->look();
-    const QRect r = option.rect;
-    const bool current = index.data(XbCurrentRole).toBool();
-    const bool focused = grid_->view() && grid_->view()->hasFocus();
-    const bool selectedCell = current && index.column() == grid_->selectedColumn() - 1;
+    XbCell cell;
+    cell.text = index.data(Qt::DisplayRole).toString();
+    cell.bitmap = index.data(XbBitmapRole).toString();
+    cell.alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    cell.current = index.data(XbCurrentRole).toBool();
+    cell.selected = cell.current && index.column() == grid_->selectedColumn() - 1;
+    paintCell(painter, option.rect, cell, *grid_, option.font);
+}
+
+void paintCell(QPainter* painter, const QRect& rect, const XbCell& cell, const TXBrowse& grid, const QFont& font)
+{
+    const XbLook& look = grid.look();
+    const QRect r = rect;
+    const bool current = cell.current;
+    const bool focused = grid.view() && grid.view()->hasFocus();
+    const bool selectedCell = cell.selected;
     painter->save();
 
     const bool flatCurrent = current && focused && look.focusedRowBackground.isValid();
@@ -253,8 +291,8 @@ void XbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         painter->fillRect(r, look.background);
     }
 
-    const QString bitmapName = index.data(XbBitmapRole).toString();
-    const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const QString& bitmapName = cell.bitmap;
+    const Qt::Alignment align = cell.alignment;
     if (!bitmapName.isEmpty()) {
         const QPixmap pm = bitmap(bitmapName);
         if (!pm.isNull()) {
@@ -271,18 +309,19 @@ void XbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, co
             painter->drawPixmap(target, pm);
         }
     } else {
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString& text = cell.text;
         if (!text.isEmpty()) {
             painter->setPen(flatCurrent ? look.focusedRowText : look.text);
-            painter->setFont(option.font);
+            painter->setFont(font);
+            const QFontMetrics metrics(font);
             const QRect textRect = r.adjusted(4, 0, -4, 0);
             // Text fields keep their blank padding; it must not push the text off.
             QString shown = text;
             if (align & Qt::AlignLeft)
                 while (shown.endsWith(u' '))
                     shown.chop(1);
-            painter->drawText(textRect, int(align) | Qt::TextSingleLine,
-                option.fontMetrics.elidedText(shown, Qt::ElideRight, textRect.width()));
+            painter->drawText(
+                textRect, int(align) | Qt::TextSingleLine, metrics.elidedText(shown, Qt::ElideRight, textRect.width()));
         }
     }
 
@@ -336,8 +375,26 @@ void XbView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && index.isValid() && index.row() < static_cast<int>(grid_->rows_.size())) {
         grid_->setSelectedColumn(index.column() + 1);
         grid_->moveTo(grid_->rows_[index.row()].key);
+    } else if (event->button() == Qt::LeftButton && onPartRow(event->position().toPoint())) {
+        // The record cut off at the bottom: the grid moves on to show it whole.
+        const int column = columnAt(event->position().toPoint().x());
+        if (column >= 0)
+            grid_->setSelectedColumn(column + 1);
+        grid_->moveTo(grid_->partRow_->key);
     }
     event->accept();
+}
+
+int XbView::partRowTop() const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    return rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+}
+
+bool XbView::onPartRow(const QPoint& at) const
+{
+    const int top = partRowTop();
+    return grid_->partRow_ && at.y() >= top && at.y() < top + grid_->look().rowHeight;
 }
 
 void XbView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -346,6 +403,10 @@ void XbView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && index.isValid() && index.row() < static_cast<int>(grid_->rows_.size())) {
         grid_->moveTo(grid_->rows_[index.row()].key);
         grid_->doubleClicked(index.column() + 1);
+    } else if (event->button() == Qt::LeftButton && onPartRow(event->position().toPoint())) {
+        // Its first press moved the grid on to the record that was cut off
+        // there, which is now the current one.
+        grid_->doubleClicked(std::max(0, columnAt(event->position().toPoint().x())) + 1);
     }
     event->accept();
 }
@@ -364,16 +425,29 @@ void XbView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
     const XbLook& look = grid_->look();
-    if (!look.dividersFullHeight || look.columnDividers == XbLook::NoLine)
-        return;
-    // Column dividers go on below the last row down to the bottom of the grid.
-    const int rows = model() ? model()->rowCount() : 0;
-    const int y0 = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+    const int y0 = partRowTop();
     if (y0 >= viewport()->height())
         return;
     QPainter p(viewport());
-    p.setPen(linePen(look.columnDividers));
     const auto* header = horizontalHeader();
+    if (const auto& part = grid_->partRow_) {
+        // The next record, cut off by the bottom of the grid.
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (header->isSectionHidden(logical))
+                continue;
+            XbCell cell;
+            cell.text = part->texts.value(logical);
+            cell.bitmap = part->bitmaps.value(logical);
+            cell.alignment = XbModel::alignmentOf(*grid_, *part, logical);
+            paintCell(&p, QRect(columnViewportPosition(logical), y0, columnWidth(logical), look.rowHeight), cell,
+                *grid_, font());
+        }
+    }
+    if (!look.dividersFullHeight || look.columnDividers == XbLook::NoLine)
+        return;
+    // Column dividers go on below the last row down to the bottom of the grid.
+    p.setPen(linePen(look.columnDividers));
     for (int v = 0; v < header->count(); ++v) {
         const int logical = header->logicalIndex(v);
         if (header->isSectionHidden(logical))

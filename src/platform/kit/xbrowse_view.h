@@ -33,6 +33,9 @@ public:
 
     // The grid's window of rows becomes `fresh`.
     void replaceRows(std::vector<TXBrowse::Row> fresh);
+    // How cell `column` of `row` is aligned: the column's own alignment, or
+    // numbers right and text left; bitmaps centred.
+    static Qt::Alignment alignmentOf(const TXBrowse& grid, const TXBrowse::Row& row, int column);
     void columnAdded(int creationIndex, const std::function<void()>& apply);
     void repaintAll();
 
@@ -59,10 +62,23 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     TXBrowse* grid_;
 };
+
+// What one cell shows, and how it stands.
+struct XbCell {
+    QString text;
+    QString bitmap;
+    Qt::Alignment alignment;
+    bool current = false; // a cell of the current row
+    bool selected = false; // the current row's selected column
+};
+
+// Paints a cell of `grid` in `rect`: the rows' cells and the part row's.
+void paintCell(QPainter* painter, const QRect& rect, const XbCell& cell, const TXBrowse& grid, const QFont& font);
 
 class XbDelegate : public QStyledItemDelegate {
 public:
@@ -91,6 +107,11 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Where the part row starts (under the last whole row), and whether a
+    // point of the viewport falls on it.
+    int partRowTop() const;
+    bool onPartRow(const QPoint& at) const;
+
     TXBrowse* grid_;
 };
 

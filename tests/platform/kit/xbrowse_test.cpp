@@ -160,6 +160,49 @@ TEST_F(GridFixture, ScrollingOneRowReadsOneRow)
     EXPECT_EQ(source->reads, 2); // one new row of two field columns
 }
 
+// The space under the last whole row shows the next record cut off, as a
+// row of the list and not a blank one; past the last record it stays
+// empty. Clicking it moves the grid on to show that record whole, and a
+// double click there opens it.
+TEST_F(GridFixture, ThePartRowAtTheBottomShowsTheNextRecordCutOff)
+{
+    grid->resize(500, grid->height() + 11);
+    QApplication::processEvents();
+    const int vis = grid->visibleRows();
+    const int rowHeight = grid->look().rowHeight;
+    ASSERT_GT(grid->view()->viewport()->height() - vis * rowHeight, 8);
+    // Dark (text) pixels in the first column of the strip under the rows.
+    auto inkInStrip = [&] {
+        const QImage shot = grid->view()->viewport()->grab().toImage();
+        int ink = 0;
+        for (int y = vis * rowHeight; y < shot.height(); ++y)
+            for (int x = 0; x < 200; ++x)
+                ink += qGray(shot.pixel(x, y)) < 100;
+        return ink;
+    };
+    EXPECT_GT(inkInStrip(), 0);
+    EXPECT_EQ(grid->TEST_rowsHeld(), vis);
+
+    QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentKey(), 1000);
+    EXPECT_EQ(inkInStrip(), 0);
+
+    QTest::keyClick(grid->view(), Qt::Key_Home, Qt::ControlModifier);
+    int opened = 0;
+    grid->setOnDoubleClick([&] { ++opened; });
+    const QPoint strip(50, vis * rowHeight + 4);
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, strip);
+    EXPECT_EQ(grid->currentKey(), vis + 1);
+    EXPECT_EQ(grid->topKey(), 2);
+    EXPECT_EQ(cell(vis - 1, 1), QStringLiteral("Título %1").arg(vis + 1, 7, 10, QLatin1Char('0')));
+    // A double click as the system gives it: a press, then the double click.
+    QTest::mousePress(grid->view()->viewport(), Qt::LeftButton, {}, strip);
+    QTest::mouseRelease(grid->view()->viewport(), Qt::LeftButton, {}, strip);
+    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, strip);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(grid->currentKey(), vis + 2);
+}
+
 TEST_F(GridFixture, ThumbMovesTheCurrentRecordAnywhere)
 {
     QScrollBar* bar = grid->scrollBar();
