@@ -27,15 +27,28 @@ namespace {
 
 using Renumber = DataFolderTest;
 
+// The program the commands take the data folder from, over `data`, for as
+// long as it lives.
+struct ProgramOver {
+    testsupport::TempDir folder;
+    TApplication app;
+    explicit ProgramOver(const testsupport::TempDir& data)
+        : app(QString::fromStdString(folder.str()))
+    {
+        setOApp(&app);
+        app.cDbfPath = QString::fromStdString(data.str());
+    }
+    ~ProgramOver() { setOApp(nullptr); }
+    ProgramOver(const ProgramOver&) = delete;
+    ProgramOver& operator=(const ProgramOver&) = delete;
+};
+
 // From the ribbon: success is said only once the rebuild and the re-index
 // with its integrity pass that follow the renumbering have run; when the
 // integrity pass fails the user is told what is left to do instead.
 TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
 {
-    testsupport::TempDir programFolder;
-    TApplication app(QString::fromStdString(programFolder.str()));
-    setOApp(&app);
-    app.cDbfPath = QString::fromStdString(dir.str());
+    const ProgramOver program(dir);
     write("libros", { { { "LICODIGO", "77" } } });
     ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
     for (const bool integrityEnds : { true, false }) {
@@ -65,7 +78,6 @@ TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
         }
     }
     EXPECT_EQ(readTable(dir / "libros.dbf").at(0).at("LICODIGO"), "0000000001");
-    setOApp(nullptr);
 }
 
 // Every table and field is checked before any code changes: tracks whose
@@ -73,10 +85,7 @@ TEST_F(Renumber, SuccessIsSaidOnlyAfterTheRebuildAndReindexSucceeded)
 // discs (which come first) untouched, and the box says that nothing changed.
 TEST_F(Renumber, ATableItCannotRenumberStopsBeforeAnyChange)
 {
-    testsupport::TempDir programFolder;
-    TApplication app(QString::fromStdString(programFolder.str()));
-    setOApp(&app);
-    app.cDbfPath = QString::fromStdString(dir.str());
+    const ProgramOver program(dir);
     write("libros", { { { "LICODIGO", "77" } }, { { "LICODIGO", "ABC" } } });
     write("musica", { { { "MUCODIGO", "X9" } } });
     // The tracks as an older version kept them, without the disc's performer.
@@ -96,7 +105,6 @@ TEST_F(Renumber, ATableItCannotRenumberStopsBeforeAnyChange)
     ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u" | "_s).toStdString();
     EXPECT_TRUE(boxes.texts().front().startsWith(u"No se han podido reordenar los códigos: "_s));
     EXPECT_TRUE(boxes.texts().front().contains(u"No se ha cambiado ningún código"_s));
-    setOApp(nullptr);
 }
 
 // A renumbering left behind is settled before any table opens: undone when
@@ -171,10 +179,7 @@ TEST_F(Renumber, NoTableOpensWhileAnotherCopyRenumbers)
 // between says nothing more; once they have run nothing is owed.
 TEST_F(Renumber, AFollowUpThatDidNotEndIsRunAtTheNextStart)
 {
-    testsupport::TempDir programFolder;
-    TApplication app(QString::fromStdString(programFolder.str()));
-    setOApp(&app);
-    app.cDbfPath = QString::fromStdString(dir.str());
+    const ProgramOver program(dir);
     write("libros", { { { "LICODIGO", "77" } } });
     ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
     bool integrityEnds = false;
@@ -207,7 +212,6 @@ TEST_F(Renumber, AFollowUpThatDidNotEndIsRunAtTheNextStart)
     EXPECT_EQ(integrityRuns, 2);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
     undefineEntry(u"UT_INTEGRIDAD"_s);
-    setOApp(nullptr);
 }
 
 // A failure of any one call on the staging folder (the copies, the
@@ -218,10 +222,7 @@ TEST_F(Renumber, AFollowUpThatDidNotEndIsRunAtTheNextStart)
 // codes wait to be put in place, and they are before the tables open again.
 TEST_F(Renumber, AFailureAtAnyCallLeavesTheTablesAllOldOrAllNewAndSaysWhich)
 {
-    testsupport::TempDir programFolder;
-    TApplication app(QString::fromStdString(programFolder.str()));
-    setOApp(&app);
-    app.cDbfPath = QString::fromStdString(dir.str());
+    const ProgramOver program(dir);
     defineEntry(u"UT_INTEGRIDAD"_s, [](const QVariantList&) { return QVariant(true); });
     using Codes = std::vector<std::string>;
     const auto codes = [&](const char* table, const char* field) {
@@ -293,7 +294,6 @@ TEST_F(Renumber, AFailureAtAnyCallLeavesTheTablesAllOldOrAllNewAndSaysWhich)
     EXPECT_GT(failAt, 30); // copies, renumbering, marker and swap
     EXPECT_TRUE(swapFailed);
     undefineEntry(u"UT_INTEGRIDAD"_s);
-    setOApp(nullptr);
 }
 
 } // namespace
