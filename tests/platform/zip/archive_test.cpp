@@ -6,6 +6,7 @@
 #include "platform/dbf/fileio.h"
 #include "platform/zip/archive.h"
 #include "power_cut.h"
+#include "table_holders.h"
 #include "test_support.h"
 
 #include <csignal>
@@ -701,45 +702,25 @@ TEST_F(RestoreTest, MembersAreJudgedByTheirTypeAndRefusalsNameThem)
 TEST_F(RestoreTest, AFileHeldElsewhereStopsTheRestore)
 {
     const fs::path held = target / "libros.fpt";
-    struct Holder {
-        const char* what;
-        std::function<bool()> hold;
-    };
-    const auto lockWith = [held](int openFlags, auto take) {
-        return [held, openFlags, take] {
-            const int fd = ::open(held.c_str(), openFlags | O_CLOEXEC);
-            return fd >= 0 && take(fd);
-        };
-    };
-    const std::vector<Holder> holders {
-        { "the table engine's open for writing",
-            [held] {
-                auto f = dbf::File::open(held, dbf::Access::readWrite);
-                return f.ok() && new dbf::File(std::move(*f)) != nullptr;
-            } },
-        { "the table engine's open for reading",
-            [held] {
-                auto f = dbf::File::open(held, dbf::Access::readOnly);
-                return f.ok() && new dbf::File(std::move(*f)) != nullptr;
-            } },
-        { "another program's fcntl record lock",
-            lockWith(O_RDWR,
-                [](int fd) {
-                    struct flock range { };
-                    range.l_type = F_WRLCK;
-                    range.l_whence = SEEK_SET;
-                    return ::fcntl(fd, F_SETLK, &range) == 0;
-                }) },
-        { "another program's shared flock", lockWith(O_RDONLY, [](int fd) { return ::flock(fd, LOCK_SH) == 0; }) },
-    };
+    // The ways another copy of the program or another program holds a
+    // table, and two more: the engine's open for reading, a shared flock.
+    auto holders = testsupport::waysToHoldATable(held.string());
+    holders.emplace_back("the table engine's open for reading", [held] {
+        auto f = dbf::File::open(held, dbf::Access::readOnly);
+        return f.ok() && new dbf::File(std::move(*f)) != nullptr;
+    });
+    holders.emplace_back("another program's shared flock", [held] {
+        const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        return fd >= 0 && ::flock(fd, LOCK_SH) == 0;
+    });
     writeZip(archive, { { "libros.dbf", "new table" }, { "LIBROS.FPT", "new memos" }, { "libros.cdx", "new index" } });
-    for (const Holder& h : holders) {
-        SCOPED_TRACE(h.what);
+    for (const auto& [what, hold] : holders) {
+        SCOPED_TRACE(what);
         writeFile(target / "libros.dbf", "old table");
         writeFile(held, "old memos");
         fs::remove(target / "libros.cdx");
         const auto before = folderContents(target);
-        testsupport::LockHolder holder(h.hold);
+        testsupport::LockHolder holder(hold);
         ASSERT_TRUE(holder.holding());
         const auto refused = kzip::extractArchive(archive, target);
         EXPECT_EQ(refused.status.code(), kzip::Code::InUse);
