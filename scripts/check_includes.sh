@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # Checks that every #include in src/ that names a file of src/ runs down the
 # house, never up or sideways. The rooms are the folders of src/ that
-# src/CMakeLists.txt builds into a library (kestrova_module); the floors,
-# from the bottom up, are
-#
-#   platform < platform/dbf < platform/zip < platform/kit < data, shell
-#     < datacmd, ui, reports, backup < collection < reference < catalogues < app
+# src/CMakeLists.txt builds into a library (kestrova_module); the floors are
+# the ones its kestrova_floors call lists, from the bottom up.
 #
 # A file may include a header of its own room, or of a room on a lower floor
 # whose library its room's library links (directly or through another
-# library). Rooms on one floor never include each other, and their libraries
-# never link each other: what both need moves down into a room below both.
-# src/platform/*.h (the shared error type) belongs to every library.
+# library). Rooms on one floor never include each other: what both need
+# moves down into a room below both. src/platform/*.h (the shared error
+# type) belongs to every library. The links themselves are checked against
+# the same floors by CMake, on the link graph it really builds
+# (kestrova_check_floors in cmake/KestrovaModule.cmake).
 #
 # A header is found as the compiler finds it: "…" beside the including file
 # first, then from src/; <…> from src/ only (anything else in brackets is a
@@ -21,27 +20,27 @@
 # tools/, tests/ and bench/ may include anything and are not checked.
 #
 # Usage: scripts/check_includes.sh [repository root]
-# Prints one line per faulty include or link (file:line: rule) and fails if
-# any. tests/scripts/check_includes_test.sh tries it on broken copies.
+# Prints one line per faulty include (file:line: rule) and fails if any.
+# tests/scripts/check_includes_test.sh tries it on broken copies.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cmake_file="$root/src/CMakeLists.txt"
 
-# The floors, bottom first; rooms on one floor are separated by spaces.
-floors=(
-  "platform"
-  "platform/dbf"
-  "platform/zip"
-  "platform/kit"
-  "data shell"
-  "datacmd ui reports backup"
-  "collection"
-  "reference"
-  "catalogues"
-  "app"
-)
-order="platform < platform/dbf, platform/zip < platform/kit < data, shell < datacmd, ui, reports, backup"
-order+=" < collection < reference < catalogues < app"
+# The floors, bottom first, as src/CMakeLists.txt lists them; rooms on one
+# floor are separated by spaces.
+floors=()
+while IFS= read -r floor; do
+  floors+=("$floor")
+done < <(tr '\n' ' ' <"$cmake_file" | grep -oE 'kestrova_floors\([^)]*\)' | grep -oE '"[^"]*"' | tr -d '"')
+if [ ${#floors[@]} -eq 0 ]; then
+  echo "src/CMakeLists.txt: no kestrova_floors call lists the floors of the house"
+  exit 1
+fi
+order=""
+for floor in "${floors[@]}"; do
+  [ -z "$order" ] || order+=" < "
+  order+="${floor// /, }"
+done
 
 declare -A floor_of
 for i in "${!floors[@]}"; do
@@ -73,28 +72,9 @@ done <<<"$modules"
 fail=0
 for room in "${!target_of_room[@]}"; do
   if [ -z "${floor_of[$room]+set}" ]; then
-    echo "src/CMakeLists.txt: the library ${target_of_room[$room]} (src/$room) stands on no floor of scripts/check_includes.sh"
+    echo "src/CMakeLists.txt: the library ${target_of_room[$room]} (src/$room) stands on no floor of kestrova_floors (src/CMakeLists.txt)"
     fail=1
   fi
-done
-
-# A library links only libraries of rooms on lower floors: a link sideways
-# or up would let the includes follow it.
-for target in "${!room_of_target[@]}"; do
-  room=${room_of_target[$target]}
-  [ -n "${floor_of[$room]+set}" ] || continue
-  for d in ${deps_of[$target]}; do
-    [ -n "${room_of_target[$d]+set}" ] || continue
-    droom=${room_of_target[$d]}
-    [ -n "${floor_of[$droom]+set}" ] || continue
-    if [ "${floor_of[$droom]}" -eq "${floor_of[$room]}" ]; then
-      echo "src/CMakeLists.txt: $target links $d, but $room and $droom are on one floor; move what both need into a room below both ($order)"
-      fail=1
-    elif [ "${floor_of[$droom]}" -gt "${floor_of[$room]}" ]; then
-      echo "src/CMakeLists.txt: $target links $d, but $droom is above $room ($order)"
-      fail=1
-    fi
-  done
 done
 
 # The rooms whose libraries <target> links, directly or not.

@@ -78,18 +78,22 @@ for c in "${cases[@]}"; do
   expect_refusal "$name" "$want"
 done
 
-# Rooms on one floor stay apart even where CMake links them: the link and
-# the include are both refused.
+# Rooms on one floor stay apart even where CMake links them (the link itself
+# is refused at configure time: tests/scripts/check_links_test.sh).
 fresh_copy
 sed -i -E 's/^kestrova_module\(kui ui QT DEPS /&kreports /' "$copy/src/CMakeLists.txt"
 if ! grep -q 'kestrova_module(kui ui QT DEPS kreports ' "$copy/src/CMakeLists.txt"; then
   echo "FAIL a linked room on the same floor: the kui line of src/CMakeLists.txt has another form"
   failures=$((failures + 1))
 else
-  expect_refusal "a link between rooms on the same floor" "kui links kreports, but ui and reports are on one floor"
   add_line ui/appslots.cpp '#include "reports/informe.h"'
   expect_refusal "a linked room on the same floor" "ui may not include reports/informe.h: ui and reports are on one floor"
 fi
+
+# A room that the floors leave out is named.
+fresh_copy
+sed -i -E 's/^  "collection"$/  ""/' "$copy/src/CMakeLists.txt"
+expect_refusal "a room on no floor" "the library kcollection (src/collection) stands on no floor"
 
 # A file in a folder that is no room is not let through unchecked.
 fresh_copy
