@@ -1,7 +1,8 @@
 // Every form the windows' "Nuevo" opens, and every window's search, used as
 // a user does over a sample folder. Enter: one Enter in a search runs it; in
-// a form Enter walks the fields in their order (never onto a button) and
-// from the last field presses "&Aceptar". Size: each form fits the screen
+// a form Enter walks the fields of the page it opens on in their order
+// (never onto a button) until a memo or a grid, which keep Enter, or the
+// last field, from which it presses "&Aceptar". Size: each form fits the screen
 // with every page tab whole, and the disc form's track grid grows with it.
 #include "app/modules.h"
 #include "collection/catalogue.h"
@@ -112,10 +113,11 @@ class FormsTest : public testsupport::ProgramTest {
 protected:
     FormsTest() { registerModules(); }
 
-    // Presses Enter from the form's first field on: each press must move to
-    // the next field, and the one in the last field press "&Aceptar". The
-    // walk ends at a multi-line text (where Enter is a new line) or a grid,
-    // which keep Enter.
+    // Presses Enter from the form's first field on, over the page the form
+    // opens on (the other pages' fields are not visited): each press must
+    // move to the next field, and the one in the last field press
+    // "&Aceptar". The walk ends at a multi-line text (where Enter is a new
+    // line) or a grid, which keep Enter.
     void walkWithEnter(QDialog* dlg, int unique)
     {
         auto* ok = dlg->findChild<QPushButton*>(u"id1"_s);
@@ -246,7 +248,7 @@ TEST_F(FormsTest, OneEnterRunsEverySearch)
     EXPECT_GT(searches, 30);
 }
 
-TEST_F(FormsTest, EnterWalksEveryFormsFieldsAndAcceptsFromTheLast)
+TEST_F(FormsTest, EnterWalksEachFormsOpeningPageUntilAMemoAGridOrAceptar)
 {
     ASSERT_NO_FATAL_FAILURE(makeData(30));
     ASSERT_NO_FATAL_FAILURE(start());
