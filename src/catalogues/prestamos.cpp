@@ -1,5 +1,6 @@
 #include "catalogues/prestamos.h"
 
+#include "data/catalogues.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
 #include "platform/dbf/table.h"
@@ -25,48 +26,27 @@ namespace {
 const QString kName = u"NOTAS"_s;
 const QString kEmpty = u"No hay ningún préstamo registrado."_s;
 
-struct KindDef {
-    const char16_t* kind;
-    const char* tag;
-    const char16_t* label;
-    const char16_t* settingsPrefix;
-};
-
-// Software keeps its window's settings under the books' keys.
-const KindDef kKinds[] = {
-    { u"L", "LIBROS", u"Libros prestados: ", u"NoLiAbm-" },
-    { u"D", "DISCOS", u"Discos prestados: ", u"NoDiAbm-" },
-    { u"V", "VIDEOS", u"Videos prestados: ", u"NoViAbm-" },
-    { u"S", "SOFTWARE", u"Software prestado: ", u"NoLiAbm-" },
-};
-
+// The loan book's type column shows the lending catalogue's own bitmap
+// (named in capitals, as the loan book has always named it).
 QString typeBitmap(const dbf::Table& t)
 {
-    switch (static_cast<int>(t.number("NOTIPO"))) {
-    case 1:
-        return u"16_LIBROS"_s;
-    case 2:
-        return u"16_DISCOS"_s;
-    case 3:
-        return u"16_VIDEOS"_s;
-    case 4:
-        return u"16_SOFTWARE"_s;
-    default:
-        return {};
-    }
+    const data::CatalogueDef* c = data::catalogueByLoanType(static_cast<int>(t.number("NOTIPO")));
+    return c ? QString::fromUtf16(c->showItemsBitmap).toUpper() : QString();
 }
 
-Catalogue makeLoans(const KindDef& k)
+// One page of the loan book: the loans of a catalogue that lends, under the
+// kind letter of its publishers and collections ("L", "D", "V", "S").
+Catalogue makeLoans(const data::CatalogueDef& k)
 {
     Catalogue s;
     s.name = kName;
-    s.kind = QString::fromUtf16(k.kind);
+    s.kind = QString(QLatin1Char(k.houseKind));
     s.alias = u"NO"_s;
     s.prefix = u"NO"_s;
-    s.label = QString::fromUtf16(k.label);
+    s.label = QString::fromUtf16(k.loanLabel);
     s.title = u"Recordatorio de Préstamos"_s;
     s.titleBitmap = u"BB_NOTAS"_s;
-    s.settingsPrefix = QString::fromUtf16(k.settingsPrefix);
+    s.settingsPrefix = QString::fromUtf16(k.loanSettingsPrefix);
     s.emptyMessage = kEmpty;
     s.titleField = u"NOTITULO"_s;
     // No picture pane: the splitter holds this menu alone.
@@ -91,7 +71,7 @@ Catalogue makeLoans(const KindDef& k)
         I::entryItem(u"Configurar rejilla"_s, u"16_GRID"_s, u"NOREJILLA"_s, false),
         I::action(u"Salir"_s, u"16_SALIR"_s, Command::Close),
     };
-    s.tabs = { { u" Titulo "_s, QString::fromLatin1(k.tag) } };
+    s.tabs = { { u" Titulo "_s, QString::fromLatin1(k.loanTag.data(), qsizetype(k.loanTag.size())) } };
     return s;
 }
 
@@ -140,19 +120,27 @@ void adaptWindow(CatalogueWindow* window)
 const catalogue::Catalogue& loansCatalogue(const QString& kind)
 {
     const auto& all = loanCatalogues();
-    for (size_t i = 0; i < std::size(kKinds); ++i)
-        if (kind.compare(QString::fromUtf16(kKinds[i].kind), Qt::CaseInsensitive) == 0)
-            return *all[i];
-    return *all[0];
+    for (const Catalogue* loans : all)
+        if (kind.compare(loans->kind, Qt::CaseInsensitive) == 0)
+            return *loans;
+    return *all.front();
 }
 
 const std::vector<const catalogue::Catalogue*>& loanCatalogues()
 {
-    static const Catalogue books = makeLoans(kKinds[0]);
-    static const Catalogue discs = makeLoans(kKinds[1]);
-    static const Catalogue videos = makeLoans(kKinds[2]);
-    static const Catalogue software = makeLoans(kKinds[3]);
-    static const std::vector<const Catalogue*> all = { &books, &discs, &videos, &software };
+    // One page per catalogue that lends, in the order of its loan-book type.
+    static const std::vector<Catalogue> pages = [] {
+        std::vector<Catalogue> made;
+        for (int type = 1; const data::CatalogueDef* c = data::catalogueByLoanType(type); ++type)
+            made.push_back(makeLoans(*c));
+        return made;
+    }();
+    static const std::vector<const Catalogue*> all = [] {
+        std::vector<const Catalogue*> pointers;
+        for (const Catalogue& page : pages)
+            pointers.push_back(&page);
+        return pointers;
+    }();
     return all;
 }
 

@@ -1,5 +1,6 @@
 #include "data/catalogues.h"
 
+#include "data/legacy.h"
 #include "data/schema.h"
 
 #include <algorithm>
@@ -12,19 +13,25 @@ namespace {
 constexpr CatalogueDef kCatalogues[] = {
     { "LI", "LICODIGO", "LITITULO", "LIPRESTAD", "LIFECHAPR", 1, 'L', 'L', "E", "LIMATERIA", "LIUBICACI", "LIEDITOR",
         "LICOLECC", u"Libros", u"libro", u"Libro", u"Libros de", u"Nº Libros", u"Ver libros", u"16_libros",
-        u"Informes de libros" },
+        u"Informes de libros", "LIBROS", u"Libros prestados: ", u"NoLiAbm-", 1, nullptr, u"Título", 175,
+        { { u"Autor", "LIAUTOR", 115 } } },
     { "MU", "MUCODIGO", "MUTITULO", "MUPRESTAD", "MUFCHPRES", 2, 'M', 'D', "ICD", "MUMATERIA", "MUUBICACI", "MUEDITOR",
         "MUCOLECC", u"Discos", u"disco", u"Disco", u"Discos de", u"Nº Discos", u"Ver discos", u"16_discos",
-        u"Informes de discos" },
+        u"Informes de discos", "DISCOS", u"Discos prestados: ", u"NoDiAbm-", 2, legacy::convertDiscRecord, u"Título",
+        175, { { u"Intérprete", "MUAUTOR", 115 } } },
     { "VI", "VINUMERO", "VITITULO", "VIPRESTAD", "VIFCHPRES", 3, 'V', 'V', "TRF", "VIMATERIA", "VIUBICACI", "VIPRODUCT",
         "VICOLECC", u"Videos", u"vídeo", u"Vídeo", u"Vídeos de", u"Nº Videos", u"Ver videos", u"16_videos",
-        u"Informes de videos" },
+        u"Informes de videos", "VIDEOS", u"Videos prestados: ", u"NoViAbm-", 4, legacy::convertVideoRecord, u"Título",
+        175, { { u"Director", "VIDIRECTOR", 120 } } },
     { "SO", "SOCODIGO", "SOTITULO", "SOPRESTAD", "SOFECHA", 4, 'S', 'S', "", "SOMATERIA", "SOGUARDADO", "SOEDITOR", "",
         u"Software", u"software", u"Software", u"Software de", u"Nº Programas", u"Ver programas", u"16_software",
-        u"Informes de software" },
+        u"Informes de software", "SOFTWARE", u"Software prestado: ",
+        // Software keeps its loan window's settings under the books' keys.
+        u"NoLiAbm-", 3, legacy::convertSoftwareRecord, u"Nombre", 175, { { u"Nº Serie", "SONUMSER", 110 } } },
     { "IN", "INCODIGO", "INNOMBRE", "", "", 0, 'I', 0, "", "INMATERIA", "", "", "", u"Direcciones de Internet",
         u"dirección", u"Dirección", u"Direcciones de Internet de", u"Nº Direcciones", u"Ver direcciones", u"16_url",
-        u"Informes de direcciones de internet" },
+        u"Informes de direcciones de internet", "", nullptr, nullptr, 0, legacy::convertInternetRecord, u"Título", 100,
+        { { u"Dirección", "INDIRECC", 100 }, { u"Servicio", "INSERVIC", 90 } } },
 };
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }

@@ -12,13 +12,27 @@
 // (read-only).
 #pragma once
 
+#include "platform/dbf/status.h"
+
 #include <span>
 #include <string>
 #include <string_view>
 
+namespace dbf {
+class Table;
+}
+
 namespace data {
 
 struct TableDef;
+
+// A field of an item that a reference entry's items list shows after its
+// title: the column's header, the field and the column's width.
+struct ShownField {
+    const char16_t* header = nullptr;
+    std::string_view field;
+    int width = 0;
+};
 
 struct CatalogueDef {
     std::string_view alias; // work-area alias and form prefix ("LI": "LIFORM")
@@ -55,6 +69,25 @@ struct CatalogueDef {
     const char16_t* showItems;
     const char16_t* showItemsBitmap;
     const char16_t* reportCaption;
+    // The loan book's page of it: the loan book's tag that lists its loans
+    // ("LIBROS"), the window's label ("Libros prestados: ") and the prefix
+    // its grid's settings are kept under ("NoLiAbm-"). Empty for a
+    // catalogue that does not lend.
+    std::string_view loanTag;
+    const char16_t* loanLabel;
+    const char16_t* loanSettingsPrefix;
+    // Its place in a renumbering of the codes (1 first); 0 when its codes
+    // are never renumbered.
+    int renumberStep;
+    // Turns the fields an older version kept in another form into their
+    // present form in the current record of its table (legacy.h); null when
+    // it has none.
+    dbf::Result<bool> (*convertLegacy)(dbf::Table&);
+    // A reference entry's items list of it: the title column's header and
+    // width, and the fields shown after the title.
+    const char16_t* itemsTitleHeader;
+    int itemsTitleWidth;
+    ShownField itemsShown[2];
 
     bool lends() const { return loanType != 0; }
     // Its table's declaration: the table opened under its alias.

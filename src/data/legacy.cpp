@@ -1,5 +1,7 @@
 #include "data/legacy.h"
 
+#include "data/catalogues.h"
+
 #include "platform/dbf/xbase.h"
 
 #include <array>
@@ -115,52 +117,85 @@ InternetLanguage convertLanguage(InternetLanguage language)
     return language;
 }
 
+namespace {
+
+dbf::Result<bool> outcome(const dbf::Status& s, bool changed)
+{
+    if (!s.ok())
+        return s;
+    return changed;
+}
+
+} // namespace
+
+dbf::Result<bool> convertDiscRecord(dbf::Table& t)
+{
+    bool changed = false;
+    dbf::Status s;
+    const DiscMedium before { whole(t.number("MUSOPORTE")), std::string(t.text("MUSOPTXT")) };
+    if (before.number != 0) {
+        const DiscMedium after = convertDiscMedium(before);
+        s = putIfChanged(t, "MUSOPTXT", before.text, after.text, changed);
+        if (s.ok())
+            s = putIfChanged(t, "MUSOPORTE", before.number, after.number, changed);
+    }
+    return outcome(s, changed);
+}
+
+dbf::Result<bool> convertVideoRecord(dbf::Table& t)
+{
+    bool changed = false;
+    const std::string rating(t.text("VICALIFIC"));
+    dbf::Status s = putIfChanged(t, "VICALIFIC", rating, convertRating(rating), changed);
+    const int support = whole(t.number("VISOPORTE"));
+    if (s.ok())
+        s = putIfChanged(t, "VISOPORTE", support, convertVideoSupport(support), changed);
+    return outcome(s, changed);
+}
+
+dbf::Result<bool> convertSoftwareRecord(dbf::Table& t)
+{
+    bool changed = false;
+    dbf::Status s;
+    const Environments before { whole(t.number("SOENTORNO")), whole(t.number("SOENTORNO6")) };
+    if (before.legacy != 0) {
+        const Environments after = convertEnvironment(before);
+        s = putIfChanged(t, "SOENTORNO6", before.current, after.current, changed);
+        if (s.ok())
+            s = putIfChanged(t, "SOENTORNO", before.legacy, after.legacy, changed);
+    }
+    return outcome(s, changed);
+}
+
+dbf::Result<bool> convertInternetRecord(dbf::Table& t)
+{
+    bool changed = false;
+    dbf::Status s;
+    const InternetLanguage before { whole(t.number("INIDIOMA")), std::string(t.text("INIDIOMAC")),
+        std::string(t.text("INOTROID")) };
+    if (before.number != 0) {
+        const InternetLanguage after = convertLanguage(before);
+        s = putIfChanged(t, "INIDIOMAC", before.language, after.language, changed);
+        if (s.ok())
+            s = putIfChanged(t, "INOTROID", before.other, after.other, changed);
+        if (s.ok())
+            s = putIfChanged(t, "INIDIOMA", before.number, after.number, changed);
+    }
+    return outcome(s, changed);
+}
+
 bool hasLegacyFields(std::string_view alias)
 {
-    return alias == "MU" || alias == "VI" || alias == "SO" || alias == "IN";
+    const CatalogueDef* c = catalogueByAlias(alias);
+    return c && c->convertLegacy;
 }
 
 dbf::Result<bool> convertRecord(dbf::Table& t, std::string_view alias)
 {
-    bool changed = false;
-    dbf::Status s;
-    if (alias == "MU") {
-        const DiscMedium before { whole(t.number("MUSOPORTE")), std::string(t.text("MUSOPTXT")) };
-        if (before.number != 0) {
-            const DiscMedium after = convertDiscMedium(before);
-            s = putIfChanged(t, "MUSOPTXT", before.text, after.text, changed);
-            if (s.ok())
-                s = putIfChanged(t, "MUSOPORTE", before.number, after.number, changed);
-        }
-    } else if (alias == "VI") {
-        const std::string rating(t.text("VICALIFIC"));
-        s = putIfChanged(t, "VICALIFIC", rating, convertRating(rating), changed);
-        const int support = whole(t.number("VISOPORTE"));
-        if (s.ok())
-            s = putIfChanged(t, "VISOPORTE", support, convertVideoSupport(support), changed);
-    } else if (alias == "SO") {
-        const Environments before { whole(t.number("SOENTORNO")), whole(t.number("SOENTORNO6")) };
-        if (before.legacy != 0) {
-            const Environments after = convertEnvironment(before);
-            s = putIfChanged(t, "SOENTORNO6", before.current, after.current, changed);
-            if (s.ok())
-                s = putIfChanged(t, "SOENTORNO", before.legacy, after.legacy, changed);
-        }
-    } else if (alias == "IN") {
-        const InternetLanguage before { whole(t.number("INIDIOMA")), std::string(t.text("INIDIOMAC")),
-            std::string(t.text("INOTROID")) };
-        if (before.number != 0) {
-            const InternetLanguage after = convertLanguage(before);
-            s = putIfChanged(t, "INIDIOMAC", before.language, after.language, changed);
-            if (s.ok())
-                s = putIfChanged(t, "INOTROID", before.other, after.other, changed);
-            if (s.ok())
-                s = putIfChanged(t, "INIDIOMA", before.number, after.number, changed);
-        }
-    }
-    if (!s.ok())
-        return s;
-    return changed;
+    const CatalogueDef* c = catalogueByAlias(alias);
+    if (!c || !c->convertLegacy)
+        return false;
+    return c->convertLegacy(t);
 }
 
 } // namespace data::legacy

@@ -54,9 +54,17 @@ struct InternetLanguage {
 };
 InternetLanguage convertLanguage(InternetLanguage language);
 
+// Convert the legacy fields of the current record of `t`, a table of the
+// discs, videos, software or internet addresses: each writes the fields
+// that change (not committed) and says whether any did. The catalogues'
+// declaration (catalogues.h) names each catalogue's own.
+dbf::Result<bool> convertDiscRecord(dbf::Table& t);
+dbf::Result<bool> convertVideoRecord(dbf::Table& t);
+dbf::Result<bool> convertSoftwareRecord(dbf::Table& t);
+dbf::Result<bool> convertInternetRecord(dbf::Table& t);
+
 // Converts the legacy fields of the current record of `t`, a table open
-// under `alias` ("MU", "VI", "SO" or "IN"; any other alias has none):
-// writes the fields that change (not committed) and says whether any did.
+// under `alias`, as its catalogue does (a table with none changes nothing).
 dbf::Result<bool> convertRecord(dbf::Table& t, std::string_view alias);
 
 // Whether the table open under `alias` has legacy fields to convert.

@@ -42,13 +42,26 @@ Step stepOf(std::string_view alias)
     const CatalogueDef& c = *catalogueByAlias(alias);
     return { std::string(c.table().file), std::string(c.alias), std::string(c.codeField) };
 }
-const Step kSteps[] = { stepOf("LI"), stepOf("MU"), stepOf("SO"), stepOf("VI") };
+std::vector<Step> stepsInOrder()
+{
+    std::vector<const CatalogueDef*> renumbered;
+    for (const CatalogueDef& c : catalogues())
+        if (c.renumberStep > 0)
+            renumbered.push_back(&c);
+    std::sort(renumbered.begin(), renumbered.end(),
+        [](const CatalogueDef* a, const CatalogueDef* b) { return a->renumberStep < b->renumberStep; });
+    std::vector<Step> steps;
+    for (const CatalogueDef* c : renumbered)
+        steps.push_back(stepOf(c->alias));
+    return steps;
+}
+const std::vector<Step> kSteps = stepsInOrder();
 constexpr const char* kTracks = "candisc";
 constexpr const char* kTracksAlias = "CD";
 
 } // namespace
 
-size_t stepCount() { return std::size(kSteps); }
+size_t stepCount() { return kSteps.size(); }
 
 const CatalogueDef& stepCatalogue(size_t step) { return *catalogueByAlias(kSteps[step].alias); }
 
@@ -411,8 +424,8 @@ dbf::Result<Outcome> renumberStaged(const fs::path& staging, const Progress& onS
         return s;
 
     // Every field before any change.
-    int codes[std::size(kSteps)];
-    for (size_t i = 0; i < std::size(kSteps); ++i) {
+    std::vector<int> codes(kSteps.size());
+    for (size_t i = 0; i < kSteps.size(); ++i) {
         const dbf::Result<int> f = fieldOf(*areas.find(kSteps[i].alias), kSteps[i].codeField.c_str());
         if (!f.ok())
             return f.status();
@@ -430,7 +443,7 @@ dbf::Result<Outcome> renumberStaged(const fs::path& staging, const Progress& onS
             return f->status();
 
     Outcome outcome;
-    for (size_t i = 0; i < std::size(kSteps); ++i) {
+    for (size_t i = 0; i < kSteps.size(); ++i) {
         if (onStep)
             onStep(static_cast<int>(i));
         dbf::Table& t = *areas.find(kSteps[i].alias);
@@ -450,7 +463,7 @@ dbf::Result<Outcome> renumberStaged(const fs::path& staging, const Progress& onS
     if (dbf::Status s = areas.closeAll(); !s.ok())
         return s;
     if (onStep)
-        onStep(static_cast<int>(std::size(kSteps)));
+        onStep(static_cast<int>(kSteps.size()));
     return outcome;
 }
 

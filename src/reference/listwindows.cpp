@@ -40,38 +40,15 @@ PrintColumn pcol(
 
 QString text(std::string_view latin1) { return QString::fromLatin1(latin1.data(), qsizetype(latin1.size())); }
 
-// How the items lists of each catalogue, by its kind letter, show an item
-// after its code: the title's header and width, then columns of its own.
-struct Shown {
-    const char16_t* header;
-    const char16_t* field;
-    int width;
-};
-struct ItemsLook {
-    char kind;
-    const char16_t* titleHeader;
-    int titleWidth;
-    Shown own[2];
-};
-constexpr ItemsLook kItemsLooks[] = {
-    { 'L', u"Título", 175, { { u"Autor", u"LIAUTOR", 115 } } },
-    { 'M', u"Título", 175, { { u"Intérprete", u"MUAUTOR", 115 } } },
-    { 'V', u"Título", 175, { { u"Director", u"VIDIRECTOR", 120 } } },
-    { 'S', u"Nombre", 175, { { u"Nº Serie", u"SONUMSER", 110 } } },
-    { 'I', u"Título", 100, { { u"Dirección", u"INDIRECC", 100 }, { u"Servicio", u"INSERVIC", 90 } } },
-};
-
+// How the items lists show an item of catalogue `c`: its code, its title,
+// then the fields the catalogue's declaration names.
 std::vector<GridColumn> itemsColumns(const data::CatalogueDef& c)
 {
-    std::vector<GridColumn> out = { col(u"Código"_s, text(c.codeField), 70) };
-    for (const ItemsLook& look : kItemsLooks) {
-        if (look.kind != c.kind)
-            continue;
-        out.push_back(col(QString::fromUtf16(look.titleHeader), text(c.titleField), look.titleWidth));
-        for (const Shown& own : look.own)
-            if (own.header)
-                out.push_back(col(QString::fromUtf16(own.header), QString::fromUtf16(own.field), own.width));
-    }
+    std::vector<GridColumn> out = { col(u"Código"_s, text(c.codeField), 70),
+        col(QString::fromUtf16(c.itemsTitleHeader), text(c.titleField), c.itemsTitleWidth) };
+    for (const data::ShownField& own : c.itemsShown)
+        if (own.header)
+            out.push_back(col(QString::fromUtf16(own.header), text(own.field), own.width));
     return out;
 }
 
