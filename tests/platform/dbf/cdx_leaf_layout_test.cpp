@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -32,6 +34,64 @@ using namespace dbf;
 
 // Bits that hold value (at least one).
 int bitsFor(std::uint32_t value) { return std::max(1, static_cast<int>(std::bit_width(value))); }
+
+// ---- packings another writer may have used ----
+
+// What this engine wrote for long keys over many records before: never past
+// 4 bytes, the two counts narrowed instead (and capped).
+cdx::LeafLayout narrowedToFourBytes(std::uint16_t keyLength, std::uint32_t maxRecno)
+{
+    const int countBits = bitsFor(keyLength), recBits = bitsFor(maxRecno);
+    cdx::LeafLayout l;
+    for (int bytes = 3; bytes <= 4; ++bytes)
+        if (bytes * 8 - 2 * countBits >= recBits) {
+            l.bytes = static_cast<std::uint8_t>(bytes);
+            l.dupBits = l.trailBits = static_cast<std::uint8_t>(countBits);
+            l.recBits = static_cast<std::uint8_t>(bytes * 8 - 2 * countBits);
+            return l;
+        }
+    const int each = (32 - recBits) / 2;
+    l.bytes = 4;
+    l.dupBits = l.trailBits = static_cast<std::uint8_t>(each);
+    l.recBits = static_cast<std::uint8_t>(32 - 2 * each);
+    return l;
+}
+
+// Three bytes always, the counts taking what the record number leaves.
+cdx::LeafLayout narrowedToThreeBytes(std::uint16_t, std::uint32_t maxRecno)
+{
+    const int recBits = bitsFor(maxRecno), each = (24 - recBits) / 2;
+    cdx::LeafLayout l;
+    l.bytes = 3;
+    l.dupBits = l.trailBits = static_cast<std::uint8_t>(each);
+    l.recBits = static_cast<std::uint8_t>(24 - 2 * each);
+    return l;
+}
+
+// Six bytes always: wider than the format needs.
+cdx::LeafLayout sixBytes(std::uint16_t keyLength, std::uint32_t)
+{
+    cdx::LeafLayout l;
+    l.bytes = 6;
+    l.dupBits = l.trailBits = static_cast<std::uint8_t>(bitsFor(keyLength));
+    l.recBits = 32;
+    return l;
+}
+
+// Leaves written while one lives are packed by rule, not by the format.
+class ForeignWriter {
+public:
+    explicit ForeignWriter(cdx::LeafLayoutRule rule)
+        : before_(cdx::setLeafLayoutRule(rule))
+    {
+    }
+    ~ForeignWriter() { cdx::setLeafLayoutRule(before_); }
+    ForeignWriter(const ForeignWriter&) = delete;
+    ForeignWriter& operator=(const ForeignWriter&) = delete;
+
+private:
+    cdx::LeafLayoutRule before_;
+};
 
 // ---- reading leaf pages by hand ----
 
@@ -286,8 +346,9 @@ TEST(LeafLayout, LongKeysOverManyRecordsArePackedAsTheFormatLaysThemOutBuiltAndC
     std::map<std::uint32_t, std::string> titles = initialTitles();
     for (const char* stage : { "built", "changed" }) {
         SCOPED_TRACE(stage);
-        if (std::string(stage) == "changed")
-            editTitles(path, titles, 300, 40);
+        if (std::string(stage) == "changed") {
+            ASSERT_NO_FATAL_FAILURE(editTitles(path, titles, 300, 40));
+        }
         const IndexImage image = readIndex(path);
         const std::vector<std::size_t> leaves = leavesOf(image.bytes, image.root, kTitleWidth);
         int wrong = 0;
@@ -329,6 +390,257 @@ TEST(LeafLayout, TheFormatsPackingGrowsTheEntryForTheRecordNumber)
         EXPECT_EQ(l.dupBits, c.countBits) << c.keyLength << "/" << c.maxRecno;
         EXPECT_EQ(l.trailBits, c.countBits) << c.keyLength << "/" << c.maxRecno;
     }
+}
+
+// ---- leaves another writer packed ----
+
+TEST(ForeignLeaves, ATableWhoseIndexAnotherWriterPackedTighterTakesEditsOfItsTitles)
+{
+    testsupport::TempDir dir;
+    std::filesystem::path path;
+    const std::uint16_t kl = static_cast<std::uint16_t>(kTitleWidth);
+    {
+        ForeignWriter foreign(narrowedToFourBytes);
+        path = makeTitles(dir.path(), kRecords);
+    }
+    const LeafHeader foreign = headerOf(narrowedToFourBytes(kl, kRecords));
+    {
+        // The other writer's leaves, filled full: 4-byte entries, where the
+        // format's packing takes 5 and would not fit them.
+        const IndexImage image = readIndex(path);
+        for (std::size_t at : leavesOf(image.bytes, image.root, kTitleWidth))
+            ASSERT_TRUE(leafHeader(image.bytes, at) == foreign) << "leaf at " << at;
+    }
+    std::map<std::uint32_t, std::string> titles = initialTitles();
+    ASSERT_NO_FATAL_FAILURE(editTitles(path, titles, 300, 40));
+    // Open for writing again, as after any session.
+    auto t = Table::open(path);
+    ASSERT_TRUE(t.ok()) << t.status().toString();
+    std::vector<std::string> report;
+    EXPECT_OK((*t)->index()->check(report));
+    ASSERT_OK((*t)->close());
+    const IndexImage image = readIndex(path);
+    const std::vector<std::size_t> leaves = leavesOf(image.bytes, image.root, kTitleWidth);
+    int ours = 0;
+    for (std::size_t at : leaves) {
+        if (leafHeader(image.bytes, at) == foreign)
+            continue; // left as the other writer packed it
+        const std::string off = offFormat(image.bytes, at, kTitleWidth, ' ', static_cast<std::uint32_t>(titles.size()));
+        EXPECT_TRUE(off.empty()) << off;
+        ++ours;
+    }
+    EXPECT_GT(ours, 0);
+    Entries read = entriesOf(image, leaves);
+    std::sort(read.begin(), read.end());
+    EXPECT_TRUE(read == expectedEntries(titles));
+}
+
+using Key = std::vector<std::uint8_t>;
+using TreeEntry = std::pair<Key, std::uint32_t>;
+
+class Sorted : public cdx::EntrySource {
+public:
+    explicit Sorted(const std::set<TreeEntry, dbftest::EntryLess>& entries)
+        : it_(entries.begin())
+        , end_(entries.end())
+    {
+    }
+    Result<bool> next(const std::uint8_t*& key, std::uint32_t& recno) override
+    {
+        if (it_ == end_)
+            return false;
+        key = it_->first.data();
+        recno = it_->second;
+        ++it_;
+        return true;
+    }
+
+private:
+    std::set<TreeEntry, dbftest::EntryLess>::const_iterator it_, end_;
+};
+
+// One tree in a file of its own, with a small cache so that changed nodes
+// leave it (and are packed into their pages) all the time.
+struct OneTree {
+    testsupport::TempDir dir;
+    std::string path;
+    std::unique_ptr<cdx::File> file;
+    std::unique_ptr<cdx::Tree> tree;
+    std::uint32_t header = 0;
+
+    static cdx::PageStore& pages()
+    {
+        static cdx::PageStore store(64 * 1024);
+        return store;
+    }
+    static cdx::FileOptions options() { return { 64 * 1024, &pages(), cdx::Durability::none, 32u << 20 }; }
+
+    // Makes the file and its tree of entries, written to the disk.
+    void build(const cdx::KeyFormat& f, const std::set<TreeEntry, dbftest::EntryLess>& entries, std::uint32_t maxRecno)
+    {
+        path = (dir / "t.cdx").string();
+        auto made = cdx::File::create(path, options());
+        ASSERT_TRUE(made.ok()) << made.status().toString();
+        file = std::move(made.value());
+        header = file->appendPages(2);
+        tree = std::make_unique<cdx::Tree>(*file, header, f);
+        cdx::Header h;
+        h.keyLength = f.length;
+        ASSERT_OK(tree->setHeader(h));
+        Sorted source(entries);
+        ASSERT_OK(tree->build(source, maxRecno));
+        ASSERT_OK(file->flush());
+    }
+};
+
+TEST(ForeignLeaves, InsertsChangesAndDeletionsWorkOnEveryPacking)
+{
+    struct Case {
+        const char* what;
+        cdx::LeafLayoutRule rule;
+        std::uint16_t keyLength;
+        std::uint32_t maxRecno;
+    };
+    const Case cases[] = {
+        { "counts narrowed to keep 4 bytes", narrowedToFourBytes, 130, 70000 },
+        { "counts narrowed to keep 3 bytes", narrowedToThreeBytes, 130, 1000 },
+        { "counts wider than the key needs", narrowedToThreeBytes, 20, 4000 },
+        { "6-byte entries", sixBytes, 130, 70000 },
+        { "the format's own", cdx::formatLeafLayout, 130, 70000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const cdx::KeyFormat f { c.keyLength, false, ' ' };
+        std::mt19937 rng(c.keyLength + c.maxRecno);
+        std::vector<std::uint32_t> recnos(c.maxRecno);
+        for (std::uint32_t r = 0; r < c.maxRecno; ++r)
+            recnos[r] = r + 1;
+        std::shuffle(recnos.begin(), recnos.end(), rng);
+        std::size_t nextRecno = 0;
+        // Short texts (trailing counts the narrowed packings hold too), many
+        // sharing their beginnings.
+        const auto randomKey = [&]() {
+            Key k(f.length, ' ');
+            const std::size_t used = std::uniform_int_distribution<std::size_t>(1, 12)(rng);
+            for (std::size_t i = 0; i < used; ++i)
+                k[i] = static_cast<std::uint8_t>('A' + std::uniform_int_distribution<int>(0, i < 3 ? 1 : 25)(rng));
+            return k;
+        };
+        std::set<TreeEntry, dbftest::EntryLess> model;
+        const std::size_t initial = std::min<std::size_t>(3000, c.maxRecno / 2);
+        while (model.size() < initial)
+            model.insert({ randomKey(), recnos[nextRecno++] });
+        OneTree t;
+        {
+            ForeignWriter foreign(c.rule);
+            ASSERT_NO_FATAL_FAILURE(t.build(f, model, c.maxRecno));
+        }
+        for (int round = 0; round < 6; ++round) {
+            // Walked back from the end, the leaves stay decoded as they were
+            // read; then the first one, full, is cut in two beside them.
+            cdx::Cursor c;
+            ASSERT_OK(t.tree->last(c));
+            auto back = model.rbegin();
+            while (c.valid()) {
+                ASSERT_TRUE(back != model.rend());
+                ASSERT_EQ(c.recno, back->second);
+                ++back;
+                ASSERT_OK(t.tree->prev(c));
+            }
+            ASSERT_TRUE(back == model.rend());
+            for (int i = 0; i < 3 && nextRecno < recnos.size(); ++i) {
+                Key first(f.length, ' ');
+                first[0] = 'A';
+                ASSERT_OK(t.tree->insert(first.data(), recnos[nextRecno]));
+                model.insert({ first, recnos[nextRecno++] });
+            }
+            for (int op = 0; op < 200; ++op) {
+                const int kind = static_cast<int>(rng() % 3);
+                if (kind == 0 && nextRecno < recnos.size()) {
+                    TreeEntry e { randomKey(), recnos[nextRecno++] };
+                    ASSERT_OK(t.tree->insert(e.first.data(), e.second));
+                    model.insert(e);
+                    continue;
+                }
+                auto it = std::next(model.begin(), static_cast<std::ptrdiff_t>(rng() % model.size()));
+                const TreeEntry old = *it;
+                ASSERT_OK(t.tree->erase(old.first.data(), old.second));
+                model.erase(it);
+                if (kind == 1) { // a changed key: the record keeps its number
+                    TreeEntry e { randomKey(), old.second };
+                    ASSERT_OK(t.tree->insert(e.first.data(), e.second));
+                    model.insert(e);
+                }
+            }
+            ASSERT_OK(t.file->flush());
+            std::vector<TreeEntry> walked;
+            ASSERT_OK(t.tree->verify([&](const std::uint8_t* key, std::uint32_t recno) {
+                walked.push_back({ Key(key, key + f.length), recno });
+            }));
+            ASSERT_TRUE(walked == std::vector<TreeEntry>(model.begin(), model.end())) << "round " << round;
+        }
+        // Every leaf is the other writer's as it was, or packed as the
+        // format packs.
+        const std::string bytes = dbftest::readBytes(t.path);
+        const LeafHeader foreign = headerOf(c.rule(f.length, c.maxRecno));
+        for (std::size_t at : leavesOf(bytes, t.tree->header().root, f.length)) {
+            if (leafHeader(bytes, at) == foreign && c.rule != cdx::formatLeafLayout)
+                continue;
+            const std::string off = offFormat(bytes, at, f.length, ' ', c.maxRecno);
+            ASSERT_TRUE(off.empty()) << off;
+        }
+    }
+}
+
+TEST(ForeignLeaves, ALeafLeftAloneUnderTheRootIsCutWhenItOutgrowsItsPage)
+{
+    // Two leaves of the other writer under the root, one of them full; the
+    // other is emptied, and the full one, left alone, becomes the root.
+    const cdx::KeyFormat f { 130, false, ' ' };
+    const auto keyOf = [&](std::uint32_t i) {
+        Key k(f.length, ' ');
+        const std::string text = "CLAVE " + std::to_string(100000 + i * 7);
+        std::copy(text.begin(), text.end(), k.begin());
+        return k;
+    };
+    for (std::uint32_t count = 60; count < 400; ++count) {
+        std::set<TreeEntry, dbftest::EntryLess> model;
+        for (std::uint32_t i = 0; i < count; ++i)
+            model.insert({ keyOf(i), 70000 + i });
+        OneTree t;
+        {
+            ForeignWriter foreign(narrowedToFourBytes);
+            ASSERT_NO_FATAL_FAILURE(t.build(f, model, 70000 + count));
+        }
+        std::string bytes = dbftest::readBytes(t.path);
+        const std::size_t root = t.tree->header().root;
+        if (dbftest::u16le(bytes, root) & 2)
+            continue; // one leaf yet
+        ASSERT_EQ(dbftest::u16le(bytes, root + 2), 2u) << "the leaves grew past two";
+        // The smaller leaf is emptied, the other left as it is.
+        const auto leafCount = [&](std::size_t i) {
+            return dbftest::u16le(bytes, dbftest::u32be(bytes, root + 12 + i * (f.length + 8u) + f.length + 4) + 2);
+        };
+        const bool fromStart = leafCount(0) < leafCount(1);
+        for (std::size_t n = std::min(leafCount(0), leafCount(1)); n > 0; --n) {
+            const auto at = fromStart ? model.begin() : std::prev(model.end());
+            ASSERT_OK(t.tree->erase(at->first.data(), at->second));
+            model.erase(at);
+        }
+        ASSERT_OK(t.file->flush());
+        std::vector<TreeEntry> walked;
+        ASSERT_OK(t.tree->verify([&](const std::uint8_t* key, std::uint32_t recno) {
+            walked.push_back({ Key(key, key + f.length), recno });
+        }));
+        EXPECT_TRUE(walked == std::vector<TreeEntry>(model.begin(), model.end()));
+        bytes = dbftest::readBytes(t.path);
+        for (std::size_t at : leavesOf(bytes, t.tree->header().root, f.length)) {
+            const std::string off = offFormat(bytes, at, f.length, ' ', 70000 + count);
+            EXPECT_TRUE(off.empty()) << off;
+        }
+        return;
+    }
+    FAIL() << "never two leaves";
 }
 
 } // namespace
