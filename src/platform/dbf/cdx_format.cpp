@@ -7,6 +7,7 @@
 #include "platform/dbf/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -208,33 +209,36 @@ void encodeHeader(const Header& h, std::uint8_t* b)
     putU16(b + kHdrKeyLen, static_cast<std::uint16_t>(keyLen));
 }
 
-LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno)
+namespace {
+std::atomic<LeafLayoutRule> layoutRule { nullptr };
+}
+
+LeafLayout formatLeafLayout(std::uint16_t keyLength, std::uint32_t maxRecno)
 {
+    // The duplicate and trailing counts can each reach the key length; the
+    // record number takes what is left of three bytes, or of as many more
+    // as it needs.
     const int countBits = bitsFor(keyLength);
     const int recBits = bitsFor(maxRecno);
+    int bytes = 3;
+    while (bytes * 8 - 2 * countBits < recBits)
+        ++bytes;
     LeafLayout l;
-    for (int bytes = 3; bytes <= 4; ++bytes) {
-        if (bytes * 8 - 2 * countBits >= recBits) {
-            l.bytes = static_cast<std::uint8_t>(bytes);
-            l.dupBits = l.trailBits = static_cast<std::uint8_t>(countBits);
-            l.recBits = static_cast<std::uint8_t>(bytes * 8 - 2 * countBits);
-            return l;
-        }
-    }
-    // Long keys over many records: keep 4 bytes and narrow the two counts.
-    int each = (32 - recBits) / 2;
-    if (each >= 1) {
-        l.bytes = 4;
-        l.dupBits = l.trailBits = static_cast<std::uint8_t>(each);
-        l.recBits = static_cast<std::uint8_t>(32 - 2 * each);
-        return l;
-    }
-    l.bytes = 5;
-    each = std::min(countBits, (40 - recBits) / 2);
-    l.dupBits = l.trailBits = static_cast<std::uint8_t>(each);
-    l.recBits = static_cast<std::uint8_t>(std::min(32, 40 - 2 * each));
+    l.bytes = static_cast<std::uint8_t>(bytes);
+    l.dupBits = l.trailBits = static_cast<std::uint8_t>(countBits);
+    // The record-number mask is four bytes: bits beyond 32 stay unused.
+    l.recBits = static_cast<std::uint8_t>(std::min(32, bytes * 8 - 2 * countBits));
     return l;
 }
+
+LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno)
+{
+    if (const LeafLayoutRule rule = layoutRule.load(std::memory_order_relaxed))
+        return rule(keyLength, maxRecno);
+    return formatLeafLayout(keyLength, maxRecno);
+}
+
+LeafLayoutRule setLeafLayoutRule(LeafLayoutRule rule) { return layoutRule.exchange(rule); }
 
 void toSortForm(const KeyFormat& f, const std::uint8_t* raw, std::uint8_t* out)
 {

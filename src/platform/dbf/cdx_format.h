@@ -41,11 +41,12 @@
 //    the previous key of the same leaf (duplicates, counted over that key's
 //    full padded value) and its trailing fill bytes (blanks for character
 //    keys, zero bytes for numeric and date keys). The first key of a leaf
-//    shares nothing. The other engine sizes the fields so that a duplicate
-//    or trailing count can reach the key length and uses 3 bytes per entry
-//    when the record numbers fit, else 4; this engine does the same and, for
-//    long keys over big tables, narrows the two counts rather than growing
-//    past 4 bytes (a count is then capped and the key simply stored longer).
+//    shares nothing. The format sizes the fields so that a duplicate or
+//    trailing count can reach the key length, and uses 3 bytes per entry
+//    when the record numbers fit beside the two counts, else 4, 5 or 6
+//    (long keys over big tables). This engine writes every leaf so; it reads
+//    any packing a leaf's header gives, such as the narrower counts (capped,
+//    the key stored longer) that it wrote itself in the past.
 //  * Keys are stored ascending, equal keys by ascending record number. A
 //    descending tag is stored the same way and walked from its end.
 //  * Character keys are the raw Windows-1252 bytes of the key expression (not
@@ -140,11 +141,22 @@ struct Node {
 };
 
 // The packing of leaf entries chosen for a key length and the greatest record
-// number stored in the leaf.
+// number stored in the leaf: the format's own (formatLeafLayout) unless a
+// test has set another rule.
 struct LeafLayout {
     std::uint8_t recBits = 0, dupBits = 0, trailBits = 0, bytes = 0;
 };
 LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
+// The format's packing: duplicate and trailing counts of the bits that hold
+// the key length, and entries of 3 bytes, or more while the record number
+// does not fit beside the two counts.
+LeafLayout formatLeafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
+// Makes every leaf written from now on (in any thread) take the packing rule
+// gives rather than the format's, so that a test can write pages as another
+// writer packs them; null brings the format's back. Returns the rule in
+// force before. The pages read are decoded by their own headers either way.
+using LeafLayoutRule = LeafLayout (*)(std::uint16_t keyLength, std::uint32_t maxRecno);
+LeafLayoutRule setLeafLayoutRule(LeafLayoutRule rule);
 
 // Decodes the page at offset. Fails with corrupt, naming the reason, when the
 // page cannot be a node of this format: unknown attributes, a key count

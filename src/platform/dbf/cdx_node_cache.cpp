@@ -240,6 +240,22 @@ Status File::relink(std::uint32_t offset, const KeyFormat& format, Side side, st
         if (link != was)
             return broken();
         link = now;
+        if (!c->dirty) {
+            // A node as it was read changes in its page, as it stands: a
+            // leaf another writer packed tighter than this engine packs
+            // would need more room than its page has, packed again.
+            std::array<std::uint8_t, kPageSize> page;
+            s = readNodePage(offset, page.data());
+            if (!s.ok())
+                return s;
+            const std::size_t at = side == Side::left ? 4 : 8;
+            if (getU32(page.data() + at) == was) {
+                putU32(page.data() + at, now);
+                holdPage(offset, page.data());
+                touch(*c);
+                return evictIfNeeded();
+            }
+        }
         markDirty(n, format);
         return {};
     }
@@ -270,8 +286,12 @@ void File::dropCache()
 Status File::writeNode(Cached& c)
 {
     std::array<std::uint8_t, kPageSize> page;
+    // The tree cuts every node that outgrows its page before it is
+    // written: one that does not fit is this engine's fault, not damage in
+    // the file.
     if (!encodeNode(*c.node, c.format, page.data()))
-        return fail(Status::corruption("node at " + std::to_string(c.node->offset) + " does not fit its page"));
+        return fail(Status::notSupported("node at " + std::to_string(c.node->offset) + " of the index " + path_
+            + " cannot be packed into its page by this program"));
     holdPage(c.node->offset, page.data());
     c.dirty = false;
     return {};

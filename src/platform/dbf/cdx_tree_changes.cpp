@@ -420,13 +420,17 @@ Status Tree::erase(const std::uint8_t* key, std::uint32_t recno)
     eraseEntry(*leaf, j);
     adjustCounts(path, -1);
     dirty(leaf);
+    // A leaf another writer packed tighter than this engine packs may need
+    // more room, even with an entry less, than its page has: it is cut.
     if (path.empty())
-        return {};
+        return fits(*leaf) ? Status() : splitLeaf(path, leaf, false);
     if (leaf->count() == 0)
         return removeChild(path, path.size() - 1, leaf);
     if (wasLast)
         if (Status s = fixMax(path, path.size() - 1, *leaf); !s.ok())
             return s;
+    if (!fits(*leaf))
+        return splitLeaf(path, leaf, false);
     return mergeIfSmall(path, path.size() - 1, leaf);
 }
 
@@ -479,16 +483,23 @@ Status Tree::collapseRoot()
         Result<NodePtr> c = load(root->children[0]);
         if (!c.ok())
             return c.status();
-        c.value()->attributes |= kAttrRoot;
-        dirty(c.value());
+        const NodePtr child = c.value();
+        child->attributes |= kAttrRoot;
+        dirty(child);
         counts_.erase(root->offset);
-        header_.root = c.value()->offset;
+        header_.root = child->offset;
         Status s = file_.setHeader(headerOffset_, header_);
         if (!s.ok())
             return s;
         s = file_.freeNode(root->offset);
         if (!s.ok())
             return s;
+        // A leaf root is written packed again: one another writer packed
+        // tighter may need cutting under a new root.
+        if (child->leaf() && !fits(*child)) {
+            std::vector<Step> none;
+            return splitLeaf(none, child, false);
+        }
     }
     return corrupt("node loop in tag " + std::to_string(headerOffset_));
 }

@@ -12,6 +12,18 @@
 
 namespace dbf::cdx {
 
+namespace {
+
+// A node the tree made to fit its page and that does not: this engine's
+// fault, not damage in the file.
+Status unpackable(File& file, std::uint32_t offset)
+{
+    return file.fail(Status::notSupported("node at " + std::to_string(offset) + " of the index " + file.path()
+        + " cannot be packed into its page by this program"));
+}
+
+} // namespace
+
 Result<bool> Tree::descendPages(const std::uint8_t* key, std::uint32_t recno, std::vector<PageStep>& steps,
     std::uint8_t* page, std::uint32_t& pageOffset)
 {
@@ -76,7 +88,7 @@ Result<bool> Tree::insertInPages(
     if (fits(leaf)) {
         // Only a wider packing was wanted.
         if (!encodeNode(leaf, format_, packed.data()))
-            return corrupt("node at " + std::to_string(leaf.offset) + " does not fit its page");
+            return unpackable(file_, leaf.offset);
         s = file_.putPage(leaf.offset, packed.data());
         if (!s.ok())
             return s;
@@ -157,7 +169,7 @@ Result<bool> Tree::insertInPages(
                 return true;
             }
             if (!encodeNode(p, format_, packed.data()))
-                return corrupt("node at " + std::to_string(p.offset) + " does not fit its page");
+                return unpackable(file_, p.offset);
             s = file_.putPage(p.offset, packed.data());
             if (!s.ok())
                 return s;
@@ -209,7 +221,7 @@ Status Tree::linkInPages(Node& node, Node& added, const NodePtr& decoded)
         if (n == decoded.get())
             continue;
         if (!encodeNode(*n, format_, packed.data()))
-            return corrupt("node at " + std::to_string(n->offset) + " does not fit its page");
+            return unpackable(file_, n->offset);
         Status s = file_.putPage(n->offset, packed.data());
         if (!s.ok())
             return s;
