@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <cerrno>
+
 using Code = dbf::Status::Code;
 
 QString failureCause(const dbf::Status& error)
@@ -25,7 +27,26 @@ QString failureCause(const dbf::Status& error)
         return QStringLiteral("falta el fichero o su fichero de notas");
     case Code::ioError:
         // A predicate of the file named before it ("El fichero X no se ha
-        // podido…"), which also reads after a colon.
+        // podido…"), which also reads after a colon; the system's own error,
+        // where it came with one, says which cause it is.
+        switch (error.sysError()) {
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("no se ha podido escribir: el disco está lleno");
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("no se ha podido escribir: el fichero o la carpeta son de solo lectura");
+        case EFBIG:
+            return QStringLiteral("no se ha podido escribir: ha llegado al mayor tamaño que el sistema le permite");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("no se ha podido abrir: el programa tiene abiertos demasiados ficheros a la vez");
+        case EIO:
+            return QStringLiteral("no se ha podido leer o escribir: el disco ha dado un error de lectura o escritura");
+        default:
+            break;
+        }
         return QStringLiteral("no se ha podido leer o escribir (el fichero o la carpeta son de solo lectura, o el "
                               "disco está lleno)");
     case Code::notSupported:
@@ -49,6 +70,26 @@ QString failureRemedy(const dbf::Status& error)
     case Code::notFound:
         return QStringLiteral("Regenere los índices (Utilidades, Reindexar) o restaure una copia de seguridad.");
     case Code::ioError:
+        switch (error.sysError()) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return QStringLiteral("Libere espacio en el disco, o elija otra carpeta de datos (Utilidades, "
+                                  "Configuración).");
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("Compruebe que se puede escribir en la carpeta de datos, o elija otra carpeta de "
+                                  "datos (Utilidades, Configuración).");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("Cierre otros programas y ventanas y vuelva a intentarlo.");
+        case EIO:
+            return QStringLiteral("Compruebe el disco con las herramientas del sistema y restaure una copia de "
+                                  "seguridad si algún fichero no se puede leer.");
+        default:
+            break;
+        }
         return QStringLiteral("Compruebe que se puede escribir en la carpeta de datos y que queda espacio en el "
                               "disco, o elija otra carpeta de datos (Utilidades, Configuración).");
     case Code::notSupported:

@@ -399,10 +399,10 @@ TEST_F(Reindex, AFolderThatCannotBeWrittenIsSaidInOneBox)
     ASSERT_EQ(boxes.requests().size(), 1u) << boxes.texts().join(u" | "_s).toStdString();
     const QString rebuilt = boxes.requests()[0].text;
     EXPECT_EQ(rebuilt,
-        u"No se ha podido actualizar ningún fichero de datos: no se ha podido leer o escribir (el "
-        u"fichero o la carpeta son de solo lectura, o el disco está lleno).\r\nSus datos se conservan tal como "
-        u"estaban y sus índices no se regenerarán.\r\n\r\nCompruebe que se puede escribir en la carpeta de datos y "
-        u"que queda espacio en el disco, o elija otra carpeta de datos (Utilidades, Configuración)."_s);
+        u"No se ha podido actualizar ningún fichero de datos: no se ha podido leer o escribir: el disco ha dado "
+        u"un error de lectura o escritura.\r\nSus datos se conservan tal como estaban y sus índices no se "
+        u"regenerarán.\r\n\r\nCompruebe el disco con las herramientas del sistema y restaure una copia de "
+        u"seguridad si algún fichero no se puede leer."_s);
 
     boxes.clear();
     testsupport::PowerCut::start(dir.path(), 1);

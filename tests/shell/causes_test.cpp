@@ -61,6 +61,41 @@ TEST_F(Causes, EveryCauseIsSaidInSpanish)
     EXPECT_FALSE(failureMessage(u"X."_s, kDiskFull).contains(u"No space"_s));
 }
 
+// A failed read or write is said by the cause the system gave, with the
+// remedy for that cause; one that came without any says both likely ones.
+TEST_F(Causes, AnInputOutputFailureNamesTheSystemsCause)
+{
+    struct Case {
+        int err;
+        const char16_t* says;
+        const char16_t* remedy;
+        const char16_t* notSaid;
+    };
+    const Case cases[] = {
+        { ENOSPC, u"el disco está lleno", u"Libere espacio en el disco", u"solo lectura" },
+        { EROFS, u"el fichero o la carpeta son de solo lectura", u"se puede escribir en la carpeta",
+            u"disco está lleno" },
+        { EACCES, u"el fichero o la carpeta son de solo lectura", u"se puede escribir en la carpeta",
+            u"disco está lleno" },
+        { EFBIG, u"ha llegado al mayor tamaño", u"Libere espacio en el disco", u"solo lectura" },
+        { EMFILE, u"demasiados ficheros a la vez", u"Cierre otros programas", u"disco está lleno" },
+        { EIO, u"el disco ha dado un error de lectura o escritura", u"Compruebe el disco", u"solo lectura" },
+        { 0, u"(el fichero o la carpeta son de solo lectura, o el disco está lleno)", u"queda espacio en el disco",
+            u"error de lectura o escritura" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const dbf::Status error = c.err
+            ? dbf::Status::fromErrno("cannot write", "/datos/libros.dbf", c.err).withContext("commit")
+            : dbf::Status::ioError("cannot write /datos/libros.dbf");
+        const QString text = engineFailureMessage(error);
+        EXPECT_TRUE(text.startsWith(u"El fichero \"libros.dbf\" no se ha podido "_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf16(c.says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf16(c.remedy))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf16(c.notSaid))) << text.toStdString();
+    }
+}
+
 // A cause follows the name of its file as the rest of one sentence.
 TEST_F(Causes, ACauseReadsOnFromTheFileItNames)
 {
@@ -68,9 +103,7 @@ TEST_F(Causes, ACauseReadsOnFromTheFileItNames)
         dbf::Status error;
         const char16_t* says;
     } cases[] = {
-        { kDiskFull,
-            u"El fichero \"libros.dbf\" no se ha podido leer o escribir (el fichero o la carpeta son de solo "
-            u"lectura, o el disco está lleno).\r\n\r\n" },
+        { kDiskFull, u"El fichero \"libros.dbf\" no se ha podido escribir: el disco está lleno.\r\n\r\n" },
         { dbf::Status::locked("cannot lock /datos/libros.dbf"),
             u"El fichero \"libros.dbf\" lo tiene abierto otro programa u otra copia de Kestrova.\r\n\r\n" },
     };

@@ -34,7 +34,9 @@ Status Status::fromErrno(const std::string& what, const std::string& file, int e
         return notFound(std::move(text));
     if (err == EWOULDBLOCK || err == EAGAIN)
         return locked(std::move(text));
-    return ioError(std::move(text));
+    Status s = ioError(std::move(text));
+    s.sysError_ = err;
+    return s;
 }
 
 std::string Status::toString() const
@@ -48,7 +50,9 @@ Status Status::withContext(const std::string& context) const
 {
     if (ok())
         return *this;
-    return Status(code_, context + ": " + message_);
+    Status s(code_, context + ": " + message_);
+    s.sysError_ = sysError_;
+    return s;
 }
 
 } // namespace dbf

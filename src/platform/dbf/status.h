@@ -43,6 +43,9 @@ public:
     bool ok() const { return code_ == Code::ok; }
     Code code() const { return code_; }
     const std::string& message() const { return message_; }
+    // The operating system's error number an I/O failure came with
+    // (fromErrno); 0 when none is known.
+    int sysError() const { return sysError_; }
 
     // "ok", or the code's name, a colon and the message ("corruption: ...").
     std::string toString() const;
@@ -59,6 +62,7 @@ private:
 
     Code code_ = Code::ok;
     std::string message_;
+    int sysError_ = 0;
 };
 
 const char* codeName(Status::Code code);
