@@ -78,6 +78,19 @@ QString restoreFolder(const TApplication& app)
 
 std::filesystem::path osPath(const QString& path) { return QFile::encodeName(nativePath(path)).toStdString(); }
 
+// What a folder whose restore could not be undone holds, and what comes
+// next: the files kept aside go back at the next open of the tables.
+QString undoPendingText(const QString& folder, const std::string& keptIn)
+{
+    return QStringLiteral("la carpeta de datos ") + quoted(nativePath(folder))
+        + QStringLiteral(" tiene ficheros de la copia mezclados con los que había antes, porque el disco no ha "
+                         "permitido volver a ponerlos. Los que había antes se conservan en su carpeta ")
+        + quoted(shown(keptIn))
+        + QStringLiteral(" y se volverán a poner en cuanto el disco lo permita: se intentará cada vez que se "
+                         "abran los ficheros de datos (al abrir un mantenimiento o al iniciar el programa). Libere "
+                         "espacio en ese disco o corrija su fallo.");
+}
+
 // What must follow every restore: the structure rebuild and the re-index
 // (each says its own failures). The restore's mark is cleared only once both
 // have run to their end; true then. A mark that cannot be removed only has
@@ -267,8 +280,10 @@ bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& fol
         meter->setRange(0, std::max(members, 1));
         meter->setValue(0);
     }
-    if (outcome)
-        *outcome = { kzip::Status::failure(kzip::Code::CannotOpen, "no archive"), {}, {}, {}, 0 };
+    if (outcome) {
+        *outcome = kzip::ExtractResult();
+        outcome->status = kzip::Status::failure(kzip::Code::CannotOpen, "no archive");
+    }
     if (archive.trimmed().isEmpty())
         return false;
     auto result = kzip::extractArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString(),
@@ -290,8 +305,15 @@ void ZIPBACKUP()
     TApplication* app = OAPP();
     if (!app)
         return;
-    // A restore killed half way is undone before its files could be packed.
-    kzip::removeRestoreLeftovers(QFile::encodeName(nativePath(app->cDbfPath)).toStdString());
+    // A restore killed half way is undone before its files could be packed;
+    // one that cannot be undone yet leaves files of two backups, which no
+    // copy may pass off as the data.
+    std::string kept;
+    if (kzip::removeRestoreLeftovers(QFile::encodeName(nativePath(app->cDbfPath)).toStdString(), &kept)
+        == kzip::Undo::unfinished) {
+        MSGSTOP(QStringLiteral("No se puede hacer la copia de seguridad: ") + undoPendingText(app->cDbfPath, kept));
+        return;
+    }
     BackupFiles files = listBackupFiles(app->cDbfPath);
     if (windowGuard(GuardRefusal::Backup))
         return;
@@ -433,7 +455,12 @@ void ZIPRESTORE()
         // A restore replaces every file or none: say which failure, and that
         // the data are as they were.
         QString text = QStringLiteral("La restauración del fichero de copia de seguridad ha fallado.");
-        if (!archive.trimmed().isEmpty()) {
+        if (outcome.undoPending) {
+            // The disk refused the undo as well: the truth is a mixed folder.
+            text += QStringLiteral("\r\n\r\n")
+                + restoreFailureReason(outcome, nativePath(archive.trimmed()), destination) + QStringLiteral("\r\n")
+                + undoPendingText(destination, outcome.keptIn);
+        } else if (!archive.trimmed().isEmpty()) {
             text += QStringLiteral("\r\n\r\n")
                 + restoreFailureReason(outcome, nativePath(archive.trimmed()), destination)
                 + QStringLiteral("\r\nNo se ha cambiado ningún fichero de la carpeta de datos.");
@@ -458,13 +485,25 @@ bool ZIPRESTOREPENDIENTE()
     if (!app)
         return false;
     const QString folder = restoreFolder(*app);
-    // A swap killed half way is undone first (taking its mark with it), and
-    // told: only a mark whose restored files all stand is followed up.
-    if (kzip::removeRestoreLeftovers(osPath(folder)))
-        MSGINFO(QStringLiteral("La última restauración de una copia de seguridad se interrumpió (un cierre forzado, "
-                               "un corte de luz...) mientras ponía sus ficheros en la carpeta de datos. Antes de "
-                               "empezar se han vuelto a poner los ficheros que había antes de ella: los datos son "
-                               "los de antes de la restauración, y la copia no se ha restaurado."));
+    // A swap killed or failed half way is undone first (taking its mark with
+    // it), and told: only a mark whose restored files all stand is followed
+    // up. One that still cannot be undone is told, and nothing follows it.
+    std::string kept;
+    switch (kzip::removeRestoreLeftovers(osPath(folder), &kept)) {
+    case kzip::Undo::none:
+        break;
+    case kzip::Undo::done:
+        MSGINFO(QStringLiteral("La última restauración de una copia de seguridad no llegó a poner todos sus ficheros "
+                               "en la carpeta de datos (se interrumpió, o falló y no se pudo deshacer entonces). "
+                               "Antes de empezar se han vuelto a poner los ficheros que había antes de ella: los "
+                               "datos son los de antes de la restauración, y la copia no se ha restaurado."));
+        break;
+    case kzip::Undo::unfinished:
+        MSGALERT(QStringLiteral("La última restauración de una copia de seguridad no llegó a poner todos sus "
+                                "ficheros en la carpeta de datos, y tampoco ahora se ha podido deshacer: ")
+            + undoPendingText(folder, kept));
+        return false;
+    }
     if (!kzip::restoreMarkWaits(osPath(folder)))
         return false;
     if (followUpRestore(folder)) {

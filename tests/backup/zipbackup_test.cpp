@@ -495,6 +495,62 @@ QMap<QString, QByteArray> folderFiles(const QString& folder)
     return out;
 }
 
+// A disk that refuses every call from the rename that swaps libros.dbf in:
+// autores.dbf is the archive's by then and cannot be put back. The box says
+// the folder is mixed (not that nothing changed), the rebuild does not run,
+// a backup is refused, and the next start puts the old files back and says so.
+TEST_F(BackupTest, ARestoreWhoseUndoTheDiskRefusesSaysTheFolderIsMixed)
+{
+    const QString archive = writeZip(dir / "copia.zip", { { "autores.dbf", "new authors" }, { "libros.dbf", "new" } });
+    const auto before = folderFiles(app->cDbfPath);
+    const std::string data = app->cDbfPath.toStdString();
+    kzip::TEST_setSwapHook([&](const std::string& name) {
+        if (name == "libros.dbf")
+            testsupport::PowerCut::start(data, 1);
+        return true;
+    });
+    restore(archive);
+    kzip::TEST_setSwapHook({});
+    ASSERT_EQ(answers.texts().size(), 1);
+    const QString told = answers.texts().front();
+    EXPECT_TRUE(told.startsWith(u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"_s))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(u"tiene ficheros de la copia mezclados con los que había antes, porque el disco no ha "
+                              "permitido volver a ponerlos. Los que había antes se conservan en su carpeta "
+                              "\".kestrova-restore-"_s))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(u"No se ha cambiado ningún fichero"_s)) << told.toStdString();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("new authors"));
+
+    // Still refusing: a backup would pass the mixture off as the data.
+    answers.clear();
+    {
+        QObject scope; // the guard below goes with it
+        QTimer::singleShot(100, &scope, [] {
+            if (QWidget* dlg = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "the backup dialog opened";
+                dlg->close();
+            }
+        });
+        ZIPBACKUP();
+    }
+    testsupport::PowerCut::stop();
+    ASSERT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts().front().startsWith(u"No se puede hacer la copia de seguridad: la carpeta de datos"_s));
+
+    // The next start, the disk mended.
+    answers.clear();
+    EXPECT_FALSE(ZIPRESTOREPENDIENTE());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(answers.texts(),
+        QStringList { u"La última restauración de una copia de seguridad no llegó a poner todos sus ficheros en la "
+                      "carpeta de datos (se interrumpió, o falló y no se pudo deshacer entonces). Antes de empezar "
+                      "se han vuelto a poner los ficheros que había antes de ella: los datos son los de antes de la "
+                      "restauración, y la copia no se ha restaurado."_s });
+    EXPECT_EQ(folderFiles(app->cDbfPath), before);
+}
+
 // Another copy of the program holds a table open (the engine's own open, in
 // another process), or another program holds a record lock on it: the
 // restore refuses, naming the file, and changes nothing; the rebuild and the
@@ -721,10 +777,10 @@ TEST_F(BackupTest, ARestoreEndedFromOutside)
             // The swap is undone, and that repair is told.
             EXPECT_TRUE(calls.isEmpty());
             EXPECT_EQ(answers.texts(),
-                QStringList { u"La última restauración de una copia de seguridad se interrumpió (un cierre forzado, "
-                              "un corte de luz...) mientras ponía sus ficheros en la carpeta de datos. Antes de "
-                              "empezar se han vuelto a poner los ficheros que había antes de ella: los datos son los "
-                              "de antes de la restauración, y la copia no se ha restaurado."_s });
+                QStringList { u"La última restauración de una copia de seguridad no llegó a poner todos sus ficheros "
+                              "en la carpeta de datos (se interrumpió, o falló y no se pudo deshacer entonces). Antes "
+                              "de empezar se han vuelto a poner los ficheros que había antes de ella: los datos son "
+                              "los de antes de la restauración, y la copia no se ha restaurado."_s });
             EXPECT_EQ(folderFiles(app->cDbfPath), before);
         }
         // Finished once: the start after it has nothing to do.

@@ -50,13 +50,17 @@ bool syncFile(const fs::path& p)
     return ok;
 }
 
-void syncFolder(const fs::path& folder)
+// Syncs a folder's names; false (errno set) when they may not be on disk.
+bool syncFolder(const fs::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 std::tm localTimeOf(const fs::path& p)
@@ -426,20 +430,20 @@ std::optional<std::string> readSmallFile(const fs::path& p)
 // folder holds no file of it any more. Only a whole mark of another swap (a
 // restore before, whose follow-up has still not run, synced long before this
 // swap began) stays; a mark that does not read whole is this swap's, cut
-// short while it was being written.
-void dropOwnMark(const fs::path& folder, const fs::path& work)
+// short while it was being written. False when a mark to take away is
+// still there (or its removal could not be synced).
+bool dropOwnMark(const fs::path& folder, const fs::path& work)
 {
     const fs::path mark = folder / kRestoreMark;
     if (!present(mark))
-        return;
+        return true;
     const auto text = readSmallFile(mark);
     const std::size_t length = std::strlen(kWorkPrefix) + 6 + 1; // mkdtemp's six characters and the line break
     const bool whole = text && text->size() == length && startsWith(*text, kWorkPrefix) && text->back() == '\n'
         && text->find('\n') == length - 1;
     if (whole && text->substr(0, length - 1) != work.filename().string())
-        return;
-    if (::unlink(mark.c_str()) == 0)
-        syncFolder(folder);
+        return true;
+    return ::unlink(mark.c_str()) == 0 && syncFolder(folder);
 }
 
 // Writes the mark of the swap of `work`, synced with its name, unless a mark
@@ -471,35 +475,40 @@ bool writeOwnMark(const fs::path& folder, const fs::path& work, int& err)
     return true;
 }
 
-// Puts back what a killed swap had changed, from its journal. A journal that
-// does not read whole names nothing for certain: then only the files kept
-// aside come back, and nothing is removed.
-void undoSwap(const fs::path& folder, const fs::path& work)
+// Puts back what a killed or failed swap had changed, from its journal. A
+// journal that does not read whole names nothing for certain: then only the
+// files kept aside come back, and nothing is removed. False when not every
+// file could be put back (a rename or removal refused, a folder that cannot
+// be synced): then the work folder, its journal and the mark must stay, for
+// a later call to finish the undo (each step is done once and skipped when
+// done, so the undo can be run again at any point).
+bool undoSwap(const fs::path& folder, const fs::path& work)
 {
     const auto text = readSmallFile(work / kJournal);
     const auto entries = text ? parseJournal(*text) : std::nullopt;
+    bool whole = true;
     if (!entries) {
         for (const std::string& name : entriesOf(work / "old"))
-            if (isPlainMemberName(name) && isRegularFile(work / "old" / name))
-                ::rename((work / "old" / name).c_str(), (folder / name).c_str());
-        syncFolder(folder);
-        syncFolder(work / "old");
-        dropOwnMark(folder, work);
-        return;
-    }
-    for (const JournalEntry& e : *entries) {
-        const fs::path target = folder / e.name;
-        const fs::path old = work / "old" / e.name;
-        if (e.replaces) {
-            if (isRegularFile(old))
-                ::rename(old.c_str(), target.c_str());
-        } else if (!present(work / "new" / e.name) && isRegularFile(target)) {
-            ::unlink(target.c_str()); // a file the swap had added
+            if (isPlainMemberName(name) && isRegularFile(work / "old" / name)
+                && ::rename((work / "old" / name).c_str(), (folder / name).c_str()) != 0)
+                whole = false;
+    } else {
+        for (const JournalEntry& e : *entries) {
+            const fs::path target = folder / e.name;
+            const fs::path old = work / "old" / e.name;
+            if (e.replaces) {
+                if (isRegularFile(old) && ::rename(old.c_str(), target.c_str()) != 0)
+                    whole = false;
+            } else if (!present(work / "new" / e.name) && isRegularFile(target) && ::unlink(target.c_str()) != 0) {
+                whole = false; // a file the swap had added
+            }
         }
     }
-    syncFolder(folder);
-    syncFolder(work / "old");
-    dropOwnMark(folder, work);
+    // Both folders' names must be on disk before the mark goes: a power cut
+    // must not bring back a swapped file without the mark that tells of it.
+    whole = syncFolder(folder) && whole;
+    whole = syncFolder(work / "old") && whole;
+    return whole && dropOwnMark(folder, work);
 }
 
 // Removes a work folder. Its journal goes first, synced, so that a power cut
@@ -578,9 +587,9 @@ Status clearRestoreMark(const fs::path& folder)
     return Status::success();
 }
 
-bool removeRestoreLeftovers(const fs::path& folder)
+Undo removeRestoreLeftovers(const fs::path& folder, std::string* keptIn)
 {
-    bool undone = false;
+    Undo undo = Undo::none;
     const FolderLock lock(folder);
     std::error_code ec;
     std::vector<fs::path> leftovers;
@@ -596,15 +605,22 @@ bool removeRestoreLeftovers(const fs::path& folder)
         if (fs::is_directory(p, ec) ? running(p / kLive) : running(p))
             continue;
         if (fs::is_directory(p, ec) && fs::exists(p / kJournal, ec)) {
-            undoSwap(folder, p);
-            undone = true;
+            if (!undoSwap(folder, p)) {
+                // Kept, journal, old files and all, for the next call.
+                undo = Undo::unfinished;
+                if (keptIn)
+                    *keptIn = p.filename().string();
+                continue;
+            }
+            if (undo == Undo::none)
+                undo = Undo::done;
         }
         if (fs::is_directory(p, ec))
             removeWorkFolder(p);
         else
             fs::remove_all(p, ec);
     }
-    return undone;
+    return undo;
 }
 
 Result<std::vector<Member>> listArchive(const fs::path& archive)
@@ -654,7 +670,14 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         if (!isPlainFileEntry(e))
             return fail(Code::NotAFile, "member that is a link, a folder or a device: " + e.member.name, e.member.name);
     }
-    removeRestoreLeftovers(folder);
+    // A swap that could not be undone before holds old files that must go
+    // back first: a restore over it would have them put back over its own.
+    if (std::string kept; removeRestoreLeftovers(folder, &kept) == Undo::unfinished) {
+        fail(Code::WriteFailed, "an earlier restore could not be undone in " + folder.string(), {}, EIO);
+        result.undoPending = true;
+        result.keptIn = kept;
+        return result;
+    }
 
     // Each member replaces the folder's file of the same name in any case,
     // and only a file: a folder, a link or anything else of that name stops
@@ -792,9 +815,18 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
             return abandon(writeErrorCode(err), "cannot write the restore mark", {}, err);
     }
     const auto giveUp = [&](int err, const std::string& name) {
-        undoSwap(folder, work);
-        removeWorkFolder(work);
-        return fail(writeErrorCode(err), "cannot put " + name + " in place", name, err);
+        if (undoSwap(folder, work)) {
+            removeWorkFolder(work);
+            return fail(writeErrorCode(err), "cannot put " + name + " in place", name, err);
+        }
+        // Not every file could be put back (a disk that refuses every write
+        // now): the work folder with its journal and the old files stays,
+        // and so does the mark, so that the next clean-up (the next open of
+        // the tables, or start) finishes the undo; the caller tells it.
+        fail(writeErrorCode(err), "cannot put " + name + " in place, nor undo the swap", name, err);
+        result.undoPending = true;
+        result.keptIn = work.filename().string();
+        return result;
     };
     // First every file to be replaced is kept aside by a second link, so no
     // target ever goes missing (where links are not allowed it is moved

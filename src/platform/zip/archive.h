@@ -26,7 +26,9 @@
 //  3. Only then a "swapping" journal (each name with its length, so none can
 //     be read back as another) is synced and the members are renamed
 //     into place, each replaced file kept in the work folder; a failed
-//     rename puts every file back. A process killed at any point leaves the
+//     rename puts every file back; when that undo cannot finish either (a
+//     disk failing every write), the work folder and the mark stay, and the
+//     caller is told, until a later clean-up finishes it. A process killed at any point leaves the
 //     work folder, and the next extraction into that folder (or a call to
 //     removeRestoreLeftovers) finishes the undo: the old files come back.
 //     A work folder whose extraction still runs (in another process) is
@@ -144,12 +146,21 @@ struct ExtractResult {
     // empty when the archive as a whole or the folder itself is.
     std::string culprit;
     int systemError = 0; // on failure, the system's error number behind it (0: none known)
+    // On failure: the swap could not be undone whole (a disk that refuses
+    // every write by then), so the folder holds some of the archive's files
+    // among its own. The work folder `keptIn` (its name in the folder) keeps
+    // the old files, with the journal and the mark, until a clean-up
+    // (removeRestoreLeftovers) can put them back; a restore is refused
+    // until then.
+    bool undoPending = false;
+    std::string keptIn;
 };
 
 // Extracts every member into `folder`, replacing files of the same names (a
 // file whose name differs only in case is the one replaced) and setting
 // their modification times; `progress` follows the members as they are
-// staged. On failure nothing in `folder` has changed; see the header comment.
+// staged. On failure nothing in `folder` has changed, unless `undoPending`
+// says so; see the header comment.
 ExtractResult extractArchive(
     const std::filesystem::path& archive, const std::filesystem::path& folder, const Progress& progress = {});
 
@@ -168,9 +179,12 @@ bool isWorkFileName(const std::string& name);
 // removes the work folders and "*.tmp~" files left in `folder` (a mark
 // whose swap stood is no leftover: it stays). Called by every extraction. Work folders of extractions still running and
 // files still being written (each held locked by its owner, in this process or another) are left alone.
-// True when a swap was undone (the folder's files were put back as they
-// were before that extraction), for the caller to tell.
-bool removeRestoreLeftovers(const std::filesystem::path& folder);
+// Says whether a swap was undone (the folder's files were put back as they
+// were before that extraction), for the caller to tell, or whether one could
+// not be undone whole: its work folder (named in `keptIn`) and the mark then
+// stay for the next call, and the folder holds files of two backups.
+enum class Undo { none, done, unfinished };
+Undo removeRestoreLeftovers(const std::filesystem::path& folder, std::string* keptIn = nullptr);
 
 // Whether the mark of a restore whose follow-up has not run waits in
 // `folder` (step 4 above). A mark that cannot be looked at counts as

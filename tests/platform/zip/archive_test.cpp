@@ -525,6 +525,53 @@ TEST_F(RestoreTest, TheMarkStandsExactlyWhileRestoredFilesAwaitTheirFollowUp)
     EXPECT_FALSE(fs::exists(mark));
 }
 
+// A disk that refuses every call from the rename that swaps a member in
+// (full, or failing): the undo cannot put the files back either. The folder
+// then holds files of two backups, and the restore says so; the work
+// folder with the old files and the mark stay, so that the next clean-up
+// puts the old files back, and no restore starts over it until then.
+TEST_F(RestoreTest, AnUndoTheDiskRefusesIsKeptForTheNextCleanUp)
+{
+    writeZip(archive, { { "libros.cdx", "new index" }, { "libros.fpt", "new memos" }, { "libros.dbf", "new table" } });
+    const auto before = folderContents(target);
+    kzip::TEST_setSwapHook([&](const std::string& name) {
+        if (name == "libros.dbf")
+            testsupport::PowerCut::start(target, 1); // every call from here on fails
+        return true;
+    });
+    const auto result = kzip::extractArchive(archive, target);
+    testsupport::PowerCut::stop();
+    kzip::TEST_setSwapHook({});
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_EQ(result.culprit, "libros.dbf");
+    ASSERT_TRUE(result.undoPending);
+    // Mixed, as the result says: the index and memos are the archive's.
+    EXPECT_EQ(readFile(target / "libros.cdx"), "new index");
+    EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
+    ASSERT_FALSE(result.keptIn.empty());
+    EXPECT_EQ(readFile(target / result.keptIn / "old" / "libros.fpt"), "old memos");
+    EXPECT_TRUE(kzip::restoreMarkWaits(target));
+
+    // No restore goes over it while the disk still refuses.
+    testsupport::PowerCut::start(target, 1);
+    const auto refused = kzip::extractArchive(archive, target);
+    std::string kept;
+    const kzip::Undo stillRefused = kzip::removeRestoreLeftovers(target, &kept);
+    testsupport::PowerCut::stop();
+    EXPECT_FALSE(refused.status.ok());
+    EXPECT_TRUE(refused.undoPending);
+    EXPECT_EQ(refused.keptIn, result.keptIn);
+    EXPECT_EQ(stillRefused, kzip::Undo::unfinished);
+    EXPECT_EQ(kept, result.keptIn);
+    EXPECT_TRUE(fs::exists(target / result.keptIn / "swapping"));
+
+    // Once the disk takes writes again, the next clean-up finishes the undo.
+    EXPECT_EQ(kzip::removeRestoreLeftovers(target), kzip::Undo::done);
+    EXPECT_EQ(folderContents(target), before);
+    EXPECT_FALSE(kzip::restoreMarkWaits(target));
+    EXPECT_EQ(kzip::removeRestoreLeftovers(target), kzip::Undo::none);
+}
+
 // A journal that does not read whole (cut short, damaged, or written one
 // name a line by an older program, where a name could hold a line break)
 // names nothing for certain: the files kept aside come back and no file of
