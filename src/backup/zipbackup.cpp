@@ -92,17 +92,27 @@ QString undoPendingText(const QString& folder, const std::string& keptIn)
 }
 
 // What must follow every restore: the structure rebuild and the re-index
-// (each says its own failures). The restore's mark is cleared only once both
-// have run to their end; true then. A mark that cannot be removed only has
-// them run again at the next start.
-bool followUpRestore(const QString& folder)
+// (each says its own failures). The mark records the rebuild once it has
+// run, so that a program ended during the re-index leaves only the re-index
+// to do, and is cleared once both have run to their end.
+enum class FollowUp { done, rebuildFailed, reindexFailed };
+
+FollowUp followUpRestore(const QString& folder)
 {
-    const bool rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, false).toBool();
+    bool rebuilt = kzip::restoreStage(osPath(folder)) == kzip::RestoreStage::rebuilt;
+    if (!rebuilt) {
+        rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, false).toBool();
+        // Not recorded, the rebuild only runs again: nothing is lost.
+        if (rebuilt)
+            (void)kzip::markRestoreRebuilt(osPath(folder));
+    }
     const bool indexed = callEntry(QStringLiteral("UT_INDEXAR"), { false }, false).toBool();
-    if (!rebuilt || !indexed)
-        return false;
+    if (!rebuilt)
+        return FollowUp::rebuildFailed;
+    if (!indexed)
+        return FollowUp::reindexFailed;
     (void)kzip::clearRestoreMark(osPath(folder));
-    return true;
+    return FollowUp::done;
 }
 
 } // namespace
@@ -473,10 +483,20 @@ void ZIPRESTORE()
     MSGINFO(QStringLiteral("La restauración del fichero de copia de seguridad se realizó correctamente."));
     // The files are in place and marked so: a program ended from here on
     // finishes the rebuild and the re-index at its next start.
-    if (!followUpRestore(destination))
+    switch (followUpRestore(destination)) {
+    case FollowUp::done:
+        break;
+    case FollowUp::rebuildFailed:
         MSGALERT(QStringLiteral("Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de "
-                                "datos y regenerar los índices por los motivos indicados antes; se intentará de "
-                                "nuevo al iniciar el programa."));
+                                "datos por los motivos indicados antes; se intentará de nuevo, con la regeneración "
+                                "de los índices, al iniciar el programa."));
+        break;
+    case FollowUp::reindexFailed:
+        MSGALERT(QStringLiteral("Tras restaurar la copia de seguridad y actualizar los ficheros de datos no se han "
+                                "podido regenerar los índices por los motivos indicados antes; se intentará de nuevo "
+                                "al iniciar el programa."));
+        break;
+    }
 }
 
 bool ZIPRESTOREPENDIENTE()
@@ -504,16 +524,25 @@ bool ZIPRESTOREPENDIENTE()
             + undoPendingText(folder, kept));
         return false;
     }
-    if (!kzip::restoreMarkWaits(osPath(folder)))
+    // The mark says how far the restore got: its files are in place in
+    // either case, and the rebuild may have run already.
+    const kzip::RestoreStage stage = kzip::restoreStage(osPath(folder));
+    if (stage == kzip::RestoreStage::none)
         return false;
-    if (followUpRestore(folder)) {
-        MSGINFO(QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar, sin actualizar "
-                               "los ficheros de datos ni regenerar los índices, y ahora se ha terminado."));
+    const QString unfinished = stage == kzip::RestoreStage::rebuilt
+        ? QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya "
+                         "se habían puesto en la carpeta de datos y se habían actualizado, pero no se habían "
+                         "terminado de regenerar los índices")
+        : QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya "
+                         "se habían puesto en la carpeta de datos, pero no se habían terminado de actualizar los "
+                         "ficheros de datos ni de regenerar los índices");
+    if (followUpRestore(folder) == FollowUp::done) {
+        MSGINFO(unfinished + QStringLiteral("; ahora se ha terminado."));
         return true;
     }
-    MSGALERT(QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar, sin actualizar los "
-                            "ficheros de datos ni regenerar los índices, y tampoco ahora se ha podido terminar por "
-                            "los motivos indicados antes; se intentará de nuevo al iniciar el programa."));
+    MSGALERT(unfinished
+        + QStringLiteral(", y tampoco ahora se ha podido terminar por los motivos indicados antes; se intentará de "
+                         "nuevo al iniciar el programa."));
     return false;
 }
 

@@ -261,29 +261,53 @@ TEST_F(BackupTest, RestoreListsReplacesAndRebuilds)
     EXPECT_TRUE(calls.isEmpty());
 }
 
+// What the next start says of a restore left unfinished, by how far it got.
+const QString kFilesInPlace = u"La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya "
+                              "se habían puesto en la carpeta de datos, pero no se habían terminado de actualizar los "
+                              "ficheros de datos ni de regenerar los índices"_s;
+const QString kRebuilt = u"La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya se "
+                         "habían puesto en la carpeta de datos y se habían actualizado, pero no se habían terminado "
+                         "de regenerar los índices"_s;
+
 // A rebuild or re-index after a restore that fails (each says why) leaves
-// the restore unfinished: the user is told it is tried again at the next
-// start, and the next start does, until both run to their end.
+// the restore unfinished: the user is told what did not run and that it is
+// tried again at the next start, and the next start does what is left (the
+// re-index alone once the rebuild has run), until both have run to their end.
 TEST_F(BackupTest, AFollowUpThatFailsIsTriedAgainAtTheNextStart)
 {
     const QString archive = writeZip(dir / "copia.zip", { { "libros.dbf", "new table" } });
-    const QString pending = u"La última restauración de una copia de seguridad quedó sin terminar, sin actualizar los "
-                            "ficheros de datos ni regenerar los índices"_s;
-    for (const QString& failing : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s }) {
-        SCOPED_TRACE(failing.toStdString());
+    struct Case {
+        QString failing;
+        QString toldNow;
+        QString toldAtStart; // what the start says got done
+        QStringList runAtStart;
+    };
+    const Case cases[] = {
+        { u"UT_ACTUALIZAR"_s,
+            u"Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de datos por los motivos "
+            "indicados antes; se intentará de nuevo, con la regeneración de los índices, al iniciar el programa."_s,
+            kFilesInPlace, { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s } },
+        { u"UT_INDEXAR"_s,
+            u"Tras restaurar la copia de seguridad y actualizar los ficheros de datos no se han podido regenerar los "
+            "índices por los motivos indicados antes; se intentará de nuevo al iniciar el programa."_s,
+            kRebuilt, { u"UT_INDEXAR(false)"_s } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing.toStdString());
         answers.clear();
         calls.clear();
-        failingFollowUp = QStringList { failing };
+        failingFollowUp = QStringList { c.failing };
         restore(archive);
         EXPECT_EQ(answers.texts(),
-            (QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s,
-                u"Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de datos y regenerar "
-                "los índices por los motivos indicados antes; se intentará de nuevo al iniciar el programa."_s }));
+            (QStringList {
+                u"La restauración del fichero de copia de seguridad se realizó correctamente."_s, c.toldNow }));
 
         answers.clear();
+        calls.clear();
         EXPECT_FALSE(ZIPRESTOREPENDIENTE());
+        EXPECT_EQ(calls, c.runAtStart);
         EXPECT_EQ(answers.texts(),
-            QStringList { pending
+            QStringList { c.toldAtStart
                 + u", y tampoco ahora se ha podido terminar por los motivos indicados antes; se intentará de nuevo al "
                   "iniciar el programa."_s });
 
@@ -291,10 +315,20 @@ TEST_F(BackupTest, AFollowUpThatFailsIsTriedAgainAtTheNextStart)
         calls.clear();
         failingFollowUp.clear();
         EXPECT_TRUE(ZIPRESTOREPENDIENTE());
-        EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
-        EXPECT_EQ(answers.texts(), QStringList { pending + u", y ahora se ha terminado."_s });
+        EXPECT_EQ(calls, c.runAtStart);
+        EXPECT_EQ(answers.texts(), QStringList { c.toldAtStart + u"; ahora se ha terminado."_s });
         EXPECT_FALSE(ZIPRESTOREPENDIENTE());
     }
+
+    // A restore over one whose rebuild ran needs its own rebuild.
+    failingFollowUp = QStringList { u"UT_INDEXAR"_s };
+    restore(archive);
+    failingFollowUp = QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s };
+    restore(archive);
+    failingFollowUp.clear();
+    calls.clear();
+    EXPECT_TRUE(ZIPRESTOREPENDIENTE());
+    EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
 }
 
 TEST_F(BackupTest, RestoreWithoutArchiveOrFromAForeignFileFails)
@@ -714,11 +748,17 @@ TEST_F(BackupTest, ChildRestoresUntilEnded)
             ::raise(SIGKILL);
         return true;
     });
+    defineEntry(u"UT_INDEXAR"_s, [&](const QVariantList&) {
+        ::raise(SIGKILL);
+        return QVariant(false);
+    });
     // The rebuild lets events through while it runs, as the real one's
     // progress dialog does; the program is ended before it is over.
     defineEntry(u"UT_ACTUALIZAR"_s, [&](const QVariantList&) {
         if (how == u"kill in the rebuild"_s)
             ::raise(SIGKILL);
+        if (how == u"kill in the re-index"_s)
+            return QVariant(true);
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 60000)
@@ -737,11 +777,15 @@ TEST_F(BackupTest, ARestoreEndedFromOutside)
         const char* how;
         int signal;
         bool restored; // the archive's files stand after the next start
+        QString told; // what the next start says got done
+        QStringList run; // what the next start runs
     };
+    const QStringList both { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s };
     const Case cases[] = {
-        { "term while swapping", SIGTERM, true },
-        { "kill in the rebuild", SIGKILL, true },
-        { "kill while swapping", SIGKILL, false },
+        { "term while swapping", SIGTERM, true, kFilesInPlace, both },
+        { "kill in the rebuild", SIGKILL, true, kFilesInPlace, both },
+        { "kill in the re-index", SIGKILL, true, kRebuilt, { u"UT_INDEXAR(false)"_s } },
+        { "kill while swapping", SIGKILL, false, {}, {} },
     };
     const QString archive = writeZip(dir / "copia.zip",
         { { "libros.dbf", "new table" }, { "autores.dbf", "new authors" }, { "nuevo.dbf", "added" } });
@@ -767,10 +811,8 @@ TEST_F(BackupTest, ARestoreEndedFromOutside)
         calls.clear();
         EXPECT_EQ(ZIPRESTOREPENDIENTE(), c.restored);
         if (c.restored) {
-            EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
-            EXPECT_EQ(answers.texts(),
-                QStringList { u"La última restauración de una copia de seguridad quedó sin terminar, sin actualizar "
-                              "los ficheros de datos ni regenerar los índices, y ahora se ha terminado."_s });
+            EXPECT_EQ(calls, c.run);
+            EXPECT_EQ(answers.texts(), QStringList { c.told + u"; ahora se ha terminado."_s });
             EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("new table"));
             EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"nuevo.dbf"_s), QByteArray("added"));
         } else {

@@ -426,6 +426,64 @@ std::optional<std::string> readSmallFile(const fs::path& p)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// What a whole mark says: the work folder whose swap wrote it, and whether
+// the structure rebuild has run on the restored files since (only the
+// re-index is then due). None when it does not read whole.
+struct MarkText {
+    std::string work;
+    bool rebuilt = false;
+};
+constexpr std::string_view kRebuiltLine = "rebuilt\n";
+
+std::optional<MarkText> parseMark(const std::string& text)
+{
+    const std::size_t length = std::strlen(kWorkPrefix) + 6 + 1; // mkdtemp's six characters and the line break
+    if (text.size() < length || !startsWith(text, kWorkPrefix) || text.find('\n') != length - 1)
+        return std::nullopt;
+    const std::string_view rest = std::string_view(text).substr(length);
+    if (!rest.empty() && rest != kRebuiltLine)
+        return std::nullopt;
+    return MarkText { text.substr(0, length - 1), !rest.empty() };
+}
+
+std::string markText(const MarkText& mark)
+{
+    return mark.work + "\n" + (mark.rebuilt ? std::string(kRebuiltLine) : std::string());
+}
+
+// Replaces the mark with `text` in one step (a synced copy renamed over it),
+// so that it never reads as cut short. False, with the system's error
+// number in `err`, when it could not be.
+bool replaceMark(const fs::path& folder, const std::string& text, int& err)
+{
+    const fs::path mark = folder / kRestoreMark;
+    const fs::path temp = folder / (std::string(kRestoreMark) + ".tmp~");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    bool ok = writeAll(fd, text.data(), text.size(), err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    ::close(fd);
+    if (ok && ::rename(temp.c_str(), mark.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (!syncFolder(folder)) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
 // Takes away the mark of the swap of `work`, once that swap is undone: the
 // folder holds no file of it any more. Only a whole mark of another swap (a
 // restore before, whose follow-up has still not run, synced long before this
@@ -438,10 +496,8 @@ bool dropOwnMark(const fs::path& folder, const fs::path& work)
     if (!present(mark))
         return true;
     const auto text = readSmallFile(mark);
-    const std::size_t length = std::strlen(kWorkPrefix) + 6 + 1; // mkdtemp's six characters and the line break
-    const bool whole = text && text->size() == length && startsWith(*text, kWorkPrefix) && text->back() == '\n'
-        && text->find('\n') == length - 1;
-    if (whole && text->substr(0, length - 1) != work.filename().string())
+    const auto whole = text ? parseMark(*text) : std::nullopt;
+    if (whole && whole->work != work.filename().string())
         return true;
     return ::unlink(mark.c_str()) == 0 && syncFolder(folder);
 }
@@ -456,10 +512,15 @@ bool writeOwnMark(const fs::path& folder, const fs::path& work, int& err)
     const std::string text = work.filename().string() + "\n";
     const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST && isRegularFile(mark))
-            return true;
-        err = errno;
-        return false;
+        if (errno != EEXIST || !isRegularFile(mark)) {
+            err = errno;
+            return false;
+        }
+        // An earlier restore's mark: its name stays, but its rebuild, if
+        // run, was not run on the files this swap brings.
+        const auto earlier = readSmallFile(mark);
+        const auto whole = earlier ? parseMark(*earlier) : std::nullopt;
+        return !whole || !whole->rebuilt || replaceMark(folder, markText({ whole->work, false }), err);
     }
     bool ok = writeAll(fd, text.data(), text.size(), err);
     if (ok && ::fsync(fd) != 0) {
@@ -560,6 +621,28 @@ std::function<bool(const std::string&)>& swapHook()
 bool isWorkFileName(const std::string& name)
 {
     return startsWith(name, kWorkPrefix) || endsWith(name, ".tmp~") || name == kRestoreMark;
+}
+
+RestoreStage restoreStage(const fs::path& folder)
+{
+    if (!restoreMarkWaits(folder))
+        return RestoreStage::none;
+    const auto text = readSmallFile(folder / kRestoreMark);
+    const auto whole = text ? parseMark(*text) : std::nullopt;
+    return whole && whole->rebuilt ? RestoreStage::rebuilt : RestoreStage::restored;
+}
+
+Status markRestoreRebuilt(const fs::path& folder)
+{
+    const auto text = readSmallFile(folder / kRestoreMark);
+    const auto whole = text ? parseMark(*text) : std::nullopt;
+    if (!whole)
+        return Status::failure(Code::WriteFailed, "no whole restore mark in " + folder.string());
+    int err = 0;
+    if (!replaceMark(folder, markText({ whole->work, true }), err))
+        return Status::failure(
+            writeErrorCode(err), "cannot rewrite the restore mark in " + folder.string() + ": " + std::strerror(err));
+    return Status::success();
 }
 
 bool restoreMarkWaits(const fs::path& folder)

@@ -39,7 +39,8 @@
 //     has not yet run on. An undone swap takes its mark away with it; a
 //     finished one leaves it for the caller, who clears it once that
 //     follow-up has run. A mark found at the next start is a restore whose
-//     follow-up never ran (the program was ended first, or it failed).
+//     follow-up never ran (the program was ended first, or it failed);
+//     the mark also tells whether the rebuild had run (restoreStage).
 //
 // No Qt; not thread-safe per archive or per destination folder.
 #pragma once
@@ -190,6 +191,16 @@ Undo removeRestoreLeftovers(const std::filesystem::path& folder, std::string* ke
 // `folder` (step 4 above). A mark that cannot be looked at counts as
 // waiting, so that the follow-up is not skipped on a doubt.
 bool restoreMarkWaits(const std::filesystem::path& folder);
+
+// How far the follow-up of the restored files got: none waits, none has run
+// (or its mark cannot be read: the whole follow-up is then due), or the
+// structure rebuild has run and only the re-index is due.
+enum class RestoreStage { none, restored, rebuilt };
+RestoreStage restoreStage(const std::filesystem::path& folder);
+
+// Records in the mark, in one synced step, that the structure rebuild has
+// run on the restored files. A swap that comes after sets it back.
+Status markRestoreRebuilt(const std::filesystem::path& folder);
 
 // Removes that mark, synced: the follow-up of the restore has run.
 Status clearRestoreMark(const std::filesystem::path& folder);
