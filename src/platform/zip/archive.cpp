@@ -294,7 +294,12 @@ CreateResult createArchive(
         ::unlink(temp.c_str());
         return failed(Code::WriteFailed, "cannot write " + archive.string());
     }
-    syncFolder(archive.parent_path().empty() ? fs::path(".") : archive.parent_path());
+    // The new name stands only once its folder is synced: a backup whose
+    // name may not survive a power cut is not reported as made.
+    if (!syncFolder(archive.parent_path().empty() ? fs::path(".") : archive.parent_path())) {
+        lastError = errno;
+        return failed(Code::WriteFailed, "cannot sync the folder of " + archive.string());
+    }
     return result;
 }
 
@@ -528,11 +533,14 @@ bool writeOwnMark(const fs::path& folder, const fs::path& work, int& err)
         ok = false;
     }
     ::close(fd);
+    if (ok && !syncFolder(folder)) {
+        err = errno;
+        ok = false;
+    }
     if (!ok) {
         ::unlink(mark.c_str());
         return false;
     }
-    syncFolder(folder);
     return true;
 }
 
@@ -542,11 +550,12 @@ bool writeOwnMark(const fs::path& folder, const fs::path& work, int& err)
 // file could be put back (a rename or removal refused, a folder that cannot
 // be synced): then the work folder, its journal and the mark must stay, for
 // a later call to finish the undo (each step is done once and skipped when
-// done, so the undo can be run again at any point).
-bool undoSwap(const fs::path& folder, const fs::path& work)
+// done, so the undo can be run again at any point). `known` is the journal
+// as written, when the swap undone is this process's own.
+bool undoSwap(const fs::path& folder, const fs::path& work, const std::vector<JournalEntry>* known = nullptr)
 {
-    const auto text = readSmallFile(work / kJournal);
-    const auto entries = text ? parseJournal(*text) : std::nullopt;
+    const auto text = known ? std::nullopt : readSmallFile(work / kJournal);
+    const auto entries = known ? std::optional(*known) : text ? parseJournal(*text) : std::nullopt;
     bool whole = true;
     if (!entries) {
         for (const std::string& name : entriesOf(work / "old"))
@@ -865,7 +874,10 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         if (progress)
             progress(ordinal, e.member.name);
     }
-    syncFolder(work / "new");
+    if (!syncFolder(work / "new")) {
+        const int err = errno;
+        return abandon(writeErrorCode(err), "cannot sync " + (work / "new").string(), {}, err);
+    }
     // The new files are claimed too (a rename keeps the claim): nobody opens
     // one once it is in place until every member is, for a later member's
     // failure would take it out again.
@@ -874,10 +886,10 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
             claimed.push_back(std::move(*claim));
 
     // Every member is on disk: journal the swap, then rename them in.
+    std::vector<JournalEntry> journal;
+    for (const Staged& s : staged)
+        journal.push_back({ s.name, s.replaces });
     {
-        std::vector<JournalEntry> journal;
-        for (const Staged& s : staged)
-            journal.push_back({ s.name, s.replaces });
         const std::string text = journalText(journal);
         const int fd = ::open((work / kJournal).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         int err = 0;
@@ -888,19 +900,22 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
             err = err ? err : errno;
             return abandon(writeErrorCode(err), "cannot write the restore journal", {}, err);
         }
-        syncFolder(work);
         // The work folder's own name must be on disk before any member is:
         // it is what the undo after a power cut starts from.
-        syncFolder(folder);
+        if (!syncFolder(work) || !syncFolder(folder)) {
+            err = errno;
+            return abandon(writeErrorCode(err), "cannot sync " + folder.string(), {}, err);
+        }
         // So must the mark that the restored files await their follow-up:
         // once any member is in, nothing but an undo of this swap removes it.
         if (!writeOwnMark(folder, work, err))
             return abandon(writeErrorCode(err), "cannot write the restore mark", {}, err);
     }
     const auto giveUp = [&](int err, const std::string& name) {
-        if (undoSwap(folder, work)) {
+        if (undoSwap(folder, work, &journal)) {
             removeWorkFolder(work);
-            return fail(writeErrorCode(err), "cannot put " + name + " in place", name, err);
+            return fail(
+                writeErrorCode(err), "cannot put " + (name.empty() ? "the members" : name) + " in place", name, err);
         }
         // Not every file could be put back (a disk that refuses every write
         // now): the work folder with its journal and the old files stays,
@@ -925,7 +940,8 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
                 && (::link(target.c_str(), old.c_str()) == 0 || ::rename(target.c_str(), old.c_str()) == 0)))
             return giveUp(errno, s.name);
     }
-    syncFolder(work / "old");
+    if (!syncFolder(work / "old"))
+        return giveUp(errno, {});
     for (const Staged& s : staged) {
         errno = EIO;
         if ((swapHook() && !swapHook()(s.name))
@@ -934,9 +950,27 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         result.written.push_back(s.name);
     }
     // Every rename stands once both of its folders are synced; only then may
-    // the journal go.
-    syncFolder(folder);
-    syncFolder(work / "new");
+    // the journal go, and its removal, synced, is what makes the restore
+    // stand: until then a power cut has the next clean-up undo it. A sync
+    // that fails on the way undoes the restore now instead of reporting as
+    // done what may not survive.
+    if (!syncFolder(folder) || !syncFolder(work / "new"))
+        return giveUp(errno, {});
+    if (::unlink((work / kJournal).c_str()) != 0 || !syncFolder(work)) {
+        const int err = errno;
+        // Whether the removal reached the disk is unknown: the journal is
+        // written again where it can be, for a later clean-up's sake.
+        if (!present(work / kJournal)) {
+            const std::string text = journalText(journal);
+            const int fd = ::open((work / kJournal).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            int ignored = 0;
+            if (fd >= 0 && writeAll(fd, text.data(), text.size(), ignored) && ::fsync(fd) == 0)
+                (void)syncFolder(work);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return giveUp(err, {});
+    }
     removeWorkFolder(work);
     return result;
 }

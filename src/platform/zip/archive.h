@@ -130,7 +130,8 @@ struct CreateResult {
 // with the table engine's lock before any is read and held until the
 // archive is complete: one that another holds for writing fails the archive
 // (InUse, named in `culprit`). Fails when the archive cannot be written; an
-// archive of that name is then as it was.
+// archive of that name is then as it was, unless only the sync of its folder
+// failed once it had been renamed in (it may then not survive a power cut).
 CreateResult createArchive(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& files,
     int level = 9, const Progress& progress = {});
 

@@ -926,6 +926,21 @@ TEST_F(ArchiveTest, AFailedBackupSaysWhy)
         EXPECT_EQ(readFile(archive), "yesterday's backup");
         EXPECT_FALSE(fs::exists(zips / "copia.zip.tmp~"));
     }
+    // Any one call that fails, the folder's sync after the rename included,
+    // fails the backup: its archive may not survive a power cut.
+    int failAt = 1;
+    for (;; ++failAt) {
+        SCOPED_TRACE("call " + std::to_string(failAt) + " fails");
+        testsupport::PowerCut::failOne(zips, failAt);
+        const auto created = kzip::createArchive(archive, dataFiles());
+        const bool failed = testsupport::PowerCut::cut();
+        testsupport::PowerCut::stop();
+        if (!failed)
+            break;
+        EXPECT_FALSE(created.status.ok());
+        EXPECT_EQ(created.systemError, EIO);
+    }
+    EXPECT_GT(failAt, 3);
     const auto missing = kzip::createArchive(dir / "no" / "such" / "a.zip", dataFiles());
     EXPECT_EQ(missing.status.code(), kzip::Code::CannotOpen);
     EXPECT_EQ(missing.systemError, ENOENT);
