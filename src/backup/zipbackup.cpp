@@ -268,6 +268,10 @@ QString restoreFailureReason(const kzip::ExtractResult& result, const QString& a
     case kzip::Code::InUse:
         return QStringLiteral("El fichero ") + member + u' '
             + failureCause(dbf::Status::locked(result.status.message())) + u'.';
+    case kzip::Code::TooLarge:
+        return QStringLiteral("El fichero ") + member + QStringLiteral(" del fichero ZIP ") + quoted(archive)
+            + QStringLiteral(" dice ocupar más de lo que puede ocupar un fichero de datos (4 GB): la copia está "
+                             "dañada o no es una copia de los datos del programa.");
     case kzip::Code::NoSpace:
         return QStringLiteral("No hay espacio suficiente en el disco de la carpeta de datos ") + quoted(folder) + u'.';
     case kzip::Code::WriteFailed:

@@ -678,6 +678,33 @@ TEST_F(BackupTest, AFailedBackupSaysWhy)
 // Every reason the system gives for a failed backup is told as it is, never
 // as a list of what it might have been: a folder that cannot be written is
 // not a full disk. A data file that cannot be read is named as such.
+// A refused restore names the member or the folder at fault and the cause.
+TEST(RestoreFailureReason, NamesTheMemberAndTheCause)
+{
+    const auto failure = [](kzip::Code code, std::string culprit, int error = 0) {
+        kzip::ExtractResult result;
+        result.status = kzip::Status::failure(code, "detail");
+        result.culprit = std::move(culprit);
+        result.systemError = error;
+        return result;
+    };
+    const struct {
+        const char* what;
+        kzip::ExtractResult result;
+        QString expected;
+    } cases[] = {
+        { "a member larger than a data file can be", failure(kzip::Code::TooLarge, "libros.dbf"),
+            u"El fichero \"libros.dbf\" del fichero ZIP \"/copias/hoy.zip\" dice ocupar más de lo que puede ocupar un "
+            "fichero de datos (4 GB): la copia está dañada o no es una copia de los datos del programa."_s },
+        { "members that do not fit on the disk", failure(kzip::Code::NoSpace, "", ENOSPC),
+            u"No hay espacio suficiente en el disco de la carpeta de datos \"/datos\"."_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(restoreFailureReason(c.result, u"/copias/hoy.zip"_s, u"/datos"_s), c.expected);
+    }
+}
+
 TEST(BackupFailureReason, SaysTheCauseTheSystemGave)
 {
     const QString archive = u"/copias/hoy.zip"_s;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -32,6 +33,10 @@ namespace kzip {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+
+// The largest file a table, its index or its memos can be: their formats
+// address them with 32-bit offsets.
+constexpr std::uint64_t kMaxMemberSize = 0xFFFFFFFFull;
 
 // The extraction's work folders start with this; no member may.
 constexpr const char* kWorkPrefix = ".kestrova-restore-";
@@ -761,6 +766,28 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
             return fail(Code::UnsafeName, "member stored twice: " + e.member.name, e.member.name);
         if (!isPlainFileEntry(e))
             return fail(Code::NotAFile, "member that is a link, a folder or a device: " + e.member.name, e.member.name);
+        // No file of the data folder can be larger: the tables' formats
+        // address their files with 32-bit offsets. A member that states more
+        // is not one of them, and inflating it would only fill the disk.
+        if (e.member.size > kMaxMemberSize)
+            return fail(Code::TooLarge,
+                "member " + e.member.name + " states " + std::to_string(e.member.size) + " bytes", e.member.name);
+    }
+    // What the members state must fit on the folder's disk beside the files
+    // they replace (kept until the swap stands), or the restore is refused
+    // before it fills the disk. A member can never write more than it
+    // states: the reader stops it.
+    {
+        std::uint64_t stated = 0;
+        for (const Entry& e : entries)
+            if (!isWorkFileName(e.member.name))
+                stated += e.member.size;
+        struct statvfs disk { };
+        if (::statvfs(folder.c_str(), &disk) == 0
+            && stated > static_cast<std::uint64_t>(disk.f_bavail) * static_cast<std::uint64_t>(disk.f_frsize))
+            return fail(Code::NoSpace,
+                "members state " + std::to_string(stated) + " bytes, more than is free in " + folder.string(), {},
+                ENOSPC);
     }
     // A swap that could not be undone before holds old files that must go
     // back first: a restore over it would have them put back over its own.

@@ -10,8 +10,10 @@
 // Extracting is all or nothing:
 //  1. Only plain member names are accepted (no folders, no "..", no absolute
 //     paths, no control characters, none longer than the folder's file
-//     system allows), each once (names compared in any case), and only
-//     members that are plain files (no links, folders or devices). A member
+//     system allows), each once (names compared in any case), only
+//     members that are plain files (no links, folders or devices), none
+//     stating more bytes than a data file can hold (4 GiB - 1), and no more
+//     in all than the folder's disk has free. A member
 //     may replace only a plain file: a folder, a link or anything else of
 //     its name in the destination refuses the extraction. Each file to be
 //     replaced is then claimed with the table engine's own lock (the one a
@@ -67,7 +69,8 @@ enum class Code {
     NotAFile, // a member that is a link, a folder or a device
     NameTaken, // a folder, a link or other non-file in the destination has a member's name
     InUse, // a file to be replaced is open (locked) elsewhere
-    NoSpace, // the destination's disk (or the size limit) is full
+    NoSpace, // the destination's disk (or the size limit) is full, or the members would not fit on it
+    TooLarge, // a member states more bytes than a data file can hold (4 GiB - 1)
     WriteFailed, // any other failure to write the destination
     InvalidArgument, // a caller's value that cannot be used
 };

@@ -21,6 +21,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
@@ -670,6 +671,79 @@ TEST_F(RestoreTest, AMemberThatDoesNotHoldItsStatedSizeIsDamaged)
     EXPECT_FALSE(result.status.ok());
     EXPECT_EQ(result.status.code(), kzip::Code::Damaged);
     EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
+}
+
+// An archive whose members state the given sizes, each holding the deflated
+// bytes of one "x" (as a crafted archive would: a few bytes that claim
+// gigabytes).
+void writeStatedZip(const fs::path& archive, const std::vector<std::pair<std::string, std::uint64_t>>& members)
+{
+    Bytef raw[64];
+    z_stream z {};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytef x = 'x';
+    z.next_in = &x;
+    z.avail_in = 1;
+    z.next_out = raw;
+    z.avail_out = sizeof raw;
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    const unsigned rawSize = sizeof raw - z.avail_out;
+    deflateEnd(&z);
+    const uLong crc = crc32(0, &x, 1);
+    zipFile zf = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const auto& [name, stated] : members) {
+        zip_fileinfo info {};
+        ASSERT_EQ(zipOpenNewFileInZip2_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1,
+                      stated >= 0xFFFFFFFFull ? 1 : 0),
+            ZIP_OK);
+        zipWriteInFileInZip(zf, raw, rawSize);
+        ASSERT_EQ(zipCloseFileInZipRaw64(zf, stated, crc), ZIP_OK);
+    }
+    zipClose(zf, nullptr);
+}
+
+// A member that states more than a data file can hold (its formats' offsets
+// are 32-bit), or members that together state more than the folder's disk
+// has free, are refused before anything is written, the refusal naming the
+// member: a few bytes of archive must not fill the disk.
+TEST_F(RestoreTest, MembersStatingMoreThanCanBeHeldAreRefusedBeforeAnyWrite)
+{
+    struct statvfs disk { };
+    ASSERT_EQ(::statvfs(target.c_str(), &disk), 0);
+    const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    std::vector<std::pair<std::string, std::uint64_t>> filling;
+    for (std::uint64_t i = 0; i <= free / 0xFFFFFFFEull; ++i)
+        filling.emplace_back("t" + std::to_string(i) + ".dbf", 0xFFFFFFFEull);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::uint64_t>> members;
+        kzip::Code expected;
+        std::string culprit;
+    };
+    const std::vector<Case> cases {
+        { "one member of 4 GiB", { { "libros.fpt", 3 }, { "libros.dbf", 0x100000000ull } }, kzip::Code::TooLarge,
+            "libros.dbf" },
+        { "one member of 16 EiB", { { "libros.cdx", ~0ull } }, kzip::Code::TooLarge, "libros.cdx" },
+        { "more than the disk has free", filling, kzip::Code::NoSpace, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStatedZip(archive, c.members);
+        const auto before = folderContents(target);
+        testsupport::PowerCut::start(target, 0); // counts the calls that write
+        const auto result = kzip::extractArchive(archive, target);
+        const int writes = testsupport::PowerCut::operations();
+        testsupport::PowerCut::stop();
+        EXPECT_EQ(result.status.code(), c.expected) << result.status.message();
+        EXPECT_EQ(result.culprit, c.culprit);
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(folderContents(target), before);
+    }
+    // At the limit a member is not refused for its size (this one then
+    // proves shorter than it states).
+    writeStatedZip(archive, { { "libros.dbf", 0xFFFFFFFFull } });
+    EXPECT_NE(kzip::extractArchive(archive, target).status.code(), kzip::Code::TooLarge);
 }
 
 // A member as an archiver writes it: the system that made it ("version made
