@@ -272,6 +272,9 @@ QString restoreFailureReason(const kzip::ExtractResult& result, const QString& a
         return QStringLiteral("El fichero ") + member + QStringLiteral(" del fichero ZIP ") + quoted(archive)
             + QStringLiteral(" dice ocupar más de lo que puede ocupar un fichero de datos (4 GB): la copia está "
                              "dañada o no es una copia de los datos del programa.");
+    case kzip::Code::TooManyFiles:
+        return QStringLiteral("No se puede restaurar el fichero ZIP ") + quoted(archive)
+            + QStringLiteral(": tiene más ficheros de los que el sistema permite tener abiertos a la vez.");
     case kzip::Code::NoSpace:
         return QStringLiteral("No hay espacio suficiente en el disco de la carpeta de datos ") + quoted(folder) + u'.';
     case kzip::Code::WriteFailed:

@@ -696,6 +696,9 @@ TEST(RestoreFailureReason, NamesTheMemberAndTheCause)
         { "a member larger than a data file can be", failure(kzip::Code::TooLarge, "libros.dbf"),
             u"El fichero \"libros.dbf\" del fichero ZIP \"/copias/hoy.zip\" dice ocupar más de lo que puede ocupar un "
             "fichero de datos (4 GB): la copia está dañada o no es una copia de los datos del programa."_s },
+        { "more members than files may be open at once", failure(kzip::Code::TooManyFiles, "", EMFILE),
+            u"No se puede restaurar el fichero ZIP \"/copias/hoy.zip\": tiene más ficheros de los que el sistema "
+            "permite tener abiertos a la vez."_s },
         { "members that do not fit on the disk", failure(kzip::Code::NoSpace, "", ENOSPC),
             u"No hay espacio suficiente en el disco de la carpeta de datos \"/datos\"."_s },
     };

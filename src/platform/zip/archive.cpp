@@ -18,6 +18,7 @@
 #include <set>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -385,6 +386,8 @@ std::string lowered(std::string s)
 
 Code writeErrorCode(int err)
 {
+    if (err == EMFILE || err == ENFILE)
+        return Code::TooManyFiles;
     if (err == ENAMETOOLONG || err == EILSEQ)
         return Code::UnsafeName; // the folder is fine; the archive's names are not
     return err == ENOSPC || err == EFBIG || err == EDQUOT ? Code::NoSpace : Code::WriteFailed;
@@ -624,6 +627,54 @@ private:
     int fd_;
 };
 
+// Descriptors open in this process now.
+std::size_t openDescriptors()
+{
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
+        ++n;
+    return ec || n == 0 ? 64 : n; // unknown: a guess that errs on the high side
+}
+
+// Room for `more` descriptors beyond those open now (and a few for the work
+// itself): the soft limit on open files is raised as far as needed, within
+// the hard one, and set back as it was when this goes. ok() is false when
+// even the hard limit is too low.
+class OpenFileRoom {
+public:
+    explicit OpenFileRoom(std::size_t more)
+    {
+        struct rlimit limit { };
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return; // unknown: the opens themselves will tell
+        const auto needed = static_cast<rlim_t>(openDescriptors() + more + 32);
+        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+            return;
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed) {
+            ok_ = false;
+            return;
+        }
+        saved_ = limit;
+        limit.rlim_cur = needed;
+        raised_ = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        ok_ = raised_;
+    }
+    ~OpenFileRoom()
+    {
+        if (raised_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    OpenFileRoom(const OpenFileRoom&) = delete;
+    OpenFileRoom& operator=(const OpenFileRoom&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    struct rlimit saved_ { };
+    bool raised_ = false;
+    bool ok_ = true;
+};
+
 std::function<bool(const std::string&)>& swapHook()
 {
     static std::function<bool(const std::string&)> hook;
@@ -820,20 +871,34 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     // held so until the end: one held elsewhere (a table another copy of the
     // program has open) would go on being written after the restore, into a
     // file no longer in the folder, and those changes would be lost.
+    // Each claim lives with its open, so the restore holds two descriptors
+    // a member at most (the file replaced and the new one): the process is
+    // let have that many, whatever the member count, up to what the system
+    // allows; beyond it the restore is refused before anything changes.
+    // (Declared before the claims: the limit goes back once they are let go.)
+    const OpenFileRoom room(2 * entries.size());
+    if (!room.ok())
+        return fail(Code::TooManyFiles,
+            std::to_string(entries.size()) + " members need more open files than the system allows", {}, EMFILE);
     std::vector<dbf::File> claimed;
     for (const Entry& e : entries) {
         const std::string name = targetName(e.member.name);
         if (isWorkFileName(e.member.name) || !isRegularFile(folder / name))
             continue;
         auto claim = dbf::File::open(folder / name, dbf::Access::readWrite);
+        int err = claim.ok() ? 0 : errno;
         // A file this program may not write is still replaced (the folder
         // allows it): a shared claim then tells whether another holds it.
-        if (!claim.ok() && claim.status().code() != dbf::Status::Code::locked)
+        if (!claim.ok() && claim.status().code() != dbf::Status::Code::locked && err != EMFILE && err != ENFILE) {
             claim = dbf::File::open(folder / name, dbf::Access::readOnly);
+            err = claim.ok() ? 0 : errno;
+        }
         if (claim.ok())
             claimed.push_back(std::move(*claim));
         else if (claim.status().code() == dbf::Status::Code::locked)
             return fail(Code::InUse, claim.status().message(), name);
+        else if (err == EMFILE || err == ENFILE)
+            return fail(Code::TooManyFiles, claim.status().message(), name, err);
         // Any other failure to open it (no permission to read it either)
         // leaves nobody else a way to hold it through the table engine.
     }
@@ -855,6 +920,7 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     };
     std::vector<Staged> staged;
     const auto abandon = [&](Code code, std::string why, std::string culprit = {}, int err = 0) {
+        claimed.clear(); // their descriptors, for the removal to have some
         fs::remove_all(work, ec);
         return fail(code, std::move(why), std::move(culprit), err);
     };
@@ -908,9 +974,14 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     // The new files are claimed too (a rename keeps the claim): nobody opens
     // one once it is in place until every member is, for a later member's
     // failure would take it out again.
-    for (const Staged& st : staged)
-        if (auto claim = dbf::File::open(work / "new" / st.name, dbf::Access::readWrite); claim.ok())
-            claimed.push_back(std::move(*claim));
+    for (const Staged& st : staged) {
+        auto claim = dbf::File::open(work / "new" / st.name, dbf::Access::readWrite);
+        if (!claim.ok()) {
+            const int err = errno;
+            return abandon(err != 0 ? writeErrorCode(err) : Code::WriteFailed, claim.status().message(), {}, err);
+        }
+        claimed.push_back(std::move(*claim));
+    }
 
     // Every member is on disk: journal the swap, then rename them in.
     std::vector<JournalEntry> journal;

@@ -71,6 +71,7 @@ enum class Code {
     InUse, // a file to be replaced is open (locked) elsewhere
     NoSpace, // the destination's disk (or the size limit) is full, or the members would not fit on it
     TooLarge, // a member states more bytes than a data file can hold (4 GiB - 1)
+    TooManyFiles, // more files to hold open at once than the system allows
     WriteFailed, // any other failure to write the destination
     InvalidArgument, // a caller's value that cannot be used
 };

@@ -746,6 +746,65 @@ TEST_F(RestoreTest, MembersStatingMoreThanCanBeHeldAreRefusedBeforeAnyWrite)
     EXPECT_NE(kzip::extractArchive(archive, target).status.code(), kzip::Code::TooLarge);
 }
 
+// A restore holds every file it replaces, and every new one, open (each
+// claim lives with its open) until all are in place: a thousand members
+// outgrew the usual limit of 1,024 open files, failed as a write failure and
+// left its work folder behind. The limit is raised as far as the system
+// allows; beyond that the restore is refused for its true cause, and
+// nothing is left behind either way. Each case runs in a child process,
+// whose limit it lowers.
+TEST_F(RestoreTest, ManyMembersAreNotStoppedByTheOpenFilesLimit)
+{
+    constexpr int kMembers = 300;
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int i = 0; i < kMembers; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".dbf";
+        writeFile(target / name, "old");
+        members.emplace_back(name, "new " + name);
+    }
+    writeZip(archive, members);
+    struct Case {
+        const char* what;
+        rlim_t soft, hard;
+        kzip::Code expected;
+    };
+    const Case cases[] = {
+        { "a low limit the system lets raise", 64, 4096, kzip::Code::Ok },
+        { "a limit that cannot be raised", 64, 64, kzip::Code::TooManyFiles },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = folderContents(target);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const struct rlimit limit {
+                c.soft, c.hard
+            };
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::_exit(99);
+            const auto result = kzip::extractArchive(archive, target);
+            struct rlimit after { };
+            ::getrlimit(RLIMIT_NOFILE, &after);
+            // The limit is set back as it was.
+            ::_exit(after.rlim_cur != c.soft ? 98 : static_cast<int>(result.status.code()));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.expected));
+        const auto now = folderContents(target);
+        if (c.expected == kzip::Code::Ok) {
+            for (const auto& [name, data] : members)
+                EXPECT_EQ(now.at(name), data) << name;
+            EXPECT_EQ(now.size(), before.size() + 1); // and the mark
+            ASSERT_TRUE(kzip::clearRestoreMark(target).ok());
+        } else {
+            EXPECT_EQ(now, before);
+        }
+    }
+}
+
 // A member as an archiver writes it: the system that made it ("version made
 // by", high byte) and that system's attributes.
 struct Attributed {
