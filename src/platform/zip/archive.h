@@ -44,6 +44,11 @@
 //     follow-up never ran (the program was ended first, or it failed);
 //     the mark also tells whether the rebuild had run (restoreStage).
 //
+// The claims of step 1 and of the new files each hold a descriptor: an
+// extraction raises the process's soft limit on open files as far as its
+// members need (within the hard limit) while it runs, and is refused before
+// anything changes when even the hard limit is too low.
+//
 // No Qt; not thread-safe per archive or per destination folder.
 #pragma once
 
