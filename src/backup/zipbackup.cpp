@@ -95,7 +95,18 @@ QString undoPendingText(const QString& folder, const std::string& keptIn)
 // (each says its own failures). The mark records the rebuild once it has
 // run, so that a program ended during the re-index leaves only the re-index
 // to do, and is cleared once both have run to their end.
-enum class FollowUp { done, rebuildFailed, reindexFailed };
+// What a restore whose follow-up ran, but whose mark could not be taken
+// away, must say: a later start may run the follow-up again.
+QString markStaysText(const QString& folder)
+{
+    return QStringLiteral("Se han actualizado los ficheros de datos y regenerado los índices de la copia "
+                          "restaurada, pero no se ha podido quitar de la carpeta de datos ")
+        + quoted(nativePath(folder))
+        + QStringLiteral(" la marca de que faltaba hacerlo (el disco ha devuelto un error): puede que al iniciar el "
+                         "programa se vuelvan a regenerar los índices.");
+}
+
+enum class FollowUp { done, markStays, rebuildFailed, reindexFailed };
 
 FollowUp followUpRestore(const QString& folder)
 {
@@ -111,8 +122,9 @@ FollowUp followUpRestore(const QString& folder)
         return FollowUp::rebuildFailed;
     if (!indexed)
         return FollowUp::reindexFailed;
-    (void)kzip::clearRestoreMark(osPath(folder));
-    return FollowUp::done;
+    // Both ran; a mark that cannot be taken away (or whose removal cannot
+    // be synced) has them run again at a later start, which is told.
+    return kzip::clearRestoreMark(osPath(folder)).ok() ? FollowUp::done : FollowUp::markStays;
 }
 
 } // namespace
@@ -493,6 +505,9 @@ void ZIPRESTORE()
     switch (followUpRestore(destination)) {
     case FollowUp::done:
         break;
+    case FollowUp::markStays:
+        MSGALERT(markStaysText(destination));
+        break;
     case FollowUp::rebuildFailed:
         MSGALERT(QStringLiteral("Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de "
                                 "datos por los motivos indicados antes; se intentará de nuevo, con la regeneración "
@@ -543,9 +558,16 @@ bool ZIPRESTOREPENDIENTE()
         : QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya "
                          "se habían puesto en la carpeta de datos, pero no se habían terminado de actualizar los "
                          "ficheros de datos ni de regenerar los índices");
-    if (followUpRestore(folder) == FollowUp::done) {
+    switch (followUpRestore(folder)) {
+    case FollowUp::done:
         MSGINFO(unfinished + QStringLiteral("; ahora se ha terminado."));
         return true;
+    case FollowUp::markStays:
+        MSGALERT(unfinished + QStringLiteral("; ahora se ha terminado. ") + markStaysText(folder));
+        return true;
+    case FollowUp::rebuildFailed:
+    case FollowUp::reindexFailed:
+        break;
     }
     MSGALERT(unfinished
         + QStringLiteral(", y tampoco ahora se ha podido terminar por los motivos indicados antes; se intentará de "

@@ -331,6 +331,29 @@ TEST_F(BackupTest, AFollowUpThatFailsIsTriedAgainAtTheNextStart)
     EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
 }
 
+// The rebuild and the re-index ran, but the disk refuses the removal of the
+// restore's mark: the restore does not pass for finished and clean; the user
+// is told that a later start may re-index again.
+TEST_F(BackupTest, AMarkThatCannotBeTakenAwayIsTold)
+{
+    const QString archive = writeZip(dir / "copia.zip", { { "libros.dbf", "new table" } });
+    const std::string data = app->cDbfPath.toStdString();
+    defineEntry(u"UT_INDEXAR"_s, [&](const QVariantList&) {
+        testsupport::PowerCut::start(data, 1); // every call from here on fails
+        return QVariant(true);
+    });
+    restore(archive);
+    testsupport::PowerCut::stop();
+    EXPECT_EQ(answers.texts(),
+        (QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s,
+            u"Se han actualizado los ficheros de datos y regenerado los índices de la copia restaurada, pero no se ha "
+            "podido quitar de la carpeta de datos \""_s
+                + app->cDbfPath
+                + u"\" la marca de que faltaba hacerlo (el disco ha devuelto un error): puede que al iniciar el "
+                  "programa se vuelvan a regenerar los índices."_s }));
+    EXPECT_TRUE(kzip::restoreMarkWaits(data));
+}
+
 TEST_F(BackupTest, RestoreWithoutArchiveOrFromAForeignFileFails)
 {
     testsupport::driveModal([] { ZIPRESTORE(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
