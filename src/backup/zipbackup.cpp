@@ -78,18 +78,53 @@ QString restoreFolder(const TApplication& app)
 
 std::filesystem::path osPath(const QString& path) { return QFile::encodeName(nativePath(path)).toStdString(); }
 
-// What must follow every restore: the structure rebuild and the re-index
-// (each says its own failures). The restore's mark is cleared only once both
-// have run to their end; true then. A mark that cannot be removed only has
-// them run again at the next start.
-bool followUpRestore(const QString& folder)
+// What a folder whose restore could not be undone holds, and what comes
+// next: the files kept aside go back at the next open of the tables.
+QString undoPendingText(const QString& folder, const std::string& keptIn)
 {
-    const bool rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, false).toBool();
+    return QStringLiteral("la carpeta de datos ") + quoted(nativePath(folder))
+        + QStringLiteral(" tiene ficheros de la copia mezclados con los que había antes, porque el disco no ha "
+                         "permitido volver a ponerlos. Los que había antes se conservan en su carpeta ")
+        + quoted(shown(keptIn))
+        + QStringLiteral(" y se volverán a poner en cuanto el disco lo permita: se intentará cada vez que se "
+                         "abran los ficheros de datos (al abrir un mantenimiento o al iniciar el programa). Libere "
+                         "espacio en ese disco o corrija su fallo.");
+}
+
+// What must follow every restore: the structure rebuild and the re-index
+// (each says its own failures). The mark records the rebuild once it has
+// run, so that a program ended during the re-index leaves only the re-index
+// to do, and is cleared once both have run to their end.
+// What a restore whose follow-up ran, but whose mark could not be taken
+// away, must say: a later start may run the follow-up again.
+QString markStaysText(const QString& folder)
+{
+    return QStringLiteral("Se han actualizado los ficheros de datos y regenerado los índices de la copia "
+                          "restaurada, pero no se ha podido quitar de la carpeta de datos ")
+        + quoted(nativePath(folder))
+        + QStringLiteral(" la marca de que faltaba hacerlo (el disco ha devuelto un error): puede que al iniciar el "
+                         "programa se vuelvan a regenerar los índices.");
+}
+
+enum class FollowUp { done, markStays, rebuildFailed, reindexFailed };
+
+FollowUp followUpRestore(const QString& folder)
+{
+    bool rebuilt = kzip::restoreStage(osPath(folder)) == kzip::RestoreStage::rebuilt;
+    if (!rebuilt) {
+        rebuilt = callEntry(QStringLiteral("UT_ACTUALIZAR"), {}, false).toBool();
+        // Not recorded, the rebuild only runs again: nothing is lost.
+        if (rebuilt)
+            (void)kzip::markRestoreRebuilt(osPath(folder));
+    }
     const bool indexed = callEntry(QStringLiteral("UT_INDEXAR"), { false }, false).toBool();
-    if (!rebuilt || !indexed)
-        return false;
-    (void)kzip::clearRestoreMark(osPath(folder));
-    return true;
+    if (!rebuilt)
+        return FollowUp::rebuildFailed;
+    if (!indexed)
+        return FollowUp::reindexFailed;
+    // Both ran; a mark that cannot be taken away (or whose removal cannot
+    // be synced) has them run again at a later start, which is told.
+    return kzip::clearRestoreMark(osPath(folder)).ok() ? FollowUp::done : FollowUp::markStays;
 }
 
 } // namespace
@@ -245,6 +280,13 @@ QString restoreFailureReason(const kzip::ExtractResult& result, const QString& a
     case kzip::Code::InUse:
         return QStringLiteral("El fichero ") + member + u' '
             + failureCause(dbf::Status::locked(result.status.message())) + u'.';
+    case kzip::Code::TooLarge:
+        return QStringLiteral("El fichero ") + member + QStringLiteral(" del fichero ZIP ") + quoted(archive)
+            + QStringLiteral(" dice ocupar más de lo que puede ocupar un fichero de datos (4 GB): la copia está "
+                             "dañada o no es una copia de los datos del programa.");
+    case kzip::Code::TooManyFiles:
+        return QStringLiteral("No se puede restaurar el fichero ZIP ") + quoted(archive)
+            + QStringLiteral(": tiene más ficheros de los que el sistema permite tener abiertos a la vez.");
     case kzip::Code::NoSpace:
         return QStringLiteral("No hay espacio suficiente en el disco de la carpeta de datos ") + quoted(folder) + u'.';
     case kzip::Code::WriteFailed:
@@ -267,8 +309,10 @@ bool DOMAKEUNZIP(QProgressBar* meter, const QString& archive, const QString& fol
         meter->setRange(0, std::max(members, 1));
         meter->setValue(0);
     }
-    if (outcome)
-        *outcome = { kzip::Status::failure(kzip::Code::CannotOpen, "no archive"), {}, {}, {}, 0 };
+    if (outcome) {
+        *outcome = kzip::ExtractResult();
+        outcome->status = kzip::Status::failure(kzip::Code::CannotOpen, "no archive");
+    }
     if (archive.trimmed().isEmpty())
         return false;
     auto result = kzip::extractArchive(QFile::encodeName(nativePath(archive.trimmed())).toStdString(),
@@ -290,8 +334,15 @@ void ZIPBACKUP()
     TApplication* app = OAPP();
     if (!app)
         return;
-    // A restore killed half way is undone before its files could be packed.
-    kzip::removeRestoreLeftovers(QFile::encodeName(nativePath(app->cDbfPath)).toStdString());
+    // A restore killed half way is undone before its files could be packed;
+    // one that cannot be undone yet leaves files of two backups, which no
+    // copy may pass off as the data.
+    std::string kept;
+    if (kzip::removeRestoreLeftovers(QFile::encodeName(nativePath(app->cDbfPath)).toStdString(), &kept)
+        == kzip::Undo::unfinished) {
+        MSGSTOP(QStringLiteral("No se puede hacer la copia de seguridad: ") + undoPendingText(app->cDbfPath, kept));
+        return;
+    }
     BackupFiles files = listBackupFiles(app->cDbfPath);
     if (windowGuard(GuardRefusal::Backup))
         return;
@@ -433,7 +484,12 @@ void ZIPRESTORE()
         // A restore replaces every file or none: say which failure, and that
         // the data are as they were.
         QString text = QStringLiteral("La restauración del fichero de copia de seguridad ha fallado.");
-        if (!archive.trimmed().isEmpty()) {
+        if (outcome.undoPending) {
+            // The disk refused the undo as well: the truth is a mixed folder.
+            text += QStringLiteral("\r\n\r\n")
+                + restoreFailureReason(outcome, nativePath(archive.trimmed()), destination) + QStringLiteral("\r\n")
+                + undoPendingText(destination, outcome.keptIn);
+        } else if (!archive.trimmed().isEmpty()) {
             text += QStringLiteral("\r\n\r\n")
                 + restoreFailureReason(outcome, nativePath(archive.trimmed()), destination)
                 + QStringLiteral("\r\nNo se ha cambiado ningún fichero de la carpeta de datos.");
@@ -446,10 +502,23 @@ void ZIPRESTORE()
     MSGINFO(QStringLiteral("La restauración del fichero de copia de seguridad se realizó correctamente."));
     // The files are in place and marked so: a program ended from here on
     // finishes the rebuild and the re-index at its next start.
-    if (!followUpRestore(destination))
+    switch (followUpRestore(destination)) {
+    case FollowUp::done:
+        break;
+    case FollowUp::markStays:
+        MSGALERT(markStaysText(destination));
+        break;
+    case FollowUp::rebuildFailed:
         MSGALERT(QStringLiteral("Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de "
-                                "datos y regenerar los índices por los motivos indicados antes; se intentará de "
-                                "nuevo al iniciar el programa."));
+                                "datos por los motivos indicados antes; se intentará de nuevo, con la regeneración "
+                                "de los índices, al iniciar el programa."));
+        break;
+    case FollowUp::reindexFailed:
+        MSGALERT(QStringLiteral("Tras restaurar la copia de seguridad y actualizar los ficheros de datos no se han "
+                                "podido regenerar los índices por los motivos indicados antes; se intentará de nuevo "
+                                "al iniciar el programa."));
+        break;
+    }
 }
 
 bool ZIPRESTOREPENDIENTE()
@@ -458,23 +527,51 @@ bool ZIPRESTOREPENDIENTE()
     if (!app)
         return false;
     const QString folder = restoreFolder(*app);
-    // A swap killed half way is undone first (taking its mark with it), and
-    // told: only a mark whose restored files all stand is followed up.
-    if (kzip::removeRestoreLeftovers(osPath(folder)))
-        MSGINFO(QStringLiteral("La última restauración de una copia de seguridad se interrumpió (un cierre forzado, "
-                               "un corte de luz...) mientras ponía sus ficheros en la carpeta de datos. Antes de "
-                               "empezar se han vuelto a poner los ficheros que había antes de ella: los datos son "
-                               "los de antes de la restauración, y la copia no se ha restaurado."));
-    if (!kzip::restoreMarkWaits(osPath(folder)))
+    // A swap killed or failed half way is undone first (taking its mark with
+    // it), and told: only a mark whose restored files all stand is followed
+    // up. One that still cannot be undone is told, and nothing follows it.
+    std::string kept;
+    switch (kzip::removeRestoreLeftovers(osPath(folder), &kept)) {
+    case kzip::Undo::none:
+        break;
+    case kzip::Undo::done:
+        MSGINFO(QStringLiteral("La última restauración de una copia de seguridad no llegó a poner todos sus ficheros "
+                               "en la carpeta de datos (se interrumpió, o falló y no se pudo deshacer entonces). "
+                               "Antes de empezar se han vuelto a poner los ficheros que había antes de ella: los "
+                               "datos son los de antes de la restauración, y la copia no se ha restaurado."));
+        break;
+    case kzip::Undo::unfinished:
+        MSGALERT(QStringLiteral("La última restauración de una copia de seguridad no llegó a poner todos sus "
+                                "ficheros en la carpeta de datos, y tampoco ahora se ha podido deshacer: ")
+            + undoPendingText(folder, kept));
         return false;
-    if (followUpRestore(folder)) {
-        MSGINFO(QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar, sin actualizar "
-                               "los ficheros de datos ni regenerar los índices, y ahora se ha terminado."));
-        return true;
     }
-    MSGALERT(QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar, sin actualizar los "
-                            "ficheros de datos ni regenerar los índices, y tampoco ahora se ha podido terminar por "
-                            "los motivos indicados antes; se intentará de nuevo al iniciar el programa."));
+    // The mark says how far the restore got: its files are in place in
+    // either case, and the rebuild may have run already.
+    const kzip::RestoreStage stage = kzip::restoreStage(osPath(folder));
+    if (stage == kzip::RestoreStage::none)
+        return false;
+    const QString unfinished = stage == kzip::RestoreStage::rebuilt
+        ? QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya "
+                         "se habían puesto en la carpeta de datos y se habían actualizado, pero no se habían "
+                         "terminado de regenerar los índices")
+        : QStringLiteral("La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya "
+                         "se habían puesto en la carpeta de datos, pero no se habían terminado de actualizar los "
+                         "ficheros de datos ni de regenerar los índices");
+    switch (followUpRestore(folder)) {
+    case FollowUp::done:
+        MSGINFO(unfinished + QStringLiteral("; ahora se ha terminado."));
+        return true;
+    case FollowUp::markStays:
+        MSGALERT(unfinished + QStringLiteral("; ahora se ha terminado. ") + markStaysText(folder));
+        return true;
+    case FollowUp::rebuildFailed:
+    case FollowUp::reindexFailed:
+        break;
+    }
+    MSGALERT(unfinished
+        + QStringLiteral(", y tampoco ahora se ha podido terminar por los motivos indicados antes; se intentará de "
+                         "nuevo al iniciar el programa."));
     return false;
 }
 

@@ -23,11 +23,12 @@ void ZIPRESTORE();
 // `ZIPRESTOREPENDIENTE`, run at start-up before anything reads the tables:
 // a restore whose files all stand but whose structure rebuild and re-index
 // never ran to their end (the program was ended first, or they failed) is
-// finished now, and the user told so in one box, or told that it could not
-// be (the rebuild and the re-index have said why; the next start tries
-// again). A restore killed while it swapped its files in is undone instead,
-// silently, as every open of the tables does. True when a restore was
-// finished.
+// finished now (the re-index alone when the rebuild had run), and the user
+// told in one box how far it had got and that it is finished, or that it
+// could not be (the rebuild and the re-index have said why; the next start
+// tries again). A restore killed or failed while it swapped its files in is
+// undone instead, and that told; one whose undo the disk still refuses is
+// told, and nothing follows it. True when a restore was finished.
 bool ZIPRESTOREPENDIENTE();
 
 // The default archive: backup folder + yyyymmdd + ".ZIP".

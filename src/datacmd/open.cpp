@@ -184,10 +184,24 @@ namespace {
 // Before the first table opens: a restore, a structure rebuild or a
 // renumbering that a crash cut short is undone or finished, so that no
 // mixture of old and new tables is ever opened. False (said) when a decided
-// renumbering cannot be finished: then nothing may open.
+// renumbering, or the undo of a restore, cannot be finished: then nothing
+// may open.
 bool recoverFolder()
 {
-    kzip::removeRestoreLeftovers(data::dataFolder());
+    // A restore whose undo the disk refused left files of two backups: none
+    // opens until the old ones are back.
+    std::string kept;
+    if (kzip::removeRestoreLeftovers(data::dataFolder(), &kept) == kzip::Undo::unfinished) {
+        MSGSTOP(QStringLiteral("No se pueden abrir los ficheros de datos: la carpeta \"")
+            + QString::fromStdString(data::dataFolder().string())
+            + QStringLiteral("\" tiene ficheros de una copia de seguridad mezclados con los que había antes, porque el "
+                             "disco no ha permitido volver a ponerlos. Los que había antes se conservan en su carpeta "
+                             "\"")
+            + QString::fromStdString(kept)
+            + QStringLiteral("\" y se volverán a poner la próxima vez que se abran los ficheros. Libere espacio en ese "
+                             "disco o corrija su fallo."));
+        return false;
+    }
     (void)data::recoverDataFolder(data::dataFolder());
     return settleRenumbering(SettleFor::opening);
 }

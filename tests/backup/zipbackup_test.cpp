@@ -261,29 +261,53 @@ TEST_F(BackupTest, RestoreListsReplacesAndRebuilds)
     EXPECT_TRUE(calls.isEmpty());
 }
 
+// What the next start says of a restore left unfinished, by how far it got.
+const QString kFilesInPlace = u"La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya "
+                              "se habían puesto en la carpeta de datos, pero no se habían terminado de actualizar los "
+                              "ficheros de datos ni de regenerar los índices"_s;
+const QString kRebuilt = u"La última restauración de una copia de seguridad quedó sin terminar: sus ficheros ya se "
+                         "habían puesto en la carpeta de datos y se habían actualizado, pero no se habían terminado "
+                         "de regenerar los índices"_s;
+
 // A rebuild or re-index after a restore that fails (each says why) leaves
-// the restore unfinished: the user is told it is tried again at the next
-// start, and the next start does, until both run to their end.
+// the restore unfinished: the user is told what did not run and that it is
+// tried again at the next start, and the next start does what is left (the
+// re-index alone once the rebuild has run), until both have run to their end.
 TEST_F(BackupTest, AFollowUpThatFailsIsTriedAgainAtTheNextStart)
 {
     const QString archive = writeZip(dir / "copia.zip", { { "libros.dbf", "new table" } });
-    const QString pending = u"La última restauración de una copia de seguridad quedó sin terminar, sin actualizar los "
-                            "ficheros de datos ni regenerar los índices"_s;
-    for (const QString& failing : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s }) {
-        SCOPED_TRACE(failing.toStdString());
+    struct Case {
+        QString failing;
+        QString toldNow;
+        QString toldAtStart; // what the start says got done
+        QStringList runAtStart;
+    };
+    const Case cases[] = {
+        { u"UT_ACTUALIZAR"_s,
+            u"Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de datos por los motivos "
+            "indicados antes; se intentará de nuevo, con la regeneración de los índices, al iniciar el programa."_s,
+            kFilesInPlace, { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s } },
+        { u"UT_INDEXAR"_s,
+            u"Tras restaurar la copia de seguridad y actualizar los ficheros de datos no se han podido regenerar los "
+            "índices por los motivos indicados antes; se intentará de nuevo al iniciar el programa."_s,
+            kRebuilt, { u"UT_INDEXAR(false)"_s } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing.toStdString());
         answers.clear();
         calls.clear();
-        failingFollowUp = QStringList { failing };
+        failingFollowUp = QStringList { c.failing };
         restore(archive);
         EXPECT_EQ(answers.texts(),
-            (QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s,
-                u"Tras restaurar la copia de seguridad no se han podido actualizar los ficheros de datos y regenerar "
-                "los índices por los motivos indicados antes; se intentará de nuevo al iniciar el programa."_s }));
+            (QStringList {
+                u"La restauración del fichero de copia de seguridad se realizó correctamente."_s, c.toldNow }));
 
         answers.clear();
+        calls.clear();
         EXPECT_FALSE(ZIPRESTOREPENDIENTE());
+        EXPECT_EQ(calls, c.runAtStart);
         EXPECT_EQ(answers.texts(),
-            QStringList { pending
+            QStringList { c.toldAtStart
                 + u", y tampoco ahora se ha podido terminar por los motivos indicados antes; se intentará de nuevo al "
                   "iniciar el programa."_s });
 
@@ -291,10 +315,43 @@ TEST_F(BackupTest, AFollowUpThatFailsIsTriedAgainAtTheNextStart)
         calls.clear();
         failingFollowUp.clear();
         EXPECT_TRUE(ZIPRESTOREPENDIENTE());
-        EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
-        EXPECT_EQ(answers.texts(), QStringList { pending + u", y ahora se ha terminado."_s });
+        EXPECT_EQ(calls, c.runAtStart);
+        EXPECT_EQ(answers.texts(), QStringList { c.toldAtStart + u"; ahora se ha terminado."_s });
         EXPECT_FALSE(ZIPRESTOREPENDIENTE());
     }
+
+    // A restore over one whose rebuild ran needs its own rebuild.
+    failingFollowUp = QStringList { u"UT_INDEXAR"_s };
+    restore(archive);
+    failingFollowUp = QStringList { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s };
+    restore(archive);
+    failingFollowUp.clear();
+    calls.clear();
+    EXPECT_TRUE(ZIPRESTOREPENDIENTE());
+    EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
+}
+
+// The rebuild and the re-index ran, but the disk refuses the removal of the
+// restore's mark: the restore does not pass for finished and clean; the user
+// is told that a later start may re-index again.
+TEST_F(BackupTest, AMarkThatCannotBeTakenAwayIsTold)
+{
+    const QString archive = writeZip(dir / "copia.zip", { { "libros.dbf", "new table" } });
+    const std::string data = app->cDbfPath.toStdString();
+    defineEntry(u"UT_INDEXAR"_s, [&](const QVariantList&) {
+        testsupport::PowerCut::start(data, 1); // every call from here on fails
+        return QVariant(true);
+    });
+    restore(archive);
+    testsupport::PowerCut::stop();
+    EXPECT_EQ(answers.texts(),
+        (QStringList { u"La restauración del fichero de copia de seguridad se realizó correctamente."_s,
+            u"Se han actualizado los ficheros de datos y regenerado los índices de la copia restaurada, pero no se ha "
+            "podido quitar de la carpeta de datos \""_s
+                + app->cDbfPath
+                + u"\" la marca de que faltaba hacerlo (el disco ha devuelto un error): puede que al iniciar el "
+                  "programa se vuelvan a regenerar los índices."_s }));
+    EXPECT_TRUE(kzip::restoreMarkWaits(data));
 }
 
 TEST_F(BackupTest, RestoreWithoutArchiveOrFromAForeignFileFails)
@@ -495,6 +552,62 @@ QMap<QString, QByteArray> folderFiles(const QString& folder)
     return out;
 }
 
+// A disk that refuses every call from the rename that swaps libros.dbf in:
+// autores.dbf is the archive's by then and cannot be put back. The box says
+// the folder is mixed (not that nothing changed), the rebuild does not run,
+// a backup is refused, and the next start puts the old files back and says so.
+TEST_F(BackupTest, ARestoreWhoseUndoTheDiskRefusesSaysTheFolderIsMixed)
+{
+    const QString archive = writeZip(dir / "copia.zip", { { "autores.dbf", "new authors" }, { "libros.dbf", "new" } });
+    const auto before = folderFiles(app->cDbfPath);
+    const std::string data = app->cDbfPath.toStdString();
+    kzip::TEST_setSwapHook([&](const std::string& name) {
+        if (name == "libros.dbf")
+            testsupport::PowerCut::start(data, 1);
+        return true;
+    });
+    restore(archive);
+    kzip::TEST_setSwapHook({});
+    ASSERT_EQ(answers.texts().size(), 1);
+    const QString told = answers.texts().front();
+    EXPECT_TRUE(told.startsWith(u"La restauración del fichero de copia de seguridad ha fallado.\r\n\r\n"_s))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(u"tiene ficheros de la copia mezclados con los que había antes, porque el disco no ha "
+                              "permitido volver a ponerlos. Los que había antes se conservan en su carpeta "
+                              "\".kestrova-restore-"_s))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(u"No se ha cambiado ningún fichero"_s)) << told.toStdString();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"autores.dbf"_s), QByteArray("new authors"));
+
+    // Still refusing: a backup would pass the mixture off as the data.
+    answers.clear();
+    {
+        QObject scope; // the guard below goes with it
+        QTimer::singleShot(100, &scope, [] {
+            if (QWidget* dlg = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "the backup dialog opened";
+                dlg->close();
+            }
+        });
+        ZIPBACKUP();
+    }
+    testsupport::PowerCut::stop();
+    ASSERT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts().front().startsWith(u"No se puede hacer la copia de seguridad: la carpeta de datos"_s));
+
+    // The next start, the disk mended.
+    answers.clear();
+    EXPECT_FALSE(ZIPRESTOREPENDIENTE());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(answers.texts(),
+        QStringList { u"La última restauración de una copia de seguridad no llegó a poner todos sus ficheros en la "
+                      "carpeta de datos (se interrumpió, o falló y no se pudo deshacer entonces). Antes de empezar "
+                      "se han vuelto a poner los ficheros que había antes de ella: los datos son los de antes de la "
+                      "restauración, y la copia no se ha restaurado."_s });
+    EXPECT_EQ(folderFiles(app->cDbfPath), before);
+}
+
 // Another copy of the program holds a table open (the engine's own open, in
 // another process), or another program holds a record lock on it: the
 // restore refuses, naming the file, and changes nothing; the rebuild and the
@@ -588,6 +701,36 @@ TEST_F(BackupTest, AFailedBackupSaysWhy)
 // Every reason the system gives for a failed backup is told as it is, never
 // as a list of what it might have been: a folder that cannot be written is
 // not a full disk. A data file that cannot be read is named as such.
+// A refused restore names the member or the folder at fault and the cause.
+TEST(RestoreFailureReason, NamesTheMemberAndTheCause)
+{
+    const auto failure = [](kzip::Code code, std::string culprit, int error = 0) {
+        kzip::ExtractResult result;
+        result.status = kzip::Status::failure(code, "detail");
+        result.culprit = std::move(culprit);
+        result.systemError = error;
+        return result;
+    };
+    const struct {
+        const char* what;
+        kzip::ExtractResult result;
+        QString expected;
+    } cases[] = {
+        { "a member larger than a data file can be", failure(kzip::Code::TooLarge, "libros.dbf"),
+            u"El fichero \"libros.dbf\" del fichero ZIP \"/copias/hoy.zip\" dice ocupar más de lo que puede ocupar un "
+            "fichero de datos (4 GB): la copia está dañada o no es una copia de los datos del programa."_s },
+        { "more members than files may be open at once", failure(kzip::Code::TooManyFiles, "", EMFILE),
+            u"No se puede restaurar el fichero ZIP \"/copias/hoy.zip\": tiene más ficheros de los que el sistema "
+            "permite tener abiertos a la vez."_s },
+        { "members that do not fit on the disk", failure(kzip::Code::NoSpace, "", ENOSPC),
+            u"No hay espacio suficiente en el disco de la carpeta de datos \"/datos\"."_s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(restoreFailureReason(c.result, u"/copias/hoy.zip"_s, u"/datos"_s), c.expected);
+    }
+}
+
 TEST(BackupFailureReason, SaysTheCauseTheSystemGave)
 {
     const QString archive = u"/copias/hoy.zip"_s;
@@ -658,11 +801,17 @@ TEST_F(BackupTest, ChildRestoresUntilEnded)
             ::raise(SIGKILL);
         return true;
     });
+    defineEntry(u"UT_INDEXAR"_s, [&](const QVariantList&) {
+        ::raise(SIGKILL);
+        return QVariant(false);
+    });
     // The rebuild lets events through while it runs, as the real one's
     // progress dialog does; the program is ended before it is over.
     defineEntry(u"UT_ACTUALIZAR"_s, [&](const QVariantList&) {
         if (how == u"kill in the rebuild"_s)
             ::raise(SIGKILL);
+        if (how == u"kill in the re-index"_s)
+            return QVariant(true);
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 60000)
@@ -681,11 +830,15 @@ TEST_F(BackupTest, ARestoreEndedFromOutside)
         const char* how;
         int signal;
         bool restored; // the archive's files stand after the next start
+        QString told; // what the next start says got done
+        QStringList run; // what the next start runs
     };
+    const QStringList both { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s };
     const Case cases[] = {
-        { "term while swapping", SIGTERM, true },
-        { "kill in the rebuild", SIGKILL, true },
-        { "kill while swapping", SIGKILL, false },
+        { "term while swapping", SIGTERM, true, kFilesInPlace, both },
+        { "kill in the rebuild", SIGKILL, true, kFilesInPlace, both },
+        { "kill in the re-index", SIGKILL, true, kRebuilt, { u"UT_INDEXAR(false)"_s } },
+        { "kill while swapping", SIGKILL, false, {}, {} },
     };
     const QString archive = writeZip(dir / "copia.zip",
         { { "libros.dbf", "new table" }, { "autores.dbf", "new authors" }, { "nuevo.dbf", "added" } });
@@ -711,20 +864,18 @@ TEST_F(BackupTest, ARestoreEndedFromOutside)
         calls.clear();
         EXPECT_EQ(ZIPRESTOREPENDIENTE(), c.restored);
         if (c.restored) {
-            EXPECT_EQ(calls, (QStringList { u"UT_ACTUALIZAR()"_s, u"UT_INDEXAR(false)"_s }));
-            EXPECT_EQ(answers.texts(),
-                QStringList { u"La última restauración de una copia de seguridad quedó sin terminar, sin actualizar "
-                              "los ficheros de datos ni regenerar los índices, y ahora se ha terminado."_s });
+            EXPECT_EQ(calls, c.run);
+            EXPECT_EQ(answers.texts(), QStringList { c.told + u"; ahora se ha terminado."_s });
             EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"libros.dbf"_s), QByteArray("new table"));
             EXPECT_EQ(testsupport::readFile(app->cDbfPath + u"nuevo.dbf"_s), QByteArray("added"));
         } else {
             // The swap is undone, and that repair is told.
             EXPECT_TRUE(calls.isEmpty());
             EXPECT_EQ(answers.texts(),
-                QStringList { u"La última restauración de una copia de seguridad se interrumpió (un cierre forzado, "
-                              "un corte de luz...) mientras ponía sus ficheros en la carpeta de datos. Antes de "
-                              "empezar se han vuelto a poner los ficheros que había antes de ella: los datos son los "
-                              "de antes de la restauración, y la copia no se ha restaurado."_s });
+                QStringList { u"La última restauración de una copia de seguridad no llegó a poner todos sus ficheros "
+                              "en la carpeta de datos (se interrumpió, o falló y no se pudo deshacer entonces). Antes "
+                              "de empezar se han vuelto a poner los ficheros que había antes de ella: los datos son "
+                              "los de antes de la restauración, y la copia no se ha restaurado."_s });
             EXPECT_EQ(folderFiles(app->cDbfPath), before);
         }
         // Finished once: the start after it has nothing to do.

@@ -18,7 +18,9 @@
 #include <set>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -32,6 +34,10 @@ namespace kzip {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+
+// The largest file a table, its index or its memos can be: their formats
+// address them with 32-bit offsets.
+constexpr std::uint64_t kMaxMemberSize = 0xFFFFFFFFull;
 
 // The extraction's work folders start with this; no member may.
 constexpr const char* kWorkPrefix = ".kestrova-restore-";
@@ -50,13 +56,17 @@ bool syncFile(const fs::path& p)
     return ok;
 }
 
-void syncFolder(const fs::path& folder)
+// Syncs a folder's names; false (errno set) when they may not be on disk.
+bool syncFolder(const fs::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 std::tm localTimeOf(const fs::path& p)
@@ -290,7 +300,12 @@ CreateResult createArchive(
         ::unlink(temp.c_str());
         return failed(Code::WriteFailed, "cannot write " + archive.string());
     }
-    syncFolder(archive.parent_path().empty() ? fs::path(".") : archive.parent_path());
+    // The new name stands only once its folder is synced: a backup whose
+    // name may not survive a power cut is not reported as made.
+    if (!syncFolder(archive.parent_path().empty() ? fs::path(".") : archive.parent_path())) {
+        lastError = errno;
+        return failed(Code::WriteFailed, "cannot sync the folder of " + archive.string());
+    }
     return result;
 }
 
@@ -371,6 +386,8 @@ std::string lowered(std::string s)
 
 Code writeErrorCode(int err)
 {
+    if (err == EMFILE || err == ENFILE)
+        return Code::TooManyFiles;
     if (err == ENAMETOOLONG || err == EILSEQ)
         return Code::UnsafeName; // the folder is fine; the archive's names are not
     return err == ENOSPC || err == EFBIG || err == EDQUOT ? Code::NoSpace : Code::WriteFailed;
@@ -422,24 +439,80 @@ std::optional<std::string> readSmallFile(const fs::path& p)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// What a whole mark says: the work folder whose swap wrote it, and whether
+// the structure rebuild has run on the restored files since (only the
+// re-index is then due). None when it does not read whole.
+struct MarkText {
+    std::string work;
+    bool rebuilt = false;
+};
+constexpr std::string_view kRebuiltLine = "rebuilt\n";
+
+std::optional<MarkText> parseMark(const std::string& text)
+{
+    const std::size_t length = std::strlen(kWorkPrefix) + 6 + 1; // mkdtemp's six characters and the line break
+    if (text.size() < length || !startsWith(text, kWorkPrefix) || text.find('\n') != length - 1)
+        return std::nullopt;
+    const std::string_view rest = std::string_view(text).substr(length);
+    if (!rest.empty() && rest != kRebuiltLine)
+        return std::nullopt;
+    return MarkText { text.substr(0, length - 1), !rest.empty() };
+}
+
+std::string markText(const MarkText& mark)
+{
+    return mark.work + "\n" + (mark.rebuilt ? std::string(kRebuiltLine) : std::string());
+}
+
+// Replaces the mark with `text` in one step (a synced copy renamed over it),
+// so that it never reads as cut short. False, with the system's error
+// number in `err`, when it could not be.
+bool replaceMark(const fs::path& folder, const std::string& text, int& err)
+{
+    const fs::path mark = folder / kRestoreMark;
+    const fs::path temp = folder / (std::string(kRestoreMark) + ".tmp~");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    bool ok = writeAll(fd, text.data(), text.size(), err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    ::close(fd);
+    if (ok && ::rename(temp.c_str(), mark.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (!syncFolder(folder)) {
+        err = errno;
+        return false;
+    }
+    return true;
+}
+
 // Takes away the mark of the swap of `work`, once that swap is undone: the
 // folder holds no file of it any more. Only a whole mark of another swap (a
 // restore before, whose follow-up has still not run, synced long before this
 // swap began) stays; a mark that does not read whole is this swap's, cut
-// short while it was being written.
-void dropOwnMark(const fs::path& folder, const fs::path& work)
+// short while it was being written. False when a mark to take away is
+// still there (or its removal could not be synced).
+bool dropOwnMark(const fs::path& folder, const fs::path& work)
 {
     const fs::path mark = folder / kRestoreMark;
     if (!present(mark))
-        return;
+        return true;
     const auto text = readSmallFile(mark);
-    const std::size_t length = std::strlen(kWorkPrefix) + 6 + 1; // mkdtemp's six characters and the line break
-    const bool whole = text && text->size() == length && startsWith(*text, kWorkPrefix) && text->back() == '\n'
-        && text->find('\n') == length - 1;
-    if (whole && text->substr(0, length - 1) != work.filename().string())
-        return;
-    if (::unlink(mark.c_str()) == 0)
-        syncFolder(folder);
+    const auto whole = text ? parseMark(*text) : std::nullopt;
+    if (whole && whole->work != work.filename().string())
+        return true;
+    return ::unlink(mark.c_str()) == 0 && syncFolder(folder);
 }
 
 // Writes the mark of the swap of `work`, synced with its name, unless a mark
@@ -452,10 +525,15 @@ bool writeOwnMark(const fs::path& folder, const fs::path& work, int& err)
     const std::string text = work.filename().string() + "\n";
     const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST && isRegularFile(mark))
-            return true;
-        err = errno;
-        return false;
+        if (errno != EEXIST || !isRegularFile(mark)) {
+            err = errno;
+            return false;
+        }
+        // An earlier restore's mark: its name stays, but its rebuild, if
+        // run, was not run on the files this swap brings.
+        const auto earlier = readSmallFile(mark);
+        const auto whole = earlier ? parseMark(*earlier) : std::nullopt;
+        return !whole || !whole->rebuilt || replaceMark(folder, markText({ whole->work, false }), err);
     }
     bool ok = writeAll(fd, text.data(), text.size(), err);
     if (ok && ::fsync(fd) != 0) {
@@ -463,43 +541,52 @@ bool writeOwnMark(const fs::path& folder, const fs::path& work, int& err)
         ok = false;
     }
     ::close(fd);
+    if (ok && !syncFolder(folder)) {
+        err = errno;
+        ok = false;
+    }
     if (!ok) {
         ::unlink(mark.c_str());
         return false;
     }
-    syncFolder(folder);
     return true;
 }
 
-// Puts back what a killed swap had changed, from its journal. A journal that
-// does not read whole names nothing for certain: then only the files kept
-// aside come back, and nothing is removed.
-void undoSwap(const fs::path& folder, const fs::path& work)
+// Puts back what a killed or failed swap had changed, from its journal. A
+// journal that does not read whole names nothing for certain: then only the
+// files kept aside come back, and nothing is removed. False when not every
+// file could be put back (a rename or removal refused, a folder that cannot
+// be synced): then the work folder, its journal and the mark must stay, for
+// a later call to finish the undo (each step is done once and skipped when
+// done, so the undo can be run again at any point). `known` is the journal
+// as written, when the swap undone is this process's own.
+bool undoSwap(const fs::path& folder, const fs::path& work, const std::vector<JournalEntry>* known = nullptr)
 {
-    const auto text = readSmallFile(work / kJournal);
-    const auto entries = text ? parseJournal(*text) : std::nullopt;
+    const auto text = known ? std::nullopt : readSmallFile(work / kJournal);
+    const auto entries = known ? std::optional(*known) : text ? parseJournal(*text) : std::nullopt;
+    bool whole = true;
     if (!entries) {
         for (const std::string& name : entriesOf(work / "old"))
-            if (isPlainMemberName(name) && isRegularFile(work / "old" / name))
-                ::rename((work / "old" / name).c_str(), (folder / name).c_str());
-        syncFolder(folder);
-        syncFolder(work / "old");
-        dropOwnMark(folder, work);
-        return;
-    }
-    for (const JournalEntry& e : *entries) {
-        const fs::path target = folder / e.name;
-        const fs::path old = work / "old" / e.name;
-        if (e.replaces) {
-            if (isRegularFile(old))
-                ::rename(old.c_str(), target.c_str());
-        } else if (!present(work / "new" / e.name) && isRegularFile(target)) {
-            ::unlink(target.c_str()); // a file the swap had added
+            if (isPlainMemberName(name) && isRegularFile(work / "old" / name)
+                && ::rename((work / "old" / name).c_str(), (folder / name).c_str()) != 0)
+                whole = false;
+    } else {
+        for (const JournalEntry& e : *entries) {
+            const fs::path target = folder / e.name;
+            const fs::path old = work / "old" / e.name;
+            if (e.replaces) {
+                if (isRegularFile(old) && ::rename(old.c_str(), target.c_str()) != 0)
+                    whole = false;
+            } else if (!present(work / "new" / e.name) && isRegularFile(target) && ::unlink(target.c_str()) != 0) {
+                whole = false; // a file the swap had added
+            }
         }
     }
-    syncFolder(folder);
-    syncFolder(work / "old");
-    dropOwnMark(folder, work);
+    // Both folders' names must be on disk before the mark goes: a power cut
+    // must not bring back a swapped file without the mark that tells of it.
+    whole = syncFolder(folder) && whole;
+    whole = syncFolder(work / "old") && whole;
+    return whole && dropOwnMark(folder, work);
 }
 
 // Removes a work folder. Its journal goes first, synced, so that a power cut
@@ -540,6 +627,54 @@ private:
     int fd_;
 };
 
+// Descriptors open in this process now.
+std::size_t openDescriptors()
+{
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
+        ++n;
+    return ec || n == 0 ? 64 : n; // unknown: a guess that errs on the high side
+}
+
+// Room for `more` descriptors beyond those open now (and a few for the work
+// itself): the soft limit on open files is raised as far as needed, within
+// the hard one, and set back as it was when this goes. ok() is false when
+// even the hard limit is too low.
+class OpenFileRoom {
+public:
+    explicit OpenFileRoom(std::size_t more)
+    {
+        struct rlimit limit { };
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return; // unknown: the opens themselves will tell
+        const auto needed = static_cast<rlim_t>(openDescriptors() + more + 32);
+        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+            return;
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed) {
+            ok_ = false;
+            return;
+        }
+        saved_ = limit;
+        limit.rlim_cur = needed;
+        raised_ = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        ok_ = raised_;
+    }
+    ~OpenFileRoom()
+    {
+        if (raised_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    OpenFileRoom(const OpenFileRoom&) = delete;
+    OpenFileRoom& operator=(const OpenFileRoom&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    struct rlimit saved_ { };
+    bool raised_ = false;
+    bool ok_ = true;
+};
+
 std::function<bool(const std::string&)>& swapHook()
 {
     static std::function<bool(const std::string&)> hook;
@@ -551,6 +686,28 @@ std::function<bool(const std::string&)>& swapHook()
 bool isWorkFileName(const std::string& name)
 {
     return startsWith(name, kWorkPrefix) || endsWith(name, ".tmp~") || name == kRestoreMark;
+}
+
+RestoreStage restoreStage(const fs::path& folder)
+{
+    if (!restoreMarkWaits(folder))
+        return RestoreStage::none;
+    const auto text = readSmallFile(folder / kRestoreMark);
+    const auto whole = text ? parseMark(*text) : std::nullopt;
+    return whole && whole->rebuilt ? RestoreStage::rebuilt : RestoreStage::restored;
+}
+
+Status markRestoreRebuilt(const fs::path& folder)
+{
+    const auto text = readSmallFile(folder / kRestoreMark);
+    const auto whole = text ? parseMark(*text) : std::nullopt;
+    if (!whole)
+        return Status::failure(Code::WriteFailed, "no whole restore mark in " + folder.string());
+    int err = 0;
+    if (!replaceMark(folder, markText({ whole->work, true }), err))
+        return Status::failure(
+            writeErrorCode(err), "cannot rewrite the restore mark in " + folder.string() + ": " + std::strerror(err));
+    return Status::success();
 }
 
 bool restoreMarkWaits(const fs::path& folder)
@@ -578,9 +735,9 @@ Status clearRestoreMark(const fs::path& folder)
     return Status::success();
 }
 
-bool removeRestoreLeftovers(const fs::path& folder)
+Undo removeRestoreLeftovers(const fs::path& folder, std::string* keptIn)
 {
-    bool undone = false;
+    Undo undo = Undo::none;
     const FolderLock lock(folder);
     std::error_code ec;
     std::vector<fs::path> leftovers;
@@ -596,15 +753,22 @@ bool removeRestoreLeftovers(const fs::path& folder)
         if (fs::is_directory(p, ec) ? running(p / kLive) : running(p))
             continue;
         if (fs::is_directory(p, ec) && fs::exists(p / kJournal, ec)) {
-            undoSwap(folder, p);
-            undone = true;
+            if (!undoSwap(folder, p)) {
+                // Kept, journal, old files and all, for the next call.
+                undo = Undo::unfinished;
+                if (keptIn)
+                    *keptIn = p.filename().string();
+                continue;
+            }
+            if (undo == Undo::none)
+                undo = Undo::done;
         }
         if (fs::is_directory(p, ec))
             removeWorkFolder(p);
         else
             fs::remove_all(p, ec);
     }
-    return undone;
+    return undo;
 }
 
 Result<std::vector<Member>> listArchive(const fs::path& archive)
@@ -653,8 +817,37 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
             return fail(Code::UnsafeName, "member stored twice: " + e.member.name, e.member.name);
         if (!isPlainFileEntry(e))
             return fail(Code::NotAFile, "member that is a link, a folder or a device: " + e.member.name, e.member.name);
+        // No file of the data folder can be larger: the tables' formats
+        // address their files with 32-bit offsets. A member that states more
+        // is not one of them, and inflating it would only fill the disk.
+        if (e.member.size > kMaxMemberSize)
+            return fail(Code::TooLarge,
+                "member " + e.member.name + " states " + std::to_string(e.member.size) + " bytes", e.member.name);
     }
-    removeRestoreLeftovers(folder);
+    // What the members state must fit on the folder's disk beside the files
+    // they replace (kept until the swap stands), or the restore is refused
+    // before it fills the disk. A member can never write more than it
+    // states: the reader stops it.
+    {
+        std::uint64_t stated = 0;
+        for (const Entry& e : entries)
+            if (!isWorkFileName(e.member.name))
+                stated += e.member.size;
+        struct statvfs disk { };
+        if (::statvfs(folder.c_str(), &disk) == 0
+            && stated > static_cast<std::uint64_t>(disk.f_bavail) * static_cast<std::uint64_t>(disk.f_frsize))
+            return fail(Code::NoSpace,
+                "members state " + std::to_string(stated) + " bytes, more than is free in " + folder.string(), {},
+                ENOSPC);
+    }
+    // A swap that could not be undone before holds old files that must go
+    // back first: a restore over it would have them put back over its own.
+    if (std::string kept; removeRestoreLeftovers(folder, &kept) == Undo::unfinished) {
+        fail(Code::WriteFailed, "an earlier restore could not be undone in " + folder.string(), {}, EIO);
+        result.undoPending = true;
+        result.keptIn = kept;
+        return result;
+    }
 
     // Each member replaces the folder's file of the same name in any case,
     // and only a file: a folder, a link or anything else of that name stops
@@ -678,20 +871,34 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     // held so until the end: one held elsewhere (a table another copy of the
     // program has open) would go on being written after the restore, into a
     // file no longer in the folder, and those changes would be lost.
+    // Each claim lives with its open, so the restore holds two descriptors
+    // a member at most (the file replaced and the new one): the process is
+    // let have that many, whatever the member count, up to what the system
+    // allows; beyond it the restore is refused before anything changes.
+    // (Declared before the claims: the limit goes back once they are let go.)
+    const OpenFileRoom room(2 * entries.size());
+    if (!room.ok())
+        return fail(Code::TooManyFiles,
+            std::to_string(entries.size()) + " members need more open files than the system allows", {}, EMFILE);
     std::vector<dbf::File> claimed;
     for (const Entry& e : entries) {
         const std::string name = targetName(e.member.name);
         if (isWorkFileName(e.member.name) || !isRegularFile(folder / name))
             continue;
         auto claim = dbf::File::open(folder / name, dbf::Access::readWrite);
+        int err = claim.ok() ? 0 : errno;
         // A file this program may not write is still replaced (the folder
         // allows it): a shared claim then tells whether another holds it.
-        if (!claim.ok() && claim.status().code() != dbf::Status::Code::locked)
+        if (!claim.ok() && claim.status().code() != dbf::Status::Code::locked && err != EMFILE && err != ENFILE) {
             claim = dbf::File::open(folder / name, dbf::Access::readOnly);
+            err = claim.ok() ? 0 : errno;
+        }
         if (claim.ok())
             claimed.push_back(std::move(*claim));
         else if (claim.status().code() == dbf::Status::Code::locked)
             return fail(Code::InUse, claim.status().message(), name);
+        else if (err == EMFILE || err == ENFILE)
+            return fail(Code::TooManyFiles, claim.status().message(), name, err);
         // Any other failure to open it (no permission to read it either)
         // leaves nobody else a way to hold it through the table engine.
     }
@@ -713,6 +920,7 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
     };
     std::vector<Staged> staged;
     const auto abandon = [&](Code code, std::string why, std::string culprit = {}, int err = 0) {
+        claimed.clear(); // their descriptors, for the removal to have some
         fs::remove_all(work, ec);
         return fail(code, std::move(why), std::move(culprit), err);
     };
@@ -759,19 +967,27 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         if (progress)
             progress(ordinal, e.member.name);
     }
-    syncFolder(work / "new");
+    if (!syncFolder(work / "new")) {
+        const int err = errno;
+        return abandon(writeErrorCode(err), "cannot sync " + (work / "new").string(), {}, err);
+    }
     // The new files are claimed too (a rename keeps the claim): nobody opens
     // one once it is in place until every member is, for a later member's
     // failure would take it out again.
-    for (const Staged& st : staged)
-        if (auto claim = dbf::File::open(work / "new" / st.name, dbf::Access::readWrite); claim.ok())
-            claimed.push_back(std::move(*claim));
+    for (const Staged& st : staged) {
+        auto claim = dbf::File::open(work / "new" / st.name, dbf::Access::readWrite);
+        if (!claim.ok()) {
+            const int err = errno;
+            return abandon(err != 0 ? writeErrorCode(err) : Code::WriteFailed, claim.status().message(), {}, err);
+        }
+        claimed.push_back(std::move(*claim));
+    }
 
     // Every member is on disk: journal the swap, then rename them in.
+    std::vector<JournalEntry> journal;
+    for (const Staged& s : staged)
+        journal.push_back({ s.name, s.replaces });
     {
-        std::vector<JournalEntry> journal;
-        for (const Staged& s : staged)
-            journal.push_back({ s.name, s.replaces });
         const std::string text = journalText(journal);
         const int fd = ::open((work / kJournal).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         int err = 0;
@@ -782,19 +998,31 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
             err = err ? err : errno;
             return abandon(writeErrorCode(err), "cannot write the restore journal", {}, err);
         }
-        syncFolder(work);
         // The work folder's own name must be on disk before any member is:
         // it is what the undo after a power cut starts from.
-        syncFolder(folder);
+        if (!syncFolder(work) || !syncFolder(folder)) {
+            err = errno;
+            return abandon(writeErrorCode(err), "cannot sync " + folder.string(), {}, err);
+        }
         // So must the mark that the restored files await their follow-up:
         // once any member is in, nothing but an undo of this swap removes it.
         if (!writeOwnMark(folder, work, err))
             return abandon(writeErrorCode(err), "cannot write the restore mark", {}, err);
     }
     const auto giveUp = [&](int err, const std::string& name) {
-        undoSwap(folder, work);
-        removeWorkFolder(work);
-        return fail(writeErrorCode(err), "cannot put " + name + " in place", name, err);
+        if (undoSwap(folder, work, &journal)) {
+            removeWorkFolder(work);
+            return fail(
+                writeErrorCode(err), "cannot put " + (name.empty() ? "the members" : name) + " in place", name, err);
+        }
+        // Not every file could be put back (a disk that refuses every write
+        // now): the work folder with its journal and the old files stays,
+        // and so does the mark, so that the next clean-up (the next open of
+        // the tables, or start) finishes the undo; the caller tells it.
+        fail(writeErrorCode(err), "cannot put " + name + " in place, nor undo the swap", name, err);
+        result.undoPending = true;
+        result.keptIn = work.filename().string();
+        return result;
     };
     // First every file to be replaced is kept aside by a second link, so no
     // target ever goes missing (where links are not allowed it is moved
@@ -810,7 +1038,8 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
                 && (::link(target.c_str(), old.c_str()) == 0 || ::rename(target.c_str(), old.c_str()) == 0)))
             return giveUp(errno, s.name);
     }
-    syncFolder(work / "old");
+    if (!syncFolder(work / "old"))
+        return giveUp(errno, {});
     for (const Staged& s : staged) {
         errno = EIO;
         if ((swapHook() && !swapHook()(s.name))
@@ -819,9 +1048,27 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
         result.written.push_back(s.name);
     }
     // Every rename stands once both of its folders are synced; only then may
-    // the journal go.
-    syncFolder(folder);
-    syncFolder(work / "new");
+    // the journal go, and its removal, synced, is what makes the restore
+    // stand: until then a power cut has the next clean-up undo it. A sync
+    // that fails on the way undoes the restore now instead of reporting as
+    // done what may not survive.
+    if (!syncFolder(folder) || !syncFolder(work / "new"))
+        return giveUp(errno, {});
+    if (::unlink((work / kJournal).c_str()) != 0 || !syncFolder(work)) {
+        const int err = errno;
+        // Whether the removal reached the disk is unknown: the journal is
+        // written again where it can be, for a later clean-up's sake.
+        if (!present(work / kJournal)) {
+            const std::string text = journalText(journal);
+            const int fd = ::open((work / kJournal).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            int ignored = 0;
+            if (fd >= 0 && writeAll(fd, text.data(), text.size(), ignored) && ::fsync(fd) == 0)
+                (void)syncFolder(work);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return giveUp(err, {});
+    }
     removeWorkFolder(work);
     return result;
 }

@@ -10,8 +10,10 @@
 // Extracting is all or nothing:
 //  1. Only plain member names are accepted (no folders, no "..", no absolute
 //     paths, no control characters, none longer than the folder's file
-//     system allows), each once (names compared in any case), and only
-//     members that are plain files (no links, folders or devices). A member
+//     system allows), each once (names compared in any case), only
+//     members that are plain files (no links, folders or devices), none
+//     stating more bytes than a data file can hold (4 GiB - 1), and no more
+//     in all than the folder's disk has free. A member
 //     may replace only a plain file: a folder, a link or anything else of
 //     its name in the destination refuses the extraction. Each file to be
 //     replaced is then claimed with the table engine's own lock (the one a
@@ -26,7 +28,9 @@
 //  3. Only then a "swapping" journal (each name with its length, so none can
 //     be read back as another) is synced and the members are renamed
 //     into place, each replaced file kept in the work folder; a failed
-//     rename puts every file back. A process killed at any point leaves the
+//     rename puts every file back; when that undo cannot finish either (a
+//     disk failing every write), the work folder and the mark stay, and the
+//     caller is told, until a later clean-up finishes it. A process killed at any point leaves the
 //     work folder, and the next extraction into that folder (or a call to
 //     removeRestoreLeftovers) finishes the undo: the old files come back.
 //     A work folder whose extraction still runs (in another process) is
@@ -37,7 +41,13 @@
 //     has not yet run on. An undone swap takes its mark away with it; a
 //     finished one leaves it for the caller, who clears it once that
 //     follow-up has run. A mark found at the next start is a restore whose
-//     follow-up never ran (the program was ended first, or it failed).
+//     follow-up never ran (the program was ended first, or it failed);
+//     the mark also tells whether the rebuild had run (restoreStage).
+//
+// The claims of step 1 and of the new files each hold a descriptor: an
+// extraction raises the process's soft limit on open files as far as its
+// members need (within the hard limit) while it runs, and is refused before
+// anything changes when even the hard limit is too low.
 //
 // No Qt; not thread-safe per archive or per destination folder.
 #pragma once
@@ -64,7 +74,9 @@ enum class Code {
     NotAFile, // a member that is a link, a folder or a device
     NameTaken, // a folder, a link or other non-file in the destination has a member's name
     InUse, // a file to be replaced is open (locked) elsewhere
-    NoSpace, // the destination's disk (or the size limit) is full
+    NoSpace, // the destination's disk (or the size limit) is full, or the members would not fit on it
+    TooLarge, // a member states more bytes than a data file can hold (4 GiB - 1)
+    TooManyFiles, // more files to hold open at once than the system allows
     WriteFailed, // any other failure to write the destination
     InvalidArgument, // a caller's value that cannot be used
 };
@@ -127,7 +139,8 @@ struct CreateResult {
 // with the table engine's lock before any is read and held until the
 // archive is complete: one that another holds for writing fails the archive
 // (InUse, named in `culprit`). Fails when the archive cannot be written; an
-// archive of that name is then as it was.
+// archive of that name is then as it was, unless only the sync of its folder
+// failed once it had been renamed in (it may then not survive a power cut).
 CreateResult createArchive(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& files,
     int level = 9, const Progress& progress = {});
 
@@ -144,12 +157,21 @@ struct ExtractResult {
     // empty when the archive as a whole or the folder itself is.
     std::string culprit;
     int systemError = 0; // on failure, the system's error number behind it (0: none known)
+    // On failure: the swap could not be undone whole (a disk that refuses
+    // every write by then), so the folder holds some of the archive's files
+    // among its own. The work folder `keptIn` (its name in the folder) keeps
+    // the old files, with the journal and the mark, until a clean-up
+    // (removeRestoreLeftovers) can put them back; a restore is refused
+    // until then.
+    bool undoPending = false;
+    std::string keptIn;
 };
 
 // Extracts every member into `folder`, replacing files of the same names (a
 // file whose name differs only in case is the one replaced) and setting
 // their modification times; `progress` follows the members as they are
-// staged. On failure nothing in `folder` has changed; see the header comment.
+// staged. On failure nothing in `folder` has changed, unless `undoPending`
+// says so; see the header comment.
 ExtractResult extractArchive(
     const std::filesystem::path& archive, const std::filesystem::path& folder, const Progress& progress = {});
 
@@ -168,14 +190,27 @@ bool isWorkFileName(const std::string& name);
 // removes the work folders and "*.tmp~" files left in `folder` (a mark
 // whose swap stood is no leftover: it stays). Called by every extraction. Work folders of extractions still running and
 // files still being written (each held locked by its owner, in this process or another) are left alone.
-// True when a swap was undone (the folder's files were put back as they
-// were before that extraction), for the caller to tell.
-bool removeRestoreLeftovers(const std::filesystem::path& folder);
+// Says whether a swap was undone (the folder's files were put back as they
+// were before that extraction), for the caller to tell, or whether one could
+// not be undone whole: its work folder (named in `keptIn`) and the mark then
+// stay for the next call, and the folder holds files of two backups.
+enum class Undo { none, done, unfinished };
+Undo removeRestoreLeftovers(const std::filesystem::path& folder, std::string* keptIn = nullptr);
 
 // Whether the mark of a restore whose follow-up has not run waits in
 // `folder` (step 4 above). A mark that cannot be looked at counts as
 // waiting, so that the follow-up is not skipped on a doubt.
 bool restoreMarkWaits(const std::filesystem::path& folder);
+
+// How far the follow-up of the restored files got: none waits, none has run
+// (or its mark cannot be read: the whole follow-up is then due), or the
+// structure rebuild has run and only the re-index is due.
+enum class RestoreStage { none, restored, rebuilt };
+RestoreStage restoreStage(const std::filesystem::path& folder);
+
+// Records in the mark, in one synced step, that the structure rebuild has
+// run on the restored files. A swap that comes after sets it back.
+Status markRestoreRebuilt(const std::filesystem::path& folder);
 
 // Removes that mark, synced: the follow-up of the restore has run.
 Status clearRestoreMark(const std::filesystem::path& folder);

@@ -21,6 +21,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
@@ -525,6 +526,53 @@ TEST_F(RestoreTest, TheMarkStandsExactlyWhileRestoredFilesAwaitTheirFollowUp)
     EXPECT_FALSE(fs::exists(mark));
 }
 
+// A disk that refuses every call from the rename that swaps a member in
+// (full, or failing): the undo cannot put the files back either. The folder
+// then holds files of two backups, and the restore says so; the work
+// folder with the old files and the mark stay, so that the next clean-up
+// puts the old files back, and no restore starts over it until then.
+TEST_F(RestoreTest, AnUndoTheDiskRefusesIsKeptForTheNextCleanUp)
+{
+    writeZip(archive, { { "libros.cdx", "new index" }, { "libros.fpt", "new memos" }, { "libros.dbf", "new table" } });
+    const auto before = folderContents(target);
+    kzip::TEST_setSwapHook([&](const std::string& name) {
+        if (name == "libros.dbf")
+            testsupport::PowerCut::start(target, 1); // every call from here on fails
+        return true;
+    });
+    const auto result = kzip::extractArchive(archive, target);
+    testsupport::PowerCut::stop();
+    kzip::TEST_setSwapHook({});
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_EQ(result.culprit, "libros.dbf");
+    ASSERT_TRUE(result.undoPending);
+    // Mixed, as the result says: the index and memos are the archive's.
+    EXPECT_EQ(readFile(target / "libros.cdx"), "new index");
+    EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
+    ASSERT_FALSE(result.keptIn.empty());
+    EXPECT_EQ(readFile(target / result.keptIn / "old" / "libros.fpt"), "old memos");
+    EXPECT_TRUE(kzip::restoreMarkWaits(target));
+
+    // No restore goes over it while the disk still refuses.
+    testsupport::PowerCut::start(target, 1);
+    const auto refused = kzip::extractArchive(archive, target);
+    std::string kept;
+    const kzip::Undo stillRefused = kzip::removeRestoreLeftovers(target, &kept);
+    testsupport::PowerCut::stop();
+    EXPECT_FALSE(refused.status.ok());
+    EXPECT_TRUE(refused.undoPending);
+    EXPECT_EQ(refused.keptIn, result.keptIn);
+    EXPECT_EQ(stillRefused, kzip::Undo::unfinished);
+    EXPECT_EQ(kept, result.keptIn);
+    EXPECT_TRUE(fs::exists(target / result.keptIn / "swapping"));
+
+    // Once the disk takes writes again, the next clean-up finishes the undo.
+    EXPECT_EQ(kzip::removeRestoreLeftovers(target), kzip::Undo::done);
+    EXPECT_EQ(folderContents(target), before);
+    EXPECT_FALSE(kzip::restoreMarkWaits(target));
+    EXPECT_EQ(kzip::removeRestoreLeftovers(target), kzip::Undo::none);
+}
+
 // A journal that does not read whole (cut short, damaged, or written one
 // name a line by an older program, where a name could hold a line break)
 // names nothing for certain: the files kept aside come back and no file of
@@ -623,6 +671,138 @@ TEST_F(RestoreTest, AMemberThatDoesNotHoldItsStatedSizeIsDamaged)
     EXPECT_FALSE(result.status.ok());
     EXPECT_EQ(result.status.code(), kzip::Code::Damaged);
     EXPECT_EQ(readFile(target / "libros.dbf"), "old table");
+}
+
+// An archive whose members state the given sizes, each holding the deflated
+// bytes of one "x" (as a crafted archive would: a few bytes that claim
+// gigabytes).
+void writeStatedZip(const fs::path& archive, const std::vector<std::pair<std::string, std::uint64_t>>& members)
+{
+    Bytef raw[64];
+    z_stream z {};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytef x = 'x';
+    z.next_in = &x;
+    z.avail_in = 1;
+    z.next_out = raw;
+    z.avail_out = sizeof raw;
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    const unsigned rawSize = sizeof raw - z.avail_out;
+    deflateEnd(&z);
+    const uLong crc = crc32(0, &x, 1);
+    zipFile zf = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const auto& [name, stated] : members) {
+        zip_fileinfo info {};
+        ASSERT_EQ(zipOpenNewFileInZip2_64(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1,
+                      stated >= 0xFFFFFFFFull ? 1 : 0),
+            ZIP_OK);
+        zipWriteInFileInZip(zf, raw, rawSize);
+        ASSERT_EQ(zipCloseFileInZipRaw64(zf, stated, crc), ZIP_OK);
+    }
+    zipClose(zf, nullptr);
+}
+
+// A member that states more than a data file can hold (its formats' offsets
+// are 32-bit), or members that together state more than the folder's disk
+// has free, are refused before anything is written, the refusal naming the
+// member: a few bytes of archive must not fill the disk.
+TEST_F(RestoreTest, MembersStatingMoreThanCanBeHeldAreRefusedBeforeAnyWrite)
+{
+    struct statvfs disk { };
+    ASSERT_EQ(::statvfs(target.c_str(), &disk), 0);
+    const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    std::vector<std::pair<std::string, std::uint64_t>> filling;
+    for (std::uint64_t i = 0; i <= free / 0xFFFFFFFEull; ++i)
+        filling.emplace_back("t" + std::to_string(i) + ".dbf", 0xFFFFFFFEull);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::uint64_t>> members;
+        kzip::Code expected;
+        std::string culprit;
+    };
+    const std::vector<Case> cases {
+        { "one member of 4 GiB", { { "libros.fpt", 3 }, { "libros.dbf", 0x100000000ull } }, kzip::Code::TooLarge,
+            "libros.dbf" },
+        { "one member of 16 EiB", { { "libros.cdx", ~0ull } }, kzip::Code::TooLarge, "libros.cdx" },
+        { "more than the disk has free", filling, kzip::Code::NoSpace, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStatedZip(archive, c.members);
+        const auto before = folderContents(target);
+        testsupport::PowerCut::start(target, 0); // counts the calls that write
+        const auto result = kzip::extractArchive(archive, target);
+        const int writes = testsupport::PowerCut::operations();
+        testsupport::PowerCut::stop();
+        EXPECT_EQ(result.status.code(), c.expected) << result.status.message();
+        EXPECT_EQ(result.culprit, c.culprit);
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(folderContents(target), before);
+    }
+    // At the limit a member is not refused for its size (this one then
+    // proves shorter than it states).
+    writeStatedZip(archive, { { "libros.dbf", 0xFFFFFFFFull } });
+    EXPECT_NE(kzip::extractArchive(archive, target).status.code(), kzip::Code::TooLarge);
+}
+
+// A restore holds every file it replaces, and every new one, open (each
+// claim lives with its open) until all are in place: a thousand members
+// outgrew the usual limit of 1,024 open files, failed as a write failure and
+// left its work folder behind. The limit is raised as far as the system
+// allows; beyond that the restore is refused for its true cause, and
+// nothing is left behind either way. Each case runs in a child process,
+// whose limit it lowers.
+TEST_F(RestoreTest, ManyMembersAreNotStoppedByTheOpenFilesLimit)
+{
+    constexpr int kMembers = 300;
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int i = 0; i < kMembers; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".dbf";
+        writeFile(target / name, "old");
+        members.emplace_back(name, "new " + name);
+    }
+    writeZip(archive, members);
+    struct Case {
+        const char* what;
+        rlim_t soft, hard;
+        kzip::Code expected;
+    };
+    const Case cases[] = {
+        { "a low limit the system lets raise", 64, 4096, kzip::Code::Ok },
+        { "a limit that cannot be raised", 64, 64, kzip::Code::TooManyFiles },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = folderContents(target);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const struct rlimit limit {
+                c.soft, c.hard
+            };
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::_exit(99);
+            const auto result = kzip::extractArchive(archive, target);
+            struct rlimit after { };
+            ::getrlimit(RLIMIT_NOFILE, &after);
+            // The limit is set back as it was.
+            ::_exit(after.rlim_cur != c.soft ? 98 : static_cast<int>(result.status.code()));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.expected));
+        const auto now = folderContents(target);
+        if (c.expected == kzip::Code::Ok) {
+            for (const auto& [name, data] : members)
+                EXPECT_EQ(now.at(name), data) << name;
+            EXPECT_EQ(now.size(), before.size() + 1); // and the mark
+            ASSERT_TRUE(kzip::clearRestoreMark(target).ok());
+        } else {
+            EXPECT_EQ(now, before);
+        }
+    }
 }
 
 // A member as an archiver writes it: the system that made it ("version made
@@ -879,6 +1059,21 @@ TEST_F(ArchiveTest, AFailedBackupSaysWhy)
         EXPECT_EQ(readFile(archive), "yesterday's backup");
         EXPECT_FALSE(fs::exists(zips / "copia.zip.tmp~"));
     }
+    // Any one call that fails, the folder's sync after the rename included,
+    // fails the backup: its archive may not survive a power cut.
+    int failAt = 1;
+    for (;; ++failAt) {
+        SCOPED_TRACE("call " + std::to_string(failAt) + " fails");
+        testsupport::PowerCut::failOne(zips, failAt);
+        const auto created = kzip::createArchive(archive, dataFiles());
+        const bool failed = testsupport::PowerCut::cut();
+        testsupport::PowerCut::stop();
+        if (!failed)
+            break;
+        EXPECT_FALSE(created.status.ok());
+        EXPECT_EQ(created.systemError, EIO);
+    }
+    EXPECT_GT(failAt, 3);
     const auto missing = kzip::createArchive(dir / "no" / "such" / "a.zip", dataFiles());
     EXPECT_EQ(missing.status.code(), kzip::Code::CannotOpen);
     EXPECT_EQ(missing.systemError, ENOENT);
