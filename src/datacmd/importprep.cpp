@@ -48,9 +48,17 @@ QString languageCode()
     return app && !app->cLanguage.isEmpty() ? app->cLanguage : QStringLiteral("ES");
 }
 
-QString tableName(const data::TableDef& table)
+// The old table's file that failed, with the table's label: its memo file
+// where the engine's text names that, else the table.
+QString tableName(const data::TableDef& table, const dbf::Status& error)
 {
-    QString text = u'"' + QString::fromStdString(table.dbfName()) + u'"';
+    const QString dbfName = QString::fromStdString(table.dbfName());
+    const QString named = failedFileName(error);
+    const QString base = dbfName.left(dbfName.lastIndexOf(u'.') + 1);
+    const bool memo = named.startsWith(base, Qt::CaseInsensitive)
+        && (named.endsWith(QStringLiteral(".fpt"), Qt::CaseInsensitive)
+            || named.endsWith(QStringLiteral(".dbt"), Qt::CaseInsensitive));
+    QString text = u'"' + (memo ? named.toLower() : dbfName) + u'"';
     if (table.label)
         text += QStringLiteral(" (") + QString::fromUtf16(table.label) + u')';
     return text;
@@ -85,7 +93,7 @@ ImportCheck UT_PREPARARIMPORTACION(const QString& folder)
     if (!rebuilt.ok()) {
         QStringList lines;
         for (const data::TableFailure& failure : rebuilt.failures)
-            lines << QStringLiteral("No se ha podido leer el fichero ") + tableName(*failure.table)
+            lines << QStringLiteral("No se ha podido leer el fichero ") + tableName(*failure.table, failure.error)
                     + QStringLiteral(" de la versión antigua: ") + oldTableCause(failure.error) + u'.';
         check.error = lines.join(QStringLiteral("\r\n"));
         return check;

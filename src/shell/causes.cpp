@@ -256,6 +256,15 @@ void logFailure(const QString& where, const dbf::Status& error)
 
 } // namespace
 
+QString failedFileName(const dbf::Status& error) { return namedFile(error); }
+
+QString namedFailureCause(const dbf::Status& error)
+{
+    const QString file = namedFile(error);
+    return file.isEmpty() ? failureCause(error)
+                          : QStringLiteral("el fichero \"") + file + QStringLiteral("\" ") + failureCause(error);
+}
+
 QString engineFailureMessage(const dbf::Status& error)
 {
     QString file = namedFile(error);

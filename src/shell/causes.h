@@ -46,6 +46,15 @@ QString leftOpenIndexMessage(const QString& table, const QString& index, const d
 // failure whose file the engine does not name speaks of the data files.
 QString engineFailureMessage(const dbf::Status& error);
 
+// The last table, index or memo file ("libros.fpt") the engine's text of
+// `error` names, without its folder; empty when it names none.
+QString failedFileName(const dbf::Status& error);
+
+// failureCause with the file it befell as its subject, where the engine's
+// text names one ("el fichero \"libros.dbf\" no se ha podido escribir: el
+// disco está lleno"); failureCause alone where it names none.
+QString namedFailureCause(const dbf::Status& error);
+
 // The box of a command that could not be done because a table failed:
 // `failed` says, as a whole sentence, what was not done ("No se han podido
 // guardar los cambios del libro."), and after a blank line

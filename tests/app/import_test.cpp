@@ -122,6 +122,28 @@ TEST_F(ImportAppTest, ADamagedOldTableLeavesThePresentBooksAsTheyWere)
     }
 }
 
+// A sound old table whose memo file is damaged: the box names the memo
+// file, not the table beside it.
+TEST_F(ImportAppTest, ADamagedOldMemoFileIsNamedForItself)
+{
+    makeData(40);
+    start();
+    fs::copy_file(data / "libros.dbf", old / "libros.dbf");
+    std::mt19937 random(7);
+    QByteArray noise(3000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    ASSERT_TRUE(testsupport::writeFile(QString::fromStdString((old / "libros.fpt").string()), noise));
+    const auto before = snapshot(data);
+    runImport();
+    ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u'|').toStdString();
+    const QString said = boxes.texts().front();
+    EXPECT_TRUE(said.startsWith(kFailed + u"\r\nNo se ha podido leer el fichero \"libros.fpt\" (Fichero de Libros)"_s))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(u"libros.dbf"_s)) << said.toStdString();
+    EXPECT_EQ(changed(before, snapshot(data)), std::vector<std::string> {});
+}
+
 TEST_F(ImportAppTest, AnOldFolderBecomesTheDataWithItsIndexes)
 {
     makeData(40);
