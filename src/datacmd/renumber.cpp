@@ -29,7 +29,7 @@ namespace renumbering = data::renumbering;
 
 QString notRenumberedMessage(const dbf::Status& error)
 {
-    return u"No se han podido reordenar los códigos: "_s + failureCause(error)
+    return u"No se han podido reordenar los códigos: "_s + namedFailureCause(error)
         + u".\r\nNo se ha cambiado ningún código: sus ejemplares conservan los que tenían.\r\n\r\n"_s
         + failureRemedy(error);
 }
@@ -39,7 +39,7 @@ QString notMovedInMessage(const dbf::Status& error)
     // Some of the files may be in place already: the rest follow before any
     // table opens again (settleRenumbering).
     return u"Los códigos nuevos están preparados, pero no se han podido poner todos en su sitio: "_s
-        + failureCause(error)
+        + namedFailureCause(error)
         + u".\r\nSe terminarán de poner en su sitio antes de que se vuelva a abrir cualquier fichero; mientras no "
           u"se pueda, no se abrirá ninguna ventana.\r\n\r\n"_s
         + failureRemedy(error);
@@ -151,7 +151,7 @@ bool settleRenumbering(SettleFor who)
                                                               : renumbering::settle(folder);
     if (!settled.ok()) {
         MSGSTOP(u"La última reordenación de códigos quedó a medias y no se ha podido terminar: "_s
-            + failureCause(settled.status())
+            + namedFailureCause(settled.status())
             + u".\r\nMientras no se termine no se abrirá ningún fichero, para no mezclar códigos antiguos y "
               u"nuevos.\r\n\r\n"_s
             + failureRemedy(settled.status()));

@@ -16,6 +16,7 @@
 #include "shell/entrypoints.h"
 #include "test_support.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -105,6 +106,26 @@ TEST_F(Renumber, ATableItCannotRenumberStopsBeforeAnyChange)
     ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u" | "_s).toStdString();
     EXPECT_TRUE(boxes.texts().front().startsWith(u"No se han podido reordenar los códigos: "_s));
     EXPECT_TRUE(boxes.texts().front().contains(u"No se ha cambiado ningún código"_s));
+}
+
+// A full disk under the staging copies: the box names the file that could
+// not be written and the cause, and no code changed.
+TEST_F(Renumber, AStagingFileThatCannotBeWrittenIsNamed)
+{
+    const ProgramOver program(dir);
+    write("libros", { { { "LICODIGO", "77" } }, { { "LICODIGO", "77" } } });
+    write("musica", { { { "MUCODIGO", "X9" } } });
+    ASSERT_TRUE(data::indexFolder(dir.path(), false).ok());
+    const auto books = readTable(dir / "libros.dbf");
+    testsupport::PowerCut::failWrites(dir / data::renumbering::kStagingFolder, ENOSPC);
+    testsupport::driveModal([] { UTREORDENARCODIGOS(); }, [](QDialog* dlg) { testsupport::pressButton(dlg, 1); });
+    testsupport::PowerCut::stop();
+    EXPECT_EQ(readTable(dir / "libros.dbf"), books);
+    ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u" | "_s).toStdString();
+    const QString said = boxes.texts().front();
+    EXPECT_TRUE(said.startsWith(u"No se han podido reordenar los códigos: el fichero \""_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"no se ha podido escribir: el disco está lleno."_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"No se ha cambiado ningún código"_s)) << said.toStdString();
 }
 
 // A renumbering left behind is settled before any table opens: undone when
