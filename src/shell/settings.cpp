@@ -9,6 +9,30 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace {
+
+// Why a file could not be written, as the end of a sentence.
+QString writeCause(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("el disco está lleno");
+    case EFBIG:
+        return QStringLiteral("el fichero supera el tamaño máximo que el sistema permite");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("no se permite escribir en su carpeta");
+    case EIO:
+        return QStringLiteral("el disco ha dado un error de lectura o escritura");
+    default:
+        return QStringLiteral("el sistema no ha permitido escribirlo (error %1)").arg(error);
+    }
+}
+
+} // namespace
+
 QString iniFileOf(const QString& file)
 {
     if (!file.isEmpty())
@@ -43,34 +67,42 @@ QDate GETINI(const QString& file, const QString& section, const QString& key, co
     return kit::TIni(iniFileOf(file)).Get(section, key, def);
 }
 
-void SETINI(const QString& file, const QString& section, const QString& key, const QString& value)
+bool SETINI(const QString& file, const QString& section, const QString& key, const QString& value)
 {
-    kit::TIni(iniFileOf(file)).Set(section, key, value);
+    return kit::TIni(iniFileOf(file)).Set(section, key, value);
 }
 
-void SETINI(const QString& file, const QString& section, const QString& key, const char16_t* value)
+bool SETINI(const QString& file, const QString& section, const QString& key, const char16_t* value)
 {
-    SETINI(file, section, key, QString::fromUtf16(value));
+    return SETINI(file, section, key, QString::fromUtf16(value));
 }
 
-void SETINI(const QString& file, const QString& section, const QString& key, int value)
+bool SETINI(const QString& file, const QString& section, const QString& key, int value)
 {
-    kit::TIni(iniFileOf(file)).Set(section, key, value);
+    return kit::TIni(iniFileOf(file)).Set(section, key, value);
 }
 
-void SETINI(const QString& file, const QString& section, const QString& key, bool value)
+bool SETINI(const QString& file, const QString& section, const QString& key, bool value)
 {
-    kit::TIni(iniFileOf(file)).Set(section, key, value);
+    return kit::TIni(iniFileOf(file)).Set(section, key, value);
 }
 
-void SETINI(const QString& file, const QString& section, const QString& key, const QDate& value)
+bool SETINI(const QString& file, const QString& section, const QString& key, const QDate& value)
 {
-    kit::TIni(iniFileOf(file)).Set(section, key, value);
+    return kit::TIni(iniFileOf(file)).Set(section, key, value);
 }
 
-void SETINI(const QString& file, const QString& section, const QString& key, double value, int decimals)
+bool SETINI(const QString& file, const QString& section, const QString& key, double value, int decimals)
 {
-    kit::TIni(iniFileOf(file)).Set(section, key, value, decimals);
+    return kit::TIni(iniFileOf(file)).Set(section, key, value, decimals);
+}
+
+QString setIniKeys(const QString& file, const QString& section, const std::vector<std::pair<QString, QString>>& values)
+{
+    int error = 0;
+    if (kit::TIni(iniFileOf(file)).profile().writeAll(section, values, &error))
+        return {};
+    return writeCause(error);
 }
 
 QString readIniString(const QString& file, const QString& section, const QString& key, const QString& def)
