@@ -125,6 +125,48 @@ int GETDEFAULTFONTHEIGHT()
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The first box after a settings file that was not wholly text: what could
+// not be read, where the copy of the whole file is, and which data folder
+// the program now uses.
+QString unreadableSettingsNotice(
+    const QString& ini, const SettingsSetAside& found, bool dataFolderRead, const QString& dataFolder)
+{
+    const QString named = QStringLiteral("\"") + ini + u'"';
+    if (found.readableSettings == 0) {
+        return QStringLiteral("No se ha podido leer el fichero de configuración ") + named
+            + QStringLiteral(": no contiene texto.\r\n")
+            + (found.aside.isEmpty()
+                    ? QStringLiteral("Tampoco se ha podido guardar aparte (") + found.error + QStringLiteral(").")
+                    : QStringLiteral("Se ha guardado aparte con el nombre \"") + found.aside + u'"' + u'.')
+            + QStringLiteral("\r\nEl programa empieza con la configuración inicial: la carpeta de datos es ahora \"")
+            + dataFolder + QStringLiteral("\".");
+    }
+    QString text = QStringLiteral("El fichero de configuración ") + named
+        + (found.unreadableLines == 1
+                ? QStringLiteral(" tiene una línea que no es texto y no se puede leer")
+                : QStringLiteral(" tiene %1 líneas que no son texto y no se pueden leer").arg(found.unreadableLines))
+        + QStringLiteral("; se han leído las demás.\r\n");
+    if (found.aside.isEmpty())
+        text += QStringLiteral("No se ha podido guardar aparte una copia del fichero (") + found.error
+            + QStringLiteral("), así que se ha dejado como estaba.");
+    else if (!found.cleaned)
+        text += QStringLiteral("Se ha guardado una copia del fichero entero con el nombre \"") + found.aside
+            + QStringLiteral("\", pero no se han podido quitar de él las líneas ilegibles (") + found.error
+            + QStringLiteral(").");
+    else
+        text += QStringLiteral("Se ha guardado una copia del fichero entero con el nombre \"") + found.aside
+            + QStringLiteral("\", y en el fichero de configuración se han dejado solo las líneas legibles.");
+    text += dataFolderRead
+        ? QStringLiteral("\r\nLa carpeta de datos sigue siendo \"") + dataFolder + QStringLiteral("\".")
+        : QStringLiteral("\r\nLa carpeta de datos no se ha podido leer: es ahora la inicial, \"") + dataFolder
+            + QStringLiteral("\".");
+    return text;
+}
+
+} // namespace
+
 TApplication::TApplication(const QString& folder)
 {
     // Folders and files.
@@ -133,23 +175,20 @@ TApplication::TApplication(const QString& folder)
         cExePath += u'/';
     cIniFile = cExePath + QStringLiteral("kestrova.ini");
     cTipFile = cExePath + QStringLiteral("tips.ini");
-    // A settings file that is not text would be read as empty and get the
-    // program's keys added to it: it goes aside first, and the user is told
-    // once the window is up.
+    // A settings file that is not wholly text would have its unreadable
+    // lines kept and the program's keys added to them: a copy goes aside,
+    // the file keeps what can be read, and the user is told once the window
+    // is up.
     const SettingsSetAside unreadable = setAsideUnreadableSettings(cIniFile);
+    const bool dataFolderRead = unreadable.unreadable
+        && kit::PrivateProfile(cIniFile).read(QStringLiteral("Config"), QStringLiteral("Dbf")).has_value();
     cDbfPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Dbf"), cExePath + QStringLiteral("datos/"));
     cZipPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Zip"), cExePath + QStringLiteral("zip/"));
     cKvrPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Kvr"), cExePath + QStringLiteral("kvr/"));
     cXMLPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Xml"), cExePath + QStringLiteral("xml/"));
     cPdfPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Pdf"), cExePath + QStringLiteral("pdf/"));
     if (unreadable.unreadable)
-        startNotice_ = QStringLiteral("No se ha podido leer el fichero de configuración \"") + cIniFile
-            + QStringLiteral("\": no contiene texto.\r\n")
-            + (unreadable.aside.isEmpty()
-                    ? QStringLiteral("Tampoco se ha podido guardar aparte (") + unreadable.error + QStringLiteral(").")
-                    : QStringLiteral("Se ha guardado aparte con el nombre \"") + unreadable.aside + u'"' + u'.')
-            + QStringLiteral("\r\nEl programa empieza con la configuración inicial: la carpeta de datos es ahora \"")
-            + cDbfPath + QStringLiteral("\".");
+        startNotice_ = unreadableSettingsNotice(cIniFile, unreadable, dataFolderRead, cDbfPath);
 
     // Code options.
     lCodAut = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("CodAut"), true);

@@ -44,15 +44,26 @@ void deleteIniSection(const QString& file, const QString& section);
 // The settings file that `file` names: the program's own when empty.
 QString iniFileOf(const QString& file);
 
-// A settings file that is not text (kit::looksLikeText) is moved aside,
-// beside it, under a dated name ("kestrova-ilegible-2026-12-16-024001.ini"),
-// so that the program starts from its defaults and writes a new file rather
-// than adding its keys to what nobody can read. `unreadable` says whether it
-// was such a file; `aside` is the name it now has, empty when it could not
-// be moved (`error` then says why).
+// A settings file that is not wholly text (kit::looksLikeText: a NUL, or
+// control characters) is read for what can be read: a copy of it, byte for
+// byte, goes aside under a dated name ("kestrova-ilegible-2026-12-16-024001.ini"),
+// and the file keeps only its lines that are text, so that the keys still
+// readable (the data folder, most of all) keep their values. A file none of
+// whose lines sets anything (another file saved under its name) is emptied,
+// and the program starts from its defaults. Nothing is changed in it until
+// its copy is safe.
+//
+// `unreadable` says whether it was such a file; `readableSettings` how many
+// section and key lines could be read, `unreadableLines` how many could
+// not; `aside` is the copy's name, empty when it could not be made (`error`
+// then says why, and the file is left as it was); `cleaned` whether the
+// file now holds only its readable lines (when not, `error` says why).
 struct SettingsSetAside {
     bool unreadable = false;
+    int readableSettings = 0;
+    int unreadableLines = 0;
     QString aside;
+    bool cleaned = false;
     QString error;
 };
 SettingsSetAside setAsideUnreadableSettings(const QString& file);
