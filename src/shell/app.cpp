@@ -5,6 +5,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/responder.h"
 #include "platform/kit/spanish.h"
 #include "platform/kit/termination.h"
 #include "shell/aget.h"
@@ -19,12 +20,16 @@
 #include "shell/settings.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScreen>
+#include <QTextStream>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -211,6 +216,9 @@ TApplication::TApplication(const QString& folder)
     kit::TDialog::setProgramFont(oFont);
     oIcon = kit::icon(QStringLiteral("APP"));
     kit::setErrorLogFile(cExePath + QStringLiteral("error.log"));
+    // The last end the system asked for, when it could not write everything.
+    if (const QString ending = lastEndingNotice(); !ending.isEmpty())
+        startNotice_ = startNotice_.isEmpty() ? ending : startNotice_ + QStringLiteral("\r\n\r\n") + ending;
 
     oWndMain = new kit::TWindow;
     oWndMain->setWindowTitle(cAppName + cVersion);
@@ -553,10 +561,85 @@ bool SETWINCOORS(QWidget* window, const QString& iniFile)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// While the program ends at the system's request nobody is there to answer
+// a box, and a box would keep the program alive until someone did: what it
+// would say is kept instead (the engine's failures are in the error log
+// already), for the next start to tell.
+class EndingResponder : public kit::Responder {
+public:
+    bool answer(const kit::MessageRequest& request) override
+    {
+        texts.append(request.text);
+        // The one-button boxes have no other answer; a question is a no.
+        return request.kind != kit::MessageKind::YesNo && request.kind != kit::MessageKind::YesNoBig;
+    }
+    QStringList texts;
+};
+
+// What the ending could not do, kept beside the error log for the next start.
+void keepEndingFailures(const QStringList& texts)
+{
+    const QString note = endingNoteFile();
+    if (note.isEmpty())
+        return;
+    QSaveFile file(note);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(texts.join(QStringLiteral("\r\n\r\n")).toUtf8());
+    (void)file.commit();
+}
+
+// One line in the error log: the program ended on `signal` with these boxes
+// unshown (the engine's own failures are logged before them).
+void logEnding(int signal, const QStringList& texts)
+{
+    QFile log(kit::errorLogFile());
+    if (kit::errorLogFile().isEmpty() || !log.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QString joined = texts.join(QStringLiteral(" / "));
+    joined.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    QTextStream(&log) << QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"))
+                      << QStringLiteral("\tCierre pedido por el sistema (señal %1)\t").arg(signal) << joined << u'\n';
+}
+
+} // namespace
+
+QString endingNoteFile()
+{
+    const QString log = kit::errorLogFile();
+    return log.isEmpty() ? QString() : QFileInfo(log).absolutePath() + QStringLiteral("/cierre-fallido.txt");
+}
+
+QString lastEndingNotice()
+{
+    const QString note = endingNoteFile();
+    QFile file(note);
+    if (note.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QString texts = QString::fromUtf8(file.readAll());
+    file.close();
+    file.remove();
+    return QStringLiteral("La última vez que el sistema cerró Kestrova (al cerrar la sesión, al apagar el equipo...) "
+                          "no se pudo guardar todo lo que había en los ficheros de datos:\r\n\r\n")
+        + texts + QStringLiteral("\r\n\r\nLo ocurrido consta en el registro de errores \"")
+        + QDir::toNativeSeparators(kit::errorLogFile()) + QStringLiteral("\".");
+}
+
 void closeTablesOnTermination()
 {
     kit::onTermination([](int signal) {
+        // What can be written is written; what fails is logged, kept for the
+        // next start, and the program ends all the same.
+        EndingResponder quiet;
+        kit::Responder* shown = kit::setResponder(&quiet);
         callEntry(QStringLiteral("DBCLOSEALL"));
+        kit::setResponder(shown);
+        if (!quiet.texts.isEmpty()) {
+            logEnding(signal, quiet.texts);
+            keepEndingFailures(quiet.texts);
+        }
         kit::endAsSignalled(signal);
     });
 }

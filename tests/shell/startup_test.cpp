@@ -1,6 +1,9 @@
 // Start-up and shut-down of the application object: the settings it writes,
 // the folders it creates, the rebuilds it asks for, the placement it keeps,
 // and the close that a dialog over the collection window refuses.
+#include "disk_full.h"
+#include "platform/dbf/bulk.h"
+#include "platform/dbf/table.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
@@ -8,16 +11,24 @@
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
+#include "shell/msgbox.h"
 #include "shell/settings.h"
 #include "test_support.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -414,6 +425,86 @@ TEST_F(StartupTest, SettingsThatAreNotTextAreSetAsideAndSaid)
                 + u"Se ha guardado una copia del fichero entero con el nombre \""_s + folder + aside.front() + c.notice
                 + data + u"\"."_s);
     }
+}
+
+const char* kEndingFolder = "KESTROVA_ENDING_FOLDER";
+
+// The child: the program over the parent's folder with a table whose close
+// fails (the disk refuses its last record), the real boxes, and the end on
+// a signal installed; it waits until the parent ends it.
+TEST(Ending, ChildWaitsWithATableThatCannotBeClosed)
+{
+    const QString folder = qEnvironmentVariable(kEndingFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ATermWhileTheTablesFailToCloseEndsAndIsToldAtTheNextStart";
+    TAGet cache;
+    setOAGet(&cache);
+    TApplication app(folder);
+    setOApp(&app);
+    const std::filesystem::path books = std::filesystem::path(folder.toStdString()) / "libros.dbf";
+    ASSERT_TRUE(dbf::createTable(books, { { "LITITULO", dbf::FieldType::character, 20, 0 } }).ok());
+    auto opened = dbf::Table::open(books);
+    ASSERT_TRUE(opened.ok());
+    std::unique_ptr<dbf::Table> table = std::move(*opened);
+    ASSERT_TRUE(table->appendBlank().ok());
+    ASSERT_TRUE(table->putText("LITITULO", "Nuevo").ok());
+    const testsupport::DiskFull full({ books });
+    // As the data commands' DBCLOSEALL does.
+    defineEntry(u"DBCLOSEALL"_s, [&](const QVariantList&) {
+        const dbf::Status s = table->close();
+        forgetEngineFailures();
+        if (!s.ok())
+            reportEngineFailure(u"DBCLOSEALL"_s, s);
+        return QVariant();
+    });
+    MessageBoxResponder boxes;
+    kit::setResponder(&boxes);
+    closeTablesOnTermination();
+    std::fputs("the program waits\n", stdout);
+    std::fflush(stdout);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000)
+        QTest::qWait(20);
+    ADD_FAILURE() << "the program was not ended";
+}
+
+// A TERM while the tables fail to close: no box holds the program up (it
+// stayed alive until someone answered one); the failure is in the error
+// log, and the next start tells it, naming the file.
+TEST_F(StartupTest, ATermWhileTheTablesFailToCloseEndsAndIsToldAtTheNextStart)
+{
+    if (qEnvironmentVariableIsSet(kEndingFolder))
+        GTEST_SKIP();
+    QProcess child;
+    QProcessEnvironment env;
+    env.insert(QString::fromLatin1(kEndingFolder), folder);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    testsupport::startTestChild(
+        child, u"Ending.ChildWaitsWithATableThatCannotBeClosed"_s, env, folder + u"child-tmp"_s);
+    QString output;
+    while (!output.contains(u"the program waits"_s) && child.waitForReadyRead(120000))
+        output += QString::fromLocal8Bit(child.readAllStandardOutput());
+    ASSERT_TRUE(output.contains(u"the program waits"_s)) << output.toStdString();
+    child.terminate();
+    const bool ended = child.waitForFinished(30000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended) << "the program stayed alive behind a box";
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const QByteArray log = testsupport::readFile(folder + u"error.log"_s);
+    EXPECT_TRUE(log.contains("libros.dbf")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Cierre pedido por el sistema")) << log.toStdString();
+
+    start();
+    ASSERT_FALSE(responder.texts().isEmpty());
+    const QString told = responder.texts().front();
+    EXPECT_TRUE(told.startsWith(u"La última vez que el sistema cerró Kestrova"_s)) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"\"libros.dbf\""_s)) << told.toStdString();
+    EXPECT_TRUE(told.contains(folder + u"error.log"_s)) << told.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + u"cierre-fallido.txt"_s));
 }
 
 // A settings file that is not wholly text, with each of the calls that
