@@ -76,6 +76,12 @@ Status renameFile(const fs::path& from, const fs::path& to)
 
 fs::path buildFile(const fs::path& folder, const char* ext) { return folder / (std::string(kBuildName) + ext); }
 
+void removeBuildFiles(const fs::path& folder)
+{
+    for (const char* ext : { ".dbf", ".fpt", ".cdx" })
+        (void)removeVariants(folder, std::string(kBuildName) + ext, false);
+}
+
 Status writeMarker(const fs::path& folder, const TableDef& table)
 {
     auto rep = dbf::ReplacementFile::create(folder / kSwapMarker);
@@ -85,6 +91,140 @@ Status writeMarker(const fs::path& folder, const TableDef& table)
     if (Status s = rep->file().writeAt(0, text.data(), text.size()); !s.ok())
         return s;
     return rep->commit();
+}
+
+// While a table is switched, its old files keep a second name ("na.libros.dbf",
+// a hard link, or a copy where the file system has none), so that a switch
+// that fails part-way (a file that cannot be replaced) puts every one of them
+// back, its index included. Without the marker, such names mean the switch
+// never got under way or was being undone: the old files win.
+constexpr const char* kTableExts[] = { ".dbf", ".fpt", ".cdx" };
+
+std::string tableFileName(const TableDef& table, std::string_view ext)
+{
+    return ext == ".dbf" ? table.dbfName() : ext == ".fpt" ? table.fptName() : table.cdxName();
+}
+
+fs::path oldCopy(const fs::path& folder, const TableDef& table, std::string_view ext)
+{
+    return folder / (std::string(kBuildName) + "." + std::string(table.file) + std::string(ext));
+}
+
+Status removeOldCopies(const fs::path& folder, const TableDef& table)
+{
+    for (const char* ext : kTableExts)
+        if (Status s = removeFile(oldCopy(folder, table, ext)); !s.ok())
+            return s;
+    return {};
+}
+
+// Whether two names hold the same file: one file under two names, or two
+// files of the same bytes.
+bool sameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec))
+        return true;
+    const auto size = fs::file_size(a, ec);
+    if (ec || fs::file_size(b, ec) != size || ec)
+        return false;
+    auto fa = dbf::File::open(a, dbf::Access::readOnly);
+    auto fb = dbf::File::open(b, dbf::Access::readOnly);
+    if (!fa.ok() || !fb.ok())
+        return false;
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    for (std::uint64_t at = 0; at < size;) {
+        const size_t n = static_cast<size_t>(std::min<std::uint64_t>(ba.size(), size - at));
+        auto ra = fa->readAt(at, ba.data(), n);
+        auto rb = fb->readAt(at, bb.data(), n);
+        if (!ra.ok() || !rb.ok() || *ra != n || *rb != n || std::memcmp(ba.data(), bb.data(), n) != 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// Gives each old file of the table its second name, and makes the names
+// durable. A failure leaves nothing behind.
+Status keepOldFiles(const fs::path& folder, const TableDef& table)
+{
+    if (Status s = removeOldCopies(folder, table); !s.ok())
+        return s;
+    for (const char* ext : kTableExts) {
+        auto found = dbf::findFileNoCase(folder, tableFileName(table, ext));
+        if (!found.ok())
+            continue;
+        const fs::path copy = oldCopy(folder, table, ext);
+        if (::link(found->c_str(), copy.c_str()) == 0)
+            continue;
+        const int err = errno;
+        std::error_code ec;
+        // A file system without hard links (or a file that refuses one):
+        // a copy keeps the bytes just as well.
+        if ((err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS) && fs::copy_file(*found, copy, ec)
+            && !ec) {
+            if (auto f = dbf::File::open(copy, dbf::Access::readWrite); f.ok() && f->sync().ok())
+                continue;
+        }
+        (void)removeOldCopies(folder, table);
+        return Status::fromErrno(
+            "cannot keep the old file under a second name", found->string(), ec ? ec.value() : err);
+    }
+    if (Status s = dbf::syncFolder(folder); !s.ok()) {
+        (void)removeOldCopies(folder, table);
+        return s;
+    }
+    return {};
+}
+
+// Puts the old files of the table back under their names (a name that still
+// holds its old file is left alone), then drops the new ones. The marker
+// goes first: from then on the next start undoes the switch too.
+Status putOldFilesBack(const fs::path& folder, const TableDef& table)
+{
+    if (Status s = removeVariants(folder, kSwapMarker, false); !s.ok())
+        return s;
+    if (Status s = dbf::syncFolder(folder); !s.ok())
+        return s;
+    for (const char* ext : kTableExts) {
+        const fs::path copy = oldCopy(folder, table, ext);
+        if (!isFile(copy))
+            continue;
+        const std::string name = tableFileName(table, ext);
+        const fs::path canonical = folder / name;
+        bool inPlace = false;
+        for (const fs::path& p : caseVariants(folder, name))
+            inPlace = inPlace || sameFile(p, copy);
+        if (inPlace) {
+            // A new file under the exact name beside the old one under
+            // another spelling ("LIBROS.FPT") is dropped.
+            if (isFile(canonical) && !sameFile(canonical, copy))
+                if (Status s = removeFile(canonical); !s.ok())
+                    return s;
+            if (Status s = removeFile(copy); !s.ok())
+                return s;
+            continue;
+        }
+        if (Status s = renameFile(copy, canonical); !s.ok())
+            return s;
+    }
+    removeBuildFiles(folder);
+    return dbf::syncFolder(folder);
+}
+
+// The marker of a switch that is done, with the table's name, while the old
+// files' second names are removed.
+constexpr const char* kSwapDone = "na.hecho";
+
+// What is left of a switch that is done: the old files' second names, then
+// its marker.
+Status clearDoneSwap(const fs::path& folder, const TableDef& table)
+{
+    if (Status s = removeOldCopies(folder, table); !s.ok())
+        return s;
+    if (Status s = removeVariants(folder, kSwapDone, false); !s.ok())
+        return s;
+    return dbf::syncFolder(folder);
 }
 
 // The second half of the switch, from the marker on; safe to run again after
@@ -118,12 +258,17 @@ Status finishSwap(const fs::path& folder, const TableDef& table)
     if (Status s = dbf::syncFolder(folder); !s.ok())
         return s;
     dbf::rewriteStep("rebuild-old-removed");
-    if (Status s = removeVariants(folder, kSwapMarker, false); !s.ok())
+    // The switch is done once the marker has its second name, in one step:
+    // from then on the old files' second names are only leftovers.
+    if (auto marker = dbf::findFileNoCase(folder, kSwapMarker); marker.ok())
+        if (Status s = renameFile(*marker, folder / kSwapDone); !s.ok())
+            return s;
+    if (Status s = dbf::syncFolder(folder); !s.ok())
         return s;
-    return dbf::syncFolder(folder);
+    return clearDoneSwap(folder, table);
 }
 
-Status swapIn(const fs::path& folder, const TableDef& table)
+Status swapSteps(const fs::path& folder, const TableDef& table)
 {
     // The index goes first: from here on the start-up finds it missing and
     // rebuilds, which finishes the switch once the marker is there.
@@ -138,10 +283,32 @@ Status swapIn(const fs::path& folder, const TableDef& table)
     return finishSwap(folder, table);
 }
 
-void removeBuildFiles(const fs::path& folder)
+// Puts the new files of the table in place of the old ones. When that
+// fails, the old files are put back, the index with them, and nothing of
+// the new ones stays; only a failure of that too leaves the marker, and the
+// next start finishes the switch.
+Status swapIn(const fs::path& folder, const TableDef& table)
 {
-    for (const char* ext : { ".dbf", ".fpt", ".cdx" })
-        (void)removeVariants(folder, std::string(kBuildName) + ext, false);
+    if (Status s = keepOldFiles(folder, table); !s.ok())
+        return s;
+    const Status s = swapSteps(folder, table);
+    if (s.ok())
+        return s;
+    bool nothingLeft
+        = !isFile(folder / kSwapMarker) && !isFile(buildFile(folder, ".dbf")) && !isFile(buildFile(folder, ".fpt"));
+    for (const char* ext : kTableExts)
+        nothingLeft = nothingLeft && !isFile(oldCopy(folder, table, ext));
+    if (isFile(folder / kSwapDone) || nothingLeft) {
+        // The switch was done; only the tidying after it failed. Another
+        // try; should it fail again, the failure stands and the next start
+        // tidies (there is nothing left to switch).
+        if (clearDoneSwap(folder, table).ok())
+            return {};
+        return s;
+    }
+    if (Status back = putOldFilesBack(folder, table); !back.ok())
+        return back.withContext("cannot put the old files back after: " + s.message());
+    return s;
 }
 
 // The engine's temporary files are ".<name>.<pid>-<n>-<t>.tmp"; the number
@@ -415,8 +582,10 @@ dbf::Result<TableOutcome> rebuildKnown(const fs::path& folder, const TableDef& t
         return outcome;
     }
     auto writer = TableWriter::create(buildFile(folder, ".dbf"), specs);
-    if (!writer.ok())
+    if (!writer.ok()) {
+        removeBuildFiles(folder); // what was made of them before the failure
         return writer.status();
+    }
     dbf::rewriteStep("rebuild-created");
     auto fail = [&](Status s) {
         writer->reset();
@@ -497,6 +666,29 @@ std::pair<const TableDef*, Status> recoverDataFolder(const fs::path& folder)
             (void)removeVariants(folder, kSwapMarker, false);
         }
     }
+    if (auto done = dbf::findFileNoCase(folder, kSwapDone); done.ok()) {
+        std::string name;
+        if (auto f = dbf::File::open(*done, dbf::Access::readOnly); f.ok()) {
+            char buffer[64] = {};
+            if (auto n = f->readAt(0, buffer, sizeof buffer - 1); n.ok())
+                name.assign(buffer, *n);
+        }
+        if (const TableDef* table = tableByName(name)) {
+            if (Status s = clearDoneSwap(folder, *table); !s.ok())
+                return { table, s };
+        } else {
+            (void)removeVariants(folder, kSwapDone, false);
+        }
+    }
+    // Old files kept under a second name without a marker: the switch had
+    // not begun or was being undone, and they are put back.
+    for (const TableDef& table : tables())
+        for (const char* ext : kTableExts)
+            if (isFile(oldCopy(folder, table, ext))) {
+                if (Status s = putOldFilesBack(folder, table); !s.ok())
+                    return { &table, s };
+                break;
+            }
     removeBuildFiles(folder);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))

@@ -6,6 +6,7 @@
 #include "platform/dbf/xbase.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/msgbox.h"
@@ -121,20 +122,39 @@ std::string xmlValue(const std::string& value)
 
 bool exportTableXml(const QString& dbfFile, const QString& xmlFile, QString* error)
 {
-    const auto fail = [&](const std::string& why) {
+    // What the user reads names the file at fault and says why in Spanish;
+    // the engine's own text, which is English, goes to the error log.
+    const auto fail = [&](const QString& file, const dbf::Status& why) {
+        logEngineFailure(QStringLiteral("Exportación XML de ") + file, why);
         if (error)
-            *error = QString::fromStdString(why);
+            *error = QStringLiteral("El fichero \"") + file + QStringLiteral("\" ") + failureCause(why) + u'.';
         return false;
     };
-    auto opened = dbf::Table::open(QFile::encodeName(dbfFile).toStdString());
+    // An export only reads: the table is opened for reading, so that not
+    // even a damaged header is touched, and without its index, which the
+    // export (in record order) does not need.
+    dbf::OpenOptions readOnly;
+    readOnly.access = dbf::Access::readOnly;
+    readOnly.noIndex = true;
+    auto opened = dbf::Table::open(QFile::encodeName(dbfFile).toStdString(), readOnly);
     if (!opened.ok())
-        return fail(opened.status().message());
+        return fail(QFileInfo(dbfFile).fileName(), opened.status());
     dbf::Table& table = **opened;
     table.setDeletedHidden(true);
 
+    const QString xmlName = QDir::toNativeSeparators(xmlFile);
     auto out = dbf::ReplacementFile::create(QFile::encodeName(xmlFile).toStdString());
-    if (!out.ok())
-        return fail(out.status().message());
+    if (!out.ok()) {
+        const QDir folder = QFileInfo(xmlFile).dir();
+        if (folder.exists())
+            return fail(xmlName, dbf::Status::ioError(out.status().message()));
+        logEngineFailure(QStringLiteral("Exportación XML de ") + xmlName, out.status());
+        if (error)
+            *error = QStringLiteral("El fichero \"") + xmlName
+                + QStringLiteral("\" no se ha podido crear: la carpeta \"") + QDir::toNativeSeparators(folder.path())
+                + QStringLiteral("\" no existe.");
+        return false;
+    }
     std::string text;
     std::uint64_t written = 0;
     const auto flush = [&]() -> dbf::Status {
@@ -162,7 +182,8 @@ bool exportTableXml(const QString& dbfFile, const QString& xmlFile, QString* err
     }
     line("  </Structure>");
     line("  <Data>");
-    for (dbf::Status s = table.goTop(); s.ok() && !table.eof(); s = table.skip(1)) {
+    dbf::Status read = table.goTop();
+    for (; read.ok() && !table.eof(); read = table.skip(1)) {
         line("  <Record>");
         for (int i = 0; i < table.fieldCount(); ++i) {
             const std::string& n = table.field(i).name;
@@ -171,14 +192,18 @@ bool exportTableXml(const QString& dbfFile, const QString& xmlFile, QString* err
         line("  </Record>");
         if (text.size() > (1 << 20))
             if (dbf::Status s = flush(); !s.ok())
-                return fail(s.message());
+                return fail(xmlName, s);
     }
+    // A record that cannot be read ends the export as failed, never as a
+    // shorter file.
+    if (!read.ok())
+        return fail(QFileInfo(dbfFile).fileName(), read);
     line("</Data>");
     line("</ROOT>");
     if (dbf::Status s = flush(); !s.ok())
-        return fail(s.message());
+        return fail(xmlName, s);
     if (dbf::Status s = out->commit(); !s.ok())
-        return fail(s.message());
+        return fail(xmlName, s);
     return true;
 }
 
@@ -196,7 +221,7 @@ QString DOXML()
             = joinPath(nativePath(app->cXMLPath), f.completeBaseName().toLower() + QStringLiteral(".xml"));
         QString error;
         if (!exportTableXml(f.absoluteFilePath(), xml, &error))
-            failures += f.fileName() + QStringLiteral(": ") + error + QStringLiteral("\r\n");
+            failures += error + QStringLiteral("\r\n");
     }
     return failures;
 }

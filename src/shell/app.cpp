@@ -5,6 +5,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/responder.h"
 #include "platform/kit/spanish.h"
 #include "platform/kit/termination.h"
 #include "shell/aget.h"
@@ -19,12 +20,16 @@
 #include "shell/settings.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScreen>
+#include <QTextStream>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -125,6 +130,48 @@ int GETDEFAULTFONTHEIGHT()
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The first box after a settings file that was not wholly text: what could
+// not be read, where the copy of the whole file is, and which data folder
+// the program now uses.
+QString unreadableSettingsNotice(
+    const QString& ini, const SettingsSetAside& found, bool dataFolderRead, const QString& dataFolder)
+{
+    const QString named = QStringLiteral("\"") + ini + u'"';
+    if (found.readableSettings == 0) {
+        return QStringLiteral("No se ha podido leer el fichero de configuración ") + named
+            + QStringLiteral(": no contiene texto.\r\n")
+            + (found.aside.isEmpty()
+                    ? QStringLiteral("Tampoco se ha podido guardar aparte (") + found.error + QStringLiteral(").")
+                    : QStringLiteral("Se ha guardado aparte con el nombre \"") + found.aside + u'"' + u'.')
+            + QStringLiteral("\r\nEl programa empieza con la configuración inicial: la carpeta de datos es ahora \"")
+            + dataFolder + QStringLiteral("\".");
+    }
+    QString text = QStringLiteral("El fichero de configuración ") + named
+        + (found.unreadableLines == 1
+                ? QStringLiteral(" tiene una línea que no es texto y no se puede leer")
+                : QStringLiteral(" tiene %1 líneas que no son texto y no se pueden leer").arg(found.unreadableLines))
+        + QStringLiteral("; se han leído las demás.\r\n");
+    if (found.aside.isEmpty())
+        text += QStringLiteral("No se ha podido guardar aparte una copia del fichero (") + found.error
+            + QStringLiteral("), así que se ha dejado como estaba.");
+    else if (!found.cleaned)
+        text += QStringLiteral("Se ha guardado una copia del fichero entero con el nombre \"") + found.aside
+            + QStringLiteral("\", pero no se han podido quitar de él las líneas ilegibles (") + found.error
+            + QStringLiteral(").");
+    else
+        text += QStringLiteral("Se ha guardado una copia del fichero entero con el nombre \"") + found.aside
+            + QStringLiteral("\", y en el fichero de configuración se han dejado solo las líneas legibles.");
+    text += dataFolderRead
+        ? QStringLiteral("\r\nLa carpeta de datos sigue siendo \"") + dataFolder + QStringLiteral("\".")
+        : QStringLiteral("\r\nLa carpeta de datos no se ha podido leer: es ahora la inicial, \"") + dataFolder
+            + QStringLiteral("\".");
+    return text;
+}
+
+} // namespace
+
 TApplication::TApplication(const QString& folder)
 {
     // Folders and files.
@@ -133,23 +180,20 @@ TApplication::TApplication(const QString& folder)
         cExePath += u'/';
     cIniFile = cExePath + QStringLiteral("kestrova.ini");
     cTipFile = cExePath + QStringLiteral("tips.ini");
-    // A settings file that is not text would be read as empty and get the
-    // program's keys added to it: it goes aside first, and the user is told
-    // once the window is up.
+    // A settings file that is not wholly text would have its unreadable
+    // lines kept and the program's keys added to them: a copy goes aside,
+    // the file keeps what can be read, and the user is told once the window
+    // is up.
     const SettingsSetAside unreadable = setAsideUnreadableSettings(cIniFile);
+    const bool dataFolderRead = unreadable.unreadable
+        && kit::PrivateProfile(cIniFile).read(QStringLiteral("Config"), QStringLiteral("Dbf")).has_value();
     cDbfPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Dbf"), cExePath + QStringLiteral("datos/"));
     cZipPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Zip"), cExePath + QStringLiteral("zip/"));
     cKvrPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Kvr"), cExePath + QStringLiteral("kvr/"));
     cXMLPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Xml"), cExePath + QStringLiteral("xml/"));
     cPdfPath = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("Pdf"), cExePath + QStringLiteral("pdf/"));
     if (unreadable.unreadable)
-        startNotice_ = QStringLiteral("No se ha podido leer el fichero de configuración \"") + cIniFile
-            + QStringLiteral("\": no contiene texto.\r\n")
-            + (unreadable.aside.isEmpty()
-                    ? QStringLiteral("Tampoco se ha podido guardar aparte (") + unreadable.error + QStringLiteral(").")
-                    : QStringLiteral("Se ha guardado aparte con el nombre \"") + unreadable.aside + u'"' + u'.')
-            + QStringLiteral("\r\nEl programa empieza con la configuración inicial: la carpeta de datos es ahora \"")
-            + cDbfPath + QStringLiteral("\".");
+        startNotice_ = unreadableSettingsNotice(cIniFile, unreadable, dataFolderRead, cDbfPath);
 
     // Code options.
     lCodAut = GETINI(cIniFile, QStringLiteral("Config"), QStringLiteral("CodAut"), true);
@@ -172,6 +216,9 @@ TApplication::TApplication(const QString& folder)
     kit::TDialog::setProgramFont(oFont);
     oIcon = kit::icon(QStringLiteral("APP"));
     kit::setErrorLogFile(cExePath + QStringLiteral("error.log"));
+    // The last end the system asked for, when it could not write everything.
+    if (const QString ending = lastEndingNotice(); !ending.isEmpty())
+        startNotice_ = startNotice_.isEmpty() ? ending : startNotice_ + QStringLiteral("\r\n\r\n") + ending;
 
     oWndMain = new kit::TWindow;
     oWndMain->setWindowTitle(cAppName + cVersion);
@@ -514,10 +561,85 @@ bool SETWINCOORS(QWidget* window, const QString& iniFile)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// While the program ends at the system's request nobody is there to answer
+// a box, and a box would keep the program alive until someone did: what it
+// would say is kept instead (the engine's failures are in the error log
+// already), for the next start to tell.
+class EndingResponder : public kit::Responder {
+public:
+    bool answer(const kit::MessageRequest& request) override
+    {
+        texts.append(request.text);
+        // The one-button boxes have no other answer; a question is a no.
+        return request.kind != kit::MessageKind::YesNo && request.kind != kit::MessageKind::YesNoBig;
+    }
+    QStringList texts;
+};
+
+// What the ending could not do, kept beside the error log for the next start.
+void keepEndingFailures(const QStringList& texts)
+{
+    const QString note = endingNoteFile();
+    if (note.isEmpty())
+        return;
+    QSaveFile file(note);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(texts.join(QStringLiteral("\r\n\r\n")).toUtf8());
+    (void)file.commit();
+}
+
+// One line in the error log: the program ended on `signal` with these boxes
+// unshown (the engine's own failures are logged before them).
+void logEnding(int signal, const QStringList& texts)
+{
+    QFile log(kit::errorLogFile());
+    if (kit::errorLogFile().isEmpty() || !log.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QString joined = texts.join(QStringLiteral(" / "));
+    joined.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    QTextStream(&log) << QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"))
+                      << QStringLiteral("\tCierre pedido por el sistema (señal %1)\t").arg(signal) << joined << u'\n';
+}
+
+} // namespace
+
+QString endingNoteFile()
+{
+    const QString log = kit::errorLogFile();
+    return log.isEmpty() ? QString() : QFileInfo(log).absolutePath() + QStringLiteral("/cierre-fallido.txt");
+}
+
+QString lastEndingNotice()
+{
+    const QString note = endingNoteFile();
+    QFile file(note);
+    if (note.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QString texts = QString::fromUtf8(file.readAll());
+    file.close();
+    file.remove();
+    return QStringLiteral("La última vez que el sistema cerró Kestrova (al cerrar la sesión, al apagar el equipo...) "
+                          "no se pudo guardar todo lo que había en los ficheros de datos:\r\n\r\n")
+        + texts + QStringLiteral("\r\n\r\nLo ocurrido consta en el registro de errores \"")
+        + QDir::toNativeSeparators(kit::errorLogFile()) + QStringLiteral("\".");
+}
+
 void closeTablesOnTermination()
 {
     kit::onTermination([](int signal) {
+        // What can be written is written; what fails is logged, kept for the
+        // next start, and the program ends all the same.
+        EndingResponder quiet;
+        kit::Responder* shown = kit::setResponder(&quiet);
         callEntry(QStringLiteral("DBCLOSEALL"));
+        kit::setResponder(shown);
+        if (!quiet.texts.isEmpty()) {
+            logEnding(signal, quiet.texts);
+            keepEndingFailures(quiet.texts);
+        }
         kit::endAsSignalled(signal);
     });
 }

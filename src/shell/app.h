@@ -111,7 +111,17 @@ int MAIN(int argc, char** argv);
 // table is closed first, so their indexes are left marked sound and the
 // next start needs no re-index; then the process ends as the signal says.
 // MAIN installs it once its application object exists.
+// No box is shown then: what would have been said (a table that could not be
+// closed, the disk full) goes to the error log and to a note beside it, and
+// the program ends all the same; the next start tells it (lastEndingNotice).
 void closeTablesOnTermination();
+
+// The note of an end at the system's request that could not write
+// everything ("cierre-fallido.txt" beside the error log).
+QString endingNoteFile();
+// What the next start tells of that note, read once (the note then goes);
+// empty when there is none.
+QString lastEndingNotice();
 
 // Fits the open collection window into the main window.
 void RESIZEWNDMAIN();

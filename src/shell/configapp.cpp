@@ -5,6 +5,7 @@
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
+#include "platform/kit/ini.h"
 #include "shell/app.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
@@ -13,6 +14,7 @@
 #include "shell/paths.h"
 #include "shell/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,24 +118,35 @@ void UTCONFIGAPP(bool forced)
                 return;
             }
         }
+        for (QString* member : { &app->cDbfPath, &app->cKvrPath, &app->cZipPath, &app->cXMLPath, &app->cPdfPath })
+            *member = member->trimmed();
+        // Every key in one write of the file: a failure leaves the old
+        // settings whole, and the dialog stays open to try again or cancel.
+        const QString failed = setIniKeys(app->cIniFile, QStringLiteral("Config"),
+            {
+                { QStringLiteral("Dbf"), app->cDbfPath },
+                { QStringLiteral("Kvr"), app->cKvrPath },
+                { QStringLiteral("Zip"), app->cZipPath },
+                { QStringLiteral("Xml"), app->cXMLPath },
+                { QStringLiteral("Pdf"), app->cPdfPath },
+                { QStringLiteral("CodOblig"), kit::TIni::logicalText(app->lCodOblig) },
+                { QStringLiteral("CodAut"), kit::TIni::logicalText(app->lCodAut) },
+                { QStringLiteral("CodZero"), kit::TIni::logicalText(app->lCodZero) },
+            });
+        if (!failed.isEmpty()) {
+            MSGSTOP(QStringLiteral("No se ha podido guardar la configuración en el fichero \"")
+                + QDir::toNativeSeparators(app->cIniFile) + QStringLiteral("\": ") + failed
+                + QStringLiteral(".\r\n\r\nNo se ha cambiado nada en él. Corrija la causa y pulse Aceptar de "
+                                 "nuevo, o pulse Cancelar para dejar la configuración como estaba."));
+            return;
+        }
         dlg.accept();
     });
     kit::TButton cancel(2, &dlg);
     cancel.setCancel(true);
 
-    if (dlg.activate() == QDialog::Accepted) {
-        for (QString* member : { &app->cDbfPath, &app->cKvrPath, &app->cZipPath, &app->cXMLPath, &app->cPdfPath })
-            *member = member->trimmed();
-        SETINI(app->cIniFile, QStringLiteral("Config"), QStringLiteral("Dbf"), app->cDbfPath);
-        SETINI(app->cIniFile, QStringLiteral("Config"), QStringLiteral("Kvr"), app->cKvrPath);
-        SETINI(app->cIniFile, QStringLiteral("Config"), QStringLiteral("Zip"), app->cZipPath);
-        SETINI(app->cIniFile, QStringLiteral("Config"), QStringLiteral("Xml"), app->cXMLPath);
-        SETINI(app->cIniFile, QStringLiteral("Config"), QStringLiteral("Pdf"), app->cPdfPath);
-        SETINI(app->cIniFile, QStringLiteral("Config"), QStringLiteral("CodOblig"), app->lCodOblig);
-        SETINI(app->cIniFile, QStringLiteral("Config"), QStringLiteral("CodAut"), app->lCodAut);
-        SETINI(app->cIniFile, QStringLiteral("Config"), QStringLiteral("CodZero"), app->lCodZero);
+    if (dlg.activate() == QDialog::Accepted)
         return;
-    }
 
     app->cDbfPath = before[0];
     app->cKvrPath = before[1];

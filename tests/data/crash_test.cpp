@@ -72,8 +72,10 @@ TEST(RebuildCrash, KilledAtEveryStepNeverLosesACommittedRecord)
         ASSERT_TRUE(data::rebuildAll(dir.path(), areas).ok());
         EXPECT_EQ(books(dir.path()), expectedBooks);
         EXPECT_EQ(authors(dir.path()), expectedAuthors);
-        for (const char* leftover : { "na.dbf", "na.fpt", "na.swap" })
-            EXPECT_FALSE(fs::exists(dir / leftover)) << leftover;
+        // Nothing of the switch stays: build files, markers, the old files'
+        // second names ("na.libros.dbf").
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_FALSE(e.path().filename().string().starts_with("na.")) << e.path().filename().string();
         if (!wasKilled)
             break;
         ++killed;

@@ -9,6 +9,7 @@
 
 #include "data/structure.h"
 #include "platform/dbf/dbffile.h"
+#include "power_cut.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,52 @@ TEST(Rebuild, ATableThatCannotBeReadKeepsItsFilesAndTheOthersAreStillRebuilt)
     EXPECT_EQ(readTable(dir / "materias.dbf")[0].at("MAMATERIA"), "Historia");
     for (const char* leftover : { "na.dbf", "na.fpt", "na.swap" })
         EXPECT_FALSE(fs::exists(dir / leftover)) << leftover;
+}
+
+// The switch to a rebuilt table with each of its calls failing in turn (a
+// libros.dbf that cannot be replaced fails its rename): the table either
+// keeps every old file, its index included, with nothing of the new one
+// left, or is wholly the new one. The index used to be gone and the memo
+// file replaced before the table's rename failed, na.dbf and na.swap left.
+TEST(Rebuild, ATableThatCannotBeSwitchedKeepsEveryOldFile)
+{
+    const data::TableDef& books = *data::tableByName("libros");
+    const std::set<std::string> oldFiles = { "libros.cdx", "libros.dbf", "libros.fpt" };
+    int keptOld = 0, switched = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE("failing call " + std::to_string(failAt));
+        ASSERT_LT(failAt, 300);
+        testsupport::TempDir dir;
+        writeTable(dir / "libros.dbf", booksWithout({ "LIIMAGEN" }),
+            { { { "LITITULO", "Uno" }, { "LIOBSERV", "memo uno" } }, { { "LITITULO", "Dos" } } });
+        std::ofstream(dir / "libros.cdx") << "its index";
+        const std::string dbfBefore = fileBytes(dir / "libros.dbf");
+        const std::string fptBefore = fileBytes(dir / "libros.fpt");
+
+        dbf::WorkAreas areas;
+        testsupport::PowerCut::failOne(dir.path(), failAt);
+        const auto done = data::rebuildTable(dir.path(), books, areas);
+        const bool cut = testsupport::PowerCut::cut();
+        testsupport::PowerCut::stop();
+        if (!done.ok()) {
+            ++keptOld;
+            EXPECT_EQ(filesIn(dir.path()), oldFiles) << done.status().toString();
+            EXPECT_EQ(fileBytes(dir / "libros.dbf"), dbfBefore);
+            EXPECT_EQ(fileBytes(dir / "libros.fpt"), fptBefore);
+            EXPECT_EQ(fileBytes(dir / "libros.cdx"), "its index");
+        } else {
+            ++switched;
+            EXPECT_EQ(filesIn(dir.path()), (std::set<std::string> { "libros.dbf", "libros.fpt" }));
+            const std::vector<Row> rows = readTable(dir / "libros.dbf");
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(rows[0].at("LIOBSERV"), "memo uno");
+            EXPECT_EQ(rows[1].at("LITITULO"), "Dos");
+        }
+        if (!cut)
+            break;
+    }
+    EXPECT_GT(keptOld, 10);
+    EXPECT_GT(switched, 0);
 }
 
 TEST(Rebuild, ATableHeldByAnotherOpenKeepsItsFiles)

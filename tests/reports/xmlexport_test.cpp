@@ -10,8 +10,10 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -132,13 +134,55 @@ TEST_F(XmlExportTest, EmptyTableHasAnEmptyDataBlock)
     EXPECT_TRUE(xml("libros.xml").endsWith("  </Structure>\r\n  <Data>\r\n</Data>\r\n</ROOT>\r\n"));
 }
 
-TEST_F(XmlExportTest, UnreadableTableIsReported)
+TEST_F(XmlExportTest, UnreadableTableIsReportedInSpanish)
 {
     ASSERT_TRUE(testsupport::writeFile(app->cDbfPath + u"roto.dbf"_s, "not a table"));
     GENXML();
     ASSERT_EQ(answers.texts().size(), 1);
-    EXPECT_TRUE(answers.texts()[0].contains(u"roto.dbf"_s));
+    EXPECT_EQ(
+        answers.texts()[0], u"No se han podido exportar estas tablas:\r\nEl fichero \"roto.dbf\" está dañado.\r\n"_s);
     EXPECT_FALSE(QFile::exists(app->cXMLPath + u"roto.xml"_s));
+}
+
+TEST_F(XmlExportTest, XmlFileThatCannotBeWrittenIsNamed)
+{
+    makeBooks(true);
+    app->cXMLPath = folder + u"no-existe/"_s;
+    GENXML();
+    ASSERT_EQ(answers.texts().size(), 1);
+    const QString text = answers.texts()[0];
+    EXPECT_TRUE(text.contains(u"\""_s + QDir::toNativeSeparators(app->cXMLPath + u"libros.xml"_s) + u"\""_s))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(u"la carpeta \""_s + QDir::toNativeSeparators(folder + u"no-existe"_s) + u"\" no existe"_s))
+        << text.toStdString();
+}
+
+// A table whose header and size disagree is exported as it reads, and left
+// byte for byte as it was: an export never writes to the data folder.
+TEST_F(XmlExportTest, DamagedTableIsNotRewritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    };
+    const std::vector<Case> cases = {
+        { "header counts one record fewer", [](QByteArray& b) { b[4] = static_cast<char>(b[4] - 1); } },
+        { "last record cut", [](QByteArray& b) { b.chop(10); } },
+        { "header counts more records than the file holds", [](QByteArray& b) { b[4] = 9; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dbf("libros.dbf"));
+        std::filesystem::remove(dbf("libros.fpt"));
+        makeBooks(true);
+        const QString books = app->cDbfPath + u"libros.dbf"_s;
+        QByteArray bytes = testsupport::readFile(books);
+        c.damage(bytes);
+        ASSERT_TRUE(testsupport::writeFile(books, bytes));
+        DOXML();
+        EXPECT_EQ(testsupport::readFile(books), bytes);
+    }
 }
 
 } // namespace

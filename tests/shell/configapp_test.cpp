@@ -3,6 +3,7 @@
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
+#include "power_cut.h"
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -141,6 +143,61 @@ TEST_F(ToolsTest, EnterAfterAPickAcceptsTheDialog)
     EXPECT_FALSE(testsupport::stillOpenAfterPickAndEnter([] { UTCONFIGAPP(false); }, 103));
     EXPECT_EQ(files.requests().size(), 1U);
     EXPECT_EQ(ini(u"Dbf"_s), other);
+}
+
+// Saving the settings while the disk refuses writes: the file keeps every
+// old value (no key new and another old), the dialog stays open with the
+// cause and the file named, and Aceptar saves once the disk takes writes.
+TEST_F(ToolsTest, AFailedSaveKeepsTheOldFileAndTheDialogOpen)
+{
+    struct Case {
+        const char* what;
+        int error;
+        QString cause;
+    };
+    const Case cases[] = {
+        { "full disk", ENOSPC, u"el disco está lleno"_s },
+        { "failing device", EIO, u"el disco ha dado un error de lectura o escritura"_s },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.clear();
+        const QString other = folder + u"Otra "_s + QString::fromLatin1(c.what) + u'/';
+        QDir().mkpath(other);
+        const QByteArray before = testsupport::readFile(app->cIniFile);
+        ASSERT_FALSE(before.isEmpty());
+        const bool obligBefore = app->lCodOblig;
+        bool stillOpen = false;
+        QByteArray afterFailure;
+        QStringList told;
+        testsupport::driveModal([] { UTCONFIGAPP(false); },
+            [&](QDialog* dlg) {
+                auto* pdf = dlg->findChild<QLineEdit*>(u"id108"_s);
+                pdf->selectAll();
+                QTest::keyClicks(pdf, other);
+                auto* tabs = dlg->findChild<QTabWidget*>(u"id100"_s);
+                tabs->setCurrentIndex(1);
+                QTest::mouseClick(tabs->widget(1)->findChild<QCheckBox*>(u"id101"_s), Qt::LeftButton);
+                testsupport::PowerCut::failWrites(dir.path(), c.error);
+                testsupport::pressButton(dlg, 1);
+                testsupport::PowerCut::stop();
+                stillOpen = dlg->isVisible();
+                afterFailure = testsupport::readFile(app->cIniFile);
+                told = answers.texts();
+                testsupport::pressButton(dlg, 1);
+            });
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(afterFailure, before);
+        EXPECT_EQ(told,
+            QStringList { u"No se ha podido guardar la configuración en el fichero \""_s
+                + QDir::toNativeSeparators(app->cIniFile) + u"\": "_s + c.cause
+                + u".\r\n\r\nNo se ha cambiado nada en él. Corrija la causa y pulse Aceptar de nuevo, o pulse "
+                  "Cancelar para dejar la configuración como estaba."_s });
+        EXPECT_EQ(ini(u"Pdf"_s), other);
+        EXPECT_EQ(ini(u"CodOblig"_s), obligBefore ? u".F."_s : u".T."_s); // the box was clicked once
+        EXPECT_NE(testsupport::readFile(app->cIniFile), before);
+        EXPECT_FALSE(QFile::exists(app->cIniFile + u".tmp~"_s));
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Start-up and shut-down of the application object: the settings it writes,
 // the folders it creates, the rebuilds it asks for, the placement it keeps,
 // and the close that a dialog over the collection window refuses.
+#include "disk_full.h"
+#include "platform/dbf/bulk.h"
+#include "platform/dbf/table.h"
 #include "platform/kit/ini.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
@@ -8,16 +11,24 @@
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
+#include "shell/msgbox.h"
 #include "shell/settings.h"
 #include "test_support.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -326,16 +337,21 @@ TEST_F(StartupTest, ResizeWithoutCollectionWindowChangesNothing)
     EXPECT_TRUE(app->oDlg.isNull());
 }
 
-// A settings file that is not text: set aside under a dated name (kept
-// byte for byte), the program starts from its defaults with a new file, and
-// the first box says so and names the data folder. A hand-edited file with
-// odd lines is read as it always was.
+// A settings file that is not wholly text: a copy of it goes aside under a
+// dated name (kept byte for byte) and the file keeps the lines that are
+// text, so a readable data folder stays the data folder (one NUL byte used
+// to send the program to a new, empty data folder). Noise keeps nothing and
+// the program starts from its defaults. The first box says which, and names
+// the data folder. A hand-edited file with odd lines is read as it always
+// was.
 TEST_F(StartupTest, SettingsThatAreNotTextAreSetAsideAndSaid)
 {
     struct Case {
         const char* what;
         QByteArray bytes;
         bool unreadable;
+        QString dataFolder; // empty: the default one
+        QString notice; // the first box, after the name of the copy aside
     };
     QByteArray noise(2000, '\0');
     quint32 x = 2463534242u;
@@ -347,13 +363,21 @@ TEST_F(StartupTest, SettingsThatAreNotTextAreSetAsideAndSaid)
     }
     QByteArray noNul = noise;
     noNul.replace('\0', '\x7F');
-    const QByteArray handMade = "; mis ajustes\r\nesto no es una clave\r\n[Config]\r\n  Dbf = " + folder.toUtf8()
-        + "propios/\r\nlinea\tcon\ttabuladores\x1A\r\n[sin cerrar\r\n=sin clave\r\n";
+    const QByteArray own = folder.toUtf8() + "propios/";
+    const QByteArray handMade = "; mis ajustes\r\nesto no es una clave\r\n[Config]\r\n  Dbf = " + own
+        + "\r\nlinea\tcon\ttabuladores\x1A\r\n[sin cerrar\r\n=sin clave\r\n";
+    const QString defaults
+        = u"\".\r\nEl programa empieza con la configuración inicial: la carpeta de datos es ahora \""_s;
+    const QString lines = u"\", y en el fichero de configuración se han dejado solo las líneas legibles.\r\n"_s;
     const Case cases[] = {
-        { "random bytes", noise, true },
-        { "random bytes without NUL", noNul, true },
-        { "a text with one NUL", QByteArray("[Config]\r\nDbf=/x/\r\n\0\r\n", 22), true },
-        { "hand-made with odd lines", handMade, false },
+        { "random bytes", noise, true, {}, defaults },
+        { "random bytes without NUL", noNul, true, {}, defaults },
+        { "a text with one NUL", "[Config]\r\nDbf=" + own + "\r\n" + QByteArray(1, '\0') + "\r\n[Otra]\r\nClave=1\r\n",
+            true, folder + u"propios/"_s, lines + u"La carpeta de datos sigue siendo \""_s },
+        { "a NUL in the data folder's line",
+            "[Config]\r\nDbf=" + own + QByteArray(1, '\0') + "\r\n[Otra]\r\nClave=1\r\n", true, {},
+            lines + u"La carpeta de datos no se ha podido leer: es ahora la inicial, \""_s },
+        { "hand-made with odd lines", handMade, false, folder + u"propios/"_s, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,9 +393,11 @@ TEST_F(StartupTest, SettingsThatAreNotTextAreSetAsideAndSaid)
         writeIni(c.bytes);
         start();
         const QStringList aside = QDir(folder).entryList({ u"kestrova-ilegible-*.ini"_s }, QDir::Files);
+        const QString data = c.dataFolder.isEmpty() ? folder + u"datos/"_s : c.dataFolder;
+        EXPECT_EQ(app->cDbfPath, data);
+        EXPECT_FALSE(QFile::exists(ini + u".tmp~"_s));
         if (!c.unreadable) {
             EXPECT_TRUE(aside.isEmpty());
-            EXPECT_EQ(app->cDbfPath, folder + u"propios/"_s);
             const QByteArray now = testsupport::readFile(ini);
             for (const QByteArray& line : handMade.split('\n'))
                 EXPECT_TRUE(now.contains(line)) << line.toStdString();
@@ -380,45 +406,156 @@ TEST_F(StartupTest, SettingsThatAreNotTextAreSetAsideAndSaid)
         }
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(testsupport::readFile(folder + aside.front()), c.bytes);
-        EXPECT_EQ(app->cDbfPath, folder + u"datos/"_s);
-        EXPECT_EQ(iniValue(u"Config"_s, u"Dbf"_s), folder + u"datos/"_s);
-        EXPECT_TRUE(testsupport::readFile(ini).startsWith("[Config]")); // a new file, nothing of the old one
+        EXPECT_EQ(iniValue(u"Config"_s, u"Dbf"_s), data);
+        const QByteArray now = testsupport::readFile(ini);
+        EXPECT_TRUE(kit::looksLikeText(ini));
         ASSERT_FALSE(responder.texts().isEmpty());
+        if (c.notice == defaults) {
+            EXPECT_TRUE(now.startsWith("[Config]")); // a new file, nothing of the old one
+            EXPECT_EQ(responder.texts().front(),
+                u"No se ha podido leer el fichero de configuración \""_s + ini + u"\": no contiene texto.\r\n"_s
+                    + u"Se ha guardado aparte con el nombre \""_s + folder + aside.front() + defaults + data
+                    + u"\"."_s);
+            continue;
+        }
+        EXPECT_TRUE(now.contains("[Otra]\r\nClave=1\r\n"));
         EXPECT_EQ(responder.texts().front(),
-            u"No se ha podido leer el fichero de configuración \""_s + ini + u"\": no contiene texto.\r\n"_s
-                + u"Se ha guardado aparte con el nombre \""_s + folder + aside.front() + u"\".\r\n"_s
-                + u"El programa empieza con la configuración inicial: la carpeta de datos es ahora \""_s + folder
-                + u"datos/\"."_s);
+            u"El fichero de configuración \""_s + ini
+                + u"\" tiene una línea que no es texto y no se puede leer; se han leído las demás.\r\n"_s
+                + u"Se ha guardado una copia del fichero entero con el nombre \""_s + folder + aside.front() + c.notice
+                + data + u"\"."_s);
     }
 }
 
-// A settings file that is not text and cannot be set aside (the rename
-// fails): it keeps its name and bytes, and why it stayed is said in the
-// program's words, never the system's.
-TEST(SettingsSetAside, ARenameThatFailsKeepsTheFileAndSaysWhy)
+const char* kEndingFolder = "KESTROVA_ENDING_FOLDER";
+
+// The child: the program over the parent's folder with a table whose close
+// fails (the disk refuses its last record), the real boxes, and the end on
+// a signal installed; it waits until the parent ends it.
+TEST(Ending, ChildWaitsWithATableThatCannotBeClosed)
+{
+    const QString folder = qEnvironmentVariable(kEndingFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ATermWhileTheTablesFailToCloseEndsAndIsToldAtTheNextStart";
+    TAGet cache;
+    setOAGet(&cache);
+    TApplication app(folder);
+    setOApp(&app);
+    const std::filesystem::path books = std::filesystem::path(folder.toStdString()) / "libros.dbf";
+    ASSERT_TRUE(dbf::createTable(books, { { "LITITULO", dbf::FieldType::character, 20, 0 } }).ok());
+    auto opened = dbf::Table::open(books);
+    ASSERT_TRUE(opened.ok());
+    std::unique_ptr<dbf::Table> table = std::move(*opened);
+    ASSERT_TRUE(table->appendBlank().ok());
+    ASSERT_TRUE(table->putText("LITITULO", "Nuevo").ok());
+    const testsupport::DiskFull full({ books });
+    // As the data commands' DBCLOSEALL does.
+    defineEntry(u"DBCLOSEALL"_s, [&](const QVariantList&) {
+        const dbf::Status s = table->close();
+        forgetEngineFailures();
+        if (!s.ok())
+            reportEngineFailure(u"DBCLOSEALL"_s, s);
+        return QVariant();
+    });
+    MessageBoxResponder boxes;
+    kit::setResponder(&boxes);
+    closeTablesOnTermination();
+    std::fputs("the program waits\n", stdout);
+    std::fflush(stdout);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000)
+        QTest::qWait(20);
+    ADD_FAILURE() << "the program was not ended";
+}
+
+// A TERM while the tables fail to close: no box holds the program up (it
+// stayed alive until someone answered one); the failure is in the error
+// log, and the next start tells it, naming the file.
+TEST_F(StartupTest, ATermWhileTheTablesFailToCloseEndsAndIsToldAtTheNextStart)
+{
+    if (qEnvironmentVariableIsSet(kEndingFolder))
+        GTEST_SKIP();
+    QProcess child;
+    QProcessEnvironment env;
+    env.insert(QString::fromLatin1(kEndingFolder), folder);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    testsupport::startTestChild(
+        child, u"Ending.ChildWaitsWithATableThatCannotBeClosed"_s, env, folder + u"child-tmp"_s);
+    QString output;
+    while (!output.contains(u"the program waits"_s) && child.waitForReadyRead(120000))
+        output += QString::fromLocal8Bit(child.readAllStandardOutput());
+    ASSERT_TRUE(output.contains(u"the program waits"_s)) << output.toStdString();
+    child.terminate();
+    const bool ended = child.waitForFinished(30000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended) << "the program stayed alive behind a box";
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const QByteArray log = testsupport::readFile(folder + u"error.log"_s);
+    EXPECT_TRUE(log.contains("libros.dbf")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Cierre pedido por el sistema")) << log.toStdString();
+
+    start();
+    ASSERT_FALSE(responder.texts().isEmpty());
+    const QString told = responder.texts().front();
+    EXPECT_TRUE(told.startsWith(u"La última vez que el sistema cerró Kestrova"_s)) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"\"libros.dbf\""_s)) << told.toStdString();
+    EXPECT_TRUE(told.contains(folder + u"error.log"_s)) << told.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + u"cierre-fallido.txt"_s));
+}
+
+// A settings file that is not wholly text, with each of the calls that
+// set it aside failing in turn: the file is either as it was or holds just
+// its readable lines, never anything else; it is touched only once its copy
+// is whole aside; nothing half-written is left; and why it stayed is said
+// in the program's words, never the system's.
+TEST(SettingsSetAside, EachFailingCallLeavesTheFileWholeAndSaysWhy)
 {
     testsupport::TempDir dir;
     const QString ini = QString::fromStdString((dir / "kestrova.ini").string());
-    const QByteArray garbage("\x01\x02\x03\x04\x05\x06\x07\x08 not text", 18);
-    ASSERT_TRUE(testsupport::writeFile(ini, garbage));
-    // The rename is the last operation the set-aside makes in the folder.
-    testsupport::PowerCut::start(dir.path(), 0);
-    const SettingsSetAside counted = setAsideUnreadableSettings(ini);
-    const int rename = testsupport::PowerCut::operations();
-    testsupport::PowerCut::stop();
-    ASSERT_FALSE(counted.aside.isEmpty());
-    ASSERT_TRUE(QFile::rename(counted.aside, ini));
-
-    testsupport::PowerCut::failOne(dir.path(), rename);
-    const SettingsSetAside failed = setAsideUnreadableSettings(ini);
-    const bool cut = testsupport::PowerCut::cut();
-    testsupport::PowerCut::stop();
-    ASSERT_TRUE(cut);
-    EXPECT_TRUE(failed.unreadable);
-    EXPECT_TRUE(failed.aside.isEmpty());
-    EXPECT_EQ(failed.error, u"el sistema no ha permitido cambiarle el nombre"_s);
-    EXPECT_EQ(testsupport::readFile(ini), garbage);
-    EXPECT_EQ(QDir(QString::fromStdString(dir.str())).entryList(QDir::Files), QStringList { u"kestrova.ini"_s });
+    const QByteArray damaged("[Config]\r\nDbf=/datos/\r\n\0\x01\r\nZip=/zip/\r\n", 37);
+    const QByteArray cleaned("[Config]\r\nDbf=/datos/\r\nZip=/zip/\r\n");
+    const QDir folder(QString::fromStdString(dir.str()));
+    bool copyFailed = false, cleanFailed = false;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        ASSERT_LT(failAt, 50);
+        for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder.filePath(f));
+        ASSERT_TRUE(testsupport::writeFile(ini, damaged));
+        testsupport::PowerCut::failOne(dir.path(), failAt);
+        const SettingsSetAside got = setAsideUnreadableSettings(ini);
+        const bool cut = testsupport::PowerCut::cut();
+        testsupport::PowerCut::stop();
+        EXPECT_TRUE(got.unreadable);
+        EXPECT_EQ(got.readableSettings, 3);
+        EXPECT_EQ(got.unreadableLines, 1);
+        QStringList others = folder.entryList(QDir::Files | QDir::Hidden);
+        others.removeAll(u"kestrova.ini"_s);
+        const QByteArray now = testsupport::readFile(ini);
+        if (got.aside.isEmpty()) {
+            copyFailed = true;
+            EXPECT_EQ(now, damaged);
+            EXPECT_EQ(others, QStringList());
+            EXPECT_FALSE(got.error.isEmpty());
+        } else {
+            EXPECT_EQ(others, QStringList { QFileInfo(got.aside).fileName() });
+            EXPECT_EQ(testsupport::readFile(got.aside), damaged);
+            EXPECT_EQ(now, got.cleaned ? cleaned : damaged);
+            EXPECT_EQ(got.error.isEmpty(), got.cleaned);
+            cleanFailed = cleanFailed || !got.cleaned;
+        }
+        EXPECT_FALSE(got.error.contains(u"Input/output"_s)) << got.error.toStdString();
+        if (!cut) {
+            EXPECT_TRUE(got.cleaned);
+            break;
+        }
+    }
+    EXPECT_TRUE(copyFailed);
+    EXPECT_TRUE(cleanFailed);
 }
 
 } // namespace

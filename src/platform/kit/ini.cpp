@@ -49,6 +49,9 @@ struct Profile {
     std::vector<Line> lines;
     bool crlf = true; // line ending the file used
     bool hasLongLines = false;
+    // The system's error when the file could not be read whole: such a copy
+    // is never written back, or what was not read would be lost.
+    int readError = 0;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -203,6 +206,8 @@ Profile parseFile(int fd)
         const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            p.readError = errno;
         if (n <= 0)
             break;
         size_t at = 0;
@@ -304,16 +309,33 @@ bool writeLines(int fd, const Profile& p, int source, std::vector<std::uint64_t>
 
 // Replaces the file through a synced temporary beside it; `source` is the
 // file as read, for the long lines. Their new offsets go into `offsets`.
+// The system's error of the last write that failed (errno), for the caller
+// that tells the user why.
+int lastWriteError = 0;
+
 bool save(const QByteArray& target, const Profile& p, int source, std::vector<std::uint64_t>& offsets)
 {
     const QByteArray temp = target + ".tmp~";
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (fd < 0) {
+        lastWriteError = errno;
         return false;
-    const bool ok = writeLines(fd, p, source, offsets) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temp.constData(), target.constData()) != 0) {
+    }
+    errno = 0;
+    bool ok = writeLines(fd, p, source, offsets) && ::fsync(fd) == 0;
+    int err = errno;
+    // A close can be the first to hear of a failed write (a network file system).
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
         ::unlink(temp.constData());
+        lastWriteError = err != 0 ? err : EIO;
         return false;
     }
     // Make the rename itself durable.
@@ -398,6 +420,10 @@ Profile& current(const QString& path)
     const std::int64_t readAt = nowNanoseconds();
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            c.profile.readError = errno; // there, but closed to us: read again next time
+            return c.profile;
+        }
         c.trusted = true; // a missing file shows up in the stamp once made
         return c.profile;
     }
@@ -407,7 +433,7 @@ Profile& current(const QString& path)
         c.stamp = stampOf(st);
     c.profile = parseFile(fd);
     ::close(fd);
-    c.trusted = c.stamp.exists && readAt - c.stamp.mtime > kRacyNanoseconds;
+    c.trusted = c.stamp.exists && readAt - c.stamp.mtime > kRacyNanoseconds && c.profile.readError == 0;
     return c.profile;
 }
 
@@ -420,6 +446,11 @@ bool commit(const QString& path)
     if (it == cache().end())
         return false;
     Profile& p = it->second.profile;
+    if (p.readError != 0) {
+        lastWriteError = p.readError;
+        cache().erase(it);
+        return false;
+    }
     // Long lines are copied from the file they were read from, which must
     // still be the one read.
     int source = -1;
@@ -608,9 +639,11 @@ QStringList PrivateProfile::sections() const
     return out;
 }
 
-bool PrivateProfile::write(const QString& section, const QString& key, const QString& value)
+namespace {
+
+// Sets a key in the copy in memory; false when it already held that value.
+bool setKey(Profile& p, const QString& section, const QString& key, const QString& value)
 {
-    Profile& p = current(path_);
     const std::string sec = toAnsi(section);
     std::string line = toAnsi(key) + "=" + toAnsi(value);
     const Range r = findSection(p, section.toCaseFolded());
@@ -619,20 +652,46 @@ bool PrivateProfile::write(const QString& section, const QString& key, const QSt
             p.lines.push_back(makeLine({}));
         p.lines.push_back(makeLine("[" + sec + "]"));
         p.lines.push_back(makeLine(std::move(line)));
-        return commit(path_);
+        return true;
     }
     if (const auto at = findKey(p, r, key.toCaseFolded())) {
         if (!p.lines[*at].inFile && p.lines[*at].text == line)
-            return true;
+            return false;
         p.lines[*at] = makeLine(std::move(line));
-        return commit(path_);
+        return true;
     }
     // New key: after the section's last non-blank line.
     size_t insertAt = r.end;
     while (insertAt > r.begin && isBlankLine(p.lines[insertAt - 1]))
         --insertAt;
     p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), makeLine(std::move(line)));
-    return commit(path_);
+    return true;
+}
+
+} // namespace
+
+bool PrivateProfile::write(const QString& section, const QString& key, const QString& value)
+{
+    return writeAll(section, { { key, value } });
+}
+
+bool PrivateProfile::writeAll(
+    const QString& section, const std::vector<std::pair<QString, QString>>& values, int* error)
+{
+    if (error)
+        *error = 0;
+    Profile& p = current(path_);
+    bool changed = false;
+    for (const auto& [key, value] : values)
+        changed = setKey(p, section, key, value) || changed;
+    if (!changed)
+        return true;
+    lastWriteError = 0;
+    if (commit(path_))
+        return true;
+    if (error)
+        *error = lastWriteError != 0 ? lastWriteError : EIO;
+    return false;
 }
 
 bool PrivateProfile::removeKey(const QString& section, const QString& key)

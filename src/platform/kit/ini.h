@@ -25,6 +25,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -49,6 +51,10 @@ public:
     // Creates file, section or key as needed; false when the file could not
     // be written (the old file is then untouched).
     bool write(const QString& section, const QString& key, const QString& value);
+    // Sets several keys of one section in one write of the file: all of them
+    // or, when the file could not be written, none (`error` then holds the
+    // system's error, errno's value).
+    bool writeAll(const QString& section, const std::vector<std::pair<QString, QString>>& values, int* error = nullptr);
     // Removes a key / a whole section; true also when there was nothing to remove.
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);

@@ -7,6 +7,7 @@
 #include "platform/kit/progress.h"
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
+#include "platform/zip/reader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,15 +17,19 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStringEncoder>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <xlsxwriter.h>
 
@@ -110,6 +115,88 @@ QByteArray sheetName(const QString& name)
     return n.toUtf8();
 }
 
+// Why the system refused to write a file, in the user's words.
+QString writeCause(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("el disco está lleno");
+    case EFBIG:
+        return QStringLiteral("el fichero supera el tamaño máximo que el sistema permite");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("no se permite escribir en la carpeta");
+    case EIO:
+        return QStringLiteral("el disco ha dado un error de lectura o escritura");
+    default:
+        return QStringLiteral("el sistema lo ha rechazado (error %1)").arg(err);
+    }
+}
+
+// The root element's name of an XML document, from its first bytes (after
+// the declaration and any comments or instructions); empty when none.
+QByteArray rootName(const QByteArray& head)
+{
+    qsizetype at = 0;
+    for (;;) {
+        at = head.indexOf('<', at);
+        if (at < 0 || at + 1 >= head.size())
+            return {};
+        const char next = head[at + 1];
+        if (next != '?' && next != '!')
+            break;
+        at = head.indexOf('>', at);
+        if (at < 0)
+            return {};
+    }
+    qsizetype end = at + 1;
+    while (end < head.size() && head[end] != ' ' && head[end] != '>' && head[end] != '/' && head[end] != '\r'
+        && head[end] != '\n' && head[end] != '\t')
+        ++end;
+    return end < head.size() ? head.mid(at + 1, end - at - 1) : QByteArray();
+}
+
+// Whether the workbook at `path` is whole: a zip whose directory is where
+// its end says, each member inflating to its size and CRC, and each XML
+// part closed by its root element's end tag. The spreadsheet library
+// ignores failed writes to its own temporary files, and would then zip a
+// part cut short as a sound member: only its end tells.
+bool wholeWorkbook(const QString& path)
+{
+    const kzip::FileSource source(QFile::encodeName(path).toStdString());
+    if (!source.ok())
+        return false;
+    auto entries = kzip::readDirectory(source);
+    if (!entries.ok() || entries->empty())
+        return false;
+    for (const kzip::Entry& entry : *entries) {
+        const std::string& name = entry.member.name;
+        const bool xml = name.ends_with(".xml") || name.ends_with(".rels");
+        QByteArray head, tail;
+        const kzip::Status read = kzip::readEntry(source, entry, [&](const char* data, std::size_t n) {
+            if (!xml)
+                return true;
+            if (head.size() < 512)
+                head.append(data, static_cast<qsizetype>(std::min<std::size_t>(n, 512)));
+            tail.append(data, static_cast<qsizetype>(n));
+            if (tail.size() > 256)
+                tail = tail.right(256);
+            return true;
+        });
+        if (!read.ok())
+            return false;
+        if (!xml)
+            continue;
+        const QByteArray root = rootName(head);
+        const QByteArray end = tail.trimmed();
+        if (root.isEmpty() || !end.endsWith("</" + root + '>'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct XlsxWriter::Impl {
@@ -117,21 +204,49 @@ struct XlsxWriter::Impl {
     lxw_worksheet* sheet = nullptr;
     lxw_format* bold = nullptr;
     lxw_format* date = nullptr;
-    QByteArray path;
+    QString path; // the workbook the user gets, only once it is whole
+    QString work; // where it is written first, beside it
     QByteArray tmpdir;
 };
 
 XlsxWriter::XlsxWriter(const QString& path, const QString& name)
     : d_(std::make_unique<Impl>())
 {
-    d_->path = QFile::encodeName(path);
+    d_->path = path;
+    if (path.isEmpty()) {
+        error_ = QStringLiteral("No se ha indicado el fichero de la hoja de cálculo.");
+        return;
+    }
+    const QFileInfo target(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!target.dir().exists()) {
+        error_ = QStringLiteral("No se puede crear el fichero \"%1\": la carpeta \"%2\" no existe.")
+                     .arg(shown, QDir::toNativeSeparators(target.dir().path()));
+        return;
+    }
+    // The workbook is written under a name of its own beside the target and
+    // takes the target's name only once it has been checked whole.
+    QTemporaryFile work(target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+    work.setAutoRemove(false);
+    if (!work.open()) {
+        const int err = errno;
+        error_ = QStringLiteral("No se puede crear el fichero \"%1\": %2.").arg(shown, writeCause(err));
+        return;
+    }
+    // The workbook is the user's to open and share as any file they make.
+    work.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    d_->work = work.fileName();
+    work.close();
     d_->tmpdir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = d_->tmpdir.data();
-    d_->book = workbook_new_opt(d_->path.constData(), &options);
+    const QByteArray workName = QFile::encodeName(d_->work);
+    d_->book = workbook_new_opt(workName.constData(), &options);
     if (!d_->book) {
-        error_ = QStringLiteral("no se puede crear el libro");
+        QFile::remove(d_->work);
+        d_->work.clear();
+        error_ = QStringLiteral("No se puede crear el fichero \"%1\": no queda memoria para el libro.").arg(shown);
         return;
     }
     const QByteArray sheet = sheetName(name);
@@ -151,7 +266,10 @@ XlsxWriter::XlsxWriter(const QString& path, const QString& name)
 XlsxWriter::~XlsxWriter()
 {
     if (d_->book)
-        workbook_close(d_->book); // never left half-written on the disk by an early return
+        workbook_close(d_->book);
+    // Never left half-written on the disk by an early return.
+    if (!d_->work.isEmpty())
+        QFile::remove(d_->work);
 }
 
 bool XlsxWriter::isOpen() const { return d_->book && d_->sheet; }
@@ -276,12 +394,44 @@ bool XlsxWriter::close()
         return false;
     if (columns_ > 0 && rows_ > 1)
         worksheet_autofilter(d_->sheet, 0, 0, static_cast<lxw_row_t>(rows_ - 1), static_cast<lxw_col_t>(columns_ - 1));
-    const lxw_error e = workbook_close(d_->book);
-    d_->book = nullptr;
-    if (e != LXW_NO_ERROR) {
-        error_ = QString::fromUtf8(lxw_strerror(e));
+    const QString shown = QDir::toNativeSeparators(d_->path);
+    const auto fail = [&](const QString& why) {
+        QFile::remove(d_->work);
+        d_->work.clear();
+        error_ = QStringLiteral("No se ha podido escribir el fichero \"%1\": %2.").arg(shown, why);
         return false;
+    };
+    const QString cut = QStringLiteral("el sistema rechazó parte de lo escrito (el disco puede estar lleno, el "
+                                       "fichero superar el tamaño que el sistema permite o el disco haber dado un "
+                                       "error), y no se ha guardado");
+    // The rows went to the library's temporary file, whose failed writes
+    // the library does not look at.
+    bool rowsLost = false;
+    if (FILE* rows = d_->sheet ? d_->sheet->optimize_tmpfile : nullptr)
+        rowsLost = std::fflush(rows) != 0 || std::ferror(rows) != 0;
+    errno = 0;
+    const lxw_error e = workbook_close(d_->book);
+    const int err = errno;
+    d_->book = nullptr;
+    if (rowsLost)
+        return fail(cut);
+    if (e != LXW_NO_ERROR)
+        return fail(err != 0 ? writeCause(err) : cut);
+    if (!wholeWorkbook(d_->work))
+        return fail(cut);
+    const QByteArray work = QFile::encodeName(d_->work);
+    const int fd = ::open(work.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int syncErr = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return fail(writeCause(syncErr));
     }
+    ::close(fd);
+    // rename(2) replaces the target (the name newExportPath reserved) in one step.
+    if (std::rename(work.constData(), QFile::encodeName(d_->path).constData()) != 0)
+        return fail(writeCause(errno));
+    d_->work.clear();
     return true;
 }
 
@@ -448,6 +598,13 @@ QString newExportPath()
 bool TXBrowse::ToExcel()
 {
     const QString path = newExportPath();
+    if (path.isEmpty()) {
+        ask(MessageKind::Stop,
+            QStringLiteral("No se ha podido crear la hoja de cálculo.\nNo se puede crear ningún fichero en la carpeta "
+                           "temporal \"%1\".")
+                .arg(QDir::toNativeSeparators(QDir::tempPath())));
+        return false;
+    }
     QString error;
     bool truncated = false;
     bool ok = false;

@@ -3,6 +3,8 @@
 #include "platform/kit/responder.h"
 #include "platform/kit/xbrowse.h"
 #include "platform/kit/xlsx.h"
+#include "power_cut.h"
+#include "qt_support.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -14,7 +16,11 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kit;
 using namespace Qt::Literals::StringLiterals;
@@ -195,13 +201,95 @@ TEST_F(ExportFixture, ManyRowsArriveWholeAndInOrder)
     }
 }
 
-TEST_F(ExportFixture, AFileThatCannotBeWrittenIsReported)
+TEST_F(ExportFixture, AFolderThatDoesNotExistIsNamedInSpanish)
 {
     const QString file = path("no/such/folder/x.xlsx");
     QString error;
     EXPECT_FALSE(exportGrid(grid, file, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error,
+        u"No se puede crear el fichero \"%1\": la carpeta \"%2\" no existe."_s.arg(
+            QDir::toNativeSeparators(file), QDir::toNativeSeparators(path("no/such/folder"))));
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+namespace {
+
+// Writes a workbook of `rows` rows of text into `file`; whether close() said
+// it was written, with its error.
+bool writeBook(const QString& file, int rows, QString* error)
+{
+    XlsxWriter w(file, u"Hoja"_s);
+    if (!w.isOpen()) {
+        *error = w.error();
+        return false;
+    }
+    w.setColumns({ { u"Título"_s, 30 }, { u"Número"_s, 10 } });
+    for (int i = 1; i <= rows; ++i)
+        w.addRow({ u"Libro número %1 de una colección bastante larga"_s.arg(i), double(i) });
+    const bool closed = w.close();
+    *error = w.error();
+    return closed;
+}
+
+// Whatever the folder holds but `keep` (leftovers of a failed export).
+QStringList othersIn(const std::filesystem::path& dir, const QString& keep = {})
+{
+    QStringList names = QDir(QString::fromStdString(dir.string())).entryList(QDir::Files | QDir::Hidden);
+    names.removeAll(keep);
+    return names;
+}
+
+} // namespace
+
+// Under a file-size limit the library's writes to its temporary file of
+// rows fail (EFBIG) and it zipped the cut sheet as if whole: the export
+// was told as saved over a sheet that ends in the middle of a row. It runs
+// in a child process, the limit being the process's.
+TEST(XlsxWriter, ACutWorkbookIsNeverToldAsWritten)
+{
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString((dir / "cortado.xlsx").string());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { 64 * 1024, 64 * 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QString error;
+        const bool written = writeBook(file, 20000, &error);
+        const bool told = error.startsWith(u"No se ha podido escribir el fichero \"%1\""_s.arg(file));
+        ::_exit(written ? 1 : told ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: told as written; 2: not told in Spanish with the file";
+    EXPECT_EQ(othersIn(dir.path()), QStringList());
+}
+
+// The workbook takes its name last: a rename that fails leaves the target
+// as it was, nothing beside it, and is said.
+TEST(XlsxWriter, AFailedFinalRenameIsToldAndLeavesNothing)
+{
+    testsupport::TempDir dir;
+    const QString file = QString::fromStdString((dir / "libro.xlsx").string());
+    ASSERT_TRUE(testsupport::writeFile(file, "anterior"));
+    QString error;
+    testsupport::PowerCut::start(dir.path(), 0);
+    ASSERT_TRUE(writeBook(file, 10, &error)) << error.toStdString();
+    const int last = testsupport::PowerCut::operations();
+    testsupport::PowerCut::stop();
+
+    ASSERT_TRUE(testsupport::writeFile(file, "anterior"));
+    testsupport::PowerCut::failOne(dir.path(), last);
+    EXPECT_FALSE(writeBook(file, 10, &error));
+    EXPECT_TRUE(testsupport::PowerCut::cut());
+    testsupport::PowerCut::stop();
+    EXPECT_EQ(error,
+        u"No se ha podido escribir el fichero \"%1\": el disco ha dado un error de lectura o escritura."_s.arg(
+            QDir::toNativeSeparators(file)));
+    EXPECT_EQ(testsupport::readFile(file), QByteArray("anterior"));
+    EXPECT_EQ(othersIn(dir.path(), u"libro.xlsx"_s), QStringList());
 }
 
 TEST(XlsxWriter, ControlCharactersAndLongTextsNeverBreakTheWorkbook)
