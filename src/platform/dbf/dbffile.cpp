@@ -10,6 +10,9 @@ namespace dbf {
 
 namespace {
 
+// The database link Visual FoxPro keeps after the field list.
+constexpr size_t kVisualFoxLinkSize = 263;
+
 // Reads up to this size go through the page cache; longer ones are the
 // table's sequential walks, which read large blocks once.
 constexpr size_t kCachedReadLimit = 16 * 1024;
@@ -120,11 +123,13 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
         return Status::corruption("record length " + std::to_string(h.recordLength) + " too small");
 
     bool terminated = false;
+    size_t listEnd = 0; // the byte after the terminator
     bool hasMemo = false;
     int offset = 1; // the deletion flag comes first
     for (size_t pos = kHeaderPrefixSize; pos + 1 <= h.headerLength; pos += kDescriptorSize) {
         if (static_cast<char>(data[pos]) == kHeaderTerminator) {
             terminated = true;
+            listEnd = pos + 1;
             break;
         }
         if (pos + kDescriptorSize > h.headerLength)
@@ -204,6 +209,25 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
     if (static_cast<std::uint32_t>(offset) > h.recordLength)
         return Status::corruption("record length " + std::to_string(h.recordLength) + " shorter than its fields ("
             + std::to_string(offset) + ")");
+    // The lengths must be the ones the fields give: the field list ends
+    // with its terminator where the header length says (Visual FoxPro
+    // keeps its database link after it; some writers add one NUL byte), and
+    // a record is the deletion flag and the fields. A header that says
+    // otherwise has a wrong byte, and every record read through it would be
+    // shifted: the table is damaged.
+    if (!terminated) {
+        h.layoutDamage
+            = "the field list does not end where the header length " + std::to_string(h.headerLength) + " says";
+    } else {
+        const size_t expected = listEnd + (visualFox(h.version) ? kVisualFoxLinkSize : 0);
+        const bool padded = h.headerLength == expected + 1 && data[expected] == 0;
+        if (h.headerLength != expected && !padded)
+            h.layoutDamage = "header length " + std::to_string(h.headerLength)
+                + " disagrees with its field list, which ends at byte " + std::to_string(listEnd);
+    }
+    if (h.layoutDamage.empty() && static_cast<std::uint32_t>(offset) != h.recordLength)
+        h.layoutDamage = "record length " + std::to_string(h.recordLength) + " disagrees with its fields ("
+            + std::to_string(offset) + ")";
     if (hasMemo) {
         if (h.version == kVersionDbase3Memo)
             h.memoFormat = MemoFormat::dbt3;
@@ -359,6 +383,11 @@ Result<std::unique_ptr<DbfFile>> DbfFile::load(File file, Access access)
     dbf->rawHeader_ = std::move(raw);
     if (Status s = dbf->countRecords(file, *size, access); !s.ok())
         return s;
+    if (const std::string& layout = dbf->header_.layoutDamage; !layout.empty()) {
+        // The count read through wrong lengths is no correction to write.
+        dbf->damage_ = layout + (dbf->damage_.empty() ? "" : "; " + dbf->damage_);
+        dbf->headerDirty_ = false;
+    }
     dbf->file_ = std::move(file);
     return dbf;
 }

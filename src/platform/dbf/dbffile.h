@@ -96,11 +96,17 @@ struct DbfHeader {
     std::uint8_t codePage = 0;
     std::vector<Field> fields; // visible fields; hidden system fields are left out
     MemoFormat memoFormat = MemoFormat::none; // none when there is no M field
+    // Empty when the header and record lengths are the ones the fields give;
+    // otherwise how they disagree (the table opens damaged).
+    std::string layoutDamage;
 };
 
 // Reads a header from the first bytes of a file (`size` of them; at least the
 // header length is needed). Unknown versions and field types are
 // Code::notSupported; impossible lengths and widths are Code::corruption.
+// Lengths that are possible but disagree with the fields (the field list's
+// terminator not where the header length puts it, a record length other
+// than 1 + the fields' widths) are read, with layoutDamage saying so.
 Result<DbfHeader> parseHeader(const unsigned char* data, size_t size);
 
 // Checks a structure for a new table: names of 1 to 10 letters, digits or '_'
