@@ -673,8 +673,18 @@ Status Table::writePending(bool& written)
             return s;
     // A record of an open batch goes to the file flagged deleted until the
     // batch is committed (DbfFile::beginHiddenAppends).
-    if (Status s = dbf_->writeRecord(recno_, edit_.data()); !s.ok())
+    if (Status s = dbf_->writeRecord(recno_, edit_.data()); !s.ok()) {
+        // The change stays pending. A failed append counted nothing; a
+        // failed rewrite may have written part of the record, so its old
+        // image goes back. The observers hear whether the file is as it
+        // was (the index can then drop its "being changed" mark).
+        bool asBefore = pendingAppend_;
+        if (!pendingAppend_)
+            asBefore = dbf_->writeRecord(recno_, original_.data()).ok();
+        for (const auto& o : observers_)
+            o->recordNotWritten(*this, recno_, asBefore);
         return s;
+    }
     const size_t len = dbf_->recordLength();
     if (cacheCount_ > 0 && recno_ >= cacheFirst_ && recno_ < cacheFirst_ + cacheCount_)
         std::memcpy(cache_.data() + static_cast<size_t>(recno_ - cacheFirst_) * len, edit_.data(), len);
