@@ -614,9 +614,13 @@ Status DbfFile::commitHidden(bool& committed)
     committed = false;
     const std::uint32_t first = hiddenFirst_;
     if (first == 0 || header_.recordCount < first) {
-        hiddenFirst_ = 0; // nothing was appended
+        // Nothing was appended; room made for an append whose write failed
+        // goes, or a later append would leave it behind its end-of-file byte.
         committed = true;
-        return {};
+        const bool room = reservedEnd_ > header_.recordCount;
+        hiddenFirst_ = 0;
+        reservedEnd_ = 0;
+        return room ? cutBack(header_.recordCount) : Status();
     }
     if (Status s = checkWritable(); !s.ok())
         return s;
