@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,6 +37,21 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kSuccess = u"La regeneración de índices se realizó correctamente."_s;
+
+int u16At(std::fstream& f, int at)
+{
+    char b[2] = {};
+    f.seekg(at);
+    f.read(b, 2);
+    return int(static_cast<unsigned char>(b[0])) | int(static_cast<unsigned char>(b[1])) << 8;
+}
+
+void putU16At(std::fstream& f, int at, int value)
+{
+    f.seekp(at);
+    f.put(static_cast<char>(value & 0xFF));
+    f.put(static_cast<char>(value >> 8 & 0xFF));
+}
 
 class Reindex : public ::testing::Test {
 protected:
@@ -326,6 +343,56 @@ TEST_F(Reindex, ADamagedTableIsNamedAndTheOthersAreRebuiltAndIndexed)
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.requests()[0].text.startsWith(u"El fichero \"libros.dbf\" está dañado"_s));
     DBCLOSEALL();
+}
+
+// One wrong length byte in a table's header (the field list's end not where
+// the header length says, a record length one too long) would shift every
+// record read through it: the table is damaged, and Reindexar leaves it as
+// it is instead of rewriting it scrambled and saying it succeeded.
+TEST_F(Reindex, AHeaderWhoseLengthsDisagreeWithItsFieldsIsNeverRewritten)
+{
+    const std::pair<const char*, std::function<void(std::fstream&, int, int)>> damages[] = {
+        { "header length 32 too large", [](std::fstream& f, int header, int) { putU16At(f, 8, header + 32); } },
+        { "header length 32 too small", [](std::fstream& f, int header, int) { putU16At(f, 8, header - 32); } },
+        { "record length 1 too large", [](std::fstream& f, int, int record) { putU16At(f, 10, record + 1); } },
+    };
+    bool first = true;
+    for (const auto& [why, damage] : damages) {
+        SCOPED_TRACE(why);
+        writeTable(dir / "libros.dbf", data::fieldSpecs(*data::tableByName("libros")),
+            { { { "LITITULO", "Uno" } }, { { "LITITULO", "Dos" } }, { { "LITITULO", "Tres" } } });
+        ASSERT_TRUE(UT_INDEXAR(false));
+        {
+            std::fstream f(dir / "libros.dbf", std::ios::in | std::ios::out | std::ios::binary);
+            damage(f, u16At(f, 8), u16At(f, 10));
+        }
+        const std::string damaged = fileBytes(dir / "libros.dbf");
+        boxes.clear();
+        integrityRuns = 0;
+
+        EXPECT_FALSE(UT_ACTUALIZAR());
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.requests()[0].text.contains(u"\"libros.dbf\" (Fichero de Libros): está dañado."_s))
+            << boxes.requests()[0].text.toStdString();
+        boxes.clear();
+        EXPECT_FALSE(UT_INDEXAR(true));
+        EXPECT_FALSE(boxes.texts().join(u'|').contains(kSuccess)) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(integrityRuns, 0);
+        EXPECT_EQ(fileBytes(dir / "libros.dbf"), damaged) << "the damaged table was rewritten";
+
+        // It opens for reading, with the warning damaged tables get (said
+        // once per file while the program runs).
+        boxes.clear();
+        EXPECT_TRUE(DB_OPENALL());
+        ASSERT_EQ(boxes.requests().size(), first ? 1u : 0u);
+        if (first) {
+            EXPECT_TRUE(boxes.requests()[0].text.startsWith(u"El fichero \"libros.dbf\" está dañado"_s))
+                << boxes.requests()[0].text.toStdString();
+        }
+        first = false;
+        DBCLOSEALL();
+        EXPECT_EQ(fileBytes(dir / "libros.dbf"), damaged);
+    }
 }
 
 // Files held for exclusive use by another process, as a second copy of the

@@ -10,6 +10,14 @@ namespace dbf {
 
 namespace {
 
+// The mark of a batch being committed (see commitHidden): a tag and the
+// batch's first record, in header bytes the format leaves reserved.
+constexpr size_t kBatchMarkOffset = 20;
+constexpr char kBatchMarkTag[4] = { 'K', 'B', 'A', 'T' };
+
+// The database link Visual FoxPro keeps after the field list.
+constexpr size_t kVisualFoxLinkSize = 263;
+
 // Reads up to this size go through the page cache; longer ones are the
 // table's sequential walks, which read large blocks once.
 constexpr size_t kCachedReadLimit = 16 * 1024;
@@ -120,11 +128,13 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
         return Status::corruption("record length " + std::to_string(h.recordLength) + " too small");
 
     bool terminated = false;
+    size_t listEnd = 0; // the byte after the terminator
     bool hasMemo = false;
     int offset = 1; // the deletion flag comes first
     for (size_t pos = kHeaderPrefixSize; pos + 1 <= h.headerLength; pos += kDescriptorSize) {
         if (static_cast<char>(data[pos]) == kHeaderTerminator) {
             terminated = true;
+            listEnd = pos + 1;
             break;
         }
         if (pos + kDescriptorSize > h.headerLength)
@@ -204,6 +214,25 @@ Result<DbfHeader> parseHeader(const unsigned char* data, size_t size)
     if (static_cast<std::uint32_t>(offset) > h.recordLength)
         return Status::corruption("record length " + std::to_string(h.recordLength) + " shorter than its fields ("
             + std::to_string(offset) + ")");
+    // The lengths must be the ones the fields give: the field list ends
+    // with its terminator where the header length says (Visual FoxPro
+    // keeps its database link after it; some writers add one NUL byte), and
+    // a record is the deletion flag and the fields. A header that says
+    // otherwise has a wrong byte, and every record read through it would be
+    // shifted: the table is damaged.
+    if (!terminated) {
+        h.layoutDamage
+            = "the field list does not end where the header length " + std::to_string(h.headerLength) + " says";
+    } else {
+        const size_t expected = listEnd + (visualFox(h.version) ? kVisualFoxLinkSize : 0);
+        const bool padded = h.headerLength == expected + 1 && data[expected] == 0;
+        if (h.headerLength != expected && !padded)
+            h.layoutDamage = "header length " + std::to_string(h.headerLength)
+                + " disagrees with its field list, which ends at byte " + std::to_string(listEnd);
+    }
+    if (h.layoutDamage.empty() && static_cast<std::uint32_t>(offset) != h.recordLength)
+        h.layoutDamage = "record length " + std::to_string(h.recordLength) + " disagrees with its fields ("
+            + std::to_string(offset) + ")";
     if (hasMemo) {
         if (h.version == kVersionDbase3Memo)
             h.memoFormat = MemoFormat::dbt3;
@@ -359,6 +388,19 @@ Result<std::unique_ptr<DbfFile>> DbfFile::load(File file, Access access)
     dbf->rawHeader_ = std::move(raw);
     if (Status s = dbf->countRecords(file, *size, access); !s.ok())
         return s;
+    // A batch whose commit a crash interrupted after its count was written:
+    // its records are the table's, some still flagged deleted (tidy()).
+    if (std::memcmp(dbf->rawHeader_.data() + kBatchMarkOffset, kBatchMarkTag, sizeof kBatchMarkTag) == 0) {
+        const std::uint32_t first
+            = getU32le(reinterpret_cast<const unsigned char*>(dbf->rawHeader_.data()) + kBatchMarkOffset + 4);
+        if (first >= 1 && first <= dbf->finding_.headerCount && first <= dbf->header_.recordCount)
+            dbf->rollFirst_ = first;
+    }
+    if (const std::string& layout = dbf->header_.layoutDamage; !layout.empty()) {
+        // The count read through wrong lengths is no correction to write.
+        dbf->damage_ = layout + (dbf->damage_.empty() ? "" : "; " + dbf->damage_);
+        dbf->headerDirty_ = false;
+    }
     dbf->file_ = std::move(file);
     return dbf;
 }
@@ -378,6 +420,7 @@ Status DbfFile::countRecords(const File& file, std::uint64_t size, Access access
     // deletion flag: an end-of-file byte followed by other bytes is no
     // record.
     if (whole > counted) {
+        bool anyLive = false;
         const std::uint64_t perRead = std::max<std::uint64_t>(1, (1u << 20) / length);
         std::string chunk;
         std::uint64_t next = counted; // records checked so far
@@ -387,14 +430,20 @@ Status DbfFile::countRecords(const File& file, std::uint64_t size, Access access
             if (Status s = file.readExact(header_.headerLength + next * length, chunk.data(), chunk.size()); !s.ok())
                 return s;
             std::uint64_t k = 0;
-            while (k < n && (chunk[k * length] == kLiveFlag || chunk[k * length] == kDeletedFlag))
+            while (k < n && (chunk[k * length] == kLiveFlag || chunk[k * length] == kDeletedFlag)) {
+                anyLive = anyLive || chunk[k * length] == kLiveFlag;
                 ++k;
+            }
             next += k;
             if (k < n) {
                 whole = next;
                 break;
             }
         }
+        // Only records flagged deleted: the uncommitted records of a batch
+        // (see beginHiddenAppends), never records of the table.
+        if (!anyLive)
+            whole = counted;
     }
 
     // What follows the last whole record: nothing, or the end-of-file byte,
@@ -458,13 +507,21 @@ Status DbfFile::readRecords(std::uint32_t first, std::uint32_t count, char* out)
         return Status::invalidArgument("record range outside the table");
     const std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(first - 1) * header_.recordLength;
     const size_t size = static_cast<size_t>(count) * header_.recordLength;
-    if (size > kCachedReadLimit)
-        return file_.readExact(offset, out, size);
-    auto n = pages_.read(file_, offset, out, size);
-    if (!n.ok())
-        return n.status();
-    if (*n != size)
-        return Status::corruption("unexpected end of file in " + path().string());
+    if (size > kCachedReadLimit) {
+        if (Status s = file_.readExact(offset, out, size); !s.ok())
+            return s;
+    } else {
+        auto n = pages_.read(file_, offset, out, size);
+        if (!n.ok())
+            return n.status();
+        if (*n != size)
+            return Status::corruption("unexpected end of file in " + path().string());
+    }
+    // The records of a batch that the file still flags deleted are live.
+    for (const std::uint32_t from : { hiddenFirst_, rollFirst_ })
+        if (from != 0)
+            for (std::uint32_t r = std::max(first, from); r - first < count; ++r)
+                out[static_cast<size_t>(r - first) * header_.recordLength] = kLiveFlag;
     return {};
 }
 
@@ -474,6 +531,17 @@ Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
         return s;
     if (recno < 1 || recno > header_.recordCount + 1)
         return Status::invalidArgument("record " + std::to_string(recno) + " outside the table");
+    if (Status s = finishRollForward(); !s.ok())
+        return s;
+    std::string hidden;
+    if (hiddenFirst_ != 0 && recno >= hiddenFirst_) {
+        if (image[0] != kLiveFlag)
+            return Status::invalidArgument(
+                "record " + std::to_string(recno) + " of an uncommitted batch cannot be deleted");
+        hidden.assign(image, header_.recordLength);
+        hidden[0] = kDeletedFlag;
+        image = hidden.data();
+    }
     const std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
     if (recno <= header_.recordCount) {
         if (Status s = writeThrough(offset, image, header_.recordLength); !s.ok())
@@ -482,9 +550,16 @@ Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
     } else {
         if (header_.recordCount == UINT32_MAX)
             return Status::invalidArgument("table full");
-        // The new record and the end-of-file byte go in one write.
+        // The new record and the end-of-file byte go in one write. A
+        // hidden append has none: the next one would write over it, and a
+        // power cut that kept the writes out of order could leave that byte
+        // where a record's deleted flag belongs (commitHidden ends the file).
         std::string bytes(image, header_.recordLength);
-        bytes += kEndOfFile;
+        if (hidden.empty())
+            bytes += kEndOfFile;
+        else if (recno > reservedEnd_)
+            if (Status s = reserveHidden(recno); !s.ok())
+                return s;
         if (Status s = writeThrough(offset, bytes.data(), bytes.size()); !s.ok())
             return s;
         ++header_.recordCount;
@@ -494,11 +569,153 @@ Status DbfFile::writeRecord(std::uint32_t recno, const char* image)
     return {};
 }
 
-Status DbfFile::syncRecords()
+void DbfFile::beginHiddenAppends()
 {
+    if (hiddenFirst_ == 0) {
+        hiddenFirst_ = header_.recordCount + 1;
+        reservedEnd_ = header_.recordCount;
+    }
+}
+
+Status DbfFile::reserveHidden(std::uint32_t recno)
+{
+    // Room for the next hidden appends, as records flagged deleted, synced
+    // before any of them is written there: the disk may keep the writes of
+    // the records in any order, and a record written past one whose write
+    // was lost would leave a hole of zero bytes that a reader counting by
+    // the file's size takes for a live record.
+    const std::uint64_t length = header_.recordLength;
+    const std::uint32_t n = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (64u << 10) / length));
+    std::string room(static_cast<size_t>(n * length), ' ');
+    for (std::uint32_t k = 0; k < n; ++k)
+        room[k * length] = kDeletedFlag;
+    const std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(recno - 1) * length;
+    if (Status s = writeThrough(offset, room.data(), room.size()); !s.ok())
+        return s;
+    if (Status s = file_.sync(); !s.ok())
+        return s;
+    reservedEnd_ = recno - 1 + n;
+    return {};
+}
+
+void DbfFile::setBatchMark(std::uint32_t first)
+{
+    char* p = rawHeader_.data() + kBatchMarkOffset;
+    if (first == 0) {
+        std::memset(p, 0, 8);
+    } else {
+        std::memcpy(p, kBatchMarkTag, sizeof kBatchMarkTag);
+        putU32le(p + 4, first);
+    }
+}
+
+Status DbfFile::commitHidden(bool& committed)
+{
+    committed = false;
+    const std::uint32_t first = hiddenFirst_;
+    if (first == 0 || header_.recordCount < first) {
+        // Nothing was appended; room made for an append whose write failed
+        // goes, or a later append would leave it behind its end-of-file byte.
+        committed = true;
+        const bool room = reservedEnd_ > header_.recordCount;
+        hiddenFirst_ = 0;
+        reservedEnd_ = 0;
+        return room ? cutBack(header_.recordCount) : Status();
+    }
     if (Status s = checkWritable(); !s.ok())
         return s;
-    return file_.sync();
+    if (Status s = file_.sync(); !s.ok())
+        return s;
+    // The header counting the records, with the mark that names them: the
+    // write either lands or fails whole (it stays in the first sector).
+    hiddenFirst_ = 0;
+    reservedEnd_ = 0;
+    setBatchMark(first);
+    if (Status s = writeHeaderPrefix(); !s.ok()) {
+        setBatchMark(0);
+        hiddenFirst_ = first;
+        reservedEnd_ = header_.recordCount; // at least: more room costs one more sync
+        return s;
+    }
+    committed = true;
+    headerDirty_ = false;
+    dateStale_ = false;
+    rollFirst_ = first;
+    return finishRollForward();
+}
+
+Status DbfFile::finishRollForward()
+{
+    const std::uint32_t first = rollFirst_;
+    if (first == 0)
+        return {};
+    if (Status s = checkWritable(); !s.ok())
+        return s;
+    // The mark on the disk before any flag it answers for.
+    if (Status s = file_.sync(); !s.ok())
+        return s;
+    const std::uint64_t length = header_.recordLength;
+    const std::uint32_t perWrite = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, (1u << 20) / length));
+    std::string chunk;
+    for (std::uint32_t r = first; r <= header_.recordCount;) {
+        const std::uint32_t n = std::min(perWrite, header_.recordCount - r + 1);
+        chunk.resize(static_cast<size_t>(n * length));
+        const std::uint64_t offset = header_.headerLength + static_cast<std::uint64_t>(r - 1) * length;
+        if (Status s = file_.readExact(offset, chunk.data(), chunk.size()); !s.ok())
+            return s;
+        bool flagged = false;
+        for (std::uint32_t k = 0; k < n; ++k)
+            if (chunk[k * length] == kDeletedFlag) {
+                chunk[k * length] = kLiveFlag;
+                flagged = true;
+            }
+        if (flagged)
+            if (Status s = writeThrough(offset, chunk.data(), chunk.size()); !s.ok())
+                return s;
+        r += n;
+    }
+    // The file ends after the last record: the room left over goes.
+    const char endMark = kEndOfFile;
+    const std::uint64_t end
+        = header_.headerLength + static_cast<std::uint64_t>(header_.recordCount) * header_.recordLength;
+    auto size = file_.size();
+    if (!size.ok())
+        return size.status();
+    if (*size > end + 1) {
+        pages_.clear();
+        if (Status s = file_.truncate(end); !s.ok())
+            return s;
+    }
+    if (Status s = writeThrough(end, &endMark, 1); !s.ok())
+        return s;
+    if (Status s = file_.sync(); !s.ok())
+        return s;
+    setBatchMark(0);
+    if (Status s = writeHeaderPrefix(); !s.ok())
+        return s;
+    if (Status s = file_.sync(); !s.ok())
+        return s;
+    rollFirst_ = 0;
+    return {};
+}
+
+Status DbfFile::tidy()
+{
+    if (access_ != Access::readWrite || !damage_.empty() || !file_.isOpen())
+        return {};
+    if (Status s = finishRollForward(); !s.ok())
+        return s;
+    if (finding_.strayBytes == 0)
+        return {};
+    // What follows the last record was never committed: the file ends
+    // after it, as an append would leave it.
+    pages_.clear();
+    const std::uint64_t end
+        = header_.headerLength + static_cast<std::uint64_t>(header_.recordCount) * header_.recordLength;
+    if (Status s = file_.truncate(end); !s.ok())
+        return s;
+    const char endMark = kEndOfFile;
+    return writeThrough(end, &endMark, 1);
 }
 
 Status DbfFile::cutBack(std::uint32_t count)
@@ -508,6 +725,8 @@ Status DbfFile::cutBack(std::uint32_t count)
     if (count > header_.recordCount)
         return Status::invalidArgument("cannot cut back to " + std::to_string(count) + " records");
     header_.recordCount = count;
+    hiddenFirst_ = 0;
+    reservedEnd_ = 0;
     dataDirty_ = true;
     // No mapping may reach past the end the file is about to have.
     pages_.clear();
@@ -531,7 +750,7 @@ Status DbfFile::writeHeaderPrefix()
     header_.lastUpdate = Date::today();
     char* p = rawHeader_.data();
     putDate(p + 1, header_.lastUpdate);
-    putU32le(p + 4, header_.recordCount);
+    putU32le(p + 4, committedCount());
     p[28] = static_cast<char>(header_.tableFlags);
     return writeThrough(0, p, kHeaderPrefixSize);
 }
@@ -550,6 +769,12 @@ Status DbfFile::commit(const std::function<Status()>& meanwhile)
 {
     if (!file_.isOpen())
         return Status::invalidArgument("table is closed");
+    if (rollFirst_ != 0 && damage_.empty() && access_ == Access::readWrite)
+        if (Status s = finishRollForward(); !s.ok()) {
+            if (meanwhile)
+                (void)meanwhile();
+            return s;
+        }
     if (dateStale_) {
         if (header_.lastUpdate != Date::today())
             headerDirty_ = true;
@@ -591,6 +816,8 @@ std::string DbfFile::headerImage(std::uint32_t recordCount) const
     putDate(image.data() + 1, Date::today());
     putU32le(image.data() + 4, recordCount);
     image[28] = static_cast<char>(header_.tableFlags);
+    if (std::memcmp(image.data() + kBatchMarkOffset, kBatchMarkTag, sizeof kBatchMarkTag) == 0)
+        std::memset(image.data() + kBatchMarkOffset, 0, 8); // a rewritten file holds no batch
     return image;
 }
 
@@ -607,6 +834,8 @@ Status DbfFile::adopt(File file)
     damage_ = std::move(other.damage_);
     countNote_ = std::move(other.countNote_);
     finding_ = other.finding_;
+    hiddenFirst_ = 0;
+    rollFirst_ = other.rollFirst_;
     dataDirty_ = false;
     headerDirty_ = false;
     dateStale_ = false;
@@ -624,7 +853,8 @@ Status DbfFile::close()
     if (!file_.isOpen())
         return {};
     Status s;
-    if (access_ == Access::readWrite && damage_.empty() && (dataDirty_ || headerDirty_ || dateStale_))
+    if (access_ == Access::readWrite && damage_.empty()
+        && (dataDirty_ || headerDirty_ || dateStale_ || rollFirst_ != 0))
         s = commit();
     file_.close();
     return s;

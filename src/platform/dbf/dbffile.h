@@ -96,11 +96,17 @@ struct DbfHeader {
     std::uint8_t codePage = 0;
     std::vector<Field> fields; // visible fields; hidden system fields are left out
     MemoFormat memoFormat = MemoFormat::none; // none when there is no M field
+    // Empty when the header and record lengths are the ones the fields give;
+    // otherwise how they disagree (the table opens damaged).
+    std::string layoutDamage;
 };
 
 // Reads a header from the first bytes of a file (`size` of them; at least the
 // header length is needed). Unknown versions and field types are
 // Code::notSupported; impossible lengths and widths are Code::corruption.
+// Lengths that are possible but disagree with the fields (the field list's
+// terminator not where the header length puts it, a record length other
+// than 1 + the fields' widths) are read, with layoutDamage saying so.
 Result<DbfHeader> parseHeader(const unsigned char* data, size_t size);
 
 // Checks a structure for a new table: names of 1 to 10 letters, digits or '_'
@@ -137,10 +143,14 @@ public:
     //     record): that record was never committed and is left out.
     //   - Two or more fewer: damage() says what is wrong and every write is
     //     refused; the whole records read.
-    // Bytes after the last whole record other than the end-of-file byte (a
-    // record cut short) are ignored, and a new record is written over them.
-    // countNote() says what opening made of any such difference. Nothing
-    // is written by opening itself.
+    // Records past the header's count that are all flagged deleted are the
+    // uncommitted records of a batch (see beginHiddenAppends): they are not
+    // read, and count as stray bytes. Bytes after the last whole record
+    // other than the end-of-file byte (a record cut short) are ignored, and
+    // tidy() or the next append removes them.
+    // countNote() says what opening made of any such difference. A header
+    // whose lengths disagree with its fields (DbfHeader::layoutDamage) is
+    // damage too. Nothing is written by opening itself.
     static Result<std::unique_ptr<DbfFile>> open(const std::filesystem::path& path, Access access);
 
     // Writes a table without records (the header bytes and the end-of-file
@@ -193,16 +203,45 @@ public:
     // count grows. The header is written by commit() or close().
     Status writeRecord(std::uint32_t recno, const char* image);
 
-    // For a table's batch of appends (Table::beginBatch): syncs the records
-    // written so far without writing the header, whose count on the disk
-    // does not take them in yet.
-    Status syncRecords();
+    // --- Appends hidden until they are committed (a table's batch,
+    // Table::beginBatch). From beginHiddenAppends() on, every record
+    // appended is written to the file with the deletion flag '*' in place
+    // of its own, which must be ' ' (a record of a batch is live), into room
+    // made for them beforehand (records flagged deleted, synced), and the
+    // header's count on the disk does not take it in: a reader that counts
+    // the records from the file's size, as other xBase engines do, takes
+    // none of them for a live record. Reads here show them live.
+    // commitHidden() makes them records of the table:
+    //   1. syncs the records;
+    //   2. writes the header that counts them, with a mark in its reserved
+    //      bytes naming the first of them (`committed` is set once that
+    //      write succeeded: from here the file holds them);
+    //   3. syncs, writes their live flags and syncs;
+    //   4. removes the mark and syncs.
+    // A crash before 2 leaves them past the header's count, flagged deleted:
+    // the next open for writing cuts them off (tidy()). A crash after 2
+    // leaves the mark, and the next open for writing finishes 3 and 4. A
+    // failure in 3 or 4 is returned and retried by the next write, commit
+    // or tidy(); meanwhile reads show the records live.
+    void beginHiddenAppends();
+    bool hidingAppends() const { return hiddenFirst_ != 0; }
+    Status commitHidden(bool& committed);
     // Gives up every record past `count` (appends of a batch given up): the
     // count goes back, the file is cut after record `count` and ended with
-    // the end-of-file byte. The count goes back even when the file cannot
-    // be cut (the failure is returned); a later append writes over the rest.
+    // the end-of-file byte, and appends are no longer hidden. The count goes
+    // back even when the file cannot be cut (the failure is returned); a
+    // later append writes over the rest.
     // REQUIRES: count <= recordCount().
     Status cutBack(std::uint32_t count);
+
+    // For a table opened for writing, once its opening has succeeded:
+    // finishes a committed batch whose live flags a crash kept from the
+    // disk (see commitHidden), then cuts the file after its last record (the
+    // uncommitted records of a batch a crash interrupted, a record cut
+    // short, stray bytes: what countFinding() counted as stray bytes),
+    // ending it with the end-of-file byte. Nothing for a sound file, a
+    // read-only or a damaged one.
+    Status tidy();
 
     // Changes the table-flags byte (written by the next commit).
     void setTableFlags(std::uint8_t flags);
@@ -235,6 +274,14 @@ private:
     // countNote_ or damage_.
     Status countRecords(const File& file, std::uint64_t size, Access access);
     Status writeHeaderPrefix();
+    // The records the header on the disk may count: hidden appends left out.
+    std::uint32_t committedCount() const { return hiddenFirst_ != 0 ? hiddenFirst_ - 1 : header_.recordCount; }
+    // Writes and syncs room for hidden appends from record `recno` on.
+    Status reserveHidden(std::uint32_t recno);
+    // Steps 3 and 4 of commitHidden() for the records from rollFirst_ on.
+    Status finishRollForward();
+    // Puts the batch mark naming `first` into the header image (0: removes it).
+    void setBatchMark(std::uint32_t first);
     // Writes bytes at offset and keeps the page cache in step with the file:
     // a failed write may have written part of them, so the cache is emptied.
     Status writeThrough(std::uint64_t offset, const char* bytes, size_t size);
@@ -250,6 +297,9 @@ private:
     bool dataDirty_ = false; // records written since the last sync
     bool headerDirty_ = false; // count, flags or date to be written
     bool dateStale_ = false; // records overwritten: the date may need to go current
+    std::uint32_t hiddenFirst_ = 0; // the first hidden append (0: none hidden)
+    std::uint32_t reservedEnd_ = 0; // the records the file has room for while hiding
+    std::uint32_t rollFirst_ = 0; // the first record of a committed batch still flagged deleted (0: none)
 };
 
 } // namespace dbf

@@ -23,11 +23,6 @@ namespace {
 // that memory does not grow with the table.
 constexpr size_t kCacheBytes = 256 * 1024;
 
-// What the file holds in place of the deletion flag of a batch's first
-// record until the batch is committed: neither ' ' nor '*', so that no
-// reader takes it, or anything after it, for a record.
-constexpr char kBatchMark = '\0';
-
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool sameName(std::string_view a, std::string_view b)
@@ -119,6 +114,11 @@ Result<std::unique_ptr<Table>> Table::open(const fs::path& dbfPath, const OpenOp
             t->addObserver(t->index_);
         }
     }
+    // What a crash left at the file's end: a batch to finish, records or
+    // bytes that were never committed to cut off.
+    if (!t->readOnly())
+        if (Status s = t->dbf_->tidy(); !s.ok())
+            return giveUp(s);
     if (Status s = t->goTop(); !s.ok())
         return giveUp(s);
     return t;
@@ -671,15 +671,18 @@ Status Table::writePending(bool& written)
     for (const auto& o : observers_)
         if (Status s = o->recordWriting(*this, recno_, before, edit_); !s.ok())
             return s;
-    if (batch_ && recno_ == batchFirst_) {
-        // The batch's first record: the file gets the mark, and the flag
-        // waits for the commit.
-        std::string marked = edit_;
-        marked[0] = kBatchMark;
-        if (Status s = dbf_->writeRecord(recno_, marked.data()); !s.ok())
-            return s;
-        batchFlag_ = edit_[0];
-    } else if (Status s = dbf_->writeRecord(recno_, edit_.data()); !s.ok()) {
+    // A record of an open batch goes to the file flagged deleted until the
+    // batch is committed (DbfFile::beginHiddenAppends).
+    if (Status s = dbf_->writeRecord(recno_, edit_.data()); !s.ok()) {
+        // The change stays pending. A failed append counted nothing; a
+        // failed rewrite may have written part of the record, so its old
+        // image goes back. The observers hear whether the file is as it
+        // was (the index can then drop its "being changed" mark).
+        bool asBefore = pendingAppend_;
+        if (!pendingAppend_)
+            asBefore = dbf_->writeRecord(recno_, original_.data()).ok();
+        for (const auto& o : observers_)
+            o->recordNotWritten(*this, recno_, asBefore);
         return s;
     }
     const size_t len = dbf_->recordLength();
@@ -885,6 +888,9 @@ Status Table::appendBlank()
 
 Status Table::deleteRecord()
 {
+    if (batch_ && recno_ >= batchFirst_ && !eof_)
+        return Status::invalidArgument("record " + std::to_string(recno_)
+            + " belongs to a batch not yet committed and cannot be deleted: " + path_.filename().string());
     auto rec = editable();
     if (!rec.ok())
         return rec.status();
@@ -976,7 +982,7 @@ Status Table::beginBatch()
         return s;
     batch_ = true;
     batchFirst_ = dbf_->recordCount() + 1;
-    batchFlag_ = kLiveFlag;
+    dbf_->beginHiddenAppends();
     if (index_)
         index_->beginBatch(batchFirst_);
     return {};
@@ -984,8 +990,8 @@ Status Table::beginBatch()
 
 Status Table::commitBatch()
 {
-    // Until the first record's flag is on the disk the batch is not there:
-    // a failure on the way gives it up.
+    // Until the header counts the batch it is not there: a failure on the
+    // way gives it up.
     Status s = readyToWrite();
     if (s.ok() && memo_ && memo_->dirty())
         s = memo_->sync(); // the texts before any record that points at them
@@ -994,27 +1000,19 @@ Status Table::commitBatch()
         s = writePending(written);
     if (s.ok() && written)
         s = announceWritten();
-    const bool any = dbf_->recordCount() >= batchFirst_;
-    if (s.ok() && any)
-        s = dbf_->syncRecords(); // every record whole, the first still marked
-    std::string first(dbf_->recordLength(), kLiveFlag);
-    if (s.ok() && any)
-        s = readFromFile(batchFirst_, 1, first.data());
-    // The flag is one byte in a record whose other bytes the disk holds
-    // already: however the write lands, the batch is there or not.
-    if (s.ok() && any)
-        s = dbf_->writeRecord(batchFirst_, first.data());
-    if (!s.ok()) {
+    bool committed = false;
+    if (s.ok())
+        s = dbf_->commitHidden(committed);
+    if (!committed) {
         (void)abandonBatch();
         return s;
     }
-    // The file holds the batch from here: a failure to sync it is said,
-    // but the records stay (the file has them for any later reader).
-    const Status synced = any ? dbf_->syncRecords() : Status();
+    // The file holds the batch from here: a failure to finish it is said,
+    // but the records stay (the next write or opening finishes it).
     batch_ = false;
     const Status keys = index_ ? index_->applyBatch() : Status();
     const Status counted = commit();
-    return !synced.ok() ? synced : !keys.ok() ? keys : counted;
+    return !s.ok() ? s : !keys.ok() ? keys : counted;
 }
 
 Status Table::abandonBatch()
@@ -1234,11 +1232,7 @@ Status Table::readRecords(std::uint32_t first, std::uint32_t count, char* out)
 
 Status Table::readFromFile(std::uint32_t first, std::uint32_t count, char* out) const
 {
-    if (Status s = dbf_->readRecords(first, count, out); !s.ok())
-        return s;
-    if (batch_ && batchFirst_ >= first && batchFirst_ - first < count)
-        out[static_cast<size_t>(batchFirst_ - first) * dbf_->recordLength()] = batchFlag_;
-    return {};
+    return dbf_->readRecords(first, count, out);
 }
 
 Status Table::setStructuralIndexFlag(bool present)

@@ -80,8 +80,10 @@ public:
     // does, in a writable open, the index of a table that holds more whole
     // records than its header counts (see DbfFile::open) when some tag lacks
     // the key of one of those records; when every tag holds them all, the
-    // table opens and its next commit writes the count. A failed open
-    // writes nothing to the table.
+    // table opens and its next commit writes the count. An open for
+    // writing finishes a batch a crash interrupted after its commit and cuts
+    // off what was never committed at the file's end (DbfFile::tidy); a
+    // failed open writes nothing else to the table.
     static Result<std::unique_ptr<Table>> open(const std::filesystem::path& dbfPath, const OpenOptions& options = {});
 
     ~Table(); // closes, ignoring errors: call close() to see them
@@ -212,26 +214,28 @@ public:
     // Writes the pending record change and syncs memo, records and header.
     Status commit();
 
-    // --- Batches of appends: many records committed with one sync, whole
-    // or not at all. Between beginBatch() and the next commit() the records
+    // --- Batches of appends: many records committed together, whole or
+    // not at all. Between beginBatch() and the next commit() the records
     // appended (appendBlank and the puts, as usual) are written to the file
-    // but neither synced one by one nor counted by the header, and the first
-    // of them is written with a mark in place of its deletion flag, which no
-    // xBase reader takes for a record: on opening, everything from it on
-    // reads as the stray bytes of an interrupted write (DbfFile::open). The
-    // commit syncs the memo texts and the records, then writes the first
-    // record's flag over the mark and syncs it, and only then counts the
-    // records in the header: a crash or a power cut at any point leaves the
-    // whole batch, each record with its memo texts, or none of it.
+    // but neither synced one by one nor counted by the header, and flagged
+    // deleted in the file (they read live here): no xBase reader, whether
+    // it counts records by the header or by the file's size, takes one of
+    // them for a live record, and the next open for writing cuts them off
+    // (DbfFile::tidy). The commit syncs the memo texts and the records,
+    // then writes and syncs the header that counts them, and then their
+    // live flags (DbfFile::commitHidden): a crash or a power cut at any
+    // point leaves the whole batch, each record with its memo texts, or
+    // none of it. A record of an open batch cannot be deleted
+    // (invalidArgument).
     // While the batch is open its records can be read (goTo, the walk in
     // record order), but the index orders take their keys in at the commit
     // only: until then a seek does not find them. A commit that fails before
-    // the batch is on the disk gives it up (as abandonBatch); one that fails
-    // after keeps its records (lastRec() says which). Changes to records
-    // from before the batch are written as usual, and giving the batch up
-    // does not undo them. close(), pack(), zap() and the tag calls commit
-    // an open batch first. Fails as commit() does, and with invalidArgument
-    // when a batch is open already.
+    // the header counts the batch gives it up (as abandonBatch); one that
+    // fails after keeps its records (lastRec() says which). Changes to
+    // records from before the batch are written as usual, and giving the
+    // batch up does not undo them. close(), pack(), zap() and the tag calls
+    // commit an open batch first. Fails as commit() does, and with
+    // invalidArgument when a batch is open already.
     Status beginBatch();
     bool inBatch() const { return batch_; }
     // Gives up the records appended since beginBatch() and a pending change
@@ -239,8 +243,9 @@ public:
     // last committed record, the orders never hear of them, and the table
     // stands at the phantom record. The memo texts they took stay in the
     // memo file, unused. Returns a failure to cut the file (the records are
-    // gone from the table in any case; on the disk they stay behind the
-    // mark until a later append writes over them). No batch: nothing.
+    // gone from the table in any case; on the disk they stay, flagged
+    // deleted, until a later append writes over them or the next open for
+    // writing cuts them off). No batch: nothing.
     Status abandonBatch();
 
     // Removes the deleted records for good: the table file is rebuilt beside
@@ -363,8 +368,7 @@ private:
     // Commits an open batch before a call that rewrites the table or its
     // index.
     Status endBatchFirst() { return batch_ ? commit() : Status(); }
-    // dbf_->readRecords, with the batch's first record as the table knows
-    // it (its flag in place of the mark the file holds).
+    // dbf_->readRecords.
     Status readFromFile(std::uint32_t first, std::uint32_t count, char* out) const;
 
     std::filesystem::path path_;
@@ -389,11 +393,9 @@ private:
     bool dirty_ = false;
     bool pendingAppend_ = false;
     bool closed_ = false;
-    // An open batch of appends: its first record, whose deletion flag the
-    // file holds as kBatchMark until the commit.
+    // An open batch of appends and its first record.
     bool batch_ = false;
     std::uint32_t batchFirst_ = 0;
-    char batchFlag_ = ' ';
 
     // A window of consecutive records read in one go. Sequential walks fill
     // it in large blocks; a jump reads just the record wanted.

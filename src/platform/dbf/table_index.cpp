@@ -569,6 +569,7 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
     pendingRecno_ = recno;
     pendingBefore_.reset();
     pendingAfter_.reset();
+    pendingMarked_ = false;
     // A write that changes no byte a tag reads (a usage counter, a note)
     // moves no key: no key is made, and the index is left as it stands.
     // A record of an open batch is not in the tags yet: its keys are made
@@ -581,6 +582,7 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
             pendingAfter_.reset();
             return s;
         }
+        pendingMarked_ = true;
     } else if (before.empty() || !sameKeyBytes(before, after)) {
         Image image(table);
         if (!before.empty()) {
@@ -594,12 +596,14 @@ Status TableIndex::recordWriting(Table& table, std::uint32_t recno, std::string_
         // commit has synced both: a crash from here on leaves an index that
         // is refused, never a stale one. A write that moves no key leaves
         // the index right as it stands and costs nothing.
-        if (!pendingBefore_ || !sameKeys(*pendingBefore_, *pendingAfter_))
+        if (!pendingBefore_ || !sameKeys(*pendingBefore_, *pendingAfter_)) {
             if (Status s = cdx_->beginChange(); !s.ok()) {
                 pendingBefore_.reset();
                 pendingAfter_.reset();
                 return s;
             }
+            pendingMarked_ = true;
+        }
     }
     if (deletedMapReady_) {
         if (recno >= deletedMap_.size())
@@ -660,6 +664,7 @@ Status TableIndex::recordWritten(Table&, std::uint32_t recno, std::string_view)
 {
     if (!pendingAfter_ || recno != pendingRecno_)
         return {};
+    changedSinceCommit_ = true;
     if (batchFirst_ != 0 && recno >= batchFirst_) {
         const std::size_t at = recno - batchFirst_;
         if (batchKeys_.size() <= at)
@@ -671,6 +676,28 @@ Status TableIndex::recordWritten(Table&, std::uint32_t recno, std::string_view)
     pendingBefore_.reset();
     pendingAfter_.reset();
     return s;
+}
+
+void TableIndex::recordNotWritten(Table&, std::uint32_t recno, bool fileAsBefore)
+{
+    if (recno != pendingRecno_)
+        return;
+    const bool marked = pendingMarked_;
+    pendingMarked_ = false;
+    pendingBefore_.reset();
+    pendingAfter_.reset();
+    // The counts took the write in (recordWriting): made again on first use.
+    deletedMapReady_ = false;
+    deletedMap_.clear();
+    deletedTotal_ = 0;
+    // The mark went on for this write alone and the file is as the index
+    // knows it: nothing is being changed, and a crash while the table
+    // stands idle must not leave the index refused. A record the failed
+    // write may have left part new keeps the mark.
+    if (marked && fileAsBefore && !changedSinceCommit_ && batchFirst_ == 0)
+        (void)cdx_->endChange();
+    else if (!fileAsBefore)
+        changedSinceCommit_ = true;
 }
 
 void TableIndex::beginBatch(std::uint32_t first)
@@ -716,11 +743,15 @@ Status TableIndex::committing(Table&)
 Status TableIndex::committed(Table&)
 {
     // The records are synced too: the index no longer needs its mark.
-    return cdx_->endChange();
+    Status s = cdx_->endChange();
+    if (s.ok())
+        changedSinceCommit_ = false;
+    return s;
 }
 
 Status TableIndex::rewriting(Table&, Rewrite)
 {
+    changedSinceCommit_ = true;
     // Until the new index is in place, the file says it is being changed:
     // a crash in between leaves an index that is refused, never a stale one.
     return cdx_->beginChange();

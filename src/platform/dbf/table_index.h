@@ -108,6 +108,7 @@ public:
     // --- TableObserver
     Status recordWriting(Table& table, std::uint32_t recno, std::string_view before, std::string_view after) override;
     Status recordWritten(Table& table, std::uint32_t recno, std::string_view after) override;
+    void recordNotWritten(Table& table, std::uint32_t recno, bool fileAsBefore) override;
     Status committing(Table& table) override;
     Status committed(Table& table) override;
     Status rewriting(Table& table, Rewrite kind) override;
@@ -148,6 +149,11 @@ private:
     // The change between recordWriting and recordWritten.
     std::uint32_t pendingRecno_ = 0;
     std::unique_ptr<KeySnapshot> pendingBefore_, pendingAfter_;
+    bool pendingMarked_ = false; // that change put the "being changed" mark on
+    // Something the "being changed" mark answers for happened since the last
+    // commit: keys changed, a batch's keys kept aside, a record written
+    // whose keys the index has not taken in, a rewrite begun.
+    bool changedSinceCommit_ = false;
     // The byte ranges of a record the tags read (offset, length), as of the
     // tags of keyBytesGeneration_.
     std::vector<std::pair<std::size_t, std::size_t>> keyBytes_;

@@ -61,6 +61,13 @@ public:
         (void)table, (void)recno, (void)after;
         return {};
     }
+    // The write announced by recordWriting failed. `fileAsBefore`: the file
+    // holds what it held before it (nothing was appended, or the record's
+    // old image was written back); otherwise the record may be part new.
+    virtual void recordNotWritten(Table& table, std::uint32_t recno, bool fileAsBefore)
+    {
+        (void)table, (void)recno, (void)fileAsBefore;
+    }
 
     // commit(): after the pending record is written (committing comes
     // after recordWritten, while the table's files are being synced) and
