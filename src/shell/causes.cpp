@@ -1,6 +1,7 @@
 #include "shell/causes.h"
 
 #include "platform/kit/errorlog.h"
+#include "platform/kit/spanish.h"
 #include "shell/msgbox.h"
 
 #include <QCoreApplication>
@@ -29,23 +30,15 @@ QString failureCause(const dbf::Status& error)
         // A predicate of the file named before it ("El fichero X no se ha
         // podido…"), which also reads after a colon; the system's own error,
         // where it came with one, says which cause it is.
-        switch (error.sysError()) {
-        case ENOSPC:
-        case EDQUOT:
-            return QStringLiteral("no se ha podido escribir: el disco está lleno");
-        case EROFS:
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("no se ha podido escribir: el fichero o la carpeta son de solo lectura");
-        case EFBIG:
-            return QStringLiteral("no se ha podido escribir: ha llegado al mayor tamaño que el sistema le permite");
-        case EMFILE:
-        case ENFILE:
-            return QStringLiteral("no se ha podido abrir: el programa tiene abiertos demasiados ficheros a la vez");
-        case EIO:
-            return QStringLiteral("no se ha podido leer o escribir: el disco ha dado un error de lectura o escritura");
-        default:
-            break;
+        if (const QString reason = kit::systemErrorReason(error.sysError()); !reason.isEmpty()) {
+            const int err = error.sysError();
+            const bool opening = err == EMFILE || err == ENFILE;
+            const bool writing
+                = err == ENOSPC || err == EDQUOT || err == EROFS || err == EACCES || err == EPERM || err == EFBIG;
+            return (opening          ? QStringLiteral("no se ha podido abrir: ")
+                           : writing ? QStringLiteral("no se ha podido escribir: ")
+                                     : QStringLiteral("no se ha podido leer o escribir: "))
+                + reason;
         }
         return QStringLiteral("no se ha podido leer o escribir (el fichero o la carpeta son de solo lectura, o el "
                               "disco está lleno)");

@@ -1,6 +1,7 @@
 #include "shell/settings.h"
 
 #include "platform/kit/ini.h"
+#include "platform/kit/spanish.h"
 #include "shell/app.h"
 
 #include <QDateTime>
@@ -17,21 +18,8 @@ namespace {
 // Why a file could not be written, as the end of a sentence.
 QString writeCause(int error)
 {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("el disco está lleno");
-    case EFBIG:
-        return QStringLiteral("el fichero supera el tamaño máximo que el sistema permite");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("no se permite escribir en su carpeta");
-    case EIO:
-        return QStringLiteral("el disco ha dado un error de lectura o escritura");
-    default:
-        return QStringLiteral("el sistema no ha permitido escribirlo (error %1)").arg(error);
-    }
+    const QString reason = kit::systemErrorReason(error);
+    return reason.isEmpty() ? QStringLiteral("el sistema no ha permitido escribirlo (error %1)").arg(error) : reason;
 }
 
 } // namespace

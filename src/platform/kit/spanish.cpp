@@ -1,5 +1,7 @@
 #include "platform/kit/spanish.h"
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -60,6 +62,28 @@ void installSpanishTexts(QCoreApplication& app)
         QCoreApplication::installTranslator(qtSpanish);
     QCoreApplication::installTranslator(new MissingTexts);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+}
+
+QString systemErrorReason(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("el disco está lleno");
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("el fichero o la carpeta son de solo lectura");
+    case EFBIG:
+        return QStringLiteral("el fichero ha llegado al mayor tamaño que el sistema permite");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("el programa tiene abiertos demasiados ficheros a la vez");
+    case EIO:
+        return QStringLiteral("el disco ha dado un error de lectura o escritura");
+    default:
+        return {};
+    }
 }
 
 } // namespace kit

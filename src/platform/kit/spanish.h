@@ -2,6 +2,8 @@
 // (the file and folder pickers, the standard buttons) included.
 #pragma once
 
+#include <QString>
+
 class QCoreApplication;
 
 namespace kit {
@@ -16,5 +18,10 @@ void useSpanishSystemDates();
 // few texts they lack, and Spanish as the locale Qt's widgets use for names
 // (file types). Idempotent.
 void installSpanishTexts(QCoreApplication& app);
+
+// Why the system refused a file, from its error number, in the program's
+// words and as the end of a sentence ("el disco está lleno"); empty for an
+// error the program has no words of its own for.
+QString systemErrorReason(int err);
 
 } // namespace kit

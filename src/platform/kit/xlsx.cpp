@@ -6,6 +6,7 @@
 #include "platform/kit/picture.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/responder.h"
+#include "platform/kit/spanish.h"
 #include "platform/kit/xbrowse.h"
 #include "platform/zip/reader.h"
 
@@ -118,21 +119,8 @@ QByteArray sheetName(const QString& name)
 // Why the system refused to write a file, in the user's words.
 QString writeCause(int err)
 {
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("el disco está lleno");
-    case EFBIG:
-        return QStringLiteral("el fichero supera el tamaño máximo que el sistema permite");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("no se permite escribir en la carpeta");
-    case EIO:
-        return QStringLiteral("el disco ha dado un error de lectura o escritura");
-    default:
-        return QStringLiteral("el sistema lo ha rechazado (error %1)").arg(err);
-    }
+    const QString reason = systemErrorReason(err);
+    return reason.isEmpty() ? QStringLiteral("el sistema lo ha rechazado (error %1)").arg(err) : reason;
 }
 
 // The root element's name of an XML document, from its first bytes (after
