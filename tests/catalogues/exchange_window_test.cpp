@@ -470,7 +470,8 @@ TEST_F(ExchangeWindowTest, HostileFilesAreRefusedOrReadOnlyInTheirSoundParts)
         { "binary", binary, { notKvr }, {} },
         { "empty", "", { notKvr }, {} },
         { "CR only", crOnly, { notKvr }, {} },
-        { "not a header first", blockOf(address("Sin cabecera", "H1")), { notKvr }, {} },
+        { "description line of another tag", padded("1Lista ajena") + "\r\n" + blockOf(address("Otra marca", "H1")),
+            { question, done }, { "Otra marca" } },
         { "header alone", header + "\x1A", { nothing }, {} },
         { "other schemes",
             header + blockOf(address("Local", "O1", "file:///etc/passwd"))
