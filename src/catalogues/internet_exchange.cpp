@@ -1,7 +1,6 @@
 // The export and import of internet addresses through exchange files.
 #include "catalogues/internet_exchange.h"
 
-#include "catalogues/internetaddress.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -16,6 +15,7 @@
 #include "platform/kit/picture.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/xbrowse.h"
+#include "shell/addresslink.h"
 #include "shell/app.h"
 #include "shell/causes.h"
 #include "shell/common.h"
@@ -417,8 +417,8 @@ bool importAllowed(const exchange::Address& a)
 {
     const QString web = kit::fromAnsi(a.address);
     const QString mail = kit::fromAnsi(a.email);
-    const bool webOk = web.trimmed().isEmpty() || internet::webAddressLink(web).ok();
-    const bool mailOk = mail.trimmed().isEmpty() || internet::mailAddressLink(mail).ok();
+    const bool webOk = web.trimmed().isEmpty() || links::webLink(web).ok();
+    const bool mailOk = mail.trimmed().isEmpty() || links::mailLink(mail).ok();
     return webOk && mailOk;
 }
 
