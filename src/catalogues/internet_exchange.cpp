@@ -437,6 +437,9 @@ ImportOutcome INIMPORT2(
     }
     kit::FramePump pump;
     exchange::AddressBatches batches(*in);
+    // The addresses whose batch was committed whole: a failed commit may
+    // still leave its batch in the table, not known to be on the disk.
+    std::size_t confirmed = 0;
     for (const exchange::Address& a : list) {
         if (cancelled && cancelled()) {
             outcome.cancelled = true;
@@ -445,6 +448,7 @@ ImportOutcome INIMPORT2(
         outcome.error = batches.append(a);
         if (!outcome.error.ok())
             break;
+        confirmed = batches.stored();
         if (bar)
             bar->setValue(std::min(count, bar->maximum()));
         ++count;
@@ -454,6 +458,8 @@ ImportOutcome INIMPORT2(
     if (outcome.error.ok())
         outcome.error = batches.commit();
     outcome.stored = batches.stored();
+    if (!outcome.error.ok() && outcome.stored > confirmed)
+        outcome.unsure = outcome.stored - confirmed;
     return outcome;
 }
 
@@ -522,7 +528,21 @@ void INIMPORT(QWidget* window, kit::TXBrowse* grid)
         outcome.refused += refusedBefore;
         (void)emptyWorkTable();
         const QString left = leftOutText(read.broken, read.empty, outcome.refused);
-        if (!outcome.error.ok()) {
+        if (!outcome.error.ok() && outcome.unsure > 0) {
+            // The last batch is in the table, but its write was not seen
+            // through to the disk: said as such, not as addresses left out.
+            const QString written = outcome.stored == allowed.size()
+                ? u"se han escrito las "_s + count(outcome.stored) + u" direcciones"_s
+                : u"se han escrito "_s + count(outcome.stored) + u" de las "_s + count(allowed.size())
+                    + u" direcciones"_s;
+            const QString which = outcome.unsure == outcome.stored
+                ? u"que hayan quedado guardadas"_s
+                : u"que las "_s + count(outcome.unsure) + u" últimas hayan quedado guardadas"_s;
+            MSGSTOP(u"La importación no se ha completado: "_s + written + u" en el fichero \""_s
+                + QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(addresses()->path().string())))
+                + u"\", pero no se ha podido comprobar "_s + which + u" en el disco.\r\n\r\n"_s
+                + engineFailureMessage(outcome.error));
+        } else if (!outcome.error.ok()) {
             MSGSTOP(u"La importación no se ha completado: sólo se han incorporado "_s + count(outcome.stored)
                 + u" de las "_s + count(allowed.size()) + u" direcciones.\r\n\r\n"_s
                 + engineFailureMessage(outcome.error));
