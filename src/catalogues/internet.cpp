@@ -3,13 +3,12 @@
 #include "catalogues/internet_delete.h"
 #include "catalogues/internet_form.h"
 #include "catalogues/internet_search.h"
-#include "catalogues/internetaddress.h"
 #include "datacmd/areas.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
-#include "platform/kit/desktop.h"
 #include "platform/kit/xbrowse.h"
+#include "shell/common.h"
 #include "shell/entrypoints.h"
 #include "shell/msgbox.h"
 
@@ -136,34 +135,11 @@ void INCOPY(kit::TXBrowse* grid, QClipboard* clipboard)
 
 namespace internet {
 
-bool visitAddress(const QString& address)
-{
-    const AddressLink link = webAddressLink(address);
-    if (!link.ok()) {
-        MSGALERT(refusalText(link.verdict));
-        return false;
-    }
-    if (!kit::openUrl(link.url)) {
-        MSGALERT(link.verdict == AddressVerdict::Mail ? u"No se ha podido abrir el programa de correo."_s
-                                                      : u"No se ha podido abrir la dirección en el navegador."_s);
-        return false;
-    }
-    return true;
-}
+// The window's and the form's commands open their fields by the rule every
+// address of the program follows.
+bool visitAddress(const QString& address) { return GOWEB(address); }
 
-bool writeMail(const QString& address)
-{
-    const AddressLink link = mailAddressLink(address);
-    if (!link.ok()) {
-        MSGALERT(refusalText(link.verdict));
-        return false;
-    }
-    if (!kit::openUrl(link.url)) {
-        MSGALERT(u"No se ha podido abrir el programa de correo."_s);
-        return false;
-    }
-    return true;
-}
+bool writeMail(const QString& address) { return GOMAIL(address); }
 
 } // namespace internet
 

@@ -4,9 +4,10 @@
 // commands the window copies the current address to the clipboard, visits
 // it in the web browser and writes a mail to its e-mail address.
 //
-// Visiting and mailing hand a link to the desktop (kit::openUrl, which
-// tests replace with a recorder) only when the address rule of
-// internetaddress.h accepts it; nothing else is ever started.
+// Visiting and mailing go through GOWEB and GOMAIL, which hand a link to the
+// desktop (kit::openUrl, which tests replace with a recorder) only when the
+// program's one address rule (shell/addresslink.h) accepts it; nothing else
+// is ever started.
 //
 // GUI thread only.
 #pragma once

@@ -1,7 +1,6 @@
 // The export and import of internet addresses through exchange files.
 #include "catalogues/internet_exchange.h"
 
-#include "catalogues/internetaddress.h"
 #include "collection/catalogue.h"
 #include "datacmd/areas.h"
 #include "datacmd/records.h"
@@ -16,6 +15,7 @@
 #include "platform/kit/picture.h"
 #include "platform/kit/progress.h"
 #include "platform/kit/xbrowse.h"
+#include "shell/addresslink.h"
 #include "shell/app.h"
 #include "shell/causes.h"
 #include "shell/common.h"
@@ -417,8 +417,8 @@ bool importAllowed(const exchange::Address& a)
 {
     const QString web = kit::fromAnsi(a.address);
     const QString mail = kit::fromAnsi(a.email);
-    const bool webOk = web.trimmed().isEmpty() || internet::webAddressLink(web).ok();
-    const bool mailOk = mail.trimmed().isEmpty() || internet::mailAddressLink(mail).ok();
+    const bool webOk = web.trimmed().isEmpty() || links::webLink(web).ok();
+    const bool mailOk = mail.trimmed().isEmpty() || links::mailLink(mail).ok();
     return webOk && mailOk;
 }
 
@@ -437,6 +437,9 @@ ImportOutcome INIMPORT2(
     }
     kit::FramePump pump;
     exchange::AddressBatches batches(*in);
+    // The addresses whose batch was committed whole: a failed commit may
+    // still leave its batch in the table, not known to be on the disk.
+    std::size_t confirmed = 0;
     for (const exchange::Address& a : list) {
         if (cancelled && cancelled()) {
             outcome.cancelled = true;
@@ -445,6 +448,7 @@ ImportOutcome INIMPORT2(
         outcome.error = batches.append(a);
         if (!outcome.error.ok())
             break;
+        confirmed = batches.stored();
         if (bar)
             bar->setValue(std::min(count, bar->maximum()));
         ++count;
@@ -454,6 +458,8 @@ ImportOutcome INIMPORT2(
     if (outcome.error.ok())
         outcome.error = batches.commit();
     outcome.stored = batches.stored();
+    if (!outcome.error.ok() && outcome.stored > confirmed)
+        outcome.unsure = outcome.stored - confirmed;
     return outcome;
 }
 
@@ -522,7 +528,21 @@ void INIMPORT(QWidget* window, kit::TXBrowse* grid)
         outcome.refused += refusedBefore;
         (void)emptyWorkTable();
         const QString left = leftOutText(read.broken, read.empty, outcome.refused);
-        if (!outcome.error.ok()) {
+        if (!outcome.error.ok() && outcome.unsure > 0) {
+            // The last batch is in the table, but its write was not seen
+            // through to the disk: said as such, not as addresses left out.
+            const QString written = outcome.stored == allowed.size()
+                ? u"se han escrito las "_s + count(outcome.stored) + u" direcciones"_s
+                : u"se han escrito "_s + count(outcome.stored) + u" de las "_s + count(allowed.size())
+                    + u" direcciones"_s;
+            const QString which = outcome.unsure == outcome.stored
+                ? u"que hayan quedado guardadas"_s
+                : u"que las "_s + count(outcome.unsure) + u" últimas hayan quedado guardadas"_s;
+            MSGSTOP(u"La importación no se ha completado: "_s + written + u" en el fichero \""_s
+                + QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(addresses()->path().string())))
+                + u"\", pero no se ha podido comprobar "_s + which + u" en el disco.\r\n\r\n"_s
+                + engineFailureMessage(outcome.error));
+        } else if (!outcome.error.ok()) {
             MSGSTOP(u"La importación no se ha completado: sólo se han incorporado "_s + count(outcome.stored)
                 + u" de las "_s + count(allowed.size()) + u" direcciones.\r\n\r\n"_s
                 + engineFailureMessage(outcome.error));

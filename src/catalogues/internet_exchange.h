@@ -91,6 +91,10 @@ struct ImportOutcome {
     std::size_t refused = 0; // addresses the address rule refused
     bool cancelled = false; // the user stopped it (what was appended is kept)
     dbf::Status error; // the write that failed, when one did (the rest not stored)
+    // Of `stored`, the last ones whose commit failed once they had reached
+    // the table (their sync to the disk, say): in the file, but perhaps not
+    // on the disk.
+    std::size_t unsure = 0;
 };
 
 // Whether the address rule lets `address` into the table: its web address

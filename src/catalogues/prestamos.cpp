@@ -220,10 +220,10 @@ void NODEVOLVER(kit::TXBrowse* grid, ui::TVMenu* menu, const QString& label)
         finish();
         return;
     }
-    if (*done != loanbook::ReturnOutcome::notAnEntry)
+    if (*done == loanbook::ReturnOutcome::returned)
         check(u"NODEVOLVER"_s, next ? t->goTo(next) : t->goBottom());
     if (*done == loanbook::ReturnOutcome::itemMissing)
-        MSGALERT(itemNotFoundText(*type) + u" Se ha borrado su anotación del fichero de préstamos."_s);
+        MSGALERT(itemNotFoundText(*type) + u" Por favor, reindexe los ficheros desde el menú 'Utilidades'."_s);
     finish();
 }
 

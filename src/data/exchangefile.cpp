@@ -244,7 +244,9 @@ ReadResult readFile(std::string_view bytes)
     }
     const std::vector<RawLine> lines = splitLines(bytes);
     const RawLine& header = lines.front();
-    if (tagOf(header) != tag::kHeader || header.text.size() > kLineWidth || hasControl(header.text)) {
+    // The first line is the description whatever its tag; only a first line
+    // that is not a line of text makes the file something else.
+    if (header.text.size() > kLineWidth || hasControl(header.text)) {
         result.outcome = ReadResult::NotExchangeFile;
         return result;
     }

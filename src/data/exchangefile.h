@@ -22,8 +22,9 @@
 // lenient where older files differ:
 //   - the bytes end at the first 0x1A; lines end at LF, a CR just before it
 //     is dropped (so CR LF and LF files both read);
-//   - the first line must be an exchange header (tag '0', no control bytes,
-//     at most kLineWidth bytes); otherwise nothing is read (NotExchangeFile);
+//   - the first line is the file's description whatever its tag; it must be
+//     a line of text (no control bytes, at most kLineWidth bytes), otherwise
+//     nothing is read (NotExchangeFile);
 //   - wholly blank lines are skipped;
 //   - a block is refused whole (counted in `broken`) when one of its lines is
 //     longer than kLineWidth or holds a control byte, when a field tag comes
@@ -147,7 +148,7 @@ struct ReadResult {
     enum Outcome {
         Ok,
         Empty, // no line at all before the end of file
-        NotExchangeFile, // the first line is not an exchange header
+        NotExchangeFile, // the first line is not a line of text
     };
     Outcome outcome = Ok;
     std::string description; // the header's value, trailing blanks cut

@@ -471,14 +471,11 @@ dbf::Result<ReturnOutcome> returnEntry(dbf::Table& notas, dbf::Table& items)
     if (!found.ok())
         return found.status();
 
-    const auto deleteEntry = [&] { return deleteEntryAt(notas, entry); };
-
-    if (*found == 0) {
-        dbf::Status s = deleteEntry();
-        if (!s.ok())
-            return s;
+    // No item stands for the entry: it is left as it is for the re-index
+    // the user is asked to run, which rebuilds the loan book from the items
+    // themselves (the item may only be out of reach of a damaged index).
+    if (*found == 0)
         return ReturnOutcome::itemMissing;
-    }
 
     dbf::Status s = clearAndDelete(notas, entry, items, *found, *type);
     if (!s.ok())

@@ -101,18 +101,19 @@ bool isLent(const dbf::Table& items, ItemType type);
 
 enum class ReturnOutcome {
     returned, // the item's borrower and loan date cleared, the entry deleted
-    itemMissing, // no item of the entry exists: only the entry was deleted
+    itemMissing, // no item of the entry exists: nothing changed, the entry stays
     notAnEntry, // no live entry is current, or its type is unknown: nothing changed
 };
 
 // Records the return of the current entry of `notas`; `items` is the
 // catalogue table of the entry's type (itemFields(type).alias). The item
 // found by findItem has its borrower emptied and loan date cleared and is
-// committed, then the entry is deleted and committed; no item: the entry
-// alone is deleted. Another item is never touched. The loan book stays on
-// the deleted entry (the caller moves on); `items` keeps its order and
-// record. On an error the marker stays, so the next start finishes or
-// leaves consistent what was begun.
+// committed, then the entry is deleted and committed; no item: nothing is
+// written and the loan book stays on the entry. Another item is never
+// touched. After a return the loan book stays on the deleted entry (the
+// caller moves on); `items` keeps its order and record. On an error the
+// marker stays, so the next start finishes or leaves consistent what was
+// begun.
 dbf::Result<ReturnOutcome> returnEntry(dbf::Table& notas, dbf::Table& items);
 
 // Records the return of the current item of `items` (a catalogue table of

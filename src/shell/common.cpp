@@ -9,6 +9,7 @@
 #include "platform/kit/get.h"
 #include "platform/kit/picture.h"
 #include "platform/kit/xbrowse.h"
+#include "shell/addresslink.h"
 #include "shell/msgbox.h"
 #include "shell/paths.h"
 
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
 
@@ -29,15 +29,6 @@ namespace {
 // The automatic code has ten digits.
 constexpr int kCodeDigits = 10;
 constexpr quint64 kLargestCode = 9999999999ULL;
-
-// Blanks and control characters have no place inside an address: they are
-// how a line of the mail's headers, or a second command, would be smuggled in.
-bool hasBlankOrControl(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
-    });
-}
 
 } // namespace
 
@@ -252,66 +243,21 @@ QString nextCodeWarning(NextCode::Outcome outcome, bool fromButton)
 // ---------------------------------------------------------------------------
 // Web and mail addresses.
 
-QUrl webLink(const QString& address)
-{
-    QString text = address.trimmed();
-    if (text.isEmpty() || hasBlankOrControl(text))
-        return {};
-
-    // Does the address name a scheme? "mailto:x" and "javascript:x" do;
-    // "www.site.es", "site.es:8080/x" and "localhost:8080" do not.
-    static const QRegularExpression schemeAtStart(
-        QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"), QRegularExpression::DotMatchesEverythingOption);
-    bool namesScheme = false;
-    if (const auto m = schemeAtStart.match(text); m.hasMatch()) {
-        const QString scheme = m.captured(1);
-        const QString rest = m.captured(2);
-        namesScheme = rest.startsWith(QStringLiteral("//")) || rest.isEmpty()
-            || (!scheme.contains(u'.') && !rest.at(0).isDigit());
-    }
-    if (!namesScheme)
-        text.prepend(QStringLiteral("http://"));
-
-    const QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https") && scheme != QStringLiteral("ftp"))
-        return {};
-    return url;
-}
-
-QUrl mailLink(const QString& address)
-{
-    const QString text = address.trimmed();
-    if (text.isEmpty() || hasBlankOrControl(text))
-        return {};
-    const qsizetype at = text.indexOf(u'@');
-    if (at <= 0 || at == text.size() - 1 || text.indexOf(u'@', at + 1) >= 0)
-        return {};
-    // Every character that could start a query ("?subject=", "&cc=") or a
-    // fragment is percent-encoded, so the link holds just the one address.
-    const QByteArray encoded = QUrl::toPercentEncoding(text, QByteArrayLiteral("@"));
-    const QUrl url = QUrl::fromEncoded(QByteArrayLiteral("mailto:") + encoded, QUrl::StrictMode);
-    if (!url.isValid() || url.hasQuery() || url.hasFragment())
-        return {};
-    return url;
-}
-
 bool GOWEB(const QString& address)
 {
     if (address.trimmed().isEmpty()) {
         MSGALERT(QStringLiteral("No hay ninguna dirección que abrir."));
         return false;
     }
-    const QUrl url = webLink(address);
-    if (!url.isValid()) {
-        MSGALERT(QStringLiteral("No se puede abrir la dirección indicada: sólo se abren direcciones web "
-                                "(http, https o ftp)."));
+    const links::Link link = links::webLink(address);
+    if (!link.ok()) {
+        MSGALERT(links::refusalText(link.verdict));
         return false;
     }
-    if (!kit::openUrl(url)) {
-        MSGALERT(QStringLiteral("No se ha podido abrir la dirección en el navegador."));
+    if (!kit::openUrl(link.url)) {
+        MSGALERT(link.verdict == links::Verdict::Mail
+                ? QStringLiteral("No se ha podido abrir el programa de correo.")
+                : QStringLiteral("No se ha podido abrir la dirección en el navegador."));
         return false;
     }
     return true;
@@ -323,13 +269,12 @@ bool GOMAIL(const QString& address)
         MSGALERT(QStringLiteral("No hay ninguna dirección de correo a la que escribir."));
         return false;
     }
-    const QUrl url = mailLink(address);
-    if (!url.isValid()) {
-        MSGALERT(QStringLiteral("No se puede escribir a la dirección indicada: no es una dirección de correo "
-                                "válida."));
+    const links::Link link = links::mailLink(address);
+    if (!link.ok()) {
+        MSGALERT(links::refusalText(link.verdict));
         return false;
     }
-    if (!kit::openUrl(url)) {
+    if (!kit::openUrl(link.url)) {
         MSGALERT(QStringLiteral("No se ha podido abrir el programa de correo."));
         return false;
     }

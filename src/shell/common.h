@@ -178,21 +178,14 @@ NextCode nextItemCode(const QString& lastCode);
 QString nextCodeWarning(NextCode::Outcome outcome, bool fromButton);
 
 // Addresses are opened through kit::openUrl (platform/kit/desktop.h), whose
-// opener tests replace.
-// The link `GOWEB` would open for an address: only http, https and ftp, with
-// "http://" added when the address names no scheme. Invalid for anything else
-// (another scheme, blanks or line breaks inside, no host, empty).
-QUrl webLink(const QString& address);
-// The mailto link `GOMAIL` would open: the trimmed address, percent-encoded,
-// after "mailto:". Invalid for an empty address, one with line breaks or
-// other control characters, blanks, or not of the form name@domain.
-QUrl mailLink(const QString& address);
-
-// `GOWEB`: hands the address to the desktop's web handler; an address that is
-// not a web address is refused with a warning and nothing is opened.
-// Returns whether the handler took it.
+// opener tests replace, by the one rule of shell/addresslink.h.
+// `GOWEB`: hands the address of a web-address field to the desktop's
+// handler (links::webLink: a web page, or a "mailto:" address to the mail
+// program); any other address is refused with a warning and nothing is
+// opened. Returns whether the handler took it.
 bool GOWEB(const QString& address);
-// `GOMAIL`: opens a new message to the address in the user's mail program;
-// an address that is not a plain mail address is refused with a warning.
+// `GOMAIL`: opens a new message to the address of an e-mail field in the
+// user's mail program (links::mailLink); an address that is not one plain
+// mail address is refused with a warning.
 // Returns whether the handler took it.
 bool GOMAIL(const QString& address);

@@ -10,6 +10,7 @@
 #include "shell/paths.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -59,11 +60,11 @@ void SHOWMYTIP(bool show, const QString& tipsFile)
         kOptions, QStringLiteral("ShowTip"), show ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void NEXTTIP(int /*number*/, const QString& tipsFile, QPlainTextEdit* text)
+int NEXTTIP(int number, const QString& tipsFile, QPlainTextEdit* text)
 {
     kit::PrivateProfile tips(tipsFile);
     const int total = tips.readInt(kTotal, kTotal, 0);
-    const int n = storedNext(tips, total);
+    const int n = number >= 1 && number <= total ? number : 1;
     QString tip = tips.readString(kTips, tipKey(n), QString());
     if (tip.isEmpty())
         tip = QStringLiteral("error al leer el truco #Tips-121");
@@ -71,7 +72,9 @@ void NEXTTIP(int /*number*/, const QString& tipsFile, QPlainTextEdit* text)
         text->setPlainText(tip);
         text->repaint();
     }
-    tips.write(kNext, QStringLiteral("TipNo"), QString::number(following(n, total)));
+    const int next = following(n, total);
+    tips.write(kNext, QStringLiteral("TipNo"), QString::number(next));
+    return next;
 }
 
 void TIPOFDAY(const QString& storedName, bool atStartUp)
@@ -102,14 +105,19 @@ void TIPOFDAY(const QString& storedName, bool atStartUp)
     auto* box = dlg.control<QCheckBox>(104);
     box->setChecked(show);
     QObject::connect(box, &QCheckBox::toggled, &dlg, [tipsFile](bool on) { SHOWMYTIP(on, tipsFile); });
-    QObject::connect(dlg.control<QPushButton>(105), &QPushButton::clicked, &dlg, [&] { NEXTTIP(0, tipsFile, text); });
+    // The dialog steps through the tips from the number it holds, not the
+    // one stored: a file that cannot be written still shows each tip in turn.
+    QObject::connect(
+        dlg.control<QPushButton>(105), &QPushButton::clicked, &dlg, [&] { n = NEXTTIP(n, tipsFile, text); });
     QObject::connect(dlg.control<QPushButton>(106), &QPushButton::clicked, &dlg, &QDialog::accept);
     dlg.activate();
 
-    // Store the number after the last tip shown once more.
-    const QString last = tips.readString(kNext, QStringLiteral("TipNo"), QString::number(n));
-    if (!tips.write(kNext, QStringLiteral("TipNo"), last))
-        MSGSTOP(QStringLiteral("Escribiendo al fichero de trucos"), QStringLiteral("error Tips-111"));
+    // Store the number after the last tip shown once more: the number the
+    // dialog holds, which the file lacks when its earlier writes failed.
+    if (!tips.write(kNext, QStringLiteral("TipNo"), QString::number(n)))
+        MSGSTOP(QStringLiteral("Escribiendo al fichero de trucos") + QStringLiteral("\r\n\r\n")
+                + QDir::toNativeSeparators(tipsFile),
+            QStringLiteral("error Tips-111"));
 }
 
 void registerTipEntries()

@@ -11,8 +11,9 @@ class QPlainTextEdit;
 // Shows the dialog unless the window guard refuses, the file is missing, or
 // (at start-up) the user switched it off.
 void TIPOFDAY(const QString& tipsFile, bool atStartUp);
-// Shows the next tip in the text control and advances the stored number.
-void NEXTTIP(int number, const QString& tipsFile, QPlainTextEdit* text);
+// Shows tip `number` (the first tip when the file holds no such tip) in the
+// text control and stores the number after it, which it returns.
+int NEXTTIP(int number, const QString& tipsFile, QPlainTextEdit* text);
 // Writes the start-up choice.
 void SHOWMYTIP(bool show, const QString& tipsFile);
 

@@ -470,7 +470,8 @@ TEST_F(ExchangeWindowTest, HostileFilesAreRefusedOrReadOnlyInTheirSoundParts)
         { "binary", binary, { notKvr }, {} },
         { "empty", "", { notKvr }, {} },
         { "CR only", crOnly, { notKvr }, {} },
-        { "not a header first", blockOf(address("Sin cabecera", "H1")), { notKvr }, {} },
+        { "description line of another tag", padded("1Lista ajena") + "\r\n" + blockOf(address("Otra marca", "H1")),
+            { question, done }, { "Otra marca" } },
         { "header alone", header + "\x1A", { nothing }, {} },
         { "other schemes",
             header + blockOf(address("Local", "O1", "file:///etc/passwd"))
@@ -758,6 +759,35 @@ TEST_F(ExchangeWindowTest, ImportThatCannotWriteSaysHowManyWereStoredInSpanish)
     EXPECT_LE(count, static_cast<std::size_t>(readWhenCut))
         << "nothing is stored once the disk failed: the batch being written is given up";
     EXPECT_EQ(namesAfter(before), lote(count)) << "the count told is the count stored, each address whole";
+}
+
+// The last sync of an import fails once its batch is in the table: the
+// message says the addresses were written to the table, naming it, but may
+// not be on the disk, rather than that only 2 of the 2 were taken in.
+TEST_F(ExchangeWindowTest, ImportWhoseLastSyncFailsSaysTheAddressesMayNotBeOnTheDisk)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnInternet(60));
+    const std::size_t before = stored().size();
+    const std::filesystem::path file = table().path();
+    const QString path = writeKvr(u"dos.kvr"_s,
+        padded("0Dos") + "\r\n" + blockOf(address("Una", "U1")) + blockOf(address("Otra", "U2")) + "\x1A");
+    // Armed once the user said yes: the table's second sync is the one that
+    // follows the batch's records into the file.
+    boxes.onRequest([&](const kit::MessageRequest& r) {
+        if (r.text.startsWith(u"¿Desea incorporar"_s))
+            testsupport::PowerCut::failSync(file, 2);
+    });
+    boxes.clear();
+    importFile(path);
+    boxes.onRequest({});
+    testsupport::PowerCut::stop();
+    const QStringList texts = boxes.texts();
+    ASSERT_GE(texts.size(), 2);
+    const QString said = u"La importación no se ha completado: se han escrito las 2 direcciones en el fichero \""_s
+        + QString::fromStdString(file.string())
+        + u"\", pero no se ha podido comprobar que hayan quedado guardadas en el disco.\r\n\r\n"_s;
+    EXPECT_TRUE(texts[1].startsWith(said)) << texts[1].toStdString();
+    EXPECT_EQ(namesAfter(before), (std::vector<std::string> { "Una", "Otra" }));
 }
 
 } // namespace

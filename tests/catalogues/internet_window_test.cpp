@@ -203,6 +203,11 @@ TEST_F(InternetWindow, VisitAndMailOpenOnlyWhatTheAddressRuleAccepts)
     const Case cases[] = {
         { "www.zeta.es", "ana@zeta.es", "http://www.zeta.es", "mailto:ana@zeta.es" },
         { "ftp://ftp.zeta.es/pub", "  luis.p@zeta.es", "ftp://ftp.zeta.es/pub", "mailto:luis.p@zeta.es" },
+        // A host named without its scheme opens as the web page it is,
+        // as everywhere else an address is opened.
+        { "zeta.es", "ana@zeta.es", "http://zeta.es", "mailto:ana@zeta.es" },
+        { "localhost:8080", "", "http://localhost:8080", "" },
+        { "192.168.1.1/admin", "", "http://192.168.1.1/admin", "" },
         { "file:///etc/passwd", "ana@zeta.es?attach=/etc/passwd", "", "" },
         { "/usr/bin/xterm", "ana@zeta.es,otro@zeta.es", "", "" },
         { "javascript:alert(1)", "ana@zeta.es&bcc=x@y.es", "", "" },

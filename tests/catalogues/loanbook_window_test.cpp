@@ -219,11 +219,13 @@ TEST_F(LoanBookWindowTest, AReturnClearsExactlyItsItemWhereCodesAreEmptyOrShared
     EXPECT_FALSE(std::filesystem::exists(data / "devolucion.pendiente"));
 }
 
-TEST_F(LoanBookWindowTest, AnEntryWhoseItemIsGoneIsRemovedWithAMessageAndClearsNothing)
+TEST_F(LoanBookWindowTest, AnEntryWhoseItemIsGoneStaysWithAMessageAndClearsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startOnLoans(1));
     const QStringList before = loanstest::loansOf(items(ItemType::Book), ItemType::Book);
+    const QStringList entries = loanstest::entriesOf(notas());
     ASSERT_NO_FATAL_FAILURE(goToTitle(u"Perdido"_s));
+    loans()->menu()->cTitle = u"stale"_s;
     boxes.pushAnswer(true);
     // A double click on the row records the return too.
     QTableView* view = loans()->grid()->view();
@@ -235,10 +237,16 @@ TEST_F(LoanBookWindowTest, AnEntryWhoseItemIsGoneIsRemovedWithAMessageAndClearsN
     ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(u"\n"_s).toStdString();
     EXPECT_EQ(boxes.texts()[0], u"¿Desea anotar la devolución de este Libro?\n\nPerdido"_s);
     EXPECT_EQ(boxes.requests()[1].kind, kit::MessageKind::Alert);
-    EXPECT_TRUE(boxes.texts()[1].startsWith(u"No se encontró el Libro en el fichero de libros."_s));
+    EXPECT_EQ(boxes.texts()[1],
+        u"No se encontró el Libro en el fichero de libros. Por favor, reindexe los ficheros desde el menú "
+        "'Utilidades'."_s);
+    // Nothing is written: the entry stays, and stays current.
     EXPECT_EQ(loanstest::loansOf(items(ItemType::Book), ItemType::Book), before);
-    EXPECT_FALSE(loanstest::entriesOf(notas()).contains(u"1|Perdido"_s));
-    EXPECT_EQ(rows().size(), 4);
+    EXPECT_EQ(loanstest::entriesOf(notas()), entries);
+    EXPECT_EQ(rows().size(), 5);
+    EXPECT_EQ(currentTitle(), u"Perdido"_s);
+    EXPECT_EQ(loans()->menu()->cTitle, u"Libros prestados:       4 /       5"_s);
+    EXPECT_FALSE(std::filesystem::exists(data / "devolucion.pendiente"));
 }
 
 TEST_F(LoanBookWindowTest, NoToTheQuestionChangesNothingButRefreshesTheCounter)

@@ -182,7 +182,6 @@ std::vector<HostileCase> hostileCases()
     cases.push_back({ "binary", binary, ReadResult::NotExchangeFile, {} });
     cases.push_back({ "binary after a header byte", std::string("0\0\1\2\r\n", 6) + block("A", "1"),
         ReadResult::NotExchangeFile, {} });
-    cases.push_back({ "first line not a header", block("A", "1") + "\x1A", ReadResult::NotExchangeFile, {} });
     cases.push_back(
         { "header too long", "0" + std::string(100, 'x') + "\r\n" + block("A", "1"), ReadResult::NotExchangeFile, {} });
     std::string crOnly = kHeader + block("A", "1");
@@ -255,6 +254,40 @@ TEST(ExchangeFileRead, HostileFiles)
                 EXPECT_EQ(a, sample(a.name, a.code)) << "a block read is read whole";
         }
     }
+}
+
+TEST(ExchangeFileRead, TheFirstLineIsTheDescriptionWhateverItsTag)
+{
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string description;
+    };
+    const Case cases[] = {
+        { "tag 0", padded("0Mis direcciones"), "Mis direcciones" },
+        { "a field's tag", padded("1Mis direcciones"), "Mis direcciones" },
+        { "a description tag", padded("CMis direcciones"), "Mis direcciones" },
+        { "an unknown tag", padded("#Mis direcciones"), "Mis direcciones" },
+        { "a blank tag", padded(" Mis direcciones"), "Mis direcciones" },
+        { "a short line", "XLista", "Lista" },
+        { "an empty line", "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult r = exchange::readFile(c.first + "\r\n" + block("A", "1") + block("B", "2") + "\x1A");
+        ASSERT_EQ(r.outcome, ReadResult::Ok);
+        EXPECT_EQ(r.description, c.description);
+        EXPECT_EQ(r.addresses, (std::vector<Address> { sample("A", "1"), sample("B", "2") }));
+        EXPECT_EQ(r.broken, 0u);
+    }
+    // A file that begins with a block gives up that block's first line as
+    // its description; the rest of the block is read as the lines say.
+    const ReadResult r = exchange::readFile(block("A", "1") + block("B", "2") + "\x1A");
+    ASSERT_EQ(r.outcome, ReadResult::Ok);
+    EXPECT_EQ(r.description, "A");
+    ASSERT_EQ(r.addresses.size(), 2u);
+    EXPECT_EQ(r.addresses[0], sample("", "1"));
+    EXPECT_EQ(r.addresses[1], sample("B", "2"));
 }
 
 TEST(ExchangeFileRead, ValuesOutOfRangeAreKeptWithinTheirFields)

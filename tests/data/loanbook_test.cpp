@@ -367,22 +367,27 @@ TEST_F(LoanBook, AReturnFromTheItemClearsItAndDeletesItsEntryOnly)
     EXPECT_EQ(loans(ItemType::Book), (std::vector<std::string> { "|", "|", "Carlos|20230514" }));
 }
 
-TEST_F(LoanBook, AnEntryWhoseItemIsGoneIsRemovedAndNoOtherItemIsTouched)
+TEST_F(LoanBook, AnEntryWhoseItemIsGoneStaysAndNoItemIsTouched)
 {
     items(ItemType::Video, { { "V1", "Otra película", "Ana", kMay }, { "", "Sin código", "Luis", kMay } });
     lend(ItemType::Video, "V2", "Película borrada", "Ana"); // its item no longer exists
     lend(ItemType::Video, "", "Otra", "Luis"); // no item without code has this title
+    const auto before = entries();
 
     for (std::uint32_t entry : { 1u, 2u }) {
         onEntry(entry);
         auto done = loanbook::returnEntry(*notas, items(ItemType::Video));
         ASSERT_TRUE(done.ok()) << done.status().toString();
         EXPECT_EQ(*done, loanbook::ReturnOutcome::itemMissing);
+        EXPECT_EQ(notas->recno(), entry);
+        EXPECT_FALSE(fs::exists(loanbook::pendingReturnPath(*notas)));
     }
-    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(entries(), before);
     EXPECT_EQ(loans(ItemType::Video), (std::vector<std::string> { "Ana|20230514", "Luis|20230514" }));
 
     // No live entry current: nothing to return.
+    onEntry(2);
+    ASSERT_TRUE(notas->deleteRecord().ok());
     auto none = loanbook::returnEntry(*notas, items(ItemType::Video));
     ASSERT_TRUE(none.ok());
     EXPECT_EQ(*none, loanbook::ReturnOutcome::notAnEntry);

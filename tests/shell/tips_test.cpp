@@ -2,6 +2,7 @@
 // switch, and the refusal while a dialog is open over a collection window.
 #include "platform/kit/ini.h"
 #include "platform/kit/responder.h"
+#include "power_cut.h"
 #include "qt_support.h"
 #include "shell/aget.h"
 #include "shell/app.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -123,6 +125,32 @@ TEST_F(TipsTest, NextStepsThroughAndTheNumberIsKept)
     run(false, 2);
     EXPECT_EQ(shown, (QStringList { u"truco 2"_s, u"truco 3"_s, u"truco 4"_s }));
     EXPECT_EQ(stored(u"Next Tip"_s, u"TipNo"_s), u"5"_s);
+}
+
+// A tips file that cannot be written (a full disk): the tips still step on
+// from the dialog's own number, and once the dialog closes the failed write
+// of the next number is said, naming the file.
+TEST_F(TipsTest, AFileThatCannotBeWrittenIsToldOnClosing)
+{
+    writeTips("[Next Tip]\r\nTipNo=2\r\n", 5);
+    kit::ScriptedResponder answers;
+    testsupport::PowerCut::failWrites(dir.path(), ENOSPC);
+    run(false, 2);
+    testsupport::PowerCut::stop();
+    EXPECT_EQ(shown, (QStringList { u"truco 2"_s, u"truco 3"_s, u"truco 4"_s }));
+    ASSERT_EQ(answers.requests().size(), 1u);
+    EXPECT_EQ(answers.requests()[0].kind, kit::MessageKind::Stop);
+    EXPECT_EQ(answers.requests()[0].title, u"error Tips-111"_s);
+    EXPECT_EQ(answers.requests()[0].text, u"Escribiendo al fichero de trucos\r\n\r\n"_s + file);
+    EXPECT_EQ(stored(u"Next Tip"_s, u"TipNo"_s), u"2"_s) << "the file is as it was";
+
+    // Written again once the disk takes it.
+    answers.clear();
+    shown.clear();
+    run(false);
+    EXPECT_EQ(shown, QStringList { u"truco 2"_s });
+    EXPECT_TRUE(answers.requests().empty());
+    EXPECT_EQ(stored(u"Next Tip"_s, u"TipNo"_s), u"3"_s);
 }
 
 TEST_F(TipsTest, SwitchedOffAtStartUpButShownFromTheRibbon)

@@ -148,6 +148,34 @@ void killIfWriting(int fd)
         ::raise(SIGKILL);
 }
 
+// One failing sync of one file (PowerCut::failSync).
+struct SyncFault {
+    std::mutex mutex;
+    std::string file;
+    int failAt = 0;
+    int count = 0;
+};
+std::atomic<bool> syncFaultOn { false };
+SyncFault& syncFault()
+{
+    static SyncFault f;
+    return f;
+}
+
+// True (errno set to EIO) when this sync of `fd` is the one to fail.
+bool syncFails(int fd)
+{
+    if (!syncFaultOn.load())
+        return false;
+    const std::string path = pathOf(fd);
+    SyncFault& f = syncFault();
+    std::lock_guard lock(f.mutex);
+    if (path != f.file || ++f.count != f.failAt)
+        return false;
+    errno = EIO;
+    return true;
+}
+
 bool watched(const std::string& path)
 {
     const State& s = state();
@@ -528,6 +556,8 @@ static int syncWatched(int fd, int (*real)(int))
 {
     if (!busy && testsupport::diskFullRefuses(fd))
         return -1;
+    if (!busy && syncFails(fd))
+        return -1;
     if (!watching.load() || busy)
         return real(fd);
     Busy inside;
@@ -788,7 +818,21 @@ int PowerCut::operations()
 
 void PowerCut::powerLoss(Loss loss, unsigned seed) { endWatch(true, loss, seed); }
 
-void PowerCut::stop() { endWatch(false, Loss::keepAll, 0); }
+void PowerCut::stop()
+{
+    syncFaultOn = false;
+    endWatch(false, Loss::keepAll, 0);
+}
+
+void PowerCut::failSync(const fs::path& file, int failAt)
+{
+    SyncFault& f = syncFault();
+    std::lock_guard lock(f.mutex);
+    f.file = fs::weakly_canonical(file).string();
+    f.failAt = failAt;
+    f.count = 0;
+    syncFaultOn = true;
+}
 
 void PowerCut::killBeforeRemoving(const fs::path& file)
 {

@@ -48,6 +48,12 @@ public:
     // (a full disk or a bad sector for one call, not the machine off). End
     // it with stop(); cut() says whether the failure happened.
     static void failOne(const std::filesystem::path& folder, int failAt);
+    // One failing sync rather than a cut: the sync (fsync, fdatasync)
+    // numbered `failAt` of the one file `file`, counted from this call,
+    // fails with EIO; every other call passes, and what was written stays
+    // in the file (a disk that lost track of a write-back). Independent of
+    // any watch; ended by stop().
+    static void failSync(const std::filesystem::path& file, int failAt);
     static bool cut();
     static int operations(); // counted so far
     // Ends the watch, leaving the folder as the loss says.
