@@ -188,7 +188,17 @@ namespace {
 bool recoverFolder()
 {
     kzip::removeRestoreLeftovers(data::dataFolder());
-    (void)data::recoverDataFolder(data::dataFolder());
+    if (const auto [table, error] = data::recoverDataFolder(data::dataFolder()); !error.ok()) {
+        // The table's files are neither the old nor the new ones whole: none
+        // opens until the switch is finished (the next opening tries again).
+        MSGSTOP(QStringLiteral("No se ha podido terminar de poner en su sitio el fichero \"")
+            + QString::fromStdString(table->dbfName())
+            + QStringLiteral("\", que una actualización de los ficheros dejó a medias: ") + failureCause(error)
+            + QStringLiteral(".\r\nMientras no se termine no se abrirá ningún fichero, para no mezclar su versión "
+                             "antigua y la nueva.\r\n\r\n")
+            + failureRemedy(error));
+        return false;
+    }
     return settleRenumbering(SettleFor::opening);
 }
 
