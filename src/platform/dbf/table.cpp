@@ -152,6 +152,7 @@ Status Table::checkIndexCoversRecords(TableIndex& index, const fs::path& cdx)
         + ", which the table holds past its header's count; rebuild the indexes");
 }
 
+// A destructor cannot report: owners close() first to hear the outcome.
 Table::~Table() { (void)close(); }
 
 Status Table::close()
@@ -1005,6 +1006,7 @@ Status Table::commitBatch()
     if (s.ok() && any)
         s = dbf_->writeRecord(batchFirst_, first.data());
     if (!s.ok()) {
+        // The batch is gone from the table in any case; s is the failure said.
         (void)abandonBatch();
         return s;
     }
