@@ -141,6 +141,7 @@ Status swapIn(const fs::path& folder, const TableDef& table)
 void removeBuildFiles(const fs::path& folder)
 {
     for (const char* ext : { ".dbf", ".fpt", ".cdx" })
+        // Leftovers only: one that stays is removed by the next recovery.
         (void)removeVariants(folder, std::string(kBuildName) + ext, false);
 }
 
@@ -458,6 +459,7 @@ RebuildOutcome rebuildAll(
     const fs::path& folder, dbf::WorkAreas& areas, const std::function<void(const TableDef&)>& onTable)
 {
     RebuildOutcome outcome;
+    // No window is open (the callers' guard): no table holds an edit to lose.
     (void)areas.closeAll();
     if (auto [table, error] = recoverDataFolder(folder); !error.ok()) {
         outcome.failures.push_back({ table ? table : &tables()[0], error });
@@ -476,6 +478,7 @@ RebuildOutcome rebuildAll(
         if (done->memoFileMissing && done->lostMemoRecords > 0)
             outcome.lostMemos.push_back(&table);
     }
+    // Nothing is open here: the rebuild works on the files, outside the areas.
     (void)areas.closeAll();
     return outcome;
 }
@@ -494,6 +497,7 @@ std::pair<const TableDef*, Status> recoverDataFolder(const fs::path& folder)
             if (Status s = finishSwap(folder, *table); !s.ok())
                 return { table, s };
         } else {
+            // A marker naming no switch to finish: if it stays, the next recovery does this again.
             (void)removeVariants(folder, kSwapMarker, false);
         }
     }
@@ -501,7 +505,9 @@ std::pair<const TableDef*, Status> recoverDataFolder(const fs::path& folder)
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (strayTemporary(it->path().filename().string()))
+            // A leftover that stays is removed by the next recovery.
             (void)removeFile(it->path());
+    // Only leftovers went: a failed sync at worst brings some back for the next recovery.
     (void)dbf::syncFolder(folder);
     return { nullptr, Status() };
 }

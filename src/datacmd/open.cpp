@@ -122,6 +122,7 @@ bool openTable(
         // lead nowhere: the whole records are read in the order they were
         // saved in, for reading only.
         const std::string opened = data::workAreas().currentAlias();
+        // Just opened and not written: closing it has nothing to lose.
         (void)data::workAreas().close(opened);
         options.noIndex = true;
         options.access = dbf::Access::readOnly;
@@ -278,6 +279,7 @@ bool DB_OPENFORWINDOW(const QString& own)
         QString problem;
         if (openTable(name, alias, step.withIndex, &problem))
             continue;
+        // Opened or not, the window goes on; the problem kept below is said by a command needing it.
         (void)openForReading(name, alias);
         tableProblems()[alias.toUpper()] = problem;
     }
