@@ -257,7 +257,8 @@ bool codeShared(const QString& code, std::uint32_t discRecno)
     if (checkStatus("selectOrder", discs->selectOrder("CODIGO"))) {
         auto found = discs->seek(key);
         if (checkStatus("seek", found.status()) && *found) {
-            for (; !discs->eof(); (void)discs->skip(1)) {
+            // A failed skip is said and counts as shared, so no track is touched (retried, it never ends).
+            for (; !shared && !discs->eof(); shared = !checkStatus("skip", discs->skip(1))) {
                 std::string stored = dbf::upper(discs->text("MUCODIGO"));
                 stored.resize(kCodeWidth, ' ');
                 if (stored != key)
