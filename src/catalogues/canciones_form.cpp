@@ -223,6 +223,7 @@ void clearTitleScope(dbf::Table& tracks)
     const int order = tracks.orderNumber();
     if (checkStatus("selectOrder", tracks.selectOrder("CDCATITULO")))
         tracks.clearScopes();
+    // Its own order: fails only on a pending write, which the select above says.
     (void)tracks.selectOrder(order);
 }
 

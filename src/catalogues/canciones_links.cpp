@@ -81,6 +81,7 @@ KeepPlace::KeepPlace(dbf::Table& t)
 
 KeepPlace::~KeepPlace()
 {
+    // goTo and selectOrder fail only on a pending write, which the command met and said first.
     (void)table_.selectOrder(order_);
     if (recno_)
         (void)table_.goTo(recno_);

@@ -107,6 +107,7 @@ private:
         else
             copyToTracks();
         if (dbf::Table* t = data::workAreas().find("MU"))
+            // The save committed: goTo has nothing to write and cannot fail.
             (void)t->goTo(written);
     }
 

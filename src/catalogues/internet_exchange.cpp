@@ -107,6 +107,7 @@ public:
     }
     ~KeepPosition()
     {
+        // goTo and selectOrder fail only on a pending write, which the command met and said first.
         (void)t_.selectOrder(order_);
         (void)t_.goTo(recno_ > 0 ? recno_ : t_.lastRec() + 1);
     }
@@ -368,6 +369,7 @@ dbf::Status INEXPORT2(QProgressBar* bar, int& count, const ExportChoice& choice,
         if (!written.ok())
             s = written.status();
     }
+    // A batch left open is gone from the table in any case; s is the failure said.
     (void)md->abandonBatch();
     if (dbf::Status emptied = md->zap(); s.ok())
         s = emptied;
@@ -386,6 +388,7 @@ void INEXPORT()
     QStringList subjects;
     kit::MSGRUN(u"Preparando la exportación. Espere un momento..."_s, productName(),
         [&] { FILLCMB(u"MA"_s, u"IMATERIA"_s, subjects, u"MAMATERIA"_s, {}, {}, choice.subject); });
+    // addresses() found it open above: selecting it cannot fail.
     (void)data::workAreas().select("IN");
     QString path;
     if (!exportDialog(choice, subjects, path))
@@ -476,6 +479,7 @@ void INIMPORT(QWidget* window, kit::TXBrowse* grid)
     exchange::ReadResult read;
     {
         EditGuard editing;
+        // A scratch table the import never reads (addresses go from memory); each use empties it.
         (void)emptyWorkTable();
         QFile file(chosen);
         if (file.size() > kMaxImportBytes) {
@@ -512,6 +516,7 @@ void INIMPORT(QWidget* window, kit::TXBrowse* grid)
             return;
         }
         if (!MSGYESNO(u"¿Desea incorporar estas direcciones?\r\n\r\n"_s + kit::fromAnsi(read.description))) {
+            // A scratch table the import never reads (addresses go from memory); each use empties it.
             (void)emptyWorkTable();
             focusGrid(gridPtr);
             return;
@@ -526,6 +531,7 @@ void INIMPORT(QWidget* window, kit::TXBrowse* grid)
         progress.run(
             [&] { outcome = INIMPORT2(progress.meter(101), counter, allowed, [&cancelled] { return cancelled; }); });
         outcome.refused += refusedBefore;
+        // A scratch table the import never reads (addresses go from memory); each use empties it.
         (void)emptyWorkTable();
         const QString left = leftOutText(read.broken, read.empty, outcome.refused);
         if (!outcome.error.ok() && outcome.unsure > 0) {

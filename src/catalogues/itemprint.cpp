@@ -164,6 +164,7 @@ void printOneRecord(TInforme& informe, dbf::Table& t, const PrintDescription& de
     reports::ReportActions actions;
     actions.bInit = [&body, recno](TReport& r) { body(r, recno); };
     report.Activate(std::move(actions));
+    // Printing writes nothing: goTo has nothing to write and cannot fail.
     (void)t.goTo(recno);
 }
 
@@ -389,6 +390,7 @@ KeepPosition::~KeepPosition()
 {
     t_.clearScopes();
     t_.clearFilter();
+    // goTo and selectOrder fail only on a pending write, which the command met and said first.
     (void)t_.selectOrder(order_);
     // At the end of the order before, at the end again (a number past the
     // last record is the end).
@@ -428,6 +430,7 @@ void printChoice(const PrintDescription& desc, TInforme& informe, const Choice& 
         } else if (kind && kind->selection == Selection::Receipt) {
             printReceipt(desc, informe);
         } else if (kind && selectKind(desc, *t, *kind, choice)) {
+            // tableOf() found it open: selecting it cannot fail.
             (void)data::workAreas().select(desc.alias.toStdString());
             reports::TableSource source(*t);
             source.goTop();
@@ -451,6 +454,7 @@ void IMPRIMIR(const PrintDescription& desc, kit::TXBrowse* grid)
     if (app)
         ++app->nEdit;
     const std::string alias = desc.alias.toStdString();
+    // tableOf() found it open: selecting it cannot fail.
     (void)data::workAreas().select(alias);
 
     // One value per kind, bound to its control; std::deque keeps them in
@@ -467,6 +471,7 @@ void IMPRIMIR(const PrintDescription& desc, kit::TXBrowse* grid)
             names[i] = list.fixed.first();
         }
     }
+    // Still open (found above): selecting it cannot fail.
     (void)data::workAreas().select(alias);
     int year = QDate::currentDate().year();
     QDate from, to = QDate::currentDate();
@@ -576,6 +581,7 @@ void IMPRIMIRFICHA2(const PrintDescription& desc, TReport& r, std::uint32_t recn
     sayRows(r, *t, desc.card);
     if (desc.card.block) {
         desc.card.block(r, *t);
+        // Printing writes nothing: goTo has nothing to write and cannot fail.
         (void)t->goTo(recno);
     }
     if (!desc.card.memoField.isEmpty())

@@ -539,9 +539,11 @@ void run(
             const std::optional<std::vector<std::uint32_t>> found = scanWithProgress(search, tab, *text);
             if (!found) {
                 // Cancelled: the item of the start.
+                // A search only reads: goTo has nothing to write and cannot fail.
                 (void)table->goTo(start);
             } else if (found->empty()) {
                 MSGSTOP(search.notFound);
+                // A search only reads: goTo has nothing to write and cannot fail.
                 (void)table->goTo(start);
             } else {
                 const QStringList columns = columnsOf(search, *tabOf(search, tab));

@@ -61,6 +61,7 @@ public:
     }
     ~KeepTablePosition()
     {
+        // goTo and selectOrder fail only on a pending write, which the command met and said first.
         (void)table_.selectOrder(order_);
         if (eof_ || !table_.goTo(recno_).ok())
             (void)table_.goBottom(), (void)table_.skip(1);
@@ -256,7 +257,8 @@ bool codeShared(const QString& code, std::uint32_t discRecno)
     if (checkStatus("selectOrder", discs->selectOrder("CODIGO"))) {
         auto found = discs->seek(key);
         if (checkStatus("seek", found.status()) && *found) {
-            for (; !discs->eof(); (void)discs->skip(1)) {
+            // A failed skip is said and counts as shared, so no track is touched (retried, it never ends).
+            for (; !shared && !discs->eof(); shared = !checkStatus("skip", discs->skip(1))) {
                 std::string stored = dbf::upper(discs->text("MUCODIGO"));
                 stored.resize(kCodeWidth, ' ');
                 if (stored != key)
@@ -268,6 +270,7 @@ bool codeShared(const QString& code, std::uint32_t discRecno)
             }
         }
     }
+    // Its own order: fails only on a pending write, which the select above says.
     (void)discs->selectOrder(order);
     if (atEnd)
         (void)discs->goBottom(), (void)discs->skip(1);
@@ -654,6 +657,7 @@ void TrackPage::release()
     if (dbf::Table* t = trackTable()) {
         if (t->selectOrder(kTrackTag).ok())
             t->clearScopes();
+        // Released: where the table stands matters only to the next window, which moves it.
         (void)t->goTop();
     }
 }
@@ -668,6 +672,7 @@ void TrackPage::newTrack()
     rescope();
     if (added) {
         if (dbf::Table* t = trackTable())
+            // The form committed: goTo has nothing to write and cannot fail.
             (void)t->goTo(added);
         if (grid_)
             grid_->refresh();
@@ -685,6 +690,7 @@ void TrackPage::editTrack()
     MUCDFORM(grid_, journal_.code(), disc_.title ? disc_.title() : QString(),
         disc_.performer ? disc_.performer() : QString(), u"edt"_s);
     rescope();
+    // The form committed: goTo has nothing to write and cannot fail.
     (void)t->goTo(current);
     if (grid_) {
         grid_->refresh();

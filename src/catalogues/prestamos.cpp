@@ -216,6 +216,7 @@ void NODEVOLVER(kit::TXBrowse* grid, ui::TVMenu* menu, const QString& label)
     }
     auto done = loanbook::returnEntry(*t, *items);
     if (!check(u"NODEVOLVER"_s, done.status())) {
+        // The failure is said above; this only stands on the entry again.
         (void)t->goTo(entry);
         finish();
         return;

@@ -57,6 +57,7 @@ public:
     {
         t_.clearFilter();
         t_.clearScopes();
+        // goTo and selectOrder fail only on a pending write, which the command met and said first.
         (void)t_.selectOrder(order_);
         (void)t_.goTo(recno_ > 0 ? recno_ : t_.lastRec() + 1);
     }
@@ -123,6 +124,7 @@ void printReceipt(dbf::Table& t)
     if (items->goTo(*found).ok())
         callEntry(QString::fromLatin1(fields.alias.data(), static_cast<qsizetype>(fields.alias.size()))
             + u"IMPRIMIRJUSTIF"_s);
+    // Printing writes nothing: goTo has nothing to write and cannot fail.
     (void)items->goTo(before);
 }
 
@@ -183,6 +185,7 @@ void printLoans(TInforme& informe, const LoansChoice& choice)
         if (choice.kind == 8) {
             printReceipt(*t);
         } else if (selectKind(*t, choice)) {
+            // notas() above found it open: selecting it cannot fail.
             (void)data::workAreas().select("NO");
             reports::TableSource source(*t);
             source.goTop();

@@ -46,6 +46,7 @@ void fillDescriptions(dbf::Table& t, std::vector<itemsearch::Row>& rows)
         row.third = text.left(kDescriptionShown);
     }
     if (atEnd)
+        // Only read since: nothing to write, so these cannot fail.
         (void)t.goBottom(), (void)t.skip(1);
     else
         (void)t.goTo(keep);

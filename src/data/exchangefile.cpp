@@ -403,6 +403,7 @@ dbf::Status appendAddress(dbf::Table& t, const Address& a)
         s = t.commit();
     if (!s.ok() && !t.eof()) {
         // Leave no half-written address behind.
+        // Best effort: the write's own failure is returned and said.
         (void)t.blankField(t.fieldIndex("INCODIGO"));
         (void)t.deleteRecord();
         (void)t.commit();
@@ -416,6 +417,7 @@ AddressBatches::AddressBatches(dbf::Table& internet)
 {
 }
 
+// An uncommitted batch is gone from the table in any case.
 AddressBatches::~AddressBatches() { (void)t_.abandonBatch(); }
 
 void AddressBatches::recount()
@@ -450,6 +452,7 @@ dbf::Status AddressBatches::append(const Address& a)
         s = writeAddress(t_, a, !codeTaken);
     if (!s.ok()) {
         // The open batch goes whole: no address is left half written.
+        // It is gone from the table in any case; s is the failure said.
         (void)t_.abandonBatch();
         recount();
         return s;

@@ -79,6 +79,7 @@ fs::path buildFile(const fs::path& folder, const char* ext) { return folder / (s
 void removeBuildFiles(const fs::path& folder)
 {
     for (const char* ext : { ".dbf", ".fpt", ".cdx" })
+        // Leftovers only: one that stays is removed by the next recovery.
         (void)removeVariants(folder, std::string(kBuildName) + ext, false);
 }
 
@@ -166,11 +167,13 @@ Status keepOldFiles(const fs::path& folder, const TableDef& table)
             if (auto f = dbf::File::open(copy, dbf::Access::readWrite); f.ok() && f->sync().ok())
                 continue;
         }
+        // Second names of the files still in place: one that stays is put back over its own file.
         (void)removeOldCopies(folder, table);
         return Status::fromErrno(
             "cannot keep the old file under a second name", found->string(), ec ? ec.value() : err);
     }
     if (Status s = dbf::syncFolder(folder); !s.ok()) {
+        // Second names of the files still in place: one that stays is put back over its own file.
         (void)removeOldCopies(folder, table);
         return s;
     }
@@ -627,6 +630,7 @@ RebuildOutcome rebuildAll(
     const fs::path& folder, dbf::WorkAreas& areas, const std::function<void(const TableDef&)>& onTable)
 {
     RebuildOutcome outcome;
+    // No window is open (the callers' guard): no table holds an edit to lose.
     (void)areas.closeAll();
     if (auto [table, error] = recoverDataFolder(folder); !error.ok()) {
         outcome.failures.push_back({ table ? table : &tables()[0], error });
@@ -645,6 +649,7 @@ RebuildOutcome rebuildAll(
         if (done->memoFileMissing && done->lostMemoRecords > 0)
             outcome.lostMemos.push_back(&table);
     }
+    // Nothing is open here: the rebuild works on the files, outside the areas.
     (void)areas.closeAll();
     return outcome;
 }
@@ -663,6 +668,7 @@ std::pair<const TableDef*, Status> recoverDataFolder(const fs::path& folder)
             if (Status s = finishSwap(folder, *table); !s.ok())
                 return { table, s };
         } else {
+            // A marker naming no switch to finish: if it stays, the next recovery does this again.
             (void)removeVariants(folder, kSwapMarker, false);
         }
     }
@@ -677,6 +683,7 @@ std::pair<const TableDef*, Status> recoverDataFolder(const fs::path& folder)
             if (Status s = clearDoneSwap(folder, *table); !s.ok())
                 return { table, s };
         } else {
+            // A done marker naming no table: if it stays, the next recovery does this again.
             (void)removeVariants(folder, kSwapDone, false);
         }
     }
@@ -693,7 +700,9 @@ std::pair<const TableDef*, Status> recoverDataFolder(const fs::path& folder)
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (strayTemporary(it->path().filename().string()))
+            // A leftover that stays is removed by the next recovery.
             (void)removeFile(it->path());
+    // Only leftovers went: a failed sync at worst brings some back for the next recovery.
     (void)dbf::syncFolder(folder);
     return { nullptr, Status() };
 }

@@ -166,6 +166,7 @@ QStringList readCompletionList(const AGetSource& source)
         else
             s = readNames(*t, field, *recnos, weights, keys);
     }
+    // These fail only on a pending write, which the selectOrder above met first (s, reported).
     (void)data::selectOrder(*t, savedOrder);
     (void)t->goTo(savedRecord);
     if (!s.ok()) {

@@ -167,6 +167,7 @@ bool runPass(QLabel* label, QProgressBar* bar)
         // messages go through once per screen frame meanwhile, also while
         // the pass waits for its look-up threads.
         kit::FramePump pump;
+        // pump()'s answer (whether messages went through) is no failure.
         hooks.tick = [&pump] { (void)pump.pump(); };
         hooks.waiting = [&pump] { (void)pump.pump(); };
         hooks.late = late.aliases;

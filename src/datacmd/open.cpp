@@ -122,6 +122,7 @@ bool openTable(
         // lead nowhere: the whole records are read in the order they were
         // saved in, for reading only.
         const std::string opened = data::workAreas().currentAlias();
+        // Just opened and not written: closing it has nothing to lose.
         (void)data::workAreas().close(opened);
         options.noIndex = true;
         options.access = dbf::Access::readOnly;
@@ -184,8 +185,8 @@ namespace {
 // Before the first table opens: a restore, a structure rebuild or a
 // renumbering that a crash cut short is undone or finished, so that no
 // mixture of old and new tables is ever opened. False (said) when a decided
-// renumbering, or the undo of a restore, cannot be finished: then nothing
-// may open.
+// renumbering, the undo of a restore or the switch of a rebuilt table
+// cannot be finished: then nothing may open.
 bool recoverFolder()
 {
     // A restore whose undo the disk refused left files of two backups: none
@@ -202,7 +203,17 @@ bool recoverFolder()
                              "disco o corrija su fallo."));
         return false;
     }
-    (void)data::recoverDataFolder(data::dataFolder());
+    if (const auto [table, error] = data::recoverDataFolder(data::dataFolder()); !error.ok()) {
+        // The table's files are neither the old nor the new ones whole: none
+        // opens until the switch is finished (the next opening tries again).
+        MSGSTOP(QStringLiteral("No se ha podido terminar de poner en su sitio el fichero \"")
+            + (table ? QString::fromStdString(table->dbfName()) : QString())
+            + QStringLiteral("\", que una actualización de los ficheros dejó a medias: ") + failureCause(error)
+            + QStringLiteral(".\r\nMientras no se termine no se abrirá ningún fichero, para no mezclar su versión "
+                             "antigua y la nueva.\r\n\r\n")
+            + failureRemedy(error));
+        return false;
+    }
     return settleRenumbering(SettleFor::opening);
 }
 
@@ -282,6 +293,7 @@ bool DB_OPENFORWINDOW(const QString& own)
         QString problem;
         if (openTable(name, alias, step.withIndex, &problem))
             continue;
+        // Opened or not, the window goes on; the problem kept below is said by a command needing it.
         (void)openForReading(name, alias);
         tableProblems()[alias.toUpper()] = problem;
     }

@@ -16,6 +16,7 @@ namespace {
 
 dbf::Table* tableOf(const QString& alias) { return data::workAreas().find(alias.toStdString()); }
 
+// checkStatus says the failure itself; its answer only repeats it.
 void report(const char* where, const dbf::Status& s) { (void)checkStatus(where, s); }
 
 // Puts a table's order and record back as they were, whatever happens between.
@@ -29,6 +30,7 @@ public:
     }
     ~KeepPosition()
     {
+        // goTo and selectOrder fail only on a pending write, which the command met and said first.
         (void)data::selectOrder(t_, order_);
         (void)t_.goTo(recno_);
     }

@@ -60,6 +60,7 @@ void IMPRIMIR(const ListWindow& window, kit::TXBrowse* gridArg)
         return;
     {
         const EditGuard editing;
+        // listTable() above found it open: selecting it cannot fail.
         (void)data::workAreas().select(list.alias.toStdString());
         auto informe = reports::TInforme::New(reportColumns(window), list.reportKey);
         informe->Dialog();

@@ -207,6 +207,7 @@ ImportOutcome swapInStagedData(const QString& dataFolder, QString* error)
         }
     }
     for (const QString& name : incoming)
+        // A staged copy is this import's own: nobody else has it open, the claim only keeps it so.
         (void)claim(staging.filePath(name));
 
     // Every present file keeps a second name aside first, so that whatever

@@ -71,6 +71,7 @@ qint64 TableRowSource::skip(qint64 n)
         if (!check("skip", table_.skip(step)))
             break;
         if (table_.eof()) {
+            // check() says a failure itself; the walk stops here either way.
             (void)check("skip", table_.goBottom());
             break;
         }

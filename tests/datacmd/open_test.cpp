@@ -210,3 +210,43 @@ TEST_F(TableOpening, OpeningAllTablesFirstFinishesAnInterruptedRebuild)
     EXPECT_FALSE(fs::exists(dir / "na.dbf"));
     EXPECT_FALSE(fs::exists(dir / "na.fpt"));
 }
+
+// A rebuilt table whose switch cannot be finished is named, and no table
+// opens (its old and new files would be mixed); once it can, it is finished.
+TEST_F(TableOpening, AnInterruptedRebuildThatCannotBeFinishedIsSaidAndNothingOpens)
+{
+    writeTable(dir / "na.dbf", data::fieldSpecs(*data::tableByName("libros")), { { { "LITITULO", "Resto" } } });
+    {
+        std::ofstream(dir / "na.swap") << "libros";
+    }
+    // The new file cannot be renamed over a folder of that name.
+    testsupport::TempDir aside;
+    fs::rename(dir / "libros.dbf", aside / "libros.dbf");
+    fs::create_directory(dir / "libros.dbf");
+    {
+        std::ofstream(dir / "libros.dbf" / "x") << "x";
+    }
+
+    EXPECT_FALSE(DB_OPENALL());
+    EXPECT_EQ(areas().count(), 0u);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].kind, kit::MessageKind::Stop);
+    const QString text = boxes.requests()[0].text;
+    EXPECT_TRUE(text.startsWith(u"No se ha podido terminar de poner en su sitio el fichero \"libros.dbf\", que una "
+                                u"actualización de los ficheros dejó a medias: "_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"no se abrirá ningún fichero"_s)) << text.toStdString();
+    EXPECT_TRUE(fs::exists(dir / "na.dbf"));
+
+    // The new table goes in; its index is left to the re-index, as after
+    // any rebuild cut short there.
+    fs::remove_all(dir / "libros.dbf");
+    boxes.clear();
+    EXPECT_FALSE(DB_OPENALL());
+    EXPECT_EQ(boxes.texts(), QStringList { kMissing });
+    EXPECT_FALSE(fs::exists(dir / "na.dbf"));
+    EXPECT_FALSE(fs::exists(dir / "na.swap"));
+    const std::vector<Row> rows = readTable(dir / "libros.dbf", true);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("LITITULO"), "Resto");
+}

@@ -143,6 +143,7 @@ std::uint32_t runForm(const FormRun& run, kit::TXBrowse* grid, const QString& mo
         returnTo = written;
         const QString question = run.receiptQuestion ? run.receiptQuestion(mode) : QString();
         if (newLoan && !question.isEmpty()) {
+            // The save committed: goTo has nothing to write and cannot fail.
             (void)t->goTo(written);
             if (MSGYESNO(question))
                 callEntry(run.receiptEntry);
@@ -150,6 +151,7 @@ std::uint32_t runForm(const FormRun& run, kit::TXBrowse* grid, const QString& mo
     }
 
     if (returnTo)
+        // goTo fails only on a pending write, which the save has said.
         (void)t->goTo(returnTo);
     if (menu && desc) {
         REFRESHCONT(menu, desc->alias, label.isEmpty() ? desc->label : label);

@@ -342,6 +342,7 @@ Result<std::uint32_t> appendFrom(Table& target, Table& source)
     }
     if (Status s = target.flush(); failure.ok() && !s.ok())
         failure = s;
+    // goTo reads nothing; it fails only on a pending write, which the walk met first (failure).
     (void)source.goTo(saved);
     if (!failure.ok())
         return failure;
@@ -357,6 +358,7 @@ Result<std::uint32_t> appendFrom(Table& target, const fs::path& sourcePath)
     if (!source.ok())
         return source.status();
     auto result = appendFrom(target, **source);
+    // Opened read-only for the copy: its close has nothing to write.
     (void)(*source)->close();
     return result;
 }

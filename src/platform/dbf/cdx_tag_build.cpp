@@ -799,6 +799,7 @@ private:
         for (std::size_t t = 0; t < building.size(); ++t)
             built.push_back(crew.sorted(t));
         if (Status s = shared.failure(); !s.ok())
+            // The file keeps the failure and fails each later write; the copy it returns is not needed.
             (void)index_.file_->fail(s);
         Status first;
         for (std::size_t t = 0; t < building.size(); ++t) {

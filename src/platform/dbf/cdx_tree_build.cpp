@@ -348,6 +348,7 @@ Status Tree::finishBuild(Status built)
     ++stamp_;
     counts_.clear();
     if (built.code() == Status::Code::corruption)
+        // The file keeps the failure; the copy it returns is not needed.
         (void)file_.fail(built);
     if (file_.failure().ok())
         (void)emptyRoot(); // best effort: why the build stopped is what is reported

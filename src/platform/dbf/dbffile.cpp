@@ -789,6 +789,7 @@ Status DbfFile::commit(const std::function<Status()>& meanwhile)
     const auto runMeanwhile = [&meanwhile] { return meanwhile ? meanwhile() : Status(); };
     if (headerDirty_)
         if (Status s = writeHeaderPrefix(); !s.ok()) {
+            // It runs in any case; the header's failure comes first, as a sync's would.
             (void)runMeanwhile();
             return s;
         }

@@ -61,6 +61,7 @@ std::size_t writeFixed(double value, int decimals, char* buf)
         const bool negativeExponent = q < written.ptr && *q == '-';
         if (q < written.ptr && (*q == '-' || *q == '+'))
             ++q;
+        // The exponent to_chars wrote is digits only: it always parses.
         (void)std::from_chars(q, written.ptr, exponent);
         if (negativeExponent)
             exponent = -exponent;

@@ -152,6 +152,7 @@ Status Table::checkIndexCoversRecords(TableIndex& index, const fs::path& cdx)
         + ", which the table holds past its header's count; rebuild the indexes");
 }
 
+// A destructor cannot report: owners close() first to hear the outcome.
 Table::~Table() { (void)close(); }
 
 Status Table::close()
@@ -1004,6 +1005,7 @@ Status Table::commitBatch()
     if (s.ok())
         s = dbf_->commitHidden(committed);
     if (!committed) {
+        // The batch is gone from the table in any case; s is the failure said.
         (void)abandonBatch();
         return s;
     }

@@ -796,6 +796,7 @@ Status TableIndex::rebuildAfterRewrite()
         if (scopes[i].first || scopes[i].second) {
             Order& o = orderOf(static_cast<int>(i + 1));
             if (scopes[i].first)
+                // Values this tag took before the reopening: of its kind, so taken again.
                 (void)o.setTopScope(*scopes[i].first);
             if (scopes[i].second)
                 (void)o.setBottomScope(*scopes[i].second);

@@ -97,6 +97,7 @@ Result<std::uint32_t> copyToText(Table& table, const fs::path& textPath)
     }
     if (failure.ok())
         failure = rep->commit();
+    // goTo reads nothing; it fails only on a pending write, which the walk met first (failure).
     (void)table.goTo(wasEof ? 0 : saved);
     if (!failure.ok())
         return failure;

@@ -37,6 +37,7 @@ bool validAlias(std::string_view alias)
 
 } // namespace
 
+// A destructor cannot report: the program closes its tables with closeAll() first.
 WorkAreas::~WorkAreas() { (void)closeAll(); }
 
 int WorkAreas::indexOf(std::string_view alias) const
@@ -69,6 +70,7 @@ Status WorkAreas::open(const fs::path& folder, std::string_view name, std::strin
         return table.status();
     if (openHook_) {
         if (Status s = openHook_(**table, options); !s.ok()) {
+            // Just opened, nothing written: the hook's refusal is what is returned.
             (void)(*table)->close();
             return s;
         }

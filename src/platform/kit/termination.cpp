@@ -50,6 +50,7 @@ extern "C" void onSignal(int signal)
     signalPending = 1;
     const int saved = errno;
     const char byte = static_cast<char>(signal);
+    // Nothing can be reported from a signal handler; a full socket already holds a wake-up.
     (void)!::write(wakeFds[0], &byte, 1);
     errno = saved;
 }
@@ -146,6 +147,7 @@ void onTermination(std::function<void(int signal)> handler)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeFds) != 0)
         return;
+    // F_SETFL fails only on a bad descriptor, and these two were just made.
     (void)::fcntl(wakeFds[0], F_SETFL, O_NONBLOCK);
     (void)::fcntl(wakeFds[1], F_SETFL, O_NONBLOCK);
     auto* notifier = new QSocketNotifier(wakeFds[1], QSocketNotifier::Read, QCoreApplication::instance());
