@@ -86,22 +86,34 @@ bool reindexFinishingChange(bool message)
     return done;
 }
 
+bool integrityPassCutShort(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::exists(data::integrity::pendingPassPath(folder), ec);
+}
+
 bool UT_REPARARINICIO()
 {
+    const std::filesystem::path folder = data::dataFolder();
     (void)settleRenumbering(SettleFor::start); // a renumbering cut short: undone or finished, and said
-    const QStringList marked = indexesLeftChanging(data::dataFolder());
+    const QStringList marked = indexesLeftChanging(folder);
+    // An integrity pass killed between two walks leaves no index marked,
+    // only its marker: it is run again and told.
+    const bool passCut = integrityPassCutShort(folder);
     // A change killed before it wrote a single record leaves no index marked,
     // only its journal: it is finished and told all the same.
     const bool pending = marked.isEmpty() && callEntry(u"REFPENDIENTE"_s, {}, false).toBool();
-    if (marked.isEmpty() && !pending)
+    if (marked.isEmpty() && !pending && !passCut)
         return false;
     const QString change = callEntry(u"REFPENDIENTETEXTO"_s, {}, QString()).toString();
     bool done = false;
-    if (marked.isEmpty()) {
+    if (!marked.isEmpty() || (pending && passCut)) {
+        done = UT_INDEXAR(false); // the tags, a change pending, then the pass
+    } else if (pending) {
         done = DB_OPENALL() && callEntry(u"REFCASCADAS"_s, {}, false).toBool();
         DBCLOSEALL();
     } else {
-        done = UT_INDEXAR(false);
+        done = UT_INTEGRIDAD(); // the indexes are sound: the pass alone is owed
     }
 
     if (!done) {
@@ -112,7 +124,7 @@ bool UT_REPARARINICIO()
         MSGALERT(text);
         return false;
     }
-    if (marked.isEmpty() && change.isEmpty())
+    if (marked.isEmpty() && change.isEmpty() && !passCut)
         return false; // a journal of a change that was already whole: nothing mended
     QStringList lines;
     if (!marked.isEmpty())
@@ -122,7 +134,10 @@ bool UT_REPARARINICIO()
                     + u", que quedaron a medio modificar"_s);
     if (!change.isEmpty())
         lines << change;
-    if (!marked.isEmpty())
+    if (passCut)
+        lines << u"se ha vuelto a hacer la comprobación de la integridad de los datos, que quedó a medias: se han "
+                 u"vuelto a contar los usos de cada nombre de las listas y se ha rehecho el libro de préstamos"_s;
+    else if (!marked.isEmpty())
         lines << u"se han vuelto a contar los usos de cada nombre de las listas"_s;
     MSGINFO(startRepairMessage(lines));
     return true;

@@ -19,6 +19,10 @@
 // session that never closed, by their names in the folder.
 QStringList indexesLeftChanging(const std::filesystem::path& folder);
 
+// Whether an integrity pass was cut short in `folder`: its marker is there
+// (data/integrity.h).
+bool integrityPassCutShort(const std::filesystem::path& folder);
+
 // The re-index with a pending reference change: under the re-index's
 // progress dialog the tags are made, the change is finished, then the
 // integrity pass runs. `message` as for UT_INDEXAR. True when all three
@@ -26,8 +30,9 @@ QStringList indexesLeftChanging(const std::filesystem::path& folder);
 bool reindexFinishingChange(bool message);
 
 // `UT_REPARARINICIO`: the start-up's repair of the data folder. Nothing to
-// do when no index bears the mark and no change waits in a journal. With a
-// marked index the re-index above runs; with only a journal (a change killed
+// do when no index bears the mark, no change waits in a journal and no
+// integrity pass was cut short. With a marked index the re-index above
+// runs; with only a pass cut short, the pass runs again; with only a journal (a change killed
 // before it wrote anything that an index keeps) the change is finished on the
 // tables as they stand. Either way a box says what was mended (the indexes,
 // the change finished, the usages recounted) or what could not be. True when
