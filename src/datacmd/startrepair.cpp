@@ -19,7 +19,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,6 +37,33 @@ bool bearsChangingMark(const std::filesystem::path& file)
     const QByteArray mark = f.read(sizeof dbf::cdx::kChangingMark);
     return mark.size() == qsizetype(sizeof dbf::cdx::kChangingMark)
         && std::memcmp(mark.constData(), dbf::cdx::kChangingMark, sizeof dbf::cdx::kChangingMark) == 0;
+}
+
+// Whether another open of `file` (another copy of the program, most often)
+// holds one of the locks the table engine takes on every file it opens.
+// Looked at without taking a lock: the holder is never kept from a file.
+bool heldByAnother(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe { };
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    bool held = false;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) == 0) {
+        held = probe.l_type != F_UNLCK;
+    } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        // A file system without record locks: the engine's flock tells, a
+        // shared one taken and given back at once.
+        held = errno == EWOULDBLOCK;
+    } else {
+        (void)::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return held;
 }
 
 // "a", "a y b", "a, b y c".
@@ -86,6 +117,21 @@ bool reindexFinishingChange(bool message)
     return done;
 }
 
+bool anotherCopyAtWork(const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return false;
+    if (heldByAnother(data::integrity::pendingPassPath(folder)))
+        return true;
+    for (const data::TableDef& table : data::tables())
+        for (const std::string& name : { table.dbfName(), table.cdxName(), table.fptName() }) {
+            const auto file = dbf::findFileNoCase(folder, name);
+            if (file.ok() && heldByAnother(*file))
+                return true;
+        }
+    return false;
+}
+
 bool integrityPassCutShort(const std::filesystem::path& folder)
 {
     std::error_code ec;
@@ -105,6 +151,21 @@ bool UT_REPARARINICIO()
     const bool pending = marked.isEmpty() && callEntry(u"REFPENDIENTE"_s, {}, false).toBool();
     if (marked.isEmpty() && !pending && !passCut)
         return false;
+    // What another copy of the program is doing right now is no crash's
+    // leftover: mending it alongside would spoil its work.
+    if (anotherCopyAtWork(folder)) {
+        QString text = u"Otra copia de Kestrova está trabajando con la carpeta de datos "_s + data::fromPath(folder);
+        if (marked.size() == 1)
+            text += u" y tiene a medio modificar el fichero de índices "_s + marked.front();
+        else if (!marked.isEmpty())
+            text += u" y tiene a medio modificar los ficheros de índices "_s + joined(marked);
+        else if (passCut)
+            text += u" y está comprobando la integridad de los datos"_s;
+        text += u": no se ha tocado nada de lo que está haciendo.\r\n\r\nSi esa copia se detuviera sin terminarlo, "
+                u"se reparará la próxima vez que se inicie Kestrova."_s;
+        MSGINFO(text);
+        return false;
+    }
     const QString change = callEntry(u"REFPENDIENTETEXTO"_s, {}, QString()).toString();
     bool done = false;
     if (!marked.isEmpty() || (pending && passCut)) {

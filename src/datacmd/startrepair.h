@@ -19,6 +19,12 @@
 // session that never closed, by their names in the folder.
 QStringList indexesLeftChanging(const std::filesystem::path& folder);
 
+// Whether another copy of the program (or another program) is using the
+// data folder `folder` right now: it holds one of its tables' files, or the
+// marker of an integrity pass under way, as the table engine holds the files
+// it has open. Looked at without disturbing it.
+bool anotherCopyAtWork(const std::filesystem::path& folder);
+
 // Whether an integrity pass was cut short in `folder`: its marker is there
 // (data/integrity.h).
 bool integrityPassCutShort(const std::filesystem::path& folder);
@@ -34,7 +40,9 @@ bool reindexFinishingChange(bool message);
 // integrity pass was cut short. With a marked index the re-index above
 // runs; with only a pass cut short, the pass runs again; with only a journal (a change killed
 // before it wrote anything that an index keeps) the change is finished on the
-// tables as they stand. Either way a box says what was mended (the indexes,
+// tables as they stand. None of it while another copy of the program is at
+// work in the folder (anotherCopyAtWork): its marks are its own, and a box
+// says so. Otherwise a box says what was mended (the indexes,
 // the change finished, the usages recounted) or what could not be. True when
 // something was repaired.
 bool UT_REPARARINICIO();
