@@ -9,6 +9,7 @@
 #include "platform/dbf/cdx_file.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/bitmaps.h"
+#include "platform/kit/mainwindow.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
 #include "shell/causes.h"
@@ -17,13 +18,18 @@
 #include "shell/msgbox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,6 +71,58 @@ bool heldByAnother(const std::filesystem::path& file)
     ::close(fd);
     return held;
 }
+
+// Each running copy of the program marks its session with a file of its own
+// beside its settings, "kestrova-<process>.sesion", holding the data folder
+// it works on, the process and the moment it started (as the system counts
+// it): made at the start, removed with the main window when the program
+// ends normally. One whose process no longer runs is the mark of a session
+// that never ended (a forced end, a power cut). It is kept out of the data
+// folder, which backups copy whole.
+constexpr std::string_view kSessionPrefix = "kestrova-";
+constexpr std::string_view kSessionSuffix = ".sesion";
+// The name of the object that ends the session with the main window.
+constexpr QLatin1StringView kSessionObject("kestrova-sesion");
+
+// The moment a process started, as /proc counts it; empty when it does not run.
+std::string processStart(long pid)
+{
+    QFile f(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    // After the command's name in parentheses, the 20th field is the start.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields[19].toStdString() : std::string();
+}
+
+// The marker's text: the data folder, then the process and its start.
+std::string sessionText(const std::filesystem::path& dataFolder, long pid)
+{
+    return dataFolder.lexically_normal().string() + '\n' + std::to_string(pid) + ' ' + processStart(pid) + '\n';
+}
+
+// Removes the session's marker when the main window goes.
+class SessionEnd : public QObject {
+public:
+    SessionEnd(QObject* window, std::filesystem::path marker)
+        : QObject(window)
+        , marker_(std::move(marker))
+    {
+        setObjectName(kSessionObject);
+    }
+    ~SessionEnd() override
+    {
+        std::error_code ec;
+        std::filesystem::remove(marker_, ec);
+    }
+
+private:
+    std::filesystem::path marker_;
+};
 
 // "a", "a y b", "a, b y c".
 QString joined(const QStringList& names)
@@ -132,6 +190,54 @@ bool anotherCopyAtWork(const std::filesystem::path& folder)
     return false;
 }
 
+bool beginSession(QObject* window, const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder)
+{
+    if (!window || programFolder.empty() || dataFolder.empty()
+        || window->findChild<QObject*>(kSessionObject, Qt::FindDirectChildrenOnly))
+        return false; // begun already for this window
+    const long self = static_cast<long>(::getpid());
+    const std::string ownName = std::string(kSessionPrefix) + std::to_string(self) + std::string(kSessionSuffix);
+    const std::string folderLine = dataFolder.lexically_normal().string() + '\n';
+    bool unfinished = false;
+    std::error_code ec;
+    std::vector<std::filesystem::path> ended;
+    for (std::filesystem::directory_iterator it(programFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= kSessionPrefix.size() + kSessionSuffix.size() || !name.starts_with(kSessionPrefix)
+            || !name.ends_with(kSessionSuffix) || name == ownName)
+            continue;
+        QFile f(data::fromPath(it->path()));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const std::string held = f.readAll().toStdString();
+        if (!held.starts_with(folderLine))
+            continue; // another data folder's
+        long pid = 0;
+        const char* digits = held.data() + folderLine.size();
+        std::from_chars(digits, held.data() + held.size(), pid);
+        // Still running (the same process, not another that took its number
+        // since): another copy's session.
+        if (pid > 0 && held == sessionText(dataFolder, pid))
+            continue;
+        unfinished = true;
+        ended.push_back(it->path());
+    }
+    for (const std::filesystem::path& p : ended)
+        std::filesystem::remove(p, ec);
+    const std::filesystem::path own = programFolder / ownName;
+    const std::string text = sessionText(dataFolder, self);
+    QFile f(data::fromPath(own));
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && f.write(text.data(), qint64(text.size())) == qint64(text.size()) && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    // Not written: the next start only words a cause less well.
+    if (written && dbf::syncFolder(programFolder).ok())
+        new SessionEnd(window, own);
+    else
+        std::filesystem::remove(own, ec);
+    return unfinished;
+}
+
 bool integrityPassCutShort(const std::filesystem::path& folder)
 {
     std::error_code ec;
@@ -141,6 +247,11 @@ bool integrityPassCutShort(const std::filesystem::path& folder)
 bool UT_REPARARINICIO()
 {
     const std::filesystem::path folder = data::dataFolder();
+    // Records past a header's count are then the program's own unfinished
+    // write, and the boxes of the tables' opening say so.
+    if (TApplication* app = OAPP())
+        setLastSessionUnfinished(
+            beginSession(app->oWndMain, QFileInfo(app->cIniFile).absolutePath().toStdString(), folder));
     (void)settleRenumbering(SettleFor::start); // a renumbering cut short: undone or finished, and said
     const QStringList marked = indexesLeftChanging(folder);
     // An integrity pass killed between two walks leaves no index marked,
