@@ -251,10 +251,16 @@ void NOREPARAR()
     dbf::Table* t = notas();
     if (!t)
         return;
+    const loanbook::ItemTables items
+        = [](ItemType type) { return data::workAreas().find(std::string(loanbook::itemFields(type).alias)); };
+    // A new loan cut short between the item and its entry: the entry made.
+    std::string lent;
+    auto made = loanbook::finishPendingLend(*t, items, &lent);
+    if (check(u"NOREPARAR"_s, made.status()) && *made)
+        MSGINFO(startRepairMessage({ u"se ha terminado de registrar el préstamo de \u201c"_s + kit::fromAnsi(lent)
+            + u"\u201d, que se ha anotado en el libro de préstamos"_s }));
     std::string title;
-    auto finished = loanbook::finishPendingReturn(
-        *t, [](ItemType type) { return data::workAreas().find(std::string(loanbook::itemFields(type).alias)); },
-        &title);
+    auto finished = loanbook::finishPendingReturn(*t, items, &title);
     if (!check(u"NOREPARAR"_s, finished.status()) || !*finished)
         return;
     // Finished as the user asked it, and told as every repair of the

@@ -53,8 +53,9 @@ void NODEVOLVER(kit::TXBrowse* grid, ui::TVMenu* menu, const QString& label);
 // Delete (46) record a return, Esc (27) closes `window`.
 void NOTECLAS(int vk, kit::TXBrowse* grid, ui::TVMenu* menu, QWidget* window, const QString& label);
 
-// `NOREPARAR`: finishes a return that a crash cut short (see
-// loanbook::finishPendingReturn) on the open tables; run at start-up.
+// `NOREPARAR`: finishes a new loan and a return that a crash cut short (see
+// loanbook::finishPendingLend and finishPendingReturn) on the open tables;
+// run at start-up.
 void NOREPARAR();
 
 // Registers the four descriptions' entry points (done by

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "data/tags.h"
 #include "platform/dbf/codepage.h"
+#include "platform/dbf/fileio.h"
 #include "platform/dbf/workareas.h"
 #include "platform/dbf/xbase.h"
 
@@ -24,6 +25,8 @@ namespace data::integrity {
 namespace {
 
 constexpr std::string_view kLoanBook = "NO";
+
+constexpr const char* kPendingPassName = "integridad.pendiente";
 
 // A name as lists compare them: cut to `width`, trailing blanks dropped,
 // upper-cased; written into `out` so that a walk of a million records does
@@ -256,6 +259,8 @@ public:
             return s;
         if (dbf::Status s = prepare(); !s.ok())
             return s;
+        if (dbf::Status s = markUnderWay(); !s.ok())
+            return s;
         if (dbf::Status s = zeroCounters(); !s.ok())
             return s;
         if (dbf::Status s = notas_->zap(); !s.ok())
@@ -273,6 +278,8 @@ public:
             if (hooks_.passDone)
                 hooks_.passDone(static_cast<int>(p) + 1);
         }
+        if (dbf::Status s = unmarkUnderWay(); !s.ok())
+            return s;
         return summary_;
     }
 
@@ -304,6 +311,43 @@ private:
             }
         }
         return s;
+    }
+
+    // The marker of a pass under way, written and synced before the pass's
+    // first write and held open, and so locked, until it is removed after
+    // its last: a run cut short leaves it for the next start, and another
+    // copy of the program meeting it while this one runs finds it held.
+    // A marker left by a run cut short is taken over.
+    dbf::Status markUnderWay()
+    {
+        const std::filesystem::path path = pendingPassPath(notas_->path().parent_path());
+        auto opened = dbf::File::open(path, dbf::Access::readWrite);
+        if (!opened.ok() && opened.status().code() == dbf::Status::Code::notFound)
+            opened = dbf::File::create(path);
+        if (!opened.ok())
+            return opened.status();
+        marker_ = std::move(*opened);
+        static constexpr std::string_view kText = "integridad en curso\n";
+        dbf::Status s = marker_.truncate(0);
+        if (s.ok())
+            s = marker_.writeAt(0, kText.data(), kText.size());
+        if (s.ok())
+            s = marker_.sync();
+        if (s.ok())
+            s = dbf::syncFolder(path.parent_path());
+        return s;
+    }
+
+    // Every walk committed: the marker goes, the removal synced.
+    dbf::Status unmarkUnderWay()
+    {
+        const std::filesystem::path path = marker_.path();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        marker_.close();
+        if (ec)
+            return dbf::Status::ioError("remove " + path.string() + ": " + ec.message());
+        return dbf::syncFolder(path.parent_path());
     }
 
     // Every counter of every counted table to 0, committed before any is
@@ -717,6 +761,7 @@ private:
     const Tables& tables_;
     const Hooks& hooks_;
     dbf::Table* notas_ = nullptr;
+    dbf::File marker_; // open while the pass is under way
     std::vector<List> lists_;
     std::map<dbf::Table*, Counters> counters_;
     std::set<dbf::Table*> touched_;
@@ -796,6 +841,8 @@ dbf::Status checkPlanBut(const Plan& plan, const Tables& tables, const std::vect
 } // namespace
 
 dbf::Status checkPlan(const Plan& plan, const Tables& tables) { return checkPlanBut(plan, tables, {}); }
+
+std::filesystem::path pendingPassPath(const std::filesystem::path& folder) { return folder / kPendingPassName; }
 
 dbf::Result<Summary> run(const Plan& plan, const Tables& tables, const Hooks& hooks)
 {

@@ -29,6 +29,11 @@
 //     it again. The indexes of the tables a killed run had changed carry the
 //     engine's "being changed" mark: the program refuses them and asks for a
 //     re-index, which runs this pass again.
+//     A run under way is recorded besides: a marker file in the data folder
+//     (pendingPassPath), written and synced before the first write and
+//     removed after the last commit, and held open (locked) meanwhile. The
+//     next start finds the marker of a run cut short between two walks,
+//     where no index bears a mark, and runs the pass again.
 //  5. Conversions turn a legacy value into a value that does not convert
 //     again, so a record converted before a crash is left as it is.
 //  6. A code given to a lent item that had none is committed at once, before
@@ -144,6 +149,10 @@ dbf::Status checkPlan(const Plan& plan, const Tables& tables);
 // in record order. The first error stops the run, the passes done being
 // committed.
 dbf::Result<Summary> run(const Plan& plan, const Tables& tables, const Hooks& hooks = {});
+
+// The marker of a pass under way in the data folder `folder` (see above). A
+// run that fails keeps it: the pass is owed until one runs to its end.
+std::filesystem::path pendingPassPath(const std::filesystem::path& folder);
 
 // Opens every table of the folder (data/schema.h) with its index, runs the
 // pass and closes them. For tools, benchmarks and tests.

@@ -23,6 +23,7 @@ constexpr std::string_view kTitle = "NOTITULO";
 constexpr std::string_view kBorrower = "NOAQUIEN";
 
 constexpr const char* kPendingName = "devolucion.pendiente";
+constexpr const char* kPendingLendName = "prestamo.pendiente";
 
 // The fields of the catalogue that lends under a loan-book type.
 ItemFields fieldsOf(int type)
@@ -324,6 +325,50 @@ dbf::Result<std::optional<Marker>> readMarker(const std::filesystem::path& path)
     return std::optional<Marker>(m);
 }
 
+// The lending marker: "<type>\n<code>\n<title>\n", the texts as the item
+// holds them (a code or title never holds a line break).
+std::string lendMarkerText(const Loan& loan)
+{
+    return std::to_string(static_cast<int>(loan.type)) + '\n' + std::string(dbf::trimRight(loan.code)) + '\n'
+        + std::string(dbf::trimRight(loan.title)) + '\n';
+}
+
+struct LendMarker {
+    int type = 0;
+    std::string code;
+    std::string title;
+};
+
+dbf::Result<std::optional<LendMarker>> readLendMarker(const std::filesystem::path& path)
+{
+    auto opened = dbf::File::open(path, dbf::Access::readOnly);
+    if (!opened.ok()) {
+        if (opened.status().code() == dbf::Status::Code::notFound)
+            return std::optional<LendMarker>();
+        return opened.status();
+    }
+    char buffer[1024] = {};
+    auto n = opened->readAt(0, buffer, sizeof buffer);
+    if (!n.ok())
+        return n.status();
+    std::string_view text(buffer, *n);
+    std::string_view lines[3];
+    for (std::string_view& line : lines) {
+        const size_t end = text.find('\n');
+        if (end == std::string_view::npos)
+            return std::optional<LendMarker>(LendMarker {}); // cut short: nothing to finish
+        line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+    }
+    LendMarker m;
+    auto r = std::from_chars(lines[0].data(), lines[0].data() + lines[0].size(), m.type);
+    if (r.ec != std::errc())
+        m.type = 0;
+    m.code = std::string(lines[1]);
+    m.title = std::string(lines[2]);
+    return std::optional<LendMarker>(std::move(m));
+}
+
 // The two writes of a return, in the order a crash can be repaired from:
 // the item's loan cleared, then entry `entry` deleted, each committed, with
 // the marker naming the entry in between. `items` keeps its order and
@@ -554,6 +599,62 @@ dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items
     if (!s.ok())
         return s;
     return removed;
+}
+
+std::filesystem::path pendingLendPath(const dbf::Table& notas) { return notas.path().parent_path() / kPendingLendName; }
+
+dbf::Status beginLend(dbf::Table& notas, const Loan& loan)
+{
+    return writeFileDurably(pendingLendPath(notas), lendMarkerText(loan));
+}
+
+dbf::Status endLend(dbf::Table& notas) { return removeDurably(pendingLendPath(notas)); }
+
+dbf::Result<bool> finishPendingLend(dbf::Table& notas, const ItemTables& items, std::string* title)
+{
+    const std::filesystem::path marker = pendingLendPath(notas);
+    auto read = readLendMarker(marker);
+    if (!read.ok())
+        return read.status();
+    if (!*read)
+        return false;
+    const LendMarker& m = **read;
+    bool made = false;
+    const auto type = itemTypeOf(m.type);
+    dbf::Table* table = type && items ? items(*type) : nullptr;
+    if (table) {
+        auto found = findItem(*table, *type, m.code, m.title);
+        if (!found.ok())
+            return found.status();
+        if (*found != 0) {
+            Position kept(*table);
+            dbf::Status s = table->goTo(*found);
+            if (!s.ok())
+                return s;
+            const bool lent = isLent(*table, *type);
+            const Loan loan = loanOf(*table, *type);
+            s = kept.restore();
+            if (!s.ok())
+                return s;
+            if (lent) {
+                auto entry = findEntry(notas, *type, loan.code, loan.title);
+                if (!entry.ok())
+                    return entry.status();
+                if (*entry == 0) {
+                    s = lend(notas, loan);
+                    if (!s.ok())
+                        return s;
+                    made = true;
+                    if (title)
+                        *title = std::string(dbf::trimRight(loan.title));
+                }
+            }
+        }
+    }
+    dbf::Status s = removeDurably(marker);
+    if (!s.ok())
+        return s;
+    return made;
 }
 
 } // namespace loanbook

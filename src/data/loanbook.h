@@ -22,6 +22,13 @@
 // finishPendingReturn, run at start-up, removes it. Never the reverse: an
 // item is not left lent without its entry by a return.
 //
+// A new loan writes two tables as well: the item first (lent, committed),
+// then its entry (appended, committed). beginLend writes a second marker,
+// naming the item, before the item is written, and endLend removes it once
+// the entry is committed; a crash in between leaves an item lent without
+// its entry, and finishPendingLend, run at start-up, makes the entry. An
+// item whose write never happened is not lent, and nothing is made.
+//
 // Not thread-safe: GUI thread only, like the tables themselves.
 #pragma once
 
@@ -137,5 +144,23 @@ using ItemTables = std::function<dbf::Table*(ItemType)>;
 // an entry was removed; `title`, when given, then holds its title as the
 // loan book stores it (trailing blanks cut). No marker: nothing (false).
 dbf::Result<bool> finishPendingReturn(dbf::Table& notas, const ItemTables& items, std::string* title = nullptr);
+
+// The marker of a new loan under way, beside the loan book.
+std::filesystem::path pendingLendPath(const dbf::Table& notas);
+
+// Before the item of a new loan is written: the marker naming its type, code
+// and title, synced. A failure leaves no marker and the loan must not go on.
+dbf::Status beginLend(dbf::Table& notas, const Loan& loan);
+
+// The entry committed (or the item's write given up): the marker goes.
+dbf::Status endLend(dbf::Table& notas);
+
+// Finishes a new loan that a crash cut short: when the marker names an item
+// that is lent and has no live entry, its entry is made from the item (as
+// loanOf) and committed; an item not lent, or already with its entry, is
+// left as it is. Then the marker is removed. True when an entry was made;
+// `title`, when given, then holds the item's title (trailing blanks cut). No
+// marker: nothing (false).
+dbf::Result<bool> finishPendingLend(dbf::Table& notas, const ItemTables& items, std::string* title = nullptr);
 
 } // namespace loanbook

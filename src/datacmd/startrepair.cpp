@@ -9,6 +9,7 @@
 #include "platform/dbf/cdx_file.h"
 #include "platform/dbf/fileio.h"
 #include "platform/kit/bitmaps.h"
+#include "platform/kit/mainwindow.h"
 #include "platform/kit/progress.h"
 #include "shell/app.h"
 #include "shell/causes.h"
@@ -17,9 +18,18 @@
 #include "shell/msgbox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +44,85 @@ bool bearsChangingMark(const std::filesystem::path& file)
     return mark.size() == qsizetype(sizeof dbf::cdx::kChangingMark)
         && std::memcmp(mark.constData(), dbf::cdx::kChangingMark, sizeof dbf::cdx::kChangingMark) == 0;
 }
+
+// Whether another open of `file` (another copy of the program, most often)
+// holds one of the locks the table engine takes on every file it opens.
+// Looked at without taking a lock: the holder is never kept from a file.
+bool heldByAnother(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe { };
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    bool held = false;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) == 0) {
+        held = probe.l_type != F_UNLCK;
+    } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        // A file system without record locks: the engine's flock tells, a
+        // shared one taken and given back at once.
+        held = errno == EWOULDBLOCK;
+    } else {
+        (void)::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return held;
+}
+
+// Each running copy of the program marks its session with a file of its own
+// beside its settings, "kestrova-<process>.sesion", holding the data folder
+// it works on, the process and the moment it started (as the system counts
+// it): made at the start, removed with the main window when the program
+// ends normally. One whose process no longer runs is the mark of a session
+// that never ended (a forced end, a power cut). It is kept out of the data
+// folder, which backups copy whole.
+constexpr std::string_view kSessionPrefix = "kestrova-";
+constexpr std::string_view kSessionSuffix = ".sesion";
+// The name of the object that ends the session with the main window.
+constexpr QLatin1StringView kSessionObject("kestrova-sesion");
+
+// The moment a process started, as /proc counts it; empty when it does not run.
+std::string processStart(long pid)
+{
+    QFile f(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    // After the command's name in parentheses, the 20th field is the start.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields[19].toStdString() : std::string();
+}
+
+// The marker's text: the data folder, then the process and its start.
+std::string sessionText(const std::filesystem::path& dataFolder, long pid)
+{
+    return dataFolder.lexically_normal().string() + '\n' + std::to_string(pid) + ' ' + processStart(pid) + '\n';
+}
+
+// Removes the session's marker when the main window goes.
+class SessionEnd : public QObject {
+public:
+    SessionEnd(QObject* window, std::filesystem::path marker)
+        : QObject(window)
+        , marker_(std::move(marker))
+    {
+        setObjectName(kSessionObject);
+    }
+    ~SessionEnd() override
+    {
+        std::error_code ec;
+        std::filesystem::remove(marker_, ec);
+    }
+
+private:
+    std::filesystem::path marker_;
+};
 
 // "a", "a y b", "a, b y c".
 QString joined(const QStringList& names)
@@ -86,22 +175,117 @@ bool reindexFinishingChange(bool message)
     return done;
 }
 
+bool anotherCopyAtWork(const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return false;
+    if (heldByAnother(data::integrity::pendingPassPath(folder)))
+        return true;
+    for (const data::TableDef& table : data::tables())
+        for (const std::string& name : { table.dbfName(), table.cdxName(), table.fptName() }) {
+            const auto file = dbf::findFileNoCase(folder, name);
+            if (file.ok() && heldByAnother(*file))
+                return true;
+        }
+    return false;
+}
+
+bool beginSession(QObject* window, const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder)
+{
+    if (!window || programFolder.empty() || dataFolder.empty()
+        || window->findChild<QObject*>(kSessionObject, Qt::FindDirectChildrenOnly))
+        return false; // begun already for this window
+    const long self = static_cast<long>(::getpid());
+    const std::string ownName = std::string(kSessionPrefix) + std::to_string(self) + std::string(kSessionSuffix);
+    const std::string folderLine = dataFolder.lexically_normal().string() + '\n';
+    bool unfinished = false;
+    std::error_code ec;
+    std::vector<std::filesystem::path> ended;
+    for (std::filesystem::directory_iterator it(programFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= kSessionPrefix.size() + kSessionSuffix.size() || !name.starts_with(kSessionPrefix)
+            || !name.ends_with(kSessionSuffix) || name == ownName)
+            continue;
+        QFile f(data::fromPath(it->path()));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const std::string held = f.readAll().toStdString();
+        if (!held.starts_with(folderLine))
+            continue; // another data folder's
+        long pid = 0;
+        const char* digits = held.data() + folderLine.size();
+        std::from_chars(digits, held.data() + held.size(), pid);
+        // Still running (the same process, not another that took its number
+        // since): another copy's session.
+        if (pid > 0 && held == sessionText(dataFolder, pid))
+            continue;
+        unfinished = true;
+        ended.push_back(it->path());
+    }
+    for (const std::filesystem::path& p : ended)
+        std::filesystem::remove(p, ec);
+    const std::filesystem::path own = programFolder / ownName;
+    const std::string text = sessionText(dataFolder, self);
+    QFile f(data::fromPath(own));
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && f.write(text.data(), qint64(text.size())) == qint64(text.size()) && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    // Not written: the next start only words a cause less well.
+    if (written && dbf::syncFolder(programFolder).ok())
+        new SessionEnd(window, own);
+    else
+        std::filesystem::remove(own, ec);
+    return unfinished;
+}
+
+bool integrityPassCutShort(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::exists(data::integrity::pendingPassPath(folder), ec);
+}
+
 bool UT_REPARARINICIO()
 {
+    const std::filesystem::path folder = data::dataFolder();
+    // Records past a header's count are then the program's own unfinished
+    // write, and the boxes of the tables' opening say so.
+    if (TApplication* app = OAPP())
+        setLastSessionUnfinished(
+            beginSession(app->oWndMain, QFileInfo(app->cIniFile).absolutePath().toStdString(), folder));
     (void)settleRenumbering(SettleFor::start); // a renumbering cut short: undone or finished, and said
-    const QStringList marked = indexesLeftChanging(data::dataFolder());
+    const QStringList marked = indexesLeftChanging(folder);
+    // An integrity pass killed between two walks leaves no index marked,
+    // only its marker: it is run again and told.
+    const bool passCut = integrityPassCutShort(folder);
     // A change killed before it wrote a single record leaves no index marked,
     // only its journal: it is finished and told all the same.
     const bool pending = marked.isEmpty() && callEntry(u"REFPENDIENTE"_s, {}, false).toBool();
-    if (marked.isEmpty() && !pending)
+    if (marked.isEmpty() && !pending && !passCut)
         return false;
+    // What another copy of the program is doing right now is no crash's
+    // leftover: mending it alongside would spoil its work.
+    if (anotherCopyAtWork(folder)) {
+        QString text = u"Otra copia de Kestrova está trabajando con la carpeta de datos "_s + data::fromPath(folder);
+        if (marked.size() == 1)
+            text += u" y tiene a medio modificar el fichero de índices "_s + marked.front();
+        else if (!marked.isEmpty())
+            text += u" y tiene a medio modificar los ficheros de índices "_s + joined(marked);
+        else if (passCut)
+            text += u" y está comprobando la integridad de los datos"_s;
+        text += u": no se ha tocado nada de lo que está haciendo.\r\n\r\nSi esa copia se detuviera sin terminarlo, "
+                u"se reparará la próxima vez que se inicie Kestrova."_s;
+        MSGINFO(text);
+        return false;
+    }
     const QString change = callEntry(u"REFPENDIENTETEXTO"_s, {}, QString()).toString();
     bool done = false;
-    if (marked.isEmpty()) {
+    if (!marked.isEmpty() || (pending && passCut)) {
+        done = UT_INDEXAR(false); // the tags, a change pending, then the pass
+    } else if (pending) {
         done = DB_OPENALL() && callEntry(u"REFCASCADAS"_s, {}, false).toBool();
         DBCLOSEALL();
     } else {
-        done = UT_INDEXAR(false);
+        done = UT_INTEGRIDAD(); // the indexes are sound: the pass alone is owed
     }
 
     if (!done) {
@@ -112,7 +296,7 @@ bool UT_REPARARINICIO()
         MSGALERT(text);
         return false;
     }
-    if (marked.isEmpty() && change.isEmpty())
+    if (marked.isEmpty() && change.isEmpty() && !passCut)
         return false; // a journal of a change that was already whole: nothing mended
     QStringList lines;
     if (!marked.isEmpty())
@@ -122,7 +306,10 @@ bool UT_REPARARINICIO()
                     + u", que quedaron a medio modificar"_s);
     if (!change.isEmpty())
         lines << change;
-    if (!marked.isEmpty())
+    if (passCut)
+        lines << u"se ha vuelto a hacer la comprobación de la integridad de los datos, que quedó a medias: se han "
+                 u"vuelto a contar los usos de cada nombre de las listas y se ha rehecho el libro de préstamos"_s;
+    else if (!marked.isEmpty())
         lines << u"se han vuelto a contar los usos de cada nombre de las listas"_s;
     MSGINFO(startRepairMessage(lines));
     return true;

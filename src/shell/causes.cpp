@@ -116,15 +116,39 @@ QString readOnlyRefusal(const QString& file, const dbf::Status& error)
         + failureRemedy(error.ok() ? dbf::Status::ioError({}) : error);
 }
 
+namespace {
+
+bool& unfinishedSession()
+{
+    static bool unfinished = false;
+    return unfinished;
+}
+
+// Who left records past a header's count: this program, when its last
+// session in the folder never ended, or another program.
+QString pastTheCountCause()
+{
+    return unfinishedSession() ? QStringLiteral("Kestrova se detuvo la última vez mientras los guardaba, antes de "
+                                                "contarlos en ella")
+                               : QStringLiteral("otro programa lo dejó abierto sin cerrarlo");
+}
+
+} // namespace
+
+void setLastSessionUnfinished(bool unfinished) { unfinishedSession() = unfinished; }
+
+bool lastSessionUnfinished() { return unfinishedSession(); }
+
 QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFinding& finding)
 {
     const QString named = QStringLiteral("El fichero \"") + file + QStringLiteral("\" ");
     if (finding.wholeRecords > finding.headerCount)
         return named
-            + QStringLiteral("tiene %1 registros más de los que cuenta su cabecera: otro programa lo dejó "
-                             "abierto sin cerrarlo. Se han leído todos, y su cabecera se corrige para que "
-                             "los cuente.\r\n\r\nSi alguno de ellos no aparece en los listados, ")
+            + QStringLiteral("tiene %1 registros más de los que cuenta su cabecera: ")
                   .arg(finding.wholeRecords - finding.headerCount)
+            + pastTheCountCause()
+            + QStringLiteral(". Se han leído todos, y su cabecera se corrige para que los cuente.\r\n\r\nSi "
+                             "alguno de ellos no aparece en los listados, ")
             + QStringLiteral("regenere los índices (Utilidades, Reindexar).");
     if (finding.wholeRecords + 1 == finding.headerCount)
         return named
@@ -147,10 +171,9 @@ QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFindin
 QString leftOpenIndexMessage(const QString& table, const QString& index, const dbf::DbfFile::CountFinding& finding)
 {
     return QStringLiteral("El fichero \"") + table
-        + QStringLiteral("\" tiene %1 registros más de los que cuenta su cabecera: otro programa lo dejó abierto "
-                         "sin cerrarlo. Su fichero de índices \"")
+        + QStringLiteral("\" tiene %1 registros más de los que cuenta su cabecera: ")
               .arg(finding.wholeRecords - finding.headerCount)
-        + index
+        + pastTheCountCause() + QStringLiteral(". Su fichero de índices \"") + index
         + QStringLiteral("\" puede no incluirlos, y entonces no aparecerían en los listados ni se podrían "
                          "modificar, así que no se usa.\r\n\r\n")
         + QStringLiteral("Regenere los índices (Utilidades, Reindexar): así se verán todos los registros.");

@@ -29,6 +29,13 @@ QString damagedTableMessage(const QString& file, bool inRecordOrder = false);
 // (`file`, with `error` the reason it is, as checkWritable gives it).
 QString readOnlyRefusal(const QString& file, const dbf::Status& error);
 
+// Whether the last session of the program in the data folder ended without
+// closing (a forced end, a power cut), as the start-up found it: records a
+// table then holds past its header's count are the program's own unfinished
+// write, and the two boxes below say so rather than blame another program.
+void setLastSessionUnfinished(bool unfinished);
+bool lastSessionUnfinished();
+
 // The box of a table whose record count did not agree with its file but
 // that opened sound (`finding` as the engine made it at the opening): the
 // file is named with what was found and what was done about it, and what
@@ -36,8 +43,9 @@ QString readOnlyRefusal(const QString& file, const dbf::Status& error);
 QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFinding& finding);
 
 // The box of an index refused because its table holds records its header
-// does not count (another program left the table open): those records'
-// keys may be missing, and a re-index makes the index with every record.
+// does not count (another program left the table open, or the program
+// itself stopped while saving them): those records' keys may be missing, and a re-index makes the index with every
+// record.
 QString leftOpenIndexMessage(const QString& table, const QString& index, const dbf::DbfFile::CountFinding& finding);
 
 // The box of an engine error met while working on open tables (a read, a

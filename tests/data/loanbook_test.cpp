@@ -443,4 +443,60 @@ TEST_F(LoanBook, AReturnCutShortIsFinishedAtTheNextStart)
     EXPECT_FALSE(*idle);
 }
 
+// A new loan cut short between its two writes: the item lent and committed,
+// its entry never made, the lending marker naming the item.
+TEST_F(LoanBook, ALoanCutShortGetsItsEntryAtTheNextStart)
+{
+    items(ItemType::Book,
+        { { "L1", "Prestado", "Ana", kMay }, { "L2", "Sin prestar", "", {} }, { "L3", "Con su nota", "Eva", kMay } });
+    lend(ItemType::Book, "L3", "Con su nota", "Eva");
+    auto tables = [&](ItemType type) -> dbf::Table* { return &items(type); };
+    const fs::path marker = loanbook::pendingLendPath(*notas);
+
+    struct Case {
+        const char* what;
+        const char* marker;
+        bool made;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        // The item's write never happened: nothing to make.
+        { "item not lent", "1\nL2\nSin prestar\n", false, { "1|L3|Con su nota|Eva|20230514" } },
+        // The entry was made, only the marker was left: nothing more.
+        { "entry there", "1\nL3\nCon su nota\n", false, { "1|L3|Con su nota|Eva|20230514" } },
+        { "no such item", "1\nL9\nNinguno\n", false, { "1|L3|Con su nota|Eva|20230514" } },
+        { "another type", "2\nL1\nPrestado\n", false, { "1|L3|Con su nota|Eva|20230514" } },
+        { "cut short", "1\nL1\n", false, { "1|L3|Con su nota|Eva|20230514" } },
+        // Lent without its entry: the entry is made from the item.
+        { "lent, no entry", "1\nL1\nPrestado\n", true,
+            { "1|L3|Con su nota|Eva|20230514", "1|L1|Prestado|Ana|20230514" } },
+        // Finished already: one entry, not two.
+        { "again", "1\nL1\nPrestado\n", false, { "1|L3|Con su nota|Eva|20230514", "1|L1|Prestado|Ana|20230514" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(marker, std::ios::binary);
+            out << c.marker;
+        }
+        std::string title;
+        auto finished = loanbook::finishPendingLend(*notas, tables, &title);
+        ASSERT_TRUE(finished.ok()) << finished.status().toString();
+        EXPECT_EQ(*finished, c.made);
+        EXPECT_EQ(title, c.made ? "Prestado" : "");
+        EXPECT_EQ(entries(), c.left);
+        EXPECT_FALSE(fs::exists(marker));
+    }
+
+    // Without a marker nothing is looked at; beginLend and endLend make and
+    // remove it.
+    auto idle = loanbook::finishPendingLend(*notas, tables);
+    ASSERT_TRUE(idle.ok());
+    EXPECT_FALSE(*idle);
+    ASSERT_TRUE(loanbook::beginLend(*notas, { ItemType::Book, "L2", "Sin prestar", "Ana", kMay }).ok());
+    EXPECT_TRUE(fs::exists(marker));
+    ASSERT_TRUE(loanbook::endLend(*notas).ok());
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 } // namespace

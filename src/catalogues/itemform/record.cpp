@@ -331,7 +331,9 @@ std::uint32_t entryOf(dbf::Table& notas, const LoanFields& loan, const RecordCop
 bool lendItem(const LoanFields& loan, const RecordCopy& item)
 {
     dbf::Table* notas = area("NO");
-    return notas && checkStatus("lend", loanbook::lend(*notas, loanOf(loan, item)));
+    // A failure keeps the lending marker: the next start makes the entry.
+    return notas && checkStatus("lend", loanbook::lend(*notas, loanOf(loan, item)))
+        && checkStatus("endLend", loanbook::endLend(*notas));
 }
 
 bool relendItem(const LoanFields& loan, const RecordCopy& stored, const RecordCopy& now)
@@ -414,6 +416,22 @@ void dropAppended(dbf::Table& t)
     logEngineFailure(u"saveItem: commit"_s, t.commit());
 }
 
+// A new loan's marker (data/loanbook.h), written before the item is: the
+// next start then finds an item lent without its entry if the program
+// stops between the two writes. No loan book open: nothing to keep in step.
+dbf::Status markNewLoan(const LoanFields& loan, const RecordCopy& item)
+{
+    dbf::Table* notas = area("NO");
+    return notas ? loanbook::beginLend(*notas, loanOf(loan, item)) : dbf::Status();
+}
+
+// The item was not written after all: its loan is not under way.
+void unmarkNewLoan()
+{
+    if (dbf::Table* notas = area("NO"))
+        logEngineFailure(u"saveItem: endLend"_s, loanbook::endLend(*notas));
+}
+
 } // namespace
 
 std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored, const RecordCopy& now,
@@ -430,6 +448,12 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
             reportCommandFailure(saveFailure(), u"saveItem: goTo"_s, s);
             return 0;
         }
+        const bool lending = !isLent(plan.loan, stored) && isLent(plan.loan, now);
+        if (lending)
+            if (const dbf::Status s = markNewLoan(plan.loan, now); !s.ok()) {
+                reportCommandFailure(saveFailure(), u"saveItem: beginLend"_s, s);
+                return 0;
+            }
         dbf::Status s = now.put(*t, plan.fieldOrder);
         bool reached = false;
         if (s.ok()) {
@@ -438,6 +462,8 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
         }
         if (!s.ok() && !reached) {
             putBack(*t, plan.fieldOrder, stored, recno);
+            if (lending)
+                unmarkNewLoan();
             reportCommandFailure(saveFailure(), u"saveItem"_s, s);
             return 0;
         }
@@ -447,7 +473,7 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
             reportCommandFailure(savedUnfinished(), u"saveItem"_s, s);
         const bool wasLent = isLent(plan.loan, stored);
         const bool nowLent = isLent(plan.loan, now);
-        if (!wasLent && nowLent)
+        if (lending)
             newLoan = lendItem(plan.loan, now);
         else if (wasLent && nowLent)
             relendItem(plan.loan, stored, now);
@@ -458,7 +484,15 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
         return recno;
     }
     // Add and duplicate: the record exists only from here on.
+    const bool lending = isLent(plan.loan, now);
+    if (lending)
+        if (const dbf::Status s = markNewLoan(plan.loan, now); !s.ok()) {
+            reportCommandFailure(saveFailure(), u"saveItem: beginLend"_s, s);
+            return 0;
+        }
     if (const dbf::Status s = t->appendBlank(); !s.ok()) {
+        if (lending)
+            unmarkNewLoan();
         reportCommandFailure(saveFailure(), u"saveItem: appendBlank"_s, s);
         return 0;
     }
@@ -471,13 +505,15 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
     }
     if (!s.ok() && !reached) {
         dropAppended(*t);
+        if (lending)
+            unmarkNewLoan();
         reportCommandFailure(saveFailure(), u"saveItem"_s, s);
         return 0;
     }
     if (reached)
         reportCommandFailure(savedUnfinished(), u"saveItem"_s, s);
     countItem(plan.cited, now, +1);
-    if (isLent(plan.loan, now))
+    if (lending)
         newLoan = lendItem(plan.loan, now);
     (void)t->goTo(written);
     return written;
