@@ -177,13 +177,22 @@ void addCancelButton(kit::ProgressDialog& progress, bool& cancelled)
 
 // Why an export failed, in the program's own words (the engine's text goes
 // to no box): the exchange file itself, which the engine names with its
-// ".kvr", by its cause alone; a file of the data as any engine failure is
-// said.
+// ".kvr", by its cause alone; the export's work table, a hidden file of the
+// data folder the user never chose, by where it lies; any other file of the
+// data as any engine failure is said.
 QString exportFailureCause(const dbf::Status& error)
 {
-    if (!QString::fromStdString(error.message()).contains(u".kvr"_s, Qt::CaseInsensitive))
-        return engineFailureMessage(error);
-    return u"Causa: "_s + failureCause(error) + u"."_s;
+    if (QString::fromStdString(error.message()).contains(u".kvr"_s, Qt::CaseInsensitive))
+        return u"Causa: "_s + failureCause(error) + u"."_s;
+    const dbf::Table* work = workTable();
+    const QString named = failedFileName(error);
+    if (work && !named.isEmpty()
+        && QString::fromStdString(work->path().stem().string())
+                .compare(QFileInfo(named).completeBaseName(), Qt::CaseInsensitive)
+            == 0)
+        return u"Causa: el fichero de trabajo de la exportación, en la carpeta de datos, "_s + failureCause(error)
+            + u"."_s;
+    return engineFailureMessage(error);
 }
 
 // The export dialog; false when it was cancelled.

@@ -607,6 +607,8 @@ TEST_F(ExchangeWindowTest, ExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
         const QString said = boxes.texts().front();
         EXPECT_TRUE(said.startsWith(u"No se ha podido crear el fichero de direcciones:"_s)) << said.toStdString();
         EXPECT_TRUE(said.contains(QString::fromUtf16(c.cause))) << said.toStdString();
+        // The work table is the program's own hidden file: never named.
+        EXPECT_FALSE(said.contains(u"intermed"_s, Qt::CaseInsensitive)) << said.toStdString();
         for (const QString& english : { u"cannot"_s, u"No space"_s, u"directory"_s, u"No such"_s })
             EXPECT_FALSE(said.contains(english, Qt::CaseInsensitive)) << said.toStdString();
         EXPECT_EQ(boxes.requests().front().kind, kit::MessageKind::Stop);
