@@ -1,5 +1,6 @@
 #include "catalogues/pistas.h"
 
+#include "catalogues/canciones_links.h"
 #include "catalogues/itemdelete.h"
 #include "catalogues/itemform/form.h"
 #include "datacmd/areas.h"
@@ -805,6 +806,16 @@ void runTrackDialog(Mode mode, RecordCopy& copy, const RecordCopy& stored, const
         }
         return true;
     });
+    // A song renamed in the song picker (or in a picker of a form over it)
+    // reaches the title as a renamed list entry reaches a cited field.
+    itemform::followRenamesIn(song, songWidth,
+        { songs::songsTitled, [](std::uint32_t recno) {
+             dbf::Table* t = data::workAreas().find("CN");
+             if (!t)
+                 return QString();
+             const KeepTablePosition keep(*t);
+             return liveRecord(*t, recno) ? kit::fromAnsi(dbf::trimRight(t->text("CATITULO"))) : QString();
+         } });
     const itemform::CitedField composerRef { u"CDCAAUTOR"_s, u"AU"_s, u'C', false };
     const itemform::CitedField languageRef { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false };
     composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
@@ -832,9 +843,11 @@ void runTrackDialog(Mode mode, RecordCopy& copy, const RecordCopy& stored, const
     auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language, takeStoredNames] {
         // The picker opens under the title field, as every picker under
         // its field; an undefined one is reported by callEntry.
-        const QVariant answer = callEntry(u"CNTABAUX"_s,
-            { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
-                copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
+        const QVariant answer = itemform::runPicker([&copy, song] {
+            return callEntry(u"CNTABAUX"_s,
+                { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
+                    copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
+        });
         if (!answer.isNull()) {
             const QVariantList picked = answer.toList();
             copy.set(u"CDCATITULO"_s, picked.value(0).toString());

@@ -247,6 +247,21 @@ const reference::RefList* listOf(const CitedField& cited)
     return reference::findRefList(cited.listAlias, cited.kind);
 }
 
+QString liveEntryName(const reference::RefList& list, std::uint32_t recno)
+{
+    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
+    if (!t || recno == 0)
+        return {};
+    const KeepPosition keep(*t);
+    if (const dbf::Status s = t->goTo(recno); !s.ok() || t->eof()) {
+        logEngineFailure(u"liveEntryName"_s, s);
+        return {};
+    }
+    if (!reference::isEntryOf(list, *t))
+        return {};
+    return RecordCopy::read(*t).text(list.nameField);
+}
+
 bool adjustCounter(const reference::RefList& list, const QString& name, int width, int delta)
 {
     if (rightTrimmed(name).isEmpty() || delta == 0 || list.counterField.isEmpty())

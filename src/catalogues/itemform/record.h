@@ -120,6 +120,11 @@ QStringList takeStoredNames(
 // of it exists (its check then passes and its picker does nothing).
 const reference::RefList* listOf(const CitedField& cited);
 
+// The name entry `recno` of `list` now holds, without trailing blanks; empty
+// when that record is no longer a live entry of the list (deleted, of another
+// kind) or cannot be read. The table keeps its order and current record.
+QString liveEntryName(const reference::RefList& list, std::uint32_t recno);
+
 // Raises (delta > 0) or lowers the usage counter of the entry of `list` whose
 // name matches `name` at `width`; a name that matches no entry (or an empty
 // one) changes nothing, and a counter never goes below zero. Committed.
