@@ -532,10 +532,19 @@ bool checkItemCode(const CodeCheck& rule, QString& code, Mode mode, const QStrin
     if (mode == Mode::Edit && rightTrimmed(code).toUpper() == rightTrimmed(storedCode).toUpper())
         return true;
     const KeepPosition keep(*t);
-    if (!checkStatus("selectOrder", data::selectOrder(*t, rule.tag.toStdString())))
-        return true;
-    auto found = data::seekKey(*t, dbf::upper(kit::toAnsi(rightTrimmed(code))));
-    if (!checkStatus("seek", found.status()) || !*found)
+    // A code the table cannot look up is not taken for a free one: the
+    // failure is told here, once, and the form is not saved on a code
+    // nobody checked (its save would meet the same failure and tell it a
+    // second time).
+    const dbf::Status ordered = data::selectOrder(*t, rule.tag.toStdString());
+    const dbf::Result<bool> found
+        = ordered.ok() ? data::seekKey(*t, dbf::upper(kit::toAnsi(rightTrimmed(code)))) : dbf::Result<bool>(ordered);
+    if (!found.ok()) {
+        reportCommandFailure(
+            u"No se ha podido comprobar si el código ya está registrado."_s, u"checkItemCode"_s, found.status());
+        return false;
+    }
+    if (!*found)
         return true;
     MSGSTOP(rule.duplicateMessage);
     return false;

@@ -186,8 +186,10 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
 // numeric code is zero-padded to ten digits when that option is on; a code
 // another record holds is refused with `duplicateMessage`. In edit mode a
 // code equal to `storedCode` (the record's own, unchanged) always passes,
-// even when old data holds it twice. The table's order and record are kept.
-// `code` becomes the (padded) code.
+// even when old data holds it twice. A code the table cannot look up (its
+// index refuses) is refused, the failure told once, so that the save does
+// not tell it again. The table's order and record are kept. `code` becomes
+// the (padded) code.
 struct CodeCheck {
     QString alias; // "LI"
     QString tag; // "CODIGO"
