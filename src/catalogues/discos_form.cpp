@@ -58,17 +58,27 @@ private:
         }
         if (!FolderForm::checkCode(code, field))
             return false;
-        // Refused only when nothing moved (the tracks' journal could not be
-        // written, said); a write the engine refused midway was said too,
-        // and the tracks written so far carry the new code.
-        const QString before = journal_.code();
-        if (!journal_.moveTo(code) && journal_.code() == before) {
+        // Refused when the tracks could not all take the code (the cause
+        // was said): the disc keeps the code its tracks carry.
+        if (!journal_.moveTo(code)) {
             field.setFocus();
             return false;
         }
         if (trackPage_)
             trackPage_->rescope();
         return true;
+    }
+
+    // The disc is written only under the code every one of its tracks
+    // carries: tracks a failed move left behind are moved now, or the save
+    // is refused (the cause was said) and the form stays open.
+    bool readyToSave() override
+    {
+        if (journal_.moveTo(copy_.text(u"MUCODIGO"_s)))
+            return true;
+        if (trackPage_)
+            trackPage_->rescope();
+        return false;
     }
 
     void buildOwn(QWidget* page, const itemform::FieldRow&) override

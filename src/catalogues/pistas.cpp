@@ -1,5 +1,6 @@
 #include "catalogues/pistas.h"
 
+#include "catalogues/canciones_links.h"
 #include "catalogues/itemdelete.h"
 #include "catalogues/itemform/form.h"
 #include "datacmd/areas.h"
@@ -94,6 +95,14 @@ bool writeTracks(dbf::Table& t, const std::vector<std::uint32_t>& recnos, const 
         ok = checkStatus("putText", t.putText(field, bytes)) && checkStatus("flush", t.flush()) && ok;
     }
     return checkStatus("commit", t.commit()) && ok;
+}
+
+// The key of a code field of the current record, as discKey makes it.
+std::string storedKey(const dbf::Table& t, const char* field)
+{
+    std::string key = dbf::upper(t.text(field));
+    key.resize(kCodeWidth, ' ');
+    return key;
 }
 
 constexpr const char* kPendingName = "pistas.pendiente";
@@ -295,15 +304,28 @@ Journal::Journal(Mode mode, const QString& storedCode, const QString& code, std:
 std::vector<std::uint32_t> Journal::owned() const
 {
     std::vector<std::uint32_t> live;
+    (void)readOwned(live);
+    return live;
+}
+
+bool Journal::readOwned(std::vector<std::uint32_t>& live) const
+{
+    live.clear();
     dbf::Table* t = trackTable();
     if (!t)
-        return live;
+        return true;
     const KeepTablePosition keep(*t);
     for (const auto* list : { &original_, &added_ })
-        for (std::uint32_t recno : *list)
-            if (liveRecord(*t, recno))
+        for (std::uint32_t recno : *list) {
+            if (recno < 1 || recno > t->lastRec())
+                continue;
+            // A track that cannot be reached is not taken for a deleted one.
+            if (!checkStatus("goTo", t->goTo(recno)))
+                return false;
+            if (!t->eof() && !t->deleted())
                 live.push_back(recno);
-    return live;
+        }
+    return true;
 }
 
 void Journal::added(std::uint32_t recno)
@@ -326,26 +348,52 @@ bool Journal::beforeAdding()
 bool Journal::moveTo(const QString& code)
 {
     const QString next = rightTrimmed(code);
-    if (next == code_)
+    if (next == code_ && carry(code_))
         return true;
     dbf::Table* t = trackTable();
-    bool ok = true;
     if (t) {
-        const std::vector<std::uint32_t> mine = owned();
+        std::vector<std::uint32_t> mine;
+        if (!readOwned(mine))
+            return false;
         // On disk before the first track takes the new code.
         if ((!mine.empty() || onDisk_) && !record(next))
             return false;
         if (!mine.empty()) {
             const KeepTablePosition keep(*t);
-            ok = writeTracks(*t, mine, "CDMUCODIGO", next);
+            // The tracks follow the code whole or not at all: those a
+            // refused write moved go back to the code they carried, and
+            // the form keeps that one. Should that fail too, the journal
+            // file, which names both codes, stays until the form's
+            // cancellation or the next start puts them back.
+            if (!writeTracks(*t, mine, "CDMUCODIGO", next) || !carry(next)) {
+                if (!carry(code_))
+                    (void)writeTracks(*t, mine, "CDMUCODIGO", code_);
+                return false;
+            }
         }
     }
     code_ = next;
     // Back on the stored code, with nothing added that a cancellation would
     // remove: nothing is left to undo.
-    if (ok && mode_ == Mode::Edit && !stored_.isEmpty() && discKey(code_) == discKey(stored_))
+    if (mode_ == Mode::Edit && !stored_.isEmpty() && discKey(code_) == discKey(stored_))
         forget();
-    return ok;
+    return true;
+}
+
+bool Journal::carry(const QString& code) const
+{
+    dbf::Table* t = trackTable();
+    if (!t)
+        return true;
+    const std::string key = discKey(code);
+    std::vector<std::uint32_t> mine;
+    if (!readOwned(mine))
+        return false;
+    const KeepTablePosition keep(*t);
+    for (const std::uint32_t recno : mine)
+        if (!liveRecord(*t, recno) || storedKey(*t, "CDMUCODIGO") != key)
+            return false;
+    return true;
 }
 
 void Journal::undo()
@@ -359,8 +407,10 @@ void Journal::undo()
     // kept: a new or duplicated disc, or an old disc that had no code.
     if (mode_ != Mode::Edit || stored_.isEmpty()) {
         bool any = false;
+        std::vector<std::uint32_t> mine;
+        ok = readOwned(mine);
         for (std::uint32_t recno : added_)
-            if (liveRecord(*t, recno)) {
+            if (std::find(mine.begin(), mine.end(), recno) != mine.end() && liveRecord(*t, recno)) {
                 const bool gone = checkStatus("deleteRecord", t->deleteRecord()) && checkStatus("flush", t->flush());
                 ok = gone && ok;
                 any = true;
@@ -369,8 +419,9 @@ void Journal::undo()
             ok = checkStatus("commit", t->commit()) && ok;
         added_.clear();
     }
-    if (mode_ == Mode::Edit && code_ != stored_) {
-        ok = writeTracks(*t, owned(), "CDMUCODIGO", stored_) && ok;
+    if (mode_ == Mode::Edit && (code_ != stored_ || !carry(stored_))) {
+        std::vector<std::uint32_t> mine;
+        ok = readOwned(mine) && writeTracks(*t, mine, "CDMUCODIGO", stored_) && carry(stored_) && ok;
         code_ = stored_;
     }
     // A refused write leaves the file for the next start to finish.
@@ -449,14 +500,6 @@ dbf::Result<std::optional<PendingMove>> readPending()
     if (!move)
         return dbf::Status::corruption("not a whole track journal: " + pendingPath().string());
     return move;
-}
-
-// The key of a code field of the current record, as discKey makes it.
-std::string storedKey(const dbf::Table& t, const char* field)
-{
-    std::string key = dbf::upper(t.text(field));
-    key.resize(kCodeWidth, ' ');
-    return key;
 }
 
 // The tracks a journal's replay gives back (or deletes): none when the disc
@@ -811,6 +854,16 @@ void runTrackDialog(Mode mode, RecordCopy& copy, const RecordCopy& stored, const
         }
         return true;
     });
+    // A song renamed in the song picker (or in a picker of a form over it)
+    // reaches the title as a renamed list entry reaches a cited field.
+    itemform::followRenamesIn(song, songWidth,
+        { songs::songsTitled, [](std::uint32_t recno) {
+             dbf::Table* t = data::workAreas().find("CN");
+             if (!t)
+                 return QString();
+             const KeepTablePosition keep(*t);
+             return liveRecord(*t, recno) ? kit::fromAnsi(dbf::trimRight(t->text("CATITULO"))) : QString();
+         } });
     const itemform::CitedField composerRef { u"CDCAAUTOR"_s, u"AU"_s, u'C', false };
     const itemform::CitedField languageRef { u"CDCAIDIOMA"_s, u"ID"_s, QChar(), false };
     composer = itemform::makePlainCitedField(&dlg, 105, 110, copy, composerRef, u"selecc. compositor"_s);
@@ -838,9 +891,11 @@ void runTrackDialog(Mode mode, RecordCopy& copy, const RecordCopy& stored, const
     auto* pick = new kit::TButton(109, &dlg, [&copy, song, composer, duration, language, takeStoredNames] {
         // The picker opens under the title field, as every picker under
         // its field; an undefined one is reported by callEntry.
-        const QVariant answer = callEntry(u"CNTABAUX"_s,
-            { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
-                copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
+        const QVariant answer = itemform::runPicker([&copy, song] {
+            return callEntry(u"CNTABAUX"_s,
+                { copy.value(u"CDCATITULO"_s), copy.value(u"CDCAAUTOR"_s), copy.value(u"CDCADURACC"_s),
+                    copy.value(u"CDCAIDIOMA"_s), QVariant::fromValue(static_cast<QObject*>(song->widget())) });
+        });
         if (!answer.isNull()) {
             const QVariantList picked = answer.toList();
             copy.set(u"CDCATITULO"_s, picked.value(0).toString());

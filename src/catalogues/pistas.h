@@ -100,10 +100,16 @@ public:
     bool beforeAdding();
     // A track this form appended (it carries code()).
     void added(std::uint32_t recno);
-    // A code the code check accepted: every owned track takes it. False when
-    // the journal file could not be written (nothing moved) or the engine
-    // refused a write (the tracks written so far keep the new code).
+    // A code the code check accepted: every owned track takes it, and it
+    // becomes code(). False, reported, when the journal file could not be
+    // written or the engine refused a write: code() then stays the code the
+    // tracks carried, and those the failure moved are put back on it (when
+    // that is refused too, the journal file stays, so that the form's
+    // cancellation or the next start puts every track back).
     bool moveTo(const QString& code);
+    // Whether every owned track carries `code` (as the tag keys it); false
+    // when one cannot be read.
+    bool carry(const QString& code) const;
     // The form was cancelled: see the file's comment. The journal file goes
     // once every track is back.
     void undo();
@@ -113,6 +119,9 @@ public:
     bool mayTake(const QString& code) const;
 
 private:
+    // The live owned tracks into `live`; false, said, when one cannot be
+    // reached (a change the engine refused is still pending on another).
+    bool readOwned(std::vector<std::uint32_t>& live) const;
     bool record(const QString& nextCode);
     void forget();
 

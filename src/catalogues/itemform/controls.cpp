@@ -15,7 +15,11 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 namespace itemform {
@@ -156,32 +160,120 @@ bool recheckCitedFields(const QList<kit::TControl*>& controls, kit::TFolder* fol
 namespace {
 
 // What a form runs when one of its pickers returns (onPickerReturn): kept
-// by the dialog, found by the picker's field through its window.
+// by the dialog while it lives. Every open form's hooks run after any
+// picker, whichever form opened it: a picker opened from a form over
+// another may rename or delete an entry the form beneath cites.
 class PickerReturn : public QObject {
 public:
     PickerReturn(QDialog* dlg, std::function<void()> action)
         : QObject(dlg)
         , action_(std::move(action))
     {
+        all().push_back(this);
     }
-    void run() const
+    ~PickerReturn() override { std::erase(all(), this); }
+    PickerReturn(const PickerReturn&) = delete;
+    PickerReturn& operator=(const PickerReturn&) = delete;
+
+    // Runs every hook alive, the oldest form's first.
+    static void runAll()
     {
-        if (action_)
-            action_();
+        std::vector<QPointer<PickerReturn>> hooks(all().begin(), all().end());
+        for (const QPointer<PickerReturn>& hook : hooks)
+            if (hook && hook->action_)
+                hook->action_();
     }
 
 private:
+    static std::vector<PickerReturn*>& all()
+    {
+        static std::vector<PickerReturn*> hooks;
+        return hooks;
+    }
+
     std::function<void()> action_;
 };
 
-void pickerReturned(const QWidget* field)
+// The fields of every open form that name records of a list (the cited
+// fields, and those registered with followRenamesIn), each with its width
+// and where its names are found: a rename made in any picker reaches those
+// that still name the old record.
+struct WatchedField {
+    QPointer<kit::TGet> get;
+    int width = 0;
+    NamedRecords records;
+};
+
+std::vector<WatchedField>& watchedFields()
 {
-    const QWidget* window = field ? field->window() : nullptr;
-    if (!window)
-        return;
-    for (QObject* child : window->children())
-        if (const auto* hook = dynamic_cast<const PickerReturn*>(child))
-            hook->run();
+    static std::vector<WatchedField> fields;
+    return fields;
+}
+
+void watchCitedField(kit::TGet* get, const CitedField& cited, int width)
+{
+    followRenamesIn(get, width,
+        { [cited, width](const QString& name) {
+             const reference::RefList* list = listOf(cited);
+             return list ? reference::matchingEntries(*list, name, width) : std::vector<std::uint32_t>();
+         },
+            [cited](std::uint32_t recno) {
+                const reference::RefList* list = listOf(cited);
+                return list ? liveEntryName(*list, recno) : QString();
+            } });
+}
+
+// What one watched field named as a picker opened: its text and the
+// records that text matched, with their names then.
+struct NamedBefore {
+    QPointer<kit::TGet> get;
+    int width = 0;
+    NamedRecords records;
+    QString text;
+    std::vector<std::pair<std::uint32_t, QString>> entries;
+};
+
+std::vector<NamedBefore> namesBeforePicker()
+{
+    std::vector<NamedBefore> before;
+    for (const WatchedField& w : watchedFields()) {
+        if (w.get.isNull() || !w.records.matching || !w.records.nameAt)
+            continue;
+        const QString text = w.get->varGet().toString();
+        if (rightTrimmed(text).isEmpty())
+            continue;
+        NamedBefore named { w.get, w.width, w.records, text, {} };
+        for (const std::uint32_t recno : w.records.matching(text))
+            named.entries.emplace_back(recno, w.records.nameAt(recno));
+        if (!named.entries.empty())
+            before.push_back(std::move(named));
+    }
+    return before;
+}
+
+// A field that still names what it named before the picker opened (the
+// user and the picker left it alone, or it holds that very name) takes the
+// new name of an entry the picker renamed, cut to the field's width as the
+// rename's cascade writes it into the stored items. A deleted entry leaves
+// the field as it is: its name check then says the list lacks it.
+void followRenames(const std::vector<NamedBefore>& before)
+{
+    for (const NamedBefore& named : before) {
+        if (named.get.isNull())
+            continue;
+        const std::string key = reference::matchKey(named.text, named.width);
+        if (reference::matchKey(named.get->varGet().toString(), named.width) != key)
+            continue;
+        for (const auto& [recno, oldName] : named.entries) {
+            const QString now = named.records.nameAt(recno);
+            if (now.isEmpty() || reference::matchKey(oldName, named.width) != key
+                || reference::matchKey(now, named.width) == key)
+                continue;
+            named.get->varPut(now.leftJustified(named.width, u' ').left(named.width));
+            named.get->refresh();
+            break;
+        }
+    }
 }
 
 // Leaving a cited field runs the list's name check; a name added on the spot
@@ -219,6 +311,7 @@ void setPickerAction(kit::TButton* button, kit::TGet* get, const CitedField& cit
         QVariantList args { get->varGet().toString(), QVariant::fromValue(static_cast<QObject*>(get->widget())) };
         if (!cited.kind.isNull())
             args.append(QString(cited.kind));
+        const std::vector<NamedBefore> before = namesBeforePicker();
         const QVariant answer = callEntry(l->prefix + u"TABAUX"_s, args);
         QString name;
         if (answer.typeId() == QMetaType::QVariantList)
@@ -232,7 +325,8 @@ void setPickerAction(kit::TButton* button, kit::TGet* get, const CitedField& cit
             if (picked)
                 picked(answer);
         }
-        pickerReturned(get->widget());
+        followRenames(before);
+        PickerReturn::runAll();
         get->setFocus();
         QCoreApplication::processEvents();
     });
@@ -251,6 +345,7 @@ CitedControls makeCitedField(QWidget* page, int fieldId, int buttonId, RecordCop
     const int width = copy.width(cited.field);
     out.get = new ui::TAutoGet(fieldId, page, copy.binding(cited.field), items);
     setCitedValid(out.get, cited, width, copy.text(cited.field));
+    watchCitedField(out.get, cited, width);
     out.button = new kit::TButton(buttonId, page);
     out.button->setToolTip(tooltip);
     setPickerAction(out.button, out.get, cited, width, std::move(picked));
@@ -263,6 +358,7 @@ kit::TGet* makePlainCitedField(
     const int width = copy.width(cited.field);
     auto* get = new kit::TGet(fieldId, page, copy.binding(cited.field));
     setCitedValid(get, cited, width, copy.text(cited.field));
+    watchCitedField(get, cited, width);
     auto* button = new kit::TButton(buttonId, page);
     button->setToolTip(tooltip);
     setPickerAction(button, get, cited, width, {});
@@ -273,6 +369,24 @@ void onPickerReturn(QDialog* dlg, std::function<void()> action)
 {
     if (dlg)
         new PickerReturn(dlg, std::move(action));
+}
+
+void followRenamesIn(kit::TGet* get, int width, NamedRecords records)
+{
+    if (!get)
+        return;
+    std::vector<WatchedField>& fields = watchedFields();
+    std::erase_if(fields, [](const WatchedField& w) { return w.get.isNull(); });
+    fields.push_back({ get, width, std::move(records) });
+}
+
+QVariant runPicker(const std::function<QVariant()>& pick)
+{
+    const std::vector<NamedBefore> before = namesBeforePicker();
+    const QVariant answer = pick ? pick() : QVariant();
+    followRenames(before);
+    PickerReturn::runAll();
+    return answer;
 }
 
 kit::TGet* makeDateField(QWidget* page, int fieldId, int buttonId, RecordCopy& copy, const QString& field)

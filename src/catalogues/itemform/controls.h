@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -156,9 +157,33 @@ void makeCollectionPage(QWidget* page, RecordCopy& copy, const CitedField& colle
 // open as the user left it.
 void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder, std::function<bool()> save = {});
 
-// Runs `action` each time a picker opened from a cited field of `dlg`
-// returns, whatever its answer: a picker may have renamed or deleted list
-// entries, whose cascades rewrite the record the form edits.
+// Runs `action` each time a picker returns (runPicker), whatever its answer
+// and whichever open form it was opened from, while `dlg` lives: a picker
+// may have renamed or deleted list entries, whose cascades rewrite the
+// record the form edits, and a form opened over this one may run it.
 void onPickerReturn(QDialog* dlg, std::function<void()> action);
+
+// Where the names a field holds are found: the records whose name matches
+// a text (as the rename's cascade matches it, at the field's width), and
+// the name a record holds now (empty once it is no longer a live record of
+// the list).
+struct NamedRecords {
+    std::function<std::vector<std::uint32_t>(const QString& name)> matching;
+    std::function<QString(std::uint32_t recno)> nameAt;
+};
+// Makes `get`, a field `width` wide naming records found through
+// `records`, follow their renames as the cited fields do (runPicker) for
+// as long as it lives: a field whose picker lists another table than a
+// reference list (a track's song).
+void followRenamesIn(kit::TGet* get, int width, NamedRecords records);
+
+// Runs a picker (`pick`, which answers what the picker hands back) opened
+// from a form. Every cited field of every open form (makeCitedField,
+// makePlainCitedField) that still names a list entry the picker renamed
+// (and every field given to followRenamesIn) takes the new name, whatever
+// the form's mode, as the rename's cascade
+// rewrites the stored items; then the hooks of onPickerReturn run. The
+// cited fields' "..." buttons run their pickers through it.
+QVariant runPicker(const std::function<QVariant()>& pick);
 
 } // namespace itemform

@@ -148,6 +148,8 @@ void FolderForm::runAndSave(const SaveStep& save)
     std::uint32_t written = 0;
     if (dlg_.isValid()) {
         build([this, &save, &written] {
+            if (!readyToSave())
+                return false;
             takeStoredNames();
             written = save(copy_);
             return written != 0;
@@ -179,6 +181,7 @@ bool FolderForm::checkCode(QString& code, kit::TGet& field)
     return checkFormCode(form_, code, &field, modeName(mode_), stored_.text(codeFieldOf(form_)));
 }
 
+bool FolderForm::readyToSave() { return true; }
 void FolderForm::buildOwn(QWidget*, const FieldRow&) { }
 void FolderForm::closed(bool) { }
 void FolderForm::saved(std::uint32_t) { }

@@ -251,6 +251,9 @@ protected:
     // The code check of the code field: the catalogue's, in the form's mode
     // against the stored code.
     virtual bool checkCode(QString& code, kit::TGet& field);
+    // Runs after the checks of "&Aceptar", before the save: false keeps
+    // the form open without saving (whoever refuses says why).
+    virtual bool readyToSave();
     // Makes the controls of an Own row.
     virtual void buildOwn(QWidget* page, const FieldRow& row);
     // The dialog has closed, accepted or not.

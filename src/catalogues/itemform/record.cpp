@@ -247,6 +247,21 @@ const reference::RefList* listOf(const CitedField& cited)
     return reference::findRefList(cited.listAlias, cited.kind);
 }
 
+QString liveEntryName(const reference::RefList& list, std::uint32_t recno)
+{
+    dbf::Table* t = data::workAreas().find(list.alias.toStdString());
+    if (!t || recno == 0)
+        return {};
+    const KeepPosition keep(*t);
+    if (const dbf::Status s = t->goTo(recno); !s.ok() || t->eof()) {
+        logEngineFailure(u"liveEntryName"_s, s);
+        return {};
+    }
+    if (!reference::isEntryOf(list, *t))
+        return {};
+    return RecordCopy::read(*t).text(list.nameField);
+}
+
 bool adjustCounter(const reference::RefList& list, const QString& name, int width, int delta)
 {
     if (rightTrimmed(name).isEmpty() || delta == 0 || list.counterField.isEmpty())
@@ -553,10 +568,19 @@ bool checkItemCode(const CodeCheck& rule, QString& code, Mode mode, const QStrin
     if (mode == Mode::Edit && rightTrimmed(code).toUpper() == rightTrimmed(storedCode).toUpper())
         return true;
     const KeepPosition keep(*t);
-    if (!checkStatus("selectOrder", data::selectOrder(*t, rule.tag.toStdString())))
-        return true;
-    auto found = data::seekKey(*t, dbf::upper(kit::toAnsi(rightTrimmed(code))));
-    if (!checkStatus("seek", found.status()) || !*found)
+    // A code the table cannot look up is not taken for a free one: the
+    // failure is told here, once, and the form is not saved on a code
+    // nobody checked (its save would meet the same failure and tell it a
+    // second time).
+    const dbf::Status ordered = data::selectOrder(*t, rule.tag.toStdString());
+    const dbf::Result<bool> found
+        = ordered.ok() ? data::seekKey(*t, dbf::upper(kit::toAnsi(rightTrimmed(code)))) : dbf::Result<bool>(ordered);
+    if (!found.ok()) {
+        reportCommandFailure(
+            u"No se ha podido comprobar si el código ya está registrado."_s, u"checkItemCode"_s, found.status());
+        return false;
+    }
+    if (!*found)
         return true;
     MSGSTOP(rule.duplicateMessage);
     return false;

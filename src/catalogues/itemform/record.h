@@ -120,6 +120,11 @@ QStringList takeStoredNames(
 // of it exists (its check then passes and its picker does nothing).
 const reference::RefList* listOf(const CitedField& cited);
 
+// The name entry `recno` of `list` now holds, without trailing blanks; empty
+// when that record is no longer a live entry of the list (deleted, of another
+// kind) or cannot be read. The table keeps its order and current record.
+QString liveEntryName(const reference::RefList& list, std::uint32_t recno);
+
 // Raises (delta > 0) or lowers the usage counter of the entry of `list` whose
 // name matches `name` at `width`; a name that matches no entry (or an empty
 // one) changes nothing, and a counter never goes below zero. Committed.
@@ -181,8 +186,10 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
 // numeric code is zero-padded to ten digits when that option is on; a code
 // another record holds is refused with `duplicateMessage`. In edit mode a
 // code equal to `storedCode` (the record's own, unchanged) always passes,
-// even when old data holds it twice. The table's order and record are kept.
-// `code` becomes the (padded) code.
+// even when old data holds it twice. A code the table cannot look up (its
+// index refuses) is refused, the failure told once, so that the save does
+// not tell it again. The table's order and record are kept. `code` becomes
+// the (padded) code.
 struct CodeCheck {
     QString alias; // "LI"
     QString tag; // "CODIGO"
