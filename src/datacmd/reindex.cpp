@@ -307,6 +307,7 @@ private:
     void show()
     {
         if (quiet_) {
+            // Only the screen's redraw: nothing of the run depends on it.
             (void)meterPump().pump();
             return;
         }
@@ -442,11 +443,21 @@ QString endRun(IndexRun& run)
 
 // A re-index whose integrity pass ran to its end has rebuilt the loan book
 // with the codes the items hold: a renumbering's follow-up is no longer
-// owed (data/renumbering.h).
+// owed (data/renumbering.h). A mark that cannot go makes the next start
+// do the work again, and that start would say it had not ended: said now.
 bool followedUp(bool done)
 {
-    if (done)
-        (void)data::renumbering::followUpDone(data::dataFolder());
+    if (!done)
+        return done;
+    if (const dbf::Status s = data::renumbering::followUpDone(data::dataFolder()); !s.ok()) {
+        logEngineFailure(QStringLiteral("followUpDone"), s);
+        MSGALERT(QStringLiteral("Los índices se han regenerado, pero no se ha podido quitar la marca \"")
+            + QString::fromLatin1(data::renumbering::kFollowUpMark)
+            + QStringLiteral("\" de la última reordenación de códigos: ") + failureCause(s)
+            + QStringLiteral(".\r\nLa próxima vez que se inicie el programa se volverán a actualizar los ficheros "
+                             "y a regenerar sus índices.\r\n\r\n")
+            + failureRemedy(s));
+    }
     return done;
 }
 

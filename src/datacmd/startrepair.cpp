@@ -66,6 +66,7 @@ bool heldByAnother(const std::filesystem::path& file)
         // shared one taken and given back at once.
         held = errno == EWOULDBLOCK;
     } else {
+        // Closing the file just below lets the lock go all the same.
         (void)::flock(fd, LOCK_UN);
     }
     ::close(fd);

@@ -588,6 +588,7 @@ void keepEndingFailures(const QStringList& texts)
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.write(texts.join(QStringLiteral("\r\n\r\n")).toUtf8());
+    // The error log holds the same texts: the note only repeats them at the next start.
     (void)file.commit();
 }
 

@@ -45,6 +45,7 @@ public:
     }
     ~KeepPosition()
     {
+        // goTo and selectOrder fail only on a pending write, which the command met and said first.
         (void)table_.selectOrder(order_);
         if (eof_)
             (void)table_.goBottom(), (void)table_.skip(1);
@@ -495,6 +496,7 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
         else if (wasLent && !nowLent)
             endItemLoan(plan.loan, stored);
         moveCounters(plan.editOrder.empty() ? plan.cited : plan.editOrder, stored, now);
+        // Back on the record saved: goTo fails only on a pending write, said above.
         (void)t->goTo(recno);
         return recno;
     }
@@ -530,6 +532,7 @@ std::uint32_t saveItem(const SaveSpec& plan, Mode mode, const RecordCopy& stored
     countItem(plan.cited, now, +1);
     if (lending)
         newLoan = lendItem(plan.loan, now);
+    // Back on the record saved: goTo fails only on a pending write, said above.
     (void)t->goTo(written);
     return written;
 }

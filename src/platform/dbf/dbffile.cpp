@@ -772,6 +772,7 @@ Status DbfFile::commit(const std::function<Status()>& meanwhile)
     if (rollFirst_ != 0 && damage_.empty() && access_ == Access::readWrite)
         if (Status s = finishRollForward(); !s.ok()) {
             if (meanwhile)
+                // The failure said is the roll-forward's; the caller's work only follows it.
                 (void)meanwhile();
             return s;
         }

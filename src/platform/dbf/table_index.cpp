@@ -695,6 +695,7 @@ void TableIndex::recordNotWritten(Table&, std::uint32_t recno, bool fileAsBefore
     // stands idle must not leave the index refused. A record the failed
     // write may have left part new keeps the mark.
     if (marked && fileAsBefore && !changedSinceCommit_ && batchFirst_ == 0)
+        // A mark that stays only refuses the index until the next re-index.
         (void)cdx_->endChange();
     else if (!fileAsBefore)
         changedSinceCommit_ = true;

@@ -1063,6 +1063,7 @@ ExtractResult extractArchive(const fs::path& archive, const fs::path& folder, co
             const int fd = ::open((work / kJournal).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             int ignored = 0;
             if (fd >= 0 && writeAll(fd, text.data(), text.size(), ignored) && ::fsync(fd) == 0)
+                // Best effort for a later clean-up: the failure said is the removal's.
                 (void)syncFolder(work);
             if (fd >= 0)
                 ::close(fd);
