@@ -670,8 +670,11 @@ namespace {
 void runGuardedCommand(const Catalogue& desc, Command command, const CommandContext& context, const QVariant& preTyped,
     const QString& entry)
 {
-    if (needsItem(command) && emptyGuard(desc))
+    if (needsItem(command) && emptyGuard(desc)) {
+        // The menu took the focus from the grid; the grid gets it back.
+        focusGrid(context.grid);
         return;
+    }
     if (readOnlyGuard(desc, command))
         return;
     // A command may close the window: what is used afterwards is guarded.
