@@ -157,20 +157,26 @@ TEST_F(MessageBoxTest, AListTallerThanTheScreenScrollsInsideABoxThatFits)
     whenShown([&](QDialog* d) {
         frame = d->frameGeometry();
         auto* ok = d->findChild<QPushButton*>(u"id1"_s);
-        ASSERT_NE(ok, nullptr);
-        button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
         auto* scroll = d->findChild<QScrollArea*>();
-        ASSERT_NE(scroll, nullptr) << "the list does not scroll";
         auto* label = d->findChild<QLabel*>(u"id10"_s);
-        ASSERT_NE(label, nullptr);
-        shown = label->text();
-        // Paged down to its end on the scroll bar, the last line is in view.
-        QScrollBar* bar = scroll->verticalScrollBar();
-        for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i)
-            QTest::keyClick(bar, Qt::Key_PageDown);
-        const QRect inView = scroll->viewport()->rect().translated(0, bar->value());
-        lastLineShown = bar->maximum() > 0 && inView.bottom() >= label->height() - label->fontMetrics().height();
-        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_NE(scroll, nullptr) << "the list does not scroll";
+        if (ok)
+            button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        if (label)
+            shown = label->text();
+        if (ok && scroll && label) {
+            // Paged down to its end on the scroll bar, the last line is in view.
+            QScrollBar* bar = scroll->verticalScrollBar();
+            for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i)
+                QTest::keyClick(bar, Qt::Key_PageDown);
+            const QRect inView = scroll->viewport()->rect().translated(0, bar->value());
+            lastLineShown = bar->maximum() > 0 && inView.bottom() >= label->height() - label->fontMetrics().height();
+        }
+        // Answered whatever it showed, so that the test goes on.
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            d->reject();
     });
     MSGSTOP(list);
     EXPECT_TRUE(screen.contains(frame)) << "box " << frame.height() << " px high, screen " << screen.height();
