@@ -159,6 +159,11 @@ bool readOnlyGuard(const Catalogue& desc, Command command)
     const dbf::Table* t = tableOf(desc);
     if (!t || !t->readOnly() || !writes(command))
         return false;
+    // Opened again without the index a write failed on: that index is why.
+    if (const CatalogueWindow* w = CatalogueWindow::open(desc.name, desc.kind); w && !w->readOnlyWhy().isEmpty()) {
+        MSGSTOP(w->readOnlyWhy());
+        return true;
+    }
     const dbf::Status why
         = t->damage().empty() ? dbf::Status::ioError(t->path().string()) : dbf::Status::corruption(t->damage());
     MSGSTOP(readOnlyRefusal(QString::fromStdString(t->path().filename().string()), why));
@@ -168,6 +173,10 @@ bool readOnlyGuard(const Catalogue& desc, Command command)
 // A table opened without its index (see DB_OPEN) shows its records in the
 // order they were saved in, whatever the tab.
 bool hasOrders(const dbf::Table& t) { return t.index() != nullptr; }
+
+// An index a write failed on refuses every later request (so that nothing
+// more is written through it): the grid would show no record at all.
+bool indexFailed(const dbf::Table& t) { return t.index() && !t.index()->cdx().failure().ok(); }
 
 } // namespace
 
@@ -385,7 +394,10 @@ void CatalogueWindow::addItems(ui::TVMenu* menu, const std::vector<MenuItem>& it
                         if (item.command == Command::Action) {
                             if (item.run)
                                 item.run(self->context());
-                            focusGrid(self->grid_);
+                            if (self)
+                                self->recoverFailedIndex();
+                            if (self)
+                                focusGrid(self->grid_);
                             return;
                         }
                         self->run(item.command, item.entry);
@@ -485,6 +497,65 @@ void CatalogueWindow::placeOnStoredRecord(qint64 recno)
     checkStatus("goTop", t->goTop());
 }
 
+void CatalogueWindow::recoverFailedIndex()
+{
+    dbf::Table* t = table();
+    // Not while a form or a dialog over the window may still use the table.
+    if (!t || !indexFailed(*t) || QApplication::activeModalWidget())
+        return;
+    const data::TableDef* def = data::tableByAlias(desc_.alias.toStdString());
+    if (!def)
+        return;
+    const std::uint32_t recno = t->eof() ? 0 : t->recno();
+    const std::string alias = desc_.alias.toStdString();
+    readOnlyWhy_.clear();
+    const QString base = QString::fromLatin1(def->file.data(), qsizetype(def->file.size()));
+    if (grid_)
+        grid_->setSource(nullptr);
+    source_.reset();
+    // Closing writes what the failed index can still take; its failure has
+    // been told already.
+    (void)data::workAreas().close(alias);
+
+    // As the window opened it, and when its index no longer opens (a write
+    // cut short leaves it marked as being changed), without it, for reading
+    // only, its records in the order they were saved in.
+    dbf::Status cause;
+    bool opened = openNoIndexQuietly(base, desc_.alias, cause);
+    if (!opened) {
+        dbf::OpenOptions options;
+        options.deletedHidden = data::engineSettings().deletedHidden;
+        options.access = dbf::Access::readOnly;
+        options.noIndex = true;
+        const dbf::Status plain = data::workAreas().open(data::dataFolder(), def->file, alias, options);
+        opened = plain.ok();
+        if (opened) {
+            readOnlyWhy_ = openErrorMessage(base + u".cdx"_s, cause, true);
+            MSGALERT(readOnlyWhy_ + u"\r\n\r\nHasta entonces la ventana muestra los registros de \""_s + base
+                + u".dbf\" en el orden en que se guardaron, y no se pueden modificar."_s);
+        } else
+            MSGSTOP(openErrorMessage(base + u".dbf"_s, plain.code() == dbf::Status::Code::notFound ? cause : plain));
+    }
+    t = opened && data::workAreas().select(alias).ok() ? table() : nullptr;
+    if (!t) {
+        if (grid_)
+            grid_->blank();
+        refreshCounter();
+        refreshPicture();
+        return;
+    }
+    selectInitialOrder(desc_.keepStoredOrder || !tabs_ ? 1 : tabs_->nOption);
+    if (recno == 0 || !checkStatus("goTo", t->goTo(recno)) || t->eof() || !t->visible())
+        checkStatus("goTop", t->goTop());
+    source_ = std::make_shared<TableRowSource>(*t);
+    if (grid_) {
+        grid_->setSource(source_);
+        grid_->refresh();
+    }
+    refreshCounter();
+    refreshPicture();
+}
+
 void CatalogueWindow::firstShown()
 {
     if (TApplication* app = OAPP(); app && app->oDlg == fsdi_)
@@ -577,11 +648,33 @@ void handleKey(const Catalogue& desc, int vk, const CommandContext& context)
         runCommand(desc, Command::Search, context, QString(QChar(u'0' + (vk - 96))));
 }
 
+namespace {
+
+void runGuardedCommand(const Catalogue& desc, Command command, const CommandContext& context, const QVariant& preTyped,
+    const QString& entry);
+
+} // namespace
+
 void runCommand(const Catalogue& desc, Command command, const CommandContext& context, const QVariant& preTyped,
     const QString& entry)
 {
-    if (needsItem(command) && emptyGuard(desc))
+    runGuardedCommand(desc, command, context, preTyped, entry);
+    // A write of the command may have failed on the table's index, which it
+    // has told: the window then reads the table afresh.
+    if (CatalogueWindow* window = CatalogueWindow::open(desc.name, desc.kind))
+        window->recoverFailedIndex();
+}
+
+namespace {
+
+void runGuardedCommand(const Catalogue& desc, Command command, const CommandContext& context, const QVariant& preTyped,
+    const QString& entry)
+{
+    if (needsItem(command) && emptyGuard(desc)) {
+        // The menu took the focus from the grid; the grid gets it back.
+        focusGrid(context.grid);
         return;
+    }
     if (readOnlyGuard(desc, command))
         return;
     // A command may close the window: what is used afterwards is guarded.
@@ -675,6 +768,8 @@ void runCommand(const Catalogue& desc, Command command, const CommandContext& co
         break; // the item runs its own action (CatalogueWindow::addItems)
     }
 }
+
+} // namespace
 
 bool emptyGuard(const Catalogue& desc)
 {

@@ -376,6 +376,17 @@ public:
     // Shows the current item's picture, or hides the box when there is none.
     void refreshPicture();
     void refreshCounter() { catalogue::refreshCounter(desc_, menu_); }
+    // After a write that failed on the window's table's index (and said so),
+    // that index refuses every later request: the table is opened again, so
+    // that the grid and the counter show its records. When its index does
+    // not open any more, the table is opened without it, for reading only,
+    // and the window says so; when the table cannot be opened at all, the
+    // window says why and its grid stays empty. Nothing is done while a
+    // modal dialog is open (a form may still be using the table).
+    void recoverFailedIndex();
+    // Why the window's table is open for reading only after such a reopen
+    // (the message that said so); empty otherwise.
+    const QString& readOnlyWhy() const { return readOnlyWhy_; }
     // The path of the current item's picture file when it exists; empty otherwise.
     QString currentPicturePath() const;
 
@@ -403,6 +414,7 @@ private:
     std::shared_ptr<TableRowSource> source_;
     double split_ = 102;
     QString storedOrder_; // the Order key as read, for keepStoredOrder
+    QString readOnlyWhy_;
 };
 
 // The settings of `desc`'s window (its own prefix: one per list and kind) as

@@ -14,6 +14,7 @@
 #include "shell/entrypoints.h"
 #include "shell/guard.h"
 #include "shell/settings.h"
+#include "ui/resultcolumns.h"
 #include "ui/tablerows.h"
 
 #include <QPointer>
@@ -100,6 +101,8 @@ void EJEMPLARES(const ListWindow& window, kit::TXBrowse* gridArg)
             if (!state.isEmpty())
                 grid->RestoreState(state);
             grid->setRowHeight(20);
+            // The list does not scroll sideways: every column must show whole.
+            ui::fitColumnsToRoom(grid);
             const QString form = items.form;
             QPointer<kit::TXBrowse> list(grid);
             grid->setOnDoubleClick([form, list, t] {

@@ -6,8 +6,15 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 
 QString defaultMessageTitle()
 {
@@ -84,20 +91,58 @@ QString breakLongWords(const QString& text, const QFontMetrics& fm, int width)
     return lines.join(u'\n');
 }
 
+// The room a box may take on the screen it shows on: its available area
+// less the window frame and title bar the window manager adds.
+int heightAllowed(const QDialog& dlg)
+{
+    const QScreen* screen = dlg.screen() ? dlg.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QWIDGETSIZE_MAX;
+    const int frame = dlg.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dlg)
+        + 2 * dlg.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &dlg) + 8;
+    return screen->availableGeometry().height() - frame;
+}
+
 // A text taller than the template's text area makes the box grow downwards,
 // moving everything below the text with it, instead of clipping the text.
-void growToFit(QDialog& dlg, QLabel* label)
+// The box grows no taller than the screen holds: a longer text (a list of
+// many files) scrolls inside the text area, and the buttons stay on screen.
+void growToFit(QDialog& dlg, QLabel* label, const QString& text)
 {
     const int needed = label->heightForWidth(label->width());
-    const int extra = needed - label->height();
-    if (extra <= 0)
+    const int wanted = needed - label->height();
+    if (wanted <= 0)
         return;
-    const int textBottom = label->geometry().bottom();
-    label->resize(label->width(), needed);
+    const int extra = std::max(0, std::min(wanted, heightAllowed(dlg) - dlg.height()));
+    const QRect area = label->geometry();
+    const int textBottom = area.bottom();
     for (QWidget* w : dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (w != label && w->y() > textBottom)
             w->move(w->x(), w->y() + extra);
     dlg.setFixedSize(dlg.width(), dlg.height() + extra);
+    if (extra == wanted) {
+        label->resize(label->width(), needed);
+        return;
+    }
+    // The text scrolls down its area; its lines are laid out again on the
+    // width the scroll bar leaves them.
+    auto* scroll = new QScrollArea(&dlg);
+    scroll->setObjectName(QStringLiteral("textScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setGeometry(area.x(), area.y(), area.width(), area.height() + extra);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    const int width = area.width() - scroll->verticalScrollBar()->sizeHint().width();
+    label->setParent(nullptr);
+    const QMargins margins = label->contentsMargins();
+    label->setText(breakLongWords(text, label->fontMetrics(), width - margins.left() - margins.right()));
+    label->resize(width, label->heightForWidth(width));
+    scroll->setWidget(label);
+    scroll->setWidgetResizable(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    label->setAutoFillBackground(false);
+    scroll->show();
 }
 
 } // namespace
@@ -113,8 +158,9 @@ bool MessageBoxResponder::answer(const kit::MessageRequest& request)
     if (!dlg.isValid())
         return false;
     auto* text = dlg.control<QLabel>(10);
-    text->setText(breakLongWords(withLineBreaks(request.text), text->fontMetrics(), text->contentsRect().width()));
-    growToFit(dlg, text);
+    const QString lines = withLineBreaks(request.text);
+    text->setText(breakLongWords(lines, text->fontMetrics(), text->contentsRect().width()));
+    growToFit(dlg, text, lines);
     dlg.control<QLabel>(111)->setPixmap(kit::bitmap(bitmapOf(request.kind)));
     QObject::connect(dlg.control<QPushButton>(big ? 400 : 1), &QPushButton::clicked, &dlg, &QDialog::accept);
     if (question) // the one-button boxes have no second button

@@ -296,9 +296,9 @@ TEST_F(BooksPrintQueueTest, ListsFromTheDialogPrintAsThePreviewShowsThem)
         boxes.clear();
         const QString token = nameNextJob();
         printFromDialog([](kit::TDialog*) {}, kPrintButton);
-        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+        EXPECT_TRUE(boxes.texts().isEmpty()) << spooler->whyNotPrinted(boxes.texts());
         const QString pdf = spooler->takeJobPdf(token);
-        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
+        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue\n" << spooler->whyNotPrinted(boxes.texts());
         const PdfFacts facts = reportstest::pdfFacts(pdf);
         EXPECT_EQ(facts.pages, previewPages);
         EXPECT_EQ(facts.landscape, c.landscape) << facts.width << " x " << facts.height;
@@ -352,9 +352,9 @@ TEST_F(BooksPrintQueueTest, RecordCardPrintsWithAndWithoutItsCover)
                 EXPECT_EQ(box->isChecked(), c.cover);
             },
             kPrintButton);
-        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+        EXPECT_TRUE(boxes.texts().isEmpty()) << spooler->whyNotPrinted(boxes.texts());
         const QString pdf = spooler->takeJobPdf(token);
-        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
+        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue\n" << spooler->whyNotPrinted(boxes.texts());
         const PdfFacts facts = reportstest::pdfFacts(pdf);
         EXPECT_EQ(facts.pages, 1);
         EXPECT_FALSE(facts.landscape);
@@ -379,7 +379,7 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
     const QString bookCode = code(books());
     auto checkReceipt = [&](const QString& token) {
         const QString pdf = spooler->takeJobPdf(token);
-        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
+        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue\n" << spooler->whyNotPrinted(boxes.texts());
         EXPECT_EQ(reportstest::pdfFacts(pdf).pages, 1);
         const QString text = reportstest::pdfText(pdf);
         for (const QString& want : { u"Justificante de préstamo del libro"_s, bookCode, u"Prestatario:"_s, borrower,
@@ -391,7 +391,7 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
         SCOPED_TRACE("report dialog, Imprimir");
         const QString token = nameNextJob();
         printFromDialog([](kit::TDialog* dlg) { clickFirstPage(dlg, kReceiptKind); }, kPrintButton);
-        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+        EXPECT_TRUE(boxes.texts().isEmpty()) << spooler->whyNotPrinted(boxes.texts());
         checkReceipt(token);
     }
     {
@@ -411,7 +411,7 @@ TEST_F(BooksPrintQueueTest, LoanReceiptPrintsFromTheDialogAndFromItsPreview)
         });
         LIIMPRIMIRJUSTIF();
         EXPECT_TRUE(driver.shown());
-        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u" | "_s).toStdString();
+        EXPECT_TRUE(boxes.texts().isEmpty()) << spooler->whyNotPrinted(boxes.texts());
         checkReceipt(token);
     }
     EXPECT_EQ(spooler->unfinishedJobs(kQueue), 0);

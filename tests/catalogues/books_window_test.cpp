@@ -92,6 +92,8 @@ TEST_F(BooksWindowTest, EmptyTableShowsZeroOfZeroAndGuardsEveryCommandThatNeedsA
         boxes.clear();
         clickItem(item);
         EXPECT_EQ(boxes.texts(), QStringList { kEmpty }) << item.toStdString();
+        // The click gave the menu the focus; after the message the grid has it back.
+        EXPECT_TRUE(window()->grid()->hasFocus() || window()->grid()->view()->hasFocus()) << item.toStdString();
     }
     // Keys that need a book are guarded the same way.
     boxes.clear();

@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -240,6 +241,62 @@ TEST_F(ItemSaveOnFullPages, ASaveWhoseIndexIsRefusedIsToldAsTheFileHoldsIt)
     EXPECT_EQ(onDisk(recno, "LIMATERIA"), kSubjectB);
     EXPECT_EQ(subjectCount(kSubjectA), 2);
     EXPECT_EQ(subjectCount(kSubjectB), 1);
+}
+
+// After that failure the index refuses every request: the window opens the
+// table again once the save is over, and shows its records, not
+// "Libros: 0 / 0" and an empty grid for the rest of the session. The index,
+// left marked as being changed, no longer opens: the records are shown in
+// the order they were saved in, and the user is told why and what mends it.
+TEST_F(ItemSaveOnFullPages, AfterARefusedIndexTheWindowStillShowsTheBooks)
+{
+    const std::uint64_t total = *books().keyCount();
+    const QString typed = u"Titulo guardado sin su indice"_s;
+    withForm(u"Modificar"_s, [&](QDialog* dlg) {
+        typeInto(edit(dlg, 100), typed);
+        boxes.clear();
+        {
+            const testsupport::DiskFull full(bookFiles(), testsupport::FullDiskRefuses::growth);
+            click(dlg, nullptr, 1);
+            EXPECT_GT(full.refused(), 0);
+        }
+        if (dlg->isVisible())
+            click(dlg, nullptr, 2);
+    });
+    QCoreApplication::processEvents();
+    const QStringList said = boxes.texts();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said.front().startsWith(u"La ficha se ha guardado"_s)) << said.join(u" | "_s).toStdString();
+
+    kit::TXBrowse* grid = window()->grid();
+    ASSERT_NE(window()->table(), nullptr);
+    EXPECT_EQ(grid->keyCount(), qint64(total));
+    const QString counter = window()->menu()->cTitle;
+    const auto shown = QRegularExpression(u"(\\d+) +/ +(\\d+)"_s).match(counter);
+    ASSERT_TRUE(shown.hasMatch()) << counter.toStdString();
+    EXPECT_EQ(shown.captured(2).toULongLong(), total) << counter.toStdString();
+    EXPECT_EQ(shown.captured(1).toLongLong(), grid->currentKey()) << counter.toStdString();
+    EXPECT_GT(grid->currentKey(), 0) << counter.toStdString();
+    // The saved book is the one the grid stands on, as the file holds it.
+    EXPECT_EQ(textOf(*window()->table(), "LITITULO"), typed);
+
+    // Whatever could be opened, the user has been told what stands.
+    const dbf::Table& t = *window()->table();
+    if (!t.index()) {
+        EXPECT_TRUE(t.readOnly());
+        EXPECT_TRUE(said.join(u'\n').contains(u"\"libros.cdx\""_s)) << said.join(u" | "_s).toStdString();
+        EXPECT_TRUE(said.join(u'\n').contains(u"en el orden en que se guardaron"_s))
+            << said.join(u" | "_s).toStdString();
+        // A change is refused with that same cause, not a read-only file.
+        boxes.clear();
+        clickItem(u"Modificar"_s);
+        ASSERT_EQ(boxes.texts().size(), 1) << boxes.texts().join(u" | "_s).toStdString();
+        EXPECT_TRUE(boxes.texts().front().contains(u"\"libros.cdx\""_s)) << boxes.texts().front().toStdString();
+    }
+    // The grid moves over the books with the keys.
+    const qint64 before = grid->currentKey();
+    QTest::keyClick(grid->view(), before < grid->keyCount() ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(grid->currentKey(), before < grid->keyCount() ? before + 1 : before - 1);
 }
 
 // Renaming the book's writer from the picker opened in the form: the

@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -965,6 +967,94 @@ TEST_F(ListWindowTest, SearchOfTheSecondListsShowsItsResultsUnderItsHeader)
         closeWindow();
     }
     EXPECT_EQ(app->nEdit, 0);
+}
+
+// Whether every visible column of `grid` shows whole within its view, with
+// no sideways scrolling.
+::testing::AssertionResult columnsShowWhole(kit::TXBrowse* grid)
+{
+    QTableView* view = grid->view();
+    int right = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (!view->isColumnHidden(c))
+            right = std::max(right, view->columnViewportPosition(c) + view->columnWidth(c));
+    if (view->horizontalScrollBar()->isVisible())
+        return ::testing::AssertionFailure() << "a horizontal scroll bar shows (columns end at " << right
+                                             << ", the view is " << view->viewport()->width() << " wide)";
+    if (right > view->viewport()->width())
+        return ::testing::AssertionFailure()
+            << "the last column ends at " << right << ", past the view's " << view->viewport()->width();
+    return ::testing::AssertionSuccess();
+}
+
+// The publishers' search results and an actor's videos fit their windows:
+// no horizontal scroll bar where the texts fit, and no column cut.
+TEST_F(ListWindowTest, ResultsAndItemsListsShowEveryColumnWhole)
+{
+    makeData(200);
+    start();
+    {
+        SCOPED_TRACE("publishers' search results");
+        const ListWindow& w = *reference::findListWindow(u"ED"_s, QChar(u'L'));
+        openList(u"EDITORES"_s, u'L');
+        ASSERT_NE(window(), nullptr);
+        dbf::Table& t = *window()->table();
+        ASSERT_TRUE(t.goTop().ok());
+        const QString fragment = kit::fromAnsi(t.text(w.list->nameField.toStdString())).trimmed().left(3).toLower();
+        ASSERT_GE(reference::WILDSEEK(w, fragment).size(), 1);
+        bool shown = false;
+        whenModal(w.list->searchTitle, [&](QDialog* dlg) {
+            auto* edit = dlg->findChild<QLineEdit*>(u"id101"_s);
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::keyClicks(edit, fragment);
+            whenModal(u"Resultado de la búsqueda"_s, [&](QDialog* list) {
+                auto* grid = list->findChild<kit::TXBrowse*>();
+                ASSERT_NE(grid, nullptr);
+                shown = true;
+                // The columns are fitted once the list is on screen.
+                testsupport::waitUntil([&] { return bool(columnsShowWhole(grid)); }, 2000);
+                EXPECT_TRUE(columnsShowWhole(grid));
+                testsupport::pressButton(list, 1);
+            });
+            testsupport::pressButton(dlg, 1);
+        });
+        clickItem(u"Buscar"_s);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown);
+        closeWindow();
+    }
+    {
+        SCOPED_TRACE("an actor's videos");
+        const ListWindow& w = *reference::findListWindow(u"AU"_s, QChar(u'R'));
+        openList(u"AUTORES"_s, u'R');
+        ASSERT_NE(window(), nullptr);
+        dbf::Table& au = *window()->table();
+        std::uint32_t actor = 0;
+        for (std::uint32_t r : entriesOf(*w.list)) {
+            ASSERT_TRUE(au.goTo(r).ok());
+            if (au.number("AUNUMEJEM") > 0) {
+                actor = r;
+                break;
+            }
+        }
+        ASSERT_NE(actor, 0u) << "the sample has no actor with videos";
+        window()->grid()->refresh();
+        bool shown = false;
+        testsupport::driveModal([&] { clickItem(u"Ver videos"_s); },
+            [&](QDialog* dlg) {
+                EXPECT_TRUE(dlg->windowTitle().startsWith(u"Vídeos de "_s)) << dlg->windowTitle().toStdString();
+                auto* grid = dlg->findChild<kit::TXBrowse*>();
+                ASSERT_NE(grid, nullptr);
+                shown = true;
+                // The columns are fitted once the list is on screen.
+                testsupport::waitUntil([&] { return bool(columnsShowWhole(grid)); }, 2000);
+                EXPECT_EQ(grid->visibleColumnCount(), 3);
+                EXPECT_TRUE(columnsShowWhole(grid));
+                testsupport::pressButton(dlg, 1);
+            });
+        EXPECT_TRUE(shown);
+    }
 }
 
 // The ribbon's address-book and media buttons open their windows; a role

@@ -12,6 +12,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <cups/cups.h>
 #include <grp.h>
 #include <pwd.h>
@@ -83,6 +85,12 @@ bool PrintSpooler::start()
     // Without cups-pdf the spooler still starts; the tests then fail on
     // their queue, loudly, rather than skip.
     outFolder_ = cupsPdfFolder(&outFolderWhy_);
+    // cups-pdf makes its folders on its first job, but takes a folder that
+    // another job made in the meantime for a failure and cancels its job:
+    // two test programs sending their first jobs at once race there. They
+    // are made here, before any queue can take a job.
+    if (!outFolder_.isEmpty() && !makeCupsPdfFolders(kCupsPdfConf, &outFolderWhy_))
+        outFolder_.clear();
 
     const QString base = dir_.path();
     ::chmod(QFile::encodeName(base).constData(), 0755);
@@ -304,25 +312,28 @@ bool PrintSpooler::noJobPdf(const QString& token) const
     return QDir(outFolder_).entryList({ QStringLiteral("*%1*").arg(token) }, QDir::Files).isEmpty();
 }
 
-QString PrintSpooler::cupsPdfFolder(QString* why)
+QString PrintSpooler::cupsPdfFolder(QString* why) { return cupsPdfFolders(kCupsPdfConf, why).out; }
+
+CupsPdfFolders PrintSpooler::cupsPdfFolders(const QString& confPath, QString* why)
 {
-    QFile conf(kCupsPdfConf);
+    QFile conf(confPath);
     if (!conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (why)
             *why = QStringLiteral("%1 cannot be read (%2); printer-driver-cups-pdf is not installed")
-                       .arg(kCupsPdfConf, conf.errorString());
+                       .arg(confPath, conf.errorString());
         return {};
     }
-    // cups-pdf's own default, used when the file sets no folder.
-    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    // cups-pdf's own defaults, used when the file sets no folder.
+    CupsPdfFolders folders { QStringLiteral("/var/spool/cups-pdf/${USER}"),
+        QStringLiteral("/var/spool/cups-pdf/SPOOL") };
     QTextStream in(&conf);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.startsWith(QLatin1Char('#')))
             continue;
-        static const QRegularExpression key(QStringLiteral("^Out\\s+(.+)$"));
+        static const QRegularExpression key(QStringLiteral("^(Out|Spool)\\s+(.+)$"));
         if (const auto m = key.match(line); m.hasMatch())
-            out = m.captured(1).trimmed();
+            (m.captured(1) == QLatin1String("Out") ? folders.out : folders.spool) = m.captured(2).trimmed();
     }
     const passwd* user = getpwuid(::geteuid());
     if (!user) {
@@ -330,9 +341,56 @@ QString PrintSpooler::cupsPdfFolder(QString* why)
             *why = QStringLiteral("the user running the tests has no entry in the password database");
         return {};
     }
-    out.replace(QStringLiteral("${HOME}"), QFile::decodeName(user->pw_dir));
-    out.replace(QStringLiteral("${USER}"), QFile::decodeName(user->pw_name));
-    return QDir::cleanPath(out);
+    for (QString* folder : { &folders.out, &folders.spool }) {
+        folder->replace(QStringLiteral("${HOME}"), QFile::decodeName(user->pw_dir));
+        folder->replace(QStringLiteral("${USER}"), QFile::decodeName(user->pw_name));
+        *folder = QDir::cleanPath(*folder);
+    }
+    return folders;
+}
+
+bool PrintSpooler::makeCupsPdfFolders(const QString& confPath, QString* why)
+{
+    const CupsPdfFolders folders = cupsPdfFolders(confPath, why);
+    if (folders.out.isEmpty())
+        return false;
+    // As cups-pdf leaves them: its spool open to be walked through, the
+    // output folder the user's own. mkpath takes a folder that is already
+    // there (made by another test at the same moment) as made.
+    const struct {
+        const QString& path;
+        mode_t mode;
+    } wanted[] = { { folders.spool, 0751 }, { folders.out, 0700 } };
+    for (const auto& w : wanted) {
+        if (!QDir().mkpath(w.path) || ::chmod(QFile::encodeName(w.path).constData(), w.mode) != 0) {
+            if (why)
+                *why = QStringLiteral("cups-pdf's folder %1 could not be made: %2")
+                           .arg(w.path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString PrintSpooler::errorLog(int chars) const
+{
+    QFile log(QDir(dir_.path()).filePath(QStringLiteral("log/error_log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return QStringLiteral("[the spooler's log cannot be read: %1]").arg(log.errorString());
+    return QString::fromUtf8(log.readAll()).right(chars);
+}
+
+std::string PrintSpooler::whyNotPrinted(const QStringList& boxes, const QString& deviceError)
+{
+    QString why = QStringLiteral("boxes shown: [%1]").arg(boxes.join(QStringLiteral(" | ")));
+    if (!deviceError.isEmpty())
+        why += QStringLiteral("\nthe printer device: ") + deviceError;
+    tool(QStringLiteral("lpstat"), { QStringLiteral("-l"), QStringLiteral("-p") });
+    why += QStringLiteral("\nlpstat -l -p: ") + lastOutput_.trimmed();
+    tool(QStringLiteral("lpstat"), { QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o") });
+    why += QStringLiteral("\nlpstat -W all -o: ") + lastOutput_.trimmed();
+    why += QStringLiteral("\nthe spooler's log ends: ") + errorLog();
+    return why.toStdString();
 }
 
 PdfFacts pdfFacts(const QString& path)

@@ -23,8 +23,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 namespace reportstest {
+
+// The folders cups-pdf writes into: the user's output folder ("Out") and
+// its own spool ("Spool"), ${HOME} and ${USER} replaced.
+struct CupsPdfFolders {
+    QString out;
+    QString spool;
+};
 
 class PrintSpooler {
 public:
@@ -77,6 +85,20 @@ public:
     // replaced (its own default when the file sets none). Empty, with why in
     // `why`, when the file cannot be read.
     static QString cupsPdfFolder(QString* why = nullptr);
+    // Both folders as the cups-pdf configuration `confPath` sets them (its
+    // own defaults where it sets none); empty, with why, when it cannot be
+    // read.
+    static CupsPdfFolders cupsPdfFolders(const QString& confPath, QString* why = nullptr);
+    // Makes both folders, when they are not there already, as cups-pdf
+    // would on its first job. False, with why, when one could not be made.
+    static bool makeCupsPdfFolders(const QString& confPath, QString* why = nullptr);
+
+    // The end of the spooler's own log: why its backends failed a job.
+    QString errorLog(int chars = 2000) const;
+    // Why a print that should have come out did not, for a test's failure
+    // message: the boxes the user was shown, the printer device's own error,
+    // the queues' state as lpstat tells it and the end of the spooler's log.
+    std::string whyNotPrinted(const QStringList& boxes, const QString& deviceError = {});
 
     const QString& lastOutput() const { return lastOutput_; }
 

@@ -17,6 +17,9 @@
 #include "reports/reportdefinition.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -26,6 +29,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace reports;
 using namespace reportstest;
@@ -243,9 +248,10 @@ TEST_F(PrintQueue, PreviewPrintsAllPagesARangeAndThePageShown)
         const QString token = spooler->newToken();
         dev->setDocument(u"Listado "_s + token);
         printFromPreview(w, c.radio, c.from, c.to);
-        EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u" | "_s).toStdString();
+        EXPECT_TRUE(responder.texts().isEmpty()) << spooler->whyNotPrinted(responder.texts(), dev->printError());
         const QString pdf = spooler->takeJobPdf(token);
-        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
+        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue\n"
+                                    << spooler->whyNotPrinted(responder.texts(), dev->printError());
         const PdfFacts facts = pdfFacts(pdf);
         EXPECT_EQ(facts.pages, int(c.footers.size()));
         EXPECT_FALSE(facts.landscape) << "a portrait list prints in portrait";
@@ -284,9 +290,10 @@ TEST_F(PrintQueue, LoanReceiptPrintsFromThePreviewAtOnce)
     kit::ScriptedResponder responder;
     clickButton(shown.w.get(), PreviewWindow::Print);
     EXPECT_FALSE(QApplication::activeModalWidget()) << "no range dialog for one page";
-    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(responder.texts().isEmpty()) << spooler->whyNotPrinted(responder.texts(), dev->printError());
     const QString pdf = spooler->takeJobPdf(token);
-    ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
+    ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue\n"
+                                << spooler->whyNotPrinted(responder.texts(), dev->printError());
     EXPECT_EQ(pdfFacts(pdf).pages, 1);
     const QString text = pdfText(pdf);
     for (const QString& want : { u"Justificante de préstamo del libro"_s, u"0000000042"_s, u"Prestatario:"_s,
@@ -311,13 +318,14 @@ TEST_F(PrintQueue, ListsSentStraightToThePrinterKeepTheirOrientation)
         ASSERT_TRUE(list.report->lCreated);
         kit::ScriptedResponder responder;
         list.report->Activate();
-        EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u" | "_s).toStdString();
+        EXPECT_TRUE(responder.texts().isEmpty()) << spooler->whyNotPrinted(responder.texts(), dev->printError());
         EXPECT_EQ(dev->orientation(), c.landscape ? 2 : 1);
         const int pages = list.report->nPage;
         ASSERT_GE(pages, 2);
 
         const QString pdf = spooler->takeJobPdf(token);
-        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
+        ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue\n"
+                                    << spooler->whyNotPrinted(responder.texts(), dev->printError());
         const PdfFacts facts = pdfFacts(pdf);
         EXPECT_EQ(facts.pages, pages);
         EXPECT_EQ(facts.landscape, c.landscape) << facts.width << " x " << facts.height;
@@ -356,10 +364,11 @@ TEST_F(PrintQueue, RecordCardPrintsItsValuesAndPicture)
     };
     kit::ScriptedResponder responder;
     card->Activate();
-    EXPECT_TRUE(responder.texts().isEmpty()) << responder.texts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(responder.texts().isEmpty()) << spooler->whyNotPrinted(responder.texts(), card->oDevice->printError());
 
     const QString pdf = spooler->takeJobPdf(token);
-    ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
+    ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue\n"
+                                << spooler->whyNotPrinted(responder.texts(), card->oDevice->printError());
     EXPECT_EQ(pdfFacts(pdf).pages, 1);
     const QString text = pdfText(pdf);
     for (const QString& want : { u"Ficha del libro"_s, u"Código:"_s, u"0000000042"_s, u"Título:"_s,
@@ -485,4 +494,66 @@ TEST_F(PrintQueue, QueueThatStopsOnTheJobGivesTheFailureAndCancelsIt)
     EXPECT_TRUE(printing->printError().contains(u"was cancelled"_s)) << printing->printError().toStdString();
     EXPECT_EQ(spooler->jobCount(broken), 1) << "the spooler did take the job";
     EXPECT_EQ(spooler->unfinishedJobs(broken), 0) << "the job left waiting was cancelled";
+}
+
+// cups-pdf makes its folders on its first job and fails the job when another
+// job made one in between, so two tests printing their first jobs at once
+// lost one of them. Both folders are there before a queue takes a job.
+TEST_F(PrintQueue, TheBackendsFoldersAreMadeBeforeTheFirstJob)
+{
+    QString why;
+    const CupsPdfFolders folders = PrintSpooler::cupsPdfFolders(u"/etc/cups/cups-pdf.conf"_s, &why);
+    ASSERT_FALSE(folders.out.isEmpty()) << why.toStdString();
+    EXPECT_TRUE(QFileInfo(folders.out).isDir()) << folders.out.toStdString();
+    EXPECT_TRUE(QFileInfo(folders.spool).isDir()) << folders.spool.toStdString();
+}
+
+TEST(PrintSpoolerFolders, MadeAsTheConfigurationSaysAndAlreadyMadeIsNoFailure)
+{
+    testsupport::TempDir dir;
+    const QString base = QString::fromStdString(dir.str());
+    const QString conf = base + u"/cups-pdf.conf"_s;
+    struct Case {
+        const char* what;
+        QString text;
+        QString out; // as they must come out; empty: the defaults, not made here
+        QString spool;
+    };
+    const passwd* me = getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    const QString home = QFile::decodeName(me->pw_dir);
+    const Case cases[] = {
+        { "both set, with ${HOME}", u"# Out /nowhere\nOut %1/home/${HOME}/PDF\nSpool  %1/spool/SPOOL\n"_s.arg(base),
+            base + u"/home/"_s + home + u"/PDF"_s, base + u"/spool/SPOOL"_s },
+        { "spool not set", u"Out %1/out\n"_s.arg(base), base + u"/out"_s, u"/var/spool/cups-pdf/SPOOL"_s },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text.toUtf8());
+        f.close();
+        const CupsPdfFolders folders = PrintSpooler::cupsPdfFolders(conf);
+        EXPECT_EQ(folders.out, QDir::cleanPath(c.out));
+        EXPECT_EQ(folders.spool, c.spool);
+    }
+
+    // Made once, and again over folders that are there already, as when
+    // another test made them a moment before.
+    QFile f(conf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(u"Out %1/home/PDF\nSpool %1/spool/SPOOL\n"_s.arg(base).toUtf8());
+    f.close();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QString why;
+        ASSERT_TRUE(PrintSpooler::makeCupsPdfFolders(conf, &why)) << why.toStdString();
+        EXPECT_TRUE(QFileInfo(base + u"/home/PDF"_s).isDir());
+        EXPECT_TRUE(QFileInfo(base + u"/spool/SPOOL"_s).isDir());
+        EXPECT_EQ(QFileInfo(base + u"/spool/SPOOL"_s).permissions() & QFileDevice::ExeOther, QFileDevice::ExeOther);
+    }
+
+    QString why;
+    EXPECT_FALSE(PrintSpooler::makeCupsPdfFolders(base + u"/missing.conf"_s, &why));
+    EXPECT_TRUE(why.contains(u"missing.conf"_s)) << why.toStdString();
 }

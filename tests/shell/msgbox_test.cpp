@@ -6,8 +6,12 @@
 #include "shell/msgbox.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -135,6 +139,51 @@ TEST_F(MessageBoxTest, LongTextGrowsTheBoxInsteadOfClipping)
     EXPECT_EQ(probe.size.width(), shortBox.size.width());
     EXPECT_GT(probe.textHeight, shortBox.textHeight);
     EXPECT_GT(probe.buttonTop, shortBox.buttonTop);
+}
+
+// A list of many files (a check naming every table) is taller than a
+// small screen: the box stays within the screen's available area with its
+// button on it, and the list scrolls down to its last line.
+TEST_F(MessageBoxTest, AListTallerThanTheScreenScrollsInsideABoxThatFits)
+{
+    QString list = u"No se han podido abrir estos ficheros:"_s;
+    for (int i = 1; i <= 80; ++i)
+        list += u"\r\ntabla%1.dbf: está dañado."_s.arg(i, 2, 10, QChar(u'0'));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect frame;
+    QRect button;
+    bool lastLineShown = false;
+    QString shown;
+    whenShown([&](QDialog* d) {
+        frame = d->frameGeometry();
+        auto* ok = d->findChild<QPushButton*>(u"id1"_s);
+        auto* scroll = d->findChild<QScrollArea*>();
+        auto* label = d->findChild<QLabel*>(u"id10"_s);
+        EXPECT_NE(scroll, nullptr) << "the list does not scroll";
+        if (ok)
+            button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        if (label)
+            shown = label->text();
+        if (ok && scroll && label) {
+            // Paged down to its end on the scroll bar, the last line is in view.
+            QScrollBar* bar = scroll->verticalScrollBar();
+            for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i)
+                QTest::keyClick(bar, Qt::Key_PageDown);
+            const QRect inView = scroll->viewport()->rect().translated(0, bar->value());
+            lastLineShown = bar->maximum() > 0 && inView.bottom() >= label->height() - label->fontMetrics().height();
+        }
+        // Answered whatever it showed, so that the test goes on.
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            d->reject();
+    });
+    MSGSTOP(list);
+    EXPECT_TRUE(screen.contains(frame)) << "box " << frame.height() << " px high, screen " << screen.height();
+    EXPECT_TRUE(screen.contains(button)) << "Aceptar at y " << button.top();
+    EXPECT_TRUE(lastLineShown);
+    shown.remove(QChar(0x200B));
+    EXPECT_TRUE(shown.endsWith(u"tabla80.dbf: está dañado."_s)) << shown.right(60).toStdString();
 }
 
 TEST_F(MessageBoxTest, APathWiderThanTheBoxWrapsAndShowsWhole)

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUiLoader>
 
+#include <algorithm>
+
 namespace kit {
 
 namespace {
@@ -178,6 +180,12 @@ void centreOnMainWindow(QWidget* w)
         return;
     QRect r = w->frameGeometry();
     r.moveCenter(area.center());
+    // A window near the screen's edge would push part of the box off it.
+    if (const QScreen* s = w->screen()) {
+        const QRect screen = s->availableGeometry();
+        r.moveLeft(std::max(screen.left(), std::min(r.left(), screen.right() - r.width() + 1)));
+        r.moveTop(std::max(screen.top(), std::min(r.top(), screen.bottom() - r.height() + 1)));
+    }
     w->move(r.topLeft());
 }
 
