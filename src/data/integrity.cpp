@@ -346,7 +346,7 @@ private:
         std::filesystem::remove(path, ec);
         marker_.close();
         if (ec)
-            return dbf::Status::ioError("remove " + path.string() + ": " + ec.message());
+            return dbf::Status::ioError("remove " + path.string() + ": " + ec.message(), ec.value());
         return dbf::syncFolder(path.parent_path());
     }
 

@@ -285,7 +285,7 @@ dbf::Status removeDurably(const std::filesystem::path& path)
     std::error_code ec;
     if (!std::filesystem::remove(path, ec)) {
         if (ec)
-            return dbf::Status::ioError("remove " + path.string() + ": " + ec.message());
+            return dbf::Status::ioError("remove " + path.string() + ": " + ec.message(), ec.value());
         return dbf::Status();
     }
     return dbf::syncFolder(path.parent_path());

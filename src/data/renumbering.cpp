@@ -232,7 +232,7 @@ dbf::Status removeFolder(const fs::path& path)
         if (::unlink(entry.path().c_str()) != 0 && errno != ENOENT)
             return dbf::Status::fromErrno("unlink", entry.path().string(), errno);
     if (ec)
-        return dbf::Status::ioError("cannot list " + path.string() + ": " + ec.message());
+        return dbf::Status::ioError("cannot list " + path.string() + ": " + ec.message(), ec.value());
     if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
         return dbf::Status::fromErrno("rmdir", path.string(), errno);
     return {};
@@ -249,7 +249,7 @@ dbf::Status removeStaging(const fs::path& folder)
     for (const auto& entry : fs::directory_iterator(staging, ec))
         files.push_back(entry.path());
     if (ec)
-        return dbf::Status::ioError("cannot list " + staging.string() + ": " + ec.message());
+        return dbf::Status::ioError("cannot list " + staging.string() + ": " + ec.message(), ec.value());
     // The marker first: a folder left half-emptied is never taken for a
     // decided renumbering missing its files.
     std::stable_partition(files.begin(), files.end(), [](const fs::path& p) { return p.filename() == kCommitMarker; });

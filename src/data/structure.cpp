@@ -50,7 +50,7 @@ Status removeFile(const fs::path& p)
 {
     std::error_code ec;
     if (!fs::remove(p, ec) && ec && ec != std::errc::no_such_file_or_directory)
-        return Status::ioError("cannot remove " + p.string() + ": " + ec.message());
+        return Status::ioError("cannot remove " + p.string() + ": " + ec.message(), ec.value());
     return {};
 }
 

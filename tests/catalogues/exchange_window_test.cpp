@@ -773,11 +773,12 @@ TEST_F(ExchangeWindowTest, ImportWhoseLastSyncFailsSaysTheAddressesMayNotBeOnThe
     const std::filesystem::path file = table().path();
     const QString path = writeKvr(u"dos.kvr"_s,
         padded("0Dos") + "\r\n" + blockOf(address("Una", "U1")) + blockOf(address("Otra", "U2")) + "\x1A");
-    // Armed once the user said yes: the table's second sync is the one that
-    // follows the batch's records into the file.
+    // Armed once the user said yes: the table's third sync is the first
+    // after the header that counts the batch (the room for the records and
+    // the records themselves are synced before it).
     boxes.onRequest([&](const kit::MessageRequest& r) {
         if (r.text.startsWith(u"¿Desea incorporar"_s))
-            testsupport::PowerCut::failSync(file, 2);
+            testsupport::PowerCut::failSync(file, 3);
     });
     boxes.clear();
     importFile(path);

@@ -469,7 +469,8 @@ TEST_F(Reindex, AFolderThatCannotBeWrittenIsSaidInOneBox)
         u"No se ha podido actualizar ningún fichero de datos: no se ha podido leer o escribir: el disco ha dado "
         u"un error de lectura o escritura.\r\nSus datos se conservan tal como estaban y sus índices no se "
         u"regenerarán.\r\n\r\nCompruebe el disco con las herramientas del sistema y restaure una copia de "
-        u"seguridad si algún fichero no se puede leer."_s);
+        u"seguridad si algún fichero no se puede leer."_s)
+        << rebuilt.toStdString();
 
     boxes.clear();
     testsupport::PowerCut::start(dir.path(), 1);

@@ -278,7 +278,7 @@ Status createTable(const fs::path& dbfPath, const std::vector<FieldSpec>& fields
             const fs::path stale = siblingNoCase(dbfPath, ext);
             std::error_code ec;
             if (isFile(stale) && !fs::remove(stale, ec) && ec)
-                return Status::ioError("cannot remove " + stale.string() + ": " + ec.message());
+                return Status::ioError("cannot remove " + stale.string() + ": " + ec.message(), ec.value());
         }
     }
     return {};

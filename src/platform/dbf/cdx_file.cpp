@@ -28,7 +28,7 @@ namespace {
 
 Status ioError(const std::string& what, const std::string& path)
 {
-    return Status::ioError(what + " " + path + ": " + std::strerror(errno));
+    return Status::ioError(what + " " + path + ": " + std::strerror(errno), errno);
 }
 
 bool allZero(const std::uint8_t* p, std::size_t n)

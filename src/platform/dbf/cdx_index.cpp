@@ -144,7 +144,7 @@ Result<std::unique_ptr<CdxIndex>> CdxIndex::create(
 Status CdxIndex::removeFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        return Status::ioError("cannot delete " + path + ": " + std::strerror(errno));
+        return Status::ioError("cannot delete " + path + ": " + std::strerror(errno), errno);
     return {};
 }
 

@@ -413,7 +413,7 @@ Status syncFolder(const fs::path& folder)
 {
     const fs::path dir = folder.empty() ? fs::path(".") : folder;
     if (!nameChangeAllowed(dir / "."))
-        return Status::ioError("cannot sync folder " + dir.string() + ": the power is off");
+        return Status::ioError("cannot sync folder " + dir.string() + ": the power is off", EIO);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return Status::fromErrno("cannot open folder", dir.string(), errno);
@@ -496,7 +496,7 @@ Status ReplacementFile::commit()
         return s;
     rewriteStep("rewrite-synced");
     if (!nameChangeAllowed(finalPath_))
-        return Status::ioError("cannot rename over " + finalPath_.string() + ": the power is off");
+        return Status::ioError("cannot rename over " + finalPath_.string() + ": the power is off", EIO);
     if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
         return Status::fromErrno("cannot rename over", finalPath_.string(), errno);
     committed_ = true;
@@ -584,7 +584,7 @@ bool beforeChange(int fd, const fs::path& path, Watched*& watched)
 
 Status powerOff(const fs::path& path)
 {
-    return Status::ioError("cannot write " + path.string() + ": the power is off");
+    return Status::ioError("cannot write " + path.string() + ": the power is off", EIO);
 }
 
 void applyChange(std::string& contents, const Change& c, size_t keep)

@@ -17,7 +17,7 @@ namespace dbf {
 
 namespace {
 
-Status ioError(const std::string& what) { return Status::ioError(what + ": " + std::strerror(errno)); }
+Status ioError(const std::string& what) { return Status::ioError(what + ": " + std::strerror(errno), errno); }
 
 Status writeAll(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset)
 {

@@ -36,6 +36,13 @@ public:
     static Status notSupported(std::string message) { return Status(Code::notSupported, std::move(message)); }
     static Status invalidArgument(std::string message) { return Status(Code::invalidArgument, std::move(message)); }
     static Status ioError(std::string message) { return Status(Code::ioError, std::move(message)); }
+    // An I/O failure whose message is given, with the system's error number.
+    static Status ioError(std::string message, int err)
+    {
+        Status s(Code::ioError, std::move(message));
+        s.sysError_ = err;
+        return s;
+    }
     // An I/O failure described by the operation, the file and errno's text.
     static Status fromErrno(const std::string& what, const std::string& file, int err);
     static Status locked(std::string message) { return Status(Code::locked, std::move(message)); }

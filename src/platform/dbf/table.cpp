@@ -1213,7 +1213,7 @@ Status Table::deleteIndex()
     std::error_code ec;
     fs::remove(indexPath(), ec);
     if (ec)
-        return Status::ioError("cannot delete " + indexPath().string() + ": " + ec.message());
+        return Status::ioError("cannot delete " + indexPath().string() + ": " + ec.message(), ec.value());
     if (!readOnly())
         return setStructuralIndexFlag(false);
     return {};

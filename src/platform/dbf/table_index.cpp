@@ -779,7 +779,7 @@ Status TableIndex::rebuildAfterRewrite()
     std::error_code ec;
     fs::rename(fresh, path_, ec);
     if (ec)
-        return Status::ioError("cannot replace " + path_.string() + ": " + ec.message());
+        return Status::ioError("cannot replace " + path_.string() + ": " + ec.message(), ec.value());
     if (Status s = syncFolder(path_.parent_path().empty() ? fs::path(".") : path_.parent_path()); !s.ok())
         return s;
     // Keep the scope values of every order across the reopening.
