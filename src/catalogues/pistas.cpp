@@ -17,6 +17,7 @@
 #include "reference/cascade.h"
 #include "shell/app.h"
 #include "shell/brwconfig.h"
+#include "shell/causes.h"
 #include "shell/entrypoints.h"
 #include "shell/msgbox.h"
 #include "ui/tablerows.h"
@@ -107,6 +108,16 @@ std::string storedKey(const dbf::Table& t, const char* field)
 
 constexpr const char* kPendingName = "pistas.pendiente";
 constexpr const char* kPendingMagic = "KESTROVA-PISTAS 1";
+
+// A failure of the journal file itself: the engine's wording names only
+// tables, so the box names the journal file, with the cause and what helps.
+// `failed` says, as a whole sentence, what was not done.
+void reportJournalFailure(const char* where, const QString& failed, const dbf::Status& error)
+{
+    logEngineFailure(QString::fromLatin1(where), error);
+    MSGSTOP(failed + u"\r\n\r\nEl fichero \""_s + QString::fromLatin1(kPendingName) + u"\" "_s + failureCause(error)
+        + u".\r\n\r\n"_s + failureRemedy(error));
+}
 
 QString encoded(const QString& value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
 QString decoded(const QString& value) { return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1())); }
@@ -459,8 +470,13 @@ bool Journal::record(const QString& nextCode)
     move.tracks = original_;
     move.tracks.insert(move.tracks.end(), added_.begin(), added_.end());
     const dbf::Status s = reference::writeFileDurably(pendingPath(), move.bytes());
-    if (!checkStatus("writeFileDurably", s))
+    if (!s.ok()) {
+        reportJournalFailure("writeFileDurably",
+            u"No se ha cambiado nada en las canciones del disco: no se ha podido "
+            u"anotar antes el cambio, para poder deshacerlo."_s,
+            s);
         return false;
+    }
     carried_ = carried;
     onDisk_ = true;
     return true;
@@ -470,10 +486,15 @@ void Journal::forget()
 {
     if (!onDisk_)
         return;
-    if (checkStatus("removeFileDurably", reference::removeFileDurably(pendingPath()))) {
-        onDisk_ = false;
-        carried_.clear();
+    if (const dbf::Status s = reference::removeFileDurably(pendingPath()); !s.ok()) {
+        reportJournalFailure("removeFileDurably",
+            u"Las canciones del disco están como deben, pero no se ha podido quitar la anotación de sus "
+            u"cambios. El programa la revisará la próxima vez que se abra."_s,
+            s);
+        return;
     }
+    onDisk_ = false;
+    carried_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -558,8 +579,13 @@ std::unique_ptr<dbf::Table> openForReading(const char* name)
 bool finishPendingMove()
 {
     const dbf::Result<std::optional<PendingMove>> read = readPending();
-    if (!checkStatus("readPending", read.status()))
+    if (!read.ok()) {
+        reportJournalFailure("readPending",
+            u"No se han podido devolver a su disco las canciones de un formulario de discos que no se llegó a "
+            u"guardar: no se ha podido leer la anotación de sus cambios."_s,
+            read.status());
         return false;
+    }
     if (!read->has_value())
         return true;
     const PendingMove& move = **read;
@@ -584,7 +610,14 @@ bool finishPendingMove()
     }
     if (!ok)
         return false; // said; the file stays for the next try
-    return checkStatus("removeFileDurably", reference::removeFileDurably(pendingPath()));
+    if (const dbf::Status s = reference::removeFileDurably(pendingPath()); !s.ok()) {
+        reportJournalFailure("removeFileDurably",
+            u"Las canciones del disco se han devuelto a su sitio, pero no se ha podido quitar la anotación de sus "
+            u"cambios. El programa la revisará la próxima vez que se abra."_s,
+            s);
+        return false;
+    }
+    return true;
 }
 
 QString pendingMoveDescription()

@@ -260,7 +260,7 @@ public:
         if (dbf::Status s = prepare(); !s.ok())
             return s;
         if (dbf::Status s = markUnderWay(); !s.ok())
-            return s;
+            return s.withContext(kPendingPassName);
         if (dbf::Status s = zeroCounters(); !s.ok())
             return s;
         if (dbf::Status s = notas_->zap(); !s.ok())
@@ -279,7 +279,7 @@ public:
                 hooks_.passDone(static_cast<int>(p) + 1);
         }
         if (dbf::Status s = unmarkUnderWay(); !s.ok())
-            return s;
+            return s.withContext(kPendingPassName);
         return summary_;
     }
 

@@ -131,9 +131,20 @@ protected:
     }
 };
 
+// The failure said with the file it befell: the pass's marker file, whose
+// failures the pass names first, or the table, index or memo file the
+// engine's text names.
+QString passFailureCause(const dbf::Status& error)
+{
+    const std::string marker = data::integrity::pendingPassPath({}).filename().string();
+    if (error.message().rfind(marker + ":", 0) == 0)
+        return u"el fichero \""_s + QString::fromStdString(marker) + u"\" "_s + failureCause(error);
+    return namedFailureCause(error);
+}
+
 void reportFailure(const dbf::Status& error)
 {
-    MSGSTOP(u"No se ha podido completar la comprobación de integridad: "_s + failureCause(error)
+    MSGSTOP(u"No se ha podido completar la comprobación de integridad: "_s + passFailureCause(error)
         + u".\r\nVuelva a regenerar los índices cuando se haya corregido el problema.\r\n\r\n"_s
         + failureRemedy(error));
 }

@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <cerrno>
@@ -80,8 +81,15 @@ bool heldByAnother(const std::filesystem::path& file)
 // ends normally. One whose process no longer runs is the mark of a session
 // that never ended (a forced end, a power cut). It is kept out of the data
 // folder, which backups copy whole.
+// A session that ends normally while a table holds records past its header's
+// count (the header's write failed, and so did every later one) leaves its
+// file behind, marked as ended: after the data folder's line, the line
+// "terminada" and one line per such table, its file name and the whole
+// records it held ("libros.dbf 13"). The next start tells the tables'
+// opening so (setHeadersLeftBehind) and removes the file.
 constexpr std::string_view kSessionPrefix = "kestrova-";
 constexpr std::string_view kSessionSuffix = ".sesion";
+constexpr std::string_view kSessionEnded = "terminada\n";
 // The name of the object that ends the session with the main window.
 constexpr QLatin1StringView kSessionObject("kestrova-sesion");
 
@@ -106,24 +114,90 @@ std::string sessionText(const std::filesystem::path& dataFolder, long pid)
     return dataFolder.lexically_normal().string() + '\n' + std::to_string(pid) + ' ' + processStart(pid) + '\n';
 }
 
-// Removes the session's marker when the main window goes.
+// The whole records a table file holds when they are more than its header
+// counts, read from the header and the file's size; 0 otherwise, or when
+// the file cannot be read.
+quint32 recordsPastTheCount(const std::filesystem::path& table)
+{
+    QFile f(data::fromPath(table));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(12);
+    if (head.size() < 12)
+        return 0;
+    const auto byte = [&head](int i) { return static_cast<quint32>(static_cast<unsigned char>(head[i])); };
+    const quint32 count = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+    const quint32 headerLength = byte(8) | byte(9) << 8;
+    const quint32 recordLength = byte(10) | byte(11) << 8;
+    const qint64 size = f.size();
+    if (recordLength == 0 || size < headerLength)
+        return 0;
+    const qint64 whole = (size - headerLength) / recordLength;
+    return whole > count && whole <= 0xffffffff ? static_cast<quint32>(whole) : 0;
+}
+
+// Removes the session's marker when the main window goes, or marks it as
+// ended when a table is left with records its header does not count.
 class SessionEnd : public QObject {
 public:
-    SessionEnd(QObject* window, std::filesystem::path marker)
+    SessionEnd(QObject* window, std::filesystem::path marker, std::filesystem::path dataFolder)
         : QObject(window)
         , marker_(std::move(marker))
+        , data_(std::move(dataFolder))
     {
         setObjectName(kSessionObject);
     }
     ~SessionEnd() override
     {
+        std::string text = data_.lexically_normal().string() + '\n' + std::string(kSessionEnded);
+        bool left = false;
+        for (const data::TableDef& table : data::tables()) {
+            const auto file = dbf::findFileNoCase(data_, table.dbfName());
+            if (!file.ok())
+                continue;
+            if (const quint32 whole = recordsPastTheCount(*file)) {
+                text += file->filename().string() + ' ' + std::to_string(whole) + '\n';
+                left = true;
+            }
+        }
         std::error_code ec;
-        std::filesystem::remove(marker_, ec);
+        if (!left) {
+            std::filesystem::remove(marker_, ec);
+            return;
+        }
+        QFile f(data::fromPath(marker_));
+        const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && f.write(text.data(), qint64(text.size())) == qint64(text.size()) && f.flush()
+            && ::fsync(f.handle()) == 0;
+        f.close();
+        // Not written: the next start blames another program, and removes
+        // what is left of the file.
+        if (!written)
+            std::filesystem::remove(marker_, ec);
     }
 
 private:
     std::filesystem::path marker_;
+    std::filesystem::path data_;
 };
+
+// The tables an ended session's marker lists after its "terminada" line
+// (`notes`), into `tables`.
+void readHeadersLeft(std::string_view notes, QHash<QString, quint32>& tables)
+{
+    while (!notes.empty()) {
+        const size_t eol = notes.find('\n');
+        const std::string_view line = notes.substr(0, eol);
+        notes = eol == std::string_view::npos ? std::string_view() : notes.substr(eol + 1);
+        const size_t space = line.rfind(' ');
+        if (space == std::string_view::npos || space == 0)
+            continue;
+        quint32 whole = 0;
+        const auto [end, err] = std::from_chars(line.data() + space + 1, line.data() + line.size(), whole);
+        if (err == std::errc() && end == line.data() + line.size() && whole > 0)
+            tables.insert(QString::fromStdString(std::string(line.substr(0, space))), whole);
+    }
+}
 
 // "a", "a y b", "a, b y c".
 QString joined(const QStringList& names)
@@ -202,10 +276,11 @@ bool beginSession(QObject* window, const std::filesystem::path& programFolder, c
     bool unfinished = false;
     std::error_code ec;
     std::vector<std::filesystem::path> ended;
+    QHash<QString, quint32> headersLeft;
     for (std::filesystem::directory_iterator it(programFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() <= kSessionPrefix.size() + kSessionSuffix.size() || !name.starts_with(kSessionPrefix)
-            || !name.ends_with(kSessionSuffix) || name == ownName)
+            || !name.ends_with(kSessionSuffix))
             continue;
         QFile f(data::fromPath(it->path()));
         if (!f.open(QIODevice::ReadOnly))
@@ -213,6 +288,14 @@ bool beginSession(QObject* window, const std::filesystem::path& programFolder, c
         const std::string held = f.readAll().toStdString();
         if (!held.starts_with(folderLine))
             continue; // another data folder's
+        if (std::string_view(held).substr(folderLine.size()).starts_with(kSessionEnded)) {
+            // A session that ended normally, leaving a header behind.
+            readHeadersLeft(std::string_view(held).substr(folderLine.size() + kSessionEnded.size()), headersLeft);
+            ended.push_back(it->path());
+            continue;
+        }
+        if (name == ownName)
+            continue;
         long pid = 0;
         const char* digits = held.data() + folderLine.size();
         std::from_chars(digits, held.data() + held.size(), pid);
@@ -225,6 +308,7 @@ bool beginSession(QObject* window, const std::filesystem::path& programFolder, c
     }
     for (const std::filesystem::path& p : ended)
         std::filesystem::remove(p, ec);
+    setHeadersLeftBehind(headersLeft);
     const std::filesystem::path own = programFolder / ownName;
     const std::string text = sessionText(dataFolder, self);
     QFile f(data::fromPath(own));
@@ -233,7 +317,7 @@ bool beginSession(QObject* window, const std::filesystem::path& programFolder, c
     f.close();
     // Not written: the next start only words a cause less well.
     if (written && dbf::syncFolder(programFolder).ok())
-        new SessionEnd(window, own);
+        new SessionEnd(window, own, dataFolder);
     else
         std::filesystem::remove(own, ec);
     return unfinished;

@@ -32,8 +32,10 @@ bool anotherCopyAtWork(const std::filesystem::path& folder);
 // when `window` (the main window) goes, as the program ends normally. True
 // when a marker for the same data folder was left there by a session whose
 // process no longer runs (a forced end, a power cut); those markers are
-// removed. Nothing when the session of `window` has begun already. Run by
-// UT_REPARARINICIO.
+// removed. A marker a session that ended normally left behind, listing the
+// tables whose header it could not bring up to their records, is read into
+// setHeadersLeftBehind and removed. Nothing when the session of `window` has
+// begun already. Run by UT_REPARARINICIO.
 bool beginSession(QObject* window, const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder);
 
 // Whether an integrity pass was cut short in `folder`: its marker is there

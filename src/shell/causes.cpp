@@ -124,18 +124,36 @@ bool& unfinishedSession()
     return unfinished;
 }
 
-// Who left records past a header's count: this program, when its last
-// session in the folder never ended, or another program.
-QString pastTheCountCause()
+QHash<QString, quint32>& headersLeftBehind()
 {
-    return unfinishedSession() ? QStringLiteral("Kestrova se detuvo la última vez mientras los guardaba, antes de "
-                                                "contarlos en ella")
-                               : QStringLiteral("otro programa lo dejó abierto sin cerrarlo");
+    static QHash<QString, quint32> tables;
+    return tables;
+}
+
+// Who left records past a header's count: this program, when its last
+// session in the folder never ended, or when it ended unable to write the
+// header of a table that still holds the records it held then; otherwise
+// another program.
+QString pastTheCountCause(const QString& file, const dbf::DbfFile::CountFinding& finding)
+{
+    if (unfinishedSession())
+        return QStringLiteral("Kestrova se detuvo la última vez mientras los guardaba, antes de contarlos en ella");
+    const auto left = headersLeftBehind().constFind(file.toLower());
+    if (left != headersLeftBehind().cend() && *left == finding.wholeRecords)
+        return QStringLiteral("Kestrova no pudo anotarlos en su cabecera la última vez que se guardaron");
+    return QStringLiteral("otro programa lo dejó abierto sin cerrarlo");
 }
 
 } // namespace
 
 void setLastSessionUnfinished(bool unfinished) { unfinishedSession() = unfinished; }
+
+void setHeadersLeftBehind(const QHash<QString, quint32>& wholeRecords)
+{
+    headersLeftBehind().clear();
+    for (auto it = wholeRecords.cbegin(); it != wholeRecords.cend(); ++it)
+        headersLeftBehind().insert(it.key().toLower(), it.value());
+}
 
 bool lastSessionUnfinished() { return unfinishedSession(); }
 
@@ -146,7 +164,7 @@ QString countFindingMessage(const QString& file, const dbf::DbfFile::CountFindin
         return named
             + QStringLiteral("tiene %1 registros más de los que cuenta su cabecera: ")
                   .arg(finding.wholeRecords - finding.headerCount)
-            + pastTheCountCause()
+            + pastTheCountCause(file, finding)
             + QStringLiteral(". Se han leído todos, y su cabecera se corrige para que los cuente.\r\n\r\nSi "
                              "alguno de ellos no aparece en los listados, ")
             + QStringLiteral("regenere los índices (Utilidades, Reindexar).");
@@ -173,7 +191,7 @@ QString leftOpenIndexMessage(const QString& table, const QString& index, const d
     return QStringLiteral("El fichero \"") + table
         + QStringLiteral("\" tiene %1 registros más de los que cuenta su cabecera: ")
               .arg(finding.wholeRecords - finding.headerCount)
-        + pastTheCountCause() + QStringLiteral(". Su fichero de índices \"") + index
+        + pastTheCountCause(table, finding) + QStringLiteral(". Su fichero de índices \"") + index
         + QStringLiteral("\" puede no incluirlos, y entonces no aparecerían en los listados ni se podrían "
                          "modificar, así que no se usa.\r\n\r\n")
         + QStringLiteral("Regenere los índices (Utilidades, Reindexar): así se verán todos los registros.");

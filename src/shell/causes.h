@@ -9,6 +9,7 @@
 #include "platform/dbf/dbffile.h"
 #include "platform/dbf/status.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,14 @@ QString readOnlyRefusal(const QString& file, const dbf::Status& error);
 // write, and the two boxes below say so rather than blame another program.
 void setLastSessionUnfinished(bool unfinished);
 bool lastSessionUnfinished();
+
+// The tables (by file name, "libros.dbf") whose header the last session,
+// which ended normally, could not bring up to its records (a failed write),
+// each with the whole records the file then held: when a table opens with
+// that very number of records past its count, the two boxes below say that
+// the program could not count them, rather than blame another program.
+// Replaces what was set before.
+void setHeadersLeftBehind(const QHash<QString, quint32>& wholeRecords);
 
 // The box of a table whose record count did not agree with its file but
 // that opened sound (`finding` as the engine made it at the opening): the

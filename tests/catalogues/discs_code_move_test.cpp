@@ -61,6 +61,11 @@ protected:
     }
 };
 
+class DiscCodeMoveJournal : public discstest::DiscsAppTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startOnDiscs(12)); }
+};
+
 TEST_P(DiscCodeMove, TheTracksEndUnderTheCodeTheDiscIsStoredUnder)
 {
     const MoveCase& c = GetParam();
@@ -120,5 +125,42 @@ const MoveCase kMoveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiscCodeMove, ::testing::ValuesIn(kMoveCases),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The journal that keeps the form's track moves cannot be written: the code
+// is refused before any track moves, and the box names the journal's file
+// with the disk's own cause.
+TEST_F(DiscCodeMoveJournal, AJournalThatCannotBeWrittenIsNamed)
+{
+    const QString disc = pickDisc();
+    ASSERT_NO_FATAL_FAILURE(goToDisc(disc));
+    const QStringList songs = songsOf(tracks(), disc);
+    ASSERT_FALSE(songs.isEmpty());
+
+    bool codeRefused = false;
+    int refused = 0;
+    withDiscForm(u"Modificar"_s, [&](QDialog* dlg) {
+        {
+            const testsupport::DiskFull full({ data / "pistas.pendiente.tmp" });
+            boxes.clear();
+            typeInto(edit(dlg, 101), kNewCode);
+            codeRefused = edit(dlg, 101)->hasFocus();
+            refused = full.refused();
+        }
+        click(dlg, nullptr, 2);
+    });
+    ASSERT_GT(refused, 0);
+    EXPECT_TRUE(codeRefused);
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    const QString said = boxes.texts().front();
+    EXPECT_TRUE(said.contains(u"\"pistas.pendiente\""_s)) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"disco está lleno"_s) || said.contains(u"espacio"_s)) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"uno de ellos"_s)) << said.toStdString();
+    EXPECT_EQ(songsOf(tracks(), disc), songs);
+    EXPECT_FALSE(fs::exists(data / "pistas.pendiente"));
+}
 
 } // namespace

@@ -4,6 +4,9 @@
 // holds, and whose code ends in the item and in its loan-book entry.
 #include "datacmd_support.h"
 
+#include "data/integrity.h"
+#include "disk_full.h"
+
 #include "datacmd/integrity.h"
 #include "datacmd/records.h"
 #include "datacmd/reindex.h"
@@ -237,6 +240,37 @@ TEST_F(IntegrityCommand, APassThatCannotRunGetsNoSuccessMessage)
         << boxes.texts()[0].toStdString();
     // Nothing was changed: the loan book keeps its entry.
     EXPECT_EQ(loans().size(), 1u);
+}
+
+// A pass that fails on a full disk names the file that refused: a table it
+// writes, or its own marker file.
+TEST_F(IntegrityCommand, AFailedPassNamesTheFileThatRefused)
+{
+    struct Case {
+        const char* file;
+        const char* named;
+    };
+    for (const Case& c :
+        { Case { "notas.dbf", "\"notas.dbf\"" }, Case { "integridad.pendiente", "\"integridad.pendiente\"" } }) {
+        SCOPED_TRACE(c.file);
+        write("software", { { { "SOTITULO", "Juego" }, { "SOCODIGO", "1" }, { "SOPRESTAD", "Eva" } } });
+        ASSERT_TRUE(data::indexFolder(dir.path()).ok());
+        boxes.clear();
+        {
+            const testsupport::DiskFull full({ dir / c.file });
+            EXPECT_FALSE(callEntry(u"UT_INTEGRIDAD"_s, {}, false).toBool());
+            EXPECT_GT(full.refused(), 0);
+        }
+        // The pass's own box (closing the tables that refused may say more).
+        const QStringList pass = boxes.texts().filter(u"No se ha podido completar la comprobación de integridad"_s);
+        ASSERT_EQ(pass.size(), 1) << boxes.texts().join(u" | "_s).toStdString();
+        const QString said = pass.front();
+        EXPECT_TRUE(said.startsWith(
+            u"No se ha podido completar la comprobación de integridad: el fichero "_s + QString::fromLatin1(c.named)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(u"el disco está lleno"_s)) << said.toStdString();
+        std::filesystem::remove(data::integrity::pendingPassPath(dir.path()));
+    }
 }
 
 TEST_F(IntegrityCommand, RunAloneItShowsItsOwnProgressDialog)

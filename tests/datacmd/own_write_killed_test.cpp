@@ -8,6 +8,7 @@
 #include "datacmd/entries.h"
 #include "datacmd/open.h"
 #include "datacmd/startrepair.h"
+#include "disk_full.h"
 #include "platform/dbf/table.h"
 #include "platform/kit/mainwindow.h"
 #include "platform/kit/responder.h"
@@ -109,15 +110,18 @@ TEST_F(OwnWriteKilled, RecordsPastTheCountNameWhoLeftThem)
 {
     if (qEnvironmentVariableIsSet(kChildFolder))
         GTEST_SKIP();
+    enum class Left { killed, headerFailed, otherProgram };
     struct Case {
         const char* what;
-        bool killed; // the program killed while writing; otherwise another program's record
+        Left left; // who left the record past the count
         QString cause;
     };
     const Case cases[] = {
-        { "the program killed while writing", true,
+        { "the program killed while writing", Left::killed,
             u"Kestrova se detuvo la última vez mientras los guardaba, antes de contarlos en ella."_s },
-        { "another program after a normal end", false, u"otro programa lo dejó abierto sin cerrarlo."_s },
+        { "the program's header write failed, then a normal end", Left::headerFailed,
+            u"Kestrova no pudo anotarlos en su cabecera la última vez que se guardaron."_s },
+        { "another program after a normal end", Left::otherProgram, u"otro programa lo dejó abierto sin cerrarlo."_s },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,7 +134,24 @@ TEST_F(OwnWriteKilled, RecordsPastTheCountNameWhoLeftThem)
             ASSERT_TRUE(first.ok);
         }
         const std::uint32_t before = findingOf(data).headerCount;
-        if (c.killed) {
+        if (c.left == Left::headerFailed) {
+            // The book reaches the file; its header's write fails, and so
+            // does every later one until the program has ended normally.
+            std::unique_ptr<testsupport::DiskFull> full;
+            {
+                Started program(folder);
+                ASSERT_TRUE(program.ok);
+                ASSERT_TRUE(DB_OPEN(u"Libros"_s, u"LI"_s));
+                dbf::Table& books = *data::workAreas().current();
+                ASSERT_TRUE(books.appendBlank().ok());
+                ASSERT_TRUE(books.putText("LITITULO", "Sin contar").ok());
+                ASSERT_TRUE(books.flush().ok());
+                full = std::make_unique<testsupport::DiskFull>(std::vector<fs::path> { data / "libros.dbf" });
+                EXPECT_FALSE(books.commit().ok());
+            }
+            EXPECT_GT(full->refused(), 0);
+            full.reset();
+        } else if (c.left == Left::killed) {
             QProcess child;
             QProcessEnvironment env;
             env.insert(QString::fromLatin1(kChildFolder), folder);
@@ -173,7 +194,8 @@ TEST_F(OwnWriteKilled, RecordsPastTheCountNameWhoLeftThem)
         EXPECT_TRUE(
             told.front().contains(u"\"libros.dbf\" tiene 1 registros más de los que cuenta su cabecera: "_s + c.cause))
             << told.front().toStdString();
-        EXPECT_EQ(boxes.texts().size(), c.killed ? 2 : 1) << boxes.texts().join(u"\n---\n"_s).toStdString();
+        EXPECT_EQ(boxes.texts().size(), c.left == Left::killed ? 2 : 1)
+            << boxes.texts().join(u"\n---\n"_s).toStdString();
     }
 }
 
