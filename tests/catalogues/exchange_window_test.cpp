@@ -753,7 +753,8 @@ TEST_F(ExchangeWindowTest, ImportThatCannotWriteSaysHowManyWereStoredInSpanish)
                                          u"de las 6\\.000 direcciones\\.\r\n\r\n"_s);
     const QRegularExpressionMatch m = said.match(told);
     ASSERT_TRUE(m.hasMatch()) << told.toStdString();
-    EXPECT_TRUE(told.contains(u"el disco está lleno"_s)) << told.toStdString();
+    // The engine's power cut leaves the disk unable to read or write: said as such.
+    EXPECT_TRUE(told.contains(u"el disco ha dado un error de lectura o escritura"_s)) << told.toStdString();
     for (const QString& english : { u"cannot"_s, u"write"_s, u"Input/output"_s })
         EXPECT_FALSE(told.contains(english, Qt::CaseInsensitive)) << told.toStdString();
     const std::size_t count = m.captured(1).remove(u'.').toULong();
