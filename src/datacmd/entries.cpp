@@ -8,6 +8,8 @@
 #include "datacmd/reindex.h"
 #include "datacmd/renumber.h"
 #include "datacmd/startrepair.h"
+#include "platform/kit/mainwindow.h"
+#include "shell/app.h"
 #include "shell/common.h"
 #include "shell/entrypoints.h"
 
@@ -44,6 +46,11 @@ void registerDataLayer()
 
     registerImportPreparation();
     defineEntry(QStringLiteral("UT_REPARARINICIO"), [](const QVariantList&) { return QVariant(UT_REPARARINICIO()); });
+    defineEntry(QStringLiteral("FINSESION"), [](const QVariantList&) {
+        if (TApplication* app = OAPP())
+            endSession(app->oWndMain);
+        return QVariant();
+    });
 
     defineEntry(QStringLiteral("UTREORDENARCODIGOS"), [](const QVariantList&) {
         UTREORDENARCODIGOS();

@@ -323,6 +323,12 @@ bool beginSession(QObject* window, const std::filesystem::path& programFolder, c
     return unfinished;
 }
 
+void endSession(QObject* window)
+{
+    if (window)
+        delete window->findChild<QObject*>(kSessionObject, Qt::FindDirectChildrenOnly);
+}
+
 bool integrityPassCutShort(const std::filesystem::path& folder)
 {
     std::error_code ec;

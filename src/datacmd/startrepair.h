@@ -37,6 +37,10 @@ bool anotherCopyAtWork(const std::filesystem::path& folder);
 // setHeadersLeftBehind and removed. Nothing when the session of `window` has
 // begun already. Run by UT_REPARARINICIO.
 bool beginSession(QObject* window, const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder);
+// Ends the session begun for `window` as the window's closing does (its
+// file goes, or stays marked ended for a header left behind), for an end
+// that never closes the window: the system's TERM. Nothing when none began.
+void endSession(QObject* window);
 
 // Whether an integrity pass was cut short in `folder`: its marker is there
 // (data/integrity.h).

@@ -636,6 +636,10 @@ void closeTablesOnTermination()
         EndingResponder quiet;
         kit::Responder* shown = kit::setResponder(&quiet);
         callEntry(QStringLiteral("DBCLOSEALL"));
+        // The main window is never closed on this way out: its session ends
+        // here, once the tables are closed, as its closing would end it.
+        if (hasEntry(QStringLiteral("FINSESION")))
+            callEntry(QStringLiteral("FINSESION"));
         kit::setResponder(shown);
         if (!quiet.texts.isEmpty()) {
             logEnding(signal, quiet.texts);

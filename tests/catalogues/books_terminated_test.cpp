@@ -6,6 +6,7 @@
 
 #include "platform/dbf/table.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdio>
@@ -79,6 +80,9 @@ TEST_F(BooksTerminated, TerminatedWithTheFormOpenLeavesTheIndexSound)
     output += QString::fromLocal8Bit(child.readAllStandardOutput());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
     EXPECT_EQ(changingMark(cdx), std::string(4, '\0'));
+    // The session ended with the tables closed: no mark of an unfinished
+    // one is left for the next start to take for a crash.
+    EXPECT_EQ(QDir(folder).entryList({ u"kestrova-*.sesion"_s }, QDir::Files), QStringList {});
 
     // The next start opens the books without asking for a re-index, and the
     // committed title is there.
