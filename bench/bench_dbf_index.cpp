@@ -46,6 +46,7 @@
 #include "platform/dbf/bulk.h"
 #include "platform/dbf/cdx_index.h"
 #include "platform/dbf/codepage.h"
+#include "platform/dbf/fileio.h"
 #include "platform/dbf/order.h"
 #include "platform/dbf/table.h"
 #include "platform/dbf/table_index.h"
@@ -433,6 +434,19 @@ void printSyncFloor(const std::filesystem::path& dir, std::uint32_t recordLength
         std::printf("  the disk alone  %9.1f ms  10,000 record writes, each synced\n", ms);
 }
 
+// What the engine asked of the disk since `from`, for each of `commits`
+// commits: syncs, writes and the bytes written (the table's and the index's).
+std::string ioPerCommit(const dbf::IoTally& from, std::uint32_t commits)
+{
+    const dbf::IoTally now = dbf::ioTally();
+    const double n = commits;
+    char text[128];
+    std::snprintf(text, sizeof text, "%.2f syncs, %.1f writes, %.1f KB written a commit",
+        static_cast<double>(now.syncs - from.syncs) / n, static_cast<double>(now.writes - from.writes) / n,
+        static_cast<double>(now.bytes - from.bytes) / n / 1024.0);
+    return text;
+}
+
 bool checkStatus(const dbf::Status& s, const char* what)
 {
     if (!s.ok())
@@ -474,6 +488,7 @@ int runCommits(dbf::Table& table, std::uint32_t records, const std::filesystem::
     if (wants("commit-update")) {
         std::mt19937 pick(777);
         BookRecord other;
+        const dbf::IoTally io = dbf::ioTally();
         Stopwatch start;
         std::uint64_t sum = 0;
         for (std::uint32_t i = 1; i <= kCommits; ++i) {
@@ -485,9 +500,11 @@ int runCommits(dbf::Table& table, std::uint32_t records, const std::filesystem::
         }
         std::printf("1,000 updates     %s  each committed, %.3f ms a commit, check %llu\n", start.ms().c_str(),
             perCommit(start), static_cast<unsigned long long>(sum));
+        std::printf("  %s\n", ioPerCommit(io, kCommits).c_str());
     }
     if (wants("commit-append")) {
         BookRecord fresh;
+        const dbf::IoTally io = dbf::ioTally();
         Stopwatch start;
         for (std::uint32_t i = 1; i <= kCommits; ++i) {
             fresh.make(4 * records + i);
@@ -495,6 +512,7 @@ int runCommits(dbf::Table& table, std::uint32_t records, const std::filesystem::
                 return 1;
         }
         std::printf("1,000 appends     %s  each committed, %.3f ms a commit\n", start.ms().c_str(), perCommit(start));
+        std::printf("  %s\n", ioPerCommit(io, kCommits).c_str());
     }
     if (wants("commit-update") || wants("commit-append")) {
         const double ms = timeSyncs(dir, table.header().recordLength, static_cast<int>(kCommits));
@@ -609,6 +627,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         // key moves to another place in every tag that carries the title.
         std::mt19937 pick(54321);
         BookRecord other;
+        const dbf::IoTally io = dbf::ioTally();
         start = Stopwatch {};
         sum = 0;
         for (std::uint32_t i = 1; i <= 10000; ++i) {
@@ -620,6 +639,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
         }
         std::printf("10,000 updates    %s  title, each committed (synced), check %llu\n", start.ms().c_str(),
             static_cast<unsigned long long>(sum));
+        std::printf("  %s\n", ioPerCommit(io, 10000).c_str());
         printSyncFloor(dir, table.header().recordLength);
         // A read after the writes sees them: the last title written is where
         // a seek finds it.
@@ -631,6 +651,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
     }
 
     if (wants("append")) {
+        const dbf::IoTally io = dbf::ioTally();
         start = Stopwatch {};
         BookRecord fresh;
         for (std::uint32_t i = 1; i <= 10000; ++i) {
@@ -639,6 +660,7 @@ int runTable(std::uint32_t records, const std::filesystem::path& dir)
                 return 1;
         }
         std::printf("10,000 appends    %s  each committed (synced)\n", start.ms().c_str());
+        std::printf("  %s\n", ioPerCommit(io, 10000).c_str());
     }
     if (runCommits(table, records, dir) != 0)
         return 1;

@@ -682,6 +682,16 @@ bool nameChangeAllowed(const fs::path& path)
     return !pc.cut;
 }
 
+namespace {
+std::atomic<std::uint64_t> tallySyncs { 0 }, tallyWrites { 0 }, tallyBytes { 0 };
+}
+
+IoTally ioTally()
+{
+    return { tallySyncs.load(std::memory_order_relaxed), tallyWrites.load(std::memory_order_relaxed),
+        tallyBytes.load(std::memory_order_relaxed) };
+}
+
 Status writeAllAt(int fd, const fs::path& path, std::uint64_t offset, const void* data, size_t size)
 {
     std::unique_lock<std::mutex> lock;
@@ -706,6 +716,8 @@ Status writeAllAt(int fd, const fs::path& path, std::uint64_t offset, const void
             return Status::ioError("cannot write " + path.string() + ": nothing written");
         done += static_cast<size_t>(n);
     }
+    tallyWrites.fetch_add(1, std::memory_order_relaxed);
+    tallyBytes.fetch_add(size, std::memory_order_relaxed);
     return {};
 }
 
@@ -720,6 +732,7 @@ Status syncDescriptor(int fd, const fs::path& path)
     }
     if (const int error = syncData(fd); error != 0)
         return Status::fromErrno("cannot sync", path.string(), error);
+    tallySyncs.fetch_add(1, std::memory_order_relaxed);
     if (w)
         *w = Watched {}; // what the file holds now is on the disk
     return {};

@@ -199,6 +199,13 @@ Status writeAllAt(int fd, const std::filesystem::path& path, std::uint64_t offse
 Status syncDescriptor(int fd, const std::filesystem::path& path);
 Status truncateDescriptor(int fd, const std::filesystem::path& path, std::uint64_t size);
 
+// What went down that road since the process started: the syncs of files,
+// and the writes with their bytes (what a benchmark tells of a commit).
+struct IoTally {
+    std::uint64_t syncs = 0, writes = 0, bytes = 0;
+};
+IoTally ioTally();
+
 // Test hook: a power cut, for the files of one folder. While a watch runs,
 // every write, sync and size change of a file in the folder is counted from
 // 1; the one numbered cutAt and every later one fail with ioError and reach
