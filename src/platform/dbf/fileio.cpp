@@ -364,12 +364,6 @@ Status AsideWork::wait()
 {
     if (!outcome_.valid())
         return {};
-    // The work is mostly about as long as what the caller did meanwhile: a
-    // short spin spares the wake-up of a sleeping thread.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    while (outcome_.wait_for(std::chrono::seconds(0)) != std::future_status::ready
-        && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
     return outcome_.get();
 }
 
