@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -39,7 +41,41 @@ bool allZero(const std::uint8_t* p, std::size_t n)
     return true;
 }
 
+// The mark's bytes in the first header, from the boot id to the mark.
+constexpr std::size_t kMarkBytesFrom = kMarkBootOffset;
+constexpr std::size_t kMarkBytesTo = kChangingMarkOffset + sizeof kChangingMark;
+
+// Writes the mark into a first page: on while a change is under way or the
+// mark lasts between changes (with this boot's id), off otherwise.
+void stampMark(std::uint8_t* first, bool underWay, bool lasting)
+{
+    std::memset(first + kMarkBytesFrom, 0, kMarkBytesTo - kMarkBytesFrom);
+    if (!underWay && !lasting)
+        return;
+    std::memcpy(first + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
+    if (const auto boot = currentBoot())
+        std::memcpy(first + kMarkBootOffset, boot->data(), boot->size());
+    if (underWay)
+        std::memcpy(first + kChangeUnderWayOffset, kChangeUnderWay, sizeof kChangeUnderWay);
+}
+
+// How long a file stands unchanged before its lasting mark is taken off
+// the disk: longer than the gap between the changes of a run (so that they
+// need no sync to begin), short beside a person's pace, so that a power cut
+// while the program waits for its user finds no mark.
+constexpr std::chrono::milliseconds kSettleAfter { 200 };
+
 } // namespace
+
+bool cutShort(const std::uint8_t* first)
+{
+    if (std::memcmp(first + kChangingMarkOffset, kChangingMark, sizeof kChangingMark) != 0)
+        return false;
+    if (std::memcmp(first + kChangeUnderWayOffset, kChangeUnderWay, sizeof kChangeUnderWay) == 0)
+        return true;
+    const auto boot = currentBoot();
+    return !boot || std::memcmp(first + kMarkBootOffset, boot->data(), boot->size()) != 0;
+}
 
 File::File(int fd, std::string path, bool writable, const FileOptions& options, std::uint64_t size)
     : fd_(fd)
@@ -59,6 +95,10 @@ File::~File()
         if (writable_ && failure_.ok())
             (void)close(); // a destructor cannot report: close() first to see the outcome
         unmarkSync_.reset(); // it uses the descriptor
+        {
+            std::lock_guard lock(mark_->mutex);
+            mark_->closed = true; // and so may the mark's settling
+        }
         ::close(fd_);
     }
     if (options_.pages)
@@ -92,8 +132,18 @@ Result<std::unique_ptr<File>> File::open(const std::string& path, bool writable,
     Status s = f->readPage(0, first.data());
     if (!s.ok())
         return s;
-    if (std::memcmp(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark) == 0)
+    if (cutShort(first.data()))
         return f->fail(Status::corruption("it was being changed when the program or the machine stopped"));
+    if (writable && std::memcmp(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark) == 0) {
+        // A mark its writer left between two changes (killed, or another
+        // engine closed the file): the index agrees with its table. Taken off
+        // the disk now, or a power cut later would have it refused.
+        stampMark(first.data(), false, false);
+        if (Status w = writeAllAt(fd, path, 0, first.data(), kPageSize); !w.ok())
+            return f->fail(w);
+        if (Status w = syncDescriptor(fd, path); !w.ok())
+            return f->fail(w);
+    }
     s = f->loadFreeList();
     if (!s.ok())
         return s;
@@ -131,7 +181,7 @@ Result<std::unique_ptr<File>> File::create(const std::string& path, const FileOp
     encodeHeader(dir, image.data());
     encodeNode(root, dirFormat, image.data() + kHeaderSize);
     if (options.durability == Durability::onCommit)
-        std::memcpy(image.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
+        stampMark(image.data(), true, false);
     f->marked_ = true; // a new file counts as being changed until its first flush
     Status s = f->writePage(0, image.data(), image.size());
     if (!s.ok())
@@ -251,20 +301,60 @@ Status File::sync()
     return {};
 }
 
-// Puts the "being changed" mark into the first header and syncs it, before
-// any other page of this change is written.
+// Puts the "being changed" mark into the first header, before any other
+// page of this change is written, and syncs it unless it lasts on the disk
+// from the changes before.
 Status File::markChanging()
 {
+    std::lock_guard lock(mark_->mutex);
+    mark_->settleWanted = false;
+    marked_ = true; // the writes below do not come back here
+    if (Status s = writeMark(true, mark_->lasting); !s.ok())
+        return s;
+    if (mark_->lasting)
+        return {};
+    if (Status s = sync(); !s.ok())
+        return s;
+    // Without a boot id a kill could not be told from a power cut: the mark
+    // goes with each change, as the refusal of a marked file then asks.
+    mark_->lasting = currentBoot().has_value();
+    return {};
+}
+
+Status File::writeMark(bool underWay, bool lasting)
+{
     std::array<std::uint8_t, kPageSize> first {};
-    Status s = readPage(0, first.data());
-    if (!s.ok())
+    if (Status s = readPage(0, first.data()); !s.ok())
         return s;
-    std::memcpy(first.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
-    marked_ = true; // so that the write below does not come back here
-    s = writePage(0, first.data());
-    if (!s.ok())
-        return s;
-    return sync();
+    stampMark(first.data(), underWay, lasting);
+    if (options_.pages)
+        options_.pages->refresh(id_, 0, first.data());
+    unsynced_ = true;
+    if (Status s = writeAllAt(fd_, path_, 0, first.data(), kPageSize); !s.ok())
+        return fail(s);
+    return {};
+}
+
+void File::settleLater()
+{
+    mark_->settleWanted = true;
+    const auto settle = [state = mark_, fd = fd_, path = path_, pages = options_.pages, id = id_] {
+        std::lock_guard lock(state->mutex);
+        if (!state->settleWanted || state->closed)
+            return; // a change came first, or the file was closed
+        state->settleWanted = false;
+        state->lasting = false; // whatever follows, the next change syncs its mark
+        std::array<std::uint8_t, kPageSize> first {};
+        if (::pread(fd, first.data(), first.size(), 0) != static_cast<ssize_t>(first.size()))
+            return; // the mark stays: the next start re-indexes, no worse
+        stampMark(first.data(), false, false);
+        if (pages)
+            pages->refresh(id, 0, first.data());
+        if (writeAllAt(fd, path, 0, first.data(), first.size()).ok())
+            // Unsynced, it only makes the file look changed after a cut.
+            (void)syncDescriptor(fd, path);
+    };
+    runWhenIdle(mark_.get(), std::chrono::steady_clock::now() + kSettleAfter, settle);
 }
 
 Status File::loadFreeList()
@@ -621,6 +711,16 @@ Status File::endChange()
         return {};
     if (Status s = unmark(); !s.ok())
         return s;
+    {
+        std::lock_guard lock(mark_->mutex);
+        if (mark_->lasting) {
+            // The end of the change need never reach the disk (see
+            // cutShort): only this boot reads it.
+            unsynced_ = false;
+            settleLater();
+            return {};
+        }
+    }
     // The removal need not be waited for: until it reaches the disk the file
     // only looks more changed than it is (every committed key is there). It
     // is synced at once all the same, on the side, so that a power cut
@@ -673,8 +773,14 @@ Status File::writeOut(bool release)
     for (const auto& [offset, h] : pendingHeaders_) {
         std::array<std::uint8_t, kHeaderSize> bytes {};
         encodeHeader(h, bytes.data());
-        if (offset == 0 && marked_ && options_.durability == Durability::onCommit)
-            std::memcpy(bytes.data() + kChangingMarkOffset, kChangingMark, sizeof kChangingMark);
+        std::unique_lock<std::mutex> lock;
+        if (offset == 0 && options_.durability == Durability::onCommit) {
+            if (!marked_)
+                if (Status s = markChanging(); !s.ok())
+                    return s;
+            lock = std::unique_lock(mark_->mutex);
+            stampMark(bytes.data(), marked_, mark_->lasting);
+        }
         Status s = writePage(offset, bytes.data(), bytes.size());
         if (!s.ok())
             return s;
@@ -711,11 +817,8 @@ Status File::beginChange()
 
 Status File::unmark()
 {
-    std::array<std::uint8_t, kPageSize> first {};
-    if (Status s = readPage(0, first.data()); !s.ok())
-        return s;
-    std::memset(first.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
-    if (Status s = writePage(0, first.data()); !s.ok())
+    std::lock_guard lock(mark_->mutex);
+    if (Status s = writeMark(false, mark_->lasting); !s.ok())
         return s;
     marked_ = false;
     return {};
@@ -735,13 +838,17 @@ Status File::close()
         if (!s.ok())
             return s;
     }
-    if (marked_ && options_.durability == Durability::onCommit) {
-        s = unmark();
-        if (!s.ok())
-            return s;
-        s = sync();
-        if (!s.ok())
-            return s;
+    if (options_.durability == Durability::onCommit) {
+        std::lock_guard lock(mark_->mutex);
+        mark_->settleWanted = false;
+        if (marked_ || mark_->lasting) {
+            s = writeMark(false, false);
+            if (s.ok())
+                s = sync();
+            if (!s.ok())
+                return s;
+            mark_->lasting = false;
+        }
     }
     marked_ = false;
     changeHeld_ = false;

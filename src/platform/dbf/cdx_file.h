@@ -53,6 +53,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,9 +79,25 @@ struct FileOptions {
 };
 
 // Where the "being changed" mark stands in the first header (a reserved
-// area that other engines leave alone) and what it holds.
+// area that other engines leave alone) and what it holds. A writer puts it
+// on the disk (synced) before its first change and leaves it there while
+// changes follow one another; beside it stand the boot of the machine it
+// runs in and, only while a change is under way, kChangeUnderWay (written,
+// never synced). Every process of the same boot reads the file as the
+// writer's last write left it, so a writer killed between two changes left
+// an index that agrees with its table; a new boot (a power cut) may have
+// lost any unsynced write, and a mark from another boot, or with a change
+// under way, is refused. Once the file has stood unchanged a moment, the
+// mark is taken off the disk (and synced).
 inline constexpr std::size_t kChangingMarkOffset = 496;
 inline constexpr char kChangingMark[4] = { 'O', 'P', 'E', 'N' };
+inline constexpr std::size_t kMarkBootOffset = 476; // 16 bytes: currentBoot()
+inline constexpr std::size_t kChangeUnderWayOffset = 492;
+inline constexpr char kChangeUnderWay[4] = { 'B', 'U', 'S', 'Y' };
+
+// Whether a first header says the index's changes may have been cut short
+// (see above): the mark, with a change under way or from another boot.
+bool cutShort(const std::uint8_t* firstHeader);
 
 class File {
 public:
@@ -307,8 +324,24 @@ private:
     // Writes every pending change (nodes, held pages, free list, headers).
     Status writeOut(bool release = false);
     Status markChanging();
-    // Removes the mark from the disk (written, not synced: see endChange).
+    // Ends the change under way in the mark (written, not synced: see
+    // endChange).
     Status unmark();
+    // The mark as it stands, shared with the work that takes it off the disk
+    // once the file has stood unchanged a while (on the aside thread): every
+    // write of the first header's mark is made holding its mutex.
+    struct MarkState {
+        std::mutex mutex;
+        bool lasting = false; // on the disk and synced, with this boot's id
+        bool settleWanted = false; // taking it off is due (see settleLater)
+        bool closed = false; // the descriptor is gone
+    };
+    // The first page as it stands, with the mark written into it as
+    // underWay and lasting say, written (not synced). Holds mark_->mutex.
+    Status writeMark(bool underWay, bool lasting);
+    // Asks for the mark to be taken off the disk once the file has stood
+    // unchanged for a moment. Holds mark_->mutex.
+    void settleLater();
     bool changed() const
     {
         return !dirty_.empty() || !held_.empty() || freeListChanged_ || !pendingHeaders_.empty()
@@ -358,7 +391,8 @@ private:
     std::size_t freeLinked_ = 0; // leading free pages whose links are on disk
     bool freeListChanged_ = false;
     std::vector<std::uint32_t> dirty_; // offsets marked dirty since the last flush
-    bool marked_ = false; // the "being changed" mark is on the disk
+    bool marked_ = false; // a change is under way, and the mark says so
+    std::shared_ptr<MarkState> mark_ = std::make_shared<MarkState>();
     bool changeHeld_ = false; // beginChange() keeps the mark until endChange()
     std::optional<AsideWork> unmarkSync_; // the sync of the mark's removal
     bool unsynced_ = false; // pages written since the last sync

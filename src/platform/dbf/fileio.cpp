@@ -323,6 +323,15 @@ public:
         return outcome;
     }
 
+    void whenIdle(const void* key, std::chrono::steady_clock::time_point when, std::function<void()> work)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            idle_[key] = { when, std::move(work) };
+        }
+        wake_.notify_one();
+    }
+
 private:
     AsideThread()
     {
@@ -333,26 +342,88 @@ private:
     {
         for (;;) {
             std::packaged_task<Status()> job;
+            std::function<void()> idleWork;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                while (jobs_.empty()) {
+                    if (idle_.empty()) {
+                        wake_.wait(lock);
+                        continue;
+                    }
+                    auto first = std::min_element(idle_.begin(), idle_.end(),
+                        [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
+                    if (std::chrono::steady_clock::now() >= first->second.first) {
+                        idleWork = std::move(first->second.second);
+                        idle_.erase(first);
+                        break;
+                    }
+                    wake_.wait_until(lock, first->second.first);
+                }
+                if (!idleWork) {
+                    job = std::move(jobs_.front());
+                    jobs_.pop_front();
+                }
             }
-            job();
+            if (idleWork)
+                idleWork();
+            else
+                job();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::packaged_task<Status()>> jobs_;
+    std::map<const void*, std::pair<std::chrono::steady_clock::time_point, std::function<void()>>> idle_;
 };
+
+// Which power cut of the tests the machine came back from: each gives a
+// new boot.
+std::atomic<unsigned> testBoots { 0 };
 
 } // namespace
 
 Status File::sync() { return syncDescriptor(fd_, path_); }
 
 AsideWork runAside(std::function<Status()> work) { return AsideWork(AsideThread::instance().submit(std::move(work))); }
+
+void runWhenIdle(const void* key, std::chrono::steady_clock::time_point when, std::function<void()> work)
+{
+    AsideThread::instance().whenIdle(key, when, std::move(work));
+}
+
+std::optional<BootId> currentBoot()
+{
+    // The system's own: a text such as 8c1f2a4e-0b7d-4c1e-9a43-5e2f1d0c7b66.
+    static const std::optional<BootId> machine = []() -> std::optional<BootId> {
+        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        char text[64] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        BootId id {};
+        std::size_t digits = 0;
+        for (ssize_t i = 0; i < n && digits < 2 * id.size(); ++i) {
+            const char c = text[i];
+            const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (v < 0)
+                continue;
+            id[digits / 2] = static_cast<std::uint8_t>(id[digits / 2] << 4 | v);
+            ++digits;
+        }
+        if (digits != 2 * id.size() || id == BootId {})
+            return std::nullopt;
+        return id;
+    }();
+    if (!machine)
+        return std::nullopt;
+    BootId id = *machine;
+    const unsigned boots = testBoots.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < sizeof boots; ++i)
+        id[i] ^= static_cast<std::uint8_t>(boots >> (8 * i));
+    return id;
+}
 
 AsideWork::~AsideWork()
 {
@@ -776,7 +847,11 @@ int TEST_PowerCut::operations()
     return powerCut().count;
 }
 
-void TEST_PowerCut::powerLoss(Loss loss, unsigned seed) { endWatch(true, loss, seed); }
+void TEST_PowerCut::powerLoss(Loss loss, unsigned seed)
+{
+    endWatch(true, loss, seed);
+    testBoots.fetch_add(1, std::memory_order_relaxed);
+}
 
 void TEST_PowerCut::stop() { endWatch(false, Loss::keepAll, 0); }
 

@@ -11,11 +11,14 @@
 
 #include "platform/dbf/status.h"
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -141,6 +144,19 @@ private:
 };
 AsideWork runAside(std::function<Status()> work);
 
+// Work for the same thread once it has had nothing else to do until `when`:
+// other work always goes first. A later call with the same key replaces the
+// one not yet run. The work must check for itself that it is still wanted.
+void runWhenIdle(const void* key, std::chrono::steady_clock::time_point when, std::function<void()> work);
+
+// The running system's boot, as 16 bytes that differ from one start of the
+// machine to the next: what a process wrote without syncing is still read
+// back by any process of the same boot (a process killed takes nothing with
+// it), and only a new boot (a power cut, a crash of the system) can have
+// lost it. Empty where the system does not tell it.
+using BootId = std::array<std::uint8_t, 16>;
+std::optional<BootId> currentBoot();
+
 // The file in `folder` whose name equals `name` in any case ("Libros.dbf"
 // finds "LIBROS.DBF"). An exact match wins; with several case variants the
 // first in folder order is taken. Not found: Code::notFound.
@@ -230,7 +246,8 @@ public:
     static void start(const std::filesystem::path& folder, int cutAt);
     static bool cut();
     static int operations(); // counted so far
-    // Ends the watch, leaving the files as the loss says.
+    // Ends the watch, leaving the files as the loss says. The machine comes
+    // back in a new boot (currentBoot() changes), as after a real cut.
     static void powerLoss(Loss loss, unsigned seed = 0);
     // Ends the watch, leaving the files as they are.
     static void stop();

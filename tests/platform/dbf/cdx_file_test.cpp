@@ -2,7 +2,9 @@
 // out of a small decoded cache are held as page images and read back from
 // there (by lookups and by counts) before they reach the disk; what a flush
 // writes depends on the durability; close() writes everything; a neighbour
-// whose sibling pointer disagrees is reported, never changed.
+// whose sibling pointer disagrees is reported, never changed; the "being
+// changed" mark says a change is under way only while one is, lasts
+// between changes, and leaves the disk once the file stands unchanged.
 #include "platform/dbf/cdx_tree.h"
 
 #include "dbf_test_helpers.h"
@@ -10,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -129,10 +133,31 @@ dbf::Result<std::unique_ptr<File>> openCopy(const std::string& path, bool clearM
     return File::open(copy, false, FileOptions { 64 * 1024, nullptr, Durability::none });
 }
 
-bool marked(const std::string& bytes)
+// A change under way, or one a power cut may have cut short: what makes
+// an open refuse the file.
+bool marked(const std::string& bytes) { return cutShort(reinterpret_cast<const std::uint8_t*>(bytes.data())); }
+
+// The mark itself on the disk, whatever it says.
+bool markOnDisk(const std::string& bytes)
 {
     return bytes.compare(kChangingMarkOffset, sizeof kChangingMark, std::string(kChangingMark, sizeof kChangingMark))
         == 0;
+}
+
+// The bytes with the mark and what stands beside it blanked.
+std::string withoutMark(std::string bytes)
+{
+    std::memset(bytes.data() + kMarkBootOffset, 0, kChangingMarkOffset + sizeof kChangingMark - kMarkBootOffset);
+    return bytes;
+}
+
+// As if the machine had started again: what the process wrote unsynced may
+// be lost, and a mark left by this boot is no longer its own.
+void newBoot()
+{
+    testsupport::TempDir off;
+    dbf::TEST_PowerCut::start(off.path(), 0);
+    dbf::TEST_PowerCut::powerLoss(dbf::TEST_PowerCut::Loss::keepAll);
 }
 
 // With a decoded cache and held pages far smaller than the changes, nodes go
@@ -185,8 +210,7 @@ TEST(CdxFilePages, UnderOnCommitTheMarkCoversAChangeUntilItsEnd)
     ASSERT_TRUE(tag.file->endChange().ok());
     const std::string ended = fileBytes(tag.path);
     EXPECT_FALSE(marked(ended));
-    std::memset(synced.data() + kChangingMarkOffset, 0, sizeof kChangingMark);
-    EXPECT_TRUE(ended == synced) << "ending the change wrote more than the mark";
+    EXPECT_TRUE(withoutMark(ended) == withoutMark(synced)) << "ending the change wrote more than the mark";
     // Three keys change a leaf or two (and their parents when one splits);
     // the file's other pages stay as they were.
     ASSERT_EQ(ended.size(), before.size());
@@ -204,6 +228,53 @@ TEST(CdxFilePages, UnderOnCommitTheMarkCoversAChangeUntilItsEnd)
     auto reopened = openCopy(tag.path);
     ASSERT_TRUE(reopened.ok()) << reopened.status().message();
     expectHolds(*reopened.value(), tag.header, tag.model);
+}
+
+// Between two changes of a run the mark stays on the disk, so that the next
+// change need not sync it again: a process of the same boot (one that
+// outlived a killed writer) opens the file, a new boot refuses it. Once the
+// file has stood unchanged a moment the mark leaves the disk, synced, and
+// the next change puts it back; close() takes it off too.
+TEST(CdxFilePages, TheMarkLastsBetweenChangesAndLeavesTheDiskWhenTheFileStandsStill)
+{
+    if (!dbf::currentBoot())
+        GTEST_SKIP() << "the system does not tell its boot";
+    OneTag tag(2000, FileOptions {});
+    const auto change = [&](std::uint32_t from, std::uint32_t to) {
+        ASSERT_TRUE(tag.file->beginChange().ok());
+        tag.insert(from, to);
+        ASSERT_TRUE(tag.file->syncChanges().ok());
+        ASSERT_TRUE(tag.file->endChange().ok());
+    };
+    change(2001, 2003);
+    const std::string between = fileBytes(tag.path);
+    ASSERT_TRUE(markOnDisk(between));
+    EXPECT_FALSE(marked(between));
+    {
+        auto read = openCopy(tag.path);
+        ASSERT_TRUE(read.ok()) << read.status().message();
+        expectHolds(*read.value(), tag.header, tag.model);
+    }
+    newBoot();
+    EXPECT_TRUE(marked(between));
+    EXPECT_EQ(openCopy(tag.path).status().code(), dbf::Status::Code::corruption);
+
+    // Standing still: the mark goes (the aside thread takes it off).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (markOnDisk(fileBytes(tag.path)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(markOnDisk(fileBytes(tag.path)));
+    {
+        auto read = openCopy(tag.path);
+        ASSERT_TRUE(read.ok()) << read.status().message();
+        expectHolds(*read.value(), tag.header, tag.model);
+    }
+    // The next change puts it back, with this boot's id.
+    change(2004, 2006);
+    EXPECT_TRUE(markOnDisk(fileBytes(tag.path)));
+    EXPECT_TRUE(openCopy(tag.path).ok());
+    ASSERT_TRUE(tag.file->close().ok());
+    EXPECT_FALSE(markOnDisk(fileBytes(tag.path)));
 }
 
 // A split changes the left pointer of the leaf to the right of the one it

@@ -3,8 +3,11 @@
 // while idle after its commits, after writing a change it never committed,
 // and at random moments. The index is then read as another engine reads it,
 // heedless of the "being changed" mark: every committed key is there and no
-// key of the uncommitted change. An idle program leaves no mark; one killed
-// while a change was on its way leaves the mark or a whole index.
+// key of the uncommitted change. A program killed between two changes
+// leaves an index that opens (its mark, left on between the changes of a
+// run, says no change was under way) and one left idle a moment leaves no
+// mark at all; one killed while a change was on its way leaves an index
+// that is refused, or a whole one.
 #include "dbf_test_helpers.h"
 #include "foreign_reader.h"
 
@@ -122,6 +125,14 @@ bool markedOnDisk(const fs::path& cdx)
         && std::memcmp(bytes.data() + cdx::kChangingMarkOffset, cdx::kChangingMark, 4) == 0;
 }
 
+// The mark says a change was under way (or comes from another boot).
+bool cutShortOnDisk(const fs::path& cdx)
+{
+    const std::string bytes = readBytes(cdx);
+    return bytes.size() > cdx::kChangingMarkOffset + 4
+        && cdx::cutShort(reinterpret_cast<const std::uint8_t*>(bytes.data()));
+}
+
 // The entries the tags must hold after `commits` commits.
 TagEntries expectedAfter(std::uint32_t commits)
 {
@@ -197,35 +208,40 @@ TEST(CommittedKeys, AKilledProgramLeavesEveryCommittedKeyAndNoOther)
         const char* name;
         std::uint32_t commits;
         bool uncommitted;
-        bool markAllowed; // an idle program leaves none
+        int pauseMs; // between the child's last word and the kill
+        bool opens; // else refused as being changed
+        bool markGone; // the mark has left the disk
     };
     const Case cases[] = {
-        { "killed idle after its commits", 100, false, false },
-        { "killed after writing a change it did not commit", 100, true, true },
+        // A second after the last commit, as a user leaves the program.
+        { "killed idle after its commits", 100, false, 1000, true, true },
+        { "killed right after its last commit", 100, false, 0, true, false },
+        { "killed after writing a change it did not commit", 100, true, 0, false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
         makeBooks(dir / "t.dbf");
-        // A second after the last commit, as a user leaves the program.
         const Killed k = runAndKill(dir / "t.dbf", c.commits, c.uncommitted, c.uncommitted ? kUncommitted : c.commits,
-            std::chrono::milliseconds(c.markAllowed ? 0 : 1000));
+            std::chrono::milliseconds(c.pauseMs));
         ASSERT_EQ(k.committed, c.commits);
         ASSERT_EQ(k.uncommittedWritten, c.uncommitted);
-        if (!c.markAllowed) {
+        if (c.markGone) {
             EXPECT_FALSE(markedOnDisk(dir / "t.cdx"));
         }
         EXPECT_EQ(readTagsAsAnotherEngine(dir.path(), "t.dbf"), expectedAfter(c.commits));
-        // Kestrova's own opening: the idle one opens and checks whole; the
-        // other is refused (marked) and asks for a re-index.
+        // Kestrova's own opening: after the commits it opens and checks
+        // whole (and, opened for writing, takes a mark left behind off the
+        // disk); the uncommitted change is refused and asks for a re-index.
         auto t = Table::open(dir / "t.dbf");
-        if (c.markAllowed) {
+        if (!c.opens) {
             EXPECT_FALSE(t.ok());
-        } else {
-            ASSERT_TRUE(t.ok()) << t.status().toString();
-            std::vector<std::string> report;
-            EXPECT_OK((*t)->index()->check(report));
+            continue;
         }
+        ASSERT_TRUE(t.ok()) << t.status().toString();
+        std::vector<std::string> report;
+        EXPECT_OK((*t)->index()->check(report));
+        EXPECT_FALSE(markedOnDisk(dir / "t.cdx"));
     }
 }
 
@@ -241,15 +257,17 @@ TEST(CommittedKeys, AProgramKilledAtAnyMomentLeavesTheMarkOrEveryCommittedKey)
         const std::uint32_t wanted = 10 + random() % 40;
         const Killed k = runAndKill(dir / "t.dbf", 0, false, wanted, std::chrono::microseconds(random() % 3000));
         ASSERT_GE(k.committed, wanted);
-        if (markedOnDisk(dir / "t.cdx")) {
+        if (cutShortOnDisk(dir / "t.cdx")) {
             // Refused at the next start: a re-index makes it again.
             auto t = Table::open(dir / "t.dbf");
             EXPECT_EQ(t.status().code(), Status::Code::corruption);
             continue;
         }
-        // Unmarked: the commit under way when the kill came is whole or not
-        // there at all.
+        // No change under way: the commit under way when the kill came is
+        // whole or not there at all, and Kestrova opens the index.
         const auto tags = readTagsAsAnotherEngine(dir.path(), "t.dbf");
         EXPECT_TRUE(tags == expectedAfter(k.committed) || tags == expectedAfter(k.committed + 1)) << k.committed;
+        auto t = Table::open(dir / "t.dbf");
+        EXPECT_TRUE(t.ok()) << t.status().toString();
     }
 }
