@@ -74,12 +74,15 @@ Status File::writeHeldSlice()
 
 Status File::writeHeldPages(const std::vector<std::uint32_t>& offsets)
 {
-    // Neighbouring pages go out in one call, up to 256 KB each. A short gap
-    // between two held pages is filled with the pages in between as the
-    // store has them (the disk's own bytes: a freed page leaves the store),
-    // so that a call writes a few more bytes instead of being split in two.
+    // Neighbouring pages go out in one call, up to 256 KB each. Among many
+    // pages (a build, a large change), a short gap between two held pages
+    // is filled with the pages in between as the store has them (the disk's
+    // own bytes: a freed page leaves the store), so that a call writes a few
+    // more bytes instead of being split in two. The few scattered pages of
+    // a commit go out alone: filling would only write more.
     constexpr std::size_t kMaxRun = 256u << 10;
-    constexpr std::uint32_t kMaxGap = 8 * kPageSize;
+    constexpr std::size_t kFillAmong = 64;
+    const std::uint32_t kMaxGap = offsets.size() >= kFillAmong ? 8 * kPageSize : 0;
     std::vector<std::uint8_t> run;
     run.reserve(kMaxRun + kMaxGap + kPageSize);
     std::uint32_t runStart = 0;
