@@ -36,14 +36,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The mark of a change cut short: one left on between the changes of a
+// writer killed in this boot is not (the engine opens such an index).
 bool bearsChangingMark(const std::filesystem::path& file)
 {
     QFile f(data::fromPath(file));
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(dbf::cdx::kChangingMarkOffset)))
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray mark = f.read(sizeof dbf::cdx::kChangingMark);
-    return mark.size() == qsizetype(sizeof dbf::cdx::kChangingMark)
-        && std::memcmp(mark.constData(), dbf::cdx::kChangingMark, sizeof dbf::cdx::kChangingMark) == 0;
+    const QByteArray first = f.read(qint64(dbf::cdx::kChangingMarkOffset + sizeof dbf::cdx::kChangingMark));
+    return first.size() == qsizetype(dbf::cdx::kChangingMarkOffset + sizeof dbf::cdx::kChangingMark)
+        && dbf::cdx::cutShort(reinterpret_cast<const std::uint8_t*>(first.constData()));
 }
 
 // Whether another open of `file` (another copy of the program, most often)

@@ -4,6 +4,7 @@
 // process (this test program again, running only the child's test).
 #include "books_form_support.h"
 
+#include "platform/dbf/cdx_file.h"
 #include "platform/dbf/table.h"
 
 #include <QDir>
@@ -24,9 +25,19 @@ std::string changingMark(const std::filesystem::path& cdx)
 {
     std::ifstream in(cdx, std::ios::binary);
     std::string mark(4, '\0');
-    in.seekg(496);
+    in.seekg(dbf::cdx::kChangingMarkOffset);
     in.read(mark.data(), 4);
     return in ? mark : std::string("????");
+}
+
+// Whether the index's first header says a change is under way (or was cut
+// short): a mark left on between changes, with none under way, is not.
+bool changeUnderWay(const std::filesystem::path& cdx)
+{
+    std::ifstream in(cdx, std::ios::binary);
+    std::string first(dbf::cdx::kChangingMarkOffset + sizeof dbf::cdx::kChangingMark, '\0');
+    in.read(first.data(), static_cast<std::streamsize>(first.size()));
+    return !in || dbf::cdx::cutShort(reinterpret_cast<const std::uint8_t*>(first.data()));
 }
 
 class BooksTerminated : public bookstest::BooksFormTest { };
@@ -72,8 +83,8 @@ TEST_F(BooksTerminated, TerminatedWithTheFormOpenLeavesTheIndexSound)
         output += QString::fromLocal8Bit(child.readAllStandardOutput());
     ASSERT_TRUE(output.contains(u"the change form is open"_s)) << output.toStdString();
     // Every change so far is committed with its keys: while the form waits
-    // the index on disk is whole and carries no "being changed" mark.
-    EXPECT_EQ(changingMark(cdx), std::string(4, '\0'));
+    // the index on disk is whole and no change is under way.
+    EXPECT_FALSE(changeUnderWay(cdx));
 
     child.terminate();
     ASSERT_TRUE(child.waitForFinished(60000));
