@@ -3,10 +3,10 @@
 // from the table declarations, schema.h, under that alias), its code and
 // title fields, the loan fields and loan-book type of the four that lend,
 // the kind letters its reference lists file it under (its persons' kinds
-// among them), and the names the program gives it. Every floor above
-// reads what a catalogue is from here: the loan book, the renumbering, the
-// integrity pass and its plan, the reference windows' item lists, the
-// delete refusals and the reports.
+// among them), the fields that cite those lists, and the names the program
+// gives it. Every floor above reads what a catalogue is from here: the loan
+// book, the renumbering, the integrity pass and its plan, the reference
+// lists and their windows, the delete refusals and the reports.
 //
 // All data here is constant and lives for the whole program. Thread-safe
 // (read-only).
@@ -56,6 +56,11 @@ struct CatalogueDef {
     std::string_view locationField;
     std::string_view publisherField;
     std::string_view collectionField;
+    // The fields that cite its owner, its supplier (a purchase centre) and
+    // its language (empty where it has none).
+    std::string_view ownerField;
+    std::string_view supplierField;
+    std::string_view languageField;
     // Names: the catalogue ("Libros"), one item as a sentence names it
     // ("libro") and as a line of a list ("Libro").
     const char16_t* plural;
@@ -69,6 +74,9 @@ struct CatalogueDef {
     const char16_t* showItems;
     const char16_t* showItemsBitmap;
     const char16_t* reportCaption;
+    // The report keys of the reference lists filed under it end in this
+    // ("DI": "EDDI" is the discs' publishers, "MADI" their subjects).
+    std::string_view reportSuffix;
     // The loan book's page of it: the loan book's tag that lists its loans
     // ("LIBROS"), the window's label ("Libros prestados: ") and the prefix
     // its grid's settings are kept under ("NoLiAbm-"). Empty for a
