@@ -77,6 +77,13 @@ struct CatalogueDef {
     // The report keys of the reference lists filed under it end in this
     // ("DI": "EDDI" is the discs' publishers, "MADI" their subjects).
     std::string_view reportSuffix;
+    // The report dialog's captions of those lists: its publishers',
+    // collections', subjects' and locations' ("Informes de editores de
+    // libros"); null for a list it has none of.
+    const char16_t* publishersReportCaption;
+    const char16_t* collectionsReportCaption;
+    const char16_t* subjectsReportCaption;
+    const char16_t* locationsReportCaption;
     // The loan book's page of it: the loan book's tag that lists its loans
     // ("LIBROS"), the window's label ("Libros prestados: ") and the prefix
     // its grid's settings are kept under ("NoLiAbm-"). Empty for a
@@ -118,5 +125,12 @@ const CatalogueDef* catalogueByKind(char kind);
 const CatalogueDef* catalogueByHouseKind(char houseKind);
 const CatalogueDef* catalogueByPersonKind(char personKind);
 const CatalogueDef* catalogueByLoanType(int loanType);
+
+// The report caption of a reference list filed under a catalogue, by the
+// list's report key: the alias of the list's table (publishers "ED",
+// collections "CL", subjects "MA", locations "UB") followed by the
+// catalogue's report suffix, compared exactly ("edli" is no key). nullptr
+// for any other key.
+const char16_t* filedListReportCaption(std::string_view key);
 
 } // namespace data

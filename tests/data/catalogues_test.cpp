@@ -149,4 +149,39 @@ TEST(Catalogues, LettersAndLoanTypesFindTheirCatalogue)
     EXPECT_EQ(data::catalogueByAlias("in")->settingsName(), "In");
 }
 
+// A filed list's report key finds its caption only for a list the
+// catalogue has, spelled exactly.
+TEST(Catalogues, FiledListsFindTheirReportCaptions)
+{
+    struct Case {
+        const char* key;
+        const char16_t* caption; // nullptr: no such list
+    };
+    const Case cases[] = {
+        { "EDLI", u"Informes de editores de libros" },
+        { "MADI", u"Informes de géneros musicales" },
+        { "CLVI", u"Informes de colecciones de videos" },
+        { "UBSO", u"Informes de ubicaciones de software" },
+        { "MAIN", u"Informes de materias de internet" },
+        { "CLSO", nullptr }, // software has no collections
+        { "EDIN", nullptr }, // nor internet addresses publishers
+        { "UBIN", nullptr },
+        { "edli", nullptr },
+        { "EDLIX", nullptr },
+        { "ED", nullptr },
+        { "LI", nullptr }, // the catalogue's own report is not a list's
+        { "AULI", nullptr },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.key);
+        const char16_t* caption = data::filedListReportCaption(k.key);
+        if (!k.caption) {
+            EXPECT_EQ(caption, nullptr);
+            continue;
+        }
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(std::u16string_view(caption), std::u16string_view(k.caption));
+    }
+}
+
 } // namespace
