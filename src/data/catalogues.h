@@ -103,6 +103,21 @@ struct CatalogueDef {
     const char16_t* itemsTitleHeader;
     int itemsTitleWidth;
     ShownField itemsShown[2];
+    // Its words in the windows of the reference lists filed under it (their
+    // grids, search results and printed lists): its subjects ("Materia";
+    // the discs' "Género") and their fuller name in the search results
+    // ("Género musical"); a publisher as its collections name one
+    // ("Productora") and as its publishers' search results do ("Productora
+    // musical"); a collection in their search results ("Colección de
+    // discos"); a collection's count of volumes in the grid ("Nº Cintas")
+    // and in the printed list ("Nº Videos"). Null where no list shows it.
+    const char16_t* subjectWord;
+    const char16_t* subjectHeader;
+    const char16_t* publisherWord;
+    const char16_t* publisherHeader;
+    const char16_t* collectionHeader;
+    const char16_t* volumesHeader;
+    const char16_t* printedVolumesHeader;
 
     bool lends() const { return loanType != 0; }
     // Its table's declaration: the table opened under its alias.

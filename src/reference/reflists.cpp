@@ -103,6 +103,7 @@ struct FiledKeys {
     const char16_t* tag;
     const char16_t* settings;
     const char16_t* picker;
+    const char16_t* itemsSection; // the items list's grid state: this, the catalogue's settings name, a dash
     std::vector<CitingField> others; // the other tables' citing fields, after the catalogue's own
 };
 
@@ -115,6 +116,7 @@ RefList filed(
     keys.citing.insert(keys.citing.end(), k.others.begin(), k.others.end());
     RefList r = base(t, keys);
     r.reportKey = t.alias + latin1(c.reportSuffix);
+    r.itemsSettingsPrefix = QString::fromUtf16(k.itemsSection) + QString::fromStdString(c.settingsName()) + u'-';
     return r;
 }
 
@@ -130,39 +132,52 @@ void addPersons(std::vector<RefList>& out)
 {
     const TableTraits t { u"AUTORES"_s, u"AU"_s, u"AU"_s, u"autores"_s, u"AUCATEGOR"_s, u"AUNOMBRE"_s, u"AUNUMEJEM"_s,
         u"No hay ningún registro."_s, 60, false, false };
+    // What the window of a kind of person says and shows of its own.
+    struct Window {
+        const char16_t *gridSubject, *printSubject, *resultHeader, *itemsTag, *itemsPrefix;
+        ItemsColumn instead; // no field: the catalogue's columns as they are
+    };
     struct Row {
         ListKeys keys;
         const char16_t *label, *bitmap, *noun, *pickerTitle, *items, *searchTitle, *total;
         const char16_t* prompt; // null: "Introduzca el Nombre del " + noun
+        Window window;
     };
     const Row rows[] = {
         { { u'E', u"ESCRITORES", u"AuLiEsAbm-", u"AuLiEsAux-", u"AULI", { cite(u"LI"_s, u"LIAUTOR"_s, 60) } },
             u"Escritores", u"BB_LAUTOR", u"Escritor", u"Selección de Escritores", u"libros", u"Búsqueda de Escritores",
-            u"Total escritores:", nullptr },
+            u"Total escritores:", nullptr, { u"Materia", u"Materia", u"Escritor", u"AUTOR", u"AuExtEjLi-", {} } },
         { { u'I', u"INTERPRETES", u"AuMuInAbm-", u"AuMuInAux-", u"AUMI",
               { cite(u"MU"_s, u"MUAUTOR"_s, 60), cite(u"CD"_s, u"CDMUINTERP"_s, 60),
                   cite(u"VI"_s, u"VIBSOAUT"_s, 60) } },
             u"Intérpretes", u"BB_MINTERP", u"Intérprete Musical", u"Selección de Intérpretes Musicales", u"discos",
-            u"Búsqueda de Intérpretes Musicales", u"Total intérpretes musicales:", nullptr },
+            u"Búsqueda de Intérpretes Musicales", u"Total intérpretes musicales:", nullptr,
+            { u"Género", u"Género", u"Intérprete", u"INTERPRETE", u"AUExtEjMuIn-", {} } },
         { { u'C', u"COMPOSITORES", u"AuMuCoAbm-", u"AuMuCoAux-", u"AUMC",
               { cite(u"MU"_s, u"MUAUTOR2"_s, 60), cite(u"CN"_s, u"CAAUTOR"_s, 60),
                   cite(u"CD"_s, u"CDCAAUTOR"_s, 60) } },
             u"Compositores", u"BB_MCOMPOSI", u"Compositor Musical", u"Selección de Compositores Musicales", u"discos",
-            u"Búsqueda de Compositores Musicales", u"Total compositores:", nullptr },
+            u"Búsqueda de Compositores Musicales", u"Total compositores:", nullptr,
+            { u"Género", u"Género", u"Compositor", u"COMPOSITOR", u"MaExtEjMuCo-", {} } },
         { { u'D', u"DIRMUSICA", u"AuMuDiAbm-", u"AuMuDiAux-", u"AUMD", { cite(u"MU"_s, u"MUDIRECTOR"_s, 60) } },
             u"Directores", u"BB_MDIRECC", u"Director Musical", u"Selección de Directores Musicales", u"discos",
-            u"Búsqueda de Directores Musicales", u"Total directores musicales:", nullptr },
+            u"Búsqueda de Directores Musicales", u"Total directores musicales:", nullptr,
+            { u"Género", u"Género", u"Director musical", u"DIRECTOR", u"MaExtEjMuDi-", {} } },
         { { u'T', u"DIRCINE", u"AuViDiAbm-", u"AuViDiAux-", u"AUVD", { cite(u"VI"_s, u"VIDIRECTOR"_s, 60) } },
             u"Directores", u"BB_VDIRECC", u"Director de Cine", u"Selección de Directores de Cine", u"vídeos",
-            u"Búsqueda de Directores de Cine", u"Total directores de cine:", nullptr },
+            u"Búsqueda de Directores de Cine", u"Total directores de cine:", nullptr,
+            { u"Género", u"Género", u"Director de cine", u"DIRECTOR", u"MaExtEjCiVi-",
+                { u"Actor"_s, u"VIACTOR"_s, 120 } } },
         { { u'R', u"ACTORES", u"AuViAcAbm-", u"AuViAcAux-", u"AUVA",
               { cite(u"VI"_s, u"VIACTOR"_s, 60), cite(u"VI"_s, u"VIACTRIZ"_s, 60) } },
             u"Actores/Actrices", u"BB_VACTOR", u"Actor/Actriz", u"Selección de Actores/Actrices", u"vídeos",
             u"Búsqueda de Actores/Actrices", u"Total actores/actrices:",
-            u"Introduzca el Nombre del Nombre del Actor/Actriz" },
+            u"Introduzca el Nombre del Nombre del Actor/Actriz",
+            { u"Género", u"Género", u"Actor / Actriz", u"ACTOR", u"MaExtEjAcVi-", {} } },
         { { u'F', u"FOTOGRAFIA", u"AuViFoAbm-", u"AuViFoAux-", u"AUVF", { cite(u"VI"_s, u"VIFOTOGRA"_s, 60) } },
             u"Directores", u"BB_VFOTO", u"Director de Fotografía", u"Selección de Directores de Fotografía", u"vídeos",
-            u"Búsqueda de Directores de Fotografía", u"Total directores de fotografía:", nullptr },
+            u"Búsqueda de Directores de Fotografía", u"Total directores de fotografía:", nullptr,
+            { u"Materia", u"Género", u"Director de fotografia", u"FOTOGRAFIA", u"MaExtEjFoVi-", {} } },
     };
     for (const Row& row : rows) {
         RefList r = base(t, row.keys);
@@ -178,6 +193,12 @@ void addPersons(std::vector<RefList>& out)
         r.searchTitle = QString::fromUtf16(row.searchTitle);
         r.notFound = u"No encuentro ese "_s + noun + u'.';
         r.totalText = QString::fromUtf16(row.total);
+        r.gridSubject = QString::fromUtf16(row.window.gridSubject);
+        r.printSubject = QString::fromUtf16(row.window.printSubject);
+        r.resultHeader = QString::fromUtf16(row.window.resultHeader);
+        r.itemsTag = QString::fromUtf16(row.window.itemsTag);
+        r.itemsSettingsPrefix = QString::fromUtf16(row.window.itemsPrefix);
+        r.itemsInstead = row.window.instead;
         out.push_back(std::move(r));
     }
 }
@@ -190,24 +211,29 @@ void addPublishers(std::vector<RefList>& out)
 {
     const TableTraits t { u"EDITORES"_s, u"ED"_s, u"ED"_s, u"editores"_s, u"EDTIPO"_s, u"EDNOMBRE"_s, u"EDNUMEJEM"_s,
         u"No hay ningún registro."_s, 30, true, false };
+    // The books' publishers keep their items list's grid in a section of
+    // their own; the others share the subjects'.
     struct Row {
         FiledKeys keys;
         const char16_t *label, *bitmap, *noun, *messageNoun, *pickerTitle, *items, *searchNoun, *total;
+        const char16_t* printUsage; // null: the catalogue's usage header
     };
     const Row rows[] = {
-        { { u'L', u"EDLIBROS", u"EdLiEdAbm-", u"EdLiEdAux-", { cite(u"CL"_s, u"CLEDITOR"_s, 30, u"COLIBROS"_s) } },
+        { { u'L', u"EDLIBROS", u"EdLiEdAbm-", u"EdLiEdAux-", u"EdExtEj",
+              { cite(u"CL"_s, u"CLEDITOR"_s, 30, u"COLIBROS"_s) } },
             u"Editoriales", u"BB_LEDITOR", u"Editorial", u"Editorial", u"Selección de Editoriales", u"libros",
-            u"Editorial", u"Total editores:" },
-        { { u'D', u"EDDISCOS", u"EdMuPrAbm-", u"EdMuPrAux-",
+            u"Editorial", u"Total editores:", nullptr },
+        { { u'D', u"EDDISCOS", u"EdMuPrAbm-", u"EdMuPrAux-", u"MaExtEj",
               { cite(u"VI"_s, u"VIBSOEDI"_s, 30), cite(u"CL"_s, u"CLEDITOR"_s, 30, u"CODISCOS"_s) } },
             u"Productoras", u"BB_MEDITOR", u"Productora de Discos", u"Productora de discos",
-            u"Selección de Productoras de discos", u"discos", u"Productora de Discos", u"Total productoras:" },
-        { { u'V', u"EDVIDEOS", u"EdViPrAbm-", u"EdViPrAux-", { cite(u"CL"_s, u"CLEDITOR"_s, 30, u"COVIDEOS"_s) } },
+            u"Selección de Productoras de discos", u"discos", u"Productora de Discos", u"Total productoras:", nullptr },
+        { { u'V', u"EDVIDEOS", u"EdViPrAbm-", u"EdViPrAux-", u"MaExtEj",
+              { cite(u"CL"_s, u"CLEDITOR"_s, 30, u"COVIDEOS"_s) } },
             u"Productoras", u"BB_VEDITOR", u"Productora de Cine", u"Productora de cine",
-            u"Selección de Productoras de cine", u"vídeos", u"Productora de Cine", u"Total productoras:" },
-        { { u'S', u"EDSOFTWARE", u"EdSoCoAbm-", u"EdSoCoAux-", {} }, u"Compañías", u"BB_SEDITOR",
+            u"Selección de Productoras de cine", u"vídeos", u"Productora de Cine", u"Total productoras:", nullptr },
+        { { u'S', u"EDSOFTWARE", u"EdSoCoAbm-", u"EdSoCoAux-", u"MaExtEj", {} }, u"Compañías", u"BB_SEDITOR",
             u"Compañía de Software", u"Compañía de software", u"Selección de Compañías de software", u"programas",
-            u"Compañía de software", u"Total compañías de software:" },
+            u"Compañía de software", u"Total compañías de software:", u"Nº Software" },
     };
     for (const Row& row : rows) {
         RefList r = filed(t, row.keys, byHouseKind(row.keys.kind), &data::CatalogueDef::publisherField);
@@ -228,6 +254,8 @@ void addPublishers(std::vector<RefList>& out)
         r.searchTitle = u"Búsqueda de "_s + head + (head.endsWith(u'l') ? u"es"_s : u"s"_s) + tail;
         r.notFound = u"No encuentro esa "_s + searchNoun;
         r.totalText = QString::fromUtf16(row.total);
+        if (row.printUsage)
+            r.printUsageHeader = QString::fromUtf16(row.printUsage);
         out.push_back(std::move(r));
     }
 }
@@ -239,14 +267,16 @@ void addCollections(std::vector<RefList>& out)
 {
     const TableTraits t { u"COLECCIONES"_s, u"CL"_s, u"CL"_s, u"colibros"_s, u"CLTIPO"_s, u"CLNOMBRE"_s, u"CLNUMEJEM"_s,
         u"No hay ninguna colección registrada."_s, 40, true, false };
+    // The books' collections keep their items list's grid in a section of
+    // their own; the others share the subjects'.
     struct Row {
         FiledKeys keys;
         const char16_t *of, *items;
     };
     const Row rows[] = {
-        { { u'L', u"COLIBROS", u"ClLiClAbm-", u"ClLiClAux-", {} }, u"Libros", u"libros" },
-        { { u'D', u"CODISCOS", u"ClMuClAbm-", u"ClMuClAux-", {} }, u"Discos", u"discos" },
-        { { u'V', u"COVIDEOS", u"ClViClAbm-", u"ClViClAux-", {} }, u"Vídeos", u"vídeos" },
+        { { u'L', u"COLIBROS", u"ClLiClAbm-", u"ClLiClAux-", u"CLExtEj", {} }, u"Libros", u"libros" },
+        { { u'D', u"CODISCOS", u"ClMuClAbm-", u"ClMuClAux-", u"MaExtEj", {} }, u"Discos", u"discos" },
+        { { u'V', u"COVIDEOS", u"ClViClAbm-", u"ClViClAux-", u"MaExtEj", {} }, u"Vídeos", u"vídeos" },
     };
     for (const Row& row : rows) {
         RefList r = filed(t, row.keys, byHouseKind(row.keys.kind), &data::CatalogueDef::collectionField);
@@ -278,42 +308,47 @@ void addSubjects(std::vector<RefList>& out)
         FiledKeys keys;
         const char16_t *label, *article, *titleNoun, *messageNoun, *pickerTitle, *deleteQuestion, *prompt, *searchTitle,
             *total;
+        // The software subjects' command names the catalogue, not its
+        // programs.
+        const char16_t* itemsCommand; // null: the catalogue's
     };
     const Row rows[] = {
-        { { u'L', u"LMATERIA", u"MaLiAbm-", u"MaAuxLi-",
+        { { u'L', u"LMATERIA", u"MaLiAbm-", u"MaAuxLi-", u"MaExtEj",
               { cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_LIBROS"_s),
                   cite(u"CL"_s, u"CLMATERIA"_s, 30, u"COLIBROS"_s) } },
             u"Materias", u"una", u"Materia de Libros", u"Materia de Libros", u"Selección de Materias de Libros",
             u"Si borra esta Materia, se borrará en todos los libros en que aparezca. ¿Está seguro de querer "
             u"eliminarla?",
-            u"Introduzca el Materia de Libros", u"Búsqueda de Materias de Libros", u"Total materias de libros:" },
-        { { u'M', u"MMATERIA", u"MaMuAbm-", u"MaAuxMu-",
+            u"Introduzca el Materia de Libros", u"Búsqueda de Materias de Libros", u"Total materias de libros:",
+            nullptr },
+        { { u'M', u"MMATERIA", u"MaMuAbm-", u"MaAuxMu-", u"MaExtEj",
               { cite(u"CN"_s, u"CAMATERIA"_s, 40), cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_DISCOS"_s),
                   cite(u"CL"_s, u"CLMATERIA"_s, 30, u"CODISCOS"_s) } },
             u"Géneros", u"un", u"Género Musical", u"Género Musical", u"Selección de Géneros Musicales",
             u"Si borra este Género, se borrará en todos los discos y canciones en que aparezca. ¿Está seguro de querer "
             u"eliminarlo?",
-            u"Introduzca el Nombre del Género Musical", u"Búsqueda de Géneros Musicales", u"Total géneros musicales:" },
-        { { u'V', u"VMATERIA", u"MaViAbm-", u"MaAuxVi-",
+            u"Introduzca el Nombre del Género Musical", u"Búsqueda de Géneros Musicales", u"Total géneros musicales:",
+            nullptr },
+        { { u'V', u"VMATERIA", u"MaViAbm-", u"MaAuxVi-", u"MaExtEj",
               { cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_VIDEOS"_s),
                   cite(u"CL"_s, u"CLMATERIA"_s, 30, u"COVIDEOS"_s) } },
             u"Materias", u"una", u"Materia de Vídeo", u"Materia de Vídeos", u"Selección de Materias de Vídeos",
             u"Si borra esta Materia, se borrará en todos los vídeos en que aparezca. ¿Está seguro de querer "
             u"eliminarla?",
             u"Introduzca el Nombre de la Materia de Vídeos", u"Búsqueda de Materias de Vídeos",
-            u"Total materias de videos:" },
-        { { u'S', u"SMATERIA", u"MaSoAbm-", u"MaAuxSo-", {} }, u"Materias", u"una", u"Materia de Software",
+            u"Total materias de videos:", nullptr },
+        { { u'S', u"SMATERIA", u"MaSoAbm-", u"MaAuxSo-", u"MaExtEj", {} }, u"Materias", u"una", u"Materia de Software",
             u"Materia de Software", u"Selección de Materias de Software",
             u"Si borra esta Materia, se borrará en todos los programas en que aparezca. ¿Está seguro de querer "
             u"eliminarla?",
             u"Introduzca el Nombre de la Materia de Software", u"Búsqueda de Materias de Software",
-            u"Total materias de software:" },
-        { { u'I', u"IMATERIA", u"MaInAbm-", u"MaAuxIn-", {} }, u"Materias", u"una", u"Materia de Internet",
+            u"Total materias de software:", u"Ver software" },
+        { { u'I', u"IMATERIA", u"MaInAbm-", u"MaAuxIn-", u"MaExtEj", {} }, u"Materias", u"una", u"Materia de Internet",
             u"Materia de Internet", u"Selección de Materias de Internet",
             u"Si borra esta Materia, se borrará en todas las direcciones en que aparezca. ¿Está seguro de querer "
             u"eliminarla?",
             u"Introduzca el Nombre de la Materia de Internet", u"Búsqueda de Materias de Internet",
-            u"Total materias de internet:" },
+            u"Total materias de internet:", nullptr },
     };
     for (const Row& row : rows) {
         RefList r = filed(t, row.keys, byKind(row.keys.kind), &data::CatalogueDef::subjectField);
@@ -327,6 +362,8 @@ void addSubjects(std::vector<RefList>& out)
         r.searchTitle = QString::fromUtf16(row.searchTitle);
         r.notFound = u"No se ha encontrado ninguna materia."_s;
         r.totalText = QString::fromUtf16(row.total);
+        if (row.itemsCommand)
+            r.itemsCommand = QString::fromUtf16(row.itemsCommand);
         out.push_back(std::move(r));
     }
 }
@@ -343,13 +380,13 @@ void addLocations(std::vector<RefList>& out)
         const char16_t *of, *items, *total;
     };
     const Row rows[] = {
-        { { u'L', u"LUBICACION", u"UbLiAbm-", u"UbAuxLi-", {} }, u"Libros", u"libros",
+        { { u'L', u"LUBICACION", u"UbLiAbm-", u"UbAuxLi-", u"UbExtEj", {} }, u"Libros", u"libros",
             u"Total ubicaciones de libros:" },
-        { { u'M', u"MUBICACION", u"UbMuAbm-", u"UbAuxMu-", {} }, u"Discos", u"discos",
+        { { u'M', u"MUBICACION", u"UbMuAbm-", u"UbAuxMu-", u"UbExtEj", {} }, u"Discos", u"discos",
             u"Total ubicaciones de discos:" },
-        { { u'V', u"VUBICACION", u"UbViAbm-", u"UbAuxVi-", {} }, u"Vídeos", u"vídeos",
+        { { u'V', u"VUBICACION", u"UbViAbm-", u"UbAuxVi-", u"UbExtEj", {} }, u"Vídeos", u"vídeos",
             u"Total ubicaciones de videos:" },
-        { { u'S', u"SUBICACION", u"UbSoAbm-", u"UbAuxSo-", {} }, u"Software", u"programas",
+        { { u'S', u"SUBICACION", u"UbSoAbm-", u"UbAuxSo-", u"UbExtEj", {} }, u"Software", u"programas",
             u"Total ubicaciones de software:" },
     };
     for (const Row& row : rows) {
