@@ -3,10 +3,10 @@
 // from the table declarations, schema.h, under that alias), its code and
 // title fields, the loan fields and loan-book type of the four that lend,
 // the kind letters its reference lists file it under (its persons' kinds
-// among them), and the names the program gives it. Every floor above
-// reads what a catalogue is from here: the loan book, the renumbering, the
-// integrity pass and its plan, the reference windows' item lists, the
-// delete refusals and the reports.
+// among them), the fields that cite those lists, and the names the program
+// gives it. Every floor above reads what a catalogue is from here: the loan
+// book, the renumbering, the integrity pass and its plan, the reference
+// lists and their windows, the delete refusals and the reports.
 //
 // All data here is constant and lives for the whole program. Thread-safe
 // (read-only).
@@ -56,6 +56,11 @@ struct CatalogueDef {
     std::string_view locationField;
     std::string_view publisherField;
     std::string_view collectionField;
+    // The fields that cite its owner, its supplier (a purchase centre) and
+    // its language (empty where it has none).
+    std::string_view ownerField;
+    std::string_view supplierField;
+    std::string_view languageField;
     // Names: the catalogue ("Libros"), one item as a sentence names it
     // ("libro") and as a line of a list ("Libro").
     const char16_t* plural;
@@ -69,6 +74,16 @@ struct CatalogueDef {
     const char16_t* showItems;
     const char16_t* showItemsBitmap;
     const char16_t* reportCaption;
+    // The report keys of the reference lists filed under it end in this
+    // ("DI": "EDDI" is the discs' publishers, "MADI" their subjects).
+    std::string_view reportSuffix;
+    // The report dialog's captions of those lists: its publishers',
+    // collections', subjects' and locations' ("Informes de editores de
+    // libros"); null for a list it has none of.
+    const char16_t* publishersReportCaption;
+    const char16_t* collectionsReportCaption;
+    const char16_t* subjectsReportCaption;
+    const char16_t* locationsReportCaption;
     // The loan book's page of it: the loan book's tag that lists its loans
     // ("LIBROS"), the window's label ("Libros prestados: ") and the prefix
     // its grid's settings are kept under ("NoLiAbm-"). Empty for a
@@ -88,6 +103,21 @@ struct CatalogueDef {
     const char16_t* itemsTitleHeader;
     int itemsTitleWidth;
     ShownField itemsShown[2];
+    // Its words in the windows of the reference lists filed under it (their
+    // grids, search results and printed lists): its subjects ("Materia";
+    // the discs' "Género") and their fuller name in the search results
+    // ("Género musical"); a publisher as its collections name one
+    // ("Productora") and as its publishers' search results do ("Productora
+    // musical"); a collection in their search results ("Colección de
+    // discos"); a collection's count of volumes in the grid ("Nº Cintas")
+    // and in the printed list ("Nº Videos"). Null where no list shows it.
+    const char16_t* subjectWord;
+    const char16_t* subjectHeader;
+    const char16_t* publisherWord;
+    const char16_t* publisherHeader;
+    const char16_t* collectionHeader;
+    const char16_t* volumesHeader;
+    const char16_t* printedVolumesHeader;
 
     bool lends() const { return loanType != 0; }
     // Its table's declaration: the table opened under its alias.
@@ -110,5 +140,12 @@ const CatalogueDef* catalogueByKind(char kind);
 const CatalogueDef* catalogueByHouseKind(char houseKind);
 const CatalogueDef* catalogueByPersonKind(char personKind);
 const CatalogueDef* catalogueByLoanType(int loanType);
+
+// The report caption of a reference list filed under a catalogue, by the
+// list's report key: the alias of the list's table (publishers "ED",
+// collections "CL", subjects "MA", locations "UB") followed by the
+// catalogue's report suffix, compared exactly ("edli" is no key). nullptr
+// for any other key.
+const char16_t* filedListReportCaption(std::string_view key);
 
 } // namespace data

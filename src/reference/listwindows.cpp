@@ -53,38 +53,33 @@ std::vector<GridColumn> itemsColumns(const data::CatalogueDef& c)
 }
 
 // The items list of catalogue `c` by its field `field`, ordered by its tag
-// `tag`, whose grid is kept under `settingsPrefix`.
-ItemsList items(const data::CatalogueDef& c, const QString& tag, std::string_view field, const QString& settingsPrefix)
+// `tag`, whose grid is kept where the list says.
+ItemsList items(const RefList& list, const data::CatalogueDef& c, const QString& tag, const QString& field)
 {
     ItemsList l;
     l.alias = text(c.alias);
     l.tag = tag;
-    l.field = text(field);
-    l.settingsPrefix = settingsPrefix;
+    l.field = field;
+    l.settingsPrefix = list.itemsSettingsPrefix;
     l.caption = QString::fromUtf16(c.itemsOf);
     l.columns = itemsColumns(c);
     l.form = l.alias + u"FORM"_s;
     return l;
 }
 
-// The settings prefix of an items list: its section, the catalogue's
-// settings name and a dash ("MaExtEjMu-").
-QString itemsSettings(const QString& section, const data::CatalogueDef& c)
+// The items command of a list's window: its caption (the list's own, or
+// the catalogue's) and bitmap.
+void itemsCommand(ListWindow& w, const data::CatalogueDef& c)
 {
-    return section + QString::fromStdString(c.settingsName()) + u'-';
-}
-
-// What the items-list item of the command menu reads, by catalogue.
-struct ItemsItem {
-    QString caption, bitmap;
-};
-ItemsItem itemsItem(const data::CatalogueDef& c)
-{
-    return { QString::fromUtf16(c.showItems), QString::fromUtf16(c.showItemsBitmap) };
+    w.itemsCaption = w.list->itemsCommand.isEmpty() ? QString::fromUtf16(c.showItems) : w.list->itemsCommand;
+    w.itemsBitmap = QString::fromUtf16(c.showItemsBitmap);
 }
 
 // The usage counter's header in the window, by catalogue.
 QString usageHeader(const data::CatalogueDef& c) { return QString::fromUtf16(c.usageHeader); }
+
+// One of the catalogue's words (data/catalogues.h).
+QString word(const char16_t* w) { return QString::fromUtf16(w); }
 
 // The catalogue of a list, found by its kind letter among the catalogues'
 // letters of that list (books for a letter none has).
@@ -98,12 +93,11 @@ const data::CatalogueDef& catalogueOfKind(QChar k) { return orBooks(data::catalo
 
 void persons(ListWindow& w)
 {
-    const QChar k = w.list->kind;
-    const data::CatalogueDef& catalogue = catalogueOfPersons(k);
-    const QString gridSubject = k == u'E' || k == u'F' ? u"Materia"_s : u"Género"_s;
+    const RefList& list = *w.list;
+    const data::CatalogueDef& catalogue = catalogueOfPersons(list.kind);
     const QString usage = usageHeader(catalogue);
 
-    w.columns = { col(u"Nombre"_s, u"AUNOMBRE"_s, 189), col(gridSubject, u"AUMATERIA"_s, 177),
+    w.columns = { col(u"Nombre"_s, u"AUNOMBRE"_s, 189), col(list.gridSubject, u"AUMATERIA"_s, 177),
         col(u"Dirección"_s, u"AUDIRECC"_s, 150), col(u"Localidad"_s, u"AULOCALI"_s, 150),
         col(u"País"_s, u"AUPAIS"_s, 150), col(u"Teléfono"_s, u"AUTELEFONO"_s, 70), col(u"E-mail"_s, u"AUEMAIL"_s, 150),
         col(u"Sitio web"_s, u"AUURL"_s, 150), col(u"Notas"_s, u"AUNOTAS"_s, 200),
@@ -112,54 +106,20 @@ void persons(ListWindow& w)
     w.tabPrompt = u" Nombre "_s;
     w.webField = u"AUURL"_s;
     w.mailField = u"AUEMAIL"_s;
-    const ItemsItem item = itemsItem(catalogue);
-    w.itemsCaption = item.caption;
-    w.itemsBitmap = item.bitmap;
+    itemsCommand(w, catalogue);
 
     w.searchLabel = u"Nombre:"_s;
     w.scanFields = { u"AUMATERIA"_s };
-    struct Headers {
-        char16_t kind;
-        const char16_t *name, *second;
-    };
-    static const Headers headers[] = {
-        { u'E', u"Escritor", u"Materia" },
-        { u'I', u"Intérprete", u"Género musical" },
-        { u'C', u"Compositor", u"Género musical" },
-        { u'D', u"Director musical", u"Género musical" },
-        { u'T', u"Director de cine", u"Género cinematográfico" },
-        { u'R', u"Actor / Actriz", u"Género cinematográfico" },
-        { u'F', u"Director de fotografia", u"Género cinematográfico" },
-    };
-    for (const Headers& h : headers)
-        if (k == QChar(h.kind))
-            w.resultHeaders = { QString::fromUtf16(h.name), QString::fromUtf16(h.second) };
+    w.resultHeaders = { list.resultHeader, word(catalogue.subjectHeader) };
     w.resultWidths = { 260, 160 };
 
-    // The items list of each kind in its catalogue: the tag and citing
-    // field, and the grid's settings prefix, each kind's own.
-    struct Items {
-        char16_t kind;
-        const char *tag, *field;
-        const char16_t* prefix;
-    };
-    static const Items lists[] = {
-        { u'E', "AUTOR", "LIAUTOR", u"AuExtEjLi-" },
-        { u'I', "INTERPRETE", "MUAUTOR", u"AUExtEjMuIn-" },
-        { u'C', "COMPOSITOR", "MUAUTOR2", u"MaExtEjMuCo-" },
-        { u'D', "DIRECTOR", "MUDIRECTOR", u"MaExtEjMuDi-" },
-        { u'T', "DIRECTOR", "VIDIRECTOR", u"MaExtEjCiVi-" },
-        { u'R', "ACTOR", "VIACTOR", u"MaExtEjAcVi-" },
-        { u'F', "FOTOGRAFIA", "VIFOTOGRA", u"MaExtEjFoVi-" },
-    };
-    for (const Items& l : lists)
-        if (k == QChar(l.kind))
-            w.items = items(catalogue, QString::fromLatin1(l.tag), l.field, QString::fromUtf16(l.prefix));
-    // A film director's list names the actor in place of the director.
-    if (k == u'T')
-        w.items.columns.back() = col(u"Actor"_s, u"VIACTOR"_s, 120);
+    // The items of its catalogue that name the person in its own field, the
+    // list's first citing field.
+    w.items = items(list, catalogue, list.itemsTag, list.citing.front().field);
+    if (!list.itemsInstead.field.isEmpty())
+        w.items.columns.back() = col(list.itemsInstead.header, list.itemsInstead.field, list.itemsInstead.width);
 
-    w.print = { pcol(u"AUNOMBRE"_s, u"Nombre"_s, 20), pcol(u"AUMATERIA"_s, k == u'E' ? u"Materia"_s : u"Género"_s, 20),
+    w.print = { pcol(u"AUNOMBRE"_s, u"Nombre"_s, 20), pcol(u"AUMATERIA"_s, list.printSubject, 20),
         pcol(u"AUDIRECC"_s, u"Dirección"_s, 20), pcol(u"AULOCALI"_s, u"Localidad"_s, 20),
         pcol(u"AUPAIS"_s, u"Pais"_s, 10), pcol(u"AUTELEFONO"_s, u"Teléfono"_s, 20), pcol(u"AUEMAIL"_s, u"E-mail"_s, 20),
         pcol(u"AUURL"_s, u"Sitio web"_s, 20), pcol(u"AUNUMEJEM"_s, usage, 20, u"NO"_s, true) };
@@ -182,25 +142,16 @@ void publishers(ListWindow& w)
     w.tabPrompt = u" Nombre "_s;
     w.webField = u"EDURL"_s;
     w.mailField = u"EDEMAIL"_s;
-    const ItemsItem item = itemsItem(catalogue);
-    w.itemsCaption = item.caption;
-    w.itemsBitmap = item.bitmap;
+    itemsCommand(w, catalogue);
 
     w.searchLabel = u"Nombre:"_s;
     w.scanFields = { u"EDPAIS"_s, u"EDURL"_s };
-    const QString first = k == u'D' ? u"Productora musical"_s
-        : k == u'V'                 ? u"Productora cinematográfica"_s
-        : k == u'S'                 ? u"Compañía de software"_s
-                                    : u"Editorial"_s;
-    w.resultHeaders = { first, u"Pais"_s, u"Sitio web"_s };
+    w.resultHeaders = { word(catalogue.publisherHeader), u"Pais"_s, u"Sitio web"_s };
     w.resultWidths = { 160, 160, 260 };
 
-    // The books' publishers keep their items list's grid in a section of
-    // their own; the others share the subjects'.
-    w.items = items(catalogue, u"EDITOR"_s, catalogue.publisherField,
-        itemsSettings(k == u'L' ? u"EdExtEj"_s : u"MaExtEj"_s, catalogue));
+    w.items = items(*w.list, catalogue, u"EDITOR"_s, text(catalogue.publisherField));
 
-    const QString printUsage = k == u'S' ? u"Nº Software"_s : usage;
+    const QString printUsage = w.list->printUsageHeader.isEmpty() ? usage : w.list->printUsageHeader;
     w.print = { pcol(u"EDNOMBRE"_s, u"Nombre"_s, 20), pcol(u"EDDIRECC"_s, u"Dirección"_s, 20),
         pcol(u"EDLOCALI"_s, u"Localidad"_s, 20), pcol(u"EDPAIS"_s, u"Pais"_s, 10),
         pcol(u"EDTELEFO"_s, u"Teléfono"_s, 20), pcol(u"EDFAX"_s, u"Fax"_s, 20), pcol(u"EDEMAIL"_s, u"E-mail"_s, 20),
@@ -214,9 +165,9 @@ void collections(ListWindow& w)
 {
     const QChar k = w.list->kind;
     const data::CatalogueDef& catalogue = catalogueOfHouseKind(k);
-    const QString subject = k == u'D' ? u"Género"_s : u"Materia"_s;
-    const QString volumes = k == u'D' ? u"Nº Discos"_s : k == u'V' ? u"Nº Cintas"_s : u"Nº Tomos"_s;
-    const QString publisher = k == u'L' ? u"Editorial"_s : u"Productora"_s;
+    const QString subject = word(catalogue.subjectWord);
+    const QString volumes = word(catalogue.volumesHeader);
+    const QString publisher = word(catalogue.publisherWord);
     w.columns = { col(u"Colección"_s, u"CLNOMBRE"_s, 130), col(subject, u"CLMATERIA"_s, 140),
         col(volumes, u"CLTOMOS"_s, 54, true), col(publisher, u"CLEDITOR"_s, 140),
         col(u"Precio"_s, u"CLPRECIO"_s, 57, true), col(u"Notas"_s, u"CLNOTAS"_s, 200),
@@ -224,28 +175,19 @@ void collections(ListWindow& w)
     w.firstItem = u"Nueva"_s;
     w.tabPrompt = u" Colección "_s;
     w.recnoWithinKeys = true;
-    const ItemsItem item = itemsItem(catalogue);
-    w.itemsCaption = item.caption;
-    w.itemsBitmap = item.bitmap;
+    itemsCommand(w, catalogue);
 
     w.searchLabel = u"Nombre:"_s;
     w.scanFields = { u"CLMATERIA"_s, u"CLEDITOR"_s };
-    if (k == u'D')
-        w.resultHeaders = { u"Colección de discos"_s, u"Género musical"_s, u"Productora"_s };
-    else if (k == u'V')
-        w.resultHeaders = { u"Colección de videos"_s, u"Género cinematográfico"_s, u"Productora"_s };
-    else
-        w.resultHeaders = { u"Colección de libros"_s, u"Materia"_s, u"Editorial"_s };
+    w.resultHeaders = { word(catalogue.collectionHeader), word(catalogue.subjectHeader), publisher };
     w.resultWidths = { 260, 160, 160 };
 
-    // The books' collections keep their items list's grid in a section of
-    // their own; the others share the subjects'.
-    w.items = items(catalogue, u"COLECCION"_s, catalogue.collectionField,
-        itemsSettings(k == u'L' ? u"CLExtEj"_s : u"MaExtEj"_s, catalogue));
+    w.items = items(*w.list, catalogue, u"COLECCION"_s, text(catalogue.collectionField));
 
     const QString count = usageHeader(catalogue);
     w.print = { pcol(u"CLNOMBRE"_s, u"Colección"_s, 20), pcol(u"CLMATERIA"_s, subject, 20),
-        pcol(u"CLEDITOR"_s, publisher, 20), pcol(u"CLTOMOS"_s, k == u'L' ? u"Nº Tomos"_s : count, 10, u"@E 99,999"_s),
+        pcol(u"CLEDITOR"_s, publisher, 20),
+        pcol(u"CLTOMOS"_s, word(catalogue.printedVolumesHeader), 10, u"@E 99,999"_s),
         pcol(u"CLPRECIO"_s, u"Precio"_s, 20, u"@E 999,999.99"_s), pcol(u"CLNOTAS"_s, u"Notas"_s, 20),
         pcol(u"CLNUMEJEM"_s, count, 20, u"@E 999,999"_s, true) };
 }
@@ -257,23 +199,20 @@ void subjects(ListWindow& w)
 {
     const QChar k = w.list->kind;
     const data::CatalogueDef& catalogue = catalogueOfKind(k);
-    const QString name = k == u'M' ? u"Género"_s : u"Materia"_s;
+    const QString name = word(catalogue.subjectWord);
     w.columns = { col(name, u"MAMATERIA"_s, 228), col(usageHeader(catalogue), u"MANUMLIBR"_s, 86, true) };
     w.firstItem = u"Nueva"_s;
     w.tabPrompt = u' ' + name + u' ';
     w.tabGoesTop = true;
     w.recnoWithinKeys = true;
-    const ItemsItem item = itemsItem(catalogue);
-    // The software subjects' command names the catalogue, not its programs.
-    w.itemsCaption = k == u'S' ? u"Ver software"_s : item.caption;
-    w.itemsBitmap = item.bitmap;
+    itemsCommand(w, catalogue);
 
     w.searchLabel = QString(); // the subjects' search shows no label
     w.scanFields = { u"MANUMLIBR"_s };
     w.resultHeaders = { u"Materia"_s, u"Ejemplares"_s };
     w.resultWidths = { 260, 160 };
 
-    w.items = items(catalogue, u"MATERIA"_s, catalogue.subjectField, itemsSettings(u"MaExtEj"_s, catalogue));
+    w.items = items(*w.list, catalogue, u"MATERIA"_s, text(catalogue.subjectField));
 
     w.print = { pcol(u"MAMATERIA"_s, u"Materia"_s, 60),
         pcol(u"MANUMLIBR"_s, u"Nº Ejemplares"_s, 20, u"@E 99,999"_s, true) };
@@ -297,7 +236,7 @@ void locations(ListWindow& w)
     w.resultHeaders = { u"Ubicación"_s, u"Ejemplares"_s };
     w.resultWidths = { 260, 160 };
 
-    w.items = items(catalogue, u"UBICACION"_s, catalogue.locationField, itemsSettings(u"UbExtEj"_s, catalogue));
+    w.items = items(*w.list, catalogue, u"UBICACION"_s, text(catalogue.locationField));
 
     w.print = { pcol(u"UBUBICACI"_s, u"Ubicación"_s, 60),
         pcol(u"UBITEMS"_s, u"Nº Ejemplares"_s, 20, u"@E 99,999"_s, true) };

@@ -7,13 +7,16 @@
 //
 // Everything here is data added to a list's description (reflists.h): one
 // `ListWindow` per list and kind, built from its `RefList` and a few values
-// per table and kind. What an items list shows of its catalogue (table,
-// code and title fields, names, settings name) comes from the catalogue's
-// declaration (data/catalogues.h), found by the list's kind. The window itself is the generic collection window
-// (collection/catalogue.h) driven by the `catalogue::Catalogue` that
-// windowCatalogue() makes from a `ListWindow`; the search, items list and
-// printed list are generic code over the same descriptions (listsearch.h,
-// listitems.h, listprint.h).
+// per table. What differs from one kind to the next is said once: by the
+// list's description where it is the list's own (a kind of person's words,
+// its items list's tag and grid state), by its catalogue's declaration
+// (data/catalogues.h), found by the list's kind, where it is the
+// catalogue's (its words for a subject, a publisher, its volumes; what an
+// items list shows of it: table, code and title fields, names). The window
+// itself is the generic collection window (collection/catalogue.h) driven
+// by the `catalogue::Catalogue` that windowCatalogue() makes from a
+// `ListWindow`; the search, items list and printed list are generic code
+// over the same descriptions (listsearch.h, listitems.h, listprint.h).
 //
 // All descriptions are constant and live for the whole program.
 // GUI thread only.

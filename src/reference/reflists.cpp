@@ -1,6 +1,7 @@
 #include "reference/reflists.h"
 
 #include "data/catalogues.h"
+#include "data/schema.h"
 
 #include "shell/aget.h"
 
@@ -30,7 +31,7 @@ struct ListKeys {
     const char16_t* tag; // the name tag
     const char16_t* settings; // the window's settings prefix
     const char16_t* picker; // the picker's settings prefix
-    const char16_t* reportKey;
+    const char16_t* reportKey; // the lists filed under a catalogue take theirs from it (filed())
     std::vector<CitingField> citing;
 };
 
@@ -84,6 +85,46 @@ CitingField cite(const QString& alias, const QString& field, int width, const QS
     return CitingField { alias, field, width, kindTag };
 }
 
+QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+// A field of catalogue `c`'s own table that cites a list, as the
+// catalogue's declaration names it, at the width its table gives it.
+CitingField citeOwn(const data::CatalogueDef& c, std::string_view field)
+{
+    return cite(latin1(c.alias), latin1(field), c.table().field(field)->width);
+}
+
+// What tells one list filed under a catalogue (its publishers, collections,
+// subjects or locations) from the others of its table: the catalogue's own
+// citing field and the list's report key come from the catalogue's
+// declaration, found by the kind letter.
+struct FiledKeys {
+    char16_t kind;
+    const char16_t* tag;
+    const char16_t* settings;
+    const char16_t* picker;
+    const char16_t* itemsSection; // the items list's grid state: this, the catalogue's settings name, a dash
+    std::vector<CitingField> others; // the other tables' citing fields, after the catalogue's own
+};
+
+// The catalogue `c` cites the list in its field `own` first; the report key
+// is the table's alias followed by the catalogue's report suffix ("EDLI").
+RefList filed(
+    const TableTraits& t, const FiledKeys& k, const data::CatalogueDef& c, std::string_view data::CatalogueDef::*own)
+{
+    ListKeys keys { k.kind, k.tag, k.settings, k.picker, u"", { citeOwn(c, c.*own) } };
+    keys.citing.insert(keys.citing.end(), k.others.begin(), k.others.end());
+    RefList r = base(t, keys);
+    r.reportKey = t.alias + latin1(c.reportSuffix);
+    r.itemsSettingsPrefix = QString::fromUtf16(k.itemsSection) + QString::fromStdString(c.settingsName()) + u'-';
+    return r;
+}
+
+// The catalogue of a publishers' or collections' list, and of a subjects'
+// or locations' list, by its kind letter.
+const data::CatalogueDef& byHouseKind(char16_t kind) { return *data::catalogueByHouseKind(char(kind)); }
+const data::CatalogueDef& byKind(char16_t kind) { return *data::catalogueByKind(char(kind)); }
+
 // ---------------------------------------------------------------------------
 // Persons: seven roles in autores.dbf.
 
@@ -91,39 +132,52 @@ void addPersons(std::vector<RefList>& out)
 {
     const TableTraits t { u"AUTORES"_s, u"AU"_s, u"AU"_s, u"autores"_s, u"AUCATEGOR"_s, u"AUNOMBRE"_s, u"AUNUMEJEM"_s,
         u"No hay ningún registro."_s, 60, false, false };
+    // What the window of a kind of person says and shows of its own.
+    struct Window {
+        const char16_t *gridSubject, *printSubject, *resultHeader, *itemsTag, *itemsPrefix;
+        ItemsColumn instead; // no field: the catalogue's columns as they are
+    };
     struct Row {
         ListKeys keys;
         const char16_t *label, *bitmap, *noun, *pickerTitle, *items, *searchTitle, *total;
         const char16_t* prompt; // null: "Introduzca el Nombre del " + noun
+        Window window;
     };
     const Row rows[] = {
         { { u'E', u"ESCRITORES", u"AuLiEsAbm-", u"AuLiEsAux-", u"AULI", { cite(u"LI"_s, u"LIAUTOR"_s, 60) } },
             u"Escritores", u"BB_LAUTOR", u"Escritor", u"Selección de Escritores", u"libros", u"Búsqueda de Escritores",
-            u"Total escritores:", nullptr },
+            u"Total escritores:", nullptr, { u"Materia", u"Materia", u"Escritor", u"AUTOR", u"AuExtEjLi-", {} } },
         { { u'I', u"INTERPRETES", u"AuMuInAbm-", u"AuMuInAux-", u"AUMI",
               { cite(u"MU"_s, u"MUAUTOR"_s, 60), cite(u"CD"_s, u"CDMUINTERP"_s, 60),
                   cite(u"VI"_s, u"VIBSOAUT"_s, 60) } },
             u"Intérpretes", u"BB_MINTERP", u"Intérprete Musical", u"Selección de Intérpretes Musicales", u"discos",
-            u"Búsqueda de Intérpretes Musicales", u"Total intérpretes musicales:", nullptr },
+            u"Búsqueda de Intérpretes Musicales", u"Total intérpretes musicales:", nullptr,
+            { u"Género", u"Género", u"Intérprete", u"INTERPRETE", u"AUExtEjMuIn-", {} } },
         { { u'C', u"COMPOSITORES", u"AuMuCoAbm-", u"AuMuCoAux-", u"AUMC",
               { cite(u"MU"_s, u"MUAUTOR2"_s, 60), cite(u"CN"_s, u"CAAUTOR"_s, 60),
                   cite(u"CD"_s, u"CDCAAUTOR"_s, 60) } },
             u"Compositores", u"BB_MCOMPOSI", u"Compositor Musical", u"Selección de Compositores Musicales", u"discos",
-            u"Búsqueda de Compositores Musicales", u"Total compositores:", nullptr },
+            u"Búsqueda de Compositores Musicales", u"Total compositores:", nullptr,
+            { u"Género", u"Género", u"Compositor", u"COMPOSITOR", u"MaExtEjMuCo-", {} } },
         { { u'D', u"DIRMUSICA", u"AuMuDiAbm-", u"AuMuDiAux-", u"AUMD", { cite(u"MU"_s, u"MUDIRECTOR"_s, 60) } },
             u"Directores", u"BB_MDIRECC", u"Director Musical", u"Selección de Directores Musicales", u"discos",
-            u"Búsqueda de Directores Musicales", u"Total directores musicales:", nullptr },
+            u"Búsqueda de Directores Musicales", u"Total directores musicales:", nullptr,
+            { u"Género", u"Género", u"Director musical", u"DIRECTOR", u"MaExtEjMuDi-", {} } },
         { { u'T', u"DIRCINE", u"AuViDiAbm-", u"AuViDiAux-", u"AUVD", { cite(u"VI"_s, u"VIDIRECTOR"_s, 60) } },
             u"Directores", u"BB_VDIRECC", u"Director de Cine", u"Selección de Directores de Cine", u"vídeos",
-            u"Búsqueda de Directores de Cine", u"Total directores de cine:", nullptr },
+            u"Búsqueda de Directores de Cine", u"Total directores de cine:", nullptr,
+            { u"Género", u"Género", u"Director de cine", u"DIRECTOR", u"MaExtEjCiVi-",
+                { u"Actor"_s, u"VIACTOR"_s, 120 } } },
         { { u'R', u"ACTORES", u"AuViAcAbm-", u"AuViAcAux-", u"AUVA",
               { cite(u"VI"_s, u"VIACTOR"_s, 60), cite(u"VI"_s, u"VIACTRIZ"_s, 60) } },
             u"Actores/Actrices", u"BB_VACTOR", u"Actor/Actriz", u"Selección de Actores/Actrices", u"vídeos",
             u"Búsqueda de Actores/Actrices", u"Total actores/actrices:",
-            u"Introduzca el Nombre del Nombre del Actor/Actriz" },
+            u"Introduzca el Nombre del Nombre del Actor/Actriz",
+            { u"Género", u"Género", u"Actor / Actriz", u"ACTOR", u"MaExtEjAcVi-", {} } },
         { { u'F', u"FOTOGRAFIA", u"AuViFoAbm-", u"AuViFoAux-", u"AUVF", { cite(u"VI"_s, u"VIFOTOGRA"_s, 60) } },
             u"Directores", u"BB_VFOTO", u"Director de Fotografía", u"Selección de Directores de Fotografía", u"vídeos",
-            u"Búsqueda de Directores de Fotografía", u"Total directores de fotografía:", nullptr },
+            u"Búsqueda de Directores de Fotografía", u"Total directores de fotografía:", nullptr,
+            { u"Materia", u"Género", u"Director de fotografia", u"FOTOGRAFIA", u"MaExtEjFoVi-", {} } },
     };
     for (const Row& row : rows) {
         RefList r = base(t, row.keys);
@@ -139,6 +193,12 @@ void addPersons(std::vector<RefList>& out)
         r.searchTitle = QString::fromUtf16(row.searchTitle);
         r.notFound = u"No encuentro ese "_s + noun + u'.';
         r.totalText = QString::fromUtf16(row.total);
+        r.gridSubject = QString::fromUtf16(row.window.gridSubject);
+        r.printSubject = QString::fromUtf16(row.window.printSubject);
+        r.resultHeader = QString::fromUtf16(row.window.resultHeader);
+        r.itemsTag = QString::fromUtf16(row.window.itemsTag);
+        r.itemsSettingsPrefix = QString::fromUtf16(row.window.itemsPrefix);
+        r.itemsInstead = row.window.instead;
         out.push_back(std::move(r));
     }
 }
@@ -151,31 +211,32 @@ void addPublishers(std::vector<RefList>& out)
 {
     const TableTraits t { u"EDITORES"_s, u"ED"_s, u"ED"_s, u"editores"_s, u"EDTIPO"_s, u"EDNOMBRE"_s, u"EDNUMEJEM"_s,
         u"No hay ningún registro."_s, 30, true, false };
+    // The books' publishers keep their items list's grid in a section of
+    // their own; the others share the subjects'.
     struct Row {
-        ListKeys keys;
+        FiledKeys keys;
         const char16_t *label, *bitmap, *noun, *messageNoun, *pickerTitle, *items, *searchNoun, *total;
+        const char16_t* printUsage; // null: the catalogue's usage header
     };
     const Row rows[] = {
-        { { u'L', u"EDLIBROS", u"EdLiEdAbm-", u"EdLiEdAux-", u"EDLI",
-              { cite(u"LI"_s, u"LIEDITOR"_s, 38), cite(u"CL"_s, u"CLEDITOR"_s, 30, u"COLIBROS"_s) } },
+        { { u'L', u"EDLIBROS", u"EdLiEdAbm-", u"EdLiEdAux-", u"EdExtEj",
+              { cite(u"CL"_s, u"CLEDITOR"_s, 30, u"COLIBROS"_s) } },
             u"Editoriales", u"BB_LEDITOR", u"Editorial", u"Editorial", u"Selección de Editoriales", u"libros",
-            u"Editorial", u"Total editores:" },
-        { { u'D', u"EDDISCOS", u"EdMuPrAbm-", u"EdMuPrAux-", u"EDDI",
-              { cite(u"MU"_s, u"MUEDITOR"_s, 40), cite(u"VI"_s, u"VIBSOEDI"_s, 30),
-                  cite(u"CL"_s, u"CLEDITOR"_s, 30, u"CODISCOS"_s) } },
+            u"Editorial", u"Total editores:", nullptr },
+        { { u'D', u"EDDISCOS", u"EdMuPrAbm-", u"EdMuPrAux-", u"MaExtEj",
+              { cite(u"VI"_s, u"VIBSOEDI"_s, 30), cite(u"CL"_s, u"CLEDITOR"_s, 30, u"CODISCOS"_s) } },
             u"Productoras", u"BB_MEDITOR", u"Productora de Discos", u"Productora de discos",
-            u"Selección de Productoras de discos", u"discos", u"Productora de Discos", u"Total productoras:" },
-        { { u'V', u"EDVIDEOS", u"EdViPrAbm-", u"EdViPrAux-", u"EDVI",
-              { cite(u"VI"_s, u"VIPRODUCT"_s, 30), cite(u"CL"_s, u"CLEDITOR"_s, 30, u"COVIDEOS"_s) } },
+            u"Selección de Productoras de discos", u"discos", u"Productora de Discos", u"Total productoras:", nullptr },
+        { { u'V', u"EDVIDEOS", u"EdViPrAbm-", u"EdViPrAux-", u"MaExtEj",
+              { cite(u"CL"_s, u"CLEDITOR"_s, 30, u"COVIDEOS"_s) } },
             u"Productoras", u"BB_VEDITOR", u"Productora de Cine", u"Productora de cine",
-            u"Selección de Productoras de cine", u"vídeos", u"Productora de Cine", u"Total productoras:" },
-        { { u'S', u"EDSOFTWARE", u"EdSoCoAbm-", u"EdSoCoAux-", u"EDSO", { cite(u"SO"_s, u"SOEDITOR"_s, 40) } },
-            u"Compañías", u"BB_SEDITOR", u"Compañía de Software", u"Compañía de software",
-            u"Selección de Compañías de software", u"programas", u"Compañía de software",
-            u"Total compañías de software:" },
+            u"Selección de Productoras de cine", u"vídeos", u"Productora de Cine", u"Total productoras:", nullptr },
+        { { u'S', u"EDSOFTWARE", u"EdSoCoAbm-", u"EdSoCoAux-", u"MaExtEj", {} }, u"Compañías", u"BB_SEDITOR",
+            u"Compañía de Software", u"Compañía de software", u"Selección de Compañías de software", u"programas",
+            u"Compañía de software", u"Total compañías de software:", u"Nº Software" },
     };
     for (const Row& row : rows) {
-        RefList r = base(t, row.keys);
+        RefList r = filed(t, row.keys, byHouseKind(row.keys.kind), &data::CatalogueDef::publisherField);
         const QString noun = QString::fromUtf16(row.noun);
         const QString searchNoun = QString::fromUtf16(row.searchNoun);
         titles(r, u"una"_s, noun);
@@ -193,6 +254,8 @@ void addPublishers(std::vector<RefList>& out)
         r.searchTitle = u"Búsqueda de "_s + head + (head.endsWith(u'l') ? u"es"_s : u"s"_s) + tail;
         r.notFound = u"No encuentro esa "_s + searchNoun;
         r.totalText = QString::fromUtf16(row.total);
+        if (row.printUsage)
+            r.printUsageHeader = QString::fromUtf16(row.printUsage);
         out.push_back(std::move(r));
     }
 }
@@ -204,20 +267,19 @@ void addCollections(std::vector<RefList>& out)
 {
     const TableTraits t { u"COLECCIONES"_s, u"CL"_s, u"CL"_s, u"colibros"_s, u"CLTIPO"_s, u"CLNOMBRE"_s, u"CLNUMEJEM"_s,
         u"No hay ninguna colección registrada."_s, 40, true, false };
+    // The books' collections keep their items list's grid in a section of
+    // their own; the others share the subjects'.
     struct Row {
-        ListKeys keys;
+        FiledKeys keys;
         const char16_t *of, *items;
     };
     const Row rows[] = {
-        { { u'L', u"COLIBROS", u"ClLiClAbm-", u"ClLiClAux-", u"CLLI", { cite(u"LI"_s, u"LICOLECC"_s, 40) } }, u"Libros",
-            u"libros" },
-        { { u'D', u"CODISCOS", u"ClMuClAbm-", u"ClMuClAux-", u"CLDI", { cite(u"MU"_s, u"MUCOLECC"_s, 40) } }, u"Discos",
-            u"discos" },
-        { { u'V', u"COVIDEOS", u"ClViClAbm-", u"ClViClAux-", u"CLVI", { cite(u"VI"_s, u"VICOLECC"_s, 40) } }, u"Vídeos",
-            u"vídeos" },
+        { { u'L', u"COLIBROS", u"ClLiClAbm-", u"ClLiClAux-", u"CLExtEj", {} }, u"Libros", u"libros" },
+        { { u'D', u"CODISCOS", u"ClMuClAbm-", u"ClMuClAux-", u"MaExtEj", {} }, u"Discos", u"discos" },
+        { { u'V', u"COVIDEOS", u"ClViClAbm-", u"ClViClAux-", u"MaExtEj", {} }, u"Vídeos", u"vídeos" },
     };
     for (const Row& row : rows) {
-        RefList r = base(t, row.keys);
+        RefList r = filed(t, row.keys, byHouseKind(row.keys.kind), &data::CatalogueDef::collectionField);
         const QString noun = u"Colección de "_s + QString::fromUtf16(row.of);
         titles(r, u"una"_s, noun);
         messages(r, noun);
@@ -243,49 +305,53 @@ void addSubjects(std::vector<RefList>& out)
     const TableTraits t { u"MATERIAS"_s, u"MA"_s, u"MA"_s, u"materias"_s, u"MATIPO"_s, u"MAMATERIA"_s, u"MANUMLIBR"_s,
         u"No hay ninguna materia registrada."_s, 30, true, true };
     struct Row {
-        ListKeys keys;
+        FiledKeys keys;
         const char16_t *label, *article, *titleNoun, *messageNoun, *pickerTitle, *deleteQuestion, *prompt, *searchTitle,
             *total;
+        // The software subjects' command names the catalogue, not its
+        // programs.
+        const char16_t* itemsCommand; // null: the catalogue's
     };
     const Row rows[] = {
-        { { u'L', u"LMATERIA", u"MaLiAbm-", u"MaAuxLi-", u"MALI",
-              { cite(u"LI"_s, u"LIMATERIA"_s, 30), cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_LIBROS"_s),
+        { { u'L', u"LMATERIA", u"MaLiAbm-", u"MaAuxLi-", u"MaExtEj",
+              { cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_LIBROS"_s),
                   cite(u"CL"_s, u"CLMATERIA"_s, 30, u"COLIBROS"_s) } },
             u"Materias", u"una", u"Materia de Libros", u"Materia de Libros", u"Selección de Materias de Libros",
             u"Si borra esta Materia, se borrará en todos los libros en que aparezca. ¿Está seguro de querer "
             u"eliminarla?",
-            u"Introduzca el Materia de Libros", u"Búsqueda de Materias de Libros", u"Total materias de libros:" },
-        { { u'M', u"MMATERIA", u"MaMuAbm-", u"MaAuxMu-", u"MADI",
-              { cite(u"MU"_s, u"MUMATERIA"_s, 30), cite(u"CN"_s, u"CAMATERIA"_s, 40),
-                  cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_DISCOS"_s),
+            u"Introduzca el Materia de Libros", u"Búsqueda de Materias de Libros", u"Total materias de libros:",
+            nullptr },
+        { { u'M', u"MMATERIA", u"MaMuAbm-", u"MaAuxMu-", u"MaExtEj",
+              { cite(u"CN"_s, u"CAMATERIA"_s, 40), cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_DISCOS"_s),
                   cite(u"CL"_s, u"CLMATERIA"_s, 30, u"CODISCOS"_s) } },
             u"Géneros", u"un", u"Género Musical", u"Género Musical", u"Selección de Géneros Musicales",
             u"Si borra este Género, se borrará en todos los discos y canciones en que aparezca. ¿Está seguro de querer "
             u"eliminarlo?",
-            u"Introduzca el Nombre del Género Musical", u"Búsqueda de Géneros Musicales", u"Total géneros musicales:" },
-        { { u'V', u"VMATERIA", u"MaViAbm-", u"MaAuxVi-", u"MAVI",
-              { cite(u"VI"_s, u"VIMATERIA"_s, 30), cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_VIDEOS"_s),
+            u"Introduzca el Nombre del Género Musical", u"Búsqueda de Géneros Musicales", u"Total géneros musicales:",
+            nullptr },
+        { { u'V', u"VMATERIA", u"MaViAbm-", u"MaAuxVi-", u"MaExtEj",
+              { cite(u"AU"_s, u"AUMATERIA"_s, 30, u"ALL_VIDEOS"_s),
                   cite(u"CL"_s, u"CLMATERIA"_s, 30, u"COVIDEOS"_s) } },
             u"Materias", u"una", u"Materia de Vídeo", u"Materia de Vídeos", u"Selección de Materias de Vídeos",
             u"Si borra esta Materia, se borrará en todos los vídeos en que aparezca. ¿Está seguro de querer "
             u"eliminarla?",
             u"Introduzca el Nombre de la Materia de Vídeos", u"Búsqueda de Materias de Vídeos",
-            u"Total materias de videos:" },
-        { { u'S', u"SMATERIA", u"MaSoAbm-", u"MaAuxSo-", u"MASO", { cite(u"SO"_s, u"SOMATERIA"_s, 30) } }, u"Materias",
-            u"una", u"Materia de Software", u"Materia de Software", u"Selección de Materias de Software",
+            u"Total materias de videos:", nullptr },
+        { { u'S', u"SMATERIA", u"MaSoAbm-", u"MaAuxSo-", u"MaExtEj", {} }, u"Materias", u"una", u"Materia de Software",
+            u"Materia de Software", u"Selección de Materias de Software",
             u"Si borra esta Materia, se borrará en todos los programas en que aparezca. ¿Está seguro de querer "
             u"eliminarla?",
             u"Introduzca el Nombre de la Materia de Software", u"Búsqueda de Materias de Software",
-            u"Total materias de software:" },
-        { { u'I', u"IMATERIA", u"MaInAbm-", u"MaAuxIn-", u"MAIN", { cite(u"IN"_s, u"INMATERIA"_s, 30) } }, u"Materias",
-            u"una", u"Materia de Internet", u"Materia de Internet", u"Selección de Materias de Internet",
+            u"Total materias de software:", u"Ver software" },
+        { { u'I', u"IMATERIA", u"MaInAbm-", u"MaAuxIn-", u"MaExtEj", {} }, u"Materias", u"una", u"Materia de Internet",
+            u"Materia de Internet", u"Selección de Materias de Internet",
             u"Si borra esta Materia, se borrará en todas las direcciones en que aparezca. ¿Está seguro de querer "
             u"eliminarla?",
             u"Introduzca el Nombre de la Materia de Internet", u"Búsqueda de Materias de Internet",
-            u"Total materias de internet:" },
+            u"Total materias de internet:", nullptr },
     };
     for (const Row& row : rows) {
-        RefList r = base(t, row.keys);
+        RefList r = filed(t, row.keys, byKind(row.keys.kind), &data::CatalogueDef::subjectField);
         titles(r, QString::fromUtf16(row.article), QString::fromUtf16(row.titleNoun));
         messages(r, QString::fromUtf16(row.messageNoun));
         r.label = QString::fromUtf16(row.label);
@@ -296,6 +362,8 @@ void addSubjects(std::vector<RefList>& out)
         r.searchTitle = QString::fromUtf16(row.searchTitle);
         r.notFound = u"No se ha encontrado ninguna materia."_s;
         r.totalText = QString::fromUtf16(row.total);
+        if (row.itemsCommand)
+            r.itemsCommand = QString::fromUtf16(row.itemsCommand);
         out.push_back(std::move(r));
     }
 }
@@ -308,21 +376,21 @@ void addLocations(std::vector<RefList>& out)
     const TableTraits t { u"UBICACIONES"_s, u"UB"_s, u"UB"_s, u"ubicaci"_s, u"UBTIPO"_s, u"UBUBICACI"_s, u"UBITEMS"_s,
         u"No hay ninguna ubicación registrada."_s, 60, true, true };
     struct Row {
-        ListKeys keys;
+        FiledKeys keys;
         const char16_t *of, *items, *total;
     };
     const Row rows[] = {
-        { { u'L', u"LUBICACION", u"UbLiAbm-", u"UbAuxLi-", u"UBLI", { cite(u"LI"_s, u"LIUBICACI"_s, 60) } }, u"Libros",
-            u"libros", u"Total ubicaciones de libros:" },
-        { { u'M', u"MUBICACION", u"UbMuAbm-", u"UbAuxMu-", u"UBDI", { cite(u"MU"_s, u"MUUBICACI"_s, 60) } }, u"Discos",
-            u"discos", u"Total ubicaciones de discos:" },
-        { { u'V', u"VUBICACION", u"UbViAbm-", u"UbAuxVi-", u"UBVI", { cite(u"VI"_s, u"VIUBICACI"_s, 60) } }, u"Vídeos",
-            u"vídeos", u"Total ubicaciones de videos:" },
-        { { u'S', u"SUBICACION", u"UbSoAbm-", u"UbAuxSo-", u"UBSO", { cite(u"SO"_s, u"SOGUARDADO"_s, 40) } },
-            u"Software", u"programas", u"Total ubicaciones de software:" },
+        { { u'L', u"LUBICACION", u"UbLiAbm-", u"UbAuxLi-", u"UbExtEj", {} }, u"Libros", u"libros",
+            u"Total ubicaciones de libros:" },
+        { { u'M', u"MUBICACION", u"UbMuAbm-", u"UbAuxMu-", u"UbExtEj", {} }, u"Discos", u"discos",
+            u"Total ubicaciones de discos:" },
+        { { u'V', u"VUBICACION", u"UbViAbm-", u"UbAuxVi-", u"UbExtEj", {} }, u"Vídeos", u"vídeos",
+            u"Total ubicaciones de videos:" },
+        { { u'S', u"SUBICACION", u"UbSoAbm-", u"UbAuxSo-", u"UbExtEj", {} }, u"Software", u"programas",
+            u"Total ubicaciones de software:" },
     };
     for (const Row& row : rows) {
-        RefList r = base(t, row.keys);
+        RefList r = filed(t, row.keys, byKind(row.keys.kind), &data::CatalogueDef::locationField);
         const QString noun = u"Ubicación de "_s + QString::fromUtf16(row.of);
         titles(r, u"una"_s, noun);
         messages(r, noun);
@@ -347,11 +415,19 @@ void addLanguages(std::vector<RefList>& out)
 {
     const TableTraits t { u"IDIOMAS"_s, u"ID"_s, u"ID"_s, u"idiomas"_s, {}, u"IDIOMA"_s, {},
         u"No hay ningún idioma registrado."_s, 15, false, false };
-    RefList r = base(t,
-        { 0, u"IDIOMA", u"IdAbm-", u"IdAux-", u"ID",
-            { cite(u"LI"_s, u"LIIDIOMA"_s, 15), cite(u"MU"_s, u"MUIDIOMA"_s, 15), cite(u"CN"_s, u"CAIDIOMA"_s, 15),
-                cite(u"CD"_s, u"CDCAIDIOMA"_s, 15), cite(u"VI"_s, u"VIIDIOMA"_s, 15), cite(u"SO"_s, u"SOIDIOMA"_s, 15),
-                cite(u"IN"_s, u"INIDIOMAC"_s, 15) } });
+    // Every catalogue's language field, the discs' songs and their tracks
+    // right after the discs'.
+    std::vector<CitingField> citing;
+    const data::CatalogueDef* discs = data::catalogueByAlias("MU");
+    for (const data::CatalogueDef& c : data::catalogues()) {
+        if (!c.languageField.empty())
+            citing.push_back(citeOwn(c, c.languageField));
+        if (&c == discs) {
+            citing.push_back(cite(u"CN"_s, u"CAIDIOMA"_s, 15));
+            citing.push_back(cite(u"CD"_s, u"CDCAIDIOMA"_s, 15));
+        }
+    }
+    RefList r = base(t, { 0, u"IDIOMA", u"IdAbm-", u"IdAux-", u"ID", citing });
     titles(r, u"un"_s, u"Idioma"_s);
     messages(r, u"Idioma"_s);
     r.label = u"Idiomas"_s;
@@ -432,10 +508,18 @@ void addAddressBook(std::vector<RefList>& out)
     std::vector<CitingField> borrowers;
     for (const data::CatalogueDef& c : data::catalogues())
         if (c.lends()) {
-            borrowers.push_back(cite(QString::fromLatin1(c.alias), QString::fromLatin1(c.borrowerField), 30));
+            borrowers.push_back(citeOwn(c, c.borrowerField));
             borrowers.back().loan = true;
         }
     borrowers.push_back(loanBook);
+    // Every catalogue that has one cites its owner and its purchase centre.
+    std::vector<CitingField> owners, suppliers;
+    for (const data::CatalogueDef& c : data::catalogues()) {
+        if (!c.ownerField.empty())
+            owners.push_back(citeOwn(c, c.ownerField));
+        if (!c.supplierField.empty())
+            suppliers.push_back(citeOwn(c, c.supplierField));
+    }
     struct Row {
         const TableTraits* table;
         ListKeys keys;
@@ -444,22 +528,16 @@ void addAddressBook(std::vector<RefList>& out)
             *searchTitle, *notFound, *total;
     };
     const Row rows[] = {
-        { &agenda,
-            { u'P', u"PROPIETARIOS", u"AgPAbm-", u"AgAuxPr-", u"AGP",
-                { cite(u"LI"_s, u"LIPROPIET"_s, 40), cite(u"MU"_s, u"MUPROPIET"_s, 40),
-                    cite(u"VI"_s, u"VIPROPIET"_s, 40), cite(u"SO"_s, u"SOPROPIET"_s, 40) } },
-            true, false, u"Propietarios", u"BB_PROPIET", u"Propietario", u"Propietario", u"Propietario",
-            u"No hay ningún propietario registrado.", u"Selección de Propietarios", u"Propietario",
-            u"Búsqueda de Propietarios", u"No encuentro ese Propietario.", u"Total propietarios: " },
+        { &agenda, { u'P', u"PROPIETARIOS", u"AgPAbm-", u"AgAuxPr-", u"AGP", owners }, true, false, u"Propietarios",
+            u"BB_PROPIET", u"Propietario", u"Propietario", u"Propietario", u"No hay ningún propietario registrado.",
+            u"Selección de Propietarios", u"Propietario", u"Búsqueda de Propietarios", u"No encuentro ese Propietario.",
+            u"Total propietarios: " },
         { &agenda, { u'C', u"CONTACTOS", u"AgCAbm-", u"AgAuxTo-", u"AGC", borrowers }, false, false, u"Contactos",
             u"BB_AGENDA", u"Contacto", u"Contacto", u"Contacto", u"No hay ningún contacto registrado.",
             u"Selección de Contactos de la Agenda", u"Contacto", u"Búsqueda de Contactos",
             u"No encuentro ese Contacto.", u"Total contactos: " },
-        { &centres,
-            { u'O', u"COMPRAS", u"AgOAbm-", u"AgAuxCm-", u"AGO",
-                { cite(u"LI"_s, u"LIPROVEED"_s, 40), cite(u"MU"_s, u"MUPROVEED"_s, 40),
-                    cite(u"VI"_s, u"VIPROVEED"_s, 30), cite(u"SO"_s, u"SOPROVEED"_s, 40) } },
-            false, true, u"Compras", u"BB_COMPRA", u"Centro de Compra", u"centro de compras", u"Centro de Compras",
+        { &centres, { u'O', u"COMPRAS", u"AgOAbm-", u"AgAuxCm-", u"AGO", suppliers }, false, true, u"Compras",
+            u"BB_COMPRA", u"Centro de Compra", u"centro de compras", u"Centro de Compras",
             u"No hay ningún centro de compras registrado.", u"Selección de Centros de Compra", u"Centro de Compra",
             u"Búsqueda de Centros de Compra", u"No encuentro ese Centro de compra.", u"Total centros de compra: " },
     };

@@ -42,6 +42,13 @@ struct CitingField {
     bool loan = false;
 };
 
+// A column of an items list: header, field and width in pixels.
+struct ItemsColumn {
+    QString header;
+    QString field;
+    int width = 0;
+};
+
 // A logical field and its value (the address book's role flags).
 struct RoleFlag {
     QString field; // "PEPROPIET"
@@ -79,6 +86,28 @@ struct RefList {
     QString cacheKey; // the completion list of this kind ("AuLi")
     QString reportKey; // "AULI"
     QString totalText; // the printed list's closing line; empty: the list prints none
+    // The grid state of its window's items list ("AuExtEjLi-"); empty for
+    // the lists without one.
+    QString itemsSettingsPrefix;
+
+    // What its window says and shows where it differs from what its table
+    // and its catalogue give every list of theirs (listwindows.h); empty
+    // where it does not.
+    // The persons' lists: the subject column's header in the grid and in
+    // the printed list ("Materia", "Género"), the search results' header
+    // of the name ("Escritor"), the catalogue's tag the items list is
+    // ordered by ("AUTOR"; the items follow the list's first citing field,
+    // its catalogue's own), and a column the items list shows in place of
+    // the catalogue's last (the film directors' list names the actor).
+    QString gridSubject, printSubject;
+    QString resultHeader;
+    QString itemsTag;
+    ItemsColumn itemsInstead;
+    // The items command's caption ("Ver software"; empty: the catalogue's)
+    // and the usage counter's header in the printed list ("Nº Software";
+    // empty: the catalogue's).
+    QString itemsCommand;
+    QString printUsageHeader;
 
     // Every field that cites this list and kind, in the order the cascades
     // rewrite them.

@@ -73,18 +73,12 @@ struct Caption {
     const char16_t* caption;
 };
 
-// The other report keys' captions (a catalogue's comes from
-// data/catalogues.h), compared exactly.
+// The other report keys' captions (a catalogue's, and those of the
+// reference lists filed under one, come from data/catalogues.h), compared
+// exactly.
 constexpr Caption kCaptions[] = {
     { u"CA", u"Informes de categorías de ocio" },
     { u"ID", u"Informes de idiomas" },
-    { u"CLLI", u"Informes de colecciones de libros" },
-    { u"CLDI", u"Informes de colecciones de discos" },
-    { u"CLVI", u"Informes de colecciones de videos" },
-    { u"EDLI", u"Informes de editores de libros" },
-    { u"EDDI", u"Informes de productoras de discos" },
-    { u"EDVI", u"Informes de productoras de videos" },
-    { u"EDSO", u"Informes de compañías de software" },
     { u"AULI", u"Informes de escritores" },
     { u"AUMI", u"Informes de intérpretes musicales" },
     { u"AUMC", u"Informes de compositores" },
@@ -92,15 +86,6 @@ constexpr Caption kCaptions[] = {
     { u"AUVD", u"Informes de directores de cine" },
     { u"AUVA", u"Informes de actores/actrices" },
     { u"AUVF", u"Informes de directores de fotografía" },
-    { u"UBLI", u"Informes de ubicaciones de libros" },
-    { u"UBDI", u"Informes de ubicaciones de discos" },
-    { u"UBVI", u"Informes de ubicaciones de videos" },
-    { u"UBSO", u"Informes de ubicaciones de software" },
-    { u"MALI", u"Informes de materias de libros" },
-    { u"MADI", u"Informes de géneros musicales" },
-    { u"MAVI", u"Informes de materias de videos" },
-    { u"MASO", u"Informes de materias de software" },
-    { u"MAIN", u"Informes de materias de internet" },
     { u"CN", u"Informes de canciones" },
     { u"NO", u"Informes de recordatorios de préstamos" },
     { u"AGP", u"Informes de propietarios de ejemplares" },
@@ -267,6 +252,9 @@ QString informeCaption(const QString& key)
     for (const data::CatalogueDef& c : data::catalogues())
         if (key == QLatin1String(c.alias.data(), qsizetype(c.alias.size())))
             return QString::fromUtf16(c.reportCaption);
+    // The lists filed under a catalogue: its publishers, collections ...
+    if (const char16_t* caption = data::filedListReportCaption(key.toStdString()))
+        return QString::fromUtf16(caption);
     for (const Caption& c : kCaptions)
         if (key == QStringView(c.key))
             return QString::fromUtf16(c.caption);

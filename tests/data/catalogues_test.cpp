@@ -30,9 +30,15 @@ TEST(Catalogues, EachIsATableWhoseTagsAreKeyedByTheFieldsItNames)
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(&c.table(), table);
         for (std::string_view field : { c.codeField, c.titleField, c.borrowerField, c.loanDateField, c.subjectField,
-                 c.locationField, c.publisherField, c.collectionField })
+                 c.locationField, c.publisherField, c.collectionField, c.ownerField, c.supplierField, c.languageField })
             if (!field.empty()) {
                 EXPECT_NE(table->field(field), nullptr) << field;
+            }
+        // The fields that cite a reference list hold a name.
+        for (std::string_view field : { c.borrowerField, c.subjectField, c.locationField, c.publisherField,
+                 c.collectionField, c.ownerField, c.supplierField, c.languageField })
+            if (!field.empty() && table->field(field)) {
+                EXPECT_EQ(table->field(field)->type, dbf::FieldType::character) << field;
             }
         // Each field names the tag its items are ordered by under that
         // field; a catalogue without the field has no such tag.
@@ -124,6 +130,14 @@ TEST(Catalogues, LettersAndLoanTypesFindTheirCatalogue)
         }
     }
     EXPECT_EQ(loanTypes, (std::set<int> { 1, 2, 3, 4 }));
+    // Each catalogue's report suffix tells its reference lists' report keys
+    // apart from the others'.
+    std::set<std::string_view> suffixes;
+    for (const data::CatalogueDef& c : data::catalogues()) {
+        EXPECT_EQ(c.reportSuffix.size(), 2u) << c.alias;
+        suffixes.insert(c.reportSuffix);
+    }
+    EXPECT_EQ(suffixes.size(), data::catalogues().size());
     EXPECT_EQ(data::catalogueByAlias("li"), data::catalogueByAlias("LI"));
     EXPECT_EQ(data::catalogueByAlias("CN"), nullptr); // songs are no catalogue of items
     EXPECT_EQ(data::catalogueByLoanType(0), nullptr);
@@ -133,6 +147,41 @@ TEST(Catalogues, LettersAndLoanTypesFindTheirCatalogue)
     // The settings keys spell the alias in title case.
     EXPECT_EQ(data::catalogueByAlias("LI")->settingsName(), "Li");
     EXPECT_EQ(data::catalogueByAlias("in")->settingsName(), "In");
+}
+
+// A filed list's report key finds its caption only for a list the
+// catalogue has, spelled exactly.
+TEST(Catalogues, FiledListsFindTheirReportCaptions)
+{
+    struct Case {
+        const char* key;
+        const char16_t* caption; // nullptr: no such list
+    };
+    const Case cases[] = {
+        { "EDLI", u"Informes de editores de libros" },
+        { "MADI", u"Informes de géneros musicales" },
+        { "CLVI", u"Informes de colecciones de videos" },
+        { "UBSO", u"Informes de ubicaciones de software" },
+        { "MAIN", u"Informes de materias de internet" },
+        { "CLSO", nullptr }, // software has no collections
+        { "EDIN", nullptr }, // nor internet addresses publishers
+        { "UBIN", nullptr },
+        { "edli", nullptr },
+        { "EDLIX", nullptr },
+        { "ED", nullptr },
+        { "LI", nullptr }, // the catalogue's own report is not a list's
+        { "AULI", nullptr },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.key);
+        const char16_t* caption = data::filedListReportCaption(k.key);
+        if (!k.caption) {
+            EXPECT_EQ(caption, nullptr);
+            continue;
+        }
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(std::u16string_view(caption), std::u16string_view(k.caption));
+    }
 }
 
 } // namespace

@@ -148,6 +148,62 @@ TEST(ListWindows, EachWindowCarriesItsListsValues)
     EXPECT_EQ(findListWindow(u"ID"_s, u"E"_s), nullptr);
 }
 
+// The words a window heads its columns and search results with, where one
+// kind of a table says them otherwise than the next: the kind of person's,
+// or its catalogue's word for a subject, a publisher, a collection's volumes.
+TEST(ListWindows, EachKindHeadsItsColumnsWithItsOwnWords)
+{
+    struct Case {
+        const char16_t* prefix;
+        char16_t kind;
+        QStringList grid, print; // "FIELD=header" of the columns named
+        const char16_t* results; // the search results' headers, joined by "|"
+    };
+    const Case cases[] = {
+        { u"AU", u'E', { u"AUMATERIA=Materia"_s }, { u"AUMATERIA=Materia"_s }, u"Escritor|Materia" },
+        { u"AU", u'I', { u"AUMATERIA=Género"_s }, { u"AUMATERIA=Género"_s }, u"Intérprete|Género musical" },
+        { u"AU", u'T', { u"AUMATERIA=Género"_s }, { u"AUMATERIA=Género"_s },
+            u"Director de cine|Género cinematográfico" },
+        { u"AU", u'F', { u"AUMATERIA=Materia"_s }, { u"AUMATERIA=Género"_s },
+            u"Director de fotografia|Género cinematográfico" },
+        { u"ED", u'L', {}, {}, u"Editorial|Pais|Sitio web" },
+        { u"ED", u'D', {}, {}, u"Productora musical|Pais|Sitio web" },
+        { u"ED", u'V', {}, {}, u"Productora cinematográfica|Pais|Sitio web" },
+        { u"ED", u'S', {}, {}, u"Compañía de software|Pais|Sitio web" },
+        { u"CL", u'L', { u"CLMATERIA=Materia"_s, u"CLTOMOS=Nº Tomos"_s, u"CLEDITOR=Editorial"_s },
+            { u"CLMATERIA=Materia"_s, u"CLEDITOR=Editorial"_s, u"CLTOMOS=Nº Tomos"_s },
+            u"Colección de libros|Materia|Editorial" },
+        { u"CL", u'D', { u"CLMATERIA=Género"_s, u"CLTOMOS=Nº Discos"_s, u"CLEDITOR=Productora"_s },
+            { u"CLMATERIA=Género"_s, u"CLEDITOR=Productora"_s, u"CLTOMOS=Nº Discos"_s },
+            u"Colección de discos|Género musical|Productora" },
+        { u"CL", u'V', { u"CLMATERIA=Materia"_s, u"CLTOMOS=Nº Cintas"_s, u"CLEDITOR=Productora"_s },
+            { u"CLMATERIA=Materia"_s, u"CLEDITOR=Productora"_s, u"CLTOMOS=Nº Videos"_s },
+            u"Colección de videos|Género cinematográfico|Productora" },
+        { u"MA", u'M', { u"MAMATERIA=Género"_s }, {}, u"Materia|Ejemplares" },
+        { u"MA", u'S', { u"MAMATERIA=Materia"_s }, {}, u"Materia|Ejemplares" },
+    };
+    for (const Case& c : cases) {
+        const ListWindow& w = windowOf(c.prefix, c.kind);
+        SCOPED_TRACE((w.list->module + u' ' + w.kindText()).toStdString());
+        QStringList grid, print;
+        for (const QString& expected : c.grid) {
+            const QString field = expected.section(u'=', 0, 0);
+            for (const reference::GridColumn& g : w.columns)
+                if (g.field == field)
+                    grid << field + u'=' + g.header;
+        }
+        for (const QString& expected : c.print) {
+            const QString field = expected.section(u'=', 0, 0);
+            for (const reference::PrintColumn& p : w.print)
+                if (p.field == field)
+                    print << field + u'=' + p.title;
+        }
+        EXPECT_EQ(grid.join(u'|').toStdString(), c.grid.join(u'|').toStdString());
+        EXPECT_EQ(print.join(u'|').toStdString(), c.print.join(u'|').toStdString());
+        EXPECT_EQ(w.resultHeaders.join(u'|').toStdString(), QString::fromUtf16(c.results).toStdString());
+    }
+}
+
 TEST(ListWindows, TheWebAndMailItemsAreThePersonsAndPublishersOnly)
 {
     for (const catalogue::Catalogue& c : reference::windowCatalogues()) {

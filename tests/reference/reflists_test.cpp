@@ -3,6 +3,7 @@
 // silently reaches nothing.
 #include "data/schema.h"
 #include "reference/reflists.h"
+#include "reports/informe.h"
 #include "shell/aget.h"
 
 #include <QSet>
@@ -35,7 +36,7 @@ bool tagAdmitsOnly(const data::TagDef& tag, const QString& kindField, QChar kind
 TEST(RefListDescriptions, EveryListMatchesTheSchema)
 {
     std::map<QString, int> kindsPerAlias;
-    QSet<QString> reportKeys, settingsPrefixes, pickerPrefixes, cacheKeys;
+    QSet<QString> reportKeys, settingsPrefixes, pickerPrefixes, cacheKeys, reportCaptions;
     for (const RefList& r : reference::refLists()) {
         SCOPED_TRACE(s(r.alias + u' ' + r.kind));
         ++kindsPerAlias[r.alias];
@@ -110,6 +111,11 @@ TEST(RefListDescriptions, EveryListMatchesTheSchema)
         EXPECT_FALSE(pickerPrefixes.contains(r.pickerPrefix));
         EXPECT_FALSE(cacheKeys.contains(r.cacheKey));
         reportKeys.insert(r.reportKey);
+        // The report dialog knows the key: its caption is the list's own.
+        const QString caption = reports::informeCaption(r.reportKey);
+        EXPECT_FALSE(caption.isEmpty()) << s(r.reportKey);
+        EXPECT_FALSE(reportCaptions.contains(caption)) << s(caption);
+        reportCaptions.insert(caption);
         settingsPrefixes.insert(r.settingsPrefix);
         pickerPrefixes.insert(r.pickerPrefix);
         cacheKeys.insert(r.cacheKey);
