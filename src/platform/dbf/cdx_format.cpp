@@ -240,6 +240,14 @@ LeafLayout leafLayout(std::uint16_t keyLength, std::uint32_t maxRecno)
 
 LeafLayoutRule setLeafLayoutRule(LeafLayoutRule rule) { return layoutRule.exchange(rule); }
 
+namespace {
+std::atomic<std::uint32_t> leafSpaceBuilt { kLeafSpace - kLeafSpace / 10 };
+}
+
+std::uint32_t builtLeafSpace() { return leafSpaceBuilt.load(std::memory_order_relaxed); }
+
+std::uint32_t setBuiltLeafSpace(std::uint32_t bytes) { return leafSpaceBuilt.exchange(bytes); }
+
 void toSortForm(const KeyFormat& f, const std::uint8_t* raw, std::uint8_t* out)
 {
     if (f.collated)

@@ -158,6 +158,17 @@ LeafLayout formatLeafLayout(std::uint16_t keyLength, std::uint32_t maxRecno);
 using LeafLayoutRule = LeafLayout (*)(std::uint16_t keyLength, std::uint32_t maxRecno);
 LeafLayoutRule setLeafLayoutRule(LeafLayoutRule rule);
 
+// The bytes of its page a bulk build fills in a leaf before it starts the
+// next one: kLeafSpace less a tenth, so that the keys later changes add
+// mostly find room in their leaf (a full one splits at the first of them,
+// and its parent with it: more pages for each commit to write and sync).
+std::uint32_t builtLeafSpace();
+// Makes builds from now on (in any thread) fill their leaves to `bytes`
+// (kLeafSpace: to the brim, as other engines' builds do, so that a test can
+// compare a build with theirs page for page). Returns the space in force
+// before.
+std::uint32_t setBuiltLeafSpace(std::uint32_t bytes);
+
 // Decodes the page at offset. Fails with corrupt, naming the reason, when the
 // page cannot be a node of this format: unknown attributes, a key count
 // beyond what the page holds, entry fields wider than their bytes, duplicate

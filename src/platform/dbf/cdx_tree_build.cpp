@@ -27,6 +27,7 @@ public:
         , dupCap_((1u << layout_.dupBits) - 1)
         , trailCap_((1u << layout_.trailBits) - 1)
         , fillSort_(format.collated ? collationWeight(format.fill) : format.fill)
+        , leafSpace_(std::min<std::size_t>(builtLeafSpace(), kLeafSpace))
         , lastKey_(format.length)
     {
         startLeafPage();
@@ -57,7 +58,7 @@ public:
             return dup;
         };
         std::size_t dup = shared();
-        if (leafCount_ > 0 && used_ + layout_.bytes + kl - dup - trail > kLeafSpace) {
+        if (leafCount_ > 0 && used_ + layout_.bytes + kl - dup - trail > leafSpace_) {
             Status s = startNext(0);
             if (!s.ok())
                 return s;
@@ -275,6 +276,7 @@ private:
     std::vector<Level> levels_;
     std::size_t dupCap_, trailCap_;
     std::uint8_t fillSort_;
+    std::size_t leafSpace_; // what a leaf is filled to (see builtLeafSpace)
     // The leaf being packed.
     std::array<std::uint8_t, kPageSize> leafPage_ {};
     std::size_t leafCount_ = 0, used_ = 0, keyEnd_ = kPageSize;

@@ -1,7 +1,9 @@
 // Writing indexes: tags built by this engine over the fixture tables walk in
-// the order the other engine listed, and their pages are the pages that
-// engine wrote for the same data (so other engines read ours as we read
-// theirs).
+// the order the other engine listed, and, filled to the brim as that engine
+// fills them, their pages are the pages it wrote for the same data (so
+// other engines read ours as we read theirs); left to itself a build leaves
+// a tenth of each leaf free for the keys changes add later.
+#include "platform/dbf/cdx_format.h"
 #include "platform/dbf/cdx_index.h"
 
 #include "cdx_test_support.h"
@@ -68,6 +70,21 @@ struct Build {
     bool together = false; // every tag in one pass over the records
 };
 
+// Builds fill their leaves to the brim while it stands.
+class FullLeaves {
+public:
+    FullLeaves()
+        : before_(dbf::cdx::setBuiltLeafSpace(dbf::cdx::kLeafSpace))
+    {
+    }
+    ~FullLeaves() { dbf::cdx::setBuiltLeafSpace(before_); }
+    FullLeaves(const FullLeaves&) = delete;
+    FullLeaves& operator=(const FullLeaves&) = delete;
+
+private:
+    std::uint32_t before_;
+};
+
 class WrittenIndex : public ::testing::TestWithParam<Build> { };
 
 TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
@@ -85,6 +102,7 @@ TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
     testsupport::TempDir dir;
     const std::string path = (dir / (base + ".cdx")).string();
     {
+        const FullLeaves asTheyFill;
         auto ours = dbf::CdxIndex::create(path, layout, options);
         ASSERT_TRUE(ours.ok()) << ours.status().message();
         if (GetParam().together) {
@@ -120,6 +138,48 @@ TEST_P(WrittenIndex, TagsBuiltHereMatchTheOtherEnginesFiles)
         for (std::size_t p = 0; p < ourPages.size(); ++p)
             EXPECT_EQ(ourPages[p], theirPages[p]) << "page " << p;
     }
+}
+
+// Left to itself, a build leaves room in every leaf: a tenth of its space
+// at least (the leaf was closed when the next key would have filled more),
+// so that a key added later lands in it without splitting it.
+TEST(BuiltLeaves, LeaveATenthOfTheirSpaceFreeForLaterKeys)
+{
+    const auto table = cdxtest::readRawTable(fixture("mixed.dbf"));
+    cdxtest::RawRecord layout(table);
+    cdxtest::RawSource source(table);
+    auto theirs = dbf::CdxIndex::open(fixture("mixed.cdx").string(), layout, false);
+    ASSERT_TRUE(theirs.ok()) << theirs.status().message();
+    testsupport::TempDir dir;
+    const std::string path = (dir / "mixed.cdx").string();
+    {
+        auto ours = dbf::CdxIndex::create(path, layout, dbf::IndexOptions {});
+        ASSERT_TRUE(ours.ok()) << ours.status().message();
+        ASSERT_TRUE(ours.value()->createTags(theirs.value()->specs(), source).ok());
+    }
+    auto reopened = dbf::CdxIndex::open(path, layout, false);
+    ASSERT_TRUE(reopened.ok()) << reopened.status().message();
+    const std::string bytes = readFile(path);
+    std::size_t leaves = 0;
+    for (std::size_t i = 0; i < reopened.value()->tagCount(); ++i) {
+        dbf::CdxTag& tag = reopened.value()->tag(i);
+        SCOPED_TRACE(tag.name());
+        EXPECT_EQ(cdxtest::walkTag(tag), cdxtest::walkTag(theirs.value()->tag(i)));
+        const auto pages = treePages(bytes, tag.tree().headerOffset(), tag.keyLength());
+        for (const std::string& page : pages) {
+            if (!(page[0] & 2))
+                continue; // interior
+            ++leaves;
+            const unsigned freeBytes = static_cast<unsigned char>(page[12]) | static_cast<unsigned char>(page[13]) << 8;
+            EXPECT_GE(freeBytes, dbf::cdx::kLeafSpace / 10);
+        }
+        // A tag of many leaves, as the other engine's file has for it.
+        EXPECT_GE(pages.size(),
+            treePages(readFile(fixture("mixed.cdx")), theirs.value()->tag(i).tree().headerOffset(),
+                theirs.value()->tag(i).keyLength())
+                .size());
+    }
+    EXPECT_GT(leaves, 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WrittenIndex,
