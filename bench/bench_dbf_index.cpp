@@ -25,8 +25,10 @@
 //              (through the table: the record synced to the disk)
 //   commit-update, commit-append
 //              (table only) 1,000 of each, the average cost of one commit
-//              that makes record and index durable, and the disk's floor
-//              (one synced write) beside them
+//              that makes record and index durable, each beside the
+//              disk's floor under it: as many writes at random places,
+//              synced as a commit syncs them, without the engine; and one
+//              synced write alone
 // and the process's peak memory at the end, with the part of it that is
 // pages of mapped files (which the system takes back when it needs them)
 // apart from the process's own.
@@ -427,6 +429,65 @@ double timeSyncs(const std::filesystem::path& dir, std::uint32_t recordLength, i
     return ok ? ms : -1;
 }
 
+// The disk's floor under a commit: `pages` 512-byte pages written at random
+// places of a file as big as the index and one record written into another
+// file, the two synced side by side as a commit syncs them, `count` times.
+// Milliseconds a commit, or a negative value when the disk refused.
+double timeCommitIo(
+    const std::filesystem::path& dir, std::uint64_t indexBytes, std::uint32_t recordLength, int pages, int count)
+{
+    const std::string indexPath = (dir / "floor-index.tmp").string();
+    const std::string tablePath = (dir / "floor-table.tmp").string();
+    const int index = ::open(indexPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const int table = ::open(tablePath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    bool ok = index >= 0 && table >= 0;
+    const std::vector<char> block(1u << 20, ' ');
+    for (std::uint64_t at = 0; ok && at < std::max<std::uint64_t>(indexBytes, block.size()); at += block.size())
+        ok = ::write(index, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    ok = ok && ::write(table, block.data(), block.size()) == static_cast<ssize_t>(block.size())
+        && ::fdatasync(index) == 0 && ::fdatasync(table) == 0;
+    const std::uint64_t indexPages = std::max<std::uint64_t>(indexBytes, block.size()) / 512;
+    const std::vector<char> page(512, 'p');
+    const std::vector<char> record(recordLength, 'x');
+    std::mt19937 rng(2);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; ok && i < count; ++i) {
+        for (int p = 0; ok && p < pages; ++p)
+            ok = ::pwrite(index, page.data(), page.size(), static_cast<off_t>(rng() % indexPages) * 512)
+                == static_cast<ssize_t>(page.size());
+        const off_t at = static_cast<off_t>(rng() % (block.size() / recordLength)) * recordLength;
+        ok = ok && ::pwrite(table, record.data(), record.size(), at) == static_cast<ssize_t>(record.size());
+        if (!ok)
+            break;
+        dbf::AsideWork aside = dbf::runAside(
+            [index] { return ::fdatasync(index) == 0 ? dbf::Status() : dbf::Status::ioError("sync", errno); });
+        ok = ::fdatasync(table) == 0;
+        ok = aside.wait().ok() && ok;
+    }
+    const double ms = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3;
+    for (const int fd : { index, table })
+        if (fd >= 0)
+            ::close(fd);
+    ::unlink(indexPath.c_str());
+    ::unlink(tablePath.c_str());
+    return ok ? ms / count : -1;
+}
+
+// Beside the commits just timed: the same number of writes (all but the
+// record's as index pages) synced as a commit syncs them, with none of the
+// engine's work.
+void printCommitFloor(
+    const std::filesystem::path& dir, std::uint32_t recordLength, const dbf::IoTally& from, std::uint32_t commits)
+{
+    const dbf::IoTally now = dbf::ioTally();
+    const int pages = std::max(1, static_cast<int>(static_cast<double>(now.writes - from.writes) / commits + 0.5) - 1);
+    const double ms = timeCommitIo(
+        dir, std::filesystem::file_size(dir / "libros.cdx"), recordLength, pages, static_cast<int>(commits));
+    if (ms >= 0)
+        std::printf(
+            "  the disk alone  %.3f ms a commit: %d index pages at random places and the record, synced\n", ms, pages);
+}
+
 void printSyncFloor(const std::filesystem::path& dir, std::uint32_t recordLength)
 {
     const double ms = timeSyncs(dir, recordLength, 10000);
@@ -501,6 +562,7 @@ int runCommits(dbf::Table& table, std::uint32_t records, const std::filesystem::
         std::printf("1,000 updates     %s  each committed, %.3f ms a commit, check %llu\n", start.ms().c_str(),
             perCommit(start), static_cast<unsigned long long>(sum));
         std::printf("  %s\n", ioPerCommit(io, kCommits).c_str());
+        printCommitFloor(dir, table.header().recordLength, io, kCommits);
     }
     if (wants("commit-append")) {
         BookRecord fresh;
@@ -513,6 +575,7 @@ int runCommits(dbf::Table& table, std::uint32_t records, const std::filesystem::
         }
         std::printf("1,000 appends     %s  each committed, %.3f ms a commit\n", start.ms().c_str(), perCommit(start));
         std::printf("  %s\n", ioPerCommit(io, kCommits).c_str());
+        printCommitFloor(dir, table.header().recordLength, io, kCommits);
     }
     if (wants("commit-update") || wants("commit-append")) {
         const double ms = timeSyncs(dir, table.header().recordLength, static_cast<int>(kCommits));
