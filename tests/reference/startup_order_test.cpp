@@ -45,10 +45,12 @@ TEST(StartupOrder, APendingCascadeIsFinishedBeforeTheTablesAreRewritten)
             { u"REFPENDIENTE"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
                 u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             false },
-        // Asked first so that the change the re-index finishes can be told.
+        // Asked first so that the change the re-index finishes can be told,
+        // and again after it to see whether it did (here a recorder, which
+        // leaves the change to be finished after it).
         { "a file missing: the rebuild comes first", "7.5", true, true,
-            { u"REFPENDIENTE"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"DB_OPENALL"_s, u"REFCASCADAS"_s,
-                u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
+            { u"REFPENDIENTE"_s, u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"REFPENDIENTE"_s, u"DB_OPENALL"_s,
+                u"REFCASCADAS"_s, u"DBCLOSEALL"_s, u"TIPOFDAY"_s },
             true },
     };
     // The start-up's own repair is another test's subject (it asks for a
@@ -103,6 +105,9 @@ TEST(StartupOrder, APendingCascadeIsFinishedBeforeTheTablesAreRewritten)
         });
         record(u"REFPENDIENTE"_s, [] { return QVariant(reference::cascadePending()); });
         record(u"REFCASCADAS"_s, [] { return QVariant(reference::finishPendingCascade()); });
+        // As the program defines it, whatever an earlier test left.
+        defineEntry(
+            u"REFPENDIENTETEXTO"_s, [](const QVariantList&) { return QVariant(reference::pendingDescription()); });
 
         kit::ScriptedResponder boxes;
         TAGet cache;
@@ -116,7 +121,7 @@ TEST(StartupOrder, APendingCascadeIsFinishedBeforeTheTablesAreRewritten)
         app.reset();
         setOAGet(nullptr);
         for (const QString& name : { u"UT_ACTUALIZAR"_s, u"UT_INDEXAR"_s, u"TIPOFDAY"_s, u"DB_OPENALL"_s,
-                 u"DBCLOSEALL"_s, u"REFPENDIENTE"_s, u"REFCASCADAS"_s })
+                 u"DBCLOSEALL"_s, u"REFPENDIENTE"_s, u"REFCASCADAS"_s, u"REFPENDIENTETEXTO"_s })
             undefineEntry(name);
 
         EXPECT_EQ(calls, c.calls);
