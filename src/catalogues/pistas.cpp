@@ -269,9 +269,7 @@ bool codeShared(const QString& code, std::uint32_t discRecno)
     dbf::Table* discs = data::workAreas().find("MU");
     if (!discs || rightTrimmed(code).trimmed().isEmpty())
         return false;
-    const int order = discs->orderNumber();
-    const std::uint32_t recno = discs->recno();
-    const bool atEnd = discs->eof();
+    const KeepTablePosition keep(*discs);
     bool shared = false;
     const std::string key = discKey(code);
     if (checkStatus("selectOrder", discs->selectOrder("CODIGO"))) {
@@ -290,12 +288,6 @@ bool codeShared(const QString& code, std::uint32_t discRecno)
             }
         }
     }
-    // Its own order: fails only on a pending write, which the select above says.
-    (void)discs->selectOrder(order);
-    if (atEnd)
-        (void)discs->goBottom(), (void)discs->skip(1);
-    else
-        (void)discs->goTo(recno);
     return shared;
 }
 
