@@ -17,6 +17,7 @@
 #include "shell/aget.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
+#include "started_program.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -35,30 +36,7 @@ namespace {
 
 const char* kChildFolder = "KESTROVA_OWN_WRITE_FOLDER";
 
-// The program started up to its first display; it stays up until the
-// object goes.
-struct Started {
-    TAGet cache;
-    std::unique_ptr<TApplication> app;
-
-    explicit Started(const QString& folder)
-    {
-        setOAGet(&cache);
-        app = std::make_unique<TApplication>(folder);
-        setOApp(app.get());
-        app->Show();
-        ok = testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); }, 30000);
-    }
-    ~Started()
-    {
-        app->oWndMain->setCloseCheck({});
-        setOApp(nullptr);
-        app.reset();
-        setOAGet(nullptr);
-        DBCLOSEALL();
-    }
-    bool ok = false;
-};
+using Started = testsupport::StartedProgram;
 
 // The books table's count finding, read as the opening finds it.
 dbf::DbfFile::CountFinding findingOf(const fs::path& data)

@@ -16,6 +16,7 @@
 #include "shell/aget.h"
 #include "shell/app.h"
 #include "shell/entrypoints.h"
+#include "started_program.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -29,38 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program started up to its first display; it stays up until the
-// object goes.
-struct Started {
-    TAGet cache;
-    std::unique_ptr<TApplication> app;
-
-    explicit Started(const QString& folder)
-    {
-        setOAGet(&cache);
-        app = std::make_unique<TApplication>(folder);
-        setOApp(app.get());
-        app->Show();
-        ok = testsupport::waitUntil([&] { return app->oWndMain->firstDisplayDone(); }, 30000);
-    }
-    ~Started()
-    {
-        app->oWndMain->setCloseCheck({});
-        setOApp(nullptr);
-        app.reset();
-        setOAGet(nullptr);
-    }
-
-    kit::TRibbonButton* button(const QString& caption) const
-    {
-        for (auto* b : app->oWndMain->findChildren<kit::TRibbonButton*>())
-            if (b->text() == caption)
-                return b;
-        return nullptr;
-    }
-
-    bool ok = false;
-};
+using Started = testsupport::StartedProgram;
 
 // Overwrites part of a file in place.
 void overwrite(const fs::path& file, qint64 offset, const QByteArray& bytes)
