@@ -34,31 +34,6 @@ protected:
             files.push_back(trackTable().path());
         return files;
     }
-
-    // The tracks as candisc.dbf holds them, read without its index.
-    std::vector<Track> tracksInFolder() const
-    {
-        auto t = dbf::Table::open(data / "candisc.dbf", { dbf::Access::readOnly, true });
-        EXPECT_TRUE(t.ok());
-        if (!t.ok())
-            return {};
-        std::vector<Track> all = rows<Track>(**t, readTrack);
-        (void)(*t)->close();
-        return all;
-    }
-
-    // The codes of the live discs as musica.dbf holds them.
-    QStringList discCodesInFolder() const
-    {
-        auto t = dbf::Table::open(data / "musica.dbf");
-        EXPECT_TRUE(t.ok());
-        if (!t.ok())
-            return {};
-        const std::vector<QString> all
-            = rows<QString>(**t, [](dbf::Table& d) { return kit::fromAnsi(dbf::trimRight(d.text("MUCODIGO"))); });
-        (void)(*t)->close();
-        return QStringList(all.begin(), all.end());
-    }
 };
 
 class DiscCodeMoveJournal : public discstest::DiscsAppTest {
@@ -107,7 +82,7 @@ TEST_P(DiscCodeMove, TheTracksEndUnderTheCodeTheDiscIsStoredUnder)
     const QStringList codes = discCodesInFolder();
     EXPECT_TRUE(codes.contains(disc));
     EXPECT_FALSE(codes.contains(kNewCode));
-    const std::vector<Track> after = tracksInFolder();
+    const std::vector<Track> after = tracksInFolder(false);
     EXPECT_EQ(songsOf(after, disc), songs);
     for (const Track& t : after) {
         if (!t.code.isEmpty()) {

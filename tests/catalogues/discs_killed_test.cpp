@@ -121,31 +121,6 @@ protected:
         reference::registerReferenceEntries();
         reference::registerIntegrity(); // the re-index's pass
     }
-
-    // The tracks as candisc.dbf holds them (no window has opened it).
-    std::vector<discstest::Track> tracksInFolder() const
-    {
-        auto t = dbf::Table::open(data / "candisc.dbf");
-        EXPECT_TRUE(t.ok());
-        if (!t.ok())
-            return {};
-        std::vector<discstest::Track> all = rows<discstest::Track>(**t, readTrack);
-        (void)(*t)->close();
-        return all;
-    }
-
-    // The codes of the live discs as musica.dbf holds them.
-    QStringList discCodesInFolder() const
-    {
-        auto t = dbf::Table::open(data / "musica.dbf");
-        EXPECT_TRUE(t.ok());
-        if (!t.ok())
-            return {};
-        const std::vector<QString> all
-            = rows<QString>(**t, [](dbf::Table& d) { return kit::fromAnsi(dbf::trimRight(d.text("MUCODIGO"))); });
-        (void)(*t)->close();
-        return QStringList(all.begin(), all.end());
-    }
 };
 
 TEST_P(DiscFormEnded, TheTracksStayWithTheStoredCode)

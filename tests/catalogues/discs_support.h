@@ -108,15 +108,38 @@ protected:
         return out;
     }
 
+    // The tracks candisc.dbf holds in the data folder, in record order:
+    // opened with its index (which must not be refused) or without it.
+    std::vector<Track> tracksInFolder(bool withIndex = true) const
+    {
+        auto t = dbf::Table::open(
+            data / "candisc.dbf", { withIndex ? dbf::Access::readWrite : dbf::Access::readOnly, !withIndex });
+        EXPECT_TRUE(t.ok());
+        if (!t.ok())
+            return {};
+        std::vector<Track> all = rows<Track>(**t, readTrack);
+        (void)(*t)->close();
+        return all;
+    }
+
+    // The codes of the live discs as musica.dbf holds them.
+    QStringList discCodesInFolder() const
+    {
+        auto t = dbf::Table::open(data / "musica.dbf");
+        EXPECT_TRUE(t.ok());
+        if (!t.ok())
+            return {};
+        const std::vector<QString> all
+            = rows<QString>(**t, [](dbf::Table& d) { return kit::fromAnsi(dbf::trimRight(d.text("MUCODIGO"))); });
+        (void)(*t)->close();
+        return QStringList(all.begin(), all.end());
+    }
+
     // Closes the program and reads candisc.dbf from the data folder.
     std::vector<Track> closeAndReadTracks()
     {
         closeApp();
-        auto t = dbf::Table::open(data / "candisc.dbf");
-        EXPECT_TRUE(t.ok());
-        if (!t.ok())
-            return {};
-        return rows<Track>(**t, readTrack);
+        return tracksInFolder();
     }
 
     // A live disc that is not lent, other than those of `not`: its code.
