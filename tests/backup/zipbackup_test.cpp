@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -812,10 +811,7 @@ TEST_F(BackupTest, ChildRestoresUntilEnded)
             ::raise(SIGKILL);
         if (how == u"kill in the re-index"_s)
             return QVariant(true);
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 60000)
-            QTest::qWait(20);
+        testsupport::waitToBeEnded();
         return QVariant(true);
     });
     restore(parentFolder + u"copia.zip"_s);

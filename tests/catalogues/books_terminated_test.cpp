@@ -58,10 +58,7 @@ TEST_F(BooksTerminated, ChildWaitsWithTheFormOpen)
     withForm(u"Modificar"_s, [&](QDialog*) {
         std::fputs("the change form is open\n", stdout);
         std::fflush(stdout);
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 60000)
-            QTest::qWait(20);
+        testsupport::waitToBeEnded();
     });
     ADD_FAILURE() << "the program was not ended";
 }

@@ -15,7 +15,6 @@
 #include "reference/integrityplan.h"
 #include "shell/app.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -96,10 +95,7 @@ TEST_F(DiscFormChild, EndedWithTheCodeChanged)
             ended();
         });
     });
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60000)
-        QTest::qWait(20);
+    testsupport::waitToBeEnded();
     ADD_FAILURE() << "the program was not ended";
 }
 

@@ -19,7 +19,6 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -462,10 +461,7 @@ TEST(Ending, ChildWaitsWithATableThatCannotBeClosed)
     closeTablesOnTermination();
     std::fputs("the program waits\n", stdout);
     std::fflush(stdout);
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60000)
-        QTest::qWait(20);
+    testsupport::waitToBeEnded();
     ADD_FAILURE() << "the program was not ended";
 }
 

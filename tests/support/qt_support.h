@@ -54,6 +54,17 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
     return true;
 }
 
+// A child test program waiting for its parent to end it: events go on
+// being processed (a TERM is handled in the event loop) for a minute at
+// most, after which the caller says it was not ended.
+inline void waitToBeEnded()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000)
+        QTest::qWait(20);
+}
+
 // The modal dialog on screen, once it is shown (nullptr after 3 s).
 inline QDialog* waitForModal()
 {
