@@ -393,53 +393,51 @@ Result<std::uint32_t> Table::settleBackward(std::uint32_t recno)
     return 0u;
 }
 
+Status Table::requireOpen() const { return closed_ ? Status::invalidArgument("table is closed") : Status(); }
+
+Status Table::readyToMove()
+{
+    if (Status s = requireOpen(); !s.ok())
+        return s;
+    return flush();
+}
+
+Status Table::landOn(const Result<std::uint32_t>& found)
+{
+    if (!found.ok())
+        return found.status();
+    if (*found == 0) {
+        toPhantom(true);
+    } else {
+        bof_ = false;
+        eof_ = false;
+    }
+    return {};
+}
+
 Status Table::goTop()
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok())
+    if (Status s = readyToMove(); !s.ok())
         return s;
     auto first = firstInOrder();
     if (!first.ok())
         return first.status();
-    auto r = settleForward(*first);
-    if (!r.ok())
-        return r.status();
-    if (*r == 0) {
-        toPhantom(true);
-    } else {
-        bof_ = false;
-        eof_ = false;
-    }
-    return {};
+    return landOn(settleForward(*first));
 }
 
 Status Table::goBottom()
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok())
+    if (Status s = readyToMove(); !s.ok())
         return s;
     auto last = lastInOrder();
     if (!last.ok())
         return last.status();
-    auto r = settleBackward(*last);
-    if (!r.ok())
-        return r.status();
-    if (*r == 0) {
-        toPhantom(true);
-    } else {
-        bof_ = false;
-        eof_ = false;
-    }
-    return {};
+    return landOn(settleBackward(*last));
 }
 
 Status Table::skip(long n)
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok())
+    if (Status s = readyToMove(); !s.ok())
         return s;
     if (n == 0) {
         if (!eof_ && recno_ >= 1 && recno_ <= lastRec())
@@ -484,9 +482,7 @@ Status Table::skip(long n)
 
 Status Table::goTo(std::uint32_t recno)
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok())
+    if (Status s = readyToMove(); !s.ok())
         return s;
     if (recno >= 1 && recno <= dbf_->recordCount()) {
         loadLater(recno);
@@ -617,8 +613,8 @@ Result<std::string> Table::memo(std::string_view name) const
 
 Status Table::checkWritable() const
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (Status s = dbf_->checkWritable(); !s.ok())
         return s;
     if (!memoDamage_.empty())
@@ -910,8 +906,8 @@ Status Table::recall()
 
 Status Table::readyToWrite()
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (!deferredFailure_.ok())
         return std::exchange(deferredFailure_, Status());
     return {};
@@ -1042,8 +1038,8 @@ int Table::orderCount() const { return index_ ? index_->orderCount() : 0; }
 
 Status Table::selectOrder(std::string_view tagName)
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     const int n = index_ ? index_->findOrder(tagName) : -1;
     if (n < 0)
         return Status::notFound("no tag " + std::string(tagName) + " for " + path_.filename().string());
@@ -1052,8 +1048,8 @@ Status Table::selectOrder(std::string_view tagName)
 
 Status Table::selectOrder(int n)
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (!index_) {
         if (n != 0)
             return Status::invalidArgument("no order " + std::to_string(n) + ": the table has no index");
@@ -1068,8 +1064,8 @@ std::string Table::orderName() const { return index_ ? index_->orderName() : std
 
 Result<bool> Table::seek(const KeyValue& value)
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (!index_ || index_->orderNumber() == 0)
         return Status::invalidArgument("seek needs an index order");
     return index_->seek(value);
@@ -1094,8 +1090,8 @@ void Table::clearScopes()
 
 Result<std::uint64_t> Table::keyCount()
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (!index_) {
         // Record order without an index: the same counting as with one.
         if (!options_.deletedHidden && !filter_)
@@ -1116,8 +1112,8 @@ Result<std::uint64_t> Table::keyCount()
 
 Result<std::uint64_t> Table::keyPosition()
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (!index_) {
         if (eof_ || recno_ == 0)
             return std::uint64_t { 0 };
@@ -1143,8 +1139,8 @@ Result<std::uint64_t> Table::keyPosition()
 
 Status Table::goToKeyPosition(std::uint64_t n)
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (!index_) {
         if (n == 0)
             return goTo(0);
@@ -1163,8 +1159,8 @@ Status Table::createTag(const TagSpec& tagSpec, const std::function<bool(std::ui
 Status Table::createTags(
     const std::vector<TagSpec>& tagSpecs, const std::function<bool(std::uint32_t)>& progress, std::size_t sortBudget)
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (Status s = endBatchFirst(); !s.ok())
         return s;
     if (Status s = checkWritable(); !s.ok())
@@ -1199,8 +1195,8 @@ Status Table::deleteTag(std::string_view name)
 
 Status Table::deleteIndex()
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
+    if (Status s = requireOpen(); !s.ok())
+        return s;
     if (Status s = endBatchFirst(); !s.ok())
         return s;
     if (Status s = flush(); !s.ok())
@@ -1221,9 +1217,7 @@ Status Table::deleteIndex()
 
 Status Table::readRecords(std::uint32_t first, std::uint32_t count, char* out)
 {
-    if (closed_)
-        return Status::invalidArgument("table is closed");
-    if (Status s = flush(); !s.ok())
+    if (Status s = readyToMove(); !s.ok())
         return s;
     if (count == 0)
         return {};

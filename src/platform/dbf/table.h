@@ -350,6 +350,13 @@ private:
     }
     void readDeferred() const;
     void toPhantom(bool bofToo);
+    // The end of a move to the first or last visible record: there (or the
+    // phantom record when there is none), or the failure of the search.
+    Status landOn(const Result<std::uint32_t>& found);
+    // invalidArgument once the table is closed.
+    Status requireOpen() const;
+    // Before a move: the table is open and a pending write is flushed.
+    Status readyToMove();
     const char* fetch(std::uint32_t recno, Status& status);
     Result<char*> editable();
     // The table is open and no write failed unreported (else that failure,
