@@ -154,6 +154,13 @@ private:
         NodePtr node;
         std::size_t index;
     };
+    // The path of one insert or erase: its memory is used again from one
+    // change to the next, and the nodes on it are let go when the change
+    // is over.
+    struct PathLease {
+        std::vector<Step>& path;
+        ~PathLease() { path.clear(); }
+    };
     static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
     static constexpr std::size_t kMaxDepth = 32;
 

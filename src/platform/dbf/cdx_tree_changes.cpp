@@ -106,12 +106,7 @@ Status Tree::insert(const std::uint8_t* key, std::uint32_t recno)
     if (!file_.failure().ok())
         return file_.failure();
     ++stamp_;
-    // The path's memory is used again from one change to the next; the
-    // nodes on it are let go when the change is over.
-    struct Lease {
-        std::vector<Step>& path;
-        ~Lease() { path.clear(); }
-    } lease { path_ };
+    const PathLease lease { path_ };
     std::vector<Step>& path = path_;
     NodePtr leaf;
     // Mostly the entry goes straight into the leaf's page, found through
@@ -384,12 +379,7 @@ Status Tree::erase(const std::uint8_t* key, std::uint32_t recno)
     if (!file_.failure().ok())
         return file_.failure();
     ++stamp_;
-    // The path's memory is used again from one change to the next; the
-    // nodes on it are let go when the change is over.
-    struct Lease {
-        std::vector<Step>& path;
-        ~Lease() { path.clear(); }
-    } lease { path_ };
+    const PathLease lease { path_ };
     std::vector<Step>& path = path_;
     // Mostly the entry leaves a leaf that is not decoded straight from its
     // page, found through pages as an insert finds it: a run of changes at
