@@ -355,7 +355,7 @@ Result<std::uint32_t> Table::prevInOrder(std::uint32_t recno)
     return (recno > 1 && recno <= lastRec() + 1) ? recno - 1 : 0u;
 }
 
-Result<std::uint32_t> Table::settleForward(std::uint32_t recno)
+Result<std::uint32_t> Table::settle(std::uint32_t recno, bool forward)
 {
     if (recno != 0 && walkSeesOnlyVisible()) {
         loadLater(recno);
@@ -366,29 +366,10 @@ Result<std::uint32_t> Table::settleForward(std::uint32_t recno)
             return s;
         if (visible())
             return recno;
-        auto next = nextInOrder(recno);
-        if (!next.ok())
-            return next.status();
-        recno = *next;
-    }
-    return 0u;
-}
-
-Result<std::uint32_t> Table::settleBackward(std::uint32_t recno)
-{
-    if (recno != 0 && walkSeesOnlyVisible()) {
-        loadLater(recno);
-        return recno;
-    }
-    while (recno != 0) {
-        if (Status s = load(recno); !s.ok())
-            return s;
-        if (visible())
-            return recno;
-        auto prev = prevInOrder(recno);
-        if (!prev.ok())
-            return prev.status();
-        recno = *prev;
+        auto step = forward ? nextInOrder(recno) : prevInOrder(recno);
+        if (!step.ok())
+            return step.status();
+        recno = *step;
     }
     return 0u;
 }
@@ -422,7 +403,7 @@ Status Table::goTop()
     auto first = firstInOrder();
     if (!first.ok())
         return first.status();
-    return landOn(settleForward(*first));
+    return landOn(settle(*first, true));
 }
 
 Status Table::goBottom()
@@ -432,7 +413,7 @@ Status Table::goBottom()
     auto last = lastInOrder();
     if (!last.ok())
         return last.status();
-    return landOn(settleBackward(*last));
+    return landOn(settle(*last, false));
 }
 
 Status Table::skip(long n)
@@ -450,7 +431,7 @@ Status Table::skip(long n)
             auto next = nextInOrder(recno_);
             if (!next.ok())
                 return next.status();
-            auto r = settleForward(*next);
+            auto r = settle(*next, true);
             if (!r.ok())
                 return r.status();
             if (*r == 0)
@@ -464,7 +445,7 @@ Status Table::skip(long n)
         auto prev = eof_ ? lastInOrder() : prevInOrder(recno_);
         if (!prev.ok())
             return prev.status();
-        auto r = settleBackward(*prev);
+        auto r = settle(*prev, false);
         if (!r.ok())
             return r.status();
         if (*r == 0) {

@@ -328,9 +328,9 @@ private:
     Result<std::uint32_t> lastInOrder();
     Result<std::uint32_t> nextInOrder(std::uint32_t recno);
     Result<std::uint32_t> prevInOrder(std::uint32_t recno);
-    // From `recno` on (back), the first record that is visible; 0 for none.
-    Result<std::uint32_t> settleForward(std::uint32_t recno);
-    Result<std::uint32_t> settleBackward(std::uint32_t recno);
+    // From `recno` on (forward) or back, the first record that is visible;
+    // 0 for none.
+    Result<std::uint32_t> settle(std::uint32_t recno, bool forward);
 
     Status load(std::uint32_t recno); // makes `recno` current (cur_)
     // Makes `recno` current without reading it: the image is read when
