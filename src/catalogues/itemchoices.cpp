@@ -1,20 +1,10 @@
 #include "catalogues/itemchoices.h"
 
+#include "platform/kit/trim.h"
+
 #include <cmath>
 
 namespace itemchoices {
-
-namespace {
-
-QString rightTrimmed(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
-}
-
-} // namespace
 
 int positionOf(double stored, int count)
 {
@@ -48,7 +38,7 @@ int positionByPrefix(const QStringList& texts, const QString& stored)
 
 int positionOfText(const QStringList& texts, const QString& stored)
 {
-    const QString wanted = rightTrimmed(stored);
+    const QString wanted = kit::withoutTrailingSpace(stored);
     for (qsizetype i = 0; i < texts.size(); ++i)
         if (texts.at(i) == wanted)
             return static_cast<int>(i + 1);

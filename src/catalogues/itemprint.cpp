@@ -13,6 +13,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/get.h"
 #include "platform/kit/reportcolumn.h"
+#include "platform/kit/trim.h"
 #include "platform/kit/xbrowse.h"
 #include "reports/recordsource.h"
 #include "reports/reportdefinition.h"
@@ -48,20 +49,13 @@ constexpr int kMemoWidth = 90;
 
 dbf::Table* tableOf(const PrintDescription& desc) { return data::workAreas().find(desc.alias.toStdString()); }
 
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
-
 QVariant fieldValue(dbf::Table& t, const QString& field) { return BCAMPO({ field }, 1, t).get(); }
 
 // The key of a scope on a name: upper-cased as the tags upper-case, without
 // trailing blanks, so the scope holds every key that begins with it.
 dbf::KeyValue nameKey(const QString& name)
 {
-    return dbf::KeyValue::ofText(dbf::upper(kit::toAnsi(rightTrimmed(name))));
+    return dbf::KeyValue::ofText(dbf::upper(kit::toAnsi(kit::withoutTrailingSpace(name))));
 }
 
 dbf::Date toDbfDate(const QDate& d) { return d.isValid() ? dbf::Date { d.year(), d.month(), d.day() } : dbf::Date {}; }
@@ -218,7 +212,7 @@ void sayMemo(TReport& r, const QString& heading, const QString& memo)
     QString text = memo;
     text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
     for (const QString& paragraph : text.split(u'\n')) {
-        const QString line = rightTrimmed(paragraph);
+        const QString line = kit::withoutTrailingSpace(paragraph);
         if (line.isEmpty()) {
             emptyLines(r, 1);
             continue;
@@ -333,7 +327,10 @@ Cell computed(int column, std::function<QVariant(const dbf::Table&)> value, int 
     return c;
 }
 
-QString fieldText(const dbf::Table& t, const char* field) { return rightTrimmed(kit::fromAnsi(t.text(field))); }
+QString fieldText(const dbf::Table& t, const char* field)
+{
+    return kit::withoutTrailingSpace(kit::fromAnsi(t.text(field)));
+}
 
 void sayRow(TReport& r, const dbf::Table& t, const Row& row, const std::vector<int>& widths)
 {
@@ -358,7 +355,7 @@ void sayRow(TReport& r, const dbf::Table& t, const Row& row, const std::vector<i
             for (int col = c.column; col < row[i + 1].column; ++col)
                 if (col >= 1 && col <= static_cast<int>(widths.size()))
                     room += widths[static_cast<size_t>(col - 1)];
-            const QString text = rightTrimmed(v.toString());
+            const QString text = kit::withoutTrailingSpace(v.toString());
             if (room > 1 && text.size() > room - 1)
                 v = text.left(room - 1);
         }

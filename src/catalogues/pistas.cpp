@@ -13,6 +13,7 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/errorlog.h"
 #include "platform/kit/get.h"
+#include "platform/kit/trim.h"
 #include "platform/kit/xbrowse.h"
 #include "reference/cascade.h"
 #include "shell/app.h"
@@ -40,14 +41,6 @@ constexpr int kCodeWidth = 10; // CDMUCODIGO and MUCODIGO
 const char* const kTrackTag = "CDMUCODIGO";
 
 dbf::Table* trackTable() { return data::workAreas().find("CD"); }
-
-QString rightTrimmed(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.left(n);
-}
 
 // Keeps a table's order and record across a piece of work. The scopes of
 // the track tag are not kept: whoever shows a scoped list scopes
@@ -88,7 +81,7 @@ bool liveRecord(dbf::Table& t, std::uint32_t recno)
 // commits once.
 bool writeTracks(dbf::Table& t, const std::vector<std::uint32_t>& recnos, const char* field, const QString& value)
 {
-    const std::string bytes = kit::toAnsi(rightTrimmed(value));
+    const std::string bytes = kit::toAnsi(kit::withoutPadding(value));
     bool ok = true;
     for (std::uint32_t recno : recnos) {
         if (!liveRecord(t, recno))
@@ -204,7 +197,7 @@ std::vector<std::uint32_t> tracksOf(const QString& code)
 {
     std::vector<std::uint32_t> found;
     dbf::Table* t = trackTable();
-    if (!t || rightTrimmed(code).trimmed().isEmpty())
+    if (!t || kit::withoutPadding(code).trimmed().isEmpty())
         return found;
     const KeepTablePosition keep(*t);
     if (!checkStatus("selectOrder", t->selectOrder(kTrackTag)))
@@ -227,8 +220,8 @@ int copyDiscFields(const QString& code, const QString& title, const QString& per
     if (all.empty())
         return 0;
     const KeepTablePosition keep(*t);
-    const std::string newTitle = kit::toAnsi(rightTrimmed(title));
-    const std::string newPerformer = kit::toAnsi(rightTrimmed(performer));
+    const std::string newTitle = kit::toAnsi(kit::withoutPadding(title));
+    const std::string newPerformer = kit::toAnsi(kit::withoutPadding(performer));
     int written = 0;
     for (std::uint32_t recno : all) {
         if (!liveRecord(*t, recno))
@@ -267,7 +260,7 @@ void deleteTracksOf(const QString& code)
 bool codeShared(const QString& code, std::uint32_t discRecno)
 {
     dbf::Table* discs = data::workAreas().find("MU");
-    if (!discs || rightTrimmed(code).trimmed().isEmpty())
+    if (!discs || kit::withoutPadding(code).trimmed().isEmpty())
         return false;
     const KeepTablePosition keep(*discs);
     bool shared = false;
@@ -296,8 +289,8 @@ bool codeShared(const QString& code, std::uint32_t discRecno)
 
 Journal::Journal(Mode mode, const QString& storedCode, const QString& code, std::uint32_t discRecno)
     : mode_(mode)
-    , stored_(rightTrimmed(storedCode))
-    , code_(mode == Mode::Edit ? rightTrimmed(storedCode) : rightTrimmed(code))
+    , stored_(kit::withoutPadding(storedCode))
+    , code_(mode == Mode::Edit ? kit::withoutPadding(storedCode) : kit::withoutPadding(code))
     , disc_(discRecno)
 {
     if (mode_ == Mode::Edit && !codeShared(stored_, discRecno))
@@ -337,7 +330,7 @@ void Journal::added(std::uint32_t recno)
         added_.push_back(recno);
 }
 
-bool Journal::mayTake(const QString& code) const { return !rightTrimmed(code).isEmpty() || !hasTracks(); }
+bool Journal::mayTake(const QString& code) const { return !kit::withoutPadding(code).isEmpty() || !hasTracks(); }
 
 bool Journal::beforeAdding()
 {
@@ -350,7 +343,7 @@ bool Journal::beforeAdding()
 
 bool Journal::moveTo(const QString& code)
 {
-    const QString next = rightTrimmed(code);
+    const QString next = kit::withoutPadding(code);
     if (next == code_ && carry(code_))
         return true;
     dbf::Table* t = trackTable();
@@ -457,7 +450,7 @@ bool Journal::record(const QString& nextCode)
     move.disc = disc_;
     move.stored = stored_;
     move.carried = carried;
-    move.latest = rightTrimmed(nextCode);
+    move.latest = kit::withoutPadding(nextCode);
     move.lastRec = t ? t->lastRec() : 0;
     move.tracks = original_;
     move.tracks.insert(move.tracks.end(), added_.begin(), added_.end());
@@ -732,7 +725,7 @@ void TrackPage::release()
 
 void TrackPage::newTrack()
 {
-    if (!rightTrimmed(journal_.code()).trimmed().isEmpty() && !journal_.beforeAdding())
+    if (!kit::withoutPadding(journal_.code()).trimmed().isEmpty() && !journal_.beforeAdding())
         return;
     const std::uint32_t added = MUCDFORM(grid_, journal_.code(), disc_.title ? disc_.title() : QString(),
         disc_.performer ? disc_.performer() : QString(), u"add"_s);
@@ -952,16 +945,16 @@ void runTrackDialog(Mode mode, RecordCopy& copy, const RecordCopy& stored, const
 std::uint32_t MUCDFORM(
     kit::TXBrowse* grid, const QString& code, const QString& title, const QString& performer, const QString& modeText)
 {
-    if (rightTrimmed(code).trimmed().isEmpty()) {
+    if (kit::withoutPadding(code).trimmed().isEmpty()) {
         MSGSTOP(u"Para introducir canciones en el disco debe primero asignarle un código."_s);
         return 0;
     }
     Mode mode = Mode::Edit;
     if (!itemform::parseMode(modeText, mode) || mode == Mode::Dup)
         return 0;
-    const QString discCode = rightTrimmed(code);
-    const QString discTitle = rightTrimmed(title);
-    const QString discPerformer = rightTrimmed(performer);
+    const QString discCode = kit::withoutPadding(code);
+    const QString discTitle = kit::withoutPadding(title);
+    const QString discPerformer = kit::withoutPadding(performer);
     itemform::FormRun run;
     run.alias = u"CD"_s; // opened from the disc form: no window, no code of its own
     run.saveSpec = trackSave;

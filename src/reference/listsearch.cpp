@@ -10,6 +10,7 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/get.h"
 #include "platform/kit/progress.h"
+#include "platform/kit/trim.h"
 #include "platform/kit/xbrowse.h"
 #include "reference/position.h"
 #include "shell/app.h"
@@ -38,13 +39,6 @@ std::string_view trimRight(std::string_view s)
 {
     while (!s.empty() && s.back() == ' ')
         s.remove_suffix(1);
-    return s;
-}
-
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back() == u' ')
-        s.chop(1);
     return s;
 }
 
@@ -185,9 +179,9 @@ void BUSCAR(
     }
     if (accepted && window.seekSearch) {
         if (dbf::Table* tt = listTable(list))
-            seekName(list, *tt, rightTrimmed(text.toUpper()), start);
+            seekName(list, *tt, kit::withoutPadding(text.toUpper()), start);
     } else if (accepted) {
-        const QString wanted = rightTrimmed(text.toUpper());
+        const QString wanted = kit::withoutPadding(text.toUpper());
         FoundRows rows;
         // An empty text finds nothing: containing nothing is no match.
         if (!wanted.isEmpty())

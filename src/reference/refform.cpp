@@ -24,6 +24,7 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/get.h"
 #include "platform/kit/picture.h"
+#include "platform/kit/trim.h"
 #include "reference/cascade.h"
 #include "reference/namecheck.h"
 #include "reference/position.h"
@@ -159,13 +160,6 @@ dbf::Status writeMarks(dbf::Table& t, const RefList& list, const ListMarks& mark
         if (const dbf::Status s = t.putLogical(field, value); !s.ok())
             return s.withContext(field);
     return {};
-}
-
-QString rightTrimmed(QString text)
-{
-    while (text.endsWith(u' '))
-        text.chop(1);
-    return text;
 }
 
 // One form while it is open: the entry it started from and a value per
@@ -412,7 +406,7 @@ std::optional<bool> FORM(const RefList& list, const QString& modeName, const For
     if (accepted) {
         done = saveForm(*state, current);
         if (done && context.name)
-            *context.name = rightTrimmed(state->values[state->nameIndex].toString());
+            *context.name = kit::withoutPadding(state->values[state->nameIndex].toString());
         if (mode != CheckMode::Edit) // the rename has marked it already
             markListChanged(list);
     }

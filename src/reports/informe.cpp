@@ -6,6 +6,7 @@
 #include "platform/kit/dialog.h"
 #include "platform/kit/folder.h"
 #include "platform/kit/get.h"
+#include "platform/kit/trim.h"
 #include "platform/kit/xbrowse.h"
 #include "reports/environment.h"
 #include "reports/pdf.h"
@@ -38,14 +39,7 @@ constexpr int kFieldWidth = 50;
 
 const QString kNoPicture = u"NO"_s;
 
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
-
-QString padded(const QString& s) { return rightTrimmed(s).leftJustified(kFieldWidth, u' ', true); }
+QString padded(const QString& s) { return kit::withoutTrailingSpace(s).leftJustified(kFieldWidth, u' ', true); }
 
 bool isYes(const QString& flag) { return flag.trimmed() == u"S"; }
 
@@ -240,7 +234,7 @@ QFont reportFont(const FontChoice& choice)
         points = 10;
     // A stored face that is not installed prints in its stand-in.
     installFontSubstitutes();
-    QFont f(rightTrimmed(choice.face), points);
+    QFont f(kit::withoutTrailingSpace(choice.face), points);
     f.setBold(choice.style.contains(u"Negrita"));
     f.setItalic(choice.style.contains(u"Cursiva"));
     return f;
@@ -302,7 +296,7 @@ QString computedValue(const ComputedColumn& column, const RecordSource& source)
 
 QString PDFFILEVALID(const QString& name)
 {
-    const QString n = rightTrimmed(name);
+    const QString n = kit::withoutTrailingSpace(name);
     // An emptied field would name a hidden ".pdf": the default name instead.
     if (n.trimmed().isEmpty())
         return u"listado.pdf"_s;
@@ -362,7 +356,7 @@ std::array<FontChoice, 3> TInforme::fontChoices() const
 {
     std::array<FontChoice, 3> fonts;
     for (size_t n = 0; n < 3; ++n)
-        fonts[n] = { rightTrimmed(acFont[n]), acSizes[n].trimmed(), acEstilo[n].trimmed() };
+        fonts[n] = { kit::withoutTrailingSpace(acFont[n]), acSizes[n].trimmed(), acEstilo[n].trimmed() };
     return fonts;
 }
 
@@ -632,8 +626,8 @@ void TInforme::Report(RecordSource& source, bool summary)
     oFont1 = reportFont(fonts[0]);
     oFont2 = reportFont(fonts[1]);
     oFont3 = reportFont(fonts[2]);
-    cTitulo1 = rightTrimmed(cTitulo1);
-    cTitulo2 = rightTrimmed(cTitulo2);
+    cTitulo1 = kit::withoutTrailingSpace(cTitulo1);
+    cTitulo2 = kit::withoutTrailingSpace(cTitulo2);
 
     ReportSetup s = reportSetup(&source);
     s.summary = summary;
@@ -678,8 +672,8 @@ ReportSetup TInforme::reportSetup(RecordSource* source) const
 {
     const QString blank = u" "_s;
     ReportSetup s;
-    s.title = { kit::fixedText(blank), kit::fixedText(rightTrimmed(cTitulo1)), kit::fixedText(rightTrimmed(cTitulo2)),
-        kit::fixedText(cTitulo3 ? *cTitulo3 : blank) };
+    s.title = { kit::fixedText(blank), kit::fixedText(kit::withoutTrailingSpace(cTitulo1)),
+        kit::fixedText(kit::withoutTrailingSpace(cTitulo2)), kit::fixedText(cTitulo3 ? *cTitulo3 : blank) };
     s.header = { kit::fixedText(blank), kit::fixedText(productTitle()), kit::fixedText(QString()) };
     const QString today = QDate::currentDate().toString(u"dd-MM-yyyy"_s);
     s.footer = { kit::fixedText(blank), [today](const kit::ReportState& st) {
@@ -705,14 +699,14 @@ void TInforme::ReportEnd()
     oReport = RPTEND();
     if (!oReport)
         return;
-    oReport->Cargo = rightTrimmed(cPdfFile);
+    oReport->Cargo = kit::withoutTrailingSpace(cPdfFile);
     if (oReport->lCreated)
         finishReport(*oReport);
 }
 
 void TInforme::finishReport(TReport& report)
 {
-    report.Cargo = rightTrimmed(cPdfFile);
+    report.Cargo = kit::withoutTrailingSpace(cPdfFile);
     report.nTitleUpLine = 1;
     report.nTitleDnLine = 1;
     report.oTitle->setFont(2, 3);
@@ -760,10 +754,10 @@ void TInforme::End(bool saveTitles)
     writeSetting(cAlias, u"RptFont"_s, cRptFont);
     writeSetting(cAlias, u"Radio"_s, QString::number(nRadio));
     if (saveTitles) {
-        writeSetting(cAlias, u"Titulo1"_s, rightTrimmed(cTitulo1));
-        writeSetting(cAlias, u"Titulo2"_s, rightTrimmed(cTitulo2));
+        writeSetting(cAlias, u"Titulo1"_s, kit::withoutTrailingSpace(cTitulo1));
+        writeSetting(cAlias, u"Titulo2"_s, kit::withoutTrailingSpace(cTitulo2));
     }
-    writeSetting(cAlias, u"PdfFile"_s, rightTrimmed(cPdfFile));
+    writeSetting(cAlias, u"PdfFile"_s, kit::withoutTrailingSpace(cPdfFile));
 }
 
 } // namespace reports

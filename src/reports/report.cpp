@@ -6,6 +6,7 @@
 #include "platform/kit/errorlog.h"
 #include "platform/kit/printerchoice.h"
 #include "platform/kit/progress.h"
+#include "platform/kit/trim.h"
 #include "reports/environment.h"
 #include "reports/preview.h"
 #include "reports/recordsource.h"
@@ -69,13 +70,6 @@ std::unique_ptr<kit::TRLine> makeBlock(const std::vector<kit::LineText>& lines, 
     if (lines.empty())
         return std::make_unique<kit::TRLine>(std::vector<kit::LineText> { kit::fixedText(QString()) }, align);
     return std::make_unique<kit::TRLine>(lines, align);
-}
-
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
 }
 
 // Box-drawing characters of a text-file rule: the rule itself, and where a
@@ -538,7 +532,7 @@ void TReport::StartGroup(int n)
         return;
     const int h = oDevice->textHeight(font(g.nHeaderFont));
     StartLine(h);
-    oDevice->say(nRow, nMargin, rightTrimmed(text), font(g.nHeaderFont), textColour(g.nHeaderFont));
+    oDevice->say(nRow, nMargin, kit::withoutTrailingSpace(text), font(g.nHeaderFont), textColour(g.nHeaderFont));
     EndLine(h);
 }
 
@@ -561,7 +555,7 @@ void TReport::EndGroup(int n)
     if (!footer.isEmpty()) {
         const int h = oDevice->textHeight(font(g.nFooterFont));
         StartLine(h);
-        oDevice->say(nRow, nMargin, rightTrimmed(footer), font(g.nFooterFont), textColour(g.nFooterFont));
+        oDevice->say(nRow, nMargin, kit::withoutTrailingSpace(footer), font(g.nFooterFont), textColour(g.nFooterFont));
         EndLine(h);
     }
     if (bPostGroup)
@@ -884,8 +878,8 @@ void TReport::Say(int col, const QVariant& value, int fontNo, int align, int row
         width = aColumns[size_t(col - 1)]->nWidth;
     }
     const auto a = align == 2 ? kit::TPrinter::Right : align == 3 ? kit::TPrinter::Centre : kit::TPrinter::Left;
-    oDevice->say(
-        row, left, rightTrimmed(kit::formatReportValue(value, {})), font(fontNo), textColour(fontNo), width, a);
+    oDevice->say(row, left, kit::withoutTrailingSpace(kit::formatReportValue(value, {})), font(fontNo),
+        textColour(fontNo), width, a);
 }
 
 void TReport::SayBitmap(double row, double col, const QString& file, double width, double height, int unit)

@@ -1,6 +1,8 @@
 // Metric-compatible stand-ins for the report faces.
 #include "reports/reportfonts.h"
 
+#include "platform/kit/trim.h"
+
 #include <QFont>
 #include <algorithm>
 #include <mutex>
@@ -24,13 +26,6 @@ const Substitutes kSubstitutes[] = {
     { u"Times New Roman", { u"Liberation Serif", u"Tinos", u"Nimbus Roman" } },
 };
 
-QString trimmedRight(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
-
 bool containsFace(const QStringList& list, const QString& face)
 {
     return std::any_of(
@@ -41,7 +36,7 @@ bool containsFace(const QStringList& list, const QString& face)
 
 QStringList metricSubstitutes(const QString& face)
 {
-    const QString wanted = trimmedRight(face);
+    const QString wanted = kit::withoutTrailingSpace(face);
     for (const Substitutes& s : kSubstitutes)
         if (wanted.compare(QStringView(s.face), Qt::CaseInsensitive) == 0) {
             QStringList list;
@@ -67,7 +62,7 @@ QStringList offeredFaces(const QStringList& installed, const QStringList& chosen
 {
     QStringList faces = installed;
     for (const QString& face : chosen) {
-        const QString f = trimmedRight(face);
+        const QString f = kit::withoutTrailingSpace(face);
         if (!f.isEmpty() && !containsFace(faces, f))
             faces << f;
     }

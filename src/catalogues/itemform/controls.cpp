@@ -2,6 +2,7 @@
 
 #include "datacmd/records.h"
 #include "platform/kit/get.h"
+#include "platform/kit/trim.h"
 #include "reference/namecheck.h"
 #include "reference/reflists.h"
 #include "shell/app.h"
@@ -144,7 +145,7 @@ void makeAcceptButtons(QDialog* dlg, kit::TFolder* folder, std::function<bool()>
 
 bool checkCited(const CitedField& cited, QString& name, int width)
 {
-    if (rightTrimmed(name).isEmpty())
+    if (kit::withoutPadding(name).isEmpty())
         return true;
     const reference::RefList* list = listOf(cited);
     if (!list)
@@ -240,7 +241,7 @@ std::vector<NamedBefore> namesBeforePicker()
         if (w.get.isNull() || !w.records.matching || !w.records.nameAt)
             continue;
         const QString text = w.get->varGet().toString();
-        if (rightTrimmed(text).isEmpty())
+        if (kit::withoutPadding(text).isEmpty())
             continue;
         NamedBefore named { w.get, w.width, w.records, text, {} };
         for (const std::uint32_t recno : w.records.matching(text))
@@ -285,7 +286,7 @@ void setCitedValid(kit::TGet* get, const CitedField& cited, int width, const QSt
 {
     get->setValid([cited, width, opened](kit::TGet& g) {
         QString name = g.varGet().toString();
-        if (rightTrimmed(name) == opened)
+        if (kit::withoutPadding(name) == opened)
             return true;
         if (!checkCited(cited, name, width))
             return false;

@@ -4,6 +4,7 @@
 #include "platform/kit/filedialogs.h"
 #include "platform/kit/get.h"
 #include "platform/kit/mainwindow.h"
+#include "platform/kit/trim.h"
 #include "shell/app.h"
 #include "shell/msgbox.h"
 #include "ui/tzoomimage.h"
@@ -93,7 +94,7 @@ void viewPictureInforming(const QString& path, const QString& title, const Pictu
 
 void showPicture(const QString& path, const std::vector<ui::TZoomImage*>& boxes)
 {
-    const QString file = rightTrimmed(path);
+    const QString file = kit::withoutPadding(path);
     const bool exists = !file.isEmpty() && QFileInfo::exists(file);
     for (ui::TZoomImage* box : boxes) {
         if (!box)
@@ -118,7 +119,7 @@ QString choosePictureFile(QWidget* parent)
 
 void zoomPicture(const QString& path, const QString& title, const PictureTexts& texts)
 {
-    const QString file = rightTrimmed(path);
+    const QString file = kit::withoutPadding(path);
     if (!showable(file, texts, MSGALERT))
         return;
     TApplication* app = OAPP();

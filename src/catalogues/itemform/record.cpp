@@ -10,6 +10,7 @@
 #include "platform/dbf/xbase.h"
 #include "platform/kit/ansi.h"
 #include "platform/kit/errorlog.h"
+#include "platform/kit/trim.h"
 #include "reference/namecheck.h"
 #include "reference/reflists.h"
 #include "shell/app.h"
@@ -63,14 +64,6 @@ private:
 };
 
 } // namespace
-
-QString rightTrimmed(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.left(n);
-}
 
 bool parseMode(const QString& text, Mode& mode)
 {
@@ -173,7 +166,7 @@ void RecordCopy::set(const QString& field, const QVariant& value)
         values_[name] = value;
 }
 
-QString RecordCopy::text(const QString& field) const { return rightTrimmed(value(field).toString()); }
+QString RecordCopy::text(const QString& field) const { return kit::withoutPadding(value(field).toString()); }
 
 kit::Binding RecordCopy::binding(const QString& field)
 {
@@ -190,7 +183,7 @@ dbf::Status RecordCopy::put(dbf::Table& table, const QStringList& order) const
         dbf::Status s;
         switch (types_.value(name)) {
         case 'C':
-            s = table.putText(n, kit::toAnsi(rightTrimmed(v.toString())));
+            s = table.putText(n, kit::toAnsi(kit::withoutPadding(v.toString())));
             break;
         case 'N':
         case 'F':
@@ -265,7 +258,7 @@ QString liveEntryName(const reference::RefList& list, std::uint32_t recno)
 
 bool adjustCounter(const reference::RefList& list, const QString& name, int width, int delta)
 {
-    if (rightTrimmed(name).isEmpty() || delta == 0 || list.counterField.isEmpty())
+    if (kit::withoutPadding(name).isEmpty() || delta == 0 || list.counterField.isEmpty())
         return false;
     dbf::Table* t = data::workAreas().find(list.alias.toStdString());
     if (!t)
@@ -545,7 +538,7 @@ bool checkItemCode(const CodeCheck& rule, QString& code, Mode mode, const QStrin
     const TApplication* app = OAPP();
     const bool compulsory = app && app->lCodOblig;
     const bool zeroPad = app && app->lCodZero;
-    if (rightTrimmed(code).isEmpty()) {
+    if (kit::withoutPadding(code).isEmpty()) {
         if (!compulsory)
             return true;
         MSGSTOP(u"Es obligatorio rellenar este campo."_s);
@@ -568,7 +561,7 @@ bool checkItemCode(const CodeCheck& rule, QString& code, Mode mode, const QStrin
         if (value != 0 && zeroPad && s[0] != u'-')
             code = QString::number(value).rightJustified(10, u'0');
     }
-    if (mode == Mode::Edit && rightTrimmed(code).toUpper() == rightTrimmed(storedCode).toUpper())
+    if (mode == Mode::Edit && kit::withoutPadding(code).toUpper() == kit::withoutPadding(storedCode).toUpper())
         return true;
     const KeepPosition keep(*t);
     // A code the table cannot look up is not taken for a free one: the
@@ -576,8 +569,8 @@ bool checkItemCode(const CodeCheck& rule, QString& code, Mode mode, const QStrin
     // nobody checked (its save would meet the same failure and tell it a
     // second time).
     const dbf::Status ordered = data::selectOrder(*t, rule.tag.toStdString());
-    const dbf::Result<bool> found
-        = ordered.ok() ? data::seekKey(*t, dbf::upper(kit::toAnsi(rightTrimmed(code)))) : dbf::Result<bool>(ordered);
+    const dbf::Result<bool> found = ordered.ok() ? data::seekKey(*t, dbf::upper(kit::toAnsi(kit::withoutPadding(code))))
+                                                 : dbf::Result<bool>(ordered);
     if (!found.ok()) {
         reportCommandFailure(
             u"No se ha podido comprobar si el código ya está registrado."_s, u"checkItemCode"_s, found.status());
@@ -594,7 +587,7 @@ bool checkItemCode(const CodeCheck& rule, QString& code, Mode mode, const QStrin
 
 bool checkPicturePath(const QString& path, int width)
 {
-    const QString trimmed = rightTrimmed(path);
+    const QString trimmed = kit::withoutPadding(path);
     bool lossless = true;
     const std::string bytes = kit::toAnsi(trimmed, &lossless);
     if (!lossless) {

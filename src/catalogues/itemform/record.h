@@ -51,9 +51,6 @@ using Mode = FormMode;
 // other text, "aux" included.
 bool parseMode(const QString& text, Mode& mode);
 
-// `text` without its trailing blanks.
-QString rightTrimmed(const QString& text);
-
 // The editing copy of every field of one record: texts blank-padded to their
 // width (as the edit fields show them), numbers as double, dates as QDate
 // (null when empty), logicals as bool, memos as their text.

@@ -3,23 +3,13 @@
 #include "platform/kit/reportcolumn.h"
 
 #include "platform/kit/picture.h"
+#include "platform/kit/trim.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
 
 namespace kit {
-
-namespace {
-
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
-
-} // namespace
 
 bool isReportNumber(const QVariant& value)
 {
@@ -72,7 +62,7 @@ void TRColumn::stabilize(const ReportSurface& report, int colNo)
     int size = nSize;
     if (size <= 0) {
         for (const Title& t : aTitle)
-            size = std::max(size, static_cast<int>(rightTrimmed(t ? t() : QString()).size()));
+            size = std::max(size, static_cast<int>(kit::withoutTrailingSpace(t ? t() : QString()).size()));
         size = std::max(size, 1);
     }
     nWidth = size * dev.textWidth(QStringLiteral("B"), data);
@@ -110,7 +100,7 @@ void TRColumn::sayTitle(ReportSurface& report, int row, int line) const
     // A numeric column's title stands over its figures, at the right; a
     // title too long is cut as any text is: asterisks mean a number that
     // does not fit.
-    sayText(report, row, rightTrimmed(aTitle[size_t(line - 1)]()), nTitleFont, numericPicture(), false);
+    sayText(report, row, kit::withoutTrailingSpace(aTitle[size_t(line - 1)]()), nTitleFont, numericPicture(), false);
 }
 
 void TRColumn::sayData(ReportSurface& report, int row, int line) const
@@ -118,7 +108,7 @@ void TRColumn::sayData(ReportSurface& report, int row, int line) const
     const QVariant v = value(line);
     const bool number = isReportNumber(v);
     QString text = formatReportValue(v, picture(line));
-    text = number ? text.trimmed() : rightTrimmed(text);
+    text = number ? text.trimmed() : kit::withoutTrailingSpace(text);
     sayText(report, row, text, nDataFont, number, number);
 }
 

@@ -1,18 +1,9 @@
 // Report line blocks: measuring and writing the title, header and footer.
 #include "platform/kit/reportline.h"
 
+#include "platform/kit/trim.h"
+
 namespace kit {
-
-namespace {
-
-QString rightTrimmed(QString s)
-{
-    while (!s.isEmpty() && s.back().isSpace())
-        s.chop(1);
-    return s;
-}
-
-} // namespace
 
 LineText fixedText(const QString& text)
 {
@@ -45,7 +36,7 @@ void TRLine::stabilize(const ReportSurface& report)
     for (size_t i = 0; i < aLine.size(); ++i) {
         const QFont& f = report.font(aFont[i]);
         nHeight += report.oDevice->textHeight(f);
-        const QString text = aLine[i] ? rightTrimmed(aLine[i](report)) : QString();
+        const QString text = aLine[i] ? kit::withoutTrailingSpace(aLine[i](report)) : QString();
         nWidth = std::max(nWidth, report.oDevice->textWidth(text, f));
     }
 }
@@ -57,7 +48,7 @@ void TRLine::say(ReportSurface& report, int row) const
     TPrinter& dev = *report.oDevice;
     for (size_t i = 0; i < aLine.size(); ++i) {
         const QFont& f = report.font(aFont[i]);
-        const QString text = aLine[i] ? rightTrimmed(aLine[i](report)) : QString();
+        const QString text = aLine[i] ? kit::withoutTrailingSpace(aLine[i](report)) : QString();
         const auto align = aAlign[i] == Right ? TPrinter::Right
             : aAlign[i] == Centre             ? TPrinter::Centre
                                               : TPrinter::Left;
