@@ -1221,7 +1221,7 @@ Status Table::setStructuralIndexFlag(bool present)
     return {};
 }
 
-Status Table::pack()
+Status Table::beginRewrite(Rewrite kind)
 {
     if (Status s = endBatchFirst(); !s.ok())
         return s;
@@ -1230,8 +1230,23 @@ Status Table::pack()
     if (Status s = checkWritable(); !s.ok())
         return s;
     for (const auto& o : observers_)
-        if (Status s = o->rewriting(*this, Rewrite::pack); !s.ok())
+        if (Status s = o->rewriting(*this, kind); !s.ok())
             return s;
+    return {};
+}
+
+Status Table::endRewrite(Rewrite kind)
+{
+    for (const auto& o : observers_)
+        if (Status s = o->rewritten(*this, kind); !s.ok())
+            return s;
+    return goTop();
+}
+
+Status Table::pack()
+{
+    if (Status s = beginRewrite(Rewrite::pack); !s.ok())
+        return s;
 
     auto rep = ReplacementFile::create(path_);
     if (!rep.ok())
@@ -1275,23 +1290,13 @@ Status Table::pack()
     cacheCount_ = 0;
     if (Status s = dbf_->adopt(std::move(rep->file())); !s.ok())
         return s;
-    for (const auto& o : observers_)
-        if (Status s = o->rewritten(*this, Rewrite::pack); !s.ok())
-            return s;
-    return goTop();
+    return endRewrite(Rewrite::pack);
 }
 
 Status Table::zap()
 {
-    if (Status s = endBatchFirst(); !s.ok())
+    if (Status s = beginRewrite(Rewrite::zap); !s.ok())
         return s;
-    if (Status s = flush(); !s.ok())
-        return s;
-    if (Status s = checkWritable(); !s.ok())
-        return s;
-    for (const auto& o : observers_)
-        if (Status s = o->rewriting(*this, Rewrite::zap); !s.ok())
-            return s;
 
     auto rep = ReplacementFile::create(path_);
     if (!rep.ok())
@@ -1321,10 +1326,7 @@ Status Table::zap()
         if (Status s = memo_->adopt(std::move(memoRep->file())); !s.ok())
             return s;
     }
-    for (const auto& o : observers_)
-        if (Status s = o->rewritten(*this, Rewrite::zap); !s.ok())
-            return s;
-    return goTop();
+    return endRewrite(Rewrite::zap);
 }
 
 } // namespace dbf

@@ -375,6 +375,11 @@ private:
     // Commits an open batch before a call that rewrites the table or its
     // index.
     Status endBatchFirst() { return batch_ ? commit() : Status(); }
+    // Around a rewrite of the whole table (pack, zap): before it, an open
+    // batch committed, the pending write flushed and the observers told;
+    // after it, the observers told again and the table on its first record.
+    Status beginRewrite(Rewrite kind);
+    Status endRewrite(Rewrite kind);
     // dbf_->readRecords.
     Status readFromFile(std::uint32_t first, std::uint32_t count, char* out) const;
 
